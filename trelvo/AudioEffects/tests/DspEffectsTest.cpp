@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,120 @@ TEST(OldDynamics, TheLimiterHoldsItsCentreOnTheAsynchronousPath) {
   EXPECT_GT(src.calls, 0);
   e->GlobalPlayStop();
   e->CloseEffect();
+}
+
+// A stereo float source: silence for `silence` frames, then a 1 kHz sine
+// of amplitude `level` (relative to full scale) on both channels.
+struct SineSource {
+  EffectPull pull{};
+  double level = 0.5;
+  LONGLONG silence = 0;
+  LONGLONG next = 0;  // frames delivered
+  static int Fill(EffectPull* request) {
+    auto* s = reinterpret_cast<SineSource*>(request);
+    auto* f = static_cast<float*>(request->ep_Buffer);
+    for (LONG i = 0; i < request->ep_Bytes / 8; ++i, ++s->next) {
+      const double v = s->next < s->silence ? 0.0 : s->level * std::sin(2.0 * M_PI * 1000.0 * s->next / 44100.0);
+      f[2 * i] = f[2 * i + 1] = static_cast<float>(v);
+    }
+    return 1;
+  }
+};
+static_assert(offsetof(SineSource, pull) == 0);
+
+struct DynamicsRun {
+  float typ, center, ratio, gate = -100.0f, attack = 2.0f, release = 20.0f, noLookAhead = 0.0f;
+};
+
+// Runs the dynamics effect on a source for `frames` frames in 2048-frame
+// buffers; returns the whole output (interleaved).
+std::vector<float> RunDynamics(const DynamicsRun& r, SineSource& src, LONG frames) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  e->SetParameterValueById(6, r.typ, 1, 0);
+  e->SetParameterValueById(0, r.center, 1, 0);
+  e->SetParameterValueById(1, r.ratio, 1, 0);
+  e->SetParameterValueById(2, r.gate, 1, 0);
+  e->SetParameterValueById(4, r.attack, 1, 0);
+  e->SetParameterValueById(5, r.release, 1, 0);
+  e->SetParameterValueById(16, r.noLookAhead, 1, 0);
+  std::vector<float> all;
+  std::vector<float> out(2 * 2048);
+  for (LONG done = 0; done < frames; done += 2048) {
+    EXPECT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE, 0,
+                                          FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+              EFFECT_OK);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  e->GlobalPlayStop();
+  e->CloseEffect();
+  return all;
+}
+
+double PeakDb(const std::vector<float>& v, size_t from, size_t to) {
+  double peak = 0.0;
+  for (size_t i = from; i < to && i < v.size(); ++i) peak = std::max(peak, static_cast<double>(std::fabs(v[i])));
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
+}
+
+TEST(OldDynamics, SteppedSinesFollowTheTransferCurve) {
+  // The output level of a steady sine against the curve of the settings:
+  // C the centre, R the ratio, levels relative to full scale.
+  const struct {
+    const char* mode;
+    DynamicsRun run;
+    double (*curve)(double in, double c, double r);
+  } modes[] = {
+      {"compressor", {7, -20, 4}, [](double l, double c, double r) { return l <= c ? l : c + (l - c) / ((1 - c) * r); }},
+      {"compr. max", {1, -6, 2},
+       [](double l, double c, double r) { return l <= c / r ? l * r : c + (l - c / r) * (1 - c) / (1 - c / r); }},
+      {"limiter", {3, -12, 10}, [](double l, double c, double) { return std::min(l, c); }},
+      {"expander", {2, -20, 2},
+       [](double l, double c, double r) { return l <= c ? l / r : c / r + (l - c) * (1 - c / r) / (1 - c); }},
+  };
+  for (const auto& m : modes) {
+    for (int db = -60; db <= 0; db += 6) {
+      SCOPED_TRACE(testing::Message() << m.mode << " at " << db << " dB");
+      SineSource src;
+      src.level = std::pow(10.0, db / 20.0) * 0.99999;
+      const std::vector<float> out = RunDynamics(m.run, src, 32768);
+      const double c = std::pow(10.0, m.run.center / 20.0);
+      const double expected = 20.0 * std::log10(m.curve(src.level, c, m.run.ratio));
+      EXPECT_NEAR(PeakDb(out, out.size() - 8192, out.size()), expected, 0.5);
+    }
+  }
+}
+
+TEST(OldDynamics, TheGateSilencesAQuietSineAndSparesALoudOne) {
+  SineSource quiet, loud;
+  quiet.level = std::pow(10.0, -50 / 20.0);
+  loud.level = std::pow(10.0, -30 / 20.0);
+  const DynamicsRun gate{4, 0, 1, -40};
+  const std::vector<float> q = RunDynamics(gate, quiet, 16384), l = RunDynamics(gate, loud, 16384);
+  EXPECT_LT(PeakDb(q, q.size() - 4096, q.size()), -140.0);
+  EXPECT_NEAR(PeakDb(l, l.size() - 4096, l.size()), -30.0, 0.1);
+}
+
+TEST(OldDynamics, TheLimiterSeesABurstComingUnlessTheLookAheadIsOff) {
+  // Silence, then a sine at -1 dB into a limiter at -12 dB: with the
+  // look-ahead the gain is already falling when the burst arrives, so its
+  // first cycle stays near the limit; without it the first cycle passes.
+  const double burst = std::pow(10.0, -1 / 20.0);
+  for (float off : {0.0f, 1.0f}) {
+    SCOPED_TRACE(off ? "look-ahead off" : "look-ahead on");
+    SineSource src;
+    src.level = burst;
+    src.silence = 20000;
+    const std::vector<float> out = RunDynamics({3, -12, 10, -100, 5, 50, off}, src, 24576);
+    // The output is the input stream itself, not a delayed copy.
+    EXPECT_LT(PeakDb(out, 0, 2 * 20000), -200.0 + 1);
+    const double first = PeakDb(out, 2 * 20000, 2 * (20000 + 44));
+    if (off)
+      EXPECT_GT(first, -2.5);
+    else
+      EXPECT_LT(first, -6.0);
+    EXPECT_NEAR(PeakDb(out, out.size() - 4096, out.size()), -12.0, 0.5);
+  }
 }
 
 TEST(MultibandEnhancer, DefinitionAndFormats) {
