@@ -15,7 +15,9 @@
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
+#include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -104,7 +106,7 @@ struct SineSource {
 static_assert(offsetof(SineSource, pull) == 0);
 
 struct DynamicsRun {
-  float typ, center, ratio, gate = -100.0f, attack = 2.0f, release = 20.0f, noLookAhead = 0.0f;
+  float typ, center, ratio, gate = -100.0f, attack = 2.0f, release = 20.0f, noLookAhead = 0.0f, volband = 0.0f;
 };
 
 // Runs the dynamics effect on a source for `frames` frames in 2048-frame
@@ -119,6 +121,7 @@ std::vector<float> RunDynamics(const DynamicsRun& r, SineSource& src, LONG frame
   e->SetParameterValueById(4, r.attack, 1, 0);
   e->SetParameterValueById(5, r.release, 1, 0);
   e->SetParameterValueById(16, r.noLookAhead, 1, 0);
+  e->SetParameterValueById(7, r.volband, 1, 0);
   std::vector<float> all;
   std::vector<float> out(2 * 2048);
   for (LONG done = 0; done < frames; done += 2048) {
@@ -166,6 +169,52 @@ TEST(OldDynamics, SteppedSinesFollowTheTransferCurve) {
   }
 }
 
+TEST(OldDynamics, OnlyTheCompressorAppliesTheOutputGain) {
+  const struct {
+    DynamicsRun run;
+    double level, out;
+  } cases[] = {
+      {{7, -20, 4, -100, 2, 20, 0, 6}, -40, -34},  // below the knee, raised by the output gain
+      {{3, -12, 10, -100, 2, 20, 0, 6}, -30, -30},  // a limiter leaves the output gain out
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run.typ);
+    SineSource src;
+    src.level = std::pow(10.0, c.level / 20.0);
+    const std::vector<float> out = RunDynamics(c.run, src, 16384);
+    EXPECT_NEAR(PeakDb(out, out.size() - 4096, out.size()), c.out, 0.1);
+  }
+}
+
+TEST(OldDynamics, TheRingHoldsTheLookAheadAndStaysNearItsLevel) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  SineSource src;
+  std::vector<float> out(2 * 1024);
+  auto fill = [&] {
+    const LookAheadRing& r = static_cast<CVexOldDynamics*>(e)->GetEngine()->Context->DynamicsKernel->ring;
+    return r.framesWritten - r.framesRead;
+  };
+  auto play = [&] {
+    ASSERT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE, 0,
+                                          FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+              EFFECT_OK);
+  };
+  play();
+  // The first call reads trunc((12000 + 1024) / 2048 + 1) blocks of 2048.
+  EXPECT_EQ(fill(), 7 * 2048 - 1024);
+  EXPECT_EQ(src.next, 7 * 2048);
+  for (int i = 0; i < 40; ++i) {
+    play();
+    EXPECT_GT(fill(), 16000 - 2048) << i;
+    if (i > 3) {
+      EXPECT_LE(fill(), 16000 + 2048) << i;
+    }
+  }
+  e->GlobalPlayStop();
+  e->CloseEffect();
+}
+
 TEST(OldDynamics, TheGateSilencesAQuietSineAndSparesALoudOne) {
   SineSource quiet, loud;
   quiet.level = std::pow(10.0, -50 / 20.0);
@@ -190,10 +239,11 @@ TEST(OldDynamics, TheLimiterSeesABurstComingUnlessTheLookAheadIsOff) {
     // The output is the input stream itself, not a delayed copy.
     EXPECT_LT(PeakDb(out, 0, 2 * 20000), -200.0 + 1);
     const double first = PeakDb(out, 2 * 20000, 2 * (20000 + 44));
-    if (off)
+    if (off) {
       EXPECT_GT(first, -2.5);
-    else
+    } else {
       EXPECT_LT(first, -6.0);
+    }
     EXPECT_NEAR(PeakDb(out, out.size() - 4096, out.size()), -12.0, 0.5);
   }
 }

@@ -29,6 +29,7 @@ TEST(EditModeCaption, EachContextAppendsItsText) {
       {1, 0, "Dynamics - destructive"},
       {2, 5, "Dynamics - Object Editor"},
       {3, 2, "Dynamics - Mixer Track 3"},
+      {3, 0, "Dynamics - Mixer Track 1"},
       {3, -1, "Dynamics - Mixer Track"},
       {4, 0, "Dynamics - Mixer Master"},
       {5, 0, "Dynamics - Mixer Surround"},
