@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <filesystem>
+#include <cstring>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/MasterEffects.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
@@ -167,6 +173,42 @@ TEST(OldDynamics, SteppedSinesFollowTheTransferCurve) {
       EXPECT_NEAR(PeakDb(out, out.size() - 8192, out.size()), expected, 0.5);
     }
   }
+}
+
+// The same stepped sines through `sox compand` given the compressor's curve
+// (points every 2.5 dB above the threshold): the settled levels agree within
+// 1 dB. (Near the knee sox plays up to 0.8 dB louder: its detector follows a
+// decaying envelope between the sine's peaks, ours the window peak.)
+TEST(OldDynamics, SteppedSinesAgainstSoxCompand) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  const std::string folder = host::test::MakeTempFolder("compand");
+  const double c = std::pow(10.0, -20 / 20.0), r = 4.0;
+  std::string points = "-90,-90,-20,-20";
+  for (double db = -17.5; db <= 0.0; db += 2.5) {
+    const double l = std::pow(10.0, db / 20.0);
+    points += "," + std::to_string(db) + "," + std::to_string(20.0 * std::log10(c + (l - c) / ((1 - c) * r)));
+  }
+  double worst = 0.0;
+  for (int db = -60; db <= 0; db += 6) {
+    SCOPED_TRACE(testing::Message() << db << " dB");
+    SineSource src;
+    src.level = std::pow(10.0, db / 20.0) * 0.99999;
+    const std::vector<float> ours = RunDynamics({7, -20, 4}, src, 32768);
+    const std::string raw = folder + "/out.raw";
+    const std::string cmd = "sox -n -r 44100 -c 2 -b 32 -e floating-point -t raw " + raw + " synth 32768s sine 1000 vol " +
+                            std::to_string(src.level) + " compand 0.002,0.02 " + points + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string bytes = host::test::ReadWholeFile(raw);
+    std::vector<float> theirs(bytes.size() / 4);
+    std::memcpy(theirs.data(), bytes.data(), theirs.size() * 4);
+    ASSERT_GE(theirs.size(), 8192u);
+    const double a = PeakDb(ours, ours.size() - 8192, ours.size());
+    const double b = PeakDb(theirs, theirs.size() - 8192, theirs.size());
+    worst = std::max(worst, std::fabs(a - b));
+    EXPECT_NEAR(a, b, 1.0);
+  }
+  std::printf("compressor -20 dB, ratio 4: settled levels within %.3f dB of sox compand\n", worst);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(OldDynamics, OnlyTheCompressorAppliesTheOutputGain) {
