@@ -79,7 +79,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_COMPRESSOR, "Compressor / Expander / Noise Gate / Limiter",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      384, 196);
+                                                      384, 214);
     // The curve's square sits at this hidden group.
     r.items.push_back({"BUTTON", "Compressor Graph (dB In/ dB Out)", IDC_COMP_GRAPH, 22, 8, 128, 128, BS_GROUPBOX});
     static const char* const kLabels[5] = {"Ratio", "Thresh.", "Attack", "Release", "Gain"};
@@ -107,14 +107,15 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "Play / S&top", IDC_COMP_PLAY, 228, 152, 56, 14, push});
     r.items.push_back({"BUTTON", "Create Copy", IDC_COMP_COPY, 290, 154, 56, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"STATIC", "&Presets", -1, 10, 178, 28, 10, label});
-    r.items.push_back({"COMBOBOX", "", IDC_COMP_PRESETS, 40, 176, 70, 80,
+    r.items.push_back({"COMBOBOX", "", IDC_COMP_PRESETS, 40, 176, 140, 80,
                        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Load", IDC_COMP_LOAD, 112, 176, 32, 14, push});
-    r.items.push_back({"BUTTON", "&Save", IDC_COMP_SAVE, 146, 176, 32, 14, push});
-    r.items.push_back({"BUTTON", "Delete", IDC_COMP_DELETE, 180, 176, 34, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 220, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 176, 50, 14, push});
-    r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 176, 50, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&Load", IDC_COMP_LOAD, 184, 176, 32, 14, push});
+    r.items.push_back({"BUTTON", "&Save", IDC_COMP_SAVE, 218, 176, 32, 14, push});
+    r.items.push_back({"BUTTON", "Delete", IDC_COMP_DELETE, 252, 176, 34, 14, push});
+    // OK, Cancel and Help on a row of their own, so that the list shows its entries whole.
+    r.items.push_back({"BUTTON", "&OK", IDOK, 220, 194, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 194, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 194, 50, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
