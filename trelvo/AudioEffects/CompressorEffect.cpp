@@ -162,6 +162,13 @@ int CCompressor::UpdateCoefficients(LONG) {
     c.gateOn = gateDb > -100.0f;
   }
   channels_[1].step = 0.0f;
+  curve_.db_Mode = DYN_COMP_MAX;
+  curve_.db_GainBelow = ratio;
+  curve_.db_KneeIn = knee;
+  curve_.db_Slope = slope;
+  curve_.db_Offset = 1.0f - slope;
+  curve_.db_Gate = gateDb;
+  curve_.db_GateLevel = gate;
   outFactor_.store(DbToGain(volume), std::memory_order_relaxed);
   LeaveCriticalSection(&section_);
   return 1;
@@ -203,9 +210,7 @@ void CCompressor::RunChannel(Channel& state, BYTE* first, LONG frames, LONG stri
       s.runPeak = std::max(s.runPeak, setAside);
       setAside = 0.0f;
       s.left = s.blockLength;
-      const float e = s.runPeak / 32767.0f;
-      float target = e > s.knee ? (s.slope * e + s.offset) / e : s.ratio;
-      if (s.gateOn && s.runPeak < s.gate) target = 0.0f;
+      const float target = DynamicsTargetGain(curve_, s.runPeak / 32767.0f, s.runPeak);
       s.step = (target - s.gain) / (s.runPeak > s.prevPeak ? s.attack : s.release);
       s.prevPeak = s.runPeak;
       s.runPeak = 0.0f;

@@ -18,6 +18,7 @@
 #include <atomic>
 
 #include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/engine/TrackEffectState.h"
 
 class CCompressor : public CAudioEffect {
  public:
@@ -72,6 +73,9 @@ class CCompressor : public CAudioEffect {
   std::atomic<float> outFactor_{1.0f};
   std::atomic<DWORD> mode_{0};
   Channel channels_[2];
+  // The static curve of both channels, in the form the mixer's dynamics
+  // use (mode "Compr. Max": knee T/R, the ratio below it, the gate).
+  DynamicsBlock curve_{};
   std::atomic<DWORD> meters_[4];
 };
 

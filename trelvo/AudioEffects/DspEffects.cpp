@@ -62,8 +62,7 @@ int CVexOldDynamics::OnLocalPlayStop() { return OnGlobalPlayStop(); }
 int CVexOldDynamics::UpdateCoefficients(LONG) {
   center10_ = GetParameterValueById(0) * 10.0f;
   ratioFactor_ = std::pow(10.0f, GetParameterValueById(1) * 0.05f);
-  // The kernel takes the new settings at its next buffer.
-  if (engine_) engine_->RequestReset();
+  if (engine_) engine_->ApplySettings();
   return 1;
 }
 
@@ -80,14 +79,15 @@ int CVexOldDynamics::CalcEffect(void* samples, DWORD bytes) {
 
 int CVexOldDynamics::FillAudioBuffer(void* samples, DWORD bytes) {
   if (!samples || bytes == 0) return EFFECT_NULL_ARGUMENT;
-  if (GetAsynchSource()) {
-    const int r = PullSourceBlock(samples, bytes);
-    if (r != EFFECT_OK) return r;
-  }
-  if (!CheckActive()) return EFFECT_OK;
   LONG kind = 0;
   const LONG format = FormatOf(this, &kind);
-  if (format == 0) return EFFECT_NOT_POSSIBLE;
+  // The stereo stage pulls its own input ahead (look-ahead); a mono block
+  // is pulled here and passes the engine unchanged.
+  if (!CheckActive() || (format != 6 && format != 7)) {
+    const int r = GetAsynchSource() ? PullSourceBlock(samples, bytes) : EFFECT_OK;
+    if (r != EFFECT_OK || !CheckActive()) return r;
+    if (format == 0) return EFFECT_NOT_POSSIBLE;
+  }
   if (!MakeEngine()) return EFFECT_NOT_POSSIBLE;
   return engine_->Process(samples, bytes, this, kind, format) == 1 ? EFFECT_OK : EFFECT_NOT_POSSIBLE;
 }

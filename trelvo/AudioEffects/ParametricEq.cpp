@@ -6,14 +6,14 @@
 
 #include "trelvo/AudioEffects/EffectKnobs.h"
 #include "trelvo/AudioEffects/EffectMemory.h"
+#include "trelvo/dsp/EqDesign.h"
 
 namespace {
 
 enum : LONG { kFrequency = 0, kDamping = 1, kQuality = 2, kVolume = 3 };
 
-constexpr float kTwoPi = 6.28318f;
-constexpr LONG kResponseLength = 512;
-constexpr float kImpulse = 10000.0f;
+constexpr int kResponseLength = 512;
+constexpr float kMeasureFlush = 0.001f;
 constexpr DWORD kWorkBytes = 2080;
 
 float Pow10(float x) { return static_cast<float>(std::pow(10.0, static_cast<double>(x))); }
@@ -111,42 +111,25 @@ int CParametricEQ::UpdateCoefficients(LONG) {
 }
 
 bool CParametricEQ::RunDesign(float fs) {
-  // The impulse response goes to work memory.
-  auto* response = static_cast<float*>(AllocEffectMemory(kWorkBytes));
-  if (!response) return false;
-  const float k = Pow10(design_.gain * 0.05f);
-  const float d = 1.0f / (k + 1.0f);
-  const float c = static_cast<float>(-std::cos(static_cast<double>(design_.f0 * kTwoPi / fs)));
-  const float r = static_cast<float>(std::exp(static_cast<double>(-design_.bandwidth * kTwoPi / fs)));
-  const float cr = c * (1.0f + r);
-  const float e = 1.0f - d;
-  // The unscaled filter from rest on an impulse; tiny all-pass outputs are
-  // kept as 0.
-  float x1 = 0, x2 = 0, a1 = 0, a2 = 0;
-  for (LONG n = 0; n < kResponseLength; ++n) {
-    const float o = n == 0 ? kImpulse : 0.0f;
-    const float a = r * o + cr * x1 + x2 - cr * a1 - r * a2;
-    response[n] = d * (o + a) + e * (o - a);
-    x2 = x1;
-    x1 = o;
-    a2 = a1;
-    a1 = std::fabs(a) < 0.001f ? 0.0f : a;
-  }
-  // Its spectrum at the far end from the band: bin 255 of 512 for a low
-  // band, 0 Hz for a high one.
-  const LONG bin = design_.f0 < fs / 8.0f ? 255 : 0;
-  double re = 0.0, im = 0.0;
-  for (LONG n = 0; n < kResponseLength; ++n) {
-    const double w = -2.0 * M_PI * static_cast<double>(bin) * static_cast<double>(n) / kResponseLength;
-    re += response[n] * std::cos(w);
-    im += response[n] * std::sin(w);
-  }
-  FreeEffectMemory(response, kWorkBytes);
-  const float magnitude = static_cast<float>(std::sqrt(re * re + im * im));
-  design_.u = kImpulse / magnitude;
-  design_.c = c;
-  design_.r = r;
-  design_.d = d;
+  // The design's work memory comes from the effect memory; without it the
+  // design does not run.
+  void* work = AllocEffectMemory(kWorkBytes);
+  if (!work) return false;
+  FreeEffectMemory(work, kWorkBytes);
+  // The program's band design, function 0 (width by the pole radius),
+  // normalised over 512 points at the far end from the band; all-pass
+  // outputs below 0.001 are stored as 0 while measuring.
+  EqDesignEntry e{};
+  e.function = EQ_PEAK;
+  e.frequency = design_.f0;
+  e.bandwidth = design_.bandwidth;
+  e.gain = design_.gain;
+  DesignEqEntry(&e, fs, kResponseLength, std::nextafter(kMeasureFlush, 0.0f));
+  if (!std::isfinite(e.G)) return false;
+  design_.u = e.G;
+  design_.c = e.e;
+  design_.r = e.c;
+  design_.d = e.m;
   return true;
 }
 

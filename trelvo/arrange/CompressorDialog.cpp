@@ -22,6 +22,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -41,8 +42,6 @@ const float kModeValues[6][5] = {
     {-10.0f, 4.0f, -100.0f, 20.0f, 100.0f}, {0.0f, 1.0f, -40.0f, 50.0f, 50.0f},
     {-12.0f, 100.0f, -100.0f, 20.0f, 100.0f}, {-0.2f, 10.0f, -100.0f, 2.0f, 6.0f},
 };
-constexpr UINT kContextTexts[3] = {876, 877, 878};
-const char* const kContextNames[3] = {"Object Editor", "Mixer Track", "Mixer Master"};
 
 struct Fader {
   int fader, box;
@@ -80,7 +79,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_COMPRESSOR, "Compressor / Expander / Noise Gate / Limiter",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      384, 196);
+                                                      384, 214);
     // The curve's square sits at this hidden group.
     r.items.push_back({"BUTTON", "Compressor Graph (dB In/ dB Out)", IDC_COMP_GRAPH, 22, 8, 128, 128, BS_GROUPBOX});
     static const char* const kLabels[5] = {"Ratio", "Thresh.", "Attack", "Release", "Gain"};
@@ -93,7 +92,7 @@ void RegisterTemplate() {
       const short x = static_cast<short>(184 + i * 40);
       r.items.push_back({"STATIC", kLabels[i], -1, x, 16, 38, 10, label});
       r.items.push_back({TRACKBAR_CLASS, "", kFaders[i].fader, x, 26, 20, 80, fader});
-      r.items.push_back({"STATIC", kBoxLabels[i], -1, x, 108, 38, 10, label});
+      r.items.push_back({"STATIC", kBoxLabels[i], i == 4 ? IDC_COMP_GAIN_LABEL : -1, x, 108, 38, 10, label});
       r.items.push_back({"EDIT", "", kFaders[i].box, x, 118, 34, 12, edit});
     }
     r.items.push_back({"STATIC", "Gate-Fader", -1, 184, 138, 40, 10, label});
@@ -106,15 +105,17 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "Linear", IDC_COMP_LINEAR, 110, 150, 40, 14, push});
     r.items.push_back({"BUTTON", "Bypass", IDC_COMP_BYPASS, 184, 154, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Play / S&top", IDC_COMP_PLAY, 228, 152, 56, 14, push});
+    r.items.push_back({"BUTTON", "Create Copy", IDC_COMP_COPY, 290, 154, 56, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"STATIC", "&Presets", -1, 10, 178, 28, 10, label});
-    r.items.push_back({"COMBOBOX", "", IDC_COMP_PRESETS, 40, 176, 70, 80,
+    r.items.push_back({"COMBOBOX", "", IDC_COMP_PRESETS, 40, 176, 140, 80,
                        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Load", IDC_COMP_LOAD, 112, 176, 32, 14, push});
-    r.items.push_back({"BUTTON", "&Save", IDC_COMP_SAVE, 146, 176, 32, 14, push});
-    r.items.push_back({"BUTTON", "Delete", IDC_COMP_DELETE, 180, 176, 34, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 220, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 176, 50, 14, push});
-    r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 176, 50, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&Load", IDC_COMP_LOAD, 184, 176, 32, 14, push});
+    r.items.push_back({"BUTTON", "&Save", IDC_COMP_SAVE, 218, 176, 32, 14, push});
+    r.items.push_back({"BUTTON", "Delete", IDC_COMP_DELETE, 252, 176, 34, 14, push});
+    // OK, Cancel and Help on a row of their own, so that the list shows its entries whole.
+    r.items.push_back({"BUTTON", "&OK", IDOK, 220, 194, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 194, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 194, 50, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -235,9 +236,18 @@ void SetFaders(HWND dialog, const DynamicsSettings& s) {
   SetFaderPos(dialog, kFaders[5], static_cast<LONG>(s.Gate + 100));
 }
 
-// Limits, faders, boxes and the curve after a change of several values.
+void UpdateOutputGainState(HWND dialog, CompDialog* d) {
+  const bool on = DynamicsOutputGainEditable(d->context, d->s.Type);
+  if (!on) d->s.Gain = 0.0f;
+  for (int id : {static_cast<int>(IDC_COMP_GAIN_FADER), static_cast<int>(IDC_COMP_GAIN), static_cast<int>(IDC_COMP_GAIN_LABEL)})
+    Enable(dialog, id, on);
+}
+
+// Limits, faders, boxes and the curve after a change of several values;
+// the gate level is shown in the project's display.
 void Revalidate(HWND dialog, CompDialog* d) {
   ValidateDynamicsSettings(&d->s);
+  MarkLevelInRange(d->project, d->s.Gate);
   d->loading = true;
   SetFaders(dialog, d->s);
   WriteBoxes(dialog, d->s);
@@ -267,6 +277,8 @@ void Moved(HWND dialog, CompDialog* d, HWND bar) {
     d->loading = true;
     SetDlgItemText(dialog, f.box, Format(format, value ? *value : s.Gate).c_str());
     d->loading = false;
+    if (i == 1) MarkLevelInRange(d->project, static_cast<LONG>(s.Threshold));
+    if (i == 5) MarkLevelInRange(d->project, s.Gate);
     DrawCurve(dialog, d);
     return;
   }
@@ -296,11 +308,15 @@ void BoxLeft(HWND dialog, CompDialog* d, int id) {
 constexpr const char* kPresetExt = "dyn";
 constexpr const char* kPresetFilter = "Preset for Dynamic Section Parameters(*.dyn)|*.dyn|All Files (*.*)|*.*||";
 std::string s_loadFolder, s_saveFolder, s_otherPath;
+// The values "Unsaved Parameters" restores, set at the first opening.
+DynamicsSettings s_unsaved = DynamicsDefaults();
+bool s_firstOpening = true;
 
 void FillPresets(HWND dialog) {
   HWND combo = GetDlgItem(dialog, IDC_COMP_PRESETS);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetMixerEntry));
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetUnsavedEntry));
   AddPresetNames(combo, kPresetExt);
   SendMessage(combo, CB_SETCURSEL, 0, 0);
   Enable(dialog, IDC_COMP_DELETE, false);
@@ -324,6 +340,18 @@ void PresetChosen(HWND dialog, CompDialog* d) {
   if (name == kPresetMixerEntry) {
     d->s = d->mixer;
     Enable(dialog, IDC_COMP_DELETE, false);
+  } else if (name == kPresetUnsavedEntry) {
+    DynamicsSettings& s = d->s;
+    s.Type = s_unsaved.Type;
+    s.Threshold = s_unsaved.Threshold;
+    s.Ratio = s_unsaved.Ratio;
+    s.Attack = s_unsaved.Attack;
+    s.Release = s_unsaved.Release;
+    s.Gate = s_unsaved.Gate;
+    s.Gain = s_unsaved.Gain;
+    s.Distortion = s_unsaved.Distortion;
+    s.DistDB = s_unsaved.DistDB;
+    Enable(dialog, IDC_COMP_DELETE, false);
   } else if (name == kPresetOtherFolderEntry) {
     ReadDynamicsPreset(s_otherPath.c_str(), &d->s);
     Enable(dialog, IDC_COMP_DELETE, false);
@@ -340,17 +368,20 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       d = reinterpret_cast<CompDialog*>(lParam);
-      if (d->context >= 2 && d->context <= 4) {
-        std::string caption = "Compressor / Expander / Noise Gate / Limiter - ";
-        caption += LoadResString(kContextTexts[d->context - 2], kContextNames[d->context - 2]);
-        if (d->context == 3 && d->index >= 0) caption += " " + std::to_string(d->index + 1);
-        SetWindowText(dialog, caption.c_str());
-      }
+      AppendEditModeToCaption(dialog, d->context, d->index);
       for (const Fader& f : kFaders) SendDlgItemMessage(dialog, f.fader, TBM_SETRANGE, TRUE, MAKELPARAM(0, f.top));
       for (const char* name : kModeNames)
         SendDlgItemMessage(dialog, IDC_COMP_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+      if (s_firstOpening) {
+        s_unsaved = DynamicsDefaults();
+        s_firstOpening = false;
+      }
       d->mixer = d->s;
       FillPresets(dialog);
+      // A mixer block is edited: Create Copy has no meaning here.
+      Enable(dialog, IDC_COMP_COPY, false);
+      if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_COMP_COPY), SW_HIDE);
+      UpdateOutputGainState(dialog, d);
       if (d->object)
         CheckDlgButton(dialog, IDC_COMP_BYPASS, (d->object->ple_Flags2 & OBJECT_DYNAMICS_ON) ? BST_UNCHECKED : BST_CHECKED);
       Revalidate(dialog, d);
@@ -392,6 +423,7 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (id == IDC_COMP_MODE && code == CBN_SELENDOK) {
         const LRESULT item = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
         if (item >= 0 && item < 6) LoadDynamicsMode(&d->s, static_cast<int>(item));
+        UpdateOutputGainState(dialog, d);
         Revalidate(dialog, d);
         return TRUE;
       }
@@ -461,6 +493,12 @@ void ValidateDynamicsSettings(DynamicsSettings* s) {
   s->Ratio = s->Ratio < 0 ? -magnitude : magnitude;
 }
 
+bool DynamicsOutputGainEditable(LONG context, LONG type) {
+  if (context >= 1 && context <= 3) return true;
+  if (context == 4 || context == 5) return false;
+  return type == DYN_COMPRESSOR;
+}
+
 void LoadDynamicsMode(DynamicsSettings* s, int item) {
   if (!s || item < 0 || item > 5) return;
   s->Type = kModeTypes[item];
@@ -469,6 +507,8 @@ void LoadDynamicsMode(DynamicsSettings* s, int item) {
   s->Gate = static_cast<SHORT>(kModeValues[item][2]);
   s->Attack = kModeValues[item][3];
   s->Release = kModeValues[item][4];
+  s->Distortion = 0;
+  s->DistDB = -20;
 }
 
 double DynamicsRatioFromFader(LONG p, LONG type) {

@@ -37,6 +37,8 @@ enum : int {
   IDC_COMP_LOAD = 190,
   IDC_COMP_SAVE = 191,
   IDC_COMP_DELETE = 194,
+  IDC_COMP_COPY = 302,
+  IDC_COMP_GAIN_LABEL = 722,
 };
 
 // Preset files (*.dyn, section "Dynamics"): Type, Threshold, Ratio, Attack,
@@ -69,3 +71,7 @@ int DynamicsCurvePoints(const DynamicsSettings& settings, LONG left, LONG top, P
 // Cancel the block's settings are as before and 0 is returned.
 int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, DynamicsBlock* partner, LONG context,
                       LONG index, PlayListEntry* object);
+
+// Whether the output gain is editable in an edit context (0 none, 1..5) and
+// mode; where it is not, the gain is set to 0.
+bool DynamicsOutputGainEditable(LONG context, LONG type);

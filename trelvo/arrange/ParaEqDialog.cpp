@@ -18,6 +18,7 @@
 #include "host/user/Resources.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/EffectModules.h"
@@ -41,8 +42,6 @@ constexpr double kFrequencyScale = 235.29411764705884;
 constexpr const char* kExt = "peq";
 constexpr const char* kSection = "Para-EQ";
 constexpr const char* kFilter = "Presets for Parametric EQ(*.peq)|*.peq|All Files (*.*)|*.*||";
-constexpr UINT kContextTexts[3] = {876, 877, 878};
-const char* const kContextNames[3] = {"Object Editor", "Mixer Track", "Mixer Master"};
 const float kDefaultFrequencies[4] = {100.0f, 1000.0f, 10000.0f, 5000.0f};
 
 LONG RateOf(const ProjektInfo* project) { return project && project->pi_Rate > 0 ? project->pi_Rate : 44000; }
@@ -155,6 +154,10 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "&Save", IDC_PEQ_SAVE, 218, 298, 32, 14, push});
     r.items.push_back({"BUTTON", "&Load", IDC_PEQ_LOAD, 252, 298, 32, 14, push});
     r.items.push_back({"BUTTON", "Delete", IDC_PEQ_DELETE, 286, 298, 32, 14, push});
+    r.items.push_back({"BUTTON", "Create cop&y", IDC_PEQ_COPY, 6, 320, 54, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Volume", -1, 64, 321, 26, 10, label});
+    r.items.push_back({TRACKBAR_CLASS, "", IDC_PEQ_VOLUME_FADER, 90, 318, 52, 14, knob});
+    r.items.push_back({"EDIT", "", IDC_PEQ_VOLUME, 144, 319, 38, 12, edit});
     r.items.push_back({"BUTTON", "&OK", IDOK, 186, 318, 42, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 231, 318, 42, 14, push});
     r.items.push_back({"BUTTON", "&Help", IDHELP, 276, 318, 42, 14, push | WS_DISABLED});
@@ -246,6 +249,11 @@ void RefreshFromValues(HWND dialog, EqDialog* d) {
     SetKnob(dialog, k.freqKnob, ParaEqKnobFromFrequency(b.eb_Frequency));
     SetKnob(dialog, k.qKnob, ParaEqKnobFromQ(b.eb_Width));
   }
+  // The output volume is shown, not edited: fader position volume x 3 + 60.
+  char volume[16];
+  std::snprintf(volume, sizeof volume, "%d", static_cast<int>(d->volume));
+  SetDlgItemText(dialog, IDC_PEQ_VOLUME, volume);
+  SendDlgItemMessage(dialog, IDC_PEQ_VOLUME_FADER, TBM_SETPOS, TRUE, std::clamp<LONG>(d->volume * 3 + 60, 0, 120));
   CheckDlgButton(dialog, IDC_PEQ_BYPASS, BypassChecked(d) ? BST_CHECKED : BST_UNCHECKED);
   d->loading = false;
   Update(dialog, d);
@@ -383,10 +391,7 @@ void BoxLeft(HWND dialog, EqDialog* d, int id) {
 }
 
 void InitDialog(HWND dialog, EqDialog* d) {
-  std::string caption = "Parametric Equalizer - ";
-  caption += LoadResString(kContextTexts[d->mode - 2], kContextNames[d->mode - 2]);
-  if (d->mode == kTrackMode && d->trackNumber >= 0) caption += " " + std::to_string(d->trackNumber + 1);
-  SetWindowText(dialog, caption.c_str());
+  AppendEditModeToCaption(dialog, d->mode, d->trackNumber);
   // Unsaved values at the first opening of the run.
   if (s_firstTime) {
     EqBand defaults[4];
@@ -404,6 +409,10 @@ void InitDialog(HWND dialog, EqDialog* d) {
     SendDlgItemMessage(dialog, k.freqKnob, TBM_SETRANGE, TRUE, MAKELPARAM(0, top));
     SendDlgItemMessage(dialog, k.qKnob, TBM_SETRANGE, TRUE, MAKELPARAM(0, 200));
   }
+  SendDlgItemMessage(dialog, IDC_PEQ_VOLUME_FADER, TBM_SETRANGE, TRUE, MAKELPARAM(0, 120));
+  if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_PEQ_COPY), SW_HIDE);
+  for (int id : {static_cast<int>(IDC_PEQ_COPY), static_cast<int>(IDC_PEQ_VOLUME), static_cast<int>(IDC_PEQ_VOLUME_FADER)})
+    Enable(dialog, id, false);
   FillPresets(dialog);
   RefreshFromValues(dialog, d);
 }
@@ -419,7 +428,12 @@ INT_PTR CALLBACK EqProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       BeginPaint(dialog, &ps);
       EndPaint(dialog, &ps);
-      if (d) Update(dialog, d);
+      if (d) {
+        char volume[16];
+        std::snprintf(volume, sizeof volume, "%d dB", static_cast<int>(d->volume));
+        SetDlgItemText(dialog, IDC_PEQ_VOLUME, volume);
+        Update(dialog, d);
+      }
       return TRUE;
     }
     case WM_HSCROLL:

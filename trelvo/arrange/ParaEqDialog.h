@@ -39,6 +39,7 @@ enum : int {
   IDC_PEQ_GRAPH = 768,
   IDC_PEQ_COPY = 302,
   IDC_PEQ_VOLUME = 1010,
+  IDC_PEQ_VOLUME_FADER = 767,
 };
 
 // The preset file of four bands (record order) and the output volume:

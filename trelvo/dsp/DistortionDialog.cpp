@@ -24,6 +24,7 @@
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/Progress.h"
@@ -292,7 +293,7 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       BuildDistortionTable(&s);
       s.Gain = 0.0f;
-      SetWindowText(dialog, "Distortion - destructive");
+      AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
       for (int i = 0; i < 2; ++i)
         SendDlgItemMessage(dialog, kFaders[i].fader, TBM_SETRANGE, TRUE, MAKELPARAM(0, kTops[i]));
       CheckDlgButton(dialog, IDC_DIST_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);

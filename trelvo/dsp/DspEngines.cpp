@@ -7,6 +7,7 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspKernels.h"
+#include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/skin/FxRack.h"
@@ -373,6 +374,10 @@ void TDynamicsEngine::RequestReset() {
   if (Context) Context->Controls->DynamicsResetPending = 1;
 }
 
+void TDynamicsEngine::ApplySettings() {
+  if (Context) DynamicsParamsToBlock(Context);
+}
+
 void TDynamicsEngine::AllocBuffers() {
   DspDynamicsWork& w = *Context->DynamicsWork;
   w.LookaheadLength = 12000;
@@ -395,7 +400,7 @@ void TDynamicsEngine::Setup() {
   }
   if (c->DynamicsEditor && !c->DynamicsEditor->m_Project && DspCurrentProject())
     c->DynamicsEditor->m_Project = DspCurrentProject();
-  ApplyDynamicsSettings(c);
+  DynamicsParamsToBlock(c);
 }
 
 int TDynamicsEngine::Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode) {

@@ -65,6 +65,9 @@ class TDynamicsEngine {
   static void Free(TDynamicsEngine* engine);
   void SetEffect(CAudioEffect* effect);
   void RequestReset();
+  // Takes changed settings into the running stage (its peaks and gain stay
+  // while playback runs).
+  void ApplySettings();
   void AllocBuffers();
   void Setup();
   int Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode);

@@ -9,6 +9,7 @@
 
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
@@ -25,14 +26,6 @@ struct SpectralKernelState {
   DspArray window{}, frame{}, dry{}, gains{};
   DspArray in[2]{}, out[2]{}, acc[2]{};
   LONG inLen[2]{}, outLen[2]{};
-};
-
-struct DynamicsKernelState {
-  float envelope = 0.0f;
-  float gain = 1.0f;
-  float attackCoef = 0.0f, releaseCoef = 0.0f;
-  float center = 0.0f, ratio = 1.0f, gate = -100.0f, outGain = 1.0f;
-  LONG mode = 3;
 };
 
 // The enhancer's design record and multiband working state, and the input
@@ -289,84 +282,6 @@ bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* 
   for (LONG k = 0; k < kNoisePrintBins; ++k) analysis[k] = 0.5f * (spectrum1[k] + spectrum2[k]);
   delete[] frame;
   return true;
-}
-
-// ---- Dynamics ------------------------------------------------------------------------------------
-
-bool DynamicsKernelAlloc(TDspEngineContext* ctx) {
-  if (!ctx) return false;
-  if (!ctx->DynamicsKernel) ctx->DynamicsKernel = new (std::nothrow) DynamicsKernelState;
-  return ctx->DynamicsKernel != nullptr;
-}
-
-void ApplyDynamicsSettings(TDspEngineContext* ctx) {
-  if (!ctx || !ctx->Params || !DynamicsKernelAlloc(ctx)) return;
-  TDspParamAccessor& p = *ctx->Params;
-  DynamicsKernelState& d = *ctx->DynamicsKernel;
-  const float rate = 44100.0f;
-  const float attack = std::max(p.DspGetDynamicsParam("attack"), 0.01f) * 0.001f * rate;
-  const float release = std::max(p.DspGetDynamicsParam("release"), 0.01f) * 0.001f * rate;
-  d.attackCoef = std::exp(-1.0f / attack);
-  d.releaseCoef = std::exp(-1.0f / release);
-  d.center = p.DspGetDynamicsParam("center");
-  d.ratio = std::max(p.DspGetDynamicsParam("ratio"), 0.001f);
-  d.gate = p.DspGetDynamicsParam("threshold");
-  d.outGain = Db(p.DspGetDynamicsParam("volband"));
-  d.mode = static_cast<LONG>(p.DspGetDynamicsParam("typ"));
-}
-
-namespace {
-
-// The gain the dynamics settings give a level (dB below full scale).
-float DynamicsGainDb(const DynamicsKernelState& d, float levelDb) {
-  float out = levelDb;
-  switch (d.mode) {
-    case 2:  // expander: below the centre the level falls faster
-      if (levelDb < d.center) out = d.center + (levelDb - d.center) * d.ratio;
-      break;
-    case 3:
-    case 5:  // limiter: nothing above the centre
-      if (levelDb > d.center) out = d.center;
-      break;
-    case 4:  // gate only
-      break;
-    default:  // compressor
-      if (levelDb > d.center) out = d.center + (levelDb - d.center) / d.ratio;
-      break;
-  }
-  if (d.gate > -100.0f && levelDb < d.gate) out = -200.0f;
-  return out - levelDb;
-}
-
-template <typename T>
-void DynamicsRun(DynamicsKernelState& d, T* buffer, LONG frames) {
-  for (LONG i = 0; i < frames; ++i) {
-    const float l = ToScale(buffer, 2 * i) / 32768.0f, r = ToScale(buffer, 2 * i + 1) / 32768.0f;
-    const float level = std::max(std::fabs(l), std::fabs(r));
-    const float coef = level > d.envelope ? d.attackCoef : d.releaseCoef;
-    d.envelope = coef * d.envelope + (1.0f - coef) * level;
-    // A limiter follows peaks at once.
-    if ((d.mode == 3 || d.mode == 5) && level > d.envelope) d.envelope = level;
-    const float db = d.envelope > 1e-9f ? 20.0f * std::log10(d.envelope) : -180.0f;
-    const float g = Db(DynamicsGainDb(d, db)) * d.outGain;
-    FromScale(buffer, 2 * i, l * g * 32768.0f);
-    FromScale(buffer, 2 * i + 1, r * g * 32768.0f);
-  }
-}
-
-}  // namespace
-
-void RunDynamicsKernel(TDspEngineContext* ctx, LONG sampleKind, LONG reset, LONG frames) {
-  if (!ctx || !ctx->RingSet || !ctx->DynamicsKernel || frames <= 0) return;
-  DynamicsKernelState& d = *ctx->DynamicsKernel;
-  if (reset) d.envelope = 0.0f;
-  for (LONG done = 0; done < frames; done += 2048) {
-    const LONG n = std::min<LONG>(2048, frames - done);
-    if (sampleKind == 1 && ctx->RingSet->InputFloat)
-      DynamicsRun(d, ctx->RingSet->InputFloat + 2 * done, n);
-    else if (sampleKind == 0 && ctx->RingSet->Input16)
-      DynamicsRun(d, ctx->RingSet->Input16 + 2 * done, n);
-  }
 }
 
 // ---- Stereo enhancer --------------------------------------------------------------------------------

@@ -9,8 +9,7 @@
 //   the input by the start-up length (4096 samples, 8192 at precision 8).
 // - the noise-print analysis: the mean bin magnitude of a noise sample,
 //   framed as the spectral kernel frames.
-// - the dynamics kernel of the old dynamics effect: compressor, expander,
-//   gate and limiter by "typ", with attack and release.
+// (The old dynamics effect's kernel is DynamicsKernel.h.)
 // - the multiband stereo enhancer (EnhancerKernels.h): the single-band
 //   path or the three FIR-split bands, each with its own width and pan.
 // Samples are on the 16-bit scale (float samples x 32768). Processing
@@ -43,14 +42,6 @@ void ProcessDenoisDehissBlock(TDspEngineContext* context, float* block, LONG n, 
 // samples.
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,
                        float* analysis);
-
-bool DynamicsKernelAlloc(TDspEngineContext* context);
-// Copies the dynamics settings (by name, through the context's access) into
-// the kernel and derives its run-time values.
-void ApplyDynamicsSettings(TDspEngineContext* context);
-// Runs on the ring set's input buffer of the sample kind (0 16-bit, 1
-// float), `frames` stereo frames, in place; `reset` restarts the envelope.
-void RunDynamicsKernel(TDspEngineContext* context, LONG sampleKind, LONG reset, LONG frames);
 
 bool EnhancerKernelAlloc(TDspEngineContext* context);
 // Copies the enhancer's parameters into the enhancer state: all (id < 0)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/dsp/DynamicsCurve.h"
 #include "trelvo/dsp/PreviewSources.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/store/Memory.h"
@@ -79,43 +80,13 @@ DynamicsLengths DynamicsLengthsFor(const DynamicsSettings& s, LONG rate, LONG ch
 }
 
 void FreeDistortionTable(DynamicsSettings* s) {
-  if (!s || !s->ShapeTable) return;
-  MyGlobalFree(s->ShapeTable, kShapeTableEntries * 2, kShapeTableClass);
-  s->ShapeTable = nullptr;
+  if (s) FreeDynamicsCurve(&s->ShapeTable);
 }
 
+// The mixer's dynamics blocks and these records share one table builder.
 void BuildDistortionTable(DynamicsSettings* s) {
   if (!s) return;
-  const LONG D = s->Distortion;
-  if (D == 0) {
-    FreeDistortionTable(s);
-    return;
-  }
-  if (!s->ShapeTable) {
-    s->ShapeTable = static_cast<SHORT*>(MyGlobalAlloc(kShapeTableEntries * 2, kShapeTableClass));
-    if (!s->ShapeTable) return;
-  }
-  SHORT* t = s->ShapeTable;
-  const double d = std::pow(10.0, D / 100.0);
-  const double g = 32768.0 * std::pow(10.0, s->DistDB / 20.0);
-  auto put = [&](LONG i, double v) { t[i] = static_cast<SHORT>(std::clamp(std::trunc(v), -32768.0, 32767.0)); };
-  if (D > 0) {
-    double h = g / d;
-    if (h > 32767.0 || h < 0) h = 32767.0;
-    const double k = D / 100.0;
-    const LONG knee = static_cast<LONG>(h);
-    for (LONG i = 0; i < knee && i < kShapeTableEntries; ++i) put(i, std::min(d * i, 32767.0));
-    for (LONG i = knee; i < kShapeTableEntries; ++i) {
-      const double v = k * (std::sqrt((i - h) / (32768.0 - h) + 0.01) - 0.1) * 32700.0 + g + (1 - k) * (i - h);
-      put(i, std::min(v, 32767.0));
-    }
-  } else {
-    const double k = -D / 100.0;
-    for (LONG i = 0; i < kShapeTableEntries; ++i) {
-      const double x = i / 32768.0;
-      put(i, k * x * x * 32768.0 + i * (1 - k));
-    }
-  }
+  s->ShapeTable = BuildDynamicsCurve(s->Distortion, s->DistDB, s->ShapeTable);
 }
 
 namespace {

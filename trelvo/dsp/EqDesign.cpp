@@ -22,8 +22,6 @@ namespace {
 constexpr double kTwoPi = static_cast<double>(6.28318f);
 constexpr double kPi = static_cast<double>(3.14159f);
 constexpr float kImpulse = 10000.0f;
-// Outputs of the measuring filters below this become 0.
-constexpr float kMeasureFlush = 1e-34f;
 
 // Word numbers of a band record.
 enum { kG = 0, kW1 = 1, kW2 = 2, kW3 = 3, kW4 = 4, kW5 = 5, kState = 6 };
@@ -49,9 +47,9 @@ EqFilterState MeasureRecord(const EqDesignEntry& e, const float* section) {
 }
 
 // |X[k]| / N, k = 0..N/2, of the record's response to an impulse of 10000.
-std::vector<float> ImpulseMagnitude(EqFilterState record, LONG function, int points) {
+std::vector<float> ImpulseMagnitude(EqFilterState record, LONG function, int points, float flush = kEqMeasureFlush) {
   std::vector<float> block(points + 2, 0.0f);
-  for (int n = 0; n < points; ++n) block[n] = EqBandStep(&record, function, 0, n == 0 ? kImpulse : 0.0f, kMeasureFlush);
+  for (int n = 0; n < points; ++n) block[n] = EqBandStep(&record, function, 0, n == 0 ? kImpulse : 0.0f, flush);
   MagnitudeSpectrum(block.data(), points);
   block.resize(points / 2 + 1);
   return block;
@@ -102,7 +100,7 @@ float EqBandStep(EqFilterState* r, LONG function, int ch, float x, float flush) 
   }
 }
 
-void DesignEqEntry(EqDesignEntry* entry, double fs, int points) {
+void DesignEqEntry(EqDesignEntry* entry, double fs, int points, float flush) {
   if (!entry || !(fs > 0)) return;
   const double g = entry->gain, bw = entry->bandwidth;
   const double v0 = std::pow(10.0, g * 0.05);
@@ -155,7 +153,7 @@ void DesignEqEntry(EqDesignEntry* entry, double fs, int points) {
   // the other functions gives 0.9765625.
   double reference;
   if (fn == EQ_PEAK || fn == EQ_PEAK_ALLPASS) {
-    const std::vector<float> mag = ImpulseMagnitude(MeasureRecord(*entry, nullptr), fn, points);
+    const std::vector<float> mag = ImpulseMagnitude(MeasureRecord(*entry, nullptr), fn, points, flush);
     reference = mag[fs * 0.125 > f ? points / 2 - 1 : 0];
   } else {
     reference = points == kEqGraphPoints ? 2.5 : 40.0;

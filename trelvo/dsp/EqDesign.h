@@ -40,9 +40,12 @@ constexpr int kEqDesignPoints = 256;
 constexpr int kEqGraphPoints = 4096;
 
 // Designs one entry at rate fs, measuring G over `points` samples (256 or
-// 4096). Function 3 and the shelves are designed (and stored back) at
-// 0.45 fs at most; low- and high-pass go to their single sets.
-void DesignEqEntry(EqDesignEntry* entry, double fs, int points);
+// 4096 here, 512 for the single-band effect); the measuring filter stores
+// outputs at or below `flush` as 0. Function 3 and the shelves are designed
+// (and stored back) at 0.45 fs at most; low- and high-pass go to their
+// single sets.
+constexpr float kEqMeasureFlush = 1e-34f;
+void DesignEqEntry(EqDesignEntry* entry, double fs, int points, float flush = kEqMeasureFlush);
 // Designs every list entry; with a window it measures at 4096 points and
 // draws the summed response into it, without one at 256 points.
 void DesignEqBands(HWND window, LONG rate, LONG unused = 0);

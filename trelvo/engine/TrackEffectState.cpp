@@ -77,6 +77,26 @@ void SetEchoDefaults(EchoSettings* echo) {
   echo->es_Mode = ECHO_FEEDBACK;
 }
 
+float DynamicsTargetGain(const DynamicsBlock& b, float level, float peak) {
+  const float knee = b.db_KneeIn;
+  float target;
+  if (level <= knee) {
+    target = b.db_GainBelow;
+  } else if (b.db_Mode == DYN_LIMITER || b.db_Mode == DYN_LIMITER_100) {
+    target = knee / level;
+  } else if (b.db_Mode == DYN_COMPRESSOR) {
+    // 1.00001 keeps the division finite at a knee of full scale, as in the
+    // slope; a ratio of 0 or less is taken as 0.001.
+    const float ratio = b.db_Ratio > 0.001f ? b.db_Ratio : 0.001f;
+    target = (knee + (level - knee) / (ratio * (1.00001f - knee))) / level;
+  } else {
+    target = (b.db_Slope * level + b.db_Offset) / level;
+  }
+  if (b.db_Mode == DYN_LIMITER_100) target *= b.db_Mode5Factor;
+  if (b.db_Gate > -100.0f && peak < b.db_GateLevel) target = 0.0f;
+  return target;
+}
+
 void PrepareDynamicsState(DynamicsBlock* block) {
   if (!block) return;
   if (block->db_CurveKind != 0) block->db_Curve = BuildDynamicsCurve(block->db_CurveKind, block->db_CurveParam, block->db_Curve);

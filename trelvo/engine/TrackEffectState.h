@@ -222,6 +222,10 @@ void PrepareDynamicsState(DynamicsBlock* block);
 // Running and previous peak 0, samples left = window length, gain 1.0,
 // step 0, reserved value -1.0.
 void ResetDynamicsRuntime(DynamicsBlock* block);
+// The static curve of a derived block: the gain a window of `level`
+// (its peak relative to full scale) heads for; 0 when the gate is on and
+// `peak` (in sample units) lies below the gate level.
+float DynamicsTargetGain(const DynamicsBlock& block, float level, float peak);
 
 // Clears the block, then the defaults: bands, te_Flags 0x400000, compressor
 // dynamics, echo, parameter area, reverb building values and te_Order.

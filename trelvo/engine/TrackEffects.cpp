@@ -235,8 +235,6 @@ void DynamicsT(DynamicsBlock* block, T* buffer, LONG frames) {
   LONG left = b.db_SamplesLeft >= 1 && b.db_SamplesLeft <= window ? b.db_SamplesLeft : window;
   const float attack = b.db_AttackSamples >= 1.0f ? b.db_AttackSamples : 1.0f;
   const float release = b.db_ReleaseSamples >= 1.0f ? b.db_ReleaseSamples : 1.0f;
-  const float ratio = b.db_Ratio > 0.001f ? b.db_Ratio : 0.001f;
-  const bool gate = b.db_Gate > -100.0f;
   float peak = b.db_Peak, previous = b.db_PrevPeak, gain = b.db_Gain, step = b.db_GainStep;
   double targetSum = 0.0;
   LONG windows = 0;
@@ -268,20 +266,7 @@ void DynamicsT(DynamicsBlock* block, T* buffer, LONG frames) {
     left = window;
     const float level = peak / full;
     b.db_LastLevel = level;
-    float target;
-    if (level <= knee) {
-      target = b.db_GainBelow;
-    } else if (b.db_Mode == DYN_LIMITER || b.db_Mode == DYN_LIMITER_100) {
-      target = knee / level;
-    } else if (b.db_Mode == DYN_COMPRESSOR) {
-      // 1.00001 keeps the division finite at a knee of full scale, as in
-      // the slope.
-      target = (knee + (level - knee) / (ratio * (1.00001f - knee))) / level;
-    } else {
-      target = (b.db_Slope * level + b.db_Offset) / level;
-    }
-    if (b.db_Mode == DYN_LIMITER_100) target *= b.db_Mode5Factor;
-    if (gate && peak < b.db_GateLevel) target = 0.0f;
+    const float target = DynamicsTargetGain(b, level, peak);
     step = (target - gain) / (peak > previous ? attack : release);
     previous = peak;
     peak = 0.0f;

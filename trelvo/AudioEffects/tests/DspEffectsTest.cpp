@@ -5,16 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <filesystem>
+#include <cstring>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/MasterEffects.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
+#include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -81,6 +90,204 @@ TEST(OldDynamics, TheLimiterHoldsItsCentreOnTheAsynchronousPath) {
   EXPECT_GT(src.calls, 0);
   e->GlobalPlayStop();
   e->CloseEffect();
+}
+
+// A stereo float source: silence for `silence` frames, then a 1 kHz sine
+// of amplitude `level` (relative to full scale) on both channels.
+struct SineSource {
+  EffectPull pull{};
+  double level = 0.5;
+  LONGLONG silence = 0;
+  LONGLONG next = 0;  // frames delivered
+  static int Fill(EffectPull* request) {
+    auto* s = reinterpret_cast<SineSource*>(request);
+    auto* f = static_cast<float*>(request->ep_Buffer);
+    for (LONG i = 0; i < request->ep_Bytes / 8; ++i, ++s->next) {
+      const double v = s->next < s->silence ? 0.0 : s->level * std::sin(2.0 * M_PI * 1000.0 * s->next / 44100.0);
+      f[2 * i] = f[2 * i + 1] = static_cast<float>(v);
+    }
+    return 1;
+  }
+};
+static_assert(offsetof(SineSource, pull) == 0);
+
+struct DynamicsRun {
+  float typ, center, ratio, gate = -100.0f, attack = 2.0f, release = 20.0f, noLookAhead = 0.0f, volband = 0.0f;
+};
+
+// Runs the dynamics effect on a source for `frames` frames in 2048-frame
+// buffers; returns the whole output (interleaved).
+std::vector<float> RunDynamics(const DynamicsRun& r, SineSource& src, LONG frames) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  e->SetParameterValueById(6, r.typ, 1, 0);
+  e->SetParameterValueById(0, r.center, 1, 0);
+  e->SetParameterValueById(1, r.ratio, 1, 0);
+  e->SetParameterValueById(2, r.gate, 1, 0);
+  e->SetParameterValueById(4, r.attack, 1, 0);
+  e->SetParameterValueById(5, r.release, 1, 0);
+  e->SetParameterValueById(16, r.noLookAhead, 1, 0);
+  e->SetParameterValueById(7, r.volband, 1, 0);
+  std::vector<float> all;
+  std::vector<float> out(2 * 2048);
+  for (LONG done = 0; done < frames; done += 2048) {
+    EXPECT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE, 0,
+                                          FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+              EFFECT_OK);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  e->GlobalPlayStop();
+  e->CloseEffect();
+  return all;
+}
+
+double PeakDb(const std::vector<float>& v, size_t from, size_t to) {
+  double peak = 0.0;
+  for (size_t i = from; i < to && i < v.size(); ++i) peak = std::max(peak, static_cast<double>(std::fabs(v[i])));
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
+}
+
+TEST(OldDynamics, SteppedSinesFollowTheTransferCurve) {
+  // The output level of a steady sine against the curve of the settings:
+  // C the centre, R the ratio, levels relative to full scale.
+  const struct {
+    const char* mode;
+    DynamicsRun run;
+    double (*curve)(double in, double c, double r);
+  } modes[] = {
+      {"compressor", {7, -20, 4}, [](double l, double c, double r) { return l <= c ? l : c + (l - c) / ((1 - c) * r); }},
+      {"compr. max", {1, -6, 2},
+       [](double l, double c, double r) { return l <= c / r ? l * r : c + (l - c / r) * (1 - c) / (1 - c / r); }},
+      {"limiter", {3, -12, 10}, [](double l, double c, double) { return std::min(l, c); }},
+      {"expander", {2, -20, 2},
+       [](double l, double c, double r) { return l <= c ? l / r : c / r + (l - c) * (1 - c / r) / (1 - c); }},
+  };
+  for (const auto& m : modes) {
+    for (int db = -60; db <= 0; db += 6) {
+      SCOPED_TRACE(testing::Message() << m.mode << " at " << db << " dB");
+      SineSource src;
+      src.level = std::pow(10.0, db / 20.0) * 0.99999;
+      const std::vector<float> out = RunDynamics(m.run, src, 32768);
+      const double c = std::pow(10.0, m.run.center / 20.0);
+      const double expected = 20.0 * std::log10(m.curve(src.level, c, m.run.ratio));
+      EXPECT_NEAR(PeakDb(out, out.size() - 8192, out.size()), expected, 0.5);
+    }
+  }
+}
+
+// The same stepped sines through `sox compand` given the compressor's curve
+// (points every 2.5 dB above the threshold): the settled levels agree within
+// 1 dB. (Near the knee sox plays up to 0.8 dB louder: its detector follows a
+// decaying envelope between the sine's peaks, ours the window peak.)
+TEST(OldDynamics, SteppedSinesAgainstSoxCompand) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
+  const std::string folder = host::test::MakeTempFolder("compand");
+  const double c = std::pow(10.0, -20 / 20.0), r = 4.0;
+  std::string points = "-90,-90,-20,-20";
+  for (double db = -17.5; db <= 0.0; db += 2.5) {
+    const double l = std::pow(10.0, db / 20.0);
+    points += "," + std::to_string(db) + "," + std::to_string(20.0 * std::log10(c + (l - c) / ((1 - c) * r)));
+  }
+  double worst = 0.0;
+  for (int db = -60; db <= 0; db += 6) {
+    SCOPED_TRACE(testing::Message() << db << " dB");
+    SineSource src;
+    src.level = std::pow(10.0, db / 20.0) * 0.99999;
+    const std::vector<float> ours = RunDynamics({7, -20, 4}, src, 32768);
+    const std::string raw = folder + "/out.raw";
+    const std::string cmd = "sox -n -r 44100 -c 2 -b 32 -e floating-point -t raw " + raw + " synth 32768s sine 1000 vol " +
+                            std::to_string(src.level) + " compand 0.002,0.02 " + points + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string bytes = host::test::ReadWholeFile(raw);
+    std::vector<float> theirs(bytes.size() / 4);
+    std::memcpy(theirs.data(), bytes.data(), theirs.size() * 4);
+    ASSERT_GE(theirs.size(), 8192u);
+    const double a = PeakDb(ours, ours.size() - 8192, ours.size());
+    const double b = PeakDb(theirs, theirs.size() - 8192, theirs.size());
+    worst = std::max(worst, std::fabs(a - b));
+    EXPECT_NEAR(a, b, 1.0);
+  }
+  std::printf("compressor -20 dB, ratio 4: settled levels within %.3f dB of sox compand\n", worst);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(OldDynamics, OnlyTheCompressorAppliesTheOutputGain) {
+  const struct {
+    DynamicsRun run;
+    double level, out;
+  } cases[] = {
+      {{7, -20, 4, -100, 2, 20, 0, 6}, -40, -34},  // below the knee, raised by the output gain
+      {{3, -12, 10, -100, 2, 20, 0, 6}, -30, -30},  // a limiter leaves the output gain out
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run.typ);
+    SineSource src;
+    src.level = std::pow(10.0, c.level / 20.0);
+    const std::vector<float> out = RunDynamics(c.run, src, 16384);
+    EXPECT_NEAR(PeakDb(out, out.size() - 4096, out.size()), c.out, 0.1);
+  }
+}
+
+TEST(OldDynamics, TheRingHoldsTheLookAheadAndStaysNearItsLevel) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  SineSource src;
+  std::vector<float> out(2 * 1024);
+  auto fill = [&] {
+    const LookAheadRing& r = static_cast<CVexOldDynamics*>(e)->GetEngine()->Context->DynamicsKernel->ring;
+    return r.framesWritten - r.framesRead;
+  };
+  auto play = [&] {
+    ASSERT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE, 0,
+                                          FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+              EFFECT_OK);
+  };
+  play();
+  // The first call reads trunc((12000 + 1024) / 2048 + 1) blocks of 2048.
+  EXPECT_EQ(fill(), 7 * 2048 - 1024);
+  EXPECT_EQ(src.next, 7 * 2048);
+  for (int i = 0; i < 40; ++i) {
+    play();
+    EXPECT_GT(fill(), 16000 - 2048) << i;
+    if (i > 3) {
+      EXPECT_LE(fill(), 16000 + 2048) << i;
+    }
+  }
+  e->GlobalPlayStop();
+  e->CloseEffect();
+}
+
+TEST(OldDynamics, TheGateSilencesAQuietSineAndSparesALoudOne) {
+  SineSource quiet, loud;
+  quiet.level = std::pow(10.0, -50 / 20.0);
+  loud.level = std::pow(10.0, -30 / 20.0);
+  const DynamicsRun gate{4, 0, 1, -40};
+  const std::vector<float> q = RunDynamics(gate, quiet, 16384), l = RunDynamics(gate, loud, 16384);
+  EXPECT_LT(PeakDb(q, q.size() - 4096, q.size()), -140.0);
+  EXPECT_NEAR(PeakDb(l, l.size() - 4096, l.size()), -30.0, 0.1);
+}
+
+TEST(OldDynamics, TheLimiterSeesABurstComingUnlessTheLookAheadIsOff) {
+  // Silence, then a sine at -1 dB into a limiter at -12 dB: with the
+  // look-ahead the gain is already falling when the burst arrives, so its
+  // first cycle stays near the limit; without it the first cycle passes.
+  const double burst = std::pow(10.0, -1 / 20.0);
+  for (float off : {0.0f, 1.0f}) {
+    SCOPED_TRACE(off ? "look-ahead off" : "look-ahead on");
+    SineSource src;
+    src.level = burst;
+    src.silence = 20000;
+    const std::vector<float> out = RunDynamics({3, -12, 10, -100, 5, 50, off}, src, 24576);
+    // The output is the input stream itself, not a delayed copy.
+    EXPECT_LT(PeakDb(out, 0, 2 * 20000), -200.0 + 1);
+    const double first = PeakDb(out, 2 * 20000, 2 * (20000 + 44));
+    if (off) {
+      EXPECT_GT(first, -2.5);
+    } else {
+      EXPECT_LT(first, -6.0);
+    }
+    EXPECT_NEAR(PeakDb(out, out.size() - 4096, out.size()), -12.0, 0.5);
+  }
 }
 
 TEST(MultibandEnhancer, DefinitionAndFormats) {

@@ -339,6 +339,89 @@ TEST_F(ObjectEqDynamicsDialogsTest, TheCompressorDialogEditsTheBlockLiveAndCance
   EXPECT_STREQ(label, "4.0");
 }
 
+TEST_F(ObjectEqDynamicsDialogsTest, TheDynamicsDialogsOutputGainCreateCopyAndUnsavedParameters) {
+  // The output gain by edit context: editable in 1, 2, 3; forced to 0 and
+  // greyed in 4 and 5; without a context only in the "Compressor" mode.
+  const struct {
+    LONG context, type;
+    bool editable;
+  } rules[] = {{1, DYN_GATE, true},        {2, DYN_LIMITER, true},     {3, DYN_COMP_MAX, true},
+               {4, DYN_COMPRESSOR, false}, {5, DYN_COMPRESSOR, false}, {0, DYN_COMPRESSOR, true},
+               {0, DYN_COMP_MAX, false}};
+  for (const auto& r : rules)
+    EXPECT_EQ(DynamicsOutputGainEditable(r.context, r.type), r.editable) << r.context << " " << r.type;
+
+  // The mixer master (context 4): the gain opens at 0 and cannot be edited.
+  DynamicsBlock master{};
+  SetCompressorDefaults(&master);
+  master.db_OutputGain = 6.0f;
+  PrepareDynamicsState(&master);
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    char caption[128] = "";
+    GetWindowText(d, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Compressor / Expander / Noise Gate / Limiter - Mixer Master");
+    EXPECT_EQ(Text(d, IDC_COMP_GAIN), "0.0");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_GAIN)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_GAIN_FADER)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_COPY))) << "a mixer block has no copy";
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditMixCompressor(nullptr, vip_, &master, nullptr, 4, -1, nullptr), 1);
+  EXPECT_FLOAT_EQ(master.db_OutputGain, 0.0f);
+
+  // The object editor (context 2): "Unsaved Parameters" brings back the
+  // values of the first opening, the mixer entry the values at opening.
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_MAXI);
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_GAIN)));
+    HWND presets = GetDlgItem(d, IDC_COMP_PRESETS);
+    ASSERT_GE(SendMessage(presets, CB_GETCOUNT, 0, 0), 2);
+    char entry[80] = "";
+    SendMessage(presets, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(entry));
+    EXPECT_STREQ(entry, "Unsaved Parameters  (Offline Editing) ");
+    Type(d, IDC_COMP_THRESHOLD, "-33");
+    Type(d, IDC_COMP_GAIN, "4.5");
+    SendMessage(presets, CB_SETCURSEL, 1, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_COMP_PRESETS, CBN_SELCHANGE), reinterpret_cast<LPARAM>(presets));
+    EXPECT_EQ(Text(d, IDC_COMP_THRESHOLD), "-6.0");
+    EXPECT_EQ(Text(d, IDC_COMP_RATIO), "2.00");
+    EXPECT_EQ(Text(d, IDC_COMP_ATTACK), "20.0");
+    EXPECT_EQ(Text(d, IDC_COMP_GAIN), "0.0");
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_COMP_MODE, CB_GETCURSEL, 0, 0), 0) << "Compr. Max";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_COMP_DELETE)));
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(ObjectEditorEditDynamics(), 1);
+  EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_Threshold, -6.0f);
+  EXPECT_EQ(a_->ple_Dynamics.db_Mode, DYN_COMP_MAX);
+}
+
+TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogShowsTheVolumeOfAPresetWithoutLettingItBeEdited) {
+  const std::string folder = host::test::MakeTempFolder("peq-volume");
+  const std::string path = folder + "/loud.peq";
+  EqBand bands[4];
+  InitEqBands(bands, 4);
+  ASSERT_TRUE(WriteParaEqPreset(path.c_str(), bands, -7));
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_MAXI);
+  host::test::PushDialogScript(IDD_PARA_EQ, [&](HWND d) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_PEQ_VOLUME)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_PEQ_VOLUME_FADER)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_PEQ_COPY)));
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_PEQ_VOLUME_FADER, TBM_GETPOS, 0, 0), 60) << "0 dB";
+    host::test::FileDialogAnswer answer;
+    answer.files = {path};
+    host::test::PushFileDialogAnswer(answer);
+    host::test::ClickButton(d, IDC_PEQ_LOAD);
+    EXPECT_EQ(Text(d, IDC_PEQ_VOLUME).substr(0, 2), "-7");
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_PEQ_VOLUME_FADER, TBM_GETPOS, 0, 0), -7 * 3 + 60);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(ObjectEditorEditEq(), 0);
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(ObjectEqDynamicsDialogsTest, NormSetsTheVolumeSoThatThePeakReachesTheLevel) {
   FillSource(8192);
   ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);

@@ -21,6 +21,7 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -100,8 +101,9 @@ TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
       return k.type == 236 ? c->Params->DspGetDynamicsParam(k.name) : c->Params->DspGetEnhancerParam(k.name);
     };
     EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
-    // The playing effect takes the values at its next buffer: after OK its
-    // kernel is asked to start again, after Cancel not.
+    // The playing effect takes the values at its next buffer: after OK the
+    // enhancer's kernel is asked to start again, after Cancel not; the
+    // dynamics stage takes them into its running block (below).
     LONG& pending = k.type == 236 ? c->Controls->DynamicsResetPending : c->Controls->EnhancerResetPending;
     pending = 0;
     host::test::DialogAnswer cancel;
@@ -116,7 +118,13 @@ TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
     host::test::PushDialogAnswer(k.dialog, ok);
     EXPECT_EQ(e->ShowEditor(nullptr), 2) << k.type;
     EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
-    EXPECT_EQ(pending, 1) << k.type;
+    if (k.type == 236) {
+      EXPECT_EQ(pending, 0) << "the running stage keeps its envelope";
+      ASSERT_NE(c->DynamicsKernel, nullptr);
+      EXPECT_FLOAT_EQ(c->DynamicsKernel->block.db_Ratio, 0.75f) << "and has the new ratio";
+    } else {
+      EXPECT_EQ(pending, 1) << k.type;
+    }
     e->CloseEffect();
   }
 }

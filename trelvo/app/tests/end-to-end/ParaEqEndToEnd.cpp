@@ -24,22 +24,19 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/ObjectEditorDialogSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/Vex4App.h"
-#include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectEditor.h"
-#include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ParaEqDialog.h"
-#include "trelvo/arrange/RangeState.h"
 #include "trelvo/dsp/EqResponseGraph.h"
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
-#include "trelvo/store/EntryPools.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -47,41 +44,6 @@
 CVex4App gApp;
 
 namespace {
-
-PlayListEntry* Place(ProjektInfo* vip, ProjektInfo* wave) {
-  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
-  if (!o) return nullptr;
-  o->ple_PI = wave;
-  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  o->ple_StartZeit = 0;
-  o->ple_EndZeit = wave->pi_Length;
-  o->ple_SourceEnd = wave->pi_Length;
-  o->ple_RightBorder = wave->pi_Length;
-  o->ple_TimeStamp = -1;
-  std::strcpy(o->ple_Name, "tones");
-  LockSample(o->ple_SI);
-  InsertObjectSorted(o, Track(vip, 0));
-  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
-  UpdateTrackOverlaps(vip, Track(vip, 0));
-  return o;
-}
-
-POINT InXWindow(HWND top, HWND window, POINT client) {
-  POINT screen = client, origin{0, 0};
-  ClientToScreen(window, &screen);
-  ClientToScreen(top, &origin);
-  if (GetMenu(top)) origin.y -= GetSystemMetrics(SM_CYMENU);
-  return POINT{screen.x - origin.x, screen.y - origin.y};
-}
-POINT InDialog(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  RECT c{};
-  GetClientRect(control, &c);
-  return InXWindow(dialog, control, POINT{c.right / 2, c.bottom / 2});
-}
-std::string At(const std::string& xwindow, POINT p) {
-  return "mousemove --window " + xwindow + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-}
 
 TEST(ParaEqEndToEnd, ADraggedBandGainChangesTheGraphAndThePlayedBand) {
   const std::string out = gWork + "/out.wav";
@@ -105,29 +67,9 @@ TEST(ParaEqEndToEnd, ADraggedBandGainChangesTheGraphAndThePlayedBand) {
   Settle();
 
   // The object editor by a double click, its Maxi page by its button.
-  const DisplayInfo& lane = Track(vip, 0)->si_Displays[0];
-  const POINT body = InXWindow(AfxGetMainWnd()->m_hWnd, view->m_hWnd,
-                               POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});
-  ASSERT_TRUE(Xdo(Move(w, body) + " click --repeat 2 --delay 60 1"));
-  ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorWindow() != nullptr; }));
-  Settle();
-  std::string editor = XWindowTitled("Object Editor");
-  ASSERT_FALSE(editor.empty());
-  Xdo("windowfocus --sync " + editor);
-  Settle();
-  HWND dialog = GetObjectEditorWindow();
-  ASSERT_TRUE(Xdo(At(editor, InDialog(dialog, IDC_OE_MAXI)) + " click 1"));
-  ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorTemplate() == 2165 && GetObjectEditorWindow(); }));
-  dialog = GetObjectEditorWindow();
-  Settle();
-  char caption[128] = "";
-  GetWindowText(dialog, caption, sizeof caption);
-  const std::string title = std::string(caption).substr(0, std::string(caption).find(' '));
-  xsession::WaitFor([&] { return !(editor = Capture("xdotool search --name '^" + title + "' | tail -1")).empty(); },
-                    10000);
-  ASSERT_FALSE(editor.empty());
-  Xdo("windowfocus --sync " + editor);
-  Settle();
+  std::string editor;
+  HWND dialog = nullptr;
+  ASSERT_TRUE(OpenObjectEditorMaxi(vip, view, w, &editor, &dialog));
 
   const std::string eqCaption = std::string("Parametric Equalizer - ") + LoadResString(876, "Object Editor");
   LONG boostFrame = -1;

@@ -1,0 +1,134 @@
+// The dynamics dialog on a real X display (run by dynamics-end-to-end.sh
+// under Xvfb), driven by X events: a virtual project with one object of a
+// loud 1 kHz sine whose dynamics are a limiter at 0 dB; a double click opens
+// the object editor, its Maxi page's dynamics "Edit..." the dialog. With the
+// curve drawn, Play starts the project on the file device; a second into it
+// the threshold fader is dragged down, the curve is shot again, and after the
+// end of the playback OK closes the dialog. The script checks the shots (the
+// curve's limit falls) and the played file (the sine limited to the new
+// threshold after the drag, untouched before it); the frame and the
+// threshold go to $E2E_WORK/threshold.txt.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/afx/Afx.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/mm/Timer.h"
+#include "host/user/Controls.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/ObjectEditorDialogSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/CompressorDialog.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/PlayPosition.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+
+CVex4App gApp;
+
+namespace {
+
+TEST(DynamicsEndToEnd, ADraggedThresholdChangesTheCurveAndThePlayedLevel) {
+  const std::string out = gWork + "/out.wav";
+  ASSERT_TRUE(std::getenv("HOST_AUDIO_OUT"));
+  ProjektInfo* wave =
+      LoadWaveProject((gWork + "/tone.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("dyn.vip", 9);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, wave);
+  ASSERT_NE(o, nullptr);
+  // The object's dynamics: a limiter at 0 dB, which passes the sine.
+  SetLimiterDefaults(&o->ple_Dynamics);
+  o->ple_Dynamics.db_Threshold = 0.0f;
+  o->ple_Dynamics.db_Ratio = 10.0f;
+  PrepareDynamicsState(&o->ple_Dynamics);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{XWindowTitled("dyn")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+
+  std::string editor;
+  HWND dialog = nullptr;
+  ASSERT_TRUE(OpenObjectEditorMaxi(vip, view, w, &editor, &dialog));
+
+  const std::string dynCaption =
+      std::string("Compressor / Expander / Noise Gate / Limiter - ") + LoadResString(876, "Object Editor");
+  LONG changedFrame = -1;
+  float threshold = 0.0f;
+  bool played = false;
+  DialogUser user;
+  user.Start("^Compressor / Expander", [&](DialogUser& u) {
+    HWND dyn = FindWindow(nullptr, dynCaption.c_str());
+    auto failed = [](const char* what) {
+      std::fprintf(stderr, "user: %s (playing %d, clock %lld, at %lu ms)\n", what, IsPlaying() ? 1 : 0,
+                   static_cast<long long>(GetPlayClockPosition()), static_cast<unsigned long>(timeGetTime()));
+    };
+    if (!dyn || !u.Settled()) return failed("no dynamics dialog");
+    Shot("dyn-open.png");
+    Capture("import -window " + u.Window() + " " + gWork + "/dyn-dialog-open.png");
+    if (!Xdo(At(u.Window(), InDialog(dyn, IDC_COMP_PLAY)) + " click 1")) return failed("Play");
+    if (!xsession::WaitFor([] { return IsPlaying(); }, 10000)) return failed("Play started nothing");
+    if (!xsession::WaitFor([] { return IsPlaying() && GetPlayClockPosition() >= 44100; }, 20000))
+      return failed("no playback past a second");
+    // The threshold fader's thumb (at the top for 0 dB) dragged down.
+    HWND fader = GetDlgItem(dyn, IDC_COMP_THRESHOLD_FADER);
+    RECT thumb{};
+    SendMessage(fader, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const POINT grip = InXWindow(dyn, fader, POINT{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2});
+    if (!Xdo(At(u.Window(), grip) + " mousedown 1")) return failed("fader");
+    Xdo(At(u.Window(), POINT{grip.x, grip.y + 20}));
+    Xdo(At(u.Window(), POINT{grip.x, grip.y + 40}) + " mouseup 1");
+    if (!xsession::WaitFor([&] { return o->ple_Dynamics.db_Threshold <= -10.0f; }, 10000))
+      return failed("the drag set no threshold");
+    changedFrame = static_cast<LONG>(GetPlayClockPosition());
+    threshold = o->ple_Dynamics.db_Threshold;
+    u.Settled();
+    Shot("dyn-limited.png");
+    Capture("import -window " + u.Window() + " " + gWork + "/dyn-dialog-limited.png");
+    played = xsession::WaitFor([] { return !IsPlaying(); }, 60000);
+    if (u.Do(At(u.Window(), InDialog(dyn, IDOK)) + " click 1")) u.WaitClosed();
+  });
+  const POINT edit = InDialog(dialog, IDC_OE_DYN_EDIT);
+  Xdo(At(editor, edit) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return user.Finished(); }, 90));
+  EXPECT_TRUE(user.Closed());
+  user.Join();
+  Settle();
+  EXPECT_TRUE(played) << "the playback ended";
+  EXPECT_LE(o->ple_Dynamics.db_Threshold, -10.0f) << "OK kept the dragged threshold";
+  EXPECT_GT(changedFrame, 0);
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+  std::ofstream(gWork + "/threshold.txt") << changedFrame << " " << threshold << "\n";
+  if (HWND e = GetObjectEditorWindow()) {
+    const POINT ok = InDialog(e, IDOK);
+    Xdo(At(editor, ok) + " click 1");
+    PumpUntil([&] { return GetObjectEditorWindow() == nullptr; });
+  }
+}
+
+}  // namespace
