@@ -15,6 +15,7 @@
 #include "host/user/Window.h"
 #include "kestrom/audio/AsioDriver.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/DriverLists.h"
 #include "kestrom/audio/DriverSettings.h"
 #include "kestrom/audio/OrvuDriver.h"
@@ -318,7 +319,9 @@ void ClickDriverRow(int column, int at) {
       break;
     case kRowFlag:
       b[0] ^= r.mask;
-      if (r.mask != kSoftwareMonitoring && hasDriver) RebootAlert(kind);
+      // Monitoring switched: the inputs' levels go to the engine again.
+      if (r.mask == kSoftwareMonitoring) ForgetInputLevels();
+      else if (hasDriver) RebootAlert(kind);
       break;
     case kRowDriver: {
       const int n = kind == kKindAsio ? AsioDriverCount() : OrvuDriverCount();
@@ -354,7 +357,11 @@ void ClickDriverRow(int column, int at) {
         items.push_back(ClockSourceItemName(i));
       if (items.empty()) break;
       const int chosen = ChoosePopup(items, b[1]);
-      if (chosen >= 0) b[1] = static_cast<uint8_t>(chosen);
+      if (chosen < 0) break;
+      b[1] = static_cast<uint8_t>(chosen);
+      // The driver follows at once; a clock at the other song rate sets it.
+      if (auto* asio = dynamic_cast<AsioDriver*>(GetAudioDeviceDriver(kind)))
+        if (const int32_t rate = asio->ApplyClockSource()) SetAllSampleRates(rate);
       break;
     }
     case kRowDelayIn:
@@ -913,6 +920,16 @@ WindowRec* OpenPreferences(int page) {
   gPrefsPage = page >= 0 && page < static_cast<int>(kPrefsTabs.size()) ? page : 0;
   return OpenSettingsWindow(kPreferencesClass, "Preferences", 30, 30, 565, 394, DrawPreferences, ClickPreferences);
 }
+
+namespace {
+// A start without any driver chosen: the request, then the page to choose on.
+void AskForDriverJob(intptr_t, intptr_t, intptr_t) {
+  AlertBox(1, "[1][Please select an audio driver|in the following preference dialog.][Continue]");
+  OpenPreferences(kAudioDriverPage);
+}
+}  // namespace
+
+void AskForAudioDriverLater() { PostJob(AskForDriverJob, 0, 0, 0); }
 
 int OpenSongSettings(int page) {
   if (page & 0x100) return CurrentSong() != nullptr;
