@@ -4,7 +4,8 @@
 # asks for an audio driver and, the request answered with Enter, opens the
 # preferences on their "Audio Driver" page. There the "ASIO" box is checked
 # and the "Null" driver chosen from the driver popup (each reboot alert
-# answered). After a restart the choice is found again and the engine runs
+# answered), and two switches of the "Audio" page are switched off and
+# kept. After a restart the choice is found again and the engine runs
 # on the driver: Play, Stop, Play, Stop, and the driver class's debugger
 # output (HOST_DEBUG) tells how many parts the engine took while streaming
 # and for how long: parts of 512 frames at 44100 Hz, as many as that time
@@ -65,6 +66,26 @@ wait_until 5 menu_shown || fail "the ASIO driver row opened no popup"
 xkey "$frame" Down Down Return
 answer_alert "choosing the ASIO driver"
 screenshot "driver-request-$mode-chosen"
+
+# The "Audio" tab: eight boxes in three groups, the inverted ones checked
+# while their bits are clear (a first start: all but "Prepare Audio
+# Playback when Stopped"). Create Undo file for "Normalize" (the fourth)
+# and "Release Audio in Background if Stopped" (the sixth) are switched off.
+read -r aleft aright _ <<<"$(tabs | sed -n 6p)"
+audio_selected() { [[ "$(tabs 2>/dev/null | tail -n +2 | awk '$3 == 1 {print $1}')" == "$aleft" ]]; }
+xdo "$frame" mousemove $((wx + (aleft + aright) / 2)) $((wy + row)) click 1
+wait_until 10 audio_selected || fail "the Audio tab was not selected"
+pattern() { boxes 2>/dev/null | sort -n -k2,2 | awk '{printf "%s", $3}'; }
+shows_pattern() { [[ "$(pattern)" == "$1" ]]; }
+wait_until 10 shows_pattern 11111101 || fail "the Audio page shows the boxes $(pattern), expected 11111101"
+screenshot "audio-page-$mode-first"
+for n in 4 6; do
+  read -r cx cy _ <<<"$(boxes | sort -n -k2,2 | sed -n ${n}p)"
+  xdo "$frame" mousemove $((wx + cx + 4)) $((wy + cy + 4)) click 1
+  [[ $n == 4 ]] && { wait_until 10 shows_pattern 11101101 || fail "the Normalize box did not switch off: $(pattern)"; }
+done
+wait_until 10 shows_pattern 11101001 || fail "the Release box did not switch off: $(pattern)"
+screenshot "audio-page-$mode-changed"
 quit
 prefs=$(find "$work/home" -name '*.PRF' | head -1)
 [[ -n "$prefs" ]] || fail "no preferences file was written"
@@ -76,6 +97,8 @@ chosen, launch = (int.from_bytes(d[o:o + 4], 'big') for o in (8808, 8812))
 print('driver', name, 'chosen word', hex(chosen), 'launch word', hex(launch))
 assert name == b'Null\0', name
 assert launch == 0x200, (hex(chosen), hex(launch))
+# The Audio page's switches: Normalize's undo off (bit set), the release off.
+assert d[384] == 0x10 and d[385] & 0x30 == 0 and d[8821] & 0x80 == 0, (d[384], d[385], d[8821])
 PY
 
 # Second start: no request; the Null driver is launched and streams while
@@ -133,5 +156,5 @@ for (parts, frames, rate, seconds, in_all), (t0, t1) in zip(stops, played):
     assert in_all == total, (in_all, total)
 print('parts', [s[0] for s in stops], 'in', [s[3] for s in stops], 's')
 PY
-[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/driver-request-*.png "$KEEP_SHOTS"/
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/driver-request-*.png "$work"/audio-page-*.png "$KEEP_SHOTS"/
 echo "ok ($mode)"
