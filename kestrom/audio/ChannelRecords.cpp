@@ -438,9 +438,10 @@ void SendNodeLevel(SendNode* node, int sendLevel) {
 }
 
 void ForgetInputLevels() {
-  for (AudioDevice* d = FirstActiveDevice(); d; d = d->next) {
+  for (int kind = 0; kind < kDeviceKinds; ++kind) {
+    if (!GetAudioDeviceDriver(kind)) continue;
     int n = 0;
-    ChannelRec* inputs = DeviceChannelRecs(d->kind, 1, &n);
+    ChannelRec* inputs = DeviceChannelRecs(kind, 1, &n);
     for (int i = 0; i < n && inputs; ++i)
       if (inputs[i].level > 0) inputs[i].level = 255;
   }

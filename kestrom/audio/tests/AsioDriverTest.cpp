@@ -133,6 +133,16 @@ TEST_F(AsioDriverTest, AChangedClockSourceReachesTheDriverAndAsksForItsRate) {
   // A rate the song cannot take is left to the driver.
   host::TestAsioRateChanged(96000);
   EXPECT_EQ(driver.ApplyClockSource(), 0);
+  // The driver's own rate counts as well: the engine at 48000, the clock
+  // back at 44100.
+  ASSERT_EQ(driver.SetSampleRate(48000), 0);
+  host::TestAsioRateChanged(44100);
+  EXPECT_EQ(driver.ApplyClockSource(), 44100);
+  EXPECT_EQ(driver.ApplyClockSource(), 0) << "the driver is at the engine's 48000";
+  driver.AudioEngine::SetSampleRate(44100);
+  EXPECT_EQ(driver.ApplyClockSource(), 48000) << "nothing reported: the rate the driver answers";
+  driver.Close();
+  EXPECT_EQ(driver.ApplyClockSource(), 0) << "no driver";
 }
 
 TEST_F(AsioDriverTest, AResetRequestStopsStreamingAndAlertsOnce) {

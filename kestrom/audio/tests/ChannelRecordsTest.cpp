@@ -187,15 +187,16 @@ TEST_F(ChannelRecordsTest, SwitchingSoftwareMonitoringSendsTheInputLevelsAgain) 
   int n = 0;
   ChannelRec* inputs = DeviceChannelRecs(kKindAsio, 1, &n);
   ASSERT_EQ(n, 2);
-  inputs[0].paramCallback(&inputs[0], kParamLevel, 90);
+  // The lowest level above 0, and 0.
+  inputs[0].paramCallback(&inputs[0], kParamLevel, 1);
   inputs[1].paramCallback(&inputs[1], kParamLevel, 0);
   gCalls.clear();
-  inputs[0].paramCallback(&inputs[0], kParamLevel, 90);
+  inputs[0].paramCallback(&inputs[0], kParamLevel, 1);
   EXPECT_TRUE(gCalls.empty()) << "an unchanged level is not sent";
   ForgetInputLevels();
   EXPECT_EQ(inputs[0].level, 255);
   EXPECT_EQ(inputs[1].level, 0) << "a level of 0 is kept";
-  inputs[0].paramCallback(&inputs[0], kParamLevel, 90);
+  inputs[0].paramCallback(&inputs[0], kParamLevel, 1);
   inputs[1].paramCallback(&inputs[1], kParamLevel, 0);
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].rfind("input levels 0 ", 0), 0u) << gCalls[0];
