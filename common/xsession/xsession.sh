@@ -100,6 +100,14 @@ display=":$display"
 wait_until 5 env DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1
 export DISPLAY="$display" HOST_DISPLAY=x11 HOST_AUDIO=file HOST_AUDIO_CLOCK=fast
 export HOST_MIDI=loopback HOST_CONFIG_HOME="$work/home" TMPDIR="$work/tmp" HOST_VIRTUAL_STORE=always
+# The sequencer starts as after its first run: its preferences name the PC
+# AV driver kind as chosen and launch none, so it does not ask for an audio
+# driver before its windows are used (the test of that request removes the
+# file first).
+kestrom_prefs="$work/home/Windows/Quarn Kestrom 7 DEMO.PRF"
+mkdir -p -m 700 "$work/home" && mkdir -p -m 700 "$work/home/Windows" &&
+  python3 -c 'import sys; d = bytearray(43670); d[8808:8812] = (2).to_bytes(4, "big"); open(sys.argv[1], "wb").write(d)' \
+    "$kestrom_prefs" || exit 1
 
 # Sets $python to a python that has mido (the one on the path may be another
 # installation), or skips the test.

@@ -59,6 +59,16 @@ int CurSel(const ComboData& d) {
   return d.list ? static_cast<int>(SendMessage(d.list, LB_GETCURSEL, 0, 0)) : -1;
 }
 
+// The field of a drop-down box: the keys that step the selection or open
+// the list go to the box, as the platform's field does.
+WNDPROC gFieldProc = nullptr;
+LRESULT CALLBACK DropDownFieldProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) &&
+      (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_F4 || wParam == VK_PRIOR || wParam == VK_NEXT))
+    return SendMessage(GetParent(edit), msg, wParam, lParam);
+  return CallWindowProc(gFieldProc, edit, msg, wParam, lParam);
+}
+
 // The field shows the selection.
 void ShowSelection(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   int sel = CurSel(*d);
@@ -66,6 +76,8 @@ void ShowSelection(HWND hwnd, const std::shared_ptr<ComboData>& d) {
     std::string t = ItemText(*d, sel);
     SetWindowText(d->edit, t.c_str());
     SendMessage(d->edit, EM_SETSEL, 0, -1);
+    // The box's own text follows, as a drop-down list's does.
+    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
   }
   InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -204,6 +216,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                           ((style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) | ((style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
         d->edit = CreateWindowEx(0, "Edit", cs->lpszName ? cs->lpszName : "", editStyle, 1, 1, 10, d->fieldHeight - 2, hwnd,
                                  reinterpret_cast<HMENU>(ID_COMBOEDIT), cs->hInstance, nullptr);
+        if (d->edit && type == CBS_DROPDOWN)
+          gFieldProc = reinterpret_cast<WNDPROC>(
+              SetWindowLongPtr(d->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DropDownFieldProc)));
       }
       if (type != CBS_SIMPLE) SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, d->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       Layout(hwnd, d);

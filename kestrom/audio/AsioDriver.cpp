@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/base/Debug.h"
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "host/mm/Timer.h"
@@ -282,12 +283,19 @@ int32_t AsioDriver::StartStreaming(int32_t) {
   inputLatency = 2 * d;
   catchUp_ = 0;
   origin_ = DriverPosition();
+  partsStreamed_.store(0);
+  streamingSince_ = host::MonotonicNanoseconds();
   streaming_.store(1);
+  host::DebugPrintf("asio %s: streaming started at %d Hz, %d frames a part\n", entry_.name, GetSampleRate(), d);
   return 0;
 }
 
 int32_t AsioDriver::StopStreaming(int32_t) {
   if (streaming_.load() <= 0) return 0;
+  host::DebugPrintf("asio %s: streaming stopped: %lld parts of %d frames at %d Hz in %.3f s (%lld in all)\n",
+                    entry_.name, static_cast<long long>(partsStreamed_.load()), driverBuffer, GetSampleRate(),
+                    static_cast<double>(host::MonotonicNanoseconds() - streamingSince_) / 1e9,
+                    static_cast<long long>(partsInAll_.load()));
   SetPositionBase(GetPlayPosition());
   if (monitoring_ == 1) {
     streaming_.store(-1);
@@ -326,6 +334,8 @@ void AsioDriver::ProcessPart(int half, bool outputsOnly) {
   inputPosition_ += driverBuffer;
   outputPosition_ += driverBuffer;
   RunPart(in, out, driverBuffer);
+  partsStreamed_.fetch_add(1);
+  partsInAll_.fetch_add(1);
 }
 
 void AsioDriver::BufferSwitch(long half, AsioTime* time) {
@@ -430,6 +440,21 @@ int32_t AsioDriver::ShowDriverSetup() {
   --gPanelNesting;
   if (!resetRequest_.load() && wasRunning && positionCallback_) StartDriver();
   return 0;
+}
+
+int32_t AsioDriver::ApplyClockSource() {
+  if (!asio_) return 0;
+  const bool wasRunning = running_;
+  StopDriver();
+  const int32_t engineRate = GetSampleRate();
+  PushError(asio_->setClockSource(settings->clockSource));
+  AsioSampleRate rate = 0;
+  if (asio_->getSampleRate(&rate) != kAsioOk) rate = 0;
+  if (wasRunning) StartDriver();
+  const int32_t reported = gReportedRate;
+  gReportedRate = 0;
+  const int32_t driverRate = reported ? reported : static_cast<int32_t>(rate);
+  return driverRate != engineRate && (driverRate == 44100 || driverRate == 48000) ? driverRate : 0;
 }
 
 int32_t AsioDriver::SetSampleRate(int32_t rate) {

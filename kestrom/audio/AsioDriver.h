@@ -21,6 +21,10 @@ class AsioDriver : public AudioEngine {
   int32_t Close() override;
   int32_t Poll() override;
   int32_t ShowDriverSetup() override;
+  // The clock source setting changed: the driver takes the stored source.
+  // The rate it then runs at (or reported meanwhile) when that is another
+  // song rate (44100 or 48000) than the engine's, else 0.
+  int32_t ApplyClockSource();
   int32_t GetChannelName(int32_t kind, int32_t index, int32_t maxLen, char* out) override;
   int32_t GetInfo(int32_t code) override;
   int32_t GetSampleRateAt(int32_t index) override;
@@ -86,6 +90,11 @@ class AsioDriver : public AudioEngine {
   int32_t suspendedMonitoring_ = 0;
   int32_t recordOffset_ = 0;
   PositionCallback positionCallback_ = nullptr;
+  // Parts handed to the engine since streaming started and in all, for the
+  // debugger output at each stop.
+  std::atomic<int64_t> partsStreamed_{0};
+  std::atomic<int64_t> partsInAll_{0};
+  int64_t streamingSince_ = 0;
 };
 
 // The preferences' driver popup: the entry's name or "No Driver"; choosing

@@ -436,3 +436,13 @@ void SendNodeLevel(SendNode* node, int sendLevel) {
     result = Call(L().SetSendLevels, r->device->driver, r->kindCode & 7, r->index, node->send, level);
   if (result == 0) node->effective = static_cast<uint8_t>(level);
 }
+
+void ForgetInputLevels() {
+  for (int kind = 0; kind < kDeviceKinds; ++kind) {
+    if (!GetAudioDeviceDriver(kind)) continue;
+    int n = 0;
+    ChannelRec* inputs = DeviceChannelRecs(kind, 1, &n);
+    for (int i = 0; i < n && inputs; ++i)
+      if (inputs[i].level > 0) inputs[i].level = 255;
+  }
+}

@@ -65,6 +65,10 @@ void AllocChannelRecords(int kind, bool on);
 // After a device opened: the records, the engine tracks and the flags and
 // callbacks of every record.
 void CreateEngineTracks(int kind);
+// Software monitoring switched: every input record of the active devices
+// with a level above 0 forgets it (255), so the next parameter pass sends
+// it again.
+void ForgetInputLevels();
 int CreateEngineTrack(int kind, int track);
 
 // The level and pan law: the left and right levels of a level (bit 7: 0)

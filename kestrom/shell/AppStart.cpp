@@ -45,6 +45,7 @@
 #include "kestrom/platform/ValueLists.h"
 #include "kestrom/shell/ParamFields.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/song/Quantize.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/ValueChange.h"
@@ -125,6 +126,7 @@ void StartAudio() {
   ConnectAudioEngine();
   DeviceServices& services = AudioDeviceServices();
   services.chosenDriverName = ChosenDriverName;
+  services.askForDriverLater = AskForAudioDriverLater;
   LaunchAudioDrivers();
 }
 

@@ -15,6 +15,7 @@
 #include "host/user/Window.h"
 #include "kestrom/audio/AsioDriver.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/DriverLists.h"
 #include "kestrom/audio/DriverSettings.h"
 #include "kestrom/audio/OrvuDriver.h"
@@ -100,6 +101,7 @@ struct BitRow {
   const char* label;
   int field;
   uint8_t mask;
+  bool inverted = false;  // shown checked while the bit is clear
 };
 const BitRow kGlobalRows[] = {
     {"No refresh after save", 337, 0x08},
@@ -137,11 +139,16 @@ struct DrawnRows {
 };
 DrawnRows gPrefsRows, gSongRows;
 
+void DrawBitRow(const BitRow& r, uint8_t* block) {
+  uint8_t shown = static_cast<uint8_t>(block[r.field] ^ (r.inverted ? r.mask : 0));
+  PageRowBit(r.label, r.mask, &shown);
+}
+
 void DrawBitRows(const std::vector<BitRow>& rows, uint8_t* block, DrawnRows& drawn) {
   drawn.tops.clear();
   for (const BitRow& r : rows) {
     drawn.tops.push_back(PageRowTop());
-    PageRowBit(r.label, r.mask, block + r.field);
+    DrawBitRow(r, block);
   }
   drawn.tops.push_back(PageRowTop());
   drawn.spacing = std::max(Page().spacing, 1);
@@ -167,6 +174,72 @@ ParamDesc PageNumberField(int pages) {
   d.minimum = 0;
   d.maximum = pages - 1;
   return d;
+}
+
+// ---- The "Audio" page ------------------------------------------------------------------
+
+void DrawFieldText(int x, int y, int, int h, void* data);
+int ChoosePopup(const std::vector<std::string>& items, int current);
+
+constexpr int kAudioPage = 4;
+constexpr int kPrefsInstrumentTune = 13010;
+struct AudioGroup {
+  const char* title;
+  std::vector<BitRow> rows;
+};
+const AudioGroup kAudioGroups[] = {
+    {" Sample Edit ",
+     {{"Warning before closing Sample Edit", 384, 0x01, true},
+      {"Warning before process Function in Sample Edit (Key)", 384, 0x02, true},
+      {"Warning before process Function in Sample Edit (Menu)", 384, 0x04, true},
+      {"Create Undo file for \"Normalize\"", 384, 0x10, true}}},
+    {" Display ", {{"Display Color in Audio Window", 385, 0x20, true}}},
+    {" Global ",
+     {{"Release Audio in Background if Stopped", 384, 0x20},
+      {"Prepare Audio Playback when Stopped", 8821, 0x80},
+      {"Create Overview after Recording", 385, 0x10, true}}},
+};
+// The page's rows in the order drawn (the tune field follows them).
+std::vector<BitRow> AudioPageRows() {
+  std::vector<BitRow> rows;
+  for (const AudioGroup& g : kAudioGroups) rows.insert(rows.end(), g.rows.begin(), g.rows.end());
+  return rows;
+}
+char gTuneText[16];
+
+void LayoutAudioPage() {
+  BeginPage(20, 34, 520, 340, 0, 0, 400, 2, false);
+  DrawnRows& drawn = gPrefsRows;
+  drawn.tops.clear();
+  for (const AudioGroup& g : kAudioGroups) {
+    const int top = PageRowTop();
+    PageSpace(Page().spacing);
+    for (const BitRow& r : g.rows) {
+      drawn.tops.push_back(PageRowTop());
+      DrawBitRow(r, PrefsBlock());
+    }
+    // The box, and its title over its top line.
+    const int line = top + Port().cellHeight / 2;
+    FrameEtched(Page().x, line, 480, PageRowTop() - line);
+    NormalBackColor();
+    EraseRect(Page().x + 8, top, StringWidth(g.title), Port().cellHeight);
+    DrawString(Page().x + 8, top, g.title);
+    PageSpace(8);
+  }
+  drawn.tops.push_back(PageRowTop());
+  std::snprintf(gTuneText, sizeof gTuneText, "%d cent", static_cast<int8_t>(PrefsBlock()[kPrefsInstrumentTune]));
+  PageRow("Global Instrument Tune:", 64, DrawFieldText, gTuneText);
+  drawn.tops.push_back(PageRowTop());
+  drawn.spacing = std::max(Page().spacing, 1);
+}
+
+// The tune field: a popup of the values -50 .. +50 in steps of 5.
+void ChooseInstrumentTune() {
+  std::vector<std::string> items;
+  for (int v = -50; v <= 50; v += 5) items.push_back(std::to_string(v));
+  const int8_t now = static_cast<int8_t>(PrefsBlock()[kPrefsInstrumentTune]);
+  const int chosen = ChoosePopup(items, now % 5 == 0 ? (now + 50) / 5 : -1);
+  if (chosen >= 0) PrefsBlock()[kPrefsInstrumentTune] = static_cast<uint8_t>(static_cast<int8_t>(chosen * 5 - 50));
 }
 
 // ---- The "Audio Driver" page ---------------------------------------------------------
@@ -318,7 +391,9 @@ void ClickDriverRow(int column, int at) {
       break;
     case kRowFlag:
       b[0] ^= r.mask;
-      if (r.mask != kSoftwareMonitoring && hasDriver) RebootAlert(kind);
+      // Monitoring switched: the inputs' levels go to the engine again.
+      if (r.mask == kSoftwareMonitoring) ForgetInputLevels();
+      else if (hasDriver) RebootAlert(kind);
       break;
     case kRowDriver: {
       const int n = kind == kKindAsio ? AsioDriverCount() : OrvuDriverCount();
@@ -354,7 +429,11 @@ void ClickDriverRow(int column, int at) {
         items.push_back(ClockSourceItemName(i));
       if (items.empty()) break;
       const int chosen = ChoosePopup(items, b[1]);
-      if (chosen >= 0) b[1] = static_cast<uint8_t>(chosen);
+      if (chosen < 0) break;
+      b[1] = static_cast<uint8_t>(chosen);
+      // The driver follows at once; a clock at the other song rate sets it.
+      if (auto* asio = dynamic_cast<AsioDriver*>(GetAudioDeviceDriver(kind)))
+        if (const int32_t rate = asio->ApplyClockSource()) SetAllSampleRates(rate);
       break;
     }
     case kRowDelayIn:
@@ -395,6 +474,11 @@ int32_t DrawPreferences(intptr_t, intptr_t, intptr_t) {
     if (offscreen) EndOffscreen();
     return 0;
   }
+  if (gPrefsPage == kAudioPage) {
+    LayoutAudioPage();
+    if (offscreen) EndOffscreen();
+    return 0;
+  }
   BeginPage(20, 34, 390, 340, 0, 0, 220, 2, false);
   DrawBitRows(rows, PrefsBlock(), gPrefsRows);
   if (gPrefsPage == 1) PageRowRaised(DrawLanguage, nullptr, 120);
@@ -420,8 +504,13 @@ int32_t ClickPreferences(intptr_t x, intptr_t y, intptr_t) {
     Redraw(w);
     return 0;
   }
-  const std::vector<BitRow> rows = PageRows(gPrefsPage);
+  const std::vector<BitRow> rows = gPrefsPage == kAudioPage ? AudioPageRows() : PageRows(gPrefsPage);
   const int at = RowAt(gPrefsRows, y);
+  if (gPrefsPage == kAudioPage && at == static_cast<int>(rows.size())) {
+    ChooseInstrumentTune();
+    Redraw(w);
+    return 0;
+  }
   for (size_t i = 0; i < rows.size(); ++i) {
     if (static_cast<int>(i) != at) continue;
     PrefsBlock()[rows[i].field] ^= rows[i].mask;
@@ -913,6 +1002,16 @@ WindowRec* OpenPreferences(int page) {
   gPrefsPage = page >= 0 && page < static_cast<int>(kPrefsTabs.size()) ? page : 0;
   return OpenSettingsWindow(kPreferencesClass, "Preferences", 30, 30, 565, 394, DrawPreferences, ClickPreferences);
 }
+
+namespace {
+// A start without any driver chosen: the request, then the page to choose on.
+void AskForDriverJob(intptr_t, intptr_t, intptr_t) {
+  AlertBox(1, "[1][Please select an audio driver|in the following preference dialog.][Continue]");
+  OpenPreferences(kAudioDriverPage);
+}
+}  // namespace
+
+void AskForAudioDriverLater() { PostJob(AskForDriverJob, 0, 0, 0); }
 
 int OpenSongSettings(int page) {
   if (page & 0x100) return CurrentSong() != nullptr;

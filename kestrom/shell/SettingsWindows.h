@@ -24,6 +24,9 @@ uint16_t FrontClassWord(const WindowRec* window);
 
 WindowRec* OpenKeyCommandsWindow();
 WindowRec* OpenPreferences(int page);
+// Later, from the job ring: asks for an audio driver and opens the
+// preferences on their "Audio Driver" page.
+void AskForAudioDriverLater();
 // With 0x100: whether a song is current; otherwise opens the window on the
 // page (stored in the song).
 int OpenSongSettings(int page);

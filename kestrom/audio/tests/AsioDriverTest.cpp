@@ -116,6 +116,35 @@ TEST_F(AsioDriverTest, BufferSwitchesRunThePartsAndTheDriverPositionFollows) {
   EXPECT_EQ(driver.GetDriverPosition(), 0) << "not streaming";
 }
 
+TEST_F(AsioDriverTest, AChangedClockSourceReachesTheDriverAndAsksForItsRate) {
+  host::TestAsioDriverScript().clockSources = 2;
+  ASSERT_EQ(driver.Open(), 0);
+  Stream();
+  DriverSettingsBytes(kKindAsio)[1] = 1;
+  EXPECT_EQ(driver.ApplyClockSource(), 0) << "the driver stays at the engine's rate";
+  EXPECT_EQ(host::TestAsioDriverLog().clockSource, 1);
+  EXPECT_TRUE(driver.DriverRunning()) << "started again";
+  // The new clock runs at another rate: the song is to switch to it, once.
+  host::TestAsioRateChanged(48000);
+  DriverSettingsBytes(kKindAsio)[1] = 0;
+  EXPECT_EQ(driver.ApplyClockSource(), 48000);
+  EXPECT_EQ(host::TestAsioDriverLog().clockSource, 0);
+  EXPECT_EQ(driver.ApplyClockSource(), 0);
+  // A rate the song cannot take is left to the driver.
+  host::TestAsioRateChanged(96000);
+  EXPECT_EQ(driver.ApplyClockSource(), 0);
+  // The driver's own rate counts as well: the engine at 48000, the clock
+  // back at 44100.
+  ASSERT_EQ(driver.SetSampleRate(48000), 0);
+  host::TestAsioRateChanged(44100);
+  EXPECT_EQ(driver.ApplyClockSource(), 44100);
+  EXPECT_EQ(driver.ApplyClockSource(), 0) << "the driver is at the engine's 48000";
+  driver.AudioEngine::SetSampleRate(44100);
+  EXPECT_EQ(driver.ApplyClockSource(), 48000) << "nothing reported: the rate the driver answers";
+  driver.Close();
+  EXPECT_EQ(driver.ApplyClockSource(), 0) << "no driver";
+}
+
 TEST_F(AsioDriverTest, AResetRequestStopsStreamingAndAlertsOnce) {
   ASSERT_EQ(driver.Open(), 0);
   Stream();

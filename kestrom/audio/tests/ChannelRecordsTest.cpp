@@ -177,6 +177,31 @@ TEST_F(ChannelRecordsTest, ParametersReachTheEngineOnceAndRefusalsAreTriedAgain)
   EXPECT_EQ(gCalls, (std::vector<std::string>{"output level 0 80", "output level 0 80"}));
 }
 
+TEST_F(ChannelRecordsTest, SwitchingSoftwareMonitoringSendsTheInputLevelsAgain) {
+  gInfo = {{1, 1}, {2, 2}, {3, 2}, {4, 1}};
+  AudioEngineLink().SetInputLevels = [](AudioEngine*, int32_t i, int32_t a, int32_t b) {
+    gCalls.push_back(S("input levels", {i, a, b}));
+    return 0;
+  };
+  Open();
+  int n = 0;
+  ChannelRec* inputs = DeviceChannelRecs(kKindAsio, 1, &n);
+  ASSERT_EQ(n, 2);
+  // The lowest level above 0, and 0.
+  inputs[0].paramCallback(&inputs[0], kParamLevel, 1);
+  inputs[1].paramCallback(&inputs[1], kParamLevel, 0);
+  gCalls.clear();
+  inputs[0].paramCallback(&inputs[0], kParamLevel, 1);
+  EXPECT_TRUE(gCalls.empty()) << "an unchanged level is not sent";
+  ForgetInputLevels();
+  EXPECT_EQ(inputs[0].level, 255);
+  EXPECT_EQ(inputs[1].level, 0) << "a level of 0 is kept";
+  inputs[0].paramCallback(&inputs[0], kParamLevel, 1);
+  inputs[1].paramCallback(&inputs[1], kParamLevel, 0);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].rfind("input levels 0 ", 0), 0u) << gCalls[0];
+}
+
 TEST_F(ChannelRecordsTest, SendLevelsFollowTheChannelLevelOnDevicesWithRealSendLevels) {
   gInfo = {{1, 1}, {9, 1}, {10, 1}};
   Open();

@@ -8,6 +8,11 @@
 # quit, and the file covers the played time (silence: no audio region
 # plays) and no more than the run. The choice
 # stays in the preferences file and the page shows it after another start.
+# There the page's "Control Panel" button opens the driver's setup dialog
+# with its combo boxes filled; the WAV-file output chosen in it and OK store
+# the device's name and GUID (read back from the host's registry, the GUID
+# computed here as the host names its devices), and the dialog of a further
+# start shows the choice.
 # Usage: audio-driver-end-to-end.sh KESTROM [bare|openbox]
 # Exits 77 (skipped) when Xvfb, xdotool or sox (or openbox) is missing.
 set -u
@@ -21,131 +26,9 @@ ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
 command -v soxi >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
-helpers="$(dirname "$0")/../../../trelvo/app/tests"
+source "$(dirname "$0")/driver-page.sh"
 export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
-sequencer=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-audio-$mode-failed.png"
-  shown_windows
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
-focus_frame() {
-  local fh attempt
-  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-  for attempt in 1 2 3; do
-    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
-    wait_focus "$frame" 5 && return 0
-    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-    wait_focus "$frame" 5 && return 0
-  done
-  return 1
-}
-start() {
-  "$program" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  focus_frame || fail "the frame did not get the keyboard"
-}
-quit() {
-  focus_frame
-  xkey "$frame" alt+F4
-  ends "$sequencer" || fail "the sequencer did not quit cleanly"
-  sequencer=""
-}
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
-# An alert in front of the frame, answered with Enter.
-reboot_alert() {
-  local f w
-  for f in "$HOST_DISPLAY_DUMP"/*.txt; do
-    w=$(basename "$f" .txt)
-    viewable "$w" && shows "$w" Static "Please reboot Quarn Kestrom 7 DEMO" && { echo "$w"; return 0; }
-  done
-  return 1
-}
-answer_alert() {
-  local alert
-  wait_until 10 reboot_alert >/dev/null || fail "$1 showed no reboot alert"
-  alert=$(reboot_alert)
-  xkey "$alert" Return
-  wait_gone "$alert" || fail "the alert after $1 stayed"
-}
-# The tab row of the frame's picture: its y, then "left right selected".
-tabs() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-grey, light, black = (192, 192, 192), (232, 232, 232), (0, 0, 0)
-for y in range(p.h):
-    row = [p.at(x, y) for x in range(p.w)]
-    if row.count(light) > 20 and row.count(grey) > 100:
-        break
-else:
-    sys.exit("no tab row")
-y += 3
-row = [p.at(x, y) for x in range(p.w)]
-lines = [x for x in range(p.w) if row[x] == black]
-edges = []
-for a, b in zip(lines, lines[1:]):
-    inside = row[a + 1:b]
-    if b - a > 10 and inside and all(c in (grey, light, black) for c in inside) and \
-            sum(c != black for c in inside) * 2 > len(inside):
-        edges.append((a, b, inside.count(light) > inside.count(grey)))
-print(y)
-for a, b, sel in edges:
-    print(a, b, int(sel))
-PY
-}
-# The page's check boxes: "x y filled" per 12-pixel black square below the tabs.
-boxes() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$row" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-top = int(sys.argv[3])
-black = (0, 0, 0)
-found = []
-for y in range(top + 10, p.h - 12):
-    for x in range(1, p.w - 13):
-        if all(p.at(x + i, y) == black for i in range(12)) and all(p.at(x, y + j) == black for j in range(12)) \
-                and all(p.at(x + 11, y + j) == black for j in range(12)) and p.at(x - 1, y) != black \
-                and p.at(x + 12, y) != black and p.at(x + 1, y + 1) != black:
-            if not any(abs(fx - x) < 3 and abs(fy - y) < 3 for fx, fy, _ in found):
-                found.append((x, y, int(p.at(x + 5, y + 5) == black)))
-for x, y, filled in sorted(found):
-    print(x, y, filled)
-PY
-}
-open_driver_page() {
-  xdotool mousemove --window "$frame" 129 9 click 1
-  wait_until 5 menu_shown && settle "$frame"
-  xdo "$frame" mousemove --window "$frame" 150 $((31 + 17)) click 1
-  six_tabs() { out=$(tabs 2>/dev/null) && [[ $(echo "$out" | wc -l) -ge 7 ]]; }
-  wait_until 10 six_tabs || fail "Options > Preferences... showed no row of six tabs"
-  out=$(tabs)
-  read -r left right _ <<<"$(echo "$out" | sed -n 7p)"
-  row=$(echo "$out" | head -1)
-  window_origin "$frame" || fail "no frame origin"
-  driver_selected() { [[ "$(tabs 2>/dev/null | tail -n +2 | awk '$3 == 1 {print $1}')" == "$left" ]]; }
-  xdo "$frame" mousemove $((wx + (left + right) / 2)) $((wy + row)) click 1
-  wait_until 10 driver_selected || fail "the Audio Driver tab was not selected"
-  # Three boxes a column under the section box: 4 on the left, 4 on the right.
-  eight_boxes() { [[ $(boxes 2>/dev/null | wc -l) -ge 8 ]]; }
-  wait_until 10 eight_boxes || fail "the Audio Driver page shows $(boxes | wc -l) check boxes, expected 8"
-}
 # First start: no driver; the page is opened and DirectSound chosen.
 start
 open_driver_page
@@ -206,12 +89,78 @@ PY
 rate=$(soxi -r "$work/out.wav")
 [[ "$rate" == 44100 ]] || fail "the file's rate is $rate"
 
-# Third start: the page shows the choice kept.
+# The setup dialog of the driver, in front of the frame.
+setup_dialog() {
+  local w
+  for w in $(xdotool search --name "^Orvu DirectSound Driver Setup$" 2>/dev/null); do
+    viewable "$w" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# The page's "Control Panel" button (two rows below the PC AV box) opens it;
+# sets $dialog to its window.
+open_setup() {
+  read -r bx by _ <<<"$(boxes | sort -n -k2,2 -k1,1 | head -1)"
+  xdo "$frame" mousemove $((wx + bx + 20)) $((wy + by + 2 * spacing + 4)) click 1
+  wait_until 10 setup_dialog >/dev/null || fail "Control Panel opened no setup dialog"
+  dialog=$(setup_dialog)
+  # The input box shows a capture device (or "No Driver"), the output box
+  # the device expected.
+  box_text() { sed -n "s/^control $2 ComboBox [0-9a-f]* -\?[0-9]* -\?[0-9]* -\?[0-9]* -\?[0-9]* //p" "$HOST_DISPLAY_DUMP/$1.txt"; }
+  filled() { [[ -n "$(box_text "$1" 1008)" && "$(box_text "$1" 1009)" == "$2" ]]; }
+  wait_until 10 filled "$dialog" "$2" || fail "the setup dialog's combo boxes do not show ${2} (shown: $(grep ' ComboBox ' "$HOST_DISPLAY_DUMP/$dialog.txt"))"
+  drawn "$dialog" "setup-dialog-$mode-$1" || fail "the setup dialog is not drawn as the program drew it"
+}
+registry_values() { find "$work/home/registry/HKEY_CURRENT_USER" -ipath '*/Quarn/Studio/DirectSound/%values' | head -1; }
+
+# Third start: the page shows the choice kept; its Control Panel button
+# opens the driver's setup, where the WAV-file output is chosen.
 start
 open_driver_page
 read -r _ _ filled <<<"$(boxes | sort -n -k2,2 -k1,1 | head -1)"
 [[ "$filled" == 1 ]] || fail "the PC AV box is not checked after a restart"
 screenshot "driver-page-$mode-kept"
-[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/driver-page-*.png "$KEEP_SHOTS"/
+open_setup first "Primary Sound Driver"
+click_control "$dialog" 1009 || fail "the setup dialog has no output box"
+xkey "$dialog" Down
+wait_until 5 shows "$dialog" ComboBox "WAV file output" || fail "Down in the output box did not choose the WAV-file output"
+click_control "$dialog" 1011 || fail "the setup dialog has no OK button"
+wait_gone "$dialog" || fail "OK did not close the setup dialog"
+answer_alert "the changed setup"
+values=$(registry_values)
+[[ -n "$values" ]] || fail "the setup stored nothing"
+python3 - "$values" <<'PY' || fail "the stored output device is not the one chosen"
+import re, sys
+text = open(sys.argv[1]).read()
+# Texts as the host's registry keeps them: quoted, or as bytes.
+stored = dict(re.findall(r'^"(\w+)"=sz:"(.*)"$', text, re.M))
+for name, data in re.findall(r'^"(\w+)"=hex\(1\):([0-9a-f,]*)$', text, re.M):
+    stored[name] = bytes(int(b, 16) for b in data.split(',') if b).decode().rstrip('\0')
+print('stored', stored or text)
+# The host names its devices by two FNV-1a hashes of the mode (0 output)
+# and the description.
+def name_guid(description, mode):
+    a, b, m = 0xcbf29ce484222325, 0x84222325cbf29ce4, (1 << 64) - 1
+    for c in [ord('0') + mode] + list(description.encode()):
+        a = ((a ^ c) * 0x100000001b3) & m
+        b = ((b ^ ((c + 0x5b) & 0xFF)) * 0x100000001b3) & m
+    d4 = [(b >> (56 - 8 * i)) & 0xFF for i in range(8)]
+    d4[0] = (d4[0] & 0x3F) | 0x80
+    return '{%08X-%04X-%04X-%s-%s}' % (a >> 32, (a >> 16) & 0xFFFF, (a & 0x0FFF) | 0x5000,
+                                       ''.join('%02X' % x for x in d4[:2]), ''.join('%02X' % x for x in d4[2:]))
+assert stored.get('OutName') == 'WAV file output', stored
+assert stored.get('OutGUID') == name_guid('WAV file output', 0), (stored.get('OutGUID'), name_guid('WAV file output', 0))
+PY
+quit
+
+# Fourth start: the dialog shows the stored device, and Escape leaves it.
+start
+open_driver_page
+open_setup kept "WAV file output"
+before=$(md5sum <"$(registry_values)")
+xkey "$dialog" Escape
+wait_gone "$dialog" || fail "Escape did not close the setup dialog"
+[[ "$(md5sum <"$(registry_values)")" == "$before" ]] || fail "Escape changed the stored setup"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/driver-page-*.png "$work"/setup-dialog-*.png "$KEEP_SHOTS"/
 quit
 echo "ok ($mode)"
