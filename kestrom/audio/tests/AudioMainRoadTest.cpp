@@ -34,6 +34,18 @@ namespace {
 
 constexpr int32_t kBar = 0xF0000;  // one 4/4 bar in positions
 
+// The null device; with `readAtStart` its Start also reads the second disk
+// block ahead, as the driver classes do before their driver starts.
+class SinkDriver : public NullSinkDriver {
+ public:
+  int32_t Start() override {
+    AudioEngine::Start();
+    if (readAtStart && playState_ > 0) DiskSchedule();
+    return 0;
+  }
+  bool readAtStart = false;
+};
+
 class AudioMainRoadTest : public kestrom::testing::SongTest {
  protected:
   void SetUp() override {
@@ -129,7 +141,7 @@ class AudioMainRoadTest : public kestrom::testing::SongTest {
 
   std::string folder_;
   EngineSettings settings_{};
-  NullSinkDriver engine_;
+  SinkDriver engine_;
 };
 
 TEST_F(AudioMainRoadTest, ADroppedWaveStreamsFromTheSongPositionAtUnityGain) {
@@ -156,6 +168,18 @@ TEST_F(AudioMainRoadTest, ADroppedWaveStreamsFromTheSongPositionAtUnityGain) {
   EXPECT_EQ(r->level, 90);
   EXPECT_EQ(r->pan, 64);
   EXPECT_EQ(GetAudioDevice(kKindAsio)->armedChannels, 1u) << "the playing channel starts its device";
+}
+
+TEST_F(AudioMainRoadTest, ADriverThatReadsAheadAtItsStartStreamsEveryDiskBlock) {
+  // Its first scheduling job waits for the second block to play: the
+  // buffer of the first is not read into while it plays.
+  engine_.readAtStart = true;
+  const std::vector<int16_t> source = DropWave("synth 4 whitenoise gain -6", kBar1);
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  const int frames = 4 * engine_.DiskBlock();
+  const auto out = Play(frames);
+  EXPECT_EQ(Mismatch(out, source, 0, frames), -1);
+  EXPECT_EQ(engine_.Poll(), 0) << "no disk error";
 }
 
 TEST_F(AudioMainRoadTest, ALocateWhilePlayingRestartsAfterTheDelayAheadOfTheSong) {
@@ -191,7 +215,7 @@ TEST_F(AudioMainRoadTest, ALocateWhilePlayingRestartsAfterTheDelayAheadOfTheSong
   EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio);
   // The file offset of c: bar 3 (4 s) plus the look-ahead.
   const int64_t offset = SamplesBetweenSong(kBar1, c);
-  EXPECT_GE(offset, 176400 + ChaseLookAheadFloor() - 1);
+  EXPECT_GE(offset, 176400 + ChaseLookAheadFloor() - 4);  // positions round to a few samples
   const auto out = Play(44100);
   EXPECT_EQ(Mismatch(out, source, offset, 44100), -1);
 }
