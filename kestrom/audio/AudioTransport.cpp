@@ -70,7 +70,7 @@ int StartAudioAtPosition(int32_t position, int mode) {
   gStartLater.store(-1);
   // A Stop or a new start supersedes a restart still waiting (a locate of
   // a scrub, say); a prefill is the restart itself.
-  if (mode >= 1) {
+  if (mode >= 0) {
     gPendingTick = 0;
     gPendingPosition = -1;
   }

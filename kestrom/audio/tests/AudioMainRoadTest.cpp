@@ -237,6 +237,19 @@ TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
   EXPECT_EQ(ChaseStart(), 1);
   EXPECT_GT(StartLaterPosition(), kBar1);
   EXPECT_GE(ChaseLookAhead(), ChaseLookAheadFloor());
+  // The floor: 44 samples per millisecond of the engine block (2048
+  // frames, 46 ms).
+  EXPECT_EQ(engine_.Block(), 2048);
+  EXPECT_EQ(ChaseLookAheadFloor(), 44 * 46);
+  // A Stop or a new Play drops a restart still waiting.
+  SetSongByte(Song(), EngineSongField::CycleActive, 0);
+  for (int mode : {0, 1}) {
+    RequestAudioRestart(kBar1 + 3 * kBar);
+    ASSERT_EQ(PendingAudioRestart(), kBar1 + 3 * kBar);
+    StartAudioAtPosition(kBar1, mode);
+    EXPECT_EQ(PendingAudioRestart(), -1) << mode;
+    EXPECT_EQ(StartLaterPosition(), -1) << mode;
+  }
 }
 
 TEST_F(AudioMainRoadTest, TheEngineLetsGoOfItsHardwareOnlyWhenThePreferencesAsk) {
