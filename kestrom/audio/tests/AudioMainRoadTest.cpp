@@ -170,6 +170,25 @@ TEST_F(AudioMainRoadTest, ADroppedWaveStreamsFromTheSongPositionAtUnityGain) {
   EXPECT_EQ(GetAudioDevice(kKindAsio)->armedChannels, 1u) << "the playing channel starts its device";
 }
 
+TEST_F(AudioMainRoadTest, OneStreamFilePerAudioFileAndEngine) {
+  DropWave("synth 1 whitenoise", kBar1);
+  FileSpec spec{};
+  PathToFileSpec((folder_ + "/source.wav").c_str(), &spec);
+  const int32_t event = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+  ASSERT_GE(DropAudioFileOnTrack(&spec, kRootFolder, 1, event + 4 * kBar), 0);
+  auto openFiles = [this] {
+    int n = 0;
+    while (engine_.GetStreamFile(n)) ++n;
+    return n;
+  };
+  for (int32_t start : {kBar1, kBar1 + kBar}) {
+    ASSERT_EQ(StartAudioAtPosition(start, 1), 1);
+    EXPECT_EQ(AudioPlayListEntries().size(), 2u);
+    EXPECT_EQ(openFiles(), 1) << "both placements and every start share the file's stream";
+    ASSERT_EQ(StartAudioAtPosition(start, 0), 1);
+  }
+}
+
 TEST_F(AudioMainRoadTest, ADriverThatReadsAheadAtItsStartStreamsEveryDiskBlock) {
   // Its first scheduling job waits for the second block to play: the
   // buffer of the first is not read into while it plays.
