@@ -527,7 +527,7 @@ int32_t AudioEngine::UpdateMeters(int32_t raw) {
   return 0;
 }
 
-int32_t AudioEngine::SetRegionProvider(RegionProvider fn) {
+int32_t AudioEngine::SetRegionProvider(RegionProviderProc fn) {
   regions_ = fn;
   return 0;
 }

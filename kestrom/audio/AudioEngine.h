@@ -241,7 +241,7 @@ struct AudioRegion {
   int32_t fileOffset;
 };
 
-typedef AudioRegion* (*RegionProvider)(int32_t owner, int32_t from, int32_t to);
+typedef AudioRegion* (*RegionProviderProc)(int32_t owner, int32_t from, int32_t to);
 typedef int32_t (*RecordTargetProvider)(int32_t from, int32_t to, int32_t recordId, RecordTarget* out);
 typedef void (*PositionCallback)(int32_t frames);
 
@@ -293,7 +293,7 @@ class AudioDriverInterface {
   virtual int32_t GetMeterLevel(int32_t, int32_t, int32_t) { return 0x40000000; }          // 31
   virtual int32_t SetMonitoring(int32_t) { return 0; }                                     // 32
   virtual int32_t SupportsFileFormat(int32_t) { return 1; }                                // 33
-  virtual int32_t SetRegionProvider(RegionProvider) { return 0; }                          // 34
+  virtual int32_t SetRegionProvider(RegionProviderProc) { return 0; }                          // 34
   virtual int32_t SetRecordTargetProvider(RecordTargetProvider) { return 0; }              // 35
   virtual int32_t AttachOutputFile(int32_t, const RecordTarget*) { return 0; }             // 36
   virtual int32_t SetOutputLevel(int32_t, int32_t) { return 0; }                           // 37
@@ -453,7 +453,7 @@ class AudioEngine : public AudioDriverInterface {
   int32_t UpdateMeters(int32_t raw) override;
   int32_t GetMeterLevel(int32_t kind, int32_t index, int32_t right) override;
   int32_t SetMonitoring(int32_t) override { return 0; }
-  int32_t SetRegionProvider(RegionProvider fn) override;
+  int32_t SetRegionProvider(RegionProviderProc fn) override;
   int32_t SetRecordTargetProvider(RecordTargetProvider fn) override;
   int32_t AttachOutputFile(int32_t output, const RecordTarget* target) override;
   int32_t SetOutputLevel(int32_t output, int32_t level) override;
@@ -629,7 +629,7 @@ class AudioEngine : public AudioDriverInterface {
   AudioChannel* liveB_[kMaxLive + 1] = {};
   std::atomic<int32_t> liveIndex_{0};
   int32_t generation_ = 0;
-  RegionProvider regions_ = nullptr;
+  RegionProviderProc regions_ = nullptr;
   RecordTargetProvider recordTargets_ = nullptr;
   PositionCallback positionCallback_ = nullptr;
   StreamFile* files_ = nullptr;
@@ -649,6 +649,7 @@ class AudioEngine : public AudioDriverInterface {
   int32_t readAhead_ = 0;
   std::atomic<int32_t> mixesOwed_{0};
   std::atomic<bool> scheduling_{false};
+  bool inDiskJob_ = false;  // the disk schedule runs as the deferred job
   int32_t conversionBudget_ = 0;
 
   // The deferred jobs: record flush, bounce flush, disk schedule, block mix.

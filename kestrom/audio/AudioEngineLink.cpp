@@ -3,6 +3,7 @@
 
 #include "kestrom/audio/AsioDriver.h"
 #include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/AudioEngineRegions.h"
 #include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/OrvuDriver.h"
 
@@ -35,6 +36,7 @@ void* EngineOwnerPointer(int32_t value) {
 }
 
 void ConnectAudioEngine() {
+  ConnectPlayList();
   EngineLink& l = AudioEngineLink();
   l.CreateOrvuDriver = []() -> AudioEngine* { return new OrvuDriver; };
   l.CreateAsioDriver = []() -> AudioEngine* { return new AsioDriver; };
@@ -64,7 +66,7 @@ void ConnectAudioEngine() {
   l.BroadcastToPlugIns = [](AudioEngine* e, double tempo) { return e->BroadcastToPlugIns(static_cast<int32_t>(tempo)); };
   l.CreateTrack = [](AudioEngine* e, int32_t i) { return Handle(e->CreateTrack(i)); };
   l.RemovePlugInNode = [](AudioEngine* e, AudioTrackHandle* t) { e->RemovePlugInNode(nullptr, t); };
-  l.SetRegionProvider = [](AudioEngine* e, void* p) { return e->SetRegionProvider(reinterpret_cast<RegionProvider>(p)); };
+  l.SetRegionProvider = [](AudioEngine* e, void* p) { return e->SetRegionProvider(reinterpret_cast<RegionProviderProc>(p)); };
   l.SetRecordTargetProvider = [](AudioEngine* e, void* p) {
     return e->SetRecordTargetProvider(reinterpret_cast<RecordTargetProvider>(p));
   };

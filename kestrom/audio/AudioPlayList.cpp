@@ -10,6 +10,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -20,6 +21,7 @@ namespace {
 PlayListServices gHooks;
 std::vector<PlayListEntry> gEntries;
 bool gMarked = true;
+std::atomic<int32_t> gOrigin{kBar1};
 std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
 
 constexpr int kSegmentPool = 4096;
@@ -166,6 +168,7 @@ void Distribute(const std::vector<PlayListEntry>& entries) {
         }
       }
       PlayChannel& c = gChannels[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
+      if (gHooks.channelPlays && (!nodes.empty() || !c.nodes.empty())) gHooks.channelPlays(kind, channel, !nodes.empty());
       bool same = nodes.size() == c.nodes.size() &&
                   std::equal(nodes.begin(), nodes.end(), c.nodes.begin(), [](const ChannelNode& a, const ChannelNode& b) {
                     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -188,6 +191,13 @@ PlayChannel& PlayChannelOf(int kind, int channel) {
 void MarkAudioPlayList() { gMarked = true; }
 bool AudioPlayListMarked() { return gMarked; }
 
+void SetPlayListOrigin(int32_t position) {
+  gOrigin.store(position, std::memory_order_relaxed);
+  for (auto& kinds : gChannels)
+    for (PlayChannel& c : kinds) c.state.store(255, std::memory_order_release);
+}
+int32_t PlayListOrigin() { return gOrigin.load(std::memory_order_relaxed); }
+
 namespace {
 [[maybe_unused]] const bool kMarkInstalled = [] {
   gMarkPlayListForRebuild = MarkAudioPlayList;
@@ -200,7 +210,10 @@ int32_t BuildAudioPlayList() {
   for (auto& k : b.last) k.fill(-1);
   if (!CurrentSong()) return 0;
   ResetRegionUses();
-  WalkLaunch(b, kRootFolder, 0, 0x7F000000, 0);
+  // Event positions count from the song's folder origin, shifted by the
+  // root folder's start offset (as the arrange window shows them).
+  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0);
   std::stable_sort(b.entries.begin(), b.entries.end(),
                    [](const PlayListEntry& x, const PlayListEntry& y) { return x.start < y.start; });
   ApplyLoops(b.entries);
@@ -296,9 +309,10 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
     FreeSegment(s);
   }
   if (!gHooks.samplesBetween) return c.segments;
+  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
   for (; c.nextNode < c.nodes.size(); ++c.nextNode) {
     const ChannelNode& n = c.nodes[c.nextNode];
-    int64_t start = gHooks.samplesBetween(kBar1, n.start);
+    int64_t start = gHooks.samplesBetween(origin, n.start);
     if (start >= to) break;  // left for the next call
     int64_t length = n.length, offset = n.sampleStart;
     if (start + length <= from) continue;

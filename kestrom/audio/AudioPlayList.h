@@ -66,6 +66,8 @@ struct PlayListServices {
   // Song position <-> frames along the tempo list.
   int64_t (*samplesBetween)(int32_t from, int32_t to) = nullptr;
   int32_t (*posDeltaForSamples)(int32_t start, int32_t samples) = nullptr;
+  // A channel that plays (or no longer plays) regions after a build.
+  void (*channelPlays)(int kind, int channel, bool plays) = nullptr;
 };
 PlayListServices& PlayListHooks();
 
@@ -86,6 +88,11 @@ int32_t BuildAudioPlayList();
 const std::vector<PlayListEntry>& AudioPlayListEntries();
 void MarkAudioPlayList();
 bool AudioPlayListMarked();
+
+// The song position the engine's frame 0 stands for: the position audio
+// was last started at. Every channel's provider starts over from it.
+void SetPlayListOrigin(int32_t position);
+int32_t PlayListOrigin();
 
 // The segments of a channel for frames from..to (the list stays the
 // channel's; segments before `from` go back to the pool).

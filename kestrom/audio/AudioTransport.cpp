@@ -1,22 +1,83 @@
 #include "kestrom/audio/AudioTransport.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngine.h"
 #include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audio/AudioRecording.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/platform/Files.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/song/SongBlock.h"
 
 namespace {
+
+constexpr int32_t kBar1Position = 0x960000;
+constexpr int kPrefsReleaseOption = 384;
+
 int32_t gCachedPosition = -1;
+int32_t gRequestedPosition = -1;
 int gStopCountdown = 0;
+// The pending restart: its position and the tick of the request (0: none).
+int32_t gPendingPosition = -1;
+uint32_t gPendingTick = 0;
+int32_t gLookAhead = 0;
+// The position a chased start streams from once the song gets there.
+std::atomic<int32_t> gStartLater{-1};
+bool gEngineOff = false;
+bool gParked = false;
+uint32_t gParkedState = 0;
+
+uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
+bool SongPlays() {
+  uint8_t* s = Song();
+  return s && SongByte(s, EngineSongField::PlayFlag);
+}
+bool ExternalSync() {
+  uint8_t* s = Song();
+  return s && s[EngineSongField::SyncSource] != 0;
+}
+bool CycleOn() {
+  uint8_t* s = Song();
+  return s && SongByte(s, EngineSongField::CycleActive) &&
+         SongWord(s, EngineSongField::RightLocator) > SongWord(s, EngineSongField::LeftLocator);
+}
+bool AnyArmedDevice() {
+  for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
+    if (d->armedChannels) return true;
+  return false;
+}
+uint32_t NonZeroTick() {
+  const uint32_t t = TickCount();
+  return t ? t : 1;
+}
+
 }  // namespace
 
 int32_t CachedAudioPosition() { return gCachedPosition; }
 
+int32_t SongPlayPosition() {
+  uint8_t* s = Song();
+  return s ? SongWord(s, EngineSongField::Position) : kBar1Position;
+}
+
 int StartAudioAtPosition(int32_t position, int mode) {
   if (ActiveDeviceCount() == 0) return 1;
+  gStartLater.store(-1);
+  // A Stop or a new start supersedes a restart still waiting (a locate of
+  // a scrub, say); a prefill is the restart itself.
+  if (mode >= 0) {
+    gPendingTick = 0;
+    gPendingPosition = -1;
+  }
   StopAudioStreaming();
   if (mode == 0) {
     StopAudioDevices();
-    FollowExternalRate(false);
+    FollowExternalRate(ExternalSync());
     // Stopped devices must be started again at the next play, whatever
     // the position.
     gCachedPosition = -1;
@@ -25,8 +86,13 @@ int StartAudioAtPosition(int32_t position, int mode) {
   // Devices stopped meanwhile (closed, suspended) start again at any position.
   if (position != gCachedPosition || RunningDeviceMask() == 0) {
     StopAudioDevices();
-    if (AudioPlayListMarked()) BuildAudioPlayList();
+    // Arrangement edits do not mark the list, so every new start builds it
+    // (the same song gives the same nodes).
+    BuildAudioPlayList();
     SetAudioPositionBase(0);
+    gRequestedPosition = position;
+    // Engine frame 0 is this position: every channel walks its nodes again.
+    SetPlayListOrigin(position);
     StartAudioDevices(true);
     gCachedPosition = position;
   }
@@ -40,8 +106,166 @@ int StartAudioAtPosition(int32_t position, int mode) {
 
 void StopAudioLater(int steps) { gStopCountdown = steps; }
 
+// ---- Restarts ----------------------------------------------------------------------
+
+void RequestAudioRestart(int32_t position) {
+  if (!SongPlays()) return;
+  if (gPendingTick == 0 || StreamingDeviceMask()) {
+    if (RecordingFilesActive()) {
+      // What was recorded so far is kept; the devices stop with it.
+      StopAudioRecording(0);
+      SuspendAudioStreaming();
+    } else {
+      StopAudioStreaming();
+    }
+  }
+  gStartLater.store(-1);
+  gPendingPosition = position;
+  gPendingTick = NonZeroTick();
+}
+
+void RestartAudioAtSongPosition() {
+  // Native devices never need a restart while the song plays.
+  if (!SongPlays()) RequestAudioRestart(SongPlayPosition());
+}
+
+int32_t PendingAudioRestart() { return gPendingTick ? gPendingPosition : -1; }
+
+int32_t& ChaseLookAhead() { return gLookAhead; }
+
+int32_t ChaseLookAheadFloor() {
+  // 44 samples per millisecond of the first device's engine block (an
+  // engine block of 2048 frames when none is open).
+  AudioEngine* e = FirstActiveDevice() ? FirstActiveDevice()->driver : nullptr;
+  const int32_t block = e && e->Block() > 0 ? e->Block() : 2048;
+  const int32_t rate = e ? std::max(e->GetSampleRate(), 1) : 44100;
+  return 44 * std::max(1, block * 1000 / rate);
+}
+
+int32_t StartLaterPosition() { return gStartLater.load(); }
+
+void ServeStartLater(int32_t songPosition) {
+  const int32_t at = gStartLater.load();
+  if (at < 0 || songPosition < at) return;
+  gStartLater.store(-1);
+  StartAudioStreaming();
+}
+
+int ChaseStart() {
+  const int32_t entry = std::max(gLookAhead, ChaseLookAheadFloor());
+  int32_t c = 0, d = 0;
+  for (;;) {
+    const int32_t q = SongPlayPosition();
+    gLookAhead = std::max(gLookAhead, ChaseLookAheadFloor());
+    c = q + PosDeltaForSamplesSong(q, gLookAhead);
+    if (CycleOn() && !ExternalSync()) {
+      const int32_t right = SongWord(Song(), EngineSongField::RightLocator) - 10240;
+      if (c >= right && q < right) return 0;
+    }
+    StartAudioAtPosition(c, -1);
+    if (gRequestedPosition >= 0) c = gRequestedPosition;
+    const int32_t g = SongPlayPosition();
+    if (g >= q) {
+      d = SamplesBetweenSong(q, g);
+      if (g < c - 20480) break;
+    }
+    gLookAhead += gLookAhead / 2;
+    if (gLookAhead > 4 * entry) {
+      gLookAhead = entry;
+      return 0;
+    }
+  }
+  gStartLater.store(c);
+  if (d < gLookAhead / 2) gLookAhead = std::max(gLookAhead - gLookAhead / 8, ChaseLookAheadFloor());
+  return 1;
+}
+
+namespace {
+
+// The delayed restart, 60 ticks after its request.
+void ServeRestart() {
+  if (gPendingTick == 0 || TickCount() - gPendingTick < kRestartDelayTicks) return;
+  if (ExternalSync()) {
+    // Unlocked external sync: asked again 60 ticks later.
+    gPendingTick = NonZeroTick();
+    return;
+  }
+  const int32_t p = gPendingPosition;
+  gPendingTick = 0;
+  gPendingPosition = -1;
+  if (!AnyArmedDevice()) return;
+  const bool playing = SongPlays();
+  if (playing && ChaseStart()) return;
+  // A start at the requested position would trail the song by the restart
+  // delay: a playing song restarts where it is now.
+  StartAudioAtPosition(playing ? SongPlayPosition() : p, playing ? 1 : 0);
+}
+
+}  // namespace
+
+// ---- The engine off and on -----------------------------------------------------------
+
+bool AudioEngineOff() { return gEngineOff; }
+
+void SwitchAudioEngine(int release) {
+  if (release) {
+    // Only when the preferences ask for it (option bit 0x20 at 384).
+    if (gEngineOff || SongPlays() || !(PrefsBlock()[kPrefsReleaseOption] & 0x20)) return;
+    const uint32_t state = SuspendAudioStreaming();
+    if (!gParked) {
+      for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
+        if (d->driver) {
+          d->driver->SetMonitoring(0);
+          d->driver->SetHardwareActive(0);
+        }
+      gParkedState = state;
+      ParkAudioDevices(false);
+      gParked = true;
+    }
+    gCachedPosition = -1;
+    gEngineOff = true;
+    return;
+  }
+  if (!gEngineOff) return;
+  if (gParked) {
+    ParkAudioDevices(false);
+    gParked = false;
+    for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
+      if (d->driver) d->driver->SetHardwareActive(1);
+    RestoreAudioStreaming(gParkedState);
+    gParkedState = 0;
+  }
+  gEngineOff = false;
+}
+
+void ParkForEdit() {
+  if (gParked) return;
+  gParkedState = SuspendAudioStreaming();
+  ParkAudioDevices(false);
+  gParked = true;
+}
+
+void UnparkAfterEdit() {
+  if (!gParked) return;
+  ParkAudioDevices(false);
+  gParked = false;
+  const uint32_t state = gParkedState;
+  gParkedState = 0;
+  gCachedPosition = -1;
+  if (!SongPlays() || state == 0) {
+    StartAudioAtPosition(SongPlayPosition(), 0);
+    return;
+  }
+  // Playing on: audio joins the song where it is now.
+  if (!ChaseStart()) StartAudioAtPosition(SongPlayPosition(), 1);
+}
+
+// ---- The periodic step -----------------------------------------------------------------
+
 int32_t AudioPeriodicStep(int) {
   if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
+  if (SongPlays()) ServeStartLater(SongPlayPosition());
+  ServeRestart();
   PollAudioDevices(TickCount());
   return 0;
 }

@@ -1,6 +1,9 @@
 // The transport's audio hooks: audio starts at the song position when the
-// song plays, stops and is located again when it stops, and the periodic
-// step of the user-interface loop polls the devices.
+// song plays, stops and is located again when it stops, joins a song that
+// already plays a little ahead of it, restarts after the song position
+// jumps, and lets go of the audio hardware and takes it back; the periodic
+// step of the user-interface loop serves the delayed restarts and polls the
+// devices.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +13,40 @@
 int StartAudioAtPosition(int32_t position, int mode);
 // The song position audio was last started at (-1: none).
 int32_t CachedAudioPosition();
+// The engine song's position (bar 1 without song).
+int32_t SongPlayPosition();
 // Asks for streaming to stop `steps` periodic steps later.
 void StopAudioLater(int steps);
-// The audio part of the user-interface loop: the stop countdown and the
-// device poll (at most every 60 ticks). 0 (nothing is recorded here).
+
+// Ticks (16 ms) a restart request waits before audio starts again.
+constexpr uint32_t kRestartDelayTicks = 60;
+// Schedules a restart at `position` while the song plays (ignored while it
+// does not); streaming stops at once.
+void RequestAudioRestart(int32_t position);
+// A restart at the song position for devices that need one.
+void RestartAudioAtSongPosition();
+// The pending restart's position, -1 when none.
+int32_t PendingAudioRestart();
+// Arms audio to start a look-ahead ahead of the playing song; streaming
+// starts once the song reaches that position. 1 when armed.
+int ChaseStart();
+// The look-ahead of ChaseStart in samples and its floor.
+int32_t& ChaseLookAhead();
+int32_t ChaseLookAheadFloor();
+// The position a chased start waits for (-1: none).
+int32_t StartLaterPosition();
+// Called with the song position as it moves: starts the streaming a chase
+// armed once the song reached its position.
+void ServeStartLater(int32_t songPosition);
+
+// Releases (non-zero) or takes back (0) the audio hardware.
+void SwitchAudioEngine(int release);
+bool AudioEngineOff();
+// Switches the engine off and on around arrange editing.
+void ParkForEdit();
+void UnparkAfterEdit();
+
+// The audio part of the user-interface loop: the stop countdown, the
+// delayed restart and the device poll (at most every 60 ticks). 0 (nothing
+// is recorded here).
 int32_t AudioPeriodicStep(int flag);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioEngineRegions.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -325,7 +326,7 @@ int CreateEngineTrack(int kind, int track) {
   r->flags = d->capabilityFlags;
   AudioTrackHandle* t = L().CreateTrack ? L().CreateTrack(d->driver, track) : nullptr;
   if (!t) return 0;
-  Call(L().SetRegionProvider, d->driver, static_cast<void*>(nullptr));
+  Call(L().SetRegionProvider, d->driver, reinterpret_cast<void*>(EngineRegionProvider));
   Call(L().SetRecordTargetProvider, d->driver, static_cast<void*>(nullptr));
   if (Call(L().TrackSetOwner, t, static_cast<void*>(r)) == -108 || Call(L().TrackSetRecordId, t, static_cast<void*>(r)) == -108) {
     if (L().RemovePlugInNode) L().RemovePlugInNode(d->driver, t);

@@ -377,6 +377,11 @@ void AudioEngine::DiskSchedule() {
   }
   FlushRequests();
   conversionBudget_ = blocksPerDisk_ ? (issued + blocksPerDisk_ - 1) / blocksPerDisk_ : issued;
+  // Called directly (Prepare, a driver's Start) the reads run ahead of the
+  // parts: the ring's two buffers hold the blocks before the read-ahead, so
+  // the next scheduling job waits until the older one has played, when the
+  // last block scheduled starts playing.
+  if (!inDiskJob_) diskTrigger_ = readAhead_ - t;
   scheduling_.store(false);
 }
 

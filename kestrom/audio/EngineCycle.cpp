@@ -87,7 +87,9 @@ void AudioEngine::JobBlockMix(void* user) {
 
 void AudioEngine::JobDiskSchedule(void* user) {
   auto* e = static_cast<AudioEngine*>(user);
+  e->inDiskJob_ = true;
   e->DiskSchedule();
+  e->inDiskJob_ = false;
   e->jobPending_[kJobDisk].store(false);
 }
 

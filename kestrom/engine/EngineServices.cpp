@@ -1,5 +1,7 @@
 #include "kestrom/engine/EngineServices.h"
 
+#include "kestrom/audio/AudioTransport.h"
+
 #include <cstring>
 
 #include "kestrom/engine/Panic.h"
@@ -126,7 +128,8 @@ void RestartEngine(bool) {
 }
 
 void AudioEngineSwitched(int release) {
-  // The audio engine itself switches first; it holds no devices here.
+  // The audio engine itself switches first (when the preferences ask).
+  SwitchAudioEngine(release);
   if (!release) {
     gSwitchNesting = 0;
     RestartEngine(true);

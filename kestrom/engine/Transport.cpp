@@ -76,6 +76,8 @@ void Locate(int32_t position) {
     SetEnginePosition(s, position);
   }
   KickEngine();
+  // Audio follows the jump after its restart delay.
+  if (Playing(s)) RequestAudioRestart(position);
 }
 
 void SongStartPlayback() {

@@ -10,6 +10,7 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/SeqTree.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -37,6 +38,7 @@ class AudioPlayListTest : public kestrom::testing::SongTest {
     h.streamFileOf = [](int, int32_t file) { return file + 100; };
     h.samplesBetween = TestSamplesBetween;
     h.posDeltaForSamples = TestPosDelta;
+    SetPlayListOrigin(kBar1);
     gSplits = false;
   }
   void TearDown() override {
@@ -74,9 +76,11 @@ class AudioPlayListTest : public kestrom::testing::SongTest {
     return id;
   }
   // An audio region event on track 1 of the root folder at a position
-  // (positions of the root folder: 0 is bar 1).
+  // (ticks from bar 1; the folder's events count from the song's origin
+  // less the root folder's start offset).
   uint8_t* Place(int32_t file, int32_t object, int32_t ticks, int track = 1) {
-    uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, (ticks << 8) | kStatusRegionLaunch, 8);
+    const int32_t origin = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+    uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, ((ticks << 8) + origin) | kStatusRegionLaunch, 8);
     EXPECT_NE(e, nullptr);
     InitLaunchEvent(e, track, kAudioRegionLaunch, object);
     Put16(e + 12, static_cast<uint16_t>(file));

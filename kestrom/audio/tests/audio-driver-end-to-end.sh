@@ -4,7 +4,8 @@
 # "Audio Driver" page of Options > Preferences... the "PC AV" box is checked
 # and the "DirectSound" driver chosen from the driver popup (each answered
 # reboot alert closed with Enter); after a restart the sound-device
-# library's driver plays into the WAV-file device: Play for about 2 s, Stop,
+# library's driver plays into the WAV-file device: Play until the song
+# position line moved a bar or more, Stop,
 # quit, and the file covers the played time (silence: no audio region
 # plays) and no more than the run. The choice
 # stays in the preferences file and the page shows it after another start.
@@ -24,6 +25,9 @@ source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
   cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
 command -v soxi >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+python=python3
+screen="$(dirname "$0")/../../editors/tests/arrange-screen.py"
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
 source "$(dirname "$0")/driver-page.sh"
@@ -33,19 +37,7 @@ export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_MIDI=file HOST_MIDI_O
 start
 open_driver_page
 screenshot "driver-page-$mode-before"
-read -r bx by filled <<<"$(boxes | sort -n -k2,2 -k1,1 | head -1)"
-[[ "$filled" == 0 ]] || fail "the PC AV box is checked on a first start"
-xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
-answer_alert "checking PC AV"
-# The driver row lies one row below the section box; the boxes of the
-# flags (rows 5..7) give the spacing.
-ys=($(boxes | awk -v x="$bx" '$1 < x + 3 && $1 > x - 3 {print $2}' | sort -n))
-((${#ys[@]} >= 4)) || fail "the PC AV column shows ${#ys[@]} boxes"
-spacing=$(((ys[3] - ys[1]) / 2))
-xdo "$frame" mousemove $((wx + bx + 20)) $((wy + by + spacing + 4)) click 1
-wait_until 5 menu_shown || fail "the driver row opened no popup"
-xkey "$frame" Down Return
-answer_alert "choosing the driver"
+choose_directsound
 screenshot "driver-page-$mode-chosen"
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/driver-page-*.png "$KEEP_SHOTS"/
 quit
@@ -62,14 +54,24 @@ assert name == b'DirectSound\0', name
 assert launch == 2, hex(launch)
 PY
 
-# Second start: the driver launches; Play for about 2 s, then Stop.
+# Second start: the driver launches; Play until the position line has
+# moved a bar or more, then Stop.
 rm -f "$work/out.wav"
 launched=$(now_us)
 start
 focus_frame || fail "no keyboard"
+# The arrange window's song position line: played until it moved 40
+# pixels (at least a bar at the window's zoom: 2 s at 120).
+line_now() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null &&
+    "$python" "$screen" boxes "$work/now.ppm" | awk '$1 == "line" {print $2}'
+}
+line0=$(line_now)
+((${line0:--1} >= 0)) || fail "the arrange window shows no song position line"
 t0=$(now_us)
 xkey "$frame" KP_0
-sleep 2
+line_moved() { local x; x=$(line_now); ((${x:--1} >= line0 + 40)); }
+wait_until 30 line_moved || fail "the song position line did not move while playing"
 xkey "$frame" Return
 t1=$(now_us)
 quit

@@ -134,3 +134,23 @@ open_driver_page() {
   wait_until 10 driver_selected || fail "the Audio Driver tab was not selected"
   driver_page_shown
 }
+# Checks "PC AV" and chooses the first driver of its popup ("DirectSound"),
+# answering both reboot alerts; fails when the box was checked before.
+choose_directsound() {
+  local ys
+  # bx, by (the PC AV box) and spacing (the row height) stay set for the
+  # caller, which finds the page's other rows by them.
+  read -r bx by filled <<<"$(boxes | sort -n -k2,2 -k1,1 | head -1)"
+  [[ "$filled" == 0 ]] || fail "the PC AV box is checked on a first start"
+  xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
+  answer_alert "checking PC AV"
+  # The driver row lies one row below the section box; the boxes of the
+  # flags (rows 5..7) give the spacing.
+  ys=($(boxes | awk -v x="$bx" '$1 < x + 3 && $1 > x - 3 {print $2}' | sort -n))
+  ((${#ys[@]} >= 4)) || fail "the PC AV column shows ${#ys[@]} boxes"
+  spacing=$(((ys[3] - ys[1]) / 2))
+  xdo "$frame" mousemove $((wx + bx + 20)) $((wy + by + spacing + 4)) click 1
+  wait_until 5 menu_shown || fail "the driver row opened no popup"
+  xkey "$frame" Down Return
+  answer_alert "choosing the driver"
+}

@@ -1,0 +1,163 @@
+#include "kestrom/audio/AudioEngineRegions.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineServices.h"
+
+namespace AF = AudioFileField;
+
+namespace {
+
+// The stream files opened for audio files, by number (1-based). The
+// engine's job thread reads the pointers; the user-interface thread fills
+// and clears them while the devices are stopped.
+constexpr int kStreams = 1024;
+struct StreamEntry {
+  AudioEngine* engine = nullptr;
+  int32_t file = -1;
+  std::atomic<StreamFile*> stream{nullptr};
+};
+std::array<StreamEntry, kStreams> gStreams;
+
+// Whether an engine is still a device's and still has a stream file open
+// (a device closed and opened again leaves stale entries).
+bool EngineHolds(AudioEngine* engine, const StreamFile* file) {
+  bool live = false;
+  for (int k = 0; k < kDeviceKinds && !live; ++k)
+    if (const AudioDevice* d = GetAudioDevice(k)) live = d->driver == engine || d->parkedDriver == engine;
+  if (!live) return false;
+  for (int32_t i = 0;; ++i) {
+    StreamFile* f = engine->GetStreamFile(i);
+    if (!f) return false;
+    if (f == file) return true;
+  }
+}
+
+bool SameSpec(const FileSpec& a, const FileSpec& b) {
+  return std::strcmp(a.folder, b.folder) == 0 && std::strcmp(a.name, b.name) == 0;
+}
+
+// The engine's regions of one call, per device kind and track channel;
+// the provider runs on one job thread per engine and allocates nothing.
+constexpr int kRegionsPerCall = 64;
+std::array<std::array<std::array<AudioRegion, kRegionsPerCall>, kPlayListChannels>, kPlayListDeviceKinds> gRegions;
+
+bool ChannelOfAudioObject(const uint8_t* env, int* channel, int* kind) {
+  const int k = FirstActiveKind();
+  if (!env || k < 0 || k >= kPlayListDeviceKinds) return false;
+  *kind = k;
+  *channel = env[EnvField::Channel];
+  return true;
+}
+
+bool SplitsStereo(int kind) {
+  const AudioDevice* d = GetAudioDevice(kind);
+  return d && d->driver && (d->capabilityFlags & kCapSplitsStereo);
+}
+
+int64_t SongSamplesBetween(int32_t from, int32_t to) { return SamplesBetweenSong(from, to); }
+
+// A channel that plays regions is armed on its device (the devices start
+// for it) and gets its audio object's level and pan the first time.
+void ChannelPlays(int kind, int channel, bool plays) {
+  AudioDevice* d = GetAudioDevice(kind);
+  if (!d || channel < 0 || channel >= 32) return;
+  ChannelRec* r = GetDeviceChannelRec(kind, channel);
+  if (plays) {
+    d->armedChannels |= 1u << channel;
+  } else if (!r || !r->recording) {
+    d->armedChannels &= ~(1u << channel);
+  }
+  if (!plays || !r || !r->paramCallback) return;
+  int level = 90, pan = 64;
+  if (const uint8_t* o = GetAudioObjByType(GetAudioConfig(kind), kMonoTrack, channel)) {
+    level = o[ObjField::Level];
+    pan = o[ObjField::Pan];
+  }
+  if (r->level == 255) r->paramCallback(r, kParamLevel, level);
+  if (r->pan == 255) r->paramCallback(r, kParamPan, pan);
+}
+
+}  // namespace
+
+int32_t StreamFileOfAudioFile(int kind, int32_t file) {
+  AudioDevice* d = GetAudioDevice(kind);
+  const uint8_t* record = GetAudioFile(file);
+  if (!d || !d->driver || !record || !IsNativeDeviceKind(kind)) return 0;
+  if (AF16(record, AF::Channels) == 2 && !(d->featureFlags & kFeatureInterleaved)) return 0;
+  AudioEngine* engine = d->driver;
+  FileSpec spec{};
+  AudioFileSpecOf(&spec, record);
+  int32_t freeSlot = -1;
+  for (int32_t i = 0; i < kStreams; ++i) {
+    StreamEntry& s = gStreams[static_cast<size_t>(i)];
+    StreamFile* f = s.stream.load();
+    if (f && !EngineHolds(s.engine, f) ) {
+      // Closed with its engine: the slot is free again.
+      s.stream.store(nullptr);
+      s.engine = nullptr;
+      f = nullptr;
+    }
+    if (!f) {
+      if (freeSlot < 0) freeSlot = i;
+      continue;
+    }
+    if (s.engine == engine && (s.file == file || SameSpec(f->spec, spec))) return i + 1;
+  }
+  if (freeSlot < 0) return 0;
+  StreamFile* opened = nullptr;
+  if (engine->OpenStreamFile(&spec, &opened) != 0 || !opened) return 0;
+  StreamEntry& s = gStreams[static_cast<size_t>(freeSlot)];
+  s.engine = engine;
+  s.file = file;
+  s.stream.store(opened);
+  return freeSlot + 1;
+}
+
+StreamFile* StreamFileOfNumber(int32_t number) {
+  if (number < 1 || number > kStreams) return nullptr;
+  return gStreams[static_cast<size_t>(number - 1)].stream.load(std::memory_order_acquire);
+}
+
+AudioRegion* EngineRegionProvider(int32_t owner, int32_t from, int32_t to) {
+  const auto* r = static_cast<const ChannelRec*>(EngineOwnerPointer(owner));
+  if (!r || r->kindCode != 64 || r->deviceKind < 0 || r->deviceKind >= kPlayListDeviceKinds || r->index < 0 ||
+      r->index >= kPlayListChannels)
+    return nullptr;
+  auto& out = gRegions[static_cast<size_t>(r->deviceKind)][static_cast<size_t>(r->index)];
+  AudioRegion* first = nullptr;
+  AudioRegion** link = &first;
+  int used = 0;
+  for (Segment* s = RegionProvider(from, to, r->deviceKind, r->index); s && used < kRegionsPerCall; s = s->next) {
+    if (s->start >= to) break;
+    AudioRegion& a = out[static_cast<size_t>(used++)];
+    a.link = nullptr;
+    a.start = static_cast<int32_t>(s->start);
+    a.length = s->length;
+    a.file = StreamFileOfNumber(s->streamFile);
+    a.fileOffset = static_cast<int32_t>(s->fileOffset);
+    *link = &a;
+    link = &a.link;
+  }
+  return first;
+}
+
+void ConnectPlayList() {
+  PlayListServices& h = PlayListHooks();
+  h.channelOfEnv = ChannelOfAudioObject;
+  h.deviceSplitsStereo = SplitsStereo;
+  h.streamFileOf = StreamFileOfAudioFile;
+  h.samplesBetween = SongSamplesBetween;
+  h.posDeltaForSamples = PosDeltaForSamplesSong;
+  h.channelPlays = ChannelPlays;
+}

@@ -1,0 +1,27 @@
+// Where the play list meets the engine: the stream file an open device
+// holds for each of the song's audio files, and the engine's region
+// provider, which answers a track's frame window with the segments of the
+// play list's node list of that track's channel.
+#pragma once
+
+#include <cstdint>
+
+struct AudioEngine;
+struct AudioRegion;
+struct StreamFile;
+
+// The stream file device `kind` holds for audio file `file`, opened on the
+// first request with the file's specification (one per file and engine; a
+// stereo file needs the device's two-channel feature). Its number for the
+// play list's nodes, 0 when the file cannot be streamed there.
+int32_t StreamFileOfAudioFile(int kind, int32_t file);
+// The stream file of a node's number (null when none or closed).
+StreamFile* StreamFileOfNumber(int32_t number);
+
+// The region provider installed in every engine: the owner value is the
+// track's channel record.
+AudioRegion* EngineRegionProvider(int32_t owner, int32_t from, int32_t to);
+
+// Fills the play list's services from the device table, the song's tempo
+// list and the audio objects.
+void ConnectPlayList();

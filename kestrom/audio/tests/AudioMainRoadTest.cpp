@@ -1,0 +1,300 @@
+// The song's audio regions heard through the engine: a WAV dropped on an
+// audio track streams from the song position when audio starts, a locate
+// while playing restarts it after the restart delay a look-ahead ahead of
+// the song, and the engine lets go of its hardware and takes it back. The
+// real engine runs on the null device at its fastest clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/AudioTransport.h"
+#include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/song/tests/SongFixture.h"
+
+namespace {
+
+constexpr int32_t kBar = 0xF0000;  // one 4/4 bar in positions
+
+// The null device; with `readAtStart` its Start also reads the second disk
+// block ahead, as the driver classes do before their driver starts.
+class SinkDriver : public NullSinkDriver {
+ public:
+  int32_t Start() override {
+    AudioEngine::Start();
+    if (readAtStart && playState_ > 0) DiskSchedule();
+    return 0;
+  }
+  bool readAtStart = false;
+};
+
+class AudioMainRoadTest : public kestrom::testing::SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    AudioSampleRate() = 44100;
+    folder_ = host::test::MakeTempFolder("mainroad");
+    ConnectAudioEngine();
+    settings_ = EngineSettings{0, 0, 0, 4};
+    engine_.settings = &settings_;
+    engine_.driverBuffer = 512;
+    engine_.requestedTracks = 4;
+    ASSERT_EQ(engine_.Open(), 0);
+    engine_.MakeOutputs();
+    ResetAudioDevice(kKindAsio);
+    AudioDevice* d = GetAudioDevice(kKindAsio);
+    d->driver = &engine_;
+    d->capacity[0] = 4;
+    d->capacity[4] = 2;
+    RebuildActiveList();
+    CreateEngineTracks(kKindAsio);
+    ASSERT_NE(GetDeviceChannelRec(kKindAsio, 0)->engineTrack, nullptr);
+  }
+  void TearDown() override {
+    StartAudioAtPosition(kBar1, 0);
+    engine_.Stop();
+    AllocChannelRecords(kKindAsio, false);
+    ResetAudioDevice(kKindAsio);
+    RebuildActiveList();
+    engine_.Close();
+    AudioEngineLink() = EngineLink{};
+    PlayListHooks() = PlayListServices{};
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    SongTest::TearDown();
+  }
+  // Track 1 of the root folder plays an audio object on channel 0; a WAV
+  // made by sox is dropped on it at `at`. Its 16-bit samples.
+  std::vector<int16_t> DropWave(const char* synth, int32_t at) {
+    uint8_t* env = NewEnvObject(17, -1);
+    EXPECT_NE(env, nullptr);
+    const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
+    GetEnvObject(number)[EnvField::Channel] = 0;
+    Put16(GetTrackEntry(kRootFolder, 1) + 6, static_cast<uint16_t>(number));
+    const std::string path = folder_ + "/source.wav";
+    const std::string make = "sox -n -r 44100 -b 16 -c 1 '" + path + "' " + synth + " 2>/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    // The folder's events count from the song's origin less the root
+    // folder's start offset: the event position of song position `at`.
+    const int32_t event = at - kBar1 + static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+    EXPECT_GE(DropAudioFileOnTrack(&spec, kRootFolder, 1, event), 0);
+    // The samples behind the 44-byte header sox writes.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<int16_t> samples;
+    if (!f) return samples;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    samples.resize(static_cast<size_t>((size - 44) / 2));
+    std::fseek(f, 44, SEEK_SET);
+    EXPECT_EQ(std::fread(samples.data(), 2, samples.size(), f), samples.size());
+    std::fclose(f);
+    return samples;
+  }
+  // `frames` frames of the device's two outputs from now.
+  std::vector<std::vector<float>> Play(int frames) {
+    std::vector<std::vector<float>> out(2);
+    while (static_cast<int>(out[0].size()) < frames) {
+      EXPECT_TRUE(NullSinkDriver::WaitIdle());
+      engine_.Part();
+      for (int c = 0; c < 2; ++c) out[static_cast<size_t>(c)].insert(out[static_cast<size_t>(c)].end(),
+                                                                    engine_.outputs[static_cast<size_t>(c)].begin(),
+                                                                    engine_.outputs[static_cast<size_t>(c)].end());
+    }
+    return out;
+  }
+  // The first frame where both outputs differ from source[offset + i]
+  // by more than a 16-bit step; -1 when none does.
+  static int Mismatch(const std::vector<std::vector<float>>& out, const std::vector<int16_t>& source, int64_t offset,
+                      int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const size_t at = static_cast<size_t>(offset + i);
+      const float want = at < source.size() ? source[at] / 32768.0f : 0.0f;
+      for (const auto& channel : out)
+        if (std::fabs(channel[static_cast<size_t>(i)] - want) > 1.0f / 32768) return i;
+    }
+    return -1;
+  }
+  void SetPlaying(int32_t position) {
+    SetSongWord(Song(), EngineSongField::Position, position);
+    SetSongByte(Song(), EngineSongField::PlayFlag, 1);
+  }
+
+  std::string folder_;
+  EngineSettings settings_{};
+  SinkDriver engine_;
+};
+
+TEST_F(AudioMainRoadTest, ADroppedWaveStreamsFromTheSongPositionAtUnityGain) {
+  const std::vector<int16_t> source = DropWave("synth 3 whitenoise gain -6", kBar1);
+  ASSERT_EQ(source.size(), 132300u);
+  struct Case {
+    int32_t start;    // where audio starts
+    int64_t offset;   // the file frame heard first
+  } cases[] = {
+      {kBar1, 0},                            // from the region's start
+      {kBar1 + kBar / 2, 44100},             // half a bar in: a second at 120
+      {kBar1 - kBar, -88200},                // a bar before: silence, then the file
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(StartAudioAtPosition(c.start, 1), 1);
+    EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio);
+    EXPECT_EQ(AudioPlayListEntries().size(), 1u);
+    const auto out = Play(2 * 44100);
+    EXPECT_EQ(Mismatch(out, source, c.offset, 2 * 44100), -1) << "from " << std::hex << c.start;
+    ASSERT_EQ(StartAudioAtPosition(c.start, 0), 1);
+  }
+  // Volume 90 and pan 64 on both sides: gain 1.0.
+  ChannelRec* r = GetDeviceChannelRec(kKindAsio, 0);
+  EXPECT_EQ(r->level, 90);
+  EXPECT_EQ(r->pan, 64);
+  EXPECT_EQ(GetAudioDevice(kKindAsio)->armedChannels, 1u) << "the playing channel starts its device";
+}
+
+TEST_F(AudioMainRoadTest, OneStreamFilePerAudioFileAndEngine) {
+  DropWave("synth 1 whitenoise", kBar1);
+  FileSpec spec{};
+  PathToFileSpec((folder_ + "/source.wav").c_str(), &spec);
+  const int32_t event = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+  ASSERT_GE(DropAudioFileOnTrack(&spec, kRootFolder, 1, event + 4 * kBar), 0);
+  auto openFiles = [this] {
+    int n = 0;
+    while (engine_.GetStreamFile(n)) ++n;
+    return n;
+  };
+  for (int32_t start : {kBar1, kBar1 + kBar}) {
+    ASSERT_EQ(StartAudioAtPosition(start, 1), 1);
+    EXPECT_EQ(AudioPlayListEntries().size(), 2u);
+    EXPECT_EQ(openFiles(), 1) << "both placements and every start share the file's stream";
+    ASSERT_EQ(StartAudioAtPosition(start, 0), 1);
+  }
+}
+
+TEST_F(AudioMainRoadTest, ADriverThatReadsAheadAtItsStartStreamsEveryDiskBlock) {
+  // Its first scheduling job waits for the second block to play: the
+  // buffer of the first is not read into while it plays.
+  engine_.readAtStart = true;
+  const std::vector<int16_t> source = DropWave("synth 4 whitenoise gain -6", kBar1);
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  const int frames = 4 * engine_.DiskBlock();
+  const auto out = Play(frames);
+  EXPECT_EQ(Mismatch(out, source, 0, frames), -1);
+  EXPECT_EQ(engine_.Poll(), 0) << "no disk error";
+}
+
+TEST_F(AudioMainRoadTest, ALocateWhilePlayingRestartsAfterTheDelayAheadOfTheSong) {
+  const std::vector<int16_t> source = DropWave("synth 10 whitenoise gain -6", kBar1);
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  SetPlaying(kBar1);
+  Play(4096);
+  // Located to bar 3: streaming stops at once and waits for the delay.
+  const DWORD asked = GetTickCount();
+  RequestAudioRestart(kBar1 + 2 * kBar);
+  EXPECT_EQ(StreamingDeviceMask(), 0u);
+  EXPECT_EQ(PendingAudioRestart(), kBar1 + 2 * kBar);
+  SetSongWord(Song(), EngineSongField::Position, kBar1 + 2 * kBar);
+  while (StartLaterPosition() < 0 && GetTickCount() - asked < 3000) {
+    AudioPeriodicStep(1);
+    Sleep(1);
+  }
+  const DWORD waited = GetTickCount() - asked;
+  ASSERT_GE(StartLaterPosition(), 0) << "no restart within 3 s";
+  EXPECT_GE(waited, 60u * 16 - 16);
+  EXPECT_LT(waited, 60u * 16 + 200);
+  // Prefilled a look-ahead ahead of the song, not streaming until the song
+  // gets there.
+  const int32_t c = StartLaterPosition();
+  EXPECT_GT(c, kBar1 + 2 * kBar);
+  EXPECT_EQ(CachedAudioPosition(), c);
+  EXPECT_EQ(StreamingDeviceMask(), 0u);
+  SetSongWord(Song(), EngineSongField::Position, c - 256);
+  AudioPeriodicStep(1);
+  EXPECT_EQ(StreamingDeviceMask(), 0u);
+  SetSongWord(Song(), EngineSongField::Position, c);
+  AudioPeriodicStep(1);
+  EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio);
+  // The file offset of c: bar 3 (4 s) plus the look-ahead.
+  const int64_t offset = SamplesBetweenSong(kBar1, c);
+  EXPECT_GE(offset, 176400 + ChaseLookAheadFloor() - 4);  // positions round to a few samples
+  const auto out = Play(44100);
+  EXPECT_EQ(Mismatch(out, source, offset, 44100), -1);
+}
+
+TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  // Stopped: a request is ignored.
+  RequestAudioRestart(kBar1 + kBar);
+  EXPECT_EQ(PendingAudioRestart(), -1);
+  // A look-ahead reaching past the cycle's right locator is refused.
+  SetPlaying(kBar1 + 2 * kBar - 0x4000);  // before the right locator - 10240
+  SetSongByte(Song(), EngineSongField::CycleActive, 1);
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + 2 * kBar);
+  EXPECT_EQ(ChaseStart(), 0);
+  EXPECT_EQ(StartLaterPosition(), -1);
+  // Before it: armed.
+  SetSongWord(Song(), EngineSongField::Position, kBar1);
+  EXPECT_EQ(ChaseStart(), 1);
+  EXPECT_GT(StartLaterPosition(), kBar1);
+  EXPECT_GE(ChaseLookAhead(), ChaseLookAheadFloor());
+  // The floor: 44 samples per millisecond of the engine block (2048
+  // frames, 46 ms).
+  EXPECT_EQ(engine_.Block(), 2048);
+  EXPECT_EQ(ChaseLookAheadFloor(), 44 * 46);
+  // A Stop or a new Play drops a restart still waiting.
+  SetSongByte(Song(), EngineSongField::CycleActive, 0);
+  for (int mode : {0, 1}) {
+    RequestAudioRestart(kBar1 + 3 * kBar);
+    ASSERT_EQ(PendingAudioRestart(), kBar1 + 3 * kBar);
+    StartAudioAtPosition(kBar1, mode);
+    EXPECT_EQ(PendingAudioRestart(), -1) << mode;
+    EXPECT_EQ(StartLaterPosition(), -1) << mode;
+  }
+}
+
+TEST_F(AudioMainRoadTest, TheEngineLetsGoOfItsHardwareOnlyWhenThePreferencesAsk) {
+  ASSERT_EQ(StartAudioAtPosition(kBar1, -2), 1);
+  uint8_t& option = PrefsBlock()[384];
+  const uint8_t saved = option;
+  option = 0;
+  SwitchAudioEngine(1);
+  EXPECT_FALSE(AudioEngineOff());
+  EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), &engine_);
+  option = 0x20;
+  SwitchAudioEngine(1);
+  EXPECT_TRUE(AudioEngineOff());
+  EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), nullptr) << "parked";
+  EXPECT_EQ(RunningDeviceMask(), 0u);
+  SwitchAudioEngine(0);
+  EXPECT_FALSE(AudioEngineOff());
+  EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), &engine_);
+  EXPECT_EQ(RunningDeviceMask(), 1u << kKindAsio) << "the devices run again as they did";
+  option = saved;
+  // Parked around an edit while stopped: audio is reset at the position.
+  ParkForEdit();
+  EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), nullptr);
+  UnparkAfterEdit();
+  EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), &engine_);
+  EXPECT_EQ(StreamingDeviceMask(), 0u);
+}
+
+}  // namespace
