@@ -1025,7 +1025,6 @@ int32_t ControllerFader(const RowView& view, const uint8_t* event) {
 
 std::string FaderControllerText(int32_t fader, const uint8_t* event) {
   std::string name = GetControllerName(fader, event);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
   name.erase(0, std::min(name.size(), name.find_first_not_of(' ')));
   return Fit(" = " + name, 16);
 }

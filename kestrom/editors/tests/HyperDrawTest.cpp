@@ -392,6 +392,31 @@ TEST_F(HyperDrawTest, BehindTheLaneTheNotesAndTheOtherControllersAreDrawn) {
   EXPECT_EQ(Pixel(a->window, X(a, 1920), Y(a, 100)), 0x2040C0u);  // controller 10's colour
   // A controller of the lane itself is a point, not a dot.
   EXPECT_EQ(Pixel(a->window, X(a, 2400) - 2, Y(a, 20) - 2), 0x000080u);
+  // The thinning: a third note 5 pixels on is drawn, 4 on is not; a
+  // controller's next dot 3 pixels on is drawn, 2 on is not.
+  const int tpp = ViewTicksPerPixel(WindowView(a));
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(0, 0xB0, 7, 20);
+  Add(960, 0x90, 60, 90);
+  Add(960, 0x90, 48, 90);
+  Add(960 + 4 * tpp, 0x90, 72, 90);
+  Add(960 + 5 * tpp, 0x90, 36, 90);
+  Add(1920, 0xB0, 10, 100);
+  Add(1920 + 2 * tpp, 0xB0, 10, 60);
+  Add(1920 + 3 * tpp, 0xB0, 10, 30);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960 + 4 * tpp) + 1, r.top + (84 - 72) / 3), back);
+  EXPECT_EQ(Pixel(a->window, X(a, 960 + 5 * tpp) + 1, r.top + (84 - 36) / 3), note);
+  EXPECT_EQ(Pixel(a->window, X(a, 1920 + 2 * tpp), Y(a, 60)), back);
+  EXPECT_EQ(Pixel(a->window, X(a, 1920 + 3 * tpp), Y(a, 30)), 0x2040C0u);
+  // High notes stay inside the lane's top.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(0, 0xB0, 7, 20);
+  Add(960, 0x90, 127, 90);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top), note);
 }
 
 TEST_F(HyperDrawTest, PointsFarApartHoldTheirValueAndNearOnesAreJoinedByALine) {
@@ -428,18 +453,26 @@ void LookingPeriodic() {
 TEST_F(HyperDrawTest, ADragIsPreviewedOnACopyOfTheSequence) {
   SetLane(0x10, 7);
   Add(960, 0xB0, 7, 40);
+  Add(2400, 0xB0, 7, 100);  // stays where it is, in the copy too
   WindowRec* a = OpenWithLanes();
   ASSERT_NE(a, nullptr);
   const int x0 = X(a, 960), y0 = Y(a, 40);
   const int x1 = x0 + 30, y1 = Y(a, 90);
+  const int xOther = X(a, 2400), yOther = Y(a, 100);
   const RECT lane = Lane(a);
   int sequences = 0;
   for (int32_t n = 4; n < TableSizeOf(CurrentSong(), kSeqTable); n += 4) sequences += SeqUsable(n) ? 1 : 0;
-  int looks = 0, previewed = 0, held = 0, songUnchanged = 0;
+  int looks = 0, previewed = 0, held = 0, songUnchanged = 0, otherShown = 0;
+  std::vector<std::tuple<int32_t, int, bool>> atPress;
   gOnLook = [&] {
-    ++looks;
+    // From the edit's start on: the clicked point selected.
     const auto pts = Points();
-    if (pts.size() == 1 && std::get<0>(pts[0]) == 960 && (std::get<1>(pts[0]) & 0x7F) == 40) ++songUnchanged;
+    if (pts.empty() || !std::get<2>(pts[0])) return;
+    ++looks;
+    if (atPress.empty()) atPress = pts;
+    if (pts == atPress && std::get<0>(pts[0]) == 960 && (std::get<1>(pts[0]) & 0x7F) == 40) ++songUnchanged;
+    const bool moved = Pixel(a->window, x1 - 1, y1 - 1) == (~0xE02020u & 0xFFFFFF);
+    if (moved && Pixel(a->window, xOther - 1, yOther - 1) == (~0x000080u & 0xFFFFFF)) ++otherShown;
     // The selected point's square at the mouse, the value held before it
     // (the clicked object is selected: its box is drawn inverted).
     if (Pixel(a->window, x1 - 1, y1 - 1) == (~0xE02020u & 0xFFFFFF)) ++previewed;
@@ -454,8 +487,9 @@ TEST_F(HyperDrawTest, ADragIsPreviewedOnACopyOfTheSequence) {
   EXPECT_EQ(songUnchanged, looks);  // the song changes only at the release
   EXPECT_GT(previewed, 0);
   EXPECT_GT(held, 0);
+  EXPECT_EQ(otherShown, previewed);
   const auto pts = Points();
-  ASSERT_EQ(pts.size(), 1u);
+  ASSERT_FALSE(pts.empty());
   EXPECT_NEAR(std::get<0>(pts[0]), 960 + 30 * ViewTicksPerPixel(WindowView(a)), ViewTicksPerPixel(WindowView(a)));
   EXPECT_NEAR(std::get<1>(pts[0]) & 0x7F, 90, 3);
   // The copies are gone: no sequence is left behind.
@@ -482,6 +516,33 @@ TEST_F(HyperDrawTest, TheKindsOfLaneDataAreSteppedInTheirOrder) {
   }
   EXPECT_EQ(AutoDefineLane(seq_, lane, true), 0);
   EXPECT_EQ(lane[1], 0);
+}
+
+TEST_F(HyperDrawTest, TheFirstPointLaterThanThreeTicksIsCopiedToBarOne) {
+  SetLane(0x10, 7);
+  struct Case {
+    int32_t first;  // ticks
+    bool copied;
+  } cases[] = {{3, false}, {4, true}, {0, false}, {500, true}};
+  for (const Case& c : cases) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    uint8_t* p = Add(c.first, 0xB0, 7, 0x80 | 33);  // temporary and selected
+    ASSERT_NE(p, nullptr);
+    p[5] |= 0x80;
+    Add(c.first + 2000, 0xB0, 7, 90);
+    KeepAutomationAt(seq_, kBar1 + (c.first << 8), kBar1 + (c.first << 8), 1);
+    const auto pts = Points();
+    ASSERT_EQ(pts.size(), c.copied ? 3u : 2u) << c.first;
+    // A point at the place itself counts as the one before it: permanent.
+    EXPECT_EQ(std::get<1>(pts[c.copied ? 1 : 0]), 33) << c.first;
+    if (c.copied) {
+      EXPECT_EQ(pts[0], (std::tuple<int32_t, int, bool>{0, 33, false})) << c.first;
+    }
+  }
+  // Notes are no automation: no copy.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(500, 0x90, 60, 90);
+  EXPECT_EQ(KeepAutomationAt(seq_, kBar1, kBar1, 1), 0);
 }
 
 TEST_F(HyperDrawTest, ACutKeepsThePointsNextToItAndTheSecondPartStartsWithItsValue) {

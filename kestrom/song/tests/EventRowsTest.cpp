@@ -230,12 +230,27 @@ TEST_F(EventRowsTest, AControllerWhoseCableLeadsToAFaderShowsItsNameThere) {
     std::snprintf(num, sizeof num, "%4d", c.event[5] & 0x7F);
     EXPECT_EQ(At(row, 27, 4), num);
     EXPECT_EQ(At(row, 35, std::strlen(c.info)), c.info);
-    EXPECT_EQ(ClickEventField(view_, c.event, 28 * w + 1, 1, 0), 1);
+    EXPECT_EQ(ClickEventField(view_, c.event, 27 * w + 1, 1, 0), 1);
     EXPECT_EQ(LastRowField().kind, c.num);
+    EXPECT_EQ(ClickEventField(view_, c.event, 31 * w + 1, 1, 0), 1);
+    EXPECT_EQ(LastRowField().kind, RowFieldKind::Data2);
     // The name itself is a field of the same kind.
-    const int onName = ClickEventField(view_, c.event, 40 * w + 1, 1, 0);
+    const int onName = ClickEventField(view_, c.event, 35 * w + 1, 1, 0);
     EXPECT_EQ(onName == 1 && LastRowField().kind == RowFieldKind::ControllerName,
               c.num == RowFieldKind::ControllerName);
+  }
+  // A sequence on no track has no instrument, so no fader names its
+  // controllers.
+  const int32_t loose = NewSequence();
+  uint8_t* lone = AddEvent(loose, kBar1, 0xB2, 7, 90);
+  view_.kind = kEventListKind;
+  view_.object = static_cast<int16_t>(loose);
+  EXPECT_EQ(At(Draw(lone), 35, 14), " Volume       ");
+  view_.object = static_cast<int16_t>(seq_);
+  for (uint8_t*& e : ev) e = nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e)) {
+    ev[0] = e;
+    break;
   }
   // The field edits the controller number.
   view_.kind = kEventListKind;
