@@ -410,6 +410,13 @@ TEST_F(HyperDrawTest, BehindTheLaneTheNotesAndTheOtherControllersAreDrawn) {
   EXPECT_EQ(Pixel(a->window, X(a, 960 + 5 * tpp) + 1, r.top + (84 - 36) / 3), note);
   EXPECT_EQ(Pixel(a->window, X(a, 1920 + 2 * tpp), Y(a, 60)), back);
   EXPECT_EQ(Pixel(a->window, X(a, 1920 + 3 * tpp), Y(a, 30)), 0x2040C0u);
+  // A note-off (velocity 0) is no note.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(0, 0xB0, 7, 20);
+  Add(960, 0x90, 60, 0);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top + (84 - 60) / 3), back);
   // High notes stay inside the lane's top.
   ClearAllEvents(kSeqTable, seq_, 0);
   Add(0, 0xB0, 7, 20);
@@ -529,12 +536,17 @@ TEST_F(HyperDrawTest, TheFirstPointLaterThanThreeTicksIsCopiedToBarOne) {
     uint8_t* p = Add(c.first, 0xB0, 7, 0x80 | 33);  // temporary and selected
     ASSERT_NE(p, nullptr);
     p[5] |= 0x80;
-    Add(c.first + 2000, 0xB0, 7, 90);
+    Add(c.first + 2000, 0xB0, 7, 0x80 | 90);
+    Add(c.first + 3000, 0xB0, 7, 0x80 | 95);
     KeepAutomationAt(seq_, kBar1 + (c.first << 8), kBar1 + (c.first << 8), 1);
     const auto pts = Points();
-    ASSERT_EQ(pts.size(), c.copied ? 3u : 2u) << c.first;
-    // A point at the place itself counts as the one before it: permanent.
-    EXPECT_EQ(std::get<1>(pts[c.copied ? 1 : 0]), 33) << c.first;
+    ASSERT_EQ(pts.size(), c.copied ? 4u : 3u) << c.first;
+    // A point at the place itself counts as the one before it: it and the
+    // next one are permanent, the one after them stays temporary.
+    const size_t at = c.copied ? 1 : 0;
+    EXPECT_EQ(std::get<1>(pts[at]), 33) << c.first;
+    EXPECT_EQ(std::get<1>(pts[at + 1]), 90) << c.first;
+    EXPECT_EQ(std::get<1>(pts[at + 2]), 0x80 | 95) << c.first;
     if (c.copied) {
       EXPECT_EQ(pts[0], (std::tuple<int32_t, int, bool>{0, 33, false})) << c.first;
     }

@@ -713,11 +713,27 @@ TEST_F(ListsTest, AControllerNamedByItsFaderOpensThePopupOfTheNames) {
     EXPECT_EQ(EditUndo(0), 1);  // the Edit menu's Undo
     EXPECT_EQ(EventData1(Events(seq)[1]), 7);
   }
-  // Closed without a choice: nothing changes.
-  host::test::PushMenuAnswer(0);
+  // Closed without a choice, or an answer outside the names: nothing changes.
+  for (UINT answer : {0u, 99u, 100u + 128}) {
+    host::test::PushMenuAnswer(answer);
+    Click(w, {g.rowsX + 28 * cw, y});
+    EXPECT_EQ(EventData1(Events(seq)[1]), 7) << answer;
+    EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
+  }
+  // Controller 16 lies in the second submenu; the last name is 127's.
+  Events(seq)[1][5] = 16;
+  host::test::PushMenuAnswer(100 + 127);
   Click(w, {g.rowsX + 28 * cw, y});
-  EXPECT_EQ(EventData1(Events(seq)[1]), 7);
-  EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
+  {
+    const std::vector<host::test::MenuRecord> menus = host::test::TakeMenuRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(menus[0].items.size(), 8u);
+    EXPECT_FALSE(menus[0].items[0].flags & MF_CHECKED);
+    EXPECT_TRUE(menus[0].items[1].flags & MF_CHECKED);
+    EXPECT_EQ(menus[0].items[7].text, "112 ... 127");
+  }
+  EXPECT_EQ(EventData1(Events(seq)[1]), 127);
+  EXPECT_EQ(EditUndo(0), 1);
   // Without the cable the Num field is a plain field: no popup.
   Put16(FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq) + 16, own);
   ASSERT_LT(FollowCable(own, 0), 0);
