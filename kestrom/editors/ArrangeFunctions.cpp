@@ -596,8 +596,6 @@ int AutoDefineLane(int32_t sequence, uint8_t* setting, bool store) {
   uint8_t* list = ListOfSeq(sequence);
   if (!list || !setting) return 0;
   const uint8_t channelByte = setting[0], type = setting[1];
-  const bool fixed = (channelByte & 0x10) != 0;
-  const int channel = channelByte & 0x0F;
   // Kinds in their order: automation 0x50 by number, controllers by
   // number, channel pressure, pitch bend, program, note velocity.
   auto rank = [](int status, int number) -> int {
@@ -615,15 +613,18 @@ int AutoDefineLane(int32_t sequence, uint8_t* setting, bool store) {
   if ((channelByte & 0x40) || type == 0) current = (channelByte & 0x40) && type ? rank(0x50, type) : -1;
   else if (type < 128) current = rank(0xB0, type);
   else current = type == 129 ? 400 : type == 130 ? 401 : type == 131 ? 402 : type == 133 ? 403 : -1;
+  // A fixed channel is a place within its kind: the same kind on a higher
+  // channel comes next. Without one the kind covers every channel.
+  const int currentChannel = current < 0 ? -1 : (channelByte & 0x10) ? (channelByte & 0x0F) : 16;
   int bestRank = 100000, bestStatus = -1, bestNumber = -1;
   for (uint8_t* e = FirstHead(list); e; e = NextEvent(e)) {
     const int status = e[0];
+    if ((status & 0xF0) == 0x90 && (e[4] & 0x7F) == 0) continue;  // note-offs carry no velocity
     const int number = (status & 0xF0) == 0x50 || (status & 0xF0) == 0xB0 ? EventData1(e) : 0;
     const int r = rank(status, number);
     if (r < 0) continue;
-    if (fixed && (status & 0x0F) != channel) continue;
-    const bool later = r > current || (r == current && (status & 0x0F) > (fixed ? 16 : channel) && false);
-    if (!later) continue;
+    const int channel = status & 0x0F;
+    if (r < current || (r == current && channel <= currentChannel)) continue;
     if (r < bestRank || (r == bestRank && status < bestStatus)) {
       bestRank = r;
       bestStatus = status;

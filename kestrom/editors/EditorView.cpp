@@ -1,5 +1,7 @@
 #include "kestrom/editors/EditorView.h"
 
+#include "kestrom/editors/EventListView.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -541,6 +543,8 @@ int EditUndo(int flags) {
   if (!something) return 0;
   PerformUndo();
   gPending = PendingEditAudition{};
+  // The next field edit opens an undo step of its own.
+  ResetEditMemory();
   return 1;
 }
 

@@ -326,6 +326,41 @@ void KeyNamePopup(WindowClassRec* v, WindowRec* window, const RowView& rows, con
                        static_cast<int32_t>(chosen - kFirstKey), old, modifiers);
 }
 
+// The Num field of a controller its fader names: the popup of the names
+// (the number and its name, 21 characters), 16 controllers a submenu; the
+// controller chosen becomes the event's.
+void ControllerNamePopup(WindowClassRec* v, WindowRec* window, const RowView& rows, const RowField& f, int x, int y,
+                         int rowHeight) {
+  uint8_t* song = CurrentSong();
+  if (!song || !f.event) return;
+  const int32_t fader = ControllerFader(rows, f.event);
+  if (fader < 0) return;
+  const int32_t old = RowFieldValue(rows, f);
+  HMENU menu = CreatePopupMenu();
+  constexpr UINT kFirstController = 100;
+  for (int group = 0; group < 8; ++group) {
+    HMENU names = CreatePopupMenu();
+    for (int n = group * 16; n < group * 16 + 16; ++n)
+      AppendMenu(names, MF_STRING | (n == old ? MF_CHECKED : 0), kFirstController + static_cast<UINT>(n),
+                 ControllerPopupItem(fader, n).c_str());
+    const std::string title = std::to_string(group * 16) + " ... " + std::to_string(group * 16 + 15);
+    AppendMenu(menu, MF_POPUP | (old / 16 == group ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(names),
+               title.c_str());
+  }
+  const int cw = std::max(1, static_cast<int>(Port().cellWidth));
+  POINT at{x + f.column * cw, y + rowHeight};
+  ClientToScreen(window->window, &at);
+  const ptrdiff_t offset = f.event - song;
+  const int modifiers = ModifierFlags();
+  WaitMouseUp();
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, FrameWindow(), nullptr));
+  DestroyMenu(menu);
+  if (chosen < kFirstController || chosen >= kFirstController + 128 || CurrentSong() != song) return;
+  if (WindowRecFromHwnd(window->window) != window) return;
+  EventListFieldEdited(v, song + offset, static_cast<int>(f.kind),
+                       static_cast<int32_t>(chosen - kFirstController), old, modifiers);
+}
+
 // A field held and dragged: the value follows the mouse, one step for every
 // 3 pixels up or down, as value changes of the selected events that share
 // one undo step.
@@ -429,6 +464,8 @@ int32_t ClickRows(WindowClassRec* v, WindowRec* window, const EventListGeometry&
   RowFieldEditor saved = RowFieldEditing();
   RowFieldEditing() = [&](RowView& rv, const RowField& f) {
     if (f.kind == RowFieldKind::KeyName) KeyNamePopup(v, window, rv, f, g.rowsX, rowY, g.rowHeight);
+    else if (f.kind == RowFieldKind::ControllerName)
+      ControllerNamePopup(v, window, rv, f, g.rowsX, rowY, g.rowHeight);
     else if (clicks >= 2) OpenFieldEntry(window, rv, f, g.rowsX, rowY, g.rowHeight);
     else DragFieldValue(v, window, rv, f, y);
   };
@@ -718,6 +755,7 @@ int ValueChangeKindOf(const WindowClassRec* view, const uint8_t* event, int rowF
     case RowFieldKind::Channel: kind = 0; break;
     case RowFieldKind::Data2: kind = 4; break;
     case RowFieldKind::KeyName:
+    case RowFieldKind::ControllerName:
     case RowFieldKind::Data1: kind = 5; break;
     case RowFieldKind::Track: kind = kVcTrack; break;
     default: return -1;
@@ -827,7 +865,8 @@ std::string FieldEntryTextOf(const RowView& rows, int rowFieldKind, const uint8_
     case RowFieldKind::Data2:
     case RowFieldKind::Program:
     case RowFieldKind::PitchBend:
-    case RowFieldKind::KeyName: std::snprintf(text, sizeof text, "%d", v); break;
+    case RowFieldKind::KeyName:
+    case RowFieldKind::ControllerName: std::snprintf(text, sizeof text, "%d", v); break;
     default: return {};
   }
   std::string t(text);
@@ -895,6 +934,7 @@ bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value) {
       }
       [[fallthrough]];
     }
+    case RowFieldKind::ControllerName:
     case RowFieldKind::Data2:
     case RowFieldKind::Program:
     case RowFieldKind::PitchBend: {
@@ -1026,6 +1066,14 @@ std::string KeyPopupItem(int32_t instrument, int key) {
   std::string name;
   if (!MappedKeyName(instrument, key, &name)) name.clear();
   std::string t = Trimmed(NoteName(key)) + " = " + name;
+  t = t.substr(0, 21);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+std::string ControllerPopupItem(int32_t fader, int controller) {
+  uint8_t event[6] = {kStatusControl, 0, 0, 0, 0, static_cast<uint8_t>(controller & 0x7F)};
+  std::string t = std::to_string(controller & 0x7F) + " = " + Trimmed(GetControllerName(fader, event));
   t = t.substr(0, 21);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;

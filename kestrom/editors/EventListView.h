@@ -94,6 +94,8 @@ int DuplicateOrInsert(WindowClassRec* view);
 // The text a field's entry starts with, and its value from a typed text.
 // An item of the popup of a drum-mapped instrument's keys: "C1 = name".
 std::string KeyPopupItem(int32_t instrument, int key);
+// An item of the popup of controller names a fader gives: "7 = Volume".
+std::string ControllerPopupItem(int32_t fader, int controller);
 std::string FieldEntryTextOf(const RowView& rows, int rowFieldKind, const uint8_t* event);
 bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value);
 

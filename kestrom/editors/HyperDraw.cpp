@@ -13,6 +13,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/editors/ArrangeEditing.h"
+#include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
@@ -29,6 +30,7 @@
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/EventRows.h"
 #include "kestrom/song/HyperSets.h"
+#include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -43,6 +45,8 @@ constexpr int kSustain = 64;
 constexpr int kArrangeFontNumber = 2;  // the arrange's rows and names
 constexpr COLORREF kLaneBack = RGB(0xF8, 0xF8, 0xF0);
 constexpr COLORREF kLaneFrame = RGB(0x50, 0x50, 0x50);
+constexpr COLORREF kLaneNote = RGB(0x90, 0x90, 0xA0);
+constexpr int32_t kFarTicks = 120;  // points further apart hold their value
 const COLORREF kLaneColours[8] = {RGB(0xC0, 0x20, 0x20), RGB(0x20, 0x80, 0x20), RGB(0x20, 0x40, 0xC0),
                                   RGB(0xA0, 0x60, 0x00), RGB(0x80, 0x20, 0xA0), RGB(0x00, 0x80, 0x90),
                                   RGB(0x90, 0x90, 0x20), RGB(0x60, 0x60, 0x60)};
@@ -203,34 +207,83 @@ RECT HyperDrawLaneBox(const ObjectBox& b) {
   return RECT{b.left + 2, top, b.left + b.width - 1, std::max(top, b.top + b.height - 2)};
 }
 
-void DrawLaunchHyperDraw(EditorView* view, const uint8_t* launch, int objectLeft, int x, int y, int w, int h) {
-  const int32_t seq = GetLaunchSeq(launch);
-  uint8_t* setting = HyperDrawSetting(seq);
-  if (!setting || w <= 2 || h <= 4) return;
-  uint8_t def[kDefinitionSize];
-  HyperDrawDefinition(seq, setting, def);
+namespace {
+
+// While a drag is previewed, the lane of the sequence is drawn from its
+// temporary copy, with the flags of an edit's drawing.
+struct LanePreview {
+  int32_t seq = -1;
+  int32_t copy = -1;
+};
+LanePreview gPreview;
+int gEditDrawFlags = 0;
+
+}  // namespace
+
+void DrawLaneBackground(int32_t seq, const uint8_t* def, int objectLeft, int tpp, int y, int h) {
+  uint8_t* events = Events(seq);
+  const bool controllerLane = (def[DefField::Status] & 0xF0) == kStatusControl;
+  const int laneController = def[DefField::Data1] & 0x7F;
+  std::vector<int> glyphs;              // the x of the notes drawn
+  int lastDot[128];                     // the x of each controller's last dot
+  std::fill(std::begin(lastDot), std::end(lastDot), INT32_MIN / 2);
+  for (uint8_t* e = FirstHead(events); e; e = NextEvent(e)) {
+    const int kind = e[0] & 0xF0;
+    const int px = ColumnOf(objectLeft, Pos(e), tpp);
+    if (kind == kStatusNote && (e[4] & 0x7F) != 0) {
+      // At most two notes within 5 pixels.
+      int near = 0;
+      for (int g : glyphs)
+        if (px - g < 5) ++near;
+      if (near >= 2) continue;
+      glyphs.push_back(px);
+      if (glyphs.size() > 2) glyphs.erase(glyphs.begin());
+      const int dy = std::clamp((84 - (e[5] & 0x7F)) / 3, -1, std::max(-1, h - 7));
+      PaintRectInColor(px, y + dy, 3, 2, kLaneNote);
+    } else if (kind == kStatusControl) {
+      const int number = e[5] & 0x7F;
+      if (controllerLane && number == laneController) continue;
+      if (px - lastDot[number] < 3) continue;
+      lastDot[number] = px;
+      PaintRectInColor(px, LaneValueY(e[4] & 0x7F, y, h), 1, 1, kLaneColours[number % 8]);
+    }
+  }
+}
+
+int DrawHyperDrawLane(int flags, int32_t seq, int32_t pointsOf, const uint8_t* setting, const uint8_t* def,
+                      int objectLeft, int tpp, int x, int y, int w, int h) {
+  if (!(flags & kLaneDraw) || w <= 2 || h <= 4) return 0;
   PaintRectInColor(x, y, w, h, kLaneBack);
   PaintRectInColor(x, y, w, 1, kLaneFrame);
   PaintRectInColor(x, y, 1, h, kLaneFrame);
   HDC dc = Port().dc;
   const int saved = dc ? SaveDC(dc) : 0;
   if (dc) IntersectClipRect(dc, x, y, x + w, y + h);
-  const std::vector<uint8_t*> points = Points(seq, def);
+  DrawLaneBackground(seq, def, objectLeft, tpp, y, h);
+  const std::vector<uint8_t*> points = Points(pointsOf, def);
   DrawLaneLabel(setting, def, x, y, h, points.empty() ? 0 : ValueOf(points.front()));
   const COLORREF c = LaneColour(def);
-  const int tpp = ViewTicksPerPixel(view);
   const bool steps = NoteLane(def) || ProgramLane(def) || SustainLane(def);
   // The walk passes over temporary points but for the last one.
   std::vector<const uint8_t*> shown;
   for (size_t i = 0; i < points.size(); ++i)
     if (!Temporary(points[i]) || i + 1 == points.size()) shown.push_back(points[i]);
+  // A long first gap: the first value held from the lane's start.
+  if ((flags & kLaneHeldFirstGap) && !shown.empty()) {
+    const int px = ColumnOf(objectLeft, Pos(shown[0]), tpp);
+    if ((Pos(shown[0]) - kBar1) / kTicks > kFarTicks) Line(x, LaneValueY(ValueOf(shown[0]), y, h), px, LaneValueY(ValueOf(shown[0]), y, h), c);
+  }
   for (size_t i = 0; i < shown.size(); ++i) {
     const int px = ColumnOf(objectLeft, Pos(shown[i]), tpp);
     const int py = LaneValueY(ValueOf(shown[i]), y, h);
     const bool last = i + 1 == shown.size();
     const int nx = last ? x + w : ColumnOf(objectLeft, Pos(shown[i + 1]), tpp);
     const int ny = last ? py : LaneValueY(ValueOf(shown[i + 1]), y, h);
-    if (steps || last || ny == py) {
+    // Points far apart hold the first value: a change of more than 1 at
+    // another x is a step.
+    const bool far = !last && (flags & kLaneFarSteps) && (Pos(shown[i + 1]) - Pos(shown[i])) / kTicks > kFarTicks &&
+                     std::abs(ValueOf(shown[i + 1]) - ValueOf(shown[i])) > 1 && nx != px;
+    if (steps || last || ny == py || far) {
       Line(px, py, nx, py, c);
       if (!last) Line(nx, py, nx, ny, c);
     } else {
@@ -240,6 +293,18 @@ void DrawLaunchHyperDraw(EditorView* view, const uint8_t* launch, int objectLeft
     PaintRectInColor(px - 2, py - 2, 4, 4, square);
   }
   if (dc) RestoreDC(dc, saved);
+  return static_cast<int>(shown.size());
+}
+
+void DrawLaunchHyperDraw(EditorView* view, const uint8_t* launch, int objectLeft, int x, int y, int w, int h) {
+  const int32_t seq = GetLaunchSeq(launch);
+  uint8_t* setting = HyperDrawSetting(seq);
+  if (!setting) return;
+  uint8_t def[kDefinitionSize];
+  HyperDrawDefinition(seq, setting, def);
+  const bool preview = gPreview.seq == seq && gPreview.copy >= 0;
+  DrawHyperDrawLane(kLaneDraw | kLaneFarSteps | (preview ? gEditDrawFlags : 0), seq, preview ? gPreview.copy : seq,
+                    setting, def, objectLeft, ViewTicksPerPixel(view), x, y, w, h);
 }
 
 uint8_t* SelectPointsInRange(int32_t sequence, int32_t from, int32_t to, int32_t at, int low, int high,
@@ -339,6 +404,57 @@ int RemoveTemporaryPoints(int32_t sequence, const uint8_t* def) {
   if (n) CompactEvents(kSeqTable, sequence, false);
   return n;
 }
+
+int KeepAutomationAt(int32_t sequence, int32_t from, int32_t to, int flags) {
+  uint8_t* setting = HyperDrawSetting(sequence);
+  if (!setting) return 0;
+  uint8_t own[4];
+  std::memcpy(own, setting, 4);
+  int changed = 0;
+  // Every kind of lane data the sequence holds, in the lanes' order.
+  uint8_t lane[4] = {0, 0, 0, 0};
+  for (int guard = 0; guard < 1000 && AutoDefineLane(sequence, lane + 2, true); ++guard) {
+    uint8_t def[kDefinitionSize];
+    uint8_t kind[4];
+    std::memcpy(kind, lane, 4);
+    HyperDrawDefinition(sequence, kind, def);
+    std::vector<uint8_t*> points = Points(sequence, def);
+    if (points.empty()) continue;
+    // The points on both sides of each place lose their temporary mark.
+    for (int32_t at : {from, to}) {
+      uint8_t* before = nullptr;
+      uint8_t* after = nullptr;
+      for (uint8_t* e : points) {
+        if (Pos(e) <= at) before = e;
+        else if (!after) after = e;
+      }
+      for (uint8_t* e : {before, after})
+        if (e && Temporary(e)) {
+          e[4] &= 0x7F;
+          ++changed;
+        }
+    }
+    if ((flags & 1) && !NoteLane(def) && Pos(points.front()) > kBar1 + 3 * kTicks) {
+      const int value = ValueOf(points.front());
+      const uint8_t* first = points.front();
+      uint8_t e[3 * kCellSize] = {};
+      std::memcpy(e, first, kCellSize);
+      Put32(e + kCellSize, static_cast<uint32_t>(kRecordEndCell));
+      if (uint8_t* n = InsertEventIntoSeq(kSeqTable, sequence, kBar1, e, false)) {
+        n[4] = static_cast<uint8_t>(value);
+        n[5] &= 0x7F;
+        ++changed;
+      }
+    }
+  }
+  if ((setting = HyperDrawSetting(sequence))) std::memcpy(setting, own, 4);
+  return changed;
+}
+
+namespace {
+// The song's object split keeps the lanes' automation through this.
+[[maybe_unused]] const bool kSplitKeepsAutomation = (SplitAutomationHook() = KeepAutomationAt, true);
+}  // namespace
 
 int32_t ExtendSeqToPosition(int32_t sequence, int32_t position) {
   if (!SeqUsable(sequence)) return 0;
@@ -466,32 +582,59 @@ int VelocityLine(LaneContext& c) {
 
 // The drag applied: a new point when none is selected, else the selected
 // ones moved (clearing the points they pass over) and their values changed.
-void ApplyDrag(LaneContext& c, int32_t oldPos, int32_t newPos, int valueDiff, int newValue) {
+void ApplyDrag(LaneContext& c, int32_t seq, int32_t oldPos, int32_t newPos, int valueDiff, int newValue) {
   std::vector<uint8_t*> selected;
-  for (uint8_t* e : Points(c.seq, c.def))
+  for (uint8_t* e : Points(seq, c.def))
     if (IsSelected(e)) selected.push_back(e);
   const bool velocity = NoteLane(c.def);
   if (selected.empty()) {
     if (velocity) return;
-    ClearPointsBetween(c.seq, c.def, oldPos, newPos);
-    if (uint8_t* n = InsertPoint(c.seq, c.def, newPos, newValue)) n[5] |= 0x80;
-    CompactEvents(kSeqTable, c.seq, false);
+    ClearPointsBetween(seq, c.def, oldPos, newPos);
+    if (uint8_t* n = InsertPoint(seq, c.def, newPos, newValue)) n[5] |= 0x80;
+    CompactEvents(kSeqTable, seq, false);
     return;
   }
   const int32_t distance = velocity ? 0 : ((newPos - oldPos) & ~0xFF);
   if (distance != 0) {
     // The unselected points between the selected ones' old and new places.
-    for (uint8_t* e : selected) ClearPointsBetween(c.seq, c.def, Pos(e), Pos(e) + distance);
-    for (uint8_t* e : Points(c.seq, c.def))
+    for (uint8_t* e : selected) ClearPointsBetween(seq, c.def, Pos(e), Pos(e) + distance);
+    for (uint8_t* e : Points(seq, c.def))
       if (IsSelected(e)) Put32(e, (Get32(e) & 0xFF) | std::max<int32_t>(kBar1, Pos(e) + distance));
-    SortSeqEvents(c.seq);
+    SortSeqEvents(seq);
   }
-  for (uint8_t* e : Points(c.seq, c.def))
+  for (uint8_t* e : Points(seq, c.def))
     if (IsSelected(e)) {
       const int low = velocity ? 1 : 0;
       e[4] = static_cast<uint8_t>(std::clamp(ValueOf(e) + valueDiff, low, 127));
     }
-  CompactEvents(kSeqTable, c.seq, false);
+  CompactEvents(kSeqTable, seq, false);
+}
+
+// A drag step previewed: the drag applied to a temporary copy of the
+// sequence, the lane drawn from the copy, the copy deleted.
+void PreviewDrag(LaneContext& c, int32_t oldPos, int32_t newPos, int valueDiff, int newValue) {
+  StructLock();
+  const int32_t copy = DuplicateSeqObject(nullptr, kSeqTable, c.seq, kSeqTable, -1, 1);
+  StructUnlock();
+  if (copy < 0) return;
+  ApplyDrag(c, copy, oldPos, newPos, valueDiff, newValue);
+  gPreview = LanePreview{c.seq, copy};
+  gEditDrawFlags = kLaneHeldFirstGap;
+  RedrawLane(c);
+  gPreview = LanePreview{};
+  gEditDrawFlags = 0;
+  StructLock();
+  seqdelete(kSeqTable, copy);
+  StructUnlock();
+}
+
+// The lane drawn as an edit leaves it.
+void RedrawEditedLane(LaneContext& c) {
+  gPreview = LanePreview{c.seq, c.seq};
+  gEditDrawFlags = kLaneHeldFirstGap;
+  RedrawLane(c);
+  gPreview = LanePreview{};
+  gEditDrawFlags = 0;
 }
 
 }  // namespace
@@ -563,6 +706,11 @@ int HyperDrawEdit(EditorView* view, HWND window, uint8_t* launch, RECT lane, int
   const int grabValue = clickValue - pointValue;
   int32_t newPos = pointPos;
   int newValue = pointValue;
+  // The clicked point by its place: the previews move song memory.
+  const ptrdiff_t clickedAt = clicked ? clicked - ObjectEvents(GetSeq(seq)) : -1;
+  const ptrdiff_t launchAt = launch - CurrentSong();
+  int32_t previewPos = pointPos;
+  int previewValue = pointValue;
   const uint32_t start = HyperDrawClock()();
   bool real = false, status = false;
   CaptureMouse(window);
@@ -587,12 +735,19 @@ int HyperDrawEdit(EditorView* view, HWND window, uint8_t* launch, RECT lane, int
       shown[4] = static_cast<uint8_t>(newValue);
       DrawStatusText("Hyper Draw", shown);
     }
+    if (newPos != previewPos || newValue != previewValue) {
+      PreviewDrag(c, pointPos, newPos, newValue - pointValue, newValue);
+      previewPos = newPos;
+      previewValue = newValue;
+    }
     RunPeriodicStep();
   } while (StillDown());
   ReleaseMouse(window);
   if (status) EndStatusLine();
+  if (clicked) clicked = ObjectEvents(GetSeq(seq)) + clickedAt;
+  launch = CurrentSong() + launchAt;
   if (!clicked || real) {
-    ApplyDrag(c, pointPos, newPos, newValue - pointValue, newValue);
+    ApplyDrag(c, seq, pointPos, newPos, newValue - pointValue, newValue);
     if (!velocity && ExtendSeqToPosition(seq, newPos)) {
       const int32_t folder = SeqUsable(seq) ? Get32(GetSeq(seq) + SeqField::Parent) : -1;
       PostUpdateEx(1076, nullptr, folder, launch, nullptr);
@@ -604,7 +759,7 @@ int HyperDrawEdit(EditorView* view, HWND window, uint8_t* launch, RECT lane, int
   }
   if (!velocity && FillInterpolatedPoints(seq, c.def) > 0) CompactEvents(kSeqTable, seq, false);
   PostUpdateEx(129, nullptr, seq, nullptr, nullptr);
-  RedrawLane(c);
+  RedrawEditedLane(c);
   return 1;
 }
 

@@ -35,6 +35,21 @@ int LaneValueAt(int y, int top, int height);
 // and bottom, 1 at the right).
 bool HasHyperDrawLane(EditorView* view, const uint8_t* launch);
 RECT HyperDrawLaneBox(const ObjectBox& box);
+// Drawing flags of a lane: drawn at all; points more than 120 ticks apart
+// whose values differ by more than 1 drawn as a step (the value held); a
+// first point more than 120 ticks into the sequence held from the lane's
+// start (the drawing of an edit).
+constexpr int kLaneDraw = 0x01, kLaneFarSteps = 0x40, kLaneHeldFirstGap = 0x80;
+// Draws a lane into a box: the plain background with the miniature of the
+// sequence's other content, the label, and the points of `pointsOf` (the
+// sequence, or its copy while a drag is previewed) joined by lines; the
+// number of points drawn.
+int DrawHyperDrawLane(int flags, int32_t seq, int32_t pointsOf, const uint8_t* setting, const uint8_t* def,
+                      int objectLeft, int tpp, int x, int y, int w, int h);
+// The miniature behind a lane: the notes as small marks (84 - pitch) / 3
+// pixels below its top, at most two within 5 pixels; the other controllers
+// as dots at their values, one per controller number within 3 pixels.
+void DrawLaneBackground(int32_t seq, const uint8_t* def, int objectLeft, int tpp, int y, int h);
 // Draws the lane of the sequence a launch launches into a box whose left
 // edge is the object's start.
 void DrawLaunchHyperDraw(EditorView* view, const uint8_t* launch, int objectLeft, int x, int y, int w, int h);
@@ -56,6 +71,11 @@ int FillInterpolatedPoints(int32_t sequence, const uint8_t* def);
 int MakeStepsExplicit(int32_t sequence, const uint8_t* def);
 // The temporary points cleared, and the marks of the others taken off.
 int RemoveTemporaryPoints(int32_t sequence, const uint8_t* def);
+// Keeps the automation of a sequence continuous where an object is cut:
+// for every kind of lane data it holds, the points on both sides of `from`
+// and of `to` are made permanent; with flag bit 0 a first point later than
+// bar 1 + 3 ticks gets a copy at bar 1. The number of points changed.
+int KeepAutomationAt(int32_t sequence, int32_t from, int32_t to, int flags);
 // The sequence made long enough for a position beyond its end (whole
 // quarter notes, never shorter); the new length or 0.
 int32_t ExtendSeqToPosition(int32_t sequence, int32_t position);

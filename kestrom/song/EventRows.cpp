@@ -639,9 +639,13 @@ void FormatEventText(RowView& view, int x, int y, uint8_t* cell) {
     case kStatusNote:
       r.At(kColInfo, LengthOrEnd(view, e));
       break;
-    case kStatusControl:
-      r.At(kColInfo, GetControllerName(SeqTrackInstrument(view.object), e));
+    case kStatusControl: {
+      // With names, the fader the cable leads to names the controller;
+      // otherwise the standard name.
+      const int32_t fader = ControllerFader(view, e);
+      r.At(kColInfo, fader >= 0 ? FaderControllerText(fader, e) : GetControllerName(-1, e));
       break;
+    }
     case 0xE0:
       r.At(kColInfo, "   =" + Format("%6lld", Get14Bit(e + 5)));
       break;
@@ -676,6 +680,7 @@ int32_t RowFieldValue(const RowView& view, const RowField& f) {
     case RowFieldKind::Channel: return e[0] & 0x0F;
     case RowFieldKind::Program: return e[4] & 0x7F;
     case RowFieldKind::KeyName:
+    case RowFieldKind::ControllerName:
     case RowFieldKind::Data1: return e[5] & 0x7F;
     case RowFieldKind::Data2: return e[4] & 0x7F;
     case RowFieldKind::PitchBend: return Get14Bit(e + 5);
@@ -700,6 +705,7 @@ int ApplyRowField(RowView& view, const RowField& f, int32_t value) {
     case RowFieldKind::Program:
     case RowFieldKind::Data2: code = kVcValue; break;
     case RowFieldKind::KeyName:
+    case RowFieldKind::ControllerName:
     case RowFieldKind::Data1: code = kVcNumber; break;
     case RowFieldKind::PitchBend: code = kVcPitchBend; break;
     case RowFieldKind::Length: code = kVcLength; break;
@@ -773,8 +779,12 @@ std::vector<RowField> RowFields(RowView& view, uint8_t* cell) {
       add(RowFieldKind::Program, e, 27, 4);
       return f;
     }
-    if (kind != 0xD0) add(RowFieldKind::Data1, e, 27, 4);
+    // A controller named by its fader: the number and the name open the
+    // popup of names.
+    const bool named = kind == kStatusControl && ControllerFader(view, e) >= 0;
+    if (kind != 0xD0) add(named ? RowFieldKind::ControllerName : RowFieldKind::Data1, e, 27, 4);
     add(RowFieldKind::Data2, e, 31, 4);
+    if (named) add(RowFieldKind::ControllerName, e, 35, 16);
     if (kind == 0xE0) add(RowFieldKind::PitchBend, e, 35, 10);
     const int meta = e[5] & 0x7F;
     if (kind == kStatusNote || (s >= kStatusMeta && s <= 0x7F && meta >= 64 && meta <= 66))
@@ -1005,6 +1015,18 @@ int32_t FollowCable(int32_t object, int channel) {
   }
   uint8_t* o = Env(n);
   return o && o[EnvField::Type] == 17 ? n : -1;
+}
+
+int32_t ControllerFader(const RowView& view, const uint8_t* event) {
+  if (!event || (event[0] & 0xF0) != kStatusControl || !ShowsNames(view)) return -1;
+  const int32_t instrument = SeqTrackInstrument(view.object);
+  return instrument < 0 ? -1 : FollowCable(instrument, event[0] & 0x0F);
+}
+
+std::string FaderControllerText(int32_t fader, const uint8_t* event) {
+  std::string name = GetControllerName(fader, event);
+  name.erase(0, std::min(name.size(), name.find_first_not_of(' ')));
+  return Fit(" = " + name, 16);
 }
 
 int32_t NamedInstrumentOf(int32_t object) {

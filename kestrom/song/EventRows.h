@@ -95,6 +95,7 @@ enum class RowFieldKind : int {
   SignatureMode,
   SysExByte,   // one data byte of a continuation cell
   SysExText,   // the text behind the bytes of the last cell
+  ControllerName,  // a controller's number or name when a fader names it
 };
 
 struct RowField {
@@ -153,6 +154,12 @@ int FinishObjectRename(RowView& view, const char* text);
 // The first channel strip fader (type 17) reached along the output cables
 // (at most 10 hops; type 4 objects by the channel), or -1.
 int32_t FollowCable(int32_t object, int channel);
+// The fader that names a controller event's controller in a view showing
+// names: where the track instrument's cable leads on the event's channel;
+// -1 for other events, views without names, or no fader.
+int32_t ControllerFader(const RowView& view, const uint8_t* event);
+// The info text of such a controller: " =" and the fader's name for it.
+std::string FaderControllerText(int32_t fader, const uint8_t* event);
 // The object itself when it is an instrument with named programs (type 18),
 // else the first one within two output-cable hops, or -1.
 int32_t NamedInstrumentOf(int32_t object);

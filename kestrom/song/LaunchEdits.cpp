@@ -70,12 +70,14 @@ int64_t SplitLaunch(int32_t folder, int64_t offset, int32_t cut, int flags) {
   const int32_t seq = Get16(e + 12);
   const int32_t length = GetSeqLength(seq);
   if (cut <= 0 || cut >= length) return -1;
+  if (SplitAutomationHook()) SplitAutomationHook()(seq, kBar1 + cut, kBar1 + cut, 0);
   const int32_t second = DuplicateSeqObject(nullptr, kSeqTable, seq, kSeqTable, -1, 1);
   if (second < 0) return -1;
   CutSequence(seq, cut, true);
   CutSequence(second, cut, false);
   SetSeqLength(seq, cut);
   SetSeqLength(second, length - cut);
+  if (SplitAutomationHook()) SplitAutomationHook()(second, kBar1, kBar1 + length - cut, 1);
   // The second object: the first's cells at the cut, launching the copy.
   o = SeqObject(folder);
   e = ObjectEvents(o) + offset;

@@ -17,6 +17,14 @@ constexpr int kSplitSelectFirst = 0x02;
 // Divides the selected sequence objects of a folder at a position (in the
 // folder's time: its bar 1 at 0x960000); the number of objects divided.
 int SplitObjects(int32_t folder, int32_t position, int flags);
+// Called for each sequence a split divides, before the cut (the cut's
+// place, flags 0) and for the second part after it (its start and end,
+// flags 1): the editors keep the automation continuous there.
+using SplitAutomationFn = int (*)(int32_t sequence, int32_t from, int32_t to, int flags);
+inline SplitAutomationFn& SplitAutomationHook() {
+  static SplitAutomationFn hook = nullptr;
+  return hook;
+}
 // Moves one object by a position difference (its sequence's start with it).
 void MoveLaunch(uint8_t* event, int32_t delta);
 // Fits the selected objects' lengths to their content (mode 2 rounds to bars).

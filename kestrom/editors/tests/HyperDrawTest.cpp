@@ -6,12 +6,17 @@
 
 #include <tuple>
 
+#include <functional>
+
+#include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/HyperDraw.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/HyperSets.h"
+#include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/Selection.h"
 
 namespace {
@@ -297,7 +302,7 @@ TEST_F(HyperDrawTest, AClickMakesAPointAClickOnAPointDeletesItADragMovesIt) {
   ASSERT_FALSE(pts.empty());
   EXPECT_NEAR(std::get<0>(pts[0]), 960 + 39 * tpp, tpp);
   EXPECT_GT(std::get<1>(pts[0]) & 0x7F, 40);
-  EXPECT_TRUE(Alerts().empty());
+  for (const std::string& a : Alerts()) ADD_FAILURE() << a;
 }
 
 TEST_F(HyperDrawTest, TheSustainLaneTakesOnlyItsTwoValuesAndAltMovesOnePerPixel) {
@@ -365,6 +370,235 @@ TEST_F(HyperDrawTest, TheVelocityLineSetsOrScalesAllOrTheSelectedNotes) {
     ASSERT_EQ(v.size(), 4u) << c.what;
     for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.after[i], 3) << c.what << " " << i;
   }
+}
+
+
+TEST_F(HyperDrawTest, BehindTheLaneTheNotesAndTheOtherControllersAreDrawn) {
+  SetLane(0x10, 7);
+  Add(0, 0xB0, 7, 20);
+  // Three notes at one place: only two marks within 5 pixels.
+  Add(960, 0x90, 60, 90);
+  Add(960, 0x90, 48, 90);
+  Add(960, 0x90, 72, 90);
+  Add(1920, 0xB0, 10, 100);  // another controller: a dot at its value
+  Add(2400, 0xB0, 7, 20);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const RECT r = Lane(a);
+  const uint32_t back = 0xF8F8F0u, note = 0x9090A0u;
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top + (84 - 60) / 3), note);
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top + (84 - 48) / 3), note);
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top + (84 - 72) / 3), back);
+  EXPECT_EQ(Pixel(a->window, X(a, 1920), Y(a, 100)), 0x2040C0u);  // controller 10's colour
+  // A controller of the lane itself is a point, not a dot.
+  EXPECT_EQ(Pixel(a->window, X(a, 2400) - 2, Y(a, 20) - 2), 0x000080u);
+  // The thinning: a third note 5 pixels on is drawn, 4 on is not; a
+  // controller's next dot 3 pixels on is drawn, 2 on is not.
+  const int tpp = ViewTicksPerPixel(WindowView(a));
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(0, 0xB0, 7, 20);
+  Add(960, 0x90, 60, 90);
+  Add(960, 0x90, 48, 90);
+  Add(960 + 4 * tpp, 0x90, 72, 90);
+  Add(960 + 5 * tpp, 0x90, 36, 90);
+  Add(1920, 0xB0, 10, 100);
+  Add(1920 + 2 * tpp, 0xB0, 10, 60);
+  Add(1920 + 3 * tpp, 0xB0, 10, 30);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960 + 4 * tpp) + 1, r.top + (84 - 72) / 3), back);
+  EXPECT_EQ(Pixel(a->window, X(a, 960 + 5 * tpp) + 1, r.top + (84 - 36) / 3), note);
+  EXPECT_EQ(Pixel(a->window, X(a, 1920 + 2 * tpp), Y(a, 60)), back);
+  EXPECT_EQ(Pixel(a->window, X(a, 1920 + 3 * tpp), Y(a, 30)), 0x2040C0u);
+  // A note-off (velocity 0) is no note.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(0, 0xB0, 7, 20);
+  Add(960, 0x90, 60, 0);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top + (84 - 60) / 3), back);
+  // High notes stay inside the lane's top.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(0, 0xB0, 7, 20);
+  Add(960, 0x90, 127, 90);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960) + 1, r.top), note);
+}
+
+TEST_F(HyperDrawTest, PointsFarApartHoldTheirValueAndNearOnesAreJoinedByALine) {
+  SetLane(0x10, 7);
+  Add(0, 0xB0, 7, 20);
+  Add(1920, 0xB0, 7, 100);  // 1920 ticks on: a step
+  Add(2000, 0xB0, 7, 20);   // 80 ticks on: a line
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const uint32_t line = 0x606060u, back = 0xF8F8F0u;  // controller 7's colour
+  EXPECT_EQ(Pixel(a->window, X(a, 960), Y(a, 20)), line);
+  EXPECT_EQ(Pixel(a->window, X(a, 960), Y(a, 60)), back);
+  EXPECT_EQ(Pixel(a->window, X(a, 1920), Y(a, 60)), line);  // the step's riser
+  // Between the near two the value is not held.
+  EXPECT_EQ(Pixel(a->window, (X(a, 1920) + X(a, 2000)) / 2, Y(a, 100)), back);
+  // A first point far into the sequence: no held value before it.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(1920, 0xB0, 7, 100);
+  InvalidateRect(a->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(Pixel(a->window, X(a, 960), Y(a, 100)), back);
+}
+
+// The drag previews its result on a copy: the lane shows the moved point
+// (and a first point's value held from the lane's start) while the song
+// still holds the point where it was.
+std::function<void()> gOnLook;
+void (*gSavedPeriodic)() = nullptr;
+void LookingPeriodic() {
+  if (gOnLook) gOnLook();
+  if (gSavedPeriodic) gSavedPeriodic();
+}
+
+TEST_F(HyperDrawTest, ADragIsPreviewedOnACopyOfTheSequence) {
+  SetLane(0x10, 7);
+  Add(960, 0xB0, 7, 40);
+  Add(2400, 0xB0, 7, 100);  // stays where it is, in the copy too
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const int x0 = X(a, 960), y0 = Y(a, 40);
+  const int x1 = x0 + 30, y1 = Y(a, 90);
+  const int xOther = X(a, 2400), yOther = Y(a, 100);
+  const RECT lane = Lane(a);
+  int sequences = 0;
+  for (int32_t n = 4; n < TableSizeOf(CurrentSong(), kSeqTable); n += 4) sequences += SeqUsable(n) ? 1 : 0;
+  int looks = 0, previewed = 0, held = 0, songUnchanged = 0, otherShown = 0;
+  std::vector<std::tuple<int32_t, int, bool>> atPress;
+  gOnLook = [&] {
+    // From the edit's start on: the clicked point selected.
+    const auto pts = Points();
+    if (pts.empty() || !std::get<2>(pts[0])) return;
+    ++looks;
+    if (atPress.empty()) atPress = pts;
+    if (pts == atPress && std::get<0>(pts[0]) == 960 && (std::get<1>(pts[0]) & 0x7F) == 40) ++songUnchanged;
+    const bool moved = Pixel(a->window, x1 - 1, y1 - 1) == (~0xE02020u & 0xFFFFFF);
+    if (moved && Pixel(a->window, xOther - 1, yOther - 1) == (~0x000080u & 0xFFFFFF)) ++otherShown;
+    // The selected point's square at the mouse, the value held before it
+    // (the clicked object is selected: its box is drawn inverted).
+    if (Pixel(a->window, x1 - 1, y1 - 1) == (~0xE02020u & 0xFFFFFF)) ++previewed;
+    if (Pixel(a->window, lane.left + 3, y1) == (~0x606060u & 0xFFFFFF)) ++held;
+  };
+  gSavedPeriodic = PeriodicStep();
+  PeriodicStep() = LookingPeriodic;
+  HoldFor(a, {{x0, y0}, {x0 + 10, y0}, {x1, y1}, {x1, y1}, {x1, y1}});
+  PeriodicStep() = gSavedPeriodic;
+  gOnLook = nullptr;
+  EXPECT_GT(looks, 2);
+  EXPECT_EQ(songUnchanged, looks);  // the song changes only at the release
+  EXPECT_GT(previewed, 0);
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(otherShown, previewed);
+  const auto pts = Points();
+  ASSERT_FALSE(pts.empty());
+  EXPECT_NEAR(std::get<0>(pts[0]), 960 + 30 * ViewTicksPerPixel(WindowView(a)), ViewTicksPerPixel(WindowView(a)));
+  EXPECT_NEAR(std::get<1>(pts[0]) & 0x7F, 90, 3);
+  // The copies are gone: no sequence is left behind.
+  int used = 0;
+  for (int32_t n = 4; n < TableSizeOf(CurrentSong(), kSeqTable); n += 4) used += SeqUsable(n) ? 1 : 0;
+  EXPECT_EQ(used, sequences);
+}
+
+TEST_F(HyperDrawTest, TheKindsOfLaneDataAreSteppedInTheirOrder) {
+  Add(0, 0x90, 60, 90);
+  Add(0, 0xE0, 0, 64);
+  Add(0, 0xB1, 10, 5);
+  Add(0, 0xB2, 7, 5);
+  Add(0, 0xB0, 7, 5);
+  Add(0, 0x53, 5, 5);
+  const std::tuple<int, int> steps[] = {
+      {0x53, 5}, {0x10, 7}, {0x12, 7}, {0x11, 10}, {0x10, kLanePitchBend}, {0x10, kLaneVelocity},
+  };
+  uint8_t lane[2] = {0, 0};
+  for (auto [channelByte, type] : steps) {
+    ASSERT_EQ(AutoDefineLane(seq_, lane, true), 1);
+    EXPECT_EQ(lane[0], channelByte) << type;
+    EXPECT_EQ(lane[1], type);
+  }
+  EXPECT_EQ(AutoDefineLane(seq_, lane, true), 0);
+  EXPECT_EQ(lane[1], 0);
+}
+
+TEST_F(HyperDrawTest, TheFirstPointLaterThanThreeTicksIsCopiedToBarOne) {
+  SetLane(0x10, 7);
+  struct Case {
+    int32_t first;  // ticks
+    bool copied;
+  } cases[] = {{3, false}, {4, true}, {0, false}, {500, true}};
+  for (const Case& c : cases) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    uint8_t* p = Add(c.first, 0xB0, 7, 0x80 | 33);  // temporary and selected
+    ASSERT_NE(p, nullptr);
+    p[5] |= 0x80;
+    Add(c.first + 2000, 0xB0, 7, 0x80 | 90);
+    Add(c.first + 3000, 0xB0, 7, 0x80 | 95);
+    KeepAutomationAt(seq_, kBar1 + (c.first << 8), kBar1 + (c.first << 8), 1);
+    const auto pts = Points();
+    ASSERT_EQ(pts.size(), c.copied ? 4u : 3u) << c.first;
+    // A point at the place itself counts as the one before it: it and the
+    // next one are permanent, the one after them stays temporary.
+    const size_t at = c.copied ? 1 : 0;
+    EXPECT_EQ(std::get<1>(pts[at]), 33) << c.first;
+    EXPECT_EQ(std::get<1>(pts[at + 1]), 90) << c.first;
+    EXPECT_EQ(std::get<1>(pts[at + 2]), 0x80 | 95) << c.first;
+    if (c.copied) {
+      EXPECT_EQ(pts[0], (std::tuple<int32_t, int, bool>{0, 33, false})) << c.first;
+    }
+  }
+  // Notes are no automation: no copy.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  Add(500, 0x90, 60, 90);
+  EXPECT_EQ(KeepAutomationAt(seq_, kBar1, kBar1, 1), 0);
+}
+
+TEST_F(HyperDrawTest, ACutKeepsThePointsNextToItAndTheSecondPartStartsWithItsValue) {
+  SetLane(0x10 | 2, 64);  // the sequence's own lane, restored afterwards
+  // Two ramps of filled (temporary) points across tick 500.
+  for (int number : {7, 10}) {
+    Add(0, 0xB0, number, 0);
+    for (int32_t t : {240, 480, 720}) Add(t, 0xB0, number, 0x80 | (t / 10));
+    Add(960, 0xB0, number, 100);
+  }
+  EXPECT_EQ(KeepAutomationAt(seq_, kBar1 + (500 << 8), kBar1 + (500 << 8), 0), 4);
+  for (int number : {7, 10}) {
+    std::vector<int> marks;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e))
+      if (EventData1(e) == number) marks.push_back(e[4] >> 7);
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0, 0, 0})) << number;
+  }
+  EXPECT_EQ(HyperDrawSetting(seq_)[2], 0x12);
+  EXPECT_EQ(HyperDrawSetting(seq_)[3], 64);
+
+  // The arrange's split: the first part keeps the points before the cut,
+  // the second starts at bar 1 with its first point's value.
+  ClearAllEvents(kSeqTable, seq_, 0);
+  SetLane(0x10, 7);
+  Add(0, 0xB0, 7, 0);
+  for (int32_t t : {1920, 3840, 5760}) Add(t, 0xB0, 7, 0x80 | (t / 80));
+  Add(7000, 0xB0, 7, 100);
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e)) e[5] &= 0x7F;
+  LaunchOf(seq_)[5] |= 0x80;
+  // The object's start in the folder's time.
+  const int32_t start = (Get32(LaunchOf(seq_)) & ~0xFF) - Get32(CurrentSong() + SongField::FolderOrigin) + kBar1;
+  ASSERT_EQ(SplitObjects(kRootFolder, start + (4800 << 8), 0), 1);
+  int32_t second = -1;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+    if (e[0] == kStatusLaunch && Get16(e + 12) != seq_ && (Get32(e) & ~0xFF) > (Get32(LaunchOf(seq_)) & ~0xFF))
+      second = Get16(e + 12);
+  ASSERT_GT(second, 0);
+  std::vector<std::tuple<int32_t, int>> first, rest;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e))
+    first.push_back({((Get32(e) & ~0xFF) - kBar1) >> 8, e[4]});
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(second))); e; e = NextEvent(e))
+    rest.push_back({((Get32(e) & ~0xFF) - kBar1) >> 8, e[4]});
+  EXPECT_EQ(first, (std::vector<std::tuple<int32_t, int>>{{0, 0}, {1920, 0x80 | 24}, {3840, 48}}));
+  EXPECT_EQ(rest, (std::vector<std::tuple<int32_t, int>>{{0, 72}, {960, 72}, {2200, 100}}));
 }
 
 }  // namespace

@@ -663,6 +663,84 @@ TEST_F(ListsTest, TheKeyNameOfADrumMappedNoteOpensThePopupOfTheInstrumentsKeys) 
   EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
 }
 
+TEST_F(ListsTest, AControllerNamedByItsFaderOpensThePopupOfTheNames) {
+  ResetEditMemory();  // the edit of another test is not this one's undo step
+  const int32_t seq = NoteSequence({{60, 90}});
+  StructLock();
+  uint8_t* cc = InsertEventCells(GetSeq(seq), 1, (kBar1 + 0x78000) | 0xB0, 0);
+  cc[0] = 0xB0;
+  cc[4] = 100;
+  cc[5] = 7;
+  StructUnlock();
+  // The track's instrument is cabled to a fader.
+  uint8_t* faderEntry = NewEnvObject(17, -1, -1, 0);
+  ASSERT_NE(faderEntry, nullptr);
+  const int32_t fader = FindTableEntry(kEnvTable, EnvObjectOf(faderEntry));
+  uint8_t* instrumentEntry = NewEnvObject(0, fader, -1, 0);
+  ASSERT_NE(instrumentEntry, nullptr);
+  const int32_t instrument = FindTableEntry(kEnvTable, EnvObjectOf(instrumentEntry));
+  ASSERT_EQ(FollowCable(instrument, 0), fader);
+  const std::tuple<int, const char*> items[] = {
+      {7, "7 = Volume"}, {64, "64 = Sustain"}, {3, "3 = Ctrl 3"}, {123, "123 = All Notes Off"}, {33, "33 = (#01 LSB)"},
+  };
+  for (auto [n, text] : items) EXPECT_EQ(ControllerPopupItem(fader, n), text) << n;
+  uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq);
+  ASSERT_NE(launch, nullptr);
+  const int32_t own = Get16(launch + 16);
+  Put16(launch + 16, instrument);
+  WindowClassRec* v = ListView(seq);
+  ASSERT_NE(v, nullptr);
+  WindowRec* w = WindowOfView(v);
+  const EventListGeometry g = EventListLayout(v);
+  const int row = EventListRowOf(v, Events(seq)[1]);
+  const int y = g.top + row * g.rowHeight - v->editor.vScroll + g.rowHeight / 2;
+  TextFont(2);
+  const int cw = Port().cellWidth;
+  // On the Num field and on the name: the popup, 16 controllers a submenu.
+  for (int column : {28, 40}) {
+    host::test::TakeMenuRecords();
+    host::test::PushMenuAnswer(100 + 10);
+    Click(w, {g.rowsX + column * cw, y});
+    const std::vector<host::test::MenuRecord> menus = host::test::TakeMenuRecords();
+    ASSERT_EQ(menus.size(), 1u) << column;
+    ASSERT_EQ(menus[0].items.size(), 8u);
+    EXPECT_EQ(menus[0].items[0].text, "0 ... 15");
+    EXPECT_TRUE(menus[0].items[0].flags & MF_CHECKED);
+    EXPECT_FALSE(menus[0].items[1].flags & MF_CHECKED);
+    // The controller chosen is the event's, in one undo step.
+    EXPECT_EQ(EventData1(Events(seq)[1]), 10);
+    EXPECT_STREQ(UndoLabel(), "Value Change");
+    EXPECT_EQ(EditUndo(0), 1);  // the Edit menu's Undo
+    EXPECT_EQ(EventData1(Events(seq)[1]), 7);
+  }
+  // Closed without a choice, or an answer outside the names: nothing changes.
+  for (UINT answer : {0u, 99u, 100u + 128}) {
+    host::test::PushMenuAnswer(answer);
+    Click(w, {g.rowsX + 28 * cw, y});
+    EXPECT_EQ(EventData1(Events(seq)[1]), 7) << answer;
+    EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
+  }
+  // Controller 16 lies in the second submenu; the last name is 127's.
+  Events(seq)[1][5] = 16;
+  host::test::PushMenuAnswer(100 + 127);
+  Click(w, {g.rowsX + 28 * cw, y});
+  {
+    const std::vector<host::test::MenuRecord> menus = host::test::TakeMenuRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(menus[0].items.size(), 8u);
+    EXPECT_FALSE(menus[0].items[0].flags & MF_CHECKED);
+    EXPECT_TRUE(menus[0].items[1].flags & MF_CHECKED);
+    EXPECT_EQ(menus[0].items[7].text, "112 ... 127");
+  }
+  EXPECT_EQ(EventData1(Events(seq)[1]), 127);
+  EXPECT_EQ(EditUndo(0), 1);
+  // Without the cable the Num field is a plain field: no popup.
+  Put16(FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq) + 16, own);
+  ASSERT_LT(FollowCable(own, 0), 0);
+  Click(w, {g.rowsX + 28 * cw, y});
+  EXPECT_TRUE(host::test::TakeMenuRecords().empty());
+}
+
 TEST_F(ListsTest, ShiftControlSetsTheTypedValueOnAllSelectedEvents) {
   const int32_t seq = NoteSequence({{60, 80}, {62, 90}, {64, 100}});
   WindowClassRec* v = ListView(seq);

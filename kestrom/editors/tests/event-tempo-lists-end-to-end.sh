@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The event list and the tempo list driven with the mouse and keys on a
 # virtual X display (bare, or under openbox). A MIDI file of four notes at
-# velocity 90 and 120 BPM written by mido opens; in the sequence's event
-# list (Windows > Open Event List, Control+2) a double click on the second
-# note's velocity types 110, in the tempo list (Windows > Open Tempo List)
-# a double click on the tempo types 90, and the third note's velocity
-# dragged up with the mouse grows by one every 3 pixels. The song saved with File > Save As,
+# velocity 90, a volume controller and 120 BPM written by mido, read by the
+# sequencer's own loader and its sequence cabled to a channel strip fader
+# (tests/tools/SongFader.cpp), opens; in the sequence's event list
+# (Windows > Open Event List, Control+2) a double click on the second
+# note's velocity types 110, the third note's velocity dragged up with the
+# mouse grows by one every 3 pixels, and a click on the controller's number
+# opens the popup of the names the fader gives, where the keyboard chooses
+# "10 = Pan"; in the tempo list (Windows > Open Tempo List) a double click
+# on the tempo types 90. The song saved with File > Save As,
 # read back by the sequencer's own loader (tests/tools/SongEvents.cpp),
-# holds the velocity and the tempo; the same song written as a Standard
+# holds the velocities, the controller and the tempo; the same song written as a Standard
 # MIDI File and read by mido has the note at its tick and pitch with the
 # typed velocity, and the tempo in its set_tempo meta event. Every step
 # waits for the program to have handled its input, with a deadline.
@@ -17,6 +21,7 @@ set -u
 program="$1"
 mode="${2:-bare}"
 events="$3"
+fader_tool="$4"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
 need_mido_python
@@ -37,9 +42,11 @@ scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
 for note in (60, 62, 64, 65):
     scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
     scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+scale.append(mido.Message('control_change', channel=0, control=7, value=100, time=0))
 mid.tracks += [tempo, scale]
 mid.save(sys.argv[1])
 PY
+"$fader_tool" "$work/scale.mid" "$work/scale.MSP" >"$work/fader.txt" 2>&1 || { cat "$work/fader.txt"; echo "FAIL ($mode): no song with a fader"; exit 1; }
 
 pid=""
 fail() {
@@ -65,7 +72,7 @@ type_field() {
   shot "$3-typed"
 }
 
-"$program" "$work/scale.mid" >"$work/log.txt" 2>&1 &
+"$program" "$work/scale.MSP" >"$work/log.txt" 2>&1 &
 pid=$!
 frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
@@ -86,6 +93,30 @@ for dy in 1 4 7 10 13 15; do xdo "$frame" mousemove --window "$frame" 523 $((row
 xdo "$frame" mouseup 1
 shot velocity-dragged
 echo "event list: the third note's velocity dragged up by 5"
+
+# The controller's row, the fifth, names it by the fader: a click on its
+# number (486 of the frame) opens the popup of names, 16 a submenu; the
+# first submenu, then "10 = Pan", its eleventh item.
+row5=$((124 + 3 * 16))
+# Whether a pop-up menu of the program is on the screen.
+menu_up() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+xdo "$frame" mousemove --window "$frame" 486 "$row5" click 1
+wait_until 10 menu_up || fail "a click on the controller's number opened no popup"
+shot controller-popup
+xdo "$frame" key Down || fail "the popup took no Down key"
+xdo "$frame" key Right
+for _ in $(seq 11); do xdo "$frame" key Down; done
+shot controller-name
+xdo "$frame" key Return
+wait_until 5 not menu_up || fail "Return left the popup open"
+shot controller-chosen
+echo "event list: controller 10 chosen by its name"
 
 # The tempo list from the Windows menu: its only tempo event's tempo at
 # 326, 265 of the frame (the window moved up onto the 1024 x 768 screen).
@@ -116,8 +147,9 @@ expect "tempo 1 1 0 900000"
 expect "note 0 60 90 960"
 expect "note 960 62 110 960"
 expect "note 1920 64 95 960"
+expect "control 3840 1 10 100"
 [[ $(grep -c '^tempo ' "$work/events.txt") -eq 1 ]] || fail "the saved song holds other tempo events"
-echo "the saved song holds velocity 110 on the second note and tempo 90"
+echo "the saved song holds velocity 110 on the second note, controller 10 and tempo 90"
 
 "$python" - "$work/exported.mid" <<'PY' || fail "the exported MIDI file does not hold the note and the tempo"
 import sys, mido

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -179,6 +180,86 @@ TEST_F(EventRowsTest, ProgramChangesShowTheirNames) {
   EXPECT_EQ(SeqTrackInstrument(seq_), instrument);
   pc = FirstHead(ObjectEvents(GetSeq(seq_)));  // the objects made above moved it
   EXPECT_EQ(At(Draw(pc), 35, 10), " My Rhodes");
+}
+
+TEST_F(EventRowsTest, AControllerWhoseCableLeadsToAFaderShowsItsNameThere) {
+  // The track's instrument (type 0) leads through a channel splitter
+  // (type 4, channel 2's output) to a fader.
+  const int32_t instrument = 240, splitter = 244, fader = 248;
+  MakeEnv(instrument, 0, 140);
+  MakeEnv(splitter, 4, 140);
+  MakeEnv(fader, 17, 140);
+  Cable(instrument, splitter);
+  uint8_t* s = GetEnvObject(splitter);
+  Put16(s + EnvField::CableList, 100);
+  Put16(s + 100 + 4 + 4 * 2, fader);
+  AddLaunch(kRootFolder, kBar1, 1, seq_);
+  uint8_t* launch = FindLaunchEvent(ObjectEvents(GetSeq(kRootFolder)), seq_);
+  ASSERT_NE(launch, nullptr);
+  Put16(launch + 16, instrument);
+  Put32(GetSeq(seq_) + SeqField::Parent, kRootFolder);
+  AddEvent(seq_, kBar1, 0xB2, 7, 90);
+  AddEvent(seq_, kBar1 + 0x10000, 0xB3, 7, 90);
+  AddEvent(seq_, kBar1 + 0x20000, 0xB2, 121, 0);
+  AddEvent(seq_, kBar1 + 0x30000, 0xB2, 3, 5);
+  std::vector<uint8_t*> ev;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e)) ev.push_back(e);
+  ASSERT_EQ(ev.size(), 4u);
+  const int w = Port().cellWidth;
+  ColumnPositions(view_);
+  RowFieldEditing() = [](RowView&, const RowField&) {};
+  struct Case {
+    uint16_t kind;    // the view's kind word: names or none
+    uint8_t* event;
+    const char* info;
+    RowFieldKind num;  // the field at the Num column
+  } cases[] = {
+      // Channel 3 reaches the fader: " =" and its name, the number kept.
+      {kEventListKind, ev[0], " = Volume       ", RowFieldKind::ControllerName},
+      {kEventListKind, ev[2], " = Reset Ctrls. ", RowFieldKind::ControllerName},
+      {kEventListKind, ev[3], " = Ctrl 3       ", RowFieldKind::ControllerName},
+      // Channel 4 reaches no fader; a view without names names none.
+      {kEventListKind, ev[1], " Volume       ", RowFieldKind::Data1},
+      {0, ev[0], " Volume       ", RowFieldKind::Data1},
+  };
+  for (const Case& c : cases) {
+    view_.kind = c.kind;
+    const std::string row = Draw(c.event);
+    SCOPED_TRACE(row);
+    char num[8];
+    std::snprintf(num, sizeof num, "%4d", c.event[5] & 0x7F);
+    EXPECT_EQ(At(row, 27, 4), num);
+    EXPECT_EQ(At(row, 35, std::strlen(c.info)), c.info);
+    EXPECT_EQ(ClickEventField(view_, c.event, 27 * w + 1, 1, 0), 1);
+    EXPECT_EQ(LastRowField().kind, c.num);
+    EXPECT_EQ(ClickEventField(view_, c.event, 31 * w + 1, 1, 0), 1);
+    EXPECT_EQ(LastRowField().kind, RowFieldKind::Data2);
+    // The name itself is a field of the same kind.
+    const int onName = ClickEventField(view_, c.event, 35 * w + 1, 1, 0);
+    EXPECT_EQ(onName == 1 && LastRowField().kind == RowFieldKind::ControllerName,
+              c.num == RowFieldKind::ControllerName);
+  }
+  // A sequence on no track has no instrument, so no fader names its
+  // controllers.
+  const int32_t loose = NewSequence();
+  uint8_t* lone = AddEvent(loose, kBar1, 0xB2, 7, 90);
+  view_.kind = kEventListKind;
+  view_.object = static_cast<int16_t>(loose);
+  EXPECT_EQ(At(Draw(lone), 35, 14), " Volume       ");
+  view_.object = static_cast<int16_t>(seq_);
+  for (uint8_t*& e : ev) e = nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(seq_))); e; e = NextEvent(e)) {
+    ev[0] = e;
+    break;
+  }
+  // The field edits the controller number.
+  view_.kind = kEventListKind;
+  ASSERT_EQ(ClickEventField(view_, ev[0], 28 * w + 1, 1, 0), 1);
+  const RowField f = LastRowField();
+  EXPECT_EQ(RowFieldValue(view_, f), 7);
+  EXPECT_EQ(ApplyRowField(view_, f, 10), 1);
+  EXPECT_EQ(ev[0][5] & 0x7F, 10);
+  EXPECT_EQ(At(Draw(ev[0]), 35, 16), " = Pan          ");
 }
 
 TEST_F(EventRowsTest, MetaEventTexts) {

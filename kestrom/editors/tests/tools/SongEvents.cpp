@@ -3,6 +3,7 @@
 // sequences launched in its root folder:
 //   "tempo BAR BEAT TICK BPM*10000"
 //   "note TICKS PITCH VELOCITY LENGTH" (ticks from bar 1, 960 a quarter)
+//   "control TICKS CHANNEL NUMBER VALUE" (channels from 1)
 // With a second argument the same is written there as a Standard MIDI File
 // (format 1, 960 ticks a quarter: track 0 the tempo events as set_tempo
 // meta events, track 1 the notes on channel 1), for readers outside the
@@ -85,8 +86,12 @@ int main(int argc, char** argv) {
     if (!o || o == NullObject(song)) continue;
     const int64_t start = (LaunchTime(kRootFolder, static_cast<int32_t>(Get32(l) & kPositionMask)) - kBar1) >> 8;
     for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e)) {
-      if ((e[0] & 0xF0) != 0x90 || (e[4] & 0x7F) == 0) continue;
       const int64_t at = start + (((Get32(e) & kPositionMask) - kBar1) >> 8);
+      if ((e[0] & 0xF0) == 0xB0) {
+        std::printf("control %lld %d %d %d\n", static_cast<long long>(at), (e[0] & 0x0F) + 1, e[5] & 0x7F, e[4] & 0x7F);
+        continue;
+      }
+      if ((e[0] & 0xF0) != 0x90 || (e[4] & 0x7F) == 0) continue;
       const int64_t length = GetEventLength(e) >> 8;
       const uint8_t pitch = e[5] & 0x7F, velocity = e[4] & 0x7F;
       std::printf("note %lld %d %d %lld\n", static_cast<long long>(at), pitch, velocity,
