@@ -103,8 +103,6 @@ void SpectralRun(TDspEngineContext* ctx, SpectralKernelState& s, T* buffer, LONG
   }
 }
 
-float Db(float v) { return std::pow(10.0f, v / 20.0f); }
-
 }  // namespace
 
 bool SpectralKernelAlloc(TDspEngineContext* ctx) {
