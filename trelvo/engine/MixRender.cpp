@@ -141,7 +141,14 @@ void ClearSide(void* buffer, int side, LONG frames, LONG offset) {
   if (frames > 0) ClearChannel(At(buffer, offset), side, frames, 4);
 }
 
-// Whether an object of the track plays in [s, e), its effect tail included.
+// Whether the track's echo is switched on at a level that is heard.
+bool TrackEchoOn(const SampleInfo* track) {
+  const TrackEffectBlock& te = track->si_Effects;
+  return (te.te_Flags & TE_ECHO_ON) && te.te_Echo.es_Level != 0;
+}
+
+// Whether an object of the track plays in [s, e), its effect tail included
+// (the objects' own effects, or the track's echo, ringing on after them).
 bool HasObjectsInSpan(ProjektInfo* p, SampleInfo* track, LONG s, LONG e) {
   const LONG tail =
       g_EffectTailMillis > 0 ? static_cast<LONG>(static_cast<LONGLONG>(p->pi_Rate) * g_EffectTailMillis / 1000) : 0;
@@ -150,7 +157,7 @@ bool HasObjectsInSpan(ProjektInfo* p, SampleInfo* track, LONG s, LONG e) {
     if (o->ple_StartZeit >= e) break;
     if (o->ple_KindFlags & OBJ_SKIP) continue;
     LONG end = ObjectAudibleEnd(o);
-    if (tail > 0 && (AnyChainEffectOn(o->ple_FXChains, o->ple_FXChainCount) ||
+    if (tail > 0 && (TrackEchoOn(track) || AnyChainEffectOn(o->ple_FXChains, o->ple_FXChainCount) ||
                      (o->ple_FilterGraph && !(o->ple_Flags2 & OBJ_PLUGINS_BYPASSED))))
       end += tail;
     if (end > s) return true;
@@ -718,7 +725,8 @@ int MixTracks(AudioOutUnit* unit, RenderRequest* request, void* mixBuffer, void*
     if (g_ClipCountRight) ts.ts_Peak[1] = kOverloadPeak;
     // d. The track's stages.
     void* result = At(trackBuffer, offset);
-    if (rendered && !silent && !(t->si_Flags2 & SF2_NO_EFFECTS)) {
+    // An echo goes on sounding over the silence after the objects.
+    if (rendered && (!silent || TrackEchoOn(t)) && !(t->si_Flags2 & SF2_NO_EFFECTS)) {
       CEffectLock lock;
       if ((t->si_TrackFlags & TF_INVERT_LEFT) && !right) InvertLeftChannel(trackBuffer, offset, frames);
       TrackStageContext c{};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "trelvo/arrange/SoloStates.h"
+#include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/tests/MixFixture.h"
 #include "trelvo/skin/TrackSettings.h"
@@ -196,6 +197,46 @@ TEST_F(MixRenderTest, ShortRangeLoopsInsideOneBuffer) {
 
 // Play into the loop: a first pass from the position to the range end, then
 // the range loops.
+// A track's echo sounds on after its object ends, while the effect tail
+// lasts: the buffer that holds only the echo is not taken for silence.
+TEST_F(MixRenderTest, ATracksEchoRingsOnAfterItsObjectWhileTheTailLasts) {
+  struct Case {
+    LONG tailMillis;
+    bool heard;
+  } cases[] = {{5000, true}, {0, false}};
+  for (const Case& c : cases) {
+    for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
+      g_MixResolution = resolution;
+      g_EffectTailMillis = c.tailMillis;
+      ProjektInfo* v = Vip(1, kLen);
+      ASSERT_NE(v, nullptr);
+      SampleInfo* t = TrackOf(v, 0);
+      Object(t, Constant(512, 10000, 10000), 0, 512);
+      TrackEffectBlock& b = t->si_Effects;
+      b.te_Echo.es_Mode = ECHO_PLAIN;
+      b.te_Echo.es_DelayMs = 50.0f;  // 2205 frames: into the third buffer
+      UpdateEchoParameters(&b.te_Echo, &b.te_Reverb, 0.5f, 0);
+      ASSERT_NE(b.te_Echo.es_Buffer, nullptr);
+      b.te_Flags |= TE_ECHO_ON;
+      AudioOutUnit* u = Open(v, 0);
+      std::vector<SHORT> first = Render(u);
+      EXPECT_NEAR(first[0], 10000, 2) << resolution;
+      EXPECT_EQ(first[2 * 600], 0) << resolution;
+      Render(u);
+      std::vector<SHORT> third = Render(u);
+      // The echo of the object: frames 2205 - 2048 = 157 on, at half level.
+      const SHORT echo = third[2 * 300];
+      if (c.heard)
+        EXPECT_NEAR(echo, 5000, 3) << resolution;
+      else
+        EXPECT_EQ(echo, 0) << resolution;
+      EXPECT_EQ(third[2 * 1000], 0) << resolution;
+      CloseAllAudioOutUnits();
+      FreeEchoBuffers(&b.te_Echo, &b.te_Reverb);
+    }
+  }
+}
+
 TEST_F(MixRenderTest, PlayIntoTheLoopRunsToTheRangeEndFirst) {
   ProjektInfo* v = Vip(1, kLen);
   ASSERT_NE(v, nullptr);
