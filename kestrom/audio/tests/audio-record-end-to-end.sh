@@ -28,6 +28,7 @@ need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
 helpers="$(dirname "$0")/../../../trelvo/app/tests"
+source "$(dirname "$0")/driver-page.sh"
 # The sound-device library is installed beside the program.
 ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
   cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
@@ -71,17 +72,6 @@ shot() {
   screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/kestrom-record-$mode-$1.png"
   return 0
 }
-focus_frame() {
-  local fh attempt
-  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-  for attempt in 1 2 3; do
-    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
-    wait_focus "$frame" 5 && return 0
-    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-    wait_focus "$frame" 5 && return 0
-  done
-  return 1
-}
 start() {
   "$program" "$@" >>"$work/log.txt" 2>&1 &
   sequencer=$!
@@ -94,104 +84,12 @@ quit() {
   ends "$sequencer" || fail "the sequencer did not quit cleanly"
   sequencer=""
 }
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
-reboot_alert() {
-  local f w
-  for f in "$HOST_DISPLAY_DUMP"/*.txt; do
-    w=$(basename "$f" .txt)
-    viewable "$w" && shows "$w" Static "Please reboot Quarn Kestrom 7 DEMO" && { echo "$w"; return 0; }
-  done
-  return 1
-}
-answer_alert() {
-  local alert
-  wait_until 10 reboot_alert >/dev/null || fail "$1 showed no reboot alert"
-  alert=$(reboot_alert)
-  xkey "$alert" Return
-  wait_gone "$alert" || fail "the alert after $1 stayed"
-}
-# The tab row and the check boxes of the preferences, as the driver run finds them.
-tabs() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-grey, light, black = (192, 192, 192), (232, 232, 232), (0, 0, 0)
-for y in range(p.h):
-    row = [p.at(x, y) for x in range(p.w)]
-    if row.count(light) > 20 and row.count(grey) > 100:
-        break
-else:
-    sys.exit("no tab row")
-y += 3
-row = [p.at(x, y) for x in range(p.w)]
-lines = [x for x in range(p.w) if row[x] == black]
-edges = []
-for a, b in zip(lines, lines[1:]):
-    inside = row[a + 1:b]
-    if b - a > 10 and inside and all(c in (grey, light, black) for c in inside) and \
-            sum(c != black for c in inside) * 2 > len(inside):
-        edges.append((a, b, inside.count(light) > inside.count(grey)))
-print(y)
-for a, b, sel in edges:
-    print(a, b, int(sel))
-PY
-}
-boxes() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$row" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-top = int(sys.argv[3])
-black = (0, 0, 0)
-found = []
-for y in range(top + 10, p.h - 12):
-    for x in range(1, p.w - 13):
-        if all(p.at(x + i, y) == black for i in range(12)) and all(p.at(x, y + j) == black for j in range(12)) \
-                and all(p.at(x + 11, y + j) == black for j in range(12)) and p.at(x - 1, y) != black \
-                and p.at(x + 12, y) != black and p.at(x + 1, y + 1) != black:
-            if not any(abs(fx - x) < 3 and abs(fy - y) < 3 for fx, fy, _ in found):
-                found.append((x, y, int(p.at(x + 5, y + 5) == black)))
-for x, y, filled in sorted(found):
-    print(x, y, filled)
-PY
-}
 
 # First start: the PC AV box and the DirectSound driver.
 start
 focus_frame || fail "the frame did not get the keyboard"
-xdotool mousemove --window "$frame" 129 9 click 1
-wait_until 5 menu_shown && settle "$frame"
-xdo "$frame" mousemove --window "$frame" 150 $((31 + 17)) click 1
-six_tabs() { out=$(tabs 2>/dev/null) && [[ $(echo "$out" | wc -l) -ge 7 ]]; }
-wait_until 10 six_tabs || fail "Options > Preferences... showed no row of six tabs"
-out=$(tabs)
-read -r left right _ <<<"$(echo "$out" | sed -n 7p)"
-row=$(echo "$out" | head -1)
-window_origin "$frame" || fail "no frame origin"
-driver_selected() { [[ "$(tabs 2>/dev/null | tail -n +2 | awk '$3 == 1 {print $1}')" == "$left" ]]; }
-xdo "$frame" mousemove $((wx + (left + right) / 2)) $((wy + row)) click 1
-wait_until 10 driver_selected || fail "the Audio Driver tab was not selected"
-eight_boxes() { [[ $(boxes 2>/dev/null | wc -l) -ge 8 ]]; }
-wait_until 10 eight_boxes || fail "the Audio Driver page shows $(boxes | wc -l) check boxes, expected 8"
-read -r bx by _ <<<"$(boxes | sort -n -k2,2 -k1,1 | head -1)"
-xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
-answer_alert "checking PC AV"
-ys=($(boxes | awk -v x="$bx" '$1 < x + 3 && $1 > x - 3 {print $2}' | sort -n))
-((${#ys[@]} >= 4)) || fail "the PC AV column shows ${#ys[@]} boxes"
-spacing=$(((ys[3] - ys[1]) / 2))
-xdo "$frame" mousemove $((wx + bx + 20)) $((wy + by + spacing + 4)) click 1
-wait_until 5 menu_shown || fail "the driver row opened no popup"
-xkey "$frame" Down Return
-answer_alert "choosing the driver"
+open_driver_page
+choose_directsound
 quit
 
 # Second start with the song: the driver runs, the track list shows the two audio tracks.
