@@ -104,6 +104,10 @@ bool CDdBuffer::BeforeStart(bool startOnComplete) {
   if (!CHECK(m_pDdBuffer)) return false;
   m_startOnComplete = startOnComplete;
   m_armed = true;
+  // A buffer still playing (a new run without a stop) is stopped first:
+  // its first part is filled before it plays, and Start's play from the
+  // cursor signals the part after it.
+  Stop();
   SetPosition(m_base);
   SetEvent(m_event);
   return true;

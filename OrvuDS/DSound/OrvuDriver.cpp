@@ -179,7 +179,13 @@ void OrvuDriverObject::StreamLoop() {
     ++m_counter;
     if (stopping && m_stopPending) {
       const LONG before = m_stopCountdown--;
-      if (before <= 1) SetEvent(m_afterStopDone);
+      if (before <= 1) {
+        // The stop's last part is handed over: the buffer stops here, or it
+        // would loop its last parts until AfterStop (a host that pauses
+        // calls that only before its next run).
+        if (m_pPlayBuffer) m_pPlayBuffer->Stop();
+        SetEvent(m_afterStopDone);
+      }
     }
   }
 }
