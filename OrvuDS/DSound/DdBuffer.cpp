@@ -104,6 +104,10 @@ bool CDdBuffer::BeforeStart(bool startOnComplete) {
   if (!CHECK(m_pDdBuffer)) return false;
   m_startOnComplete = startOnComplete;
   m_armed = true;
+  // A buffer still playing (a new run without a stop) is stopped first:
+  // its first part is filled before it plays, and Start's play from the
+  // cursor signals the part after it.
+  Stop();
   SetPosition(m_base);
   SetEvent(m_event);
   return true;
@@ -127,6 +131,14 @@ bool CDdBuffer::Stop() {
 bool CDdBuffer::IsPlaying() const {
   DWORD status = 0;
   return m_pDdBuffer && SUCCEEDED(m_pDdBuffer->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
+}
+
+LONG CDdBuffer::PlayingPart() const {
+  DWORD play = 0;
+  if (!IsPlaying() || m_parts <= 0 || m_bytes < static_cast<DWORD>(m_parts) ||
+      FAILED(m_pDdBuffer->GetCurrentPosition(&play, nullptr)))
+    return -1;
+  return static_cast<LONG>(play / (m_bytes / m_parts));
 }
 
 bool CDdBuffer::GetTransfer(LONG counter, _ORVUxfer*& xfer, LONG channel) {

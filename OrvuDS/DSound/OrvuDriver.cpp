@@ -170,6 +170,19 @@ void OrvuDriverObject::StreamLoop() {
       ResetEvent(m_pPlayBuffer->GetEvent());
     }
     if (m_quit) return;
+    // A part event that comes while the host is still in its last part is
+    // lost in the one reset: the cursor then already plays the part this
+    // one fills, and a second part is run at once so that the next part is
+    // filled ahead of the cursor again (else every later part is filled
+    // only as it plays).
+    const bool behind = m_pPlayBuffer && m_counter > 0 && m_pPlayBuffer->PlayingPart() == m_counter % kPlayParts;
+    RunPart();
+    if (behind && !m_quit) RunPart();
+  }
+}
+
+void OrvuDriverObject::RunPart() {
+  {
     if (m_pPlayBuffer) m_pPlayBuffer->BufferCycles(m_counter);
     if (m_pCapBuffer) m_pCapBuffer->BufferCycles(m_counter);
     // Only parts that began after the stop count down: a stop that comes
@@ -179,7 +192,13 @@ void OrvuDriverObject::StreamLoop() {
     ++m_counter;
     if (stopping && m_stopPending) {
       const LONG before = m_stopCountdown--;
-      if (before <= 1) SetEvent(m_afterStopDone);
+      if (before <= 1) {
+        // The stop's last part is handed over: the buffer stops here, or it
+        // would loop its last parts until AfterStop (a host that pauses
+        // calls that only before its next run).
+        if (m_pPlayBuffer) m_pPlayBuffer->Stop();
+        SetEvent(m_afterStopDone);
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -228,6 +230,185 @@ TEST_F(StreamingTest, RecordingAWavFileGivesBackItsSamples) {
     if (got[i] != samples[i] && differ++ == 0) firstDiffer = i;
   EXPECT_EQ(differ, 0u) << "first at sample " << firstDiffer;
   std::filesystem::remove(in);
+}
+
+// A frame's sample in the plays below: no two parts alike, never 0, so a
+// part replayed or played late shows.
+int16_t Marked(LONG frame) { return static_cast<int16_t>((frame * 37) % 32000 - 16000 + ((frame * 37) % 32000 >= 16000)); }
+
+// Fills each part with Marked(play frame + offset) up to `frames`, silence
+// after; `sent` is set two parts past the end. Each part takes the host
+// `work` (a part of 4096 frames lasts 93 ms).
+void FeedMarked(TestHost& host, IOrvuDriver* driver, LONG offset, LONG frames, HANDLE sent,
+                std::chrono::milliseconds work = std::chrono::milliseconds(0), LONG latePart = -1) {
+  host.onPart = [=](LONG counter) {
+    std::this_thread::sleep_for(counter == latePart ? std::chrono::milliseconds(250) : work);
+    const LONG first = driver->GetXferPosition(counter, 0);
+    for (LONG c = 0; c < 2; ++c) {
+      _ORVUxfer* x = driver->GetTransfer(counter, 0, c);
+      if (!x) continue;
+      auto* s = static_cast<int16_t*>(x->data);
+      for (LONG f = 0; f < x->frames; ++f)
+        s[f * x->interleave] = first + f < frames ? Marked(first + f + offset) : 0;
+    }
+    driver->CompleteTransfer(counter, 0);
+    if (first >= frames + 2 * 4096) SetEvent(sent);
+  };
+}
+
+// The runs of sound in stereo samples `s`: [first, end) frame pairs.
+std::vector<std::pair<size_t, size_t>> SoundRuns(const std::vector<int16_t>& s) {
+  std::vector<std::pair<size_t, size_t>> runs;
+  const size_t frames = s.size() / 2;
+  for (size_t f = 0; f < frames;) {
+    if (s[2 * f] == 0) {
+      ++f;
+      continue;
+    }
+    size_t end = f;
+    while (end < frames && s[2 * end] != 0) ++end;
+    runs.push_back({f, end});
+    f = end;
+  }
+  return runs;
+}
+
+// Frames of run `first` that are not Marked(offset + i) on both channels;
+// the first such one in `at`.
+LONG WrongFrames(const std::vector<int16_t>& s, size_t first, LONG offset, LONG frames, LONG* at) {
+  LONG wrong = 0;
+  *at = -1;
+  for (LONG f = 0; f < frames; ++f) {
+    const size_t i = 2 * (first + f);
+    const int16_t expected = Marked(f + offset);
+    if (i + 1 >= s.size() || s[i] != expected || s[i + 1] != expected) {
+      if (wrong++ == 0) *at = f;
+    }
+  }
+  return wrong;
+}
+
+// As the sequencer drives it (record -1, so Stop leaves the buffer to the
+// stream thread): a play longer than 64 parts of 4096 frames is sent
+// sample for sample.
+TEST_F(StreamingTest, APlayPastSixtyFourPartsIsSentWhole) {
+  const std::string out = TempPath("quarnds-long.wav");
+  std::filesystem::remove(out);
+  host::dsound::test::Device file = Dev(0, "WAV file out", "", true);
+  file.wavFile = out;
+  host::dsound::test::SetDevices({file});
+  driver_ = host_.MakeDriver();
+  ASSERT_EQ(driver_->Open(), 0);
+  driver_->SetRate(0);
+  constexpr LONG kFrames = 64 * 4096 + 20000;
+  HANDLE sent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  FeedMarked(host_, driver_, 0, kFrames, sent);
+  driver_->SetPosition(0);
+  ASSERT_EQ(driver_->BeforeStart(-1, -1), 0);
+  ASSERT_EQ(driver_->Start(), 0);
+  ASSERT_EQ(WaitForSingleObject(sent, 20000), WAIT_OBJECT_0);
+  driver_->Stop();
+  driver_->AfterStop();
+  driver_->Close();
+  CloseHandle(sent);
+  const std::vector<int16_t> s = ReadWav(out);
+  const auto runs = SoundRuns(s);
+  ASSERT_EQ(runs.size(), 1u) << "one run of sound";
+  EXPECT_EQ(static_cast<LONG>(runs[0].second - runs[0].first), kFrames);
+  LONG at = 0;
+  EXPECT_EQ(WrongFrames(s, runs[0].first, 0, kFrames, &at), 0) << "from frame " << at;
+  std::filesystem::remove(out);
+}
+
+// A host late once by more than two parts (a disk stall, two part events
+// in one) loses those parts only: the stream goes on a part ahead of the
+// cursor, so later parts that take the host 20 ms each play as sent.
+TEST_F(StreamingTest, AHostLateOnceLosesThatPartOnly) {
+  const std::string out = TempPath("quarnds-late.wav");
+  std::filesystem::remove(out);
+  host::dsound::test::Device file = Dev(0, "WAV file out", "", true);
+  file.wavFile = out;
+  host::dsound::test::SetDevices({file});
+  driver_ = host_.MakeDriver();
+  ASSERT_EQ(driver_->Open(), 0);
+  driver_->SetRate(0);
+  constexpr LONG kFrames = 80 * 4096, kLate = 40;
+  HANDLE sent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  FeedMarked(host_, driver_, 0, kFrames, sent, std::chrono::milliseconds(20), kLate);
+  driver_->SetPosition(0);
+  ASSERT_EQ(driver_->BeforeStart(-1, -1), 0);
+  ASSERT_EQ(driver_->Start(), 0);
+  ASSERT_EQ(WaitForSingleObject(sent, 20000), WAIT_OBJECT_0);
+  driver_->Stop();
+  driver_->AfterStop();
+  driver_->Close();
+  CloseHandle(sent);
+  const std::vector<int16_t> s = ReadWav(out);
+  const auto runs = SoundRuns(s);
+  ASSERT_FALSE(runs.empty());
+  const size_t first = runs[0].first;
+  ASSERT_GE(s.size() / 2, first + kFrames);
+  LONG at = 0;
+  EXPECT_EQ(WrongFrames(s, first, 0, kLate * 4096, &at), 0) << "before the late part, from frame " << at;
+  // The late part and the two after it (the host's catching up takes
+  // 2 x 20 ms) are replayed in part; from the next on, every frame is the
+  // one sent for its place.
+  constexpr LONG kResumed = (kLate + 3) * 4096;
+  EXPECT_EQ(WrongFrames(s, first + kResumed, kResumed, kFrames - kResumed, &at), 0) << "after it, from frame " << at;
+  std::filesystem::remove(out);
+}
+
+// The sequencer's ways from one run to the next: Stop alone (a pause),
+// Stop and AfterStop, or a new run while the last still plays (a locate).
+// Nothing is replayed while stopped, and every run is its own source from
+// its first frame, with a host that takes 20 ms a part.
+TEST_F(StreamingTest, RunsAfterAStopOrALocateStartClean) {
+  const std::string out = TempPath("quarnds-restart.wav");
+  std::filesystem::remove(out);
+  host::dsound::test::Device file = Dev(0, "WAV file out", "", true);
+  file.wavFile = out;
+  host::dsound::test::SetDevices({file});
+  driver_ = host_.MakeDriver();
+  ASSERT_EQ(driver_->Open(), 0);
+  driver_->SetRate(0);
+  enum Then { kPause, kStop, kLocate };
+  struct Run {
+    LONG offset, frames;
+    Then then;
+  };
+  const Run runs[] = {{0, 30000, kPause}, {100000, 30000, kStop}, {50000, 30000, kLocate}, {150000, 30000, kStop}};
+  for (const Run& r : runs) {
+    HANDLE sent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    FeedMarked(host_, driver_, r.offset, r.frames, sent, std::chrono::milliseconds(20));
+    driver_->AfterStop();  // the sequencer's next run begins so
+    driver_->SetPosition(0);
+    ASSERT_EQ(driver_->BeforeStart(-1, -1), 0);
+    ASSERT_EQ(driver_->Start(), 0);
+    ASSERT_EQ(WaitForSingleObject(sent, 20000), WAIT_OBJECT_0);
+    if (r.then != kLocate) {
+      const LONG atStop = host_.parts.load();
+      driver_->Stop();
+      if (r.then == kStop) driver_->AfterStop();
+      // A stopped driver asks for its two last parts and no more: waits a
+      // second for a third, the sign of a buffer still looping.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (host_.parts.load() <= atStop + 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_LE(host_.parts.load(), atStop + 2) << "parts asked for after the stop";
+    }
+    CloseHandle(sent);
+  }
+  driver_->Close();
+  const std::vector<int16_t> s = ReadWav(out);
+  const auto found = SoundRuns(s);
+  ASSERT_EQ(found.size(), std::size(runs)) << "one run of sound a play, none while stopped";
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(static_cast<LONG>(found[i].second - found[i].first), runs[i].frames) << "run " << i;
+    LONG at = 0;
+    EXPECT_EQ(WrongFrames(s, found[i].first, runs[i].offset, runs[i].frames, &at), 0)
+        << "run " << i << " from frame " << at;
+  }
+  std::filesystem::remove(out);
 }
 
 }  // namespace
