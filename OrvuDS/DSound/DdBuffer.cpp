@@ -133,14 +133,6 @@ bool CDdBuffer::IsPlaying() const {
   return m_pDdBuffer && SUCCEEDED(m_pDdBuffer->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
 }
 
-LONG CDdBuffer::PlayingPart() const {
-  DWORD play = 0;
-  if (!IsPlaying() || m_parts <= 0 || m_bytes < static_cast<DWORD>(m_parts) ||
-      FAILED(m_pDdBuffer->GetCurrentPosition(&play, nullptr)))
-    return -1;
-  return static_cast<LONG>(play / (m_bytes / m_parts));
-}
-
 bool CDdBuffer::GetTransfer(LONG counter, _ORVUxfer*& xfer, LONG channel) {
   if (!m_pDdBuffer || !m_pTxf || m_parts <= 0) return false;
   if (channel < 0 || channel >= m_channels) return false;

@@ -31,8 +31,6 @@ class CDdBuffer {
   bool Stop();
   bool AfterStop() { return m_pDdBuffer != nullptr; }
   bool IsPlaying() const;
-  // The part the play cursor is in; -1 when not playing.
-  LONG PlayingPart() const;
   bool GetTransfer(LONG counter, _ORVUxfer*& xfer, LONG channel);
   bool CompleteTransfer(LONG counter);
   LONG GetCurrentPosition();

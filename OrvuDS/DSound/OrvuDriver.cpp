@@ -170,19 +170,6 @@ void OrvuDriverObject::StreamLoop() {
       ResetEvent(m_pPlayBuffer->GetEvent());
     }
     if (m_quit) return;
-    // A part event that comes while the host is still in its last part is
-    // lost in the one reset: the cursor then already plays the part this
-    // one fills, and a second part is run at once so that the next part is
-    // filled ahead of the cursor again (else every later part is filled
-    // only as it plays).
-    const bool behind = m_pPlayBuffer && m_counter > 0 && m_pPlayBuffer->PlayingPart() == m_counter % kPlayParts;
-    RunPart();
-    if (behind && !m_quit) RunPart();
-  }
-}
-
-void OrvuDriverObject::RunPart() {
-  {
     if (m_pPlayBuffer) m_pPlayBuffer->BufferCycles(m_counter);
     if (m_pCapBuffer) m_pCapBuffer->BufferCycles(m_counter);
     // Only parts that began after the stop count down: a stop that comes

@@ -70,8 +70,6 @@ class OrvuDriverObject final : public IOrvuDriver {
   void CloseDevices();
   static DWORD WINAPI StreamThread(LPVOID self);
   void StreamLoop();
-  // One part: the buffers' cycle, the host's PartSwitch, the stop countdown.
-  void RunPart();
 
   InnerUnknown m_inner;
   IUnknown* m_outer;    // the host's object, or null

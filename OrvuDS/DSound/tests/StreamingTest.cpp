@@ -240,9 +240,9 @@ int16_t Marked(LONG frame) { return static_cast<int16_t>((frame * 37) % 32000 - 
 // after; `sent` is set two parts past the end. Each part takes the host
 // `work` (a part of 4096 frames lasts 93 ms).
 void FeedMarked(TestHost& host, IOrvuDriver* driver, LONG offset, LONG frames, HANDLE sent,
-                std::chrono::milliseconds work = std::chrono::milliseconds(0), LONG latePart = -1) {
+                std::chrono::milliseconds work = std::chrono::milliseconds(0)) {
   host.onPart = [=](LONG counter) {
-    std::this_thread::sleep_for(counter == latePart ? std::chrono::milliseconds(250) : work);
+    if (work.count()) std::this_thread::sleep_for(work);
     const LONG first = driver->GetXferPosition(counter, 0);
     for (LONG c = 0; c < 2; ++c) {
       _ORVUxfer* x = driver->GetTransfer(counter, 0, c);
@@ -317,44 +317,6 @@ TEST_F(StreamingTest, APlayPastSixtyFourPartsIsSentWhole) {
   EXPECT_EQ(static_cast<LONG>(runs[0].second - runs[0].first), kFrames);
   LONG at = 0;
   EXPECT_EQ(WrongFrames(s, runs[0].first, 0, kFrames, &at), 0) << "from frame " << at;
-  std::filesystem::remove(out);
-}
-
-// A host late once by more than two parts (a disk stall, two part events
-// in one) loses those parts only: the stream goes on a part ahead of the
-// cursor, so later parts that take the host 20 ms each play as sent.
-TEST_F(StreamingTest, AHostLateOnceLosesThatPartOnly) {
-  const std::string out = TempPath("quarnds-late.wav");
-  std::filesystem::remove(out);
-  host::dsound::test::Device file = Dev(0, "WAV file out", "", true);
-  file.wavFile = out;
-  host::dsound::test::SetDevices({file});
-  driver_ = host_.MakeDriver();
-  ASSERT_EQ(driver_->Open(), 0);
-  driver_->SetRate(0);
-  constexpr LONG kFrames = 80 * 4096, kLate = 40;
-  HANDLE sent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  FeedMarked(host_, driver_, 0, kFrames, sent, std::chrono::milliseconds(20), kLate);
-  driver_->SetPosition(0);
-  ASSERT_EQ(driver_->BeforeStart(-1, -1), 0);
-  ASSERT_EQ(driver_->Start(), 0);
-  ASSERT_EQ(WaitForSingleObject(sent, 20000), WAIT_OBJECT_0);
-  driver_->Stop();
-  driver_->AfterStop();
-  driver_->Close();
-  CloseHandle(sent);
-  const std::vector<int16_t> s = ReadWav(out);
-  const auto runs = SoundRuns(s);
-  ASSERT_FALSE(runs.empty());
-  const size_t first = runs[0].first;
-  ASSERT_GE(s.size() / 2, first + kFrames);
-  LONG at = 0;
-  EXPECT_EQ(WrongFrames(s, first, 0, kLate * 4096, &at), 0) << "before the late part, from frame " << at;
-  // The late part and the two after it (the host's catching up takes
-  // 2 x 20 ms) are replayed in part; from the next on, every frame is the
-  // one sent for its place.
-  constexpr LONG kResumed = (kLate + 3) * 4096;
-  EXPECT_EQ(WrongFrames(s, first + kResumed, kResumed, kFrames - kResumed, &at), 0) << "after it, from frame " << at;
   std::filesystem::remove(out);
 }
 
