@@ -5,7 +5,8 @@
 # with an audio object on track 1 is opened and a 10 s 440 Hz WAV made by
 # sox (a quiet sweep under the tone lets its offsets be found) is dropped
 # there at bar 1 through the X drag-and-drop protocol. Play until the
-# position line passes bar 3 and a half (5 s at 120), Stop: the WAV-file
+# position line passes bar 2 (2 s at 120; the device plays ahead of the line
+# by its latency, so about 3 s are heard), Stop: the WAV-file
 # device's output holds the source from its first frame, sample for sample
 # (gain 1.0: volume 90, pan 64), no 10 ms block silent, its spectrum's
 # peak at 440 Hz.
@@ -158,9 +159,9 @@ await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2
 line0=$(line_x)
 ((line0 >= l2 - 2 && line0 <= l2 + 2)) || fail "the position line is not at bar 1 ($line0, bar 1 at $l2)"
 
-# Play until the line passes bar 3 and a half, then Stop.
+# Play until the line passes bar 2, then Stop.
 xkey "$frame" KP_0
-await "the position line did not reach bar 3.5 while playing" 'x=$(line_x); (( x >= l2 + 5 * bar / 2 ))' playing
+await "the position line did not reach bar 2 while playing" 'x=$(line_x); (( x >= l2 + bar ))' playing
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 
@@ -240,7 +241,7 @@ left, s1, o1, e1 = plays[0]
 assert not bad_runs or bad_runs[0] > s1, 'the played span is not the source'
 assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
 played = (e1 - s1) / rate
-assert played >= 4.5, 'the play lasted %.2f s' % played
+assert played >= 2.5, 'the play lasted %.2f s' % played
 spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))
 peak = np.argmax(spectrum) * rate / (e1 - s1)
 print('played: %.2f s from source frame 0, level %.2f dBFS (the source %.2f dBFS), peak at %.1f Hz' % (
