@@ -11,7 +11,7 @@ struct AudioRegion;
 struct StreamFile;
 
 // The stream file device `kind` holds for audio file `file`, opened on the
-// first request with the file's specification (one per file and engine; a
+// first request with the file's name and folder (one per file and engine; a
 // stereo file needs the device's two-channel feature). Its number for the
 // play list's nodes, 0 when the file cannot be streamed there.
 int32_t StreamFileOfAudioFile(int kind, int32_t file);

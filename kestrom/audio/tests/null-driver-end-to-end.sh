@@ -121,8 +121,8 @@ play_and_stop() {
   echo "$t0 $t1" >>"$work/played.txt"
 }
 play_and_stop 1 2
-# Stopped for a while (no parts are to arrive meanwhile), then again.
-sleep 1
+# Again once the stop is logged: the running total of parts shows that none
+# arrived between the two plays.
 play_and_stop 2 1
 driver_request >/dev/null && fail "a start with a driver chosen asked for one"
 quit
