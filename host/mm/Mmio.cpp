@@ -136,12 +136,21 @@ int64_t DiskRead(MmioFile& f, int64_t pos, char* dst, int64_t n) {
 int64_t DiskWrite(MmioFile& f, int64_t pos, const char* src, int64_t n) {
   if (!DiskSeek(f, pos)) return -1;
   if (f.memory) {
+    const size_t at = static_cast<size_t>(pos), count = static_cast<size_t>(n);
     try {
-      if (static_cast<size_t>(pos + n) > f.data.size()) f.data.resize(static_cast<size_t>(pos + n));
+      // Appended bytes are copied in once; a gap left by a seek past the
+      // end reads as zeros.
+      if (at >= f.data.size()) {
+        f.data.resize(at);
+        f.data.insert(f.data.end(), src, src + count);
+      } else {
+        const size_t inside = std::min(count, f.data.size() - at);
+        std::memcpy(f.data.data() + at, src, inside);
+        f.data.insert(f.data.end(), src + inside, src + count);
+      }
     } catch (const std::bad_alloc&) {
       return -1;
     }
-    std::memcpy(f.data.data() + pos, src, static_cast<size_t>(n));
     f.diskPosition = pos + n;
     f.info.lDiskOffset = static_cast<LONG>(f.diskPosition);
     return n;

@@ -142,11 +142,41 @@ size_t SaveTimeOffset(const std::string& b) {
 
 // Whether the bytes of a newly written project file say what the old file
 // says: the same bytes but for the time of the save.
-bool SaysTheSame(std::string written, const std::string& old) {
+bool SaysTheSame(const std::string& written, const std::string& old) {
   if (written.size() != old.size()) return false;
   const size_t at = SaveTimeOffset(written);
-  if (at && at == SaveTimeOffset(old)) written.replace(at, 4, old, at, 4);
+  if (at && at == SaveTimeOffset(old))
+    return written.compare(0, at, old, 0, at) == 0 && written.compare(at + 4, std::string::npos, old, at + 4) == 0;
   return written == old;
+}
+
+// The same question asked of the file on disk, read a piece at a time
+// beside the new bytes. Equal bytes before the save time mean the old file's
+// info chunk lies where the new one's does, so its four bytes are skipped.
+bool FileSaysTheSame(const char* name, const std::string& written) {
+  HANDLE f = CreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool same = GetFileSizeEx(f, &size) && size.QuadPart == static_cast<LONGLONG>(written.size());
+  const size_t at = same ? SaveTimeOffset(written) : 0;
+  std::vector<char> piece(same ? std::min<size_t>(written.size(), 1 << 20) : 0);
+  for (size_t done = 0; same && done < written.size();) {
+    const DWORD want = static_cast<DWORD>(std::min(piece.size(), written.size() - done));
+    DWORD got = 0;
+    if (!ReadFile(f, piece.data(), want, &got, nullptr) || got != want) {
+      same = false;
+      break;
+    }
+    // The save time, where it falls in this piece, is taken as said.
+    if (at && at + 4 > done && at < done + got) {
+      for (size_t i = std::max(at, done); i < std::min(at + 4, done + got); ++i) piece[i - done] = written[i];
+    }
+    same = std::memcmp(piece.data(), written.data() + done, got) == 0;
+    done += got;
+  }
+  CloseHandle(f);
+  return same;
 }
 
 SampleInfo* GetRangeFirstTrack(ProjektInfo* project) {
@@ -382,8 +412,7 @@ int WriteFileReplacing(const char* fileName, int report, const std::function<int
     mmioClose(memory, 0);
     if (stopped) return 0;
     if (ok) {
-      std::string old;
-      if (ReadWholeFile(fileName, &old) && SaysTheSame(bytes, old)) return 1;
+      if (FileSaysTheSame(fileName, bytes)) return 1;
       return WriteFileReplacing(
           fileName, report, [&](HMMIO file, const char*) { return mmioWrite(file, bytes.data(), size) == size ? 1 : 0; },
           UnchangedFile::Replace);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "host/base/Format.h"
 #include "host/user/MessageBox.h"
@@ -51,43 +52,78 @@ bool RiffWriter::Fail() {
   return false;
 }
 
-bool RiffWriter::Create(MMCKINFO chunk, UINT flags) {
+namespace {
+
+// Pieces up to this size are gathered; the gathered bytes are written once
+// they reach it.
+constexpr size_t kHeldBytes = 256 * 1024;
+
+void PutLe32(char* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+RiffWriter::~RiffWriter() { Flush(); }
+
+LONGLONG RiffWriter::Position() {
+  // With nothing held the file says where it is: others may have written it.
+  if (held_.empty()) heldAt_ = mmioSeek(file_, 0, SEEK_CUR);
+  return heldAt_ + static_cast<LONGLONG>(held_.size());
+}
+
+bool RiffWriter::Flush() {
+  if (held_.empty()) return true;
+  const LONG n = static_cast<LONG>(held_.size());
+  const bool whole = MyMmioWrite(file_, held_.data(), n, name_, report_) == n;
+  heldAt_ += n;
+  held_.clear();
+  return whole;
+}
+
+bool RiffWriter::Create(FOURCC id, FOURCC type, LONG header) {
   if (!ok_) return false;
   // The header counts as written bytes for the injected fault.
-  LONG header = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) ? 12 : 8;
   if (AllowedBytes(header) != header) {
     ReportShortWrite(header, 0);
+    Flush();
     return Fail();
   }
-  if (mmioCreateChunk(file_, &chunk, flags) != MMSYSERR_NOERROR) return Fail();
-  open_.push_back(chunk);
+  const LONGLONG at = Position();
+  if (at < 0 || at + header > 0x7FFFFFFF) return Fail();
+  char bytes[12];
+  PutLe32(bytes, id);
+  PutLe32(bytes + 4, 0);
+  PutLe32(bytes + 8, type);
+  held_.append(bytes, static_cast<size_t>(header));
+  open_.push_back(at);
+  if ((!gather_ || held_.size() >= kHeldBytes) && !Flush()) return Fail();
   return true;
 }
 
-bool RiffWriter::BeginForm(FOURCC formType) {
-  MMCKINFO c{};
-  c.fccType = formType;
-  return Create(c, MMIO_CREATERIFF);
-}
+bool RiffWriter::BeginForm(FOURCC formType) { return Create(FOURCC_RIFF, formType, 12); }
 
-bool RiffWriter::BeginList(FOURCC listType) {
-  MMCKINFO c{};
-  c.fccType = listType;
-  return Create(c, MMIO_CREATELIST);
-}
+bool RiffWriter::BeginList(FOURCC listType) { return Create(FOURCC_LIST, listType, 12); }
 
-bool RiffWriter::BeginChunk(FOURCC id) {
-  MMCKINFO c{};
-  c.ckid = id;
-  return Create(c, 0);
-}
+bool RiffWriter::BeginChunk(FOURCC id) { return Create(id, 0, 8); }
 
 bool RiffWriter::Write(const void* data, LONG bytes) {
   if (!ok_) return false;
   if (bytes <= 0) return true;
   LONG allowed = AllowedBytes(bytes);
-  if (allowed == bytes) return MyMmioWrite(file_, data, bytes, name_, report_) == bytes ? true : Fail();
+  if (allowed == bytes) {
+    if (Position() + bytes > 0x7FFFFFFF) return Fail();
+    if (gather_ && held_.size() + static_cast<size_t>(bytes) <= kHeldBytes) {
+      held_.append(static_cast<const char*>(data), static_cast<size_t>(bytes));
+      return true;
+    }
+    if (!Flush()) return Fail();
+    if (MyMmioWrite(file_, data, bytes, name_, report_) != bytes) return Fail();
+    heldAt_ += bytes;
+    return true;
+  }
   // The injected fault: part of the data reaches the file, as on a full disk.
+  if (!Flush()) return Fail();
   LONG put = allowed > 0 ? mmioWrite(file_, static_cast<const char*>(data), allowed) : 0;
   ReportShortWrite(bytes, put < 0 ? 0 : put);
   return Fail();
@@ -99,9 +135,26 @@ void RiffWriter::ReportShortWrite(LONG requested, LONG written) {
 
 bool RiffWriter::End() {
   if (!ok_ || open_.empty()) return Fail();
-  MMCKINFO c = open_.back();
+  const LONGLONG header = open_.back();
   open_.pop_back();
-  if (mmioAscend(file_, &c, 0) != MMSYSERR_NOERROR) return Fail();
+  const LONGLONG size = Position() - (header + 8);
+  // An odd size is padded to a word.
+  if (size & 1) held_.push_back('\0');
+  if ((!gather_ || held_.size() >= kHeldBytes) && !Flush()) return Fail();
+  char bytes[4];
+  PutLe32(bytes, static_cast<DWORD>(size));
+  if (!held_.empty() && header + 4 >= heldAt_) {
+    std::memcpy(&held_[static_cast<size_t>(header + 4 - heldAt_)], bytes, 4);
+  } else {
+    // The header has reached the file: its size is written there.
+    if (!Flush()) return Fail();
+    const LONGLONG end = heldAt_;
+    if (mmioSeek(file_, static_cast<LONG>(header + 4), SEEK_SET) != header + 4 ||
+        MyMmioWrite(file_, bytes, 4, name_, report_) != 4 || mmioSeek(file_, static_cast<LONG>(end), SEEK_SET) != end)
+      return Fail();
+  }
+  // The whole form is written once its last chunk ends.
+  if (open_.empty() && !Flush()) return Fail();
   return true;
 }
 

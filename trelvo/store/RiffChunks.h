@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/base/Types.h"
@@ -73,6 +74,8 @@ void GetText(const BYTE* p, size_t n, char* out, size_t outSize);
 class RiffWriter {
  public:
   RiffWriter(HMMIO file, const char* name, int report) : file_(file), name_(name), report_(report) {}
+  // Whatever is still held reaches the file.
+  ~RiffWriter();
   RiffWriter(const RiffWriter&) = delete;
   RiffWriter& operator=(const RiffWriter&) = delete;
 
@@ -90,17 +93,31 @@ class RiffWriter {
   bool Fail();
   HMMIO File() const { return file_; }
   const char* Name() const { return name_; }
+  // Small pieces are then gathered and reach the file in large writes, for
+  // a writer whose file is written through this object alone.
+  void GatherSmallWrites() { gather_ = true; }
 
  private:
-  bool Create(MMCKINFO chunk, UINT flags);
+  // A header of 8 bytes (id, size) or 12 (and the list type).
+  bool Create(FOURCC id, FOURCC type, LONG header);
   // The write-error message of the file layer, when errors are reported.
   void ReportShortWrite(LONG requested, LONG written);
+  // Where the next byte goes in the file (the held bytes counted).
+  LONGLONG Position();
+  // Hands the held bytes to the file.
+  bool Flush();
 
   HMMIO file_;
   const char* name_;
   int report_;
   bool ok_ = true;
-  std::vector<MMCKINFO> open_;
+  bool gather_ = false;
+  // The file offsets of the open chunks' headers.
+  std::vector<LONGLONG> open_;
+  // The gathered bytes; the sizes of chunks whose headers are still held
+  // are filled in here.
+  std::string held_;
+  LONGLONG heldAt_ = -1;  // the file offset of held_'s first byte
 };
 
 // Walks the chunks of a RIFF file read through an open file.
