@@ -140,10 +140,23 @@ int LtcEncoder::FrameParity() const {
   return (x ^ (x >> 1)) & 1;
 }
 
+bool ClampSmpteStart(int code, int* hours, int* minutes, int* seconds, int* frames) {
+  const TypeRow& t = kTypes[LtcTypeOfCode(code)];
+  const int given[4] = {*hours, *minutes, *seconds, *frames};
+  *hours = std::clamp(*hours, 0, 23);
+  *minutes = std::clamp(*minutes, 0, 59);
+  *seconds = std::clamp(*seconds, 0, 59);
+  *frames = std::clamp(*frames, 0, t.framesPerSecond - 1);
+  if (t.drop && *seconds == 0 && *minutes % 10 != 0 && *frames < 2) *frames = 2;
+  return given[0] == *hours && given[1] == *minutes && given[2] == *seconds && given[3] == *frames;
+}
+
 int WriteLtcToProject(ProjektInfo* project, LONG total, int code, LONG rate, int frames, int seconds, int minutes,
                       int hours) {
   SampleInfo* si = project ? FirstEntry<SampleInfo>(&project->pi_Channels) : nullptr;
   if (!si || rate <= 0 || total < 0) return 0;
+  // A time code the counter could never reach is not written.
+  ClampSmpteStart(code, &hours, &minutes, &seconds, &frames);
   LtcEncoder encoder(LtcTypeOfCode(code), rate, frames, seconds, minutes, hours, 0xC0, 0x40);
   std::vector<uint8_t> levels(static_cast<size_t>(rate));
   VPointer* w = CreatePointer(si, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
@@ -262,6 +275,17 @@ void ShowLengths(HWND dialog, int except) {
   SetDlgItemText(dialog, IDC_SMPTE_LENGTH, text);
 }
 
+// The start time fields, two digits each.
+void ShowStart(HWND dialog) {
+  const int values[] = {gSmpte.hours, gSmpte.minutes, gSmpte.seconds, gSmpte.frames};
+  const int ids[] = {IDC_SMPTE_HOURS, IDC_SMPTE_MINUTES, IDC_SMPTE_SECONDS, IDC_SMPTE_FRAMES};
+  char text[32];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(text, sizeof text, "%02ld", static_cast<long>(values[i]));
+    SetDlgItemText(dialog, ids[i], text);
+  }
+}
+
 void ShowAll(HWND dialog) {
   for (int i = 0; i < 6; ++i)
     CheckDlgButton(dialog, kFrameRadios[i], kFrameCodes[i] == gSmpte.code ? BST_CHECKED : BST_UNCHECKED);
@@ -271,12 +295,7 @@ void ShowAll(HWND dialog) {
   char text[32];
   std::snprintf(text, sizeof text, "%.d", static_cast<int>(gSmpte.rate));
   SetDlgItemText(dialog, IDC_SMPTE_RATE, text);
-  const int values[] = {gSmpte.hours, gSmpte.minutes, gSmpte.seconds, gSmpte.frames};
-  const int ids[] = {IDC_SMPTE_HOURS, IDC_SMPTE_MINUTES, IDC_SMPTE_SECONDS, IDC_SMPTE_FRAMES};
-  for (int i = 0; i < 4; ++i) {
-    std::snprintf(text, sizeof text, "%02ld", static_cast<long>(values[i]));
-    SetDlgItemText(dialog, ids[i], text);
-  }
+  ShowStart(dialog);
   ShowLengths(dialog, 0);
 }
 
@@ -293,6 +312,9 @@ INT_PTR CALLBACK SmpteProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       for (int i = 0; i < 6; ++i)
         if (id == kFrameRadios[i] && code == BN_CLICKED) {
           gSmpte.code = kFrameCodes[i];
+          // Frames the new rate does not count are brought into it.
+          if (!ClampSmpteStart(gSmpte.code, &gSmpte.hours, &gSmpte.minutes, &gSmpte.seconds, &gSmpte.frames))
+            ShowStart(dialog);
           return TRUE;
         }
       if (code == BN_CLICKED && (id == IDC_SMPTE_44 || id == IDC_SMPTE_48 || id == IDC_SMPTE_96)) {
@@ -315,9 +337,9 @@ INT_PTR CALLBACK SmpteProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
                                                : nullptr;
         if (field) {
           *field = static_cast<int>(ReadNumber(dialog, id));
-          char text[32];
-          std::snprintf(text, sizeof text, "%02ld", static_cast<long>(*field));
-          SetDlgItemText(dialog, id, text);
+          // Out of range, the start is brought into it and shown as it will be written.
+          ClampSmpteStart(gSmpte.code, &gSmpte.hours, &gSmpte.minutes, &gSmpte.seconds, &gSmpte.frames);
+          ShowStart(dialog);
           return TRUE;
         }
         if (id == IDC_SMPTE_SAMPLES) {

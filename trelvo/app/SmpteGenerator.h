@@ -47,9 +47,16 @@ class LtcEncoder {
 // 30, 31 30 drop; any other code counts as 25).
 int LtcTypeOfCode(int code);
 
+// Brings a start time into the range of the frame-rate code: hours 0..23,
+// minutes and seconds 0..59, frames below the frames of a second, and, for
+// the drop-frame codes, never a dropped frame (0 or 1 at the start of a
+// minute that is not a tenth). True when it was already in range.
+bool ClampSmpteStart(int code, int* hours, int* minutes, int* seconds, int* frames);
+
 // Renders `total` samples of time code into the first channel of the
-// project (levels of half 16-bit full scale). 1, or 0 when stopped by
-// Escape or when the channel cannot be written.
+// project (levels of half 16-bit full scale), from the start time brought
+// into range. 1, or 0 when stopped by Escape or when the channel cannot be
+// written.
 int WriteLtcToProject(ProjektInfo* project, LONG total, int code, LONG rate, int frames, int seconds, int minutes,
                       int hours);
 

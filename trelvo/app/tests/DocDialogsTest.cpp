@@ -17,6 +17,7 @@
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
+#include "trelvo/app/SmpteGenerator.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/WaveUndo.h"
@@ -731,6 +732,113 @@ TEST_F(DocDialogsTest, FilterDialogTakesItsSettings) {
   EXPECT_EQ(g_Settings.HighPassCenter, 30000);
   EXPECT_EQ(g_Settings.PassSelect, 5);
   g_Settings = saved;
+}
+
+// Ten minutes of time code written into a project, read back by a decoder of
+// its own (tests/ltc_decode.py) frame by frame: 25 frames a second from
+// 01:02:03:04, 29.97 drop frame from 0 (whose last frame shows the real time
+// that passed), and a start out of range, which is brought into it.
+TEST_F(DocDialogsTest, TenMinutesOfTimeCodeDecodeFrameByFrame) {
+  if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy is missing";
+  constexpr LONG kRate = 44100;
+  constexpr LONG kTotal = 600 * kRate;
+  const struct {
+    int code, h, m, s, f;
+    const char* args;  // fps, drop, slow, the start as written
+    const char* last;  // the last frame decoded
+  } cases[] = {
+      {25, 1, 2, 3, 4, "25 0 0 01:02:03:04", "01:12:03:02"},
+      {29, 0, 0, 0, 0, "30 1 1 00:00:00:00", "00:09:59:29"},
+      {31, 25, 61, 75, 40, "30 1 0 23:59:59:29", "00:10:00:15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = 1;
+    params.pp_Rate = kRate;
+    params.pp_Sample.sp_Length = kTotal;
+    params.pp_Sample.sp_Bits = 16;
+    params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+    host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "ltc");
+    ProjektInfo* p = Keep(CreateProjekt(&params));
+    ASSERT_NE(p, nullptr);
+    g_KeepRunning = 1;
+    ASSERT_EQ(WriteLtcToProject(p, kTotal, c.code, kRate, c.f, c.s, c.m, c.h), 1);
+    std::vector<int16_t> samples(static_cast<size_t>(kTotal));
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+    ASSERT_NE(r, nullptr);
+    for (int16_t& x : samples) x = static_cast<int16_t>(ReadSample16(r));
+    FreeVPointer(r, __FILE__, __LINE__);
+    DeleteProjekt(p);
+    const std::string raw = Path("ltc.raw");
+    {
+      std::ofstream out(raw, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    }
+    const std::string cmd = "/usr/bin/python3 '" TEST_SOURCE_DIR "/ltc_decode.py' '" + raw + "' 44100 " + c.args;
+    std::string said;
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) said += line;
+    EXPECT_EQ(pclose(f), 0) << said;
+    EXPECT_NE(said.find(std::string("to ") + c.last), std::string::npos) << said;
+  }
+}
+
+// The generator's dialog shows a start typed out of range as it will be
+// written, and a change of rate brings the frames into the new rate.
+TEST_F(DocDialogsTest, TheSmpteDialogBringsATypedStartIntoRange) {
+  std::vector<std::string> shown;
+  host::test::PushDialogScript(364, [&](HWND d) {
+    auto typed = [&](int id, const char* text) {
+      SetDlgItemText(d, id, text);
+      SendMessage(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+    };
+    auto field = [&](int id) {
+      char text[32] = "";
+      GetDlgItemText(d, id, text, sizeof text);
+      return std::string(text);
+    };
+    host::test::ClickButton(d, 527);  // 25 frames a second
+    typed(531, "7");
+    typed(533, "75");
+    typed(535, "40");
+    shown.push_back(field(531) + ":" + field(533) + ":" + field(535));
+    host::test::ClickButton(d, 526);  // 24 frames a second
+    shown.push_back(field(535));
+    host::test::ClickButton(d, 530);  // 29.97 drop frame: minute 1 has no frame 0 or 1
+    typed(532, "1");
+    typed(533, "0");
+    typed(535, "0");
+    shown.push_back(field(532) + ":" + field(533) + ":" + field(535));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(SmpteGeneratorDialog(nullptr), 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"07:59:24", "23", "01:00:02"}));
+}
+
+// A start time out of range is brought into it, and a drop-frame start is
+// never a frame the count leaves out.
+TEST(SmpteStartTest, StartTimesAreBroughtIntoTheRangeOfTheirRate) {
+  const struct {
+    int code, h, m, s, f;
+    int wh, wm, ws, wf;
+    bool inRange;
+  } cases[] = {
+      {25, 1, 2, 3, 4, 1, 2, 3, 4, true},         {25, 24, 60, 60, 25, 23, 59, 59, 24, false},
+      {24, -1, -5, 0, 24, 0, 0, 0, 23, false},    {30, 0, 0, 0, 29, 0, 0, 0, 29, true},
+      {29, 0, 1, 0, 0, 0, 1, 0, 2, false},        {31, 0, 1, 0, 1, 0, 1, 0, 2, false},
+      {29, 0, 10, 0, 0, 0, 10, 0, 0, true},       {29, 0, 1, 1, 0, 0, 1, 1, 0, true},
+      {28, 0, 1, 0, 0, 0, 1, 0, 0, true},         {31, 99, 99, 99, 99, 23, 59, 59, 29, false},
+  };
+  for (const auto& c : cases) {
+    int h = c.h, m = c.m, s = c.s, f = c.f;
+    EXPECT_EQ(ClampSmpteStart(c.code, &h, &m, &s, &f), c.inRange) << c.code << " " << c.h << ":" << c.m;
+    EXPECT_EQ(std::vector<int>({h, m, s, f}), std::vector<int>({c.wh, c.wm, c.ws, c.wf}))
+        << c.code << " " << c.h << ":" << c.m << ":" << c.s << ":" << c.f;
+  }
 }
 
 }  // namespace
