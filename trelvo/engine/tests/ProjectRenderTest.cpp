@@ -20,6 +20,7 @@
 #include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/ProjectRender.h"
+#include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/engine/tests/MixFixture.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Progress.h"
@@ -127,6 +128,31 @@ TEST_F(ProjectRenderTest, AMixdownHasTheLevelOfSoxsMixOfTheSameSourcesAndGains) 
     EXPECT_LE(worst, 1) << "one step of rounding at most";
     EXPECT_NEAR(20 * std::log10(SoxStat(file, "RMS     amplitude") / rms), 0.0, 0.01);
   }
+}
+
+// A track's echo is in the exported file as it is in what plays: the echo of
+// a short object 50 ms later at half its level.
+TEST_F(ProjectRenderTest, AnExportHoldsTheTracksEcho) {
+  g_Settings.DitherFlags = 0;
+  g_EffectTailMillis = 5000;  // the program's own effect tail
+  constexpr LONG kLength = 8000;
+  ProjektInfo* v = Vip(1, kLength);
+  ASSERT_NE(v, nullptr);
+  SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
+  Object(t, Constant(512, 10000, 10000), 0, 512);
+  TrackEffectBlock& b = t->si_Effects;
+  b.te_Echo.es_Mode = ECHO_PLAIN;
+  b.te_Echo.es_DelayMs = 50.0f;  // 2205 frames
+  b.te_Echo.es_Level = 16384;
+  b.te_Flags |= TE_ECHO_ON;
+  const std::string exported = dir_ + "/echo.wav";
+  ASSERT_EQ(ExportProjectAsWave(v, exported.c_str()), 1);
+  const std::vector<int16_t> got = wavfiles::WavSamples(exported);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kLength) * 2);
+  EXPECT_NEAR(got[2 * 100], 10000, 2);
+  EXPECT_EQ(got[2 * 1000], 0);
+  EXPECT_NEAR(got[2 * 2400], 5000, 3);
+  EXPECT_EQ(got[2 * 4000], 0);
 }
 
 // The peak the bounce measures is the one sox finds in what it wrote, and
