@@ -44,7 +44,7 @@ struct LastFile {
   uint64_t closes = 0;
   std::shared_ptr<MmioFile> file;
 };
-thread_local LastFile tLast;
+[[gnu::tls_model("initial-exec")]] thread_local LastFile tLast;
 
 // The file of a handle, for the call under way on this thread (each call
 // looks up one handle). A chunk-by-chunk reader or writer asks for the same
