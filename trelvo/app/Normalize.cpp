@@ -96,7 +96,11 @@ float MeasureChannelPeak(ProjektInfo* project, SampleInfo* si, LONG a, LONG b, i
   if (exact) {
     peak = ExactFrames(si, lo, hi, side);
   } else {
-    const LONGLONG j0 = (lo + 127) / 128, j1 = hi / 128;
+    const LONGLONG j0 = (lo + 127) / 128;
+    LONGLONG j1 = hi / 128;
+    // The record's last value also holds the tail behind its last whole
+    // block: that block is read exactly.
+    if (j1 == frames / 128 && frames % 128 != 0 && j1 > j0) --j1;
     peak = std::max({ExactFrames(si, lo, j0 * 128, side), OverviewBlocks(si, j0, j1, side),
                      ExactFrames(si, j1 * 128, hi, side)});
   }
@@ -193,50 +197,50 @@ void RegisterResources() {
     host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(IDB_NORM_TRACK), PackedDib(30, 220, TrackLook));
     host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(IDB_NORM_THUMB), PackedDib(26, 14, ThumbNormal));
     host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(IDB_NORM_THUMB_CENTRE), PackedDib(26, 14, ThumbCentre));
-    host::DialogResource d = host::MakeDialogResource(IDD_NORMALIZE, "Normalization", host::kModalDialogStyle, 262, 186);
+    host::DialogResource d = host::MakeDialogResource(IDD_NORMALIZE, "Normalization", host::kModalDialogStyle, 296, 190);
     auto add = [&](const char* cls, const char* text, int id, short x, short y, short cx, short cy, DWORD style) {
       d.items.push_back({cls, text, id, x, y, cx, cy, static_cast<DWORD>(style | WS_VISIBLE)});
     };
     constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
     constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
-    add("STATIC", "", 3809, 6, 4, 150, 84, SS_LEFT);
-    add("STATIC", "Normalize to:", 850, 12, 14, 60, 9, SS_LEFT);
-    add("EDIT", "100.00", IDC_NORM_PERCENT, 76, 12, 50, 13, kEdit);
-    add("STATIC", "%", -1, 130, 14, 20, 9, SS_LEFT);
-    add("EDIT", "0.00", IDC_NORM_DB, 76, 30, 50, 13, kEdit);
-    add("STATIC", "dB", -1, 130, 32, 20, 9, SS_LEFT);
-    add("STATIC", "Peak change:", -1, 12, 50, 60, 9, SS_LEFT);
-    add("EDIT", "+0.00", IDC_NORM_CHANGE, 76, 48, 50, 13, kEdit);
-    add("STATIC", "dB", -1, 130, 50, 20, 9, SS_LEFT);
-    add("STATIC", "Peak Maximum:", -1, 12, 70, 60, 9, SS_LEFT);
-    add("STATIC", "0.00", IDC_NORM_PEAK, 76, 70, 40, 9, SS_RIGHT);
-    add("STATIC", "dB", -1, 130, 70, 20, 9, SS_LEFT);
-    add("STATIC", "400 %", -1, 160, 4, 30, 9, SS_CENTER);
-    add("STATIC", "", IDC_NORM_FADER, 164, 14, 20, 147, SS_NOTIFY);
-    add("STATIC", "0 %", -1, 160, 164, 30, 9, SS_CENTER);
-    add("BUTTON", "&200%", IDC_NORM_200, 196, 8, 58, 14, kButton);
-    add("BUTTON", "&100%", IDC_NORM_100, 196, 26, 58, 14, kButton);
-    add("BUTTON", "&95%", IDC_NORM_95, 196, 44, 58, 14, kButton);
-    add("BUTTON", "&50%", IDC_NORM_50, 196, 62, 58, 14, kButton);
-    add("STATIC", "", 972, 6, 92, 72, 50, SS_LEFT);
+    add("STATIC", "", 3809, 6, 4, 182, 84, SS_LEFT);
+    add("STATIC", "Normalize to:", 850, 12, 14, 64, 9, SS_LEFT);
+    add("EDIT", "100.00", IDC_NORM_PERCENT, 84, 12, 56, 13, kEdit);
+    add("STATIC", "%", -1, 146, 14, 20, 9, SS_LEFT);
+    add("EDIT", "0.00", IDC_NORM_DB, 84, 30, 56, 13, kEdit);
+    add("STATIC", "dB", -1, 146, 32, 20, 9, SS_LEFT);
+    add("STATIC", "Peak change:", -1, 12, 50, 64, 9, SS_LEFT);
+    add("EDIT", "+0.00", IDC_NORM_CHANGE, 84, 48, 56, 13, kEdit);
+    add("STATIC", "dB", -1, 146, 50, 20, 9, SS_LEFT);
+    add("STATIC", "Peak Maximum:", -1, 12, 70, 64, 9, SS_LEFT);
+    add("STATIC", "0.00", IDC_NORM_PEAK, 84, 70, 40, 9, SS_RIGHT);
+    add("STATIC", "dB", -1, 146, 70, 20, 9, SS_LEFT);
+    add("STATIC", "400 %", -1, 192, 4, 30, 9, SS_CENTER);
+    add("STATIC", "", IDC_NORM_FADER, 197, 14, 20, 147, SS_NOTIFY);
+    add("STATIC", "0 %", -1, 192, 166, 30, 9, SS_CENTER);
+    add("BUTTON", "&200%", IDC_NORM_200, 230, 8, 58, 14, kButton);
+    add("BUTTON", "&100%", IDC_NORM_100, 230, 26, 58, 14, kButton);
+    add("BUTTON", "&95%", IDC_NORM_95, 230, 44, 58, 14, kButton);
+    add("BUTTON", "&50%", IDC_NORM_50, 230, 62, 58, 14, kButton);
+    add("STATIC", "", 972, 6, 92, 70, 56, SS_LEFT);
     add("STATIC", "Working Mode", 3808, 12, 96, 60, 9, SS_LEFT);
-    add("BUTTON", "Virtual", IDC_NORM_VIRTUAL, 12, 108, 62, 11, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
-    add("BUTTON", "Destruktive", IDC_NORM_DESTRUCTIVE, 12, 120, 62, 11, BS_AUTORADIOBUTTON);
-    add("BUTTON", "Create Copy", IDC_NORM_COPY, 12, 131, 62, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
-    add("STATIC", "", 973, 82, 92, 74, 50, SS_LEFT);
-    add("STATIC", "Multiple object selection", 3816, 86, 96, 68, 9, SS_LEFT);
-    add("BUTTON", "independent normalization", IDC_NORM_INDEPENDENT, 86, 106, 68, 17,
-        BS_AUTORADIOBUTTON | BS_MULTILINE | WS_GROUP | WS_TABSTOP);
-    add("BUTTON", "unified normalization", IDC_NORM_UNIFIED, 86, 123, 68, 17, BS_AUTORADIOBUTTON | BS_MULTILINE);
-    add("STATIC", "", 1089, 6, 144, 150, 38, SS_LEFT);
-    add("STATIC", "Quick access", -1, 12, 146, 60, 9, SS_LEFT);
-    add("BUTTON", "&Set\nParameters", IDC_NORM_SET, 12, 157, 66, 21, kButton | BS_MULTILINE);
-    add("BUTTON", "&Get\nParameters", IDC_NORM_GET, 84, 157, 66, 21, kButton | BS_MULTILINE);
-    add("STATIC", "", 177, 192, 82, 66, 2, SS_LEFT);
-    add("BUTTON", "&Play / Stop", IDC_NORM_PLAY, 196, 88, 58, 18, kButton);
-    add("BUTTON", "&OK", IDOK, 196, 118, 58, 16, BS_DEFPUSHBUTTON | WS_TABSTOP);
-    add("BUTTON", "&Cancel", IDCANCEL, 196, 138, 58, 16, kButton);
-    add("BUTTON", "&Help", IDC_NORM_HELP, 196, 158, 58, 16, kButton);
+    add("BUTTON", "Virtual", IDC_NORM_VIRTUAL, 12, 108, 60, 11, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
+    add("BUTTON", "Destruktive", IDC_NORM_DESTRUCTIVE, 12, 120, 60, 11, BS_AUTORADIOBUTTON);
+    add("BUTTON", "Create Copy", IDC_NORM_COPY, 12, 133, 60, 11, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
+    add("STATIC", "", 973, 80, 92, 108, 56, SS_LEFT);
+    add("STATIC", "Multiple object selection", 3816, 86, 96, 100, 9, SS_LEFT);
+    add("BUTTON", "independent normalization", IDC_NORM_INDEPENDENT, 86, 110, 104, 11,
+        BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
+    add("BUTTON", "unified normalization", IDC_NORM_UNIFIED, 86, 124, 104, 11, BS_AUTORADIOBUTTON);
+    add("STATIC", "", 1089, 6, 148, 182, 38, SS_LEFT);
+    add("STATIC", "Quick access", -1, 12, 151, 60, 9, SS_LEFT);
+    add("BUTTON", "&Set\nParameters", IDC_NORM_SET, 12, 162, 80, 21, kButton | BS_MULTILINE);
+    add("BUTTON", "&Get\nParameters", IDC_NORM_GET, 100, 162, 80, 21, kButton | BS_MULTILINE);
+    add("STATIC", "", 177, 226, 82, 66, 2, SS_LEFT);
+    add("BUTTON", "&Play / Stop", IDC_NORM_PLAY, 230, 88, 58, 18, kButton);
+    add("BUTTON", "&OK", IDOK, 230, 118, 58, 16, BS_DEFPUSHBUTTON | WS_TABSTOP);
+    add("BUTTON", "&Cancel", IDCANCEL, 230, 140, 58, 16, kButton);
+    add("BUTTON", "&Help", IDC_NORM_HELP, 230, 162, 58, 16, kButton);
     host::RegisterDialog(nullptr, d);
   });
 }
