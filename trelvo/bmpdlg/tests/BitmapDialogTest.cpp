@@ -127,7 +127,7 @@ TEST(DibTest, ReaderAnswersAndMessages) {
   BmpShape offPastSize = good;
   offPastSize.offBits = 500;
   BmpShape manyColours = good;
-  manyColours.bits = 8, manyColours.clrUsed = 300, manyColours.tableEntries = 300, manyColours.pixelBytes = 8;
+  manyColours.bits = 8, manyColours.clrUsed = 257, manyColours.tableEntries = 257, manyColours.pixelBytes = 8;
   BmpShape sizeBeyondFile = good;
   sizeBeyondFile.fileSize = 0x7FFFFFF0;
   BmpShape shortTable = good;
@@ -140,7 +140,7 @@ TEST(DibTest, ReaderAnswersAndMessages) {
       {"header of 64 bytes", oddHeader, FALSE, "Datei hat kein Windows oder PM DIB-Format"},
       {"rows longer than the data", shortRows, FALSE, "Fehler beim Lesen der Bildbit's"},
       {"offset past the size", offPastSize, FALSE, "Fehler beim Lesen der Bildbit's"},
-      {"300 colours", manyColours, FALSE, "Fehler beim Lesen der Farbtabelle!"},
+      {"257 colours", manyColours, FALSE, "Fehler beim Lesen der Farbtabelle!"},
       {"size beyond the file", sizeBeyondFile, FALSE, "Fehler beim Lesen der Bildbit's"},
       {"table cut short", shortTable, FALSE, "Fehler beim Lesen der Farbtabelle!"},
   };
