@@ -13,6 +13,7 @@
 
 #include "host/afx/Afx.h"
 #include "host/afx/File.h"
+#include "host/user/Resources.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/bmpdlg/BeautyDialog.h"
@@ -712,11 +713,79 @@ TEST(BeautyDialogTest, WheelIsForwardedAsControlWheel) {
   target.Take();
   ForwardWheel(-120);
   const auto sent = target.Take(WM_CTRL_WHEEL);
-  if (WindowFromPoint(POINT{50, 50}) == target.GetSafeHwnd()) {
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(static_cast<LONG>(sent[0].w), -120);
-  }
+  ASSERT_EQ(WindowFromPoint(POINT{50, 50}), target.GetSafeHwnd());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(static_cast<LONG>(sent[0].w), -120);
   target.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// A small modeless dialog template of its own number.
+void RegisterTestDialog(int id) {
+  host::DialogResource d = host::MakeDialogResource(id, "Skinned", WS_POPUP | DS_SETFONT, 40, 30);
+  host::RegisterDialog(nullptr, d);
+}
+
+TEST(BitmapDialogTest, TakesItsBackgroundsSizeAndDragsOnlyWhenMovable) {
+  RegisterTestDialog(4711);
+  CDIB background;
+  ASSERT_TRUE(background.Create(120, 90, 3));
+  for (int movable : {1, 0}) {
+    SCOPED_TRACE(movable);
+    CBitmapDialog dialog(4711, nullptr);
+    EXPECT_EQ(dialog.SetBitmaps(&background, nullptr, movable), 1);
+    ASSERT_TRUE(dialog.CreateModeless());
+    CRect r;
+    dialog.GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 120);
+    EXPECT_EQ(r.Height(), 90);
+    // Grab the client point (10, 10) and move the pointer 30 right, 20 down.
+    dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30));
+    dialog.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
+    CRect after;
+    dialog.GetWindowRect(&after);
+    EXPECT_EQ(after.left - r.left, movable ? 30 : 0);
+    EXPECT_EQ(after.top - r.top, movable ? 20 : 0);
+    EXPECT_EQ(dialog.dragging, 0);
+    dialog.DestroyWindow();
+  }
+}
+
+// A processing dialog that records whether it was asked to close.
+class ClosingDialog : public CBeautyDialog {
+ public:
+  ClosingDialog(DWORD flags) : CBeautyDialog(4712, nullptr, flags) {}
+  bool closed = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+    if (message == WM_CLOSE) {
+      closed = true;
+      return 0;
+    }
+    return CBeautyDialog::WindowProc(message, w, l);
+  }
+};
+
+TEST(BeautyDialogTest, ClosesAfterADragOnlyWithItsFlag) {
+  RegisterTestDialog(4712);
+  struct Case {
+    DWORD flags;
+    int dragging;
+    bool closes;
+  } cases[] = {{BEAUTY_DEFAULT, 1, false}, {BEAUTY_CLOSE_AFTER_DRAG, 1, true}, {BEAUTY_CLOSE_AFTER_DRAG, 0, false}};
+  for (const Case& c : cases) {
+    ClosingDialog dialog(c.flags);
+    ASSERT_TRUE(dialog.Create(4712, nullptr));
+    dialog.dragging = c.dragging;
+    dialog.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(dialog.closed, c.closes) << std::hex << c.flags;
+    dialog.DestroyWindow();
+  }
 }
 
 }  // namespace
