@@ -124,7 +124,7 @@ int CGraphicEQ::UpdateCoefficients(LONG band) {
 
 // ---- Skin bitmaps and the spline -------------------------------------------------------------
 
-void CDIB::Assign(LONG width, LONG height, const DWORD* pixels) {
+void CEqSkinBitmap::Assign(LONG width, LONG height, const DWORD* pixels) {
   if (width <= 0 || height <= 0) {
     width_ = height_ = 0;
     pixels_.clear();
@@ -135,7 +135,7 @@ void CDIB::Assign(LONG width, LONG height, const DWORD* pixels) {
   pixels_.assign(pixels, pixels + static_cast<size_t>(width) * height);
 }
 
-void CDIB::Draw(HDC dc, int x, int y) const {
+void CEqSkinBitmap::Draw(HDC dc, int x, int y) const {
   if (IsEmpty() || !dc) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -148,7 +148,7 @@ void CDIB::Draw(HDC dc, int x, int y) const {
                     static_cast<UINT>(height_), pixels_.data(), &info, DIB_RGB_COLORS);
 }
 
-bool CopyBitmapRect(CDIB* destination, const CDIB* source, LONG left, LONG top, LONG right, LONG bottom) {
+bool CopyBitmapRect(CEqSkinBitmap* destination, const CEqSkinBitmap* source, LONG left, LONG top, LONG right, LONG bottom) {
   if (!destination || !source || source->IsEmpty()) return false;
   if (left < 0 || top < 0 || right <= left || bottom <= top || right > source->width_ || bottom > source->height_)
     return false;
@@ -238,7 +238,7 @@ CGraphicEQCtrl::~CGraphicEQCtrl() {
   if (curvePen_) DeleteObject(curvePen_);
 }
 
-void CGraphicEQCtrl::Setup(const CDIB* source, void* owner, LONG left, LONG top, LONG right, LONG bottom, int count,
+void CGraphicEQCtrl::Setup(const CEqSkinBitmap* source, void* owner, LONG left, LONG top, LONG right, LONG bottom, int count,
                            COLORREF curve) {
   if (cross_) DeleteObject(cross_);
   if (curvePen_) DeleteObject(curvePen_);

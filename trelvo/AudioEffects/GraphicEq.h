@@ -48,7 +48,7 @@ class CGraphicEQ : public CAudioEffect {
 };
 
 // The bitmap of a skinned control's background (a 32-bit top-down copy).
-class CDIB {
+class CEqSkinBitmap {
  public:
   bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
   LONG Width() const { return width_; }
@@ -61,7 +61,7 @@ class CDIB {
   void Draw(HDC dc, int x, int y) const;
 
  private:
-  friend bool CopyBitmapRect(CDIB* destination, const CDIB* source, LONG left, LONG top, LONG right, LONG bottom);
+  friend bool CopyBitmapRect(CEqSkinBitmap* destination, const CEqSkinBitmap* source, LONG left, LONG top, LONG right, LONG bottom);
   LONG width_ = 0;
   LONG height_ = 0;
   std::vector<DWORD> pixels_;
@@ -69,7 +69,7 @@ class CDIB {
 
 // The destination becomes the rectangle of the source (rows from the top);
 // false for a missing bitmap or a rectangle outside the source.
-bool CopyBitmapRect(CDIB* destination, const CDIB* source, LONG left, LONG top, LONG right, LONG bottom);
+bool CopyBitmapRect(CEqSkinBitmap* destination, const CEqSkinBitmap* source, LONG left, LONG top, LONG right, LONG bottom);
 
 // A natural cubic spline through integer points of increasing x.
 class CSpline {
@@ -91,7 +91,7 @@ class CGraphicEQCtrl : public CWnd {
 
   // Takes the background from the source bitmap at the rectangle, makes
   // room for `count` points and enables the control.
-  void Setup(const CDIB* source, void* owner, LONG left, LONG top, LONG right, LONG bottom, int count, COLORREF curve);
+  void Setup(const CEqSkinBitmap* source, void* owner, LONG left, LONG top, LONG right, LONG bottom, int count, COLORREF curve);
   // The point's x, range and value (its starting value too).
   void SetPoint(int index, int x, int minimum, int maximum, int value);
   // A new value, limited to the point's range (only while enabled).
@@ -117,8 +117,8 @@ class CGraphicEQCtrl : public CWnd {
   void ValueFromPoint(int index);
   void Notify(LPARAM index);
 
-  CDIB background_;
-  const CDIB* source_ = nullptr;
+  CEqSkinBitmap background_;
+  const CEqSkinBitmap* source_ = nullptr;
   void* owner_ = nullptr;
   RECT area_{};  // the control's rectangle in the source bitmap
   HPEN cross_ = nullptr;

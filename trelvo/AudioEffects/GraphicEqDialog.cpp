@@ -48,7 +48,7 @@ int TenthsOf(float gain) { return static_cast<int>(std::lrint(gain * 10.0f)); }
 struct EditorState {
   CGraphicEQ* effect = nullptr;
   float before[CGraphicEQ::kBands] = {};
-  CDIB skin;
+  CEqSkinBitmap skin;
   std::unique_ptr<CGraphicEQCtrl> curve;
 };
 

@@ -62,6 +62,7 @@
 #include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/app/Normalize.h"
 #include "trelvo/arrange/ObjectNormalize.h"
 #include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/arrange/RangeCommands.h"
@@ -1372,6 +1373,12 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     if (!SelectWaveEditSpan(p)) return;
   }
   // A VIP: the selected objects' material.
+  // Normalize asks its dialog first (which may also do it virtually).
+  const int sideMode = (p->pi_Status & PS_PROCESS_LEFT_ONLY) ? 2 : (p->pi_Status & PS_PROCESS_RIGHT_ONLY) ? 1 : 0;
+  if (effect == 1 && !quick) {
+    if (!RunNormalizeDialog(p, nullptr, sideMode)) return;
+    g_NormalizeLevel = std::lround(g_Settings.NormFaktor);
+  }
   if (IsVip(p)) {
     RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
     return;
@@ -1380,7 +1387,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   OfflineEffectRun run;
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
-    case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_NormalizeLevel); break;
+    case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_Settings.NormFaktor); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;
     case 30: RunRoomSimulatorEffect(p); break;

@@ -10,6 +10,7 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/FadeKernels.h"
 #include "trelvo/dsp/SampleKernels.h"
+#include "trelvo/app/Normalize.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "host/user/MessageBox.h"
@@ -81,20 +82,6 @@ inline double RoundEven(double v) {
 // A value in the record's own scale, rounded for integer records.
 float Stored(const SampleInfo* si, double v) {
   return IsInteger(si) ? static_cast<float>(RoundEven(v)) : static_cast<float>(v);
-}
-
-// The largest |value| of n values and of `top`, four at a time; a value
-// that is not a number is passed over, as std::max(top, fabs(v)) does.
-float PeakOf(const float* v, size_t n, float top) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  __m128 top4 = _mm_set1_ps(top);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) top4 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(v + i), magnitude), top4);
-  float lanes[4];
-  _mm_storeu_ps(lanes, top4);
-  for (float l : lanes) top = std::max(top, l);
-  for (; i < n; ++i) top = std::max(top, std::fabs(v[i]));
-  return top;
 }
 
 // Every value times gain, as Stored(si, v * gain) gives it (two at a time in
@@ -450,29 +437,15 @@ double MeasureRangePeak(ProjektInfo* project, LONG a, LONG b) {
   b = std::min(b, project->pi_Length);
   if (a >= b) return 0.0;
   const int mask = ProcessedChannels(project, AllChannels(project));
-  // The peak over every processed side, as a fraction of its full scale;
-  // each record is read once for all its sides.
+  // The peak over every processed side, as a fraction of its full scale:
+  // a record with one of its two sides processed is read on that side only.
   double peak = 0.0;
-  std::vector<float> buf;
-  const std::vector<Side> sides = SidesOf(project);
   for (SampleInfo* si = FirstEntry<SampleInfo>(&project->pi_Channels); si; si = NextEntry(si)) {
-    std::vector<LONG> mine;
-    for (const Side& s : sides)
-      if (s.si == si && (mask & (1 << s.logical))) mine.push_back(s.index);
+    const std::vector<LONG> mine = SidesIn(project, si, mask);
     if (mine.empty()) continue;
-    const LONGLONG k = K(si);
-    float top = 0.0f;
-    for (LONGLONG f0 = a; f0 < b; f0 += kChunkFrames) {
-      const LONGLONG n = std::min<LONGLONG>(kChunkFrames, b - f0);
-      ReadFrames(si, f0, n, buf);
-      if (static_cast<LONGLONG>(mine.size()) == k) {
-        top = PeakOf(buf.data(), buf.size(), top);
-      } else {
-        for (LONG index : mine)
-          for (LONGLONG i = 0; i < n; ++i) top = std::max(top, std::fabs(buf[static_cast<size_t>(i * k + index)]));
-      }
-    }
-    peak = std::max(peak, static_cast<double>(top) / FullScale(si));
+    const int mode = K(si) == 2 && mine.size() == 1 ? (mine[0] == 0 ? 2 : 1) : 0;
+    const double scale = si->si_Bits == 32 ? 8388607.0 : FullScale(si);
+    peak = std::max(peak, static_cast<double>(MeasureChannelPeak(project, si, a, b, mode)) / scale);
   }
   return peak;
 }

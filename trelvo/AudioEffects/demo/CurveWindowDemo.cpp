@@ -102,7 +102,7 @@ class CDemoWindow : public CWnd {
   CEnhancer* enhancer_;
   SHORT scope_[1024];
   CGraphicEQCtrl curve_;
-  CDIB skin_;
+  CEqSkinBitmap skin_;
   UINT_PTR timer_ = 0;
 };
 

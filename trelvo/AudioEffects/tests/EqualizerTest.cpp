@@ -329,7 +329,7 @@ class CurveWindow : public ::testing::Test {
 
   CWnd parent_;
   CGraphicEQCtrl ctrl_;
-  CDIB skin_;
+  CEqSkinBitmap skin_;
 };
 
 TEST_F(CurveWindow, PointsValuesAndLimits) {

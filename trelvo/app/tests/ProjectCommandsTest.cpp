@@ -34,6 +34,8 @@
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/app/Normalize.h"
+#include "trelvo/store/Overview.h"
 #include "trelvo/arrange/ObjectNormalize.h"
 #include "trelvo/arrange/RangeDialogs.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -55,6 +57,12 @@
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
+
+// The normalize dialog answered as a user would: "Destruktive" at the
+// level the test set.
+void AnswerNormalizeDestructive() {
+  host::test::PushDialogAnswer(IDD_NORMALIZE, {IDOK, {}, {{IDC_NORM_DESTRUCTIVE, BST_CHECKED}}});
+}
 
 class ProjectCommandsTest : public ProjectFileFixture {
  protected:
@@ -97,6 +105,8 @@ class ProjectCommandsTest : public ProjectFileFixture {
     VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
     for (float x : v) WriteSample(w, x);
     FreeVPointer(w, __FILE__, __LINE__);
+    // The overview follows, as it does for material the program loads.
+    BuildProjectSubSamples(p, 0, p->pi_Length);
   }
   DWORD savedFlags_ = 0;
   std::string savedProfile_;
@@ -529,6 +539,7 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
       g_UndoFlags = undo;
       g_Settings.UndoFunctionFlags = flags;
       g_NormalizeLevel = level;
+      g_Settings.NormFaktor = 100.0f;
       trelvo::test::SetModuleEditorAnswer(-1);
       for (ProjektInfo* p : made) CloseAndDeleteProject(p);
     }
@@ -571,6 +582,8 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   // Normalize into a copy: the source stays, the object plays "take_FX".
   g_Settings.UndoFunctionFlags = -1;
   g_NormalizeLevel = 50;
+  g_Settings.NormFaktor = 50.0f;
+  AnswerNormalizeDestructive();
   RunProjectCommand(vip, 32873);
   EXPECT_TRUE(values(take, 0, 4000) == original) << "the source was changed";
   ProjektInfo* fx = chosen->ple_PI;
@@ -588,6 +601,7 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   for (size_t i = 0; i < copy.size(); ++i) wrong += copy[i] != static_cast<float>(std::nearbyint(original[400 + i] * gain));
   EXPECT_EQ(wrong, 0u);
   // The next copy of an object of "take_FX" goes behind its end.
+  AnswerNormalizeDestructive();
   RunProjectCommand(vip, 32873);
   EXPECT_EQ(chosen->ple_PI, fx);
   EXPECT_EQ(fx->pi_Length, 2000);
@@ -598,6 +612,7 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   g_Settings.UndoFunctionFlags = 0;
   other->ple_Flags |= OF_SELECTED;
   chosen->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  AnswerNormalizeDestructive();
   RunProjectCommand(vip, 32873);
   EXPECT_EQ(other->ple_PI, take);
   const std::vector<float> loud = values(take, 0, 4000);
@@ -635,6 +650,7 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
     ~Restore() {
       g_Settings.UndoFunctionFlags = flags;
       g_NormalizeLevel = level;
+      g_Settings.NormFaktor = 100.0f;
       g_QuickNormalizeLevel = quick;
       g_Settings.Flags4 = flags4;
       g_UndoFlags = undo;
@@ -643,6 +659,7 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
   g_UndoFlags = kUndoFlagsDefault;
   g_Settings.UndoFunctionFlags = 0;  // in place
   g_NormalizeLevel = 50;
+  g_Settings.NormFaktor = 50.0f;
   g_QuickNormalizeLevel = 25;
   Rules(true);
   const struct {
@@ -667,6 +684,7 @@ TEST_F(ProjectCommandsTest, NormalizingObjectsSharesOneGainUnlessIndependent) {
     EXPECT_TRUE(Update(vip, c.command).enabled) << c.command;
     const std::vector<float> before = Samples(take);
     const LONG snapshots = vip->pi_UndoSnapshotCount;
+    if (c.command == 32873) AnswerNormalizeDestructive();
     RunProjectCommand(vip, c.command);
     if (c.command == 33266) {
       // The quick key sets the objects' volumes; the samples stay.
@@ -699,11 +717,13 @@ TEST_F(ProjectCommandsTest, OverlappingSpansOfOneSourceAreProcessedOnce) {
     ~Restore() {
       g_Settings.UndoFunctionFlags = flags;
       g_NormalizeLevel = level;
+      g_Settings.NormFaktor = 100.0f;
       g_Settings.Flags4 = flags4;
     }
   } restore;
   g_Settings.UndoFunctionFlags = 0;  // in place
   g_NormalizeLevel = 50;
+  g_Settings.NormFaktor = 50.0f;
   Rules(true);
   struct Span {
     size_t from, to;  // frames
@@ -733,6 +753,7 @@ TEST_F(ProjectCommandsTest, OverlappingSpansOfOneSourceAreProcessedOnce) {
     for (PlayListEntry* o : {a, b, again}) o->ple_Flags |= OF_SELECTED;
     g_Settings.Flags4 = c.flags4;
     const std::vector<float> before = Samples(take);
+    if (c.command == 32873) AnswerNormalizeDestructive();
     RunProjectCommand(vip, c.command);
     std::vector<float> want = before;
     for (const Span& span : c.processed)
@@ -768,6 +789,7 @@ TEST_F(ProjectCommandsTest, EffectsOnAWaveFileEditedAsObjectsProcessTheRangeInto
     ~Restore() {
       g_Settings.UndoFunctionFlags = flags;
       g_NormalizeLevel = level;
+      g_Settings.NormFaktor = 100.0f;
       g_UndoFlags = undo;
       for (ProjektInfo* p : made) CloseAndDeleteProject(p);
     }
@@ -775,12 +797,13 @@ TEST_F(ProjectCommandsTest, EffectsOnAWaveFileEditedAsObjectsProcessTheRangeInto
   g_UndoFlags = kUndoFlagsDefault;
   g_Settings.UndoFunctionFlags = 0;  // in place for an ordinary VIP
   g_NormalizeLevel = 50;
+  g_Settings.NormFaktor = 50.0f;
   Rules(true);
   const struct {
     UINT command;
     LONG left, right;   // the VIP's range
     LONG from, to;      // the span processed
-  } cases[] = {{33257, 500, 1000, 500, 1000}, {33257, 700, 700, 0, 2000}, {32873, 1200, 400, 400, 1200}};
+  } cases[] = {{33257, 500, 1000, 500, 1000}, {33257, 700, 700, 0, 2000}, {33257, 1200, 400, 400, 1200}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.command << " " << c.left << ".." << c.right);
@@ -1656,7 +1679,9 @@ TEST_F(ProjectCommandsTest, ProcessesRunOverEveryBlockOfALongProject) {
   const std::vector<float> loud = Samples(p);
   double peak = 0;
   for (float v : before) peak = std::max(peak, std::fabs(static_cast<double>(v)));
-  const double gain = 32767.0 / peak;
+  // A span this long is measured through the 16-bit overview, which keeps
+  // the magnitude of -32768 as 32767.
+  const double gain = 32767.0 / std::min(peak, 32767.0);
   wrong = 0;
   for (size_t i = 0; i < before.size(); ++i) wrong += loud[i] != static_cast<float>(std::nearbyint(before[i] * gain));
   EXPECT_EQ(wrong, 0u);
@@ -2439,6 +2464,35 @@ TEST_F(ProjectCommandsTest, EachSampleFormatGetsItsOwnKernel) {
   const auto mono = host::test::TakeMessageBoxRecords();
   ASSERT_EQ(mono.size(), 1u);
   EXPECT_EQ(mono[0].text, "Cannot switch Channels in a mono project!");
+}
+
+}  // namespace
+
+namespace {
+
+// Normalize on a wave file edited as objects is virtual (its dialog offers
+// nothing else): the object over the range gets the volume that brings its
+// peak to the level, and the file stays as it was.
+TEST_F(ProjectCommandsTest, NormalizeOnAWaveFileEditedAsObjectsSetsTheSpansVolume) {
+  const float level = g_Settings.NormFaktor;
+  g_Settings.NormFaktor = 50.0f;
+  Rules(true);
+  ProjektInfo* wave = MakeRamWave("edited-normalize.wav", 2000, true);
+  ProjektInfo* vip = Keep(CreateVipFromWaveProject(wave, 0));
+  ASSERT_TRUE(wave && vip);
+  vip->pi_RangeInfo.ri_Left = 1200;
+  vip->pi_RangeInfo.ri_Right = 400;
+  const std::vector<float> original = Samples(wave);
+  host::test::PushDialogAnswer(IDD_NORMALIZE, {IDOK, {}, {}});
+  RunProjectCommand(vip, 32873);
+  EXPECT_TRUE(Samples(wave) == original) << "the wave file was changed";
+  PlayListEntry* span = nullptr;
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o))
+    if (o->ple_StartZeit == 400 && o->ple_EndZeit == 1200) span = o;
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(span->ple_PI, wave);
+  EXPECT_NEAR(MeasureObjectPeak(span), 0.5, 1e-3);
+  g_Settings.NormFaktor = level;
 }
 
 }  // namespace
