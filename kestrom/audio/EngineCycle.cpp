@@ -171,8 +171,6 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
         MixInto(src, right, o, length, c->finalLeft, c->finalRight, input->gain, true);
       }
       if (stopPending) continue;
-      // Not yet read for this block: nothing of it is played.
-      if (c->realTimeCursor->start != static_cast<uint32_t>(p - o) || !c->realTimeCursor->filled.load()) continue;
     }
     MixChannel(c, c->realTimeCursor, o, length, true);
   }
@@ -186,7 +184,7 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
   for (AudioChannel* c = lists_[kOutput]; c; c = c->next) {
     AudioBuffer* b = c->realTimeCursor;
     void* destination = c->index < out->channels ? out->channel[c->index].samples : nullptr;
-    if (mixLate || (streaming_.load() == 1 && b->start != static_cast<uint32_t>(p - o))) {
+    if (mixLate) {
       c->gain.currentLeft = -1.0f;
       if (destination) c->silence(destination, length * c->bytesPerSample);
     } else if (b->content) {
