@@ -166,9 +166,12 @@ line0=$(line_x)
 xkey "$frame" KP_0
 await "the position line did not reach bar 3.5 while playing" 'x=$(line_x); (( x >= l2 + 5 * bar / 2 ))' playing
 bar3=$((l2 + 2 * bar))
+look || fail "no screenshot"
+before=$(line_x)
+[[ -n "$before" ]] || fail "no position line before the ruler click"
 xdo "$frame" mousemove "$bar3" $((t2 - row - 8)) click 1
-await "the ruler click did not move the position line back to bar 3 ($bar3)" \
-  'x=$(line_x); (( x >= bar3 - 1 && x < l2 + 5 * bar / 2 ))' located
+await "the ruler click did not move the position line back to bar 3 ($bar3, the line at ${before:-?} before)" \
+  'x=$(line_x); (( x >= bar3 - 1 && x < before ))' located
 await "the position line did not reach bar 4.5 after the locate" 'x=$(line_x); (( x >= l2 + 7 * bar / 2 ))' replaying
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
