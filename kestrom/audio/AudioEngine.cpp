@@ -1108,6 +1108,7 @@ int32_t AudioEngine::Prepare() {
   diskTrigger_ = 0;
   mixPosition_ = 0;
   mixTrigger_ = 0;
+  mixedThrough_.store(0);
   mixesOwed_.store(0);
   for (auto& p : jobPending_) p.store(false);
   DiskSchedule();
@@ -1158,6 +1159,7 @@ int32_t AudioEngine::Start() {
   if (playState_ > 0) {
     // Prime the block mix ahead of the first parts.
     mixPosition_ = 0;
+    mixedThrough_.store(0);
     MixOneBlock();
     if (2 * block_ < diskBlock_) {
       MixOneBlock();

@@ -648,6 +648,9 @@ class AudioEngine : public AudioDriverInterface {
   int32_t diskTrigger_ = 0;
   int32_t readAhead_ = 0;
   std::atomic<int32_t> mixesOwed_{0};
+  // The end of the last block the block mix has finished: while streaming
+  // the real-time pass plays no output frame beyond it.
+  std::atomic<int32_t> mixedThrough_{0};
   std::atomic<bool> scheduling_{false};
   bool inDiskJob_ = false;  // the disk schedule runs as the deferred job
   int32_t conversionBudget_ = 0;

@@ -175,12 +175,19 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
     MixChannel(c, c->realTimeCursor, o, length, true);
   }
 
-  // 4. Output stage.
+  // 4. Output stage. While streaming, a part the block mix has not finished
+  // yet (the mix came late) is silent: the buffer still holds the block of
+  // one ring lap before.
   const float master = lists_[kMaster] ? lists_[kMaster]->gain.targetLeft : 1.0f;
+  const bool mixLate = streaming_.load() == 1 && mixedThrough_.load(std::memory_order_acquire) - p < length;
+  if (mixLate) PushError(kMixesOwed);
   for (AudioChannel* c = lists_[kOutput]; c; c = c->next) {
     AudioBuffer* b = c->realTimeCursor;
     void* destination = c->index < out->channels ? out->channel[c->index].samples : nullptr;
-    if (b->content) {
+    if (mixLate) {
+      c->gain.currentLeft = -1.0f;
+      if (destination) c->silence(destination, length * c->bytesPerSample);
+    } else if (b->content) {
       float* samples = b->samples + o;
       ScaleWithRamp(samples, length, master * c->gain.targetLeft, c->gain.currentLeft, rampLength_);
       if (destination) c->outputConverter(destination, samples, length, nullptr);
@@ -261,10 +268,14 @@ void AudioEngine::MixOneBlock() {
         FinishConversions(c->mixCursor, conversionBudget_);
       }
       AudioBuffer* b = c->mixCursor;
-      if (!b->filled.load()) {
-        FinishConversions(b, 1000);
-        if (!b->filled.load()) {
+      // A buffer the disk schedule has not taken for this block yet still
+      // holds the block of one ring lap before: not filled.
+      const bool thisBlock = b->start == static_cast<uint32_t>(s - o);
+      if (!thisBlock || !b->filled.load()) {
+        if (thisBlock) FinishConversions(b, 1000);
+        if (!thisBlock || !b->filled.load()) {
           PushError(kTrackNotFilled);
+          mixedThrough_.store(s + block_, std::memory_order_release);
           return;
         }
       }
@@ -283,6 +294,7 @@ void AudioEngine::MixOneBlock() {
   }
   for (AudioChannel* c = orderHead_[kOutput]; c; c = c->order)
     if (!c->live && c->chain) ProcessChain(c, c->mixCursor, o, block_, false);
+  mixedThrough_.store(s + block_, std::memory_order_release);
 }
 
 void AudioEngine::MixChannel(AudioChannel* c, AudioBuffer* b, int32_t offset, int32_t length, bool realTime) {

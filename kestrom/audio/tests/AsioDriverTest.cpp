@@ -9,6 +9,7 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/DriverLists.h"
 #include "kestrom/audio/DriverSettings.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Preferences.h"
 
@@ -108,6 +109,9 @@ TEST_F(AsioDriverTest, BufferSwitchesRunThePartsAndTheDriverPositionFollows) {
   for (int i = 0; i < 8; ++i) {
     t.timeInfo.samplePosition = AsioSplit(static_cast<uint64_t>(512 * i));
     ASSERT_TRUE(host::TestAsioFireSwitch(i & 1, &t));
+    // A switch comes no sooner than the block mix it posted is done, as in
+    // real time.
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
   }
   EXPECT_EQ(host::TestAsioDriverLog().outputReadies - readies, 8);
   EXPECT_EQ(driver.Poll(), 0) << "no overrun";

@@ -5,6 +5,7 @@
 // real engine runs on the null device at its fastest clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/AudioTransport.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/DiskThreads.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
@@ -134,6 +136,22 @@ class AudioMainRoadTest : public kestrom::testing::SongTest {
     }
     return -1;
   }
+  // The first frame of `out` that is neither silent on both outputs nor
+  // source[offset + i]; -1 when there is none.
+  static int NeitherSourceNorSilence(const std::vector<std::vector<float>>& out, const std::vector<int16_t>& source,
+                                     int64_t offset) {
+    for (size_t i = 0; i < out[0].size(); ++i) {
+      const size_t at = static_cast<size_t>(offset) + i;
+      const float want = at < source.size() ? source[at] / 32768.0f : 0.0f;
+      bool silent = true, heard = true;
+      for (const auto& channel : out) {
+        silent = silent && channel[i] == 0.0f;
+        heard = heard && std::fabs(channel[i] - want) <= 1.0f / 32768;
+      }
+      if (!silent && !heard) return static_cast<int>(i);
+    }
+    return -1;
+  }
   void SetPlaying(int32_t position) {
     SetSongWord(Song(), EngineSongField::Position, position);
     SetSongByte(Song(), EngineSongField::PlayFlag, 1);
@@ -199,6 +217,84 @@ TEST_F(AudioMainRoadTest, ADriverThatReadsAheadAtItsStartStreamsEveryDiskBlock) 
   const auto out = Play(frames);
   EXPECT_EQ(Mismatch(out, source, 0, frames), -1);
   EXPECT_EQ(engine_.Poll(), 0) << "no disk error";
+}
+
+// Holds the deferred-job thread (the block mix and the disk schedule) as a
+// busy machine does, until released.
+class JobThreadHold {
+ public:
+  bool Hold() {
+    release_.store(false);
+    held_.store(false);
+    QueueJob(&job_);
+    FlushJobs();
+    const DWORD start = GetTickCount();
+    while (!held_.load() && GetTickCount() - start < 5000) Sleep(0);
+    return held_.load();
+  }
+  void Release() { release_.store(true); }
+
+ private:
+  static void Run(void* user) {
+    auto* h = static_cast<JobThreadHold*>(user);
+    h->held_.store(true);
+    while (!h->release_.load()) Sleep(0);
+  }
+  std::atomic<bool> held_{false};
+  std::atomic<bool> release_{false};
+  DeferredJob job_{nullptr, Run, this, 7};
+};
+
+TEST_F(AudioMainRoadTest, ABlockMixOrDiskScheduleThatComesLateIsSilenceAndAnAlertNeverOldSound) {
+  const std::vector<int16_t> source = DropWave("synth 10 whitenoise gain -6", kBar1);
+  const int t = engine_.DiskBlock();
+  const int part = engine_.driverBuffer;
+  ASSERT_EQ(t, 32768);
+  ASSERT_EQ(engine_.Block(), 2048);
+  // Each block mix is posted 3072 frames before its block plays.
+  struct Case {
+    const char* what;
+    int heldParts;   // from 3584 frames before the second disk-block boundary
+    bool recovers;   // no job was lost: the source is heard again
+  } cases[] = {
+      {"the mix of the block after a boundary late by 512 frames", 8, true},
+      {"every job late by a disk block", 2 * t / part, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+    const int before = 2 * t - 3584;
+    auto out = Play(before);
+    ASSERT_EQ(Mismatch(out, source, 0, before), -1) << c.what;
+    JobThreadHold hold;
+    ASSERT_TRUE(hold.Hold()) << c.what;
+    for (int i = 0; i < c.heldParts; ++i) {
+      engine_.Part();
+      for (int ch = 0; ch < 2; ++ch)
+        out[static_cast<size_t>(ch)].insert(out[static_cast<size_t>(ch)].end(),
+                                            engine_.outputs[static_cast<size_t>(ch)].begin(),
+                                            engine_.outputs[static_cast<size_t>(ch)].end());
+    }
+    hold.Release();
+    const auto after = Play(2 * t);
+    for (int ch = 0; ch < 2; ++ch)
+      out[static_cast<size_t>(ch)].insert(out[static_cast<size_t>(ch)].end(), after[static_cast<size_t>(ch)].begin(),
+                                          after[static_cast<size_t>(ch)].end());
+    const int wrong = NeitherSourceNorSilence(out, source, 0);
+    EXPECT_EQ(wrong, -1) << c.what << ": at frame " << wrong << " (" << wrong - 2 * t << " after the boundary)";
+    EXPECT_NE(Mismatch(out, source, 0, static_cast<int>(out[0].size())), -1) << c.what << ": the late part is silent";
+    if (c.recovers) {
+      const int from = static_cast<int>(out[0].size()) - t;
+      std::vector<std::vector<float>> last(2);
+      for (int ch = 0; ch < 2; ++ch)
+        last[static_cast<size_t>(ch)].assign(out[static_cast<size_t>(ch)].begin() + from, out[static_cast<size_t>(ch)].end());
+      EXPECT_EQ(Mismatch(last, source, from, t), -1) << c.what << ": the source is heard again";
+    }
+    const int32_t code = engine_.Poll();
+    EXPECT_TRUE(code <= -10008 && code >= -10011) << c.what << ": the user is told (" << code << ")";
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+    while (engine_.Poll() != 0) {
+    }
+  }
 }
 
 TEST_F(AudioMainRoadTest, ALocateWhilePlayingRestartsAfterTheDelayAheadOfTheSong) {

@@ -320,6 +320,9 @@ TEST_F(EngineCycle, BlockMixWaitingForTheDisk) {
 TEST_F(EngineCycle, TwoMixesOwed) {
   StopDiskThreads();
   e_.Prepare();
+  // Mixed ahead of the parts, as Start primes it: the parts themselves are
+  // in time.
+  for (int i = 0; i < 3; ++i) e_.MixOneBlock();
   e_.StartStreaming(0);
   for (int i = 0; i < 4; ++i) e_.Part();
   EXPECT_EQ(e_.Poll(), 0);

@@ -5,11 +5,12 @@
 # with an audio object on track 1 is opened and a 10 s 440 Hz WAV made by
 # sox (a quiet sweep under the tone lets its offsets be found) is dropped
 # there at bar 1 through the X drag-and-drop protocol. Play until the
-# position line passes bar 2 (2 s at 120; the device plays ahead of the line
-# by its latency, so about 3 s are heard), Stop: the WAV-file
-# device's output holds the source from its first frame, sample for sample
-# (gain 1.0: volume 90, pan 64), no 10 ms block silent, its spectrum's
-# peak at 440 Hz.
+# position line passes bar 3 and a half (5 s at 120), click the bar ruler at
+# bar 3 while playing, play until the line passes bar 4 and a half, Stop:
+# the WAV-file device's output holds the source from its first frame,
+# sample for sample (gain 1.0: volume 90, pan 64), no 10 ms block silent,
+# its spectrum's peak at 440 Hz; after the locate the audio comes back, sample
+# for sample, at the source frame of bar 3 plus the restart's look-ahead.
 # Usage: audio-regions-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -159,9 +160,19 @@ await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2
 line0=$(line_x)
 ((line0 >= l2 - 2 && line0 <= l2 + 2)) || fail "the position line is not at bar 1 ($line0, bar 1 at $l2)"
 
-# Play until the line passes bar 2, then Stop.
+# Play until the line passes bar 3 and a half, locate to bar 3 by a click
+# in the ruler's lower strip above track 1, play on until the line passes
+# bar 4 and a half, then Stop.
 xkey "$frame" KP_0
-await "the position line did not reach bar 2 while playing" 'x=$(line_x); (( x >= l2 + bar ))' playing
+await "the position line did not reach bar 3.5 while playing" 'x=$(line_x); (( x >= l2 + 5 * bar / 2 ))' playing
+bar3=$((l2 + 2 * bar))
+look || fail "no screenshot"
+before=$(line_x)
+[[ -n "$before" ]] || fail "no position line before the ruler click"
+xdo "$frame" mousemove "$bar3" $((t2 - row - 8)) click 1
+await "the ruler click did not move the position line back to bar 3 ($bar3, the line at ${before:-?} before)" \
+  'x=$(line_x); (( x >= bar3 - 1 && x < before ))' located
+await "the position line did not reach bar 4.5 after the locate" 'x=$(line_x); (( x >= l2 + 7 * bar / 2 ))' replaying
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 
@@ -187,11 +198,14 @@ _, src = read(sys.argv[1])
 src = src[:, 0]
 
 def offset_of(left, start, length):
-    """The source frame heard at output frame `start`, by cross-correlation."""
-    piece = left[start:start + length].astype(np.float64)
-    n = 1 << int(np.ceil(np.log2(len(src) + length)))
-    corr = np.fft.irfft(np.fft.rfft(src.astype(np.float64), n) * np.conj(np.fft.rfft(piece, n)), n)
-    return int(np.argmax(corr[:len(src)]))
+    """The source frame heard at output frame `start`, by cross-correlation
+    of the differences (which bring out the sweep: the tone alone repeats
+    every period)."""
+    piece = np.diff(left[start:start + length].astype(np.float64))
+    whole = np.diff(src.astype(np.float64))
+    n = 1 << int(np.ceil(np.log2(len(whole) + length)))
+    corr = np.fft.irfft(np.fft.rfft(whole, n) * np.conj(np.fft.rfft(piece, n)), n)
+    return int(np.argmax(corr[:len(whole)]))
 
 # The runs of sound in the files: 10 ms blocks above -60 dB, each the
 # source sample for sample from its first frame to its end.
@@ -238,10 +252,25 @@ for path in sys.argv[2:]:
 
 assert plays, 'no sound in the output'
 left, s1, o1, e1 = plays[0]
-assert not bad_runs or bad_runs[0] > s1, 'the played span is not the source'
+assert not bad_runs, 'a run of sound is not the source: %s' % bad_runs
 assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
 played = (e1 - s1) / rate
-assert played >= 2.5, 'the play lasted %.2f s' % played
+assert played >= 4.5, 'the play lasted %.2f s' % played
+# After the locate to bar 3 (4 s at 120) audio stops at once and comes back
+# in step with the song: at the source frame of bar 3 plus the frames the
+# device played since the locate (the restart delay and the look-ahead).
+# The device plays on for up to two parts of 4096 frames after the stop, so
+# the locate lies that much before the end of the first play, and the
+# restart's first part can take one more part to be heard.
+assert len(plays) == 2, 'not one play before and one after the locate: %d' % len(plays)
+_, s2, o2, e2 = plays[1]
+since = s2 - e1
+print('after the locate: %.2f s from source frame %d, %.2f s after the first play ended '
+      '(bar 3 at 176400 plus %d frames)' % ((e2 - s2) / rate, o2, since / rate, o2 - 176400))
+assert 0 <= (o2 - 176400) - since <= 3 * 4096 + 441, \
+    'the audio came back at source frame %d, %d frames after the first play ended' % (o2, since)
+assert since <= 2 * rate, 'the audio came back %.2f s after the locate' % (since / rate)
+assert (e2 - s2) / rate >= 0.5, 'the audio after the locate lasted %.2f s' % ((e2 - s2) / rate)
 spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))
 peak = np.argmax(spectrum) * rate / (e1 - s1)
 print('played: %.2f s from source frame 0, level %.2f dBFS (the source %.2f dBFS), peak at %.1f Hz' % (
