@@ -173,6 +173,15 @@ TEST_F(SampleEditsTest, PasteOverSelectionCrossfadesInnerBorders) {
             "(30600, True, 0, True)");
   EXPECT_EQ(SampleEditorUndoRedo(), 1);
   EXPECT_EQ(ReadAll(Path("p.wav")), original);
+  // At the file's end no fade-out: the file ends with the clipboard's frames.
+  Show(f, nullptr, 40000, 50000);
+  ASSERT_EQ(SamplePaste(), 1);
+  EXPECT_EQ(Samples("p.wav", "i = np.arange(300); y = x[:, 0]; len(y), "
+                             "int(np.max(np.abs(y[40000:40300] - ((299 - i) * 4000 + i * 20000) / 300))), "
+                             "bool(np.all(y[40300:] == 20000)), bool(np.all(y[10000:40000] == 4000))"),
+            "(40600, 0, True, True)");
+  EXPECT_EQ(SampleEditorUndoRedo(), 1);
+  EXPECT_EQ(ReadAll(Path("p.wav")), original);
 }
 
 TEST_F(SampleEditsTest, UndoOfTrimRestoresTheWholeFile) {
