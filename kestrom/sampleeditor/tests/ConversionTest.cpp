@@ -77,6 +77,22 @@ TEST(AttackDetectionTest, AttackBand) {
   EXPECT_GT(a[0].length, 300);
 }
 
+TEST(AttackDetectionTest, TheQuietBandAndTheCandidateThreshold) {
+  // Half-waves peaking at 256, -256, 255, -255 and 5000 (which leaves the
+  // band after the 100 at index 8); no choosing, no filters.
+  const int16_t x[20] = {0, 256, -10, -256, 10, 255, -255, 0, 100, 257, 5000, 300, -5, 0, 0, 0, 0, 0, 0, 0};
+  AttackRecord a[10];
+  ASSERT_EQ(AnalyseAttacks(x, 20, a, 10, AttackSettings{0, 0, 0, 0, 0, 4}), 3);
+  const int32_t positions[] = {1, 3, 8};
+  const int16_t levels[] = {256, 256, 5000}, lengths[] = {0, 0, 3};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a[i].position, positions[i]) << i;
+    EXPECT_EQ(a[i].level, levels[i]) << i;
+    EXPECT_EQ(a[i].length, lengths[i]) << i;
+  }
+  EXPECT_EQ(AnalyseAttacks(x, 20, a, 2, AttackSettings{0, 0, 0, 0, 0, 4}), 2);  // at most the maximum
+}
+
 class ConversionTest : public SampleEditorTest {
  protected:
   void TearDown() override {
