@@ -52,6 +52,9 @@
 #include "kestrom/song/ValueChange.h"
 #include "kestrom/song/WindowState.h"
 
+// The sample editor's opener of an audio region (installed by the program).
+int (*gOpenAudioRegion)(const uint8_t* event) = nullptr;
+
 namespace {
 
 uint8_t* Song() { return CurrentSongIfValid(); }
@@ -879,6 +882,10 @@ int ObjectClick(EditorView* view, HWND window, uint8_t* event, const ObjectBox& 
       if (status == kStatusLaunch && seq >= 0 && !SeqUsable(seq)) {
         // A launch of an unused entry is repaired.
         updates::PostUpdateMessage(130, view, folder, 0, event, nullptr, 0);
+        return 1;
+      }
+      if (Mouse().clickKind == 2 && !lane && status == kStatusRegionLaunch && gOpenAudioRegion) {
+        gOpenAudioRegion(event);
         return 1;
       }
       if (Mouse().clickKind == 2 && !lane) {

@@ -101,6 +101,9 @@ MenuObject* gTempoList = nullptr;
 MenuObject* gMatrix = nullptr;
 MenuObject* gHyper = nullptr;
 MenuObject* gTempoGraphic = nullptr;
+MenuObject* gSampleEditor = nullptr;
+
+int32_t SampleEditorItem(int number) { return gSampleEditorMenuCommand ? gSampleEditorMenuCommand(number) : 0; }
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -121,6 +124,8 @@ MenuObject* TransportTitle() {
 }
 
 }  // namespace
+
+int32_t (*gSampleEditorMenuCommand)(int number) = nullptr;
 
 void AppendHelpItems(MenuObject* help) {
   const std::vector<HelpMenuLine> lines = DrawHelpList();
@@ -305,6 +310,27 @@ void MakeGlobalMenus() {
           Item(" Scroll To Selection||Brings the selection into view", ScrollToSelectionCommand),
       }),
   });
+  // The sample editor's menus: its commands run in the sample editor.
+  gSampleEditor = Bar({
+      Title(" &Edit ", {
+          Item(" &Undo|^Z|Undoes the last sample edit", SampleEditorItem, 1),
+          Item(" Cut|^X|Cuts the selection and moves it on the Clipboard", SampleEditorItem, 2),
+          Item(" Copy|^C|Copies the selection to the Clipboard", SampleEditorItem, 3),
+          Item(" Paste|^V|Inserts the Clipboard contents at the insertion point", SampleEditorItem, 4),
+          Item(" Clear|BS|Deletes the selection", SampleEditorItem, 5),
+          Item(" Select &All|^A|Selects all Objects or text", SampleEditorItem, 6),
+      }),
+      Title(" F&unctions ", {
+          Item(" Normalize", SampleEditorItem, 10),
+          Item(" Fade In", SampleEditorItem, 12),
+          Item(" Fade Out", SampleEditorItem, 13),
+          Item(" Silence", SampleEditorItem, 14),
+          Item(" Invert", SampleEditorItem, 15),
+          Item(" Reverse", SampleEditorItem, 16),
+          Item(" Trim", SampleEditorItem, 17),
+          Item(" Remove DC Offset", SampleEditorItem, 18),
+      }),
+  });
   gTempoList = Bar({
       editorEdit(),
       Title(" &Options ", {
@@ -430,6 +456,7 @@ MenuObject* ProgramWindowMenus(int classNumber) {
     case kTempoGraphicClass: return gTempoGraphic;
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
+    case 22: return gSampleEditor;
     default: return nullptr;
   }
 }

@@ -24,6 +24,8 @@ MenuObject* TransportMenuTitle();
 // " &Edit ", " F&unctions " and " &View ", the score window's " &Edit " and
 // " &Options ".
 MenuObject* ProgramWindowMenus(int classNumber);
+// The sample editor's menu commands (installed by the sample editor).
+extern int32_t (*gSampleEditorMenuCommand)(int number);
 // Adds to the Help menu one item for each help file found (after a
 // separator), each opening its file's help window.
 void AppendHelpItems(MenuObject* help);

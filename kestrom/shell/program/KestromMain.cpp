@@ -7,6 +7,7 @@
 #include "host/kernel/Modules.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/ProgramEntry.h"
+#include "kestrom/sampleeditor/SampleEditorWindow.h"
 
 int main(int argc, char** argv) {
   std::string line;
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += host::QuotedArgument(host::Utf8ToAnsi(argv[i] ? argv[i] : ""));
   }
+  InstallSampleEditor();
   return WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT);
 }

@@ -1,0 +1,370 @@
+#include "kestrom/sampleeditor/SampleEditorWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ProgramMenus.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/sampleeditor/ChannelFiles.h"
+#include "kestrom/sampleeditor/SampleEdits.h"
+#include "kestrom/sampleeditor/TimeConversion.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+extern int (*gOpenAudioRegion)(const uint8_t* event);
+
+namespace {
+
+constexpr int kLeftColumn = 53;
+constexpr int kHeaderHeight = 58;
+constexpr int kRulerHeight = 24;
+
+struct Editor {
+  SampleEditorState state;
+  int32_t fileId = -1;
+  int zoom = 6;
+  int waveHeight = 0;  // H
+  int32_t scroll = 0;  // first visible column
+  WindowRec* window = nullptr;
+};
+Editor gEditor;
+
+uint8_t* EditedFile() { return gEditor.fileId >= 0 ? GetAudioFile(gEditor.fileId) : nullptr; }
+
+// The record may have moved since the last call: look it up again.
+SampleEditorState* Refresh() {
+  gEditor.state.file = EditedFile();
+  gEditor.state.partner = gEditor.state.file ? GetLinkedPartner(gEditor.state.file) : nullptr;
+  CurrentSampleEditor() = gEditor.state.file ? &gEditor.state : nullptr;
+  return CurrentSampleEditor();
+}
+
+void RedrawWindow(SampleEditorState*, int32_t) {
+  if (gEditor.window && gEditor.window->window) InvalidateRect(gEditor.window->window, nullptr, FALSE);
+}
+
+// Opens the file for reading and writing (else for reading, marked locked).
+int32_t ReopenEditedFile(uint8_t* record) {
+  FileSpec spec{};
+  AudioFileSpecOf(&spec, record);
+  if (FileRef old = AF16(record, AF::FileRef)) FSClose(old);
+  FileRef ref = 0;
+  int32_t e = FSpOpenRW(&spec, &ref);
+  if (e != 0) {
+    e = FSpOpenRead(&spec, &ref);
+    record[AF::Flags] |= 0x10;
+  } else {
+    record[AF::Flags] &= static_cast<uint8_t>(~0x10);
+  }
+  if (e != 0) {
+    ReportError(e);
+    SetAF16(record, AF::FileRef, 0);
+    return e;
+  }
+  SetAF16(record, AF::FileRef, ref);
+  return 0;
+}
+
+struct Layout {
+  int width, height, rowsTop, rowHeight, channels;
+};
+
+Layout LayoutOf(HWND hwnd, const uint8_t* file) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  Layout l{};
+  l.width = r.right - kLeftColumn;
+  l.height = r.bottom;
+  l.rowsTop = kHeaderHeight + kRulerHeight;
+  l.channels = file && (IsInterleavedStereo(file) || GetLinkedPartner(file)) ? 2 : 1;
+  l.rowHeight = std::max((r.bottom - l.rowsTop - 2) / l.channels, 20);
+  return l;
+}
+
+// Minimum and maximum of each column's samples, as 16-bit values.
+void ColumnExtremes(uint8_t* file, int channel, int32_t firstColumn, int columns, int32_t spp,
+                    std::vector<int16_t>* lo, std::vector<int16_t>* hi) {
+  lo->assign(columns, 0);
+  hi->assign(columns, 0);
+  const int32_t frames = FramesOf(file);
+  const int32_t per = std::max<int32_t>(spp, 1);
+  const int32_t first = SampleOfColumn(firstColumn, spp);
+  const int32_t count = std::clamp<int32_t>(static_cast<int32_t>(static_cast<int64_t>(columns) * per), 0, std::max(frames - first, 0));
+  if (count <= 0) return;
+  std::vector<int16_t> data(static_cast<size_t>(count));
+  uint8_t* source = channel == 2 && !IsInterleavedStereo(file) ? GetLinkedPartner(file) : file;
+  if (!source || ReadFrames(source, data.data(), first, count, 16, IsInterleavedStereo(file) ? channel : 1) != 0) return;
+  for (int c = 0; c < columns; ++c) {
+    const int32_t a = spp > 0 ? c * per : SampleOfColumn(firstColumn + c, spp) - first;
+    const int32_t b = spp > 0 ? std::min(a + per, count) : a + 1;
+    if (a >= count) break;
+    int16_t mn = data[a], mx = data[a];
+    for (int32_t i = a; i < b; ++i) {
+      mn = std::min(mn, data[i]);
+      mx = std::max(mx, data[i]);
+    }
+    (*lo)[c] = mn;
+    (*hi)[c] = mx;
+  }
+}
+
+void DrawRuler(const Layout& l, int32_t spp) {
+  const int top = kHeaderHeight;
+  PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
+  PaintRectInColor(kLeftColumn, top + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
+  // A label step of at least twice the width of ten characters.
+  const int32_t minimum = std::max<int32_t>(SampleOfColumn(120, spp), 1);
+  int32_t step = 1;
+  for (int k = 0; step < minimum; ++k) step = k % 3 == 1 ? step * 5 / 2 : step * 2;
+  const int32_t firstSample = SampleOfColumn(gEditor.scroll, spp);
+  for (int32_t s = firstSample / step * step;; s += step) {
+    const int x = kLeftColumn + ColumnOfSample(s, spp) - gEditor.scroll;
+    if (x > kLeftColumn + l.width) break;
+    if (x < kLeftColumn) continue;
+    PaintRectInColor(x, top + kRulerHeight - 10 - 7, 1, 7, RGB(0, 0, 0));
+    const std::string label = std::to_string(s);
+    DrawStringInColors(x + 2, top + 2, label.c_str(), RGB(0, 0, 0), RGB(0xE8, 0xE8, 0xE0));
+  }
+  uint8_t* file = EditedFile();
+  const int32_t region = gEditor.state.region;
+  if (file && region >= 0 && region < AF32(file, AF::Count)) {
+    uint8_t* r = RegionOf(file, region);
+    const int x = kLeftColumn + ColumnOfSample(AF32(r, RF::Start), spp) - gEditor.scroll;
+    char name[kRegionNameChars + 1] = {};
+    std::memcpy(name, r + RF::Name, kRegionNameChars);
+    const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
+    if (x + 2 >= kLeftColumn && x < kLeftColumn + l.width)
+      DrawStringInColors(x + 2, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
+  }
+}
+
+void DrawEditor(HWND hwnd) {
+  uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PaintRectInColor(0, 0, client.right, client.bottom, RGB(0xD4, 0xD0, 0xC8));
+  if (!file) return;
+  const Layout l = LayoutOf(hwnd, file);
+  const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  SampleEditorState& s = gEditor.state;
+  // The header: the file's name and the position display.
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, file + AF::Name, kAudioFileNameChars);
+  DrawStringInColors(84, 6, name, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
+  PaintRectInColor(2, 32, 75, 22, RGB(0xFF, 0xFF, 0xFF));
+  DrawStringInColors(4, 33, ("\xA0\xA0\xA0\xA0" + std::to_string(s.selStart)).c_str(), RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF));
+  DrawStringInColors(4, 43, ("\xA0\xA0\xA0\xA0" + std::to_string(s.selEnd - s.selStart)).c_str(), RGB(0, 0, 0),
+                     RGB(0xFF, 0xFF, 0xFF));
+  char info[96];
+  std::snprintf(info, sizeof info, "%d Hz  %d bit  %s  %d frames", AF32(file, AF::Rate), AF16(file, AF::Bits),
+                l.channels == 2 ? "stereo" : "mono", FramesOf(file));
+  DrawStringInColors(84, 22, info, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
+  std::snprintf(info, sizeof info, "Selection from Sample:%d to Sample:%d   Count:%d", s.selStart, s.selEnd,
+                s.selEnd - s.selStart);
+  DrawStringInColors(84, 38, info, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
+  DrawRuler(l, spp);
+  std::vector<int16_t> lo, hi;
+  for (int ch = 0; ch < l.channels; ++ch) {
+    const int top = l.rowsTop + ch * (l.rowHeight + 2);
+    const int h = l.rowHeight / 2 - 1;
+    const int zero = top + h;
+    PaintRectInColor(kLeftColumn, top, l.width, l.rowHeight, RGB(0xFF, 0xFF, 0xFF));
+    ColumnExtremes(file, l.channels == 2 ? ch + 1 : 1, gEditor.scroll, l.width, spp, &lo, &hi);
+    const int32_t endColumn = ColumnOfSample(FramesOf(file), spp) - gEditor.scroll;
+    for (int c = 0; c < l.width && c < endColumn; ++c) {
+      const int t = static_cast<int>(static_cast<int64_t>(hi[c]) * h / 32767);
+      const int b = static_cast<int>(static_cast<int64_t>(lo[c]) * h / 32767);
+      PaintRectInColor(kLeftColumn + c, zero - t, 1, std::max(t - b, 1), RGB(0, 0x60, 0));
+    }
+    PaintRectInColor(kLeftColumn, zero, std::clamp(endColumn, 0, l.width), 1, RGB(0, 0, 0));
+    // The amplitude scale: +100, 0 and -100 percent.
+    for (int p : {100, 50, 0, -50, -100}) {
+      const int y = zero - p * h / 100;
+      PaintRectInColor(kLeftColumn - 10, y, 10, 1, RGB(0, 0, 0));
+      DrawStringInColors(4, std::clamp(y - 5, top, top + l.rowHeight - 10), std::to_string(p).c_str(), RGB(0, 0, 0),
+                         RGB(0xD4, 0xD0, 0xC8));
+    }
+    // The selection inverted, or the insertion point line.
+    const int a = ColumnOfSample(s.selStart, spp) - gEditor.scroll;
+    const int e = std::max(ColumnOfSample(s.selEnd, spp) - gEditor.scroll, a + 1);
+    const int x0 = std::clamp(a, 0, l.width), x1 = std::clamp(e, 0, l.width);
+    if (x1 > x0) InvertRect(kLeftColumn + x0, top, x1 - x0, l.rowHeight);
+    if (endColumn >= 0 && endColumn < l.width) PaintRectInColor(kLeftColumn + endColumn, top, 1, l.rowHeight, RGB(0x80, 0, 0));
+  }
+}
+
+int32_t ClickEditor(HWND hwnd, int x, int y) {
+  uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
+  if (!file) return 0;
+  const Layout l = LayoutOf(hwnd, file);
+  if (y < l.rowsTop || x < kLeftColumn) return 0;
+  const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  const int32_t frames = FramesOf(file);
+  auto frameAt = [&](int px) {
+    return std::clamp(SampleOfColumn(px - kLeftColumn + gEditor.scroll, spp), 0, frames);
+  };
+  SampleEditorState& s = gEditor.state;
+  const int32_t anchor = frameAt(x);
+  if (ModifierFlags() & kModShift && s.selEnd > s.selStart) {
+    const bool left = anchor < (s.selStart + s.selEnd) / 2;
+    (left ? s.selStart : s.selEnd) = anchor;
+  } else {
+    s.selStart = s.selEnd = anchor;
+  }
+  const int32_t fixed = ModifierFlags() & kModShift ? (anchor < (s.selStart + s.selEnd) / 2 ? s.selEnd : s.selStart) : anchor;
+  CaptureMouse(hwnd);
+  // The frame under the mouse while it is down, and where it is released.
+  auto follow = [&]() {
+    const int32_t at = frameAt(Mouse().point.x);
+    const int32_t a = std::min(fixed, at), b = std::max(fixed, at);
+    if (a != s.selStart || b != s.selEnd) {
+      s.selStart = a;
+      s.selEnd = b;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+    }
+  };
+  while (StillDown()) follow();
+  follow();
+  ReleaseMouse(nullptr);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 1;
+}
+
+int OpenEditorOn(int32_t id, int32_t region) {
+  uint8_t* file = GetAudioFile(id);
+  if (!file) return 0;
+  if (gEditor.fileId != id || !gEditor.window) {
+    if (ReopenEditedFile(file) != 0) return 0;
+    gEditor = Editor();
+    gEditor.fileId = id;
+  }
+  file = GetAudioFile(id);
+  gEditor.state.region = region >= 0 && region < AF32(file, AF::Count) ? region : -1;
+  if (gEditor.state.region >= 0) {
+    uint8_t* r = RegionOf(file, gEditor.state.region);
+    gEditor.state.selStart = AF32(r, RF::Start);
+    gEditor.state.selEnd = std::min(AF32(r, RF::Start) + AF32(r, RF::Length), FramesOf(file));
+  }
+  gEditor.state.redraw = RedrawWindow;
+  gEditor.zoom = ZoomToFit(std::max(gEditor.state.selEnd - gEditor.state.selStart, 1), 600 - kLeftColumn);
+  const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  gEditor.scroll = std::max(ColumnOfSample(gEditor.state.selStart, spp) - 20, 0);
+  Refresh();
+  if (!gEditor.window) {
+    gEditor.window = OpenWindowByClass(kSampleEditorClassWord, id);
+    if (!gEditor.window) return 0;
+    char title[64];
+    AudioFileTitle(title, id);
+    SetWindowTitle(gEditor.window, title);
+  }
+  RedrawWindow(nullptr, 0);
+  return 1;
+}
+
+int OpenFromArrange(const uint8_t* event) {
+  uint8_t* region = GetRegionOfRef(event);
+  uint8_t* file = LastRegionFile();
+  if (!region || !file) return 0;
+  return OpenEditorOn(FindAudioFileNumber(file), Get16(event + 22));
+}
+
+}  // namespace
+
+int32_t SamplesPerPixel(int zoom) { return zoom >= 6 ? 1 << std::min(zoom - 6, 30) : -(1 << (6 - zoom)); }
+
+int ZoomToFit(int32_t frames, int width) {
+  int z = 6;
+  const int32_t limit = width > 20 ? frames / (width - 20) : frames;
+  while (SamplesPerPixel(z) < limit && SamplesPerPixel(z) < 128) ++z;
+  return z;
+}
+
+int32_t ColumnOfSample(int32_t s, int32_t spp) { return spp > 0 ? s / spp : s * -spp; }
+int32_t SampleOfColumn(int32_t c, int32_t spp) { return spp > 0 ? c * spp : c / -spp; }
+
+int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
+
+int32_t SampleEditorCommand(int number) {
+  const bool query = number & 0x300;
+  const int n = number & 0xFF;
+  SampleEditorState* s = Refresh();
+  const bool selection = s && s->selEnd > s->selStart;
+  if (query) {
+    if (number & 0x200) return 0;
+    switch (n) {
+      case 1: return s && SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
+      case 2: case 3: case 5: return selection;
+      case 4: return s && CurrentClipboardRef() != 0;
+      case 6: return s != nullptr;
+      case 17: case 18: return s != nullptr;
+      default: return selection;
+    }
+  }
+  if (!s) return 0;
+  int32_t r = 0;
+  switch (n) {
+    case 1: r = SampleEditorUndoRedo(); break;
+    case 2: r = SampleCut(); break;
+    case 3: r = SampleCopy(); break;
+    case 4: r = SamplePaste(); break;
+    case 5: r = SampleClear(); break;
+    case 6: s->selStart = 0; s->selEnd = FramesOf(s->file); break;
+    case 10: r = NormalizeSelection(); break;
+        case 12: r = FadeInSelection(); break;
+    case 13: r = FadeOutSelection(); break;
+    case 14: r = SilenceSelection(); break;
+    case 15: r = InvertSelection(); break;
+    case 16: r = ReverseSelection(); break;
+    case 17: r = TrimSelection(); break;
+    case 18: r = AnalyseDcOffset(); break;
+    default: break;
+  }
+  RedrawWindow(nullptr, 0);
+  return r;
+}
+
+int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
+  if (!view || !window) return 0;
+  switch (reason) {
+    case kReasonDraw:
+      gEditor.window = window;
+      DrawEditor(window->window);
+      return 0;
+    case kReasonClick:
+      gEditor.window = window;
+      return ClickEditor(window->window, static_cast<int16_t>(argument & 0xFFFF),
+                         static_cast<int16_t>((argument >> 16) & 0xFFFF));
+    case kReasonLostView:
+      if (uint8_t* f = EditedFile()) {
+        if (SampleUndo().fileRef == FileRefOf(f)) ClearSampleUndo(SampleUndo().fileRef);
+      }
+      CurrentSampleEditor() = nullptr;
+      gEditor = Editor();
+      return 0;
+    default: return 0;
+  }
+}
+
+// The window opens only on a usable file.
+static bool EditedFileUsable() { return EditedFile() != nullptr; }
+
+void InstallSampleEditor() {
+  SampleRegionValid() = EditedFileUsable;
+  if (WindowClassRec* c = GetWindowClass(kSampleEditorClassWord)) c->handler = SampleEditorClassHandler;
+  gOpenAudioRegion = OpenFromArrange;
+  gSampleEditorMenuCommand = SampleEditorCommand;
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The sample editor on a virtual X display, bare or (with "openbox" as the
+# second argument) under a window manager: a 10 s 440 Hz WAV made by sox is
+# dropped on track 1 of a song's arrange window; a double click on the
+# region opens the sample editor, which draws the waveform; a range selected
+# by a mouse drag across the rows and Functions > Normalize (answered with
+# Process) changes those frames of the file on disk to full scale and no
+# others (read back by sox), Edit > Undo gives the file back byte for byte.
+# Usage: sample-editor-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
+# Screenshots stay in $KESTROM_SHOTS when that is set.
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+songtool="$3"
+dropper="$4"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+command -v sox >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+need_mido_python
+[[ "$mode" == openbox ]] && start_openbox
+
+unset HOST_VIRTUAL_STORE
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/kestrom" || exit 1
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+"$python" - "$work/scale.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+scale = mido.MidiTrack()
+scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
+for note in (60, 62, 64, 65):
+    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
+    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+bass = mido.MidiTrack()
+bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
+bass.append(mido.Message('note_on', channel=1, note=36, velocity=90, time=3840))
+bass.append(mido.Message('note_off', channel=1, note=36, velocity=0, time=960))
+mid.tracks += [tempo, scale, bass]
+mid.save(sys.argv[1])
+PY
+"$songtool" audio-track "$work/scale.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+sox -D -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 gain -12 || exit 1
+cp "$work/tone.wav" "$work/original.wav"
+
+pid=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  shot failed
+  shown_windows
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+shot() {
+  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
+  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/sample-editor-$mode-$1.png" 2>/dev/null; }
+  return 0
+}
+screen="$(dirname "$0")/../../editors/tests/arrange-screen.py"
+# The box "LEFT TOP RIGHT BOTTOM COUNT" of the pixels of a colour in a shot.
+colour_box() {
+  "$python" - "$work/$1.ppm" "$2" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+xs, ys = [], []
+for y in range(img.h):
+    for x in range(img.w):
+        if img.at(x, y) == want:
+            xs.append(x)
+            ys.append(y)
+print(min(xs), min(ys), max(xs), max(ys), len(xs)) if xs else print(0, 0, 0, 0, 0)
+PY
+}
+watch_drawing
+"$work/bin/kestrom" "$work/audio.MSP" >>"$work/log.txt" 2>&1 &
+pid=$!
+frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+[[ -n "$frame" ]] || fail "the sequencer shows no window"
+two_boxes() {
+  shot opened || return 1
+  "$python" "$screen" boxes "$work/opened.ppm" | grep '^box' >"$work/opened.txt"
+  [[ $(wc -l <"$work/opened.txt") -ge 2 ]]
+}
+wait_until 20 two_boxes || fail "the arrange window shows no two sequences"
+read -r _ sl st sr sb _ < <(sort -k3n "$work/opened.txt" | head -1)
+read -r _ bl bt br bb _ < <(sort -k3n "$work/opened.txt" | tail -1)
+window_origin "$frame" || fail "the main window has no place on the screen"
+ry=$(( (st + sb) / 2 ))
+"$dropper" "$frame" $(( bl + 2 - wx )) $(( ry - wy )) "$work/tone.wav" || fail "the arrange window did not take the drop"
+colour_at() { "$python" "$screen" colour "$work/$1.ppm" "$2" "$3"; }
+region_shown() { shot dropped && [[ "$(colour_at dropped $((bl + 10)) $ry)" != F2F2F2 ]]; }
+wait_until 10 region_shown || fail "the dropped WAV shows no region at bar 3 of track 1"
+
+# A double click on the region opens the sample editor with the waveform,
+# the region (the whole file) selected: drawn inverted.
+xdo "$frame" mousemove $((bl + 20)) "$ry" click --repeat 2 --delay 60 1
+waveform() { shot editor && read -r gl gt gr gb gn < <(colour_box editor FF9FFF) && (( gn > 2000 )); }
+wait_until 15 waveform || fail "no sample editor drew the waveform"
+(( gr - gl > 300 )) || fail "the waveform is $((gr - gl)) pixels wide"
+# The file opens whole at 128 frames a pixel: column c of the rows is frame 128 c.
+x1=$((gl + 100)) x2=$((gl + 300)) y=$(( (gt + gb) / 2 ))
+xdo "$frame" mousemove "$x1" "$y" mousedown 1
+xdo "$frame" mousemove $((x1 + 60)) "$y"
+xdo "$frame" mousemove "$x2" "$y"
+xdo "$frame" mouseup 1
+inverted() {
+  shot selected && read -r il _ ir _ inn < <(colour_box selected FF9FFF) && (( inn > 500 )) &&
+    read -r _ _ _ _ green < <(colour_box selected 006000) && (( green > 2000 ))
+}
+wait_until 10 inverted || fail "the drag selected no range"
+(( il >= x1 - 2 && il <= x1 + 2 && ir >= x2 - 3 && ir <= x2 + 1 )) || fail "the selection is at $il..$ir, the drag went $x1..$x2"
+
+# Functions > Normalize (its first item), the question answered with
+# Process (its default).
+xkey "$frame" alt+u
+xkey "$frame" Return
+asked() { question=$(xdotool search --name "^Quarn Kestrom 7 DEMO$" 2>/dev/null | while read -r w; do
+  [[ "$w" != "$frame" ]] && viewable "$w" && echo "$w"; done | head -1); [[ -n "$question" ]]; }
+wait_until 10 asked || fail "Normalize asked no question"
+shot question
+xkey "$question" Return 2>/dev/null
+normalized() {
+  "$python" - "$work/tone.wav" "$work/original.wav" "$(( (x1 - gl) * 128 ))" "$(( (x2 - gl) * 128 ))" <<'PY'
+import sys, subprocess
+import numpy as np
+def raw(path):
+    return np.frombuffer(subprocess.run(['sox', path, '-t', 'raw', '-e', 'signed', '-b', '16', '-L', '-'],
+                                        capture_output=True, check=True).stdout, dtype='<i2').astype(np.int32)
+now, was = raw(sys.argv[1]), raw(sys.argv[2])
+a, b = int(sys.argv[3]), int(sys.argv[4])
+ok = len(now) == len(was) and np.max(np.abs(now[a:b])) == 32767 and np.array_equal(now[:a], was[:a]) and \
+    np.array_equal(now[b:], was[b:]) and abs(np.max(np.abs(now[a:b])) / np.max(np.abs(was[a:b])) - 4) < 0.05
+sys.exit(0 if ok else 1)
+PY
+}
+wait_until 15 normalized || fail "Normalize did not bring the selected frames of the file to full scale"
+shot normalized
+
+# Edit > Undo (its first item): the file as it was.
+xkey "$frame" alt+e
+xkey "$frame" Return
+wait_until 15 cmp -s "$work/tone.wav" "$work/original.wav" || fail "Undo did not give the file back"
+shot undone
+xkey "$frame" alt+F4
+box=$(second_window "$frame")
+[[ -n "$box" ]] && click_control "$box" 101
+ends "$pid" || fail "the sequencer did not quit"
+echo "($mode) a dragged range normalized in the sample editor changed the file, Undo restored it"
