@@ -100,6 +100,9 @@ int main() {
     e.primeFifo = 1;
     e.kernel = CurveKernel;
     e.kernelUser = &curve;
+    // As the effect does when it is prepared: the transforms are planned
+    // off the audio thread.
+    PrepareFftSize(static_cast<int>(n));
     if (!e.Start(2 * kBlock)) {
       std::fprintf(stderr, "bench frame_engine: no engine arrays\n");
       return 1;
@@ -151,7 +154,8 @@ int main() {
     DeleteProjekt(w);
     const size_t delay = static_cast<size_t>(2 * e.Geometry().L + e.Geometry().Ha);
     double diff = 0.0, sig = 0.0;
-    for (size_t i = 4 * static_cast<size_t>(n); i + delay + 1 < static_cast<size_t>(kFrames); ++i) {
+    const size_t playedFrames = static_cast<size_t>(buffers) * kBlock;
+    for (size_t i = 4 * static_cast<size_t>(n); i + delay < playedFrames; ++i) {
       const double d = played[2 * (i + delay)] - offline[i];
       diff += d * d;
       sig += static_cast<double>(offline[i]) * offline[i];
