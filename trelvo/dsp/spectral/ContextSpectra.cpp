@@ -73,7 +73,7 @@ float* DspModeAnalysis(TDspEngineContext* c, LONG mode, LONG* floats) {
   if (floats) *floats = 0;
   if (!c || !c->SpectralSets) return nullptr;
   const LONG i = ModeIndex(c, mode);
-  if (i == 0 && c->Params && Resolution(c) / 2 < kAnalysebufferFloats)
+  if (i == 0 && c->Params && Resolution(c) / 2 <= kAnalysebufferFloats)
     if (float* b = c->Params->DspGetFloatBuffer("Analysebuffer")) {
       if (floats) *floats = kAnalysebufferFloats;
       return b;

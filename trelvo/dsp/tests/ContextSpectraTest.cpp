@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "host/user/Scripted.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
@@ -44,6 +47,7 @@ TEST(SpectrumPair, ResampledToAFinerAndACoarserSize) {
     ASSERT_EQ(cc[g], 1.5f) << g;
     ASSERT_EQ(cf[g], 4.0f * g + 1.5f) << g;
   }
+  EXPECT_EQ(cc[1024], -1.0f);  // nothing past the new N/2
   // The same size leaves the new arrays as they are.
   std::vector<float> sc(1024, 7.0f), sf(1024, 8.0f);
   ResampleSpectrumPair(oc.data(), of.data(), sf.data(), sc.data(), 1024, 1024);
@@ -226,6 +230,30 @@ TEST_F(ContextSpectra, ProcessingPassRunsTheEngineOnTheSample) {
     else
       ASSERT_NEAR(out[i], st[i], 1.0f) << i;
   }
+}
+
+// The static analysis of a context bound to the compound effect lands in
+// the denoiser's "Analysebuffer" (1024 floats at N = 2048: bin N/2 is not
+// written past it); the dynamic ones in the context's own arrays.
+TEST_F(ContextSpectra, StaticAnalysisFillsTheDenoisersAnalysebuffer) {
+  auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+  ASSERT_TRUE(compound);
+  ASSERT_EQ(compound->EnsureEngine(), 1);
+  ASSERT_TRUE(compound->GetEngine());
+  TDspEngineContext* c = compound->GetEngine()->Context;
+  ASSERT_TRUE(c && c->SpectralSets);
+  c->FrameSetup->FftSize = 2048;
+  c->SpectralSets->Channels = 1;
+  auto* denoiser = dynamic_cast<CVirtualDenoiser*>(c->DenoiserEffect);
+  ASSERT_TRUE(denoiser);
+  LONG floats = 0;
+  EXPECT_EQ(DspModeAnalysis(c, 1, &floats), denoiser->GetCurve(2));
+  EXPECT_EQ(floats, 1024);
+  SampleInfo* si = Wave(std::vector<float>(8192, 500.0f));
+  ASSERT_EQ(DspRunSpectralPass(c, 0, si, nullptr, 0, 8192, 8192, 8192, 0, 1, 1), 1);
+  EXPECT_NEAR(denoiser->GetCurve(2)[0], 500.0f * 100.0f, 1.0f);
+  EXPECT_NE(DspModeAnalysis(c, 2, nullptr), denoiser->GetCurve(2));
+  compound->CloseEffect();
 }
 
 // The range runs: which part of the current range each mode analyses and

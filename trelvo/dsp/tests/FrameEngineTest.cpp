@@ -131,12 +131,14 @@ TEST(FrameEngine, GeometryPerPrecision) {
   EXPECT_EQ(FramesPerBuffer(10, 16384, 8192, 12288), 2);
   EXPECT_EQ(FramesPerBuffer(10, 8192, 8192, 6144), 5);
   EXPECT_EQ(FramesPerBuffer(3, 16384, 8192, 5461), 5);
+  EXPECT_EQ(FramesPerBuffer(5, 16384, 8192, 9362), 2);
+  EXPECT_EQ(FramesPerBuffer(5, 8192, 8192, 4681), 5);
 }
 
 TEST(FrameEngine, DriftPreRollAndSixteenBitTables) {
   const struct {
     LONG level, hs, drift;
-  } kDrift[] = {{2500, 1024, 0}, {7000, 1024, 2}, {1500, 1024, 0}, {-4000, 1024, -1}, {999, 100, -3}, {2000, 100, 6}};
+  } kDrift[] = {{2500, 1024, 0}, {7000, 1024, 2}, {1500, 1024, 0}, {-4000, 1024, -1}, {999, 100, -3}, {1000, 100, 0}, {2000, 100, 6}};
   for (const auto& d : kDrift) EXPECT_EQ(FifoDriftCorrection(d.level, d.hs), d.drift) << d.level;
   EXPECT_EQ(FifoDriftCorrection(5000, 0), 0);  // a degenerate hop divides nothing
 
