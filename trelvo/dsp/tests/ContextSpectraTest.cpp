@@ -188,6 +188,42 @@ TEST_F(ContextSpectra, AnalysisScalesBySumFramesAndSize) {
   EXPECT_NEAR(Analysis(1)[0], 524.0f * 2000.0f / 1024.0f * 100.0f, 1.0f);
 }
 
+// The display range: "SpektrMax" the largest of bins 1 ... N/2 - 3 (not the
+// DC bin, not the top three), kept from earlier analyses; "SpektrMin" the
+// smallest, restarting from "SpektrMax" in the static mode and carried over
+// in the dynamic ones.
+TEST_F(ContextSpectra, AnalysisSetsTheDisplayRange) {
+  c_->FrameSetup->FftSize = 1024;
+  c_->SpectralSets->Channels = 1;
+  const LONG length = 10240;  // ten frames
+  std::vector<float> x(length);
+  for (LONG i = 0; i < length; ++i)
+    x[static_cast<size_t>(i)] = std::round(10000.0 + 1000.0 * std::sin(2 * M_PI * 64 * i / 1024.0) +
+                                           3000.0 * std::sin(2 * M_PI * 511 * i / 1024.0));
+  SampleInfo* si = Wave(x);
+  const float floor = 100.0f / 10.0f / 1024.0f;
+  c_->Params->DspSetSpectrumRange("SpektrMax", 0.0f);
+  c_->Params->DspSetSpectrumRange("SpektrMin", 0.0f);
+  ASSERT_EQ(DspRunSpectralPass(c_, 0, si, nullptr, 0, length, length, length, 0, 1, 1), 1);
+  EXPECT_GT(Analysis(1)[0], 900000.0f);
+  EXPECT_GT(Analysis(1)[511], 140000.0f);
+  EXPECT_NEAR(c_->Params->DspGetSpectrumRange("SpektrMax"), 50000.0f, 10.0f);  // bin 64
+  EXPECT_NEAR(c_->Params->DspGetSpectrumRange("SpektrMin"), floor, 1e-6f);
+  // A quieter dynamic analysis keeps the maximum; its minimum carries over.
+  c_->Params->DspSetSpectrumRange("SpektrMin", 0.0001f);
+  std::vector<float> quiet(length);
+  for (LONG i = 0; i < length; ++i) quiet[static_cast<size_t>(i)] = std::round(500.0 * std::sin(2 * M_PI * 32 * i / 1024.0));
+  SampleInfo* q = Wave(quiet);
+  c_->SpectralSets->Mode = 2;
+  ASSERT_EQ(DspRunSpectralPass(c_, 0, q, nullptr, 0, length, length, length, 0, 1, 1), 1);
+  EXPECT_NEAR(c_->Params->DspGetSpectrumRange("SpektrMax"), 50000.0f, 10.0f);
+  EXPECT_EQ(c_->Params->DspGetSpectrumRange("SpektrMin"), 0.0001f);
+  // The static mode starts its minimum again.
+  c_->SpectralSets->Mode = 1;
+  ASSERT_EQ(DspRunSpectralPass(c_, 0, q, nullptr, 0, length, length, length, 0, 1, 1), 1);
+  EXPECT_NEAR(c_->Params->DspGetSpectrumRange("SpektrMin"), floor, 1e-6f);
+}
+
 // "Both": the first channel leaves raw sums, the second adds its own and
 // divides by 2f; interleaved stereo read by channel offset and stride.
 TEST_F(ContextSpectra, TwoChannelAnalysisDividesByTwiceTheFrames) {
