@@ -26,6 +26,11 @@ constexpr LONG kNoisePrintBins = 1024;
 // drained into it).
 struct SpectralKernelState {
   LONG n = 0;
+  // The noise prints and the dehisser's levels are noise magnitudes of a
+  // square-root Hann frame of N samples; the frame engine's analysis window
+  // (summing to 2) gives noise another magnitude. Blocks are brought to the
+  // prints' scale (the same noise energy) for the stages and back.
+  float blockScale = 1.0f;
   DspArray dry{}, gains{};
   SpectralFrameEngine engine;
   DspArray queue{};  // interleaved stereo input, 16-bit or float as the buffer
@@ -92,6 +97,15 @@ void SpectralRun(TDspEngineContext* ctx, SpectralKernelState& s, BYTE* buffer, L
   }
 }
 
+// A square-root Hann frame of N samples has a noise energy of N/2 per
+// unit input power; the engine's window that of the sum of its taps squared.
+void MatchPrintScale(SpectralKernelState* s) {
+  const FrameGeometry& g = s->engine.Geometry();
+  double energy = 0.0;
+  for (LONG j = -g.M; j <= g.M; ++j) energy += static_cast<double>(s->engine.AnalysisTap(j)) * s->engine.AnalysisTap(j);
+  s->blockScale = energy > 0.0 ? static_cast<float>(std::sqrt(0.5 * s->n / energy)) : 1.0f;
+}
+
 }  // namespace
 
 bool SpectralKernelAlloc(TDspEngineContext* ctx) {
@@ -117,6 +131,7 @@ bool SpectralKernelAlloc(TDspEngineContext* ctx) {
   e.reinitRequest = 1;
   // Windows, calibration and rings are built here, off the audio thread.
   ok = ok && e.Start(2 * kChunkFrames);
+  if (ok) MatchPrintScale(s);
   if (!ok) {
     FreeArrays(s);
     s->n = 0;
@@ -132,7 +147,7 @@ void SpectralKernelStart(TDspEngineContext* ctx, LONG) {
   s->queueHead = s->queueFill = 0;
   s->engine.precision = ctx->FrameSetup->Precision;
   s->engine.reinitRequest = 1;
-  s->engine.Start(2 * kChunkFrames);
+  if (s->engine.Start(2 * kChunkFrames)) MatchPrintScale(s);
 }
 
 void RunSpectralKernel(TDspEngineContext* ctx, DWORD) {
@@ -157,6 +172,7 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   TDspParamAccessor* p = ctx->Params;
   if (!s || !p || n != s->n) return;
   const LONG h = n / 2;
+  for (LONG i = 0; i < n; ++i) block[i] *= s->blockScale;
   RealFft(block, n);
 
   // Denoiser stage.
@@ -240,6 +256,8 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
     }
   }
   CcsFftInverse2(block, n, 1.0f, 1.0f, 1.0f);
+  const float back = 1.0f / s->blockScale;
+  for (LONG i = 0; i < n; ++i) block[i] *= back;
 }
 
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,
