@@ -240,6 +240,35 @@ TEST(FrameEngine, RealtimeIdentityIsTheInputDelayed) {
   }
 }
 
+// A source that always has input (the effect pulling ahead): the frame
+// budget trunc(S / Hs + 4) / 2 minus the drift correction makes at most two
+// frames per 1024-frame buffer, and the drift control holds the FIFO level
+// near its band instead of letting it grow by 684 values a buffer.
+TEST(FrameEngine, DriftControlHoldsTheFifoLevelWithAPullingSource) {
+  SpectralFrameEngine e;
+  std::vector<SHORT> source(2 * 4096, 100);
+  auto always = [](void* user, void* dst, DWORD bytes) {
+    std::memcpy(dst, static_cast<std::vector<SHORT>*>(user)->data(), bytes);
+    return true;
+  };
+  std::vector<SHORT> buf(2048);
+  LONG lowest = 1 << 30, highest = 0, most = 0, fewest = 99;
+  for (int call = 0; call < 400; ++call) {
+    ASSERT_EQ(e.RunRealtime(always, &source, 2048, buf.data(), nullptr), 1);
+    const LONG made = e.FramesLastCall() - 1;  // the counter also counts the frame that ended the loop
+    most = std::max(most, made);
+    fewest = std::min(fewest, made);
+    if (call > 20) {
+      lowest = std::min(lowest, e.FifoLevel());
+      highest = std::max(highest, e.FifoLevel());
+    }
+  }
+  EXPECT_EQ(most, 2);
+  EXPECT_GE(fewest, 1);
+  EXPECT_GE(lowest, 0);
+  EXPECT_LT(highest, 2000 + 3 * 2 * 683);
+}
+
 // Float output is the FIFO value times 2^-15; input of floats is scaled by 32768.
 TEST(FrameEngine, RealtimeFloatBuffers) {
   SpectralFrameEngine e;
