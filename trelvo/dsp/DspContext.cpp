@@ -7,6 +7,8 @@
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/spectral/ContextSpectra.h"
+#include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Memory.h"
 
@@ -133,6 +135,13 @@ TDspEngineContext* DspContextCreate(LONG type) {
     c->SpectralStages = new (std::nothrow) DspSpectralStage[2]{};
     c->GainStages = new (std::nothrow) DspGainStage[3]{};
     c->SpectralKernelBlocks = new (std::nothrow) DspKernelBlock[5]{};
+    c->SpectralSets = NewBlock<DspSpectralSets>();
+    if (c->SpectralSets) {
+      c->SpectralSets->Mode = 1;
+      c->SpectralSets->AnalyseAccuracy = 1;
+      c->SpectralSets->Channels = 3;
+      c->SpectralSets->Volold = 1.0f;
+    }
   }
   if (IsNoiseReduction(type)) {
     c->DehisserValues = NewBlock<DspDehisserValues>();
@@ -189,6 +198,10 @@ void DspContextFree(TDspEngineContext* c) {
     c->EnhancerState->EnhancerLock = nullptr;
   }
   DspFreeKernelStates(c);
+  DspFreeSpectralSets(c);
+  DeleteBlock(c->SpectralSets);
+  delete c->OfflineFrames;
+  c->OfflineFrames = nullptr;
   DspArrayFree(&c->KernelScratch);
   delete c->NoiseEditor;
   delete c->FilterEditor;

@@ -31,6 +31,7 @@ class CCOMPRVEXOLD;
 struct SpectralKernelState;
 struct EnhancerKernelState;
 struct DynamicsKernelState;
+class SpectralFrameEngine;
 
 enum : LONG {
   DSP_CONTEXT_DENOISE = 2,
@@ -247,6 +248,30 @@ struct DspKernelBlock {
   LONG Words[16];
 };
 
+// The spectral sets of the FFT filter and the settings of their passes
+// (trelvo/dsp/spectral/ContextSpectra.h). Index 0 static, 1 dynamic start,
+// 2 dynamic end; the static analysis and curve are the effects' buffers
+// when they exist.
+struct DspSpectralSets {
+  LONG Mode;              // 1 static, 2 dynamic start, 3 dynamic end
+  LONG AllocatedN;        // the resolution the arrays hold
+  LONG AnalysePrecision;  // 0 hop N, 1 hop N/2, 2 hop N/8
+  LONG AnalyseAccuracy;   // 1 no window, 2 Hann
+  LONG Channels;          // analysed: 1 first, 2 second, 3 both
+  LONG FirstPass;         // the first channel of a two-channel analysis
+  float BlockTotal, BlockCounter;
+  float Volold;           // linear volume last folded into the curves
+  DspArray Analysis[3], Curve[3], Filtered[3];
+  LONG AnalFrames;        // seconds analysed for the static mode, 0 the whole range
+  LONG MorphMode;
+  float Vol;
+  // The settings of the last processing run.
+  struct {
+    LONG Resolution, Morph_Mode, Filter_Precision, Mode;
+    float Vol;
+  } Applied;
+};
+
 class TDspEngineContext {
  public:
   DspKernelBlock* KernelScalars;
@@ -301,6 +326,10 @@ class TDspEngineContext {
   SpectralKernelState* SpectralKernel;
   EnhancerKernelState* EnhancerKernel;
   DynamicsKernelState* DynamicsKernel;
+
+  // The spectral sets and the frame engine of the offline passes.
+  DspSpectralSets* SpectralSets;
+  SpectralFrameEngine* OfflineFrames;
 
   // Guards the spectral blocks between the playback thread and the editor
   // (types 2 and 3).

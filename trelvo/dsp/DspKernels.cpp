@@ -13,19 +13,28 @@
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
+#include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/engine/ObjectRender.h"
 #include "host/kernel/Sync.h"
 
-constexpr LONG kChunkFrames = 4096;   // frames handled in one piece
-constexpr LONG kMaxStartup = 8192;
+constexpr LONG kChunkFrames = 4096;   // frames handed to the frame engine in one call
 constexpr LONG kNoisePrintBins = 1024;
 
+// The spectral kernel: the context's frame engine around the block stages
+// below, and the queue its input is pulled from (the effect processes its
+// buffer in place, so each buffer's input is queued before its output is
+// drained into it).
 struct SpectralKernelState {
-  LONG n = 0, hop = 0, h = 0;
-  LONG inCap = 0, outCap = 0;
-  DspArray window{}, frame{}, dry{}, gains{};
-  DspArray in[2]{}, out[2]{}, acc[2]{};
-  LONG inLen[2]{}, outLen[2]{};
+  LONG n = 0;
+  // The noise prints and the dehisser's levels are noise magnitudes of a
+  // square-root Hann frame of N samples; the frame engine's analysis window
+  // (summing to 2) gives noise another magnitude. Blocks are brought to the
+  // prints' scale (the same noise energy) for the stages and back.
+  float blockScale = 1.0f;
+  DspArray dry{}, gains{};
+  SpectralFrameEngine engine;
+  DspArray queue{};  // interleaved stereo input, 16-bit or float as the buffer
+  LONG queueBytes = 0, queueHead = 0, queueFill = 0;
 };
 
 // The enhancer's design record and multiband working state, and the input
@@ -41,66 +50,60 @@ struct EnhancerKernelState {
 namespace {
 
 void FreeArrays(SpectralKernelState* s) {
-  DspArrayFree(&s->window);
-  DspArrayFree(&s->frame);
   DspArrayFree(&s->dry);
   DspArrayFree(&s->gains);
-  for (int c = 0; c < 2; ++c) {
-    DspArrayFree(&s->in[c]);
-    DspArrayFree(&s->out[c]);
-    DspArrayFree(&s->acc[c]);
-  }
+  DspArrayFree(&s->queue);
+  s->engine.Release();
 }
 
 inline float ToScale(const SHORT* p, LONG i) { return static_cast<float>(p[i]); }
 inline float ToScale(const float* p, LONG i) { return p[i] * 32768.0f; }
-inline void FromScale(SHORT* p, LONG i, float v) {
-  const float r = std::nearbyint(v);
-  p[i] = static_cast<SHORT>(r > 32767.0f ? 32767 : (r < -32768.0f ? -32768 : static_cast<int>(r)));
-}
-inline void FromScale(float* p, LONG i, float v) { p[i] = v / 32768.0f; }
 
-// One frame of channel c: analysis window, block stages, synthesis window,
-// overlap into the accumulator; the finished hop goes to the output queue.
-void RunFrame(TDspEngineContext* ctx, SpectralKernelState& s, int c) {
-  float* f = s.frame.data;
-  const float* w = s.window.data;
-  const float* in = s.in[c].data;
-  for (LONG i = 0; i < s.n; ++i) f[i] = in[i] * w[i];
-  f[s.n] = f[s.n + 1] = 0.0f;
-  ProcessDenoisDehissBlock(ctx, f, s.n, c);
-  float* acc = s.acc[c].data;
-  for (LONG i = 0; i < s.n; ++i) acc[i] += f[i] * w[i];
-  float* out = s.out[c].data + s.outLen[c];
-  std::memcpy(out, acc, static_cast<size_t>(s.hop) * sizeof(float));
-  s.outLen[c] += s.hop;
-  std::memmove(acc, acc + s.hop, static_cast<size_t>(s.n - s.hop) * sizeof(float));
-  std::memset(acc + (s.n - s.hop), 0, static_cast<size_t>(s.hop) * sizeof(float));
-  std::memmove(s.in[c].data, s.in[c].data + s.hop, static_cast<size_t>(s.inLen[c] - s.hop) * sizeof(float));
-  s.inLen[c] -= s.hop;
+bool PullQueued(void* user, void* dst, DWORD bytes) {
+  auto* s = static_cast<SpectralKernelState*>(user);
+  if (static_cast<LONG>(bytes) > s->queueFill - s->queueHead) return false;
+  std::memcpy(dst, reinterpret_cast<BYTE*>(s->queue.data) + s->queueHead, bytes);
+  s->queueHead += static_cast<LONG>(bytes);
+  return true;
 }
 
-template <typename T>
-void SpectralRun(TDspEngineContext* ctx, SpectralKernelState& s, T* buffer, LONG frames) {
+void StageBlock(void* user, float* block, LONG n, int channel) {
+  ProcessDenoisDehissBlock(static_cast<TDspEngineContext*>(user), block, n, channel);
+}
+
+// Queues `frames` frames of the buffer and drains as many into it.
+void SpectralRun(TDspEngineContext* ctx, SpectralKernelState& s, BYTE* buffer, LONG frames, LONG frameBytes,
+                 bool isFloat) {
   LONG done = 0;
+  s.engine.outputFloat = isFloat ? 1 : 0;
+  s.engine.precision = ctx->FrameSetup->Precision;
   while (done < frames) {
     const LONG chunk = std::min(kChunkFrames, frames - done);
-    T* p = buffer + 2 * done;
-    for (int c = 0; c < 2; ++c) {
-      float* in = s.in[c].data + s.inLen[c];
-      for (LONG i = 0; i < chunk; ++i) in[i] = ToScale(p, 2 * i + c);
-      s.inLen[c] += chunk;
-      while (s.inLen[c] >= s.n && s.outLen[c] + s.hop <= s.outCap) RunFrame(ctx, s, c);
-      // The queue was primed with at least one hop, so it always holds the chunk.
-      const LONG take = std::min(chunk, s.outLen[c]);
-      const float* out = s.out[c].data;
-      for (LONG i = 0; i < take; ++i) FromScale(p, 2 * i + c, out[i]);
-      for (LONG i = take; i < chunk; ++i) FromScale(p, 2 * i + c, 0.0f);
-      std::memmove(s.out[c].data, s.out[c].data + take, static_cast<size_t>(s.outLen[c] - take) * sizeof(float));
-      s.outLen[c] -= take;
+    BYTE* p = buffer + static_cast<size_t>(done) * frameBytes;
+    if (s.queueHead > 0) {
+      std::memmove(s.queue.data, reinterpret_cast<BYTE*>(s.queue.data) + s.queueHead,
+                   static_cast<size_t>(s.queueFill - s.queueHead));
+      s.queueFill -= s.queueHead;
+      s.queueHead = 0;
     }
+    const LONG bytes = chunk * frameBytes;
+    if (s.queueFill + bytes > s.queueBytes) s.queueFill = 0;  // not reached: the engine keeps less than a frame
+    std::memcpy(reinterpret_cast<BYTE*>(s.queue.data) + s.queueFill, p, static_cast<size_t>(bytes));
+    s.queueFill += bytes;
+    if (!s.engine.RunRealtime(PullQueued, &s, 2 * chunk, isFloat ? nullptr : reinterpret_cast<SHORT*>(p),
+                              isFloat ? reinterpret_cast<float*>(p) : nullptr))
+      return;  // no engine arrays: the rest passes unchanged
     done += chunk;
   }
+}
+
+// A square-root Hann frame of N samples has a noise energy of N/2 per
+// unit input power; the engine's window that of the sum of its taps squared.
+void MatchPrintScale(SpectralKernelState* s) {
+  const FrameGeometry& g = s->engine.Geometry();
+  double energy = 0.0;
+  for (LONG j = -g.M; j <= g.M; ++j) energy += static_cast<double>(s->engine.AnalysisTap(j)) * s->engine.AnalysisTap(j);
+  s->blockScale = energy > 0.0 ? static_cast<float>(std::sqrt(0.5 * s->n / energy)) : 1.0f;
 }
 
 }  // namespace
@@ -114,37 +117,37 @@ bool SpectralKernelAlloc(TDspEngineContext* ctx) {
   if (!s) return false;
   if (s->n != n) FreeArrays(s);
   s->n = n;
-  s->hop = n / 2;
-  s->h = n / 2;
-  s->inCap = n + kChunkFrames;
-  s->outCap = kMaxStartup + kChunkFrames + n;
-  bool ok = DspArrayAlloc(&s->window, n) && DspArrayAlloc(&s->frame, n + 2) && DspArrayAlloc(&s->dry, n + 2) &&
-            DspArrayAlloc(&s->gains, n / 2);
-  for (int c = 0; c < 2 && ok; ++c)
-    ok = DspArrayAlloc(&s->in[c], s->inCap) && DspArrayAlloc(&s->out[c], s->outCap) && DspArrayAlloc(&s->acc[c], n);
+  s->queueBytes = static_cast<LONG>(sizeof(float)) * 2 * (kChunkFrames + 2 * n);
+  bool ok = DspArrayAlloc(&s->dry, n + 2) && DspArrayAlloc(&s->gains, n / 2) &&
+            DspArrayAlloc(&s->queue, s->queueBytes / static_cast<LONG>(sizeof(float)));
+  SpectralFrameEngine& e = s->engine;
+  e.resolution = n;
+  e.precision = ctx->FrameSetup->Precision;
+  e.kernel = StageBlock;
+  e.kernelUser = ctx;
+  e.realtimeChain = 1;
+  e.primeFifo = 1;
+  e.fifoLength = 2 * (2 * kChunkFrames + 4 * n);
+  e.reinitRequest = 1;
+  // Windows, calibration and rings are built here, off the audio thread.
+  ok = ok && e.Start(2 * kChunkFrames);
+  if (ok) MatchPrintScale(s);
   if (!ok) {
     FreeArrays(s);
     s->n = 0;
     return false;
   }
-  for (LONG i = 0; i < n; ++i)
-    s->window.data[i] = std::sqrt(0.5f * (1.0f - std::cos(6.283185307f * static_cast<float>(i) / static_cast<float>(n))));
   PrepareFftSize(static_cast<int>(n));
   return true;
 }
 
-void SpectralKernelStart(TDspEngineContext* ctx, LONG startup) {
+void SpectralKernelStart(TDspEngineContext* ctx, LONG) {
   SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
   if (!s || !s->n) return;
-  startup = std::clamp(startup, s->n, kMaxStartup);
-  for (int c = 0; c < 2; ++c) {
-    std::memset(s->in[c].data, 0, static_cast<size_t>(s->in[c].count) * sizeof(float));
-    std::memset(s->out[c].data, 0, static_cast<size_t>(s->out[c].count) * sizeof(float));
-    std::memset(s->acc[c].data, 0, static_cast<size_t>(s->acc[c].count) * sizeof(float));
-    // The first sample meets a full overlap; the output lags by `startup`.
-    s->inLen[c] = s->n - s->hop;
-    s->outLen[c] = std::max(startup - (s->n - s->hop), s->hop);
-  }
+  s->queueHead = s->queueFill = 0;
+  s->engine.precision = ctx->FrameSetup->Precision;
+  s->engine.reinitRequest = 1;
+  if (s->engine.Start(2 * kChunkFrames)) MatchPrintScale(s);
 }
 
 void RunSpectralKernel(TDspEngineContext* ctx, DWORD) {
@@ -159,16 +162,17 @@ void RunSpectralKernel(TDspEngineContext* ctx, DWORD) {
   if (!s || !s->n) return;  // no state: the buffer passes unchanged
   const LONG frames = r.ProcessedLength / 2;
   if (r.SampleFormat)
-    SpectralRun(ctx, *s, r.InputFloat, frames);
+    SpectralRun(ctx, *s, reinterpret_cast<BYTE*>(r.InputFloat), frames, 8, true);
   else
-    SpectralRun(ctx, *s, r.Input16, frames);
+    SpectralRun(ctx, *s, reinterpret_cast<BYTE*>(r.Input16), frames, 4, false);
 }
 
 void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG channel) {
   SpectralKernelState* s = ctx->SpectralKernel;
   TDspParamAccessor* p = ctx->Params;
   if (!s || !p || n != s->n) return;
-  const LONG h = s->h;
+  const LONG h = n / 2;
+  for (LONG i = 0; i < n; ++i) block[i] *= s->blockScale;
   RealFft(block, n);
 
   // Denoiser stage.
@@ -252,6 +256,8 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
     }
   }
   CcsFftInverse2(block, n, 1.0f, 1.0f, 1.0f);
+  const float back = 1.0f / s->blockScale;
+  for (LONG i = 0; i < n; ++i) block[i] *= back;
 }
 
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,

@@ -382,7 +382,7 @@ TEST(MasterChain, HoldsTheDspEffectsOffAndRunsTheCompound) {
   EXPECT_FALSE(compound->CheckActive());
 
   // The FFT filter on with a curve of 0.5: the mix comes out at half its
-  // level, delayed by the kernel's start-up length.
+  // level, delayed by the frame engine's two windows and one hop.
   CAudioEffect* filter = compound->FindMember(202);
   filter->SwitchOn(1, 0, 0);
   ASSERT_TRUE(filter->CheckOn(0));
@@ -397,7 +397,7 @@ TEST(MasterChain, HoldsTheDspEffectsOffAndRunsTheCompound) {
               EFFECT_OK);
     all.insert(all.end(), out.begin(), out.end());
   }
-  const size_t delay = 2 * 4096;
+  const size_t delay = 2 * (4096 + 683);
   for (size_t i = delay; i < all.size(); ++i) {
     const double expected = 0.5 * std::sin(0.001 * static_cast<double>(i - delay));
     ASSERT_NEAR(all[i], expected, 2e-3) << i;

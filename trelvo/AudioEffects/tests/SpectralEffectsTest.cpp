@@ -115,8 +115,9 @@ TEST(SpectralSets, EngineProcessRunsTheStartupOnceAfterAReset) {
   c->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_STEREO);
   std::vector<SHORT> block(2 * 1024);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<SHORT>((i * 37) % 2000 - 1000);
-  // All members off: the kernel passes the signal, delayed by the start-up
-  // length (4096 frames at precision 3, 8192 at 8).
+  // All members off: the kernel passes the signal, delayed by twice the
+  // window length plus the hop the FIFO holds (4096 + 683 frames at
+  // precision 3, 8192 + 1024 at 8).
   for (LONG precision : {3L, 8L}) {
     e->Context->FrameSetup->Precision = precision;
     e->RequestReset();
@@ -127,8 +128,11 @@ TEST(SpectralSets, EngineProcessRunsTheStartupOnceAfterAReset) {
       out.insert(out.end(), buf.begin(), buf.end());
       EXPECT_EQ(e->Context->Controls->DenoiseResetPending, 0);
     }
-    const size_t delay = 2 * (precision == 3 ? 4096 : 8192);
-    for (size_t i = 0; i < delay; ++i) ASSERT_EQ(out[i], 0) << i;
+    const size_t delay = 2 * (precision == 3 ? 4096 + 683 : 8192 + 1024);
+    // At precision 8 the window is twice the FFT size: the frames just ahead
+    // of the signal's start carry a trace of it, up to one window early.
+    const size_t silent = precision == 3 ? delay : delay - 2 * 4096;
+    for (size_t i = 0; i < silent; ++i) ASSERT_EQ(out[i], 0) << i;
     for (size_t i = delay; i < out.size(); ++i) ASSERT_NEAR(out[i], block[(i - delay) % block.size()], 1) << i;
   }
 }

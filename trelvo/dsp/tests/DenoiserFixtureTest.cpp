@@ -75,7 +75,7 @@ class DenoiserFixture : public ::testing::Test {
     std::fwrite(output.data(), 4, output.size(), f);
     std::fclose(f);
     const std::string cmd = "/usr/bin/python3 " TEST_SOURCE_DIR "/denoise_measure.py " + Temp("mix.f32") + " " +
-                            Temp("out.f32") + " 4096 1000";
+                            Temp("out.f32") + " 4779 1000";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     ASSERT_EQ(std::fscanf(p, "%f %f", floor, level), 2);

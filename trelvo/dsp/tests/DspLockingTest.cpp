@@ -111,7 +111,7 @@ TEST(DspLocking, AShortFilterCurveIsNotReadPastItsEnd) {
     out.insert(out.end(), buf.begin(), buf.end());
   }
   // The context's own flat curve took its place: the signal passes.
-  const size_t delay = 2 * 4096;
+  const size_t delay = 2 * (4096 + 683);
   for (size_t i = delay; i < out.size(); ++i) ASSERT_NEAR(out[i], block[(i - delay) % block.size()], 1) << i;
   e->BindMember("FFTFilter", c->FindMember(202));
   c->CloseEffect();
