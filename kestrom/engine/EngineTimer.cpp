@@ -135,7 +135,9 @@ void CycleStep(uint8_t* song) {
   // record options merge the passes.
   if (SongByte(song, EngineSongField::MidiRecord) && !(song[kRecordOptionsField] & kMergePasses)) CutRecording();
   const ClockReference r = ReadClockReference();
-  const uint64_t at = r.time + static_cast<uint64_t>(TicksToMicroseconds((right - r.position) >> 8, r.tempo));
+  // Taken in 64 bits: a song's locators and the clock's position may lie far apart.
+  const uint64_t at =
+      r.time + static_cast<uint64_t>(TicksToMicroseconds((int64_t{right} - int64_t{r.position}) >> 8, r.tempo));
   SetEnginePosition(song, left);
   SetSongByte(song, EngineSongField::EngineRequests,
               static_cast<uint8_t>(SongByte(song, EngineSongField::EngineRequests) | 2));
