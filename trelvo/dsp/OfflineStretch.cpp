@@ -352,15 +352,15 @@ void RegisterTemplate() {
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_RESAMPLE, "Resampling / Time Stretching / Pitch Shifting",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      320, 200);
-    r.items.push_back({"BUTTON", "Factor", -1, 6, 4, 308, 58, BS_GROUPBOX | WS_VISIBLE});
+                                                      380, 200);
+    r.items.push_back({"BUTTON", "Factor", -1, 6, 4, 368, 58, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Resampling:       Change Length and Pitch (Transpose 1)", IDC_OP_RESAMPLE, 12, 14,
                        296, 12, radio | WS_GROUP});
     r.items.push_back(
         {"BUTTON", "Pitch Shifting:     Change Pitch (Transpose 2)", IDC_OP_PITCH, 12, 28, 296, 12, radio});
     r.items.push_back({"BUTTON", "Time Stretching: Change Length", IDC_OP_STRETCH, 12, 42, 296, 12, radio});
     r.items.push_back(
-        {"BUTTON", "Internal Algorithmus for Pitch Shifting / Time Stretching", -1, 6, 66, 308, 58,
+        {"BUTTON", "Internal Algorithmus for Pitch Shifting / Time Stretching", -1, 6, 66, 368, 58,
          BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Standard", IDC_ALG_STANDARD, 12, 78, 80, 12, radio | WS_GROUP});
     r.items.push_back({"BUTTON", "Smooth", IDC_ALG_SMOOTH, 12, 92, 80, 12, radio});
@@ -376,9 +376,9 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_PITCH, 224, 132, 50, 12, edit});
     r.items.push_back({"BUTTON", "Enabled for Processing and Preview", IDC_FILTER, 12, 152, 180, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 170, 178, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 218, 178, 44, 14, push});
-    r.items.push_back({"BUTTON", "&Help", 57670, 266, 178, 44, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 230, 178, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 278, 178, 44, 14, push});
+    r.items.push_back({"BUTTON", "&Help", 57670, 326, 178, 44, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
