@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RateConverter.h"
 #include "trelvo/dsp/TimeStretch.h"
@@ -135,6 +137,10 @@ int main() {
   const std::string dir = bench::TempFolder();
   if (dir.empty() || !bench::Sh("command -v sox")) {
     std::fprintf(stderr, "bench_time_rate: sox is missing\n");
+    return 1;
+  }
+  if (!InitGlobalInfo() || !CreateMainFrameWindow()) {
+    std::fprintf(stderr, "bench_time_rate: no data model\n");
     return 1;
   }
   // Ten minutes: two slow sweeps and a tone, different on each side.

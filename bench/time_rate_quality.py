@@ -24,8 +24,25 @@ def frames_db(x, rate, n=4096):
     return np.array(spectra), hop
 
 
+def smooth_db(x, rate, lo, hi):
+    spectrum = np.abs(np.fft.rfft(x)) / np.sqrt(rate)
+    freqs = np.fft.rfftfreq(len(x), 1.0 / rate)
+    keep = (freqs >= lo) & (freqs <= hi)
+    f, s = freqs[keep], spectrum[keep]
+    # Thirds of an octave wide, on a logarithmic grid.
+    grid = np.geomspace(lo * 1.13, hi / 1.13, 120)
+    return grid, np.array([20 * np.log10(np.sqrt(np.mean(s[(f > g / 1.12) & (f < g * 1.12)] ** 2))) for g in grid])
+
+
 def converter(prefix):
+    # Passband: the converted sweep's spectrum against the input's, smoothed.
+    original, orate = load("sweep.wav")
     sweep, rate = load(prefix + "_sweep48.wav")
+    grid, a = smooth_db(original, orate, 50, 20000)
+    _, b = smooth_db(sweep, rate, 50, 20000)
+    ripple = (b - a).max() - (b - a).min()
+    # Images and aliases: the largest level above 22.5 kHz (nothing there
+    # going in) against the sweep's level, in frames while it is below 20 kHz.
     s, hop = frames_db(sweep, rate)
     freqs = np.fft.rfftfreq(4096, 1.0 / rate)
     k = np.log(22000.0 / 20.0) / 10.0
@@ -33,10 +50,7 @@ def converter(prefix):
     f = 20.0 * np.exp(k * t)
     peak = s.max(axis=1)
     band = (f > 50) & (f < 20000)
-    level = 20 * np.log10(peak[band])
-    ripple = level.max() - level.min()
-    above = freqs > 22500
-    images = s[:, above].max(axis=1)
+    images = s[:, freqs > 22500].max(axis=1)
     rejection = -20 * np.log10((images[band] / peak[band]).max())
     tone, rate = load(prefix + "_tone48.wav")
     x = tone[rate: -rate]
@@ -54,8 +68,13 @@ def pitch(x, rate):
     x = x - x.mean()
     n = 1 << int(np.ceil(np.log2(2 * len(x))))
     r = np.fft.irfft(np.abs(np.fft.rfft(x, n)) ** 2)[: len(x) // 2]
-    start = np.argmax(r < 0)
-    lag = start + int(np.argmax(r[start: start + rate // 50]))
+    # The first lag after the first zero whose value comes near the
+    # highest: the period, not a multiple of it.
+    start = int(np.argmax(r < 0))
+    top = r[start:].max()
+    lag = start + int(np.argmax(r[start:] > 0.9 * top))
+    while r[lag + 1] > r[lag]:
+        lag += 1
     a, b, c = r[lag - 1: lag + 2]
     lag = lag + 0.5 * (a - c) / (a - 2 * b + c)
     return rate / lag

@@ -156,6 +156,25 @@ TEST(ResamplerCore, BlocksJoinIntoTheSineAtTheNewRate) {
         worst = std::max(worst, std::fabs(y[m * 2 + c] - want));
       }
     EXPECT_LT(worst, 30.0);  // -50 dB of the amplitude
+    // The one-channel path gives the left channel's samples.
+    ResamplerState ms;
+    ResamplerBuffers mb;
+    ms.inputRate = in;
+    ms.outputRate = outRate;
+    mb.blockFrames = 30000;
+    ASSERT_TRUE(InitResampler(&ms, &mb));
+    std::vector<float> left(30000);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = x[2 * i];
+    ResampleBlock(&ms, &mb, left.data(), 30000, 1);
+    ASSERT_GT(ms.framesProduced, 20000);
+    for (int64_t m = 0; m < std::min<int64_t>(ms.framesProduced, static_cast<int64_t>(y.size() / 2)); ++m)
+      ASSERT_NEAR(mb.output[static_cast<size_t>(m)], y[static_cast<size_t>(2 * m)], 0.05) << m;
+    // No frames: nothing produced, the clocks stay.
+    const int64_t clock = ms.inputClock, out = ms.outputClock;
+    ResampleBlock(&ms, &mb, left.data(), 0, 1);
+    EXPECT_EQ(ms.framesProduced, 0);
+    EXPECT_EQ(ms.inputClock, clock);
+    EXPECT_EQ(ms.outputClock, out);
   }
 }
 
@@ -217,6 +236,11 @@ TEST(BeatDetection, ThresholdsAndDistances) {
     EXPECT_EQ(BeatSensitivity(c.threshold, false), c.sensitivity) << c.threshold;
     EXPECT_EQ(BeatMinimumDistance(c.sensitivity, false), c.distance) << c.threshold;
   }
+  // The steps of the least distance, at both sides of each bound.
+  const std::pair<int, int> kSteps[] = {{0, 450},    {9, 450},    {10, 750},   {50, 750},   {51, 1000},
+                                        {99, 1000},  {100, 1300}, {199, 1300}, {200, 1600}, {399, 1600},
+                                        {400, 1900}, {599, 1900}, {600, 2500}, {5000, 2500}};
+  for (auto [c, distance] : kSteps) EXPECT_EQ(BeatMinimumDistance(c, false), distance) << c;
   EXPECT_EQ(BeatSensitivity(50, true), 1250);
   EXPECT_EQ(BeatMinimumDistance(2500, true), 450);
 }
@@ -312,6 +336,35 @@ TEST_F(BeatMarkersTest, CheckCollectAndRescale) {
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
   const std::vector<int64_t> got = CollectBeatMarkers(p, 60000, 220000);
   EXPECT_EQ(got, (std::vector<int64_t>{60000, 100000, 150000, 200000, 220000}));
+}
+
+// The bounds of the check: the largest distance (from position 0 for the
+// first marker) may be 200000; markers at the range start or end are not
+// counted.
+TEST_F(BeatMarkersTest, CheckBounds) {
+  const struct {
+    int64_t marker, start, end;
+    int result;
+    UINT message;  // 0 none
+  } kCases[] = {
+      {200000, 0, 300000, 1, 0}, {200001, 0, 300000, 0, kTextTooFewBeatMarkers},
+      {200001, 0, 200001, 0, kTextNoBeatMarkers}, {100, 100, 300000, 0, kTextNoBeatMarkers},
+  };
+  StretchUnit unit;
+  unit.mode = 0;
+  EXPECT_EQ(CheckBeatMarkersInRange(&unit, nullptr, 0, 10), 0);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.marker);
+    ProjektInfo* p = MakeRamWave("bounds.wav", 400000, false);
+    ASSERT_NE(p, nullptr);
+    AddMarker(p, c.marker, "Beat");
+    EXPECT_EQ(CheckBeatMarkersInRange(&unit, p, c.start, c.end), c.result);
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(boxes[0].text.rfind(c.message == kTextNoBeatMarkers ? "No Beat Markers" : "Not enough", 0), 0u);
+    }
+  }
 }
 
 TEST_F(BeatMarkersTest, RescalingByTwoMovesTheRangesMarkers) {
