@@ -142,8 +142,10 @@ bool AllocResamplerBuffers(ResamplerState* s, ResamplerBuffers* b) {
   const size_t slots = static_cast<size_t>(std::max(1, s->tapsPerPhase)) + 1;
   b->output.assign(static_cast<size_t>(b->outputCapacity + 4) * 2 + 8, 0.0f);
   b->input.assign(static_cast<size_t>(b->blockFrames) * 2 + 8, 0.0f);
-  b->ringLeft.assign(slots, 0.0f);
-  b->ringRight.assign(slots, 0.0f);
+  // Each slot is kept twice (at i and i + slots), so that the taps read one
+  // run of memory backwards from the newest frame.
+  b->ringLeft.assign(2 * slots, 0.0f);
+  b->ringRight.assign(2 * slots, 0.0f);
   b->coefficients.assign(static_cast<size_t>(s->filterLength + kCoefficientPad), 0.0f);
   s->allocatedFilterLength = s->filterLength;
   return true;
@@ -156,7 +158,7 @@ bool AllocResampler16BitBuffer(ResamplerState* s, ResamplerBuffers* b) {
 }
 
 void FreeResampler(ResamplerState* s, ResamplerBuffers* b) {
-  for (std::vector<float>* v : {&b->ringLeft, &b->ringRight, &b->coefficients, &b->input, &b->output}) {
+  for (std::vector<float>* v : {&b->ringLeft, &b->ringRight, &b->coefficients, &b->phases, &b->input, &b->output}) {
     v->clear();
     v->shrink_to_fit();
   }
@@ -189,6 +191,13 @@ bool InitResampler(ResamplerState* s, ResamplerBuffers* b) {
   b->writeLeft = b->writeRight = 0;
   s->firstBlock = 1;
   DesignResamplerFilter(b->coefficients.data(), s->filterLength, fc);
+  // The phases a conversion meets (below 2L), each as one row of taps.
+  const int64_t N = s->tapsPerPhase;
+  b->phaseRows = std::min<int64_t>(s->filterLength, 2 * L) + 1;
+  b->phases.assign(static_cast<size_t>(b->phaseRows * N), 0.0f);
+  for (int64_t p = 0; p < b->phaseRows; ++p)
+    for (int64_t j = 0, idx = p; j < N && idx < s->filterLength; ++j, idx += L)
+      b->phases[static_cast<size_t>(p * N + j)] = b->coefficients[static_cast<size_t>(idx)];
   return true;
 }
 
@@ -198,18 +207,22 @@ int64_t ResamplerDelay(const ResamplerState& s) {
 
 namespace {
 
-// Sum of h[phase + jL] x ring[newest - j], j = 0 .. N-1, reading the ring
-// backwards from the newest slot and never the oldest one.
-inline double Tap(const float* h, int64_t length, int64_t L, int64_t phase, const float* ring, int64_t slots,
-                  int64_t newest) {
-  double sum = 0.0;
-  int64_t k = newest;
+// Sum of h[phase + jL] x ring[newest - j], j = 0 .. N-1: the phase's row
+// against the ring read backwards from the newest slot (its second copy),
+// never reaching the oldest slot.
+inline double Tap(const float* row, const float* ring, int64_t slots, int64_t newest) {
   const int64_t N = slots - 1;
-  for (int64_t j = 0, idx = phase; j < N && idx < length; ++j, idx += L) {
-    sum += static_cast<double>(h[idx]) * ring[k];
-    k = k == 0 ? N : k - 1;
+  const float* x = ring + newest + slots;
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int64_t j = 0;
+  for (; j + 4 <= N; j += 4) {
+    s0 += static_cast<double>(row[j]) * x[-j];
+    s1 += static_cast<double>(row[j + 1]) * x[-j - 1];
+    s2 += static_cast<double>(row[j + 2]) * x[-j - 2];
+    s3 += static_cast<double>(row[j + 3]) * x[-j - 3];
   }
-  return sum;
+  for (; j < N; ++j) s0 += static_cast<double>(row[j]) * x[-j];
+  return (s0 + s1) + (s2 + s3);
 }
 
 }  // namespace
@@ -219,35 +232,36 @@ void ResampleBlock(ResamplerState* s, ResamplerBuffers* b, const float* input, i
   if (frames <= 0 || b->coefficients.empty()) return;
   const int64_t L = s->up, M = s->down, length = s->filterLength;
   const int64_t slots = static_cast<int64_t>(b->ringLeft.size());
-  const float* h = b->coefficients.data();
   float* rl = b->ringLeft.data();
   float* rr = b->ringRight.data();
   const int64_t step = mono ? 1 : 2;
   const int64_t capacity = static_cast<int64_t>(b->output.size()) / step;
   float* out = b->output.data();
   int64_t produced = 0;
+  const int64_t N = slots / 2 - 1;
   auto emit = [&](int64_t phase, int64_t newest) {
-    phase = std::clamp<int64_t>(phase, 0, length);
+    phase = std::clamp<int64_t>(phase, 0, std::min(length, b->phaseRows - 1));
     if (produced >= capacity) return;  // never past the output block
+    const float* row = b->phases.data() + phase * N;
     if (mono) {
-      out[produced] = static_cast<float>(Tap(h, length, L, phase, rl, slots, newest) * static_cast<double>(L));
+      out[produced] = static_cast<float>(Tap(row, rl, slots / 2, newest) * static_cast<double>(L));
     } else {
-      out[2 * produced] = static_cast<float>(Tap(h, length, L, phase, rl, slots, newest));
-      out[2 * produced + 1] = static_cast<float>(Tap(h, length, L, phase, rr, slots, newest));
+      out[2 * produced] = static_cast<float>(Tap(row, rl, slots / 2, newest));
+      out[2 * produced + 1] = static_cast<float>(Tap(row, rr, slots / 2, newest));
     }
     ++produced;
   };
   for (int64_t i = 0; i < frames; ++i) {
     if (!g_KeepRunning.load(std::memory_order_relaxed)) break;
     s->inputClock += L;
-    const int64_t newest = b->writeLeft;
+    const int64_t newest = b->writeLeft, half = slots / 2;
     if (mono) {
-      rl[newest] = input[i];
+      rl[newest] = rl[newest + half] = input[i];
     } else {
-      rl[newest] = input[2 * i] * static_cast<float>(L);
-      rr[newest] = input[2 * i + 1] * static_cast<float>(L);
+      rl[newest] = rl[newest + half] = input[2 * i] * static_cast<float>(L);
+      rr[newest] = rr[newest + half] = input[2 * i + 1] * static_cast<float>(L);
     }
-    b->writeLeft = b->writeRight = newest + 1 == slots ? 0 : newest + 1;
+    b->writeLeft = b->writeRight = newest + 1 == half ? 0 : newest + 1;
     if (L <= M) {
       if (s->outputClock + M < s->inputClock + L) {
         s->outputClock += M;

@@ -68,7 +68,9 @@ struct ResamplerState {
 };
 
 struct ResamplerBuffers {
-  std::vector<float> ringLeft, ringRight;  // taps + 1 slots used
+  std::vector<float> ringLeft, ringRight;  // taps + 1 slots, each kept twice
+  std::vector<float> phases;  // the coefficients of each phase in a row (h[p + jL], j = 0 .. taps - 1)
+  int64_t phaseRows = 0;
   int64_t writeLeft = 0, writeRight = 0;
   std::vector<float> coefficients;  // the filter, then kCoefficientPad zeros
   std::vector<float> input;         // interleaved input of one call

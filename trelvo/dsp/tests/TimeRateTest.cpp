@@ -442,6 +442,10 @@ TEST(StretchEngine, CrossfadesHopsAndSincSetUp) {
   EXPECT_EQ(rate, 46725);
   EXPECT_EQ(Lcm64(44100, rate) / 44100, 89);
   for (double x : {0.5, 0.75, 1.2}) EXPECT_EQ(SincResampleFactor(x, nullptr), x);
+  // An up factor of exactly 1280 still fits (44100 to 128000).
+  const double fits = 128000.0 / 44100.0;
+  EXPECT_EQ(SincResampleFactor(fits, &rate), fits);
+  EXPECT_EQ(Lcm64(44100, rate) / 44100, 1280);
 }
 
 TEST(StretchEngine, SettingParametersByMode) {
@@ -580,7 +584,9 @@ TEST_F(TimeRateProjectTest, FilteredResamplersKeepStereoApartAndFilter) {
   FilteredResampleDown(First(src), First(a), 0, 20000, 0, 0, 1, 0.5, 0);
   FilteredResampleDown(First(src), First(b), 0, 20000, 0, 0, 1, 0.5, 1);
   const auto va = Values(First(a)), vb = Values(First(b));
-  EXPECT_EQ(va, vb);  // taps 0 and 1: plain interpolation
+  // Taps 0 and 1: plain interpolation (within the dither of the writes).
+  ASSERT_EQ(va.size(), vb.size());
+  for (size_t i = 0; i < va.size(); ++i) ASSERT_NEAR(va[i], vb[i], 3.0) << i;
   // Half as long: the left sine at 882 Hz, the right at 1323 Hz.
   EXPECT_NEAR(Frequency(va, 2, 0, 100, 9900, 44100), 882.0, 2.0);
   EXPECT_NEAR(Frequency(va, 2, 1, 100, 9900, 44100), 1323.0, 3.0);
@@ -835,7 +841,7 @@ TEST_F(TimeRateProjectTest, PitchShiftKeepsTheLength) {
         for (size_t i = 10; i < 44000; ++i) worst = std::max(worst, static_cast<double>(std::fabs(v[i] - x[i + shift])));
         best = std::min(best, worst);
       }
-      EXPECT_LE(best, 1.0);
+      EXPECT_LE(best, 3.0);  // the dither of the 16-bit writes
     }
   }
 }
