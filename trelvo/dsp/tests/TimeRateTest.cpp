@@ -370,15 +370,21 @@ TEST_F(BeatMarkersTest, CheckBounds) {
 TEST_F(BeatMarkersTest, RescalingByTwoMovesTheRangesMarkers) {
   ProjektInfo* p = MakeRamWave("rescale.wav", 10000, false);
   ASSERT_NE(p, nullptr);
-  for (int64_t at : {900, 1100, 1300, 5000}) AddMarker(p, at, at == 5000 ? "Verse" : "Mark");
-  // The range [1000, 2000) became 2000 long.
+  for (int64_t at : {900, 1000, 1100, 1300, 2000}) AddMarker(p, at, "Mark");
+  AddMarker(p, 3000, "Old");
+  AddMarker(p, 3001, "Keep");
+  AddMarker(p, 5000, "Verse");
+  // The range [1000, 2000) became 2000 long: its markers, both ends
+  // included, at twice their distance from the start; what lay on the new
+  // range goes, the rest stays.
   RescaleBeatMarkers(p, 1000, 2000, 2.0, 0);
   const auto m = Markers(p);
-  const std::vector<std::pair<int64_t, std::string>> want = {
-      {900, "Mark"}, {1200, "Beat"}, {1600, "Beat"}, {5000, "Verse"}};
+  const std::vector<std::pair<int64_t, std::string>> want = {{900, "Mark"},  {1000, "Beat"}, {1200, "Beat"},
+                                                             {1600, "Beat"}, {3000, "Beat"}, {3001, "Keep"},
+                                                             {5000, "Verse"}};
   EXPECT_EQ(m, want);
   // A positive offset does nothing.
-  RescaleBeatMarkers(p, 1000, 2000, 2.0, 5);
+  RescaleBeatMarkers(p, 1000, 2000, 2.0, 1);
   EXPECT_EQ(Markers(p), want);
 }
 
@@ -569,6 +575,11 @@ TEST_F(TimeRateProjectTest, LinearResamplerPhases) {
   for (size_t k = 0; k + 1 < 1000; ++k) ASSERT_EQ(s[k], ramp[k + 1]) << k;
   // The last output asks for a sample behind the channel: the last one.
   EXPECT_EQ(s[999], ramp[999]);
+  // Twice as long: halfway phases interpolate the ramp, undithered.
+  ProjektInfo* twice = Wave("twice.wav", std::vector<float>(2000, -1), 1, 16);
+  LinearResampleRange16(First(src), First(twice), 0, 1000, 0, 0, 1, 2.0);
+  const auto t = Values(First(twice));
+  for (size_t k = 0; k < 1990; ++k) ASSERT_EQ(t[k], 5.0f * static_cast<float>(k + 1)) << k;
   // A float channel has no 16-bit pointer: nothing is written.
   ProjektInfo* f = Wave("float.wav", std::vector<float>(1000, 5), 1, 32);
   LinearResampleRange16(First(src), First(f), 0, 1000, 0, 0, 1, 1.0);
@@ -640,6 +651,7 @@ TEST(PhaseVocoder, SizesByQualityAndRate) {
       {22050, 5, 1.0, 2048, 2047, 512, 512}, {44100, 5, 1.0, 4096, 4095, 1024, 1024},
       {44100, 3, 2.0, 1024, 2047, 170, 340}, {44100, 3, 0.5, 1024, 2047, 341, 170},
       {44100, 1, 1.0, 256, 1023, 73, 73},    {22050, 4, 1.0, 1024, 2047, 292, 292},
+      {22050, 1, 50.0, 128, 511, 1, 50},  // the analysis hop is at least 1
   };
   for (const auto& c : kCases) {
     const VocoderSizes z = VocoderSizesFor(10000, c.factor, c.rate, c.quality);
@@ -650,6 +662,8 @@ TEST(PhaseVocoder, SizesByQualityAndRate) {
   }
   EXPECT_EQ(VocoderSizesFor(10000, 2.0, 44100, 3).outputLength, 20000);
   EXPECT_EQ(VocoderSizesFor(10000, 0.5, 44100, 3).outputLength, 5000);
+  EXPECT_EQ(VocoderSizesFor(0, 2.0, 44100, 3).outputLength, 0);
+  EXPECT_EQ(VocoderSizesFor(0, 2.0, 44100, 3).ratio, 1.0f);
 }
 
 TEST_F(TimeRateProjectTest, VocoderStretchesWithoutChangingThePitch) {
