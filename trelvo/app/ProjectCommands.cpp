@@ -15,6 +15,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "trelvo/dsp/DistortionDialog.h"
+#include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
@@ -1331,8 +1332,8 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) {
-  return effect == 1 || effect == 8 || effect == 9 || effect == 30 || effect == 32 || effect == 69 ||
-         effect == 200;
+  return effect == 1 || effect == 8 || effect == 9 || effect == 17 || effect == 30 || effect == 32 ||
+         effect == 69 || effect == 200;
 }
 // A wave file edited as objects: the objects over the VIP's range (all of
 // it when none is marked, which then becomes the range) are split at its
@@ -1363,8 +1364,8 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // The FFT filter, the room simulator and the distortion work on wave projects only.
-  if ((effect == 32 || effect == 30 || effect == 69) && !IsWave(p)) return;
+  // The resampling, the FFT filter, the room simulator and the distortion work on wave projects only.
+  if ((effect == 17 || effect == 32 || effect == 30 || effect == 69) && !IsWave(p)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
@@ -1390,6 +1391,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_Settings.NormFaktor); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;
+    case 17: RunResampleEffect(p); break;
     case 30: RunRoomSimulatorEffect(p); break;
     case 32: RunFftFilterEffect(p); break;
     case 69: RunDistortionEffect(p); break;

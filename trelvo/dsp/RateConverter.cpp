@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trelvo/engine/FloatOutput.h"
+#include "trelvo/store/Progress.h"
+
 namespace trelvo::dsp {
 
 namespace {
@@ -10,9 +13,9 @@ namespace {
 constexpr int64_t kBlockFrames = 64000;
 constexpr double kPi = 3.14159265358979323846;
 
-double Sinc(double x) { return std::fabs(x) < 1e-50 ? 1.0 : std::sin(x) / x; }
-
 }  // namespace
+
+double Sinc(double x) { return std::fabs(x) < 1e-50 ? 1.0 : std::sin(x) / x; }
 
 int64_t Gcd64(int64_t a, int64_t b) {
   while (b != 0) {
@@ -45,10 +48,14 @@ std::vector<float> DesignResamplerFilter(int length, double fc) {
 bool RationalFactors(int inputRate, int outputRate, int64_t* up, int64_t* down) {
   if (inputRate <= 0 || outputRate <= 0) return false;
   const int64_t lcm = Lcm64(inputRate, outputRate);
-  if (lcm <= 0 || lcm >= (int64_t{1} << 31)) return false;
   *up = lcm / inputRate;
   *down = lcm / outputRate;
   return true;
+}
+
+bool SincFactorsFit(int inputRate, int outputRate) {
+  int64_t L = 0, M = 0;
+  return RationalFactors(inputRate, outputRate, &L, &M) && L <= kMaxSincFactor && M <= kMaxSincFactor;
 }
 
 bool ConvertChannel(const RateConversion& c, int64_t inputFrames, const FrameReader& read, const FrameWriter& write,
@@ -57,7 +64,9 @@ bool ConvertChannel(const RateConversion& c, int64_t inputFrames, const FrameRea
   if (!RationalFactors(c.inputRate, c.outputRate, &L, &M) || inputFrames < 0) return false;
   const double ratio = static_cast<double>(c.outputRate) / c.inputRate;
   const int64_t outputFrames = static_cast<int64_t>(static_cast<double>(inputFrames) * ratio);
-  const int64_t N = c.tapsPerPhase;
+  // A filter of taps x L coefficients that would be too long: the lower
+  // quality instead.
+  const int64_t N = SincFactorsFit(c.inputRate, c.outputRate) ? c.tapsPerPhase : 0;
   std::vector<float> h;
   int64_t n = 0;
   if (N > 0) {
@@ -109,5 +118,220 @@ bool ConvertChannel(const RateConversion& c, int64_t inputFrames, const FrameRea
   }
   return true;
 }
+
+void FillResamplerWindow(float* window, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    window[i] = n > 1 ? static_cast<float>(0.5 - 0.46 * std::cos(2.0 * kPi * static_cast<double>(i) / (n - 1))) : 1.0f;
+}
+
+void DesignResamplerFilter(float* table, int64_t n, double fc) {
+  std::fill(table, table + n + kCoefficientPad, 0.0f);
+  if (n <= 0) return;
+  std::vector<float> w(static_cast<size_t>(n));
+  FillResamplerWindow(w.data(), n);
+  std::vector<double> v(static_cast<size_t>(n));
+  double sum = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    v[static_cast<size_t>(i)] = Sinc(kPi * fc * static_cast<double>(i - n / 2)) * w[static_cast<size_t>(i)] / (2.0 * fc);
+    sum += v[static_cast<size_t>(i)];
+  }
+  for (int64_t i = 0; i < n; ++i) table[i] = static_cast<float>(v[static_cast<size_t>(i)] * 0.9999 / sum);
+}
+
+bool AllocResamplerBuffers(ResamplerState* s, ResamplerBuffers* b) {
+  const size_t slots = static_cast<size_t>(std::max(1, s->tapsPerPhase)) + 1;
+  b->output.assign(static_cast<size_t>(b->outputCapacity + 4) * 2 + 8, 0.0f);
+  b->input.assign(static_cast<size_t>(b->blockFrames) * 2 + 8, 0.0f);
+  // Each slot is kept twice (at i and i + slots), so that the taps read one
+  // run of memory backwards from the newest frame.
+  b->ringLeft.assign(2 * slots, 0.0f);
+  b->ringRight.assign(2 * slots, 0.0f);
+  b->coefficients.assign(static_cast<size_t>(s->filterLength + kCoefficientPad), 0.0f);
+  s->allocatedFilterLength = s->filterLength;
+  return true;
+}
+
+bool AllocResampler16BitBuffer(ResamplerState* s, ResamplerBuffers* b) {
+  b->block16.assign(static_cast<size_t>(b->blockFrames) * 2 + 1000, 0);
+  s->allocatedFilterLength = s->filterLength;
+  return true;
+}
+
+void FreeResampler(ResamplerState* s, ResamplerBuffers* b) {
+  for (std::vector<float>* v : {&b->ringLeft, &b->ringRight, &b->coefficients, &b->phases, &b->input, &b->output}) {
+    v->clear();
+    v->shrink_to_fit();
+  }
+  b->block16.clear();
+  b->block16.shrink_to_fit();
+  s->allocatedFilterLength = 0;
+}
+
+bool InitResampler(ResamplerState* s, ResamplerBuffers* b) {
+  int64_t L = 0, M = 0;
+  if (!RationalFactors(s->inputRate, s->outputRate, &L, &M) || L > kMaxSincFactor || M > kMaxSincFactor) return false;
+  s->up = L;
+  s->down = M;
+  s->ratio = static_cast<double>(s->outputRate) / s->inputRate;
+  s->tapsPerPhase = std::max(1, s->tapsPerPhase);
+  s->filterLength = s->tapsPerPhase * L;
+  b->outputCapacity = static_cast<int64_t>(static_cast<double>(b->blockFrames) * s->ratio);
+  FreeResampler(s, b);
+  AllocResamplerBuffers(s, b);
+  double fc;
+  if (s->outputRate <= s->inputRate) {
+    fc = 1.0 / static_cast<double>(M);
+    s->outputClock = -M;
+  } else {
+    fc = 1.0 / static_cast<double>(L);
+    s->outputClock = 0;
+  }
+  s->inputClock = 0;
+  s->framesProduced = 0;
+  b->writeLeft = b->writeRight = 0;
+  s->firstBlock = 1;
+  DesignResamplerFilter(b->coefficients.data(), s->filterLength, fc);
+  // The phases a conversion meets (below 2L), each as one row of taps.
+  const int64_t N = s->tapsPerPhase;
+  b->phaseRows = std::min<int64_t>(s->filterLength, 2 * L) + 1;
+  b->phases.assign(static_cast<size_t>(b->phaseRows * N), 0.0f);
+  for (int64_t p = 0; p < b->phaseRows; ++p)
+    for (int64_t j = 0, idx = p; j < N && idx < s->filterLength; ++j, idx += L)
+      b->phases[static_cast<size_t>(p * N + j)] = b->coefficients[static_cast<size_t>(idx)];
+  return true;
+}
+
+int64_t ResamplerDelay(const ResamplerState& s) {
+  return static_cast<int64_t>(static_cast<double>(s.up) / static_cast<double>(s.down) * s.tapsPerPhase / 2);
+}
+
+namespace {
+
+// Sum of h[phase + jL] x ring[newest - j], j = 0 .. N-1: the phase's row
+// against the ring read backwards from the newest slot (its second copy),
+// never reaching the oldest slot.
+inline double Tap(const float* row, const float* ring, int64_t slots, int64_t newest) {
+  const int64_t N = slots - 1;
+  const float* x = ring + newest + slots;
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int64_t j = 0;
+  for (; j + 4 <= N; j += 4) {
+    s0 += static_cast<double>(row[j]) * x[-j];
+    s1 += static_cast<double>(row[j + 1]) * x[-j - 1];
+    s2 += static_cast<double>(row[j + 2]) * x[-j - 2];
+    s3 += static_cast<double>(row[j + 3]) * x[-j - 3];
+  }
+  for (; j < N; ++j) s0 += static_cast<double>(row[j]) * x[-j];
+  return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
+void ResampleBlock(ResamplerState* s, ResamplerBuffers* b, const float* input, int64_t frames, int mono) {
+  s->framesProduced = 0;
+  if (frames <= 0 || b->coefficients.empty()) return;
+  const int64_t L = s->up, M = s->down, length = s->filterLength;
+  const int64_t slots = static_cast<int64_t>(b->ringLeft.size());
+  float* rl = b->ringLeft.data();
+  float* rr = b->ringRight.data();
+  const int64_t step = mono ? 1 : 2;
+  const int64_t capacity = static_cast<int64_t>(b->output.size()) / step;
+  float* out = b->output.data();
+  int64_t produced = 0;
+  const int64_t N = slots / 2 - 1;
+  auto emit = [&](int64_t phase, int64_t newest) {
+    phase = std::clamp<int64_t>(phase, 0, std::min(length, b->phaseRows - 1));
+    if (produced >= capacity) return;  // never past the output block
+    const float* row = b->phases.data() + phase * N;
+    if (mono) {
+      out[produced] = static_cast<float>(Tap(row, rl, slots / 2, newest) * static_cast<double>(L));
+    } else {
+      out[2 * produced] = static_cast<float>(Tap(row, rl, slots / 2, newest));
+      out[2 * produced + 1] = static_cast<float>(Tap(row, rr, slots / 2, newest));
+    }
+    ++produced;
+  };
+  for (int64_t i = 0; i < frames; ++i) {
+    if (!g_KeepRunning.load(std::memory_order_relaxed)) break;
+    s->inputClock += L;
+    const int64_t newest = b->writeLeft, half = slots / 2;
+    if (mono) {
+      rl[newest] = rl[newest + half] = input[i];
+    } else {
+      rl[newest] = rl[newest + half] = input[2 * i] * static_cast<float>(L);
+      rr[newest] = rr[newest + half] = input[2 * i + 1] * static_cast<float>(L);
+    }
+    b->writeLeft = b->writeRight = newest + 1 == half ? 0 : newest + 1;
+    if (L <= M) {
+      if (s->outputClock + M < s->inputClock + L) {
+        s->outputClock += M;
+        emit(s->outputClock - s->inputClock + L, newest);
+      }
+    } else {
+      while (s->outputClock < s->inputClock + L) {
+        s->outputClock += M;
+        emit(s->outputClock - s->inputClock, newest);
+      }
+    }
+  }
+  s->framesProduced = produced;
+}
+
+namespace {
+
+ResamplerState g_converter;
+ResamplerBuffers g_converterBuffers;
+
+// Converts one block of the program's converter into its output block and
+// drops the filter delay from the first block; the frames left.
+int64_t ConvertGlobal(long samples) {
+  ResamplerState& s = g_converter;
+  ResamplerBuffers& b = g_converterBuffers;
+  const int64_t frames = std::min<int64_t>(samples / 2, b.blockFrames);
+  ResampleBlock(&s, &b, b.input.data(), frames, 0);
+  int64_t first = 0;
+  if (s.firstBlock) {
+    first = std::min(ResamplerDelay(s), s.framesProduced);
+    s.firstBlock = 0;
+  }
+  s.framesProduced -= first;
+  return first;
+}
+
+}  // namespace
+
+bool OpenRateConverter(int inputRate, int outputRate, int blockFrames) {
+  g_converter = ResamplerState{};
+  g_converter.inputRate = inputRate;
+  g_converter.outputRate = outputRate;
+  g_converter.tapsPerPhase = 64;
+  g_converterBuffers.blockFrames = std::max(1, blockFrames);
+  return InitResampler(&g_converter, &g_converterBuffers);
+}
+
+long ConvertRate16(const short* input, short* output, long samples) {
+  ResamplerBuffers& b = g_converterBuffers;
+  if (b.input.empty() || samples <= 0) return 0;
+  const int64_t n = std::min<int64_t>(samples, b.blockFrames * 2);
+  for (int64_t i = 0; i < n; ++i) b.input[static_cast<size_t>(i)] = input[i];
+  const int64_t first = ConvertGlobal(static_cast<long>(n));
+  const int64_t count = g_converter.framesProduced * 2;
+  float* o = b.output.data() + first * 2;
+  for (int64_t i = 0; i < count; ++i) o[i] *= 3.0518509e-5f;
+  FloatToPcm16Dither(output, o, static_cast<LONG>(count));
+  return static_cast<long>(g_converter.framesProduced * 4);
+}
+
+long ConvertRateFloat(const float* input, float* output, long samples) {
+  ResamplerBuffers& b = g_converterBuffers;
+  if (b.input.empty() || samples <= 0) return 0;
+  const int64_t n = std::min<int64_t>(samples, b.blockFrames * 2);
+  std::copy(input, input + n, b.input.begin());
+  const int64_t first = ConvertGlobal(static_cast<long>(n));
+  std::copy(b.output.begin() + first * 2, b.output.begin() + (first + g_converter.framesProduced) * 2, output);
+  return static_cast<long>(g_converter.framesProduced * 8);
+}
+
+void CloseRateConverter() { FreeResampler(&g_converter, &g_converterBuffers); }
 
 }  // namespace trelvo::dsp

@@ -171,7 +171,7 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
   wave->pi_TimeFormat = 13;
   const Case cases[] = {
       {57634, wave, true, -1},   {57635, wave, true, -1},   {32871, wave, true, -1},  {32871, vip, false, -1},
-      {32873, wave, true, -1},   {32918, wave, false, -1},  {33368, wave, false, -1}, {33197, wave, true, -1},
+      {32873, wave, true, -1},   {32918, wave, true, -1},   {33368, wave, false, -1}, {33197, wave, true, -1},
       {32872, wave, true, -1},   {33234, wave, true, -1},   {33234, vip, false, -1},  {33262, wave, false, -1},
       {33263, wave, true, -1},   {32914, wave, true, -1},   {32993, vip, true, -1},   {32993, wave, false, -1},
       {33273, vip, true, -1},    {33633, vip, true, -1},    {33633, wave, false, -1},  {32812, vip, true, -1},   {32812, wave, false, -1},

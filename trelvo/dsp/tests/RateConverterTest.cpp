@@ -26,7 +26,10 @@ TEST(RateConverterTest, RationalFactorsAndFilter) {
   }
   EXPECT_EQ(trelvo::dsp::Lcm64(44100, 44101), 1944854100);
   int64_t up = 0, down = 0;
-  EXPECT_FALSE(trelvo::dsp::RationalFactors(96000, 44101, &up, &down));
+  // Above 31 bits the factors are still exact; only the sinc filter is not built.
+  EXPECT_TRUE(trelvo::dsp::RationalFactors(96000, 44101, &up, &down));
+  EXPECT_EQ(up * 96000, down * 44101);
+  EXPECT_FALSE(trelvo::dsp::SincFactorsFit(96000, 44101));
   EXPECT_FALSE(trelvo::dsp::RationalFactors(0, 44100, &up, &down));
   for (int length : {64, 10240, 65536}) {
     const std::vector<float> h = trelvo::dsp::DesignResamplerFilter(length, 1.0 / 160);

@@ -1,0 +1,627 @@
+#include "trelvo/dsp/TimeStretch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "trelvo/dsp/FftWrappers.h"
+#include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
+
+namespace trelvo::dsp {
+
+StretchUnit g_StretchUnit;
+
+namespace {
+
+constexpr int64_t kMaxSegmentLength = 1000000;
+constexpr int64_t kMaxSegmentBuffer = 300000;
+constexpr int kOfflineBlock = 8000;
+constexpr int kLookAhead = 35000;
+
+int K(const StretchUnit& u) { return u.input.channels == 2 ? 2 : 1; }
+
+// Frames [start, start + count) of the input as interleaved floats;
+// frames before 0 and from the range end on read as silence, so a read
+// never reaches the output written behind the material.
+void ReadFrames(StretchUnit& u, int64_t start, int64_t count, float* out, bool scaled) {
+  const int k = K(u);
+  std::fill(out, out + count * k, 0.0f);
+  const StretchInput& in = u.input;
+  const int64_t a = std::max<int64_t>(0, start), b = std::min(start + count, in.rangeEnd);
+  if (a >= b || !in.source[0]) return;
+  float* o = out + (a - start) * k;
+  const float scale = scaled && in.floatSource ? 32768.0f : 1.0f;
+  auto read = [&](SampleInfo* si, int64_t at, int64_t n, int stride, int offset) {
+    if (!si || at >= si->si_Length) return;
+    VPointer* p = CreatePointer(si, at, 0, __FILE__, __LINE__, 0);
+    if (!p) return;
+    for (int64_t i = 0; i < n && at + i < si->si_Length; ++i) o[i * stride + offset] = ReadSample(p) * scale;
+    FreeVPointer(p, __FILE__, __LINE__);
+  };
+  if (k == 2 && !in.source[1]) {
+    read(in.source[0], 2 * a, 2 * (b - a), 1, 0);
+  } else if (k == 2) {
+    read(in.source[0], a, b - a, 2, 0);
+    read(in.source[1], a, b - a, 2, 1);
+  } else {
+    read(in.source[0], a, b - a, 1, 0);
+  }
+}
+
+// Frames at the write position; those before the destination start and at
+// or after its end are dropped; 16-bit samples are clipped.
+void WriteFrames(StretchUnit& u, int64_t at, int64_t count, const float* data) {
+  const StretchInput& in = u.input;
+  const int k = K(u);
+  const int64_t a = std::max(at, in.destStart), b = std::min(at + count, in.destEnd);
+  if (a >= b) return;
+  const float* d = data + (a - at) * k;
+  auto write = [&](SampleInfo* si, int64_t pos, int64_t n, int stride, int offset) {
+    if (!si || pos >= si->si_Length) return;
+    VPointer* p = CreatePointer(si, pos, VP_WRITE, __FILE__, __LINE__, 0);
+    if (!p) return;
+    for (int64_t i = 0; i < n && pos + i < si->si_Length; ++i) WriteSample(p, d[i * stride + offset]);
+    FreeVPointer(p, __FILE__, __LINE__);
+  };
+  if (k == 2 && !in.dest[1]) {
+    write(in.dest[0], 2 * a, 2 * (b - a), 1, 0);
+  } else if (k == 2) {
+    write(in.dest[0], a, b - a, 2, 0);
+    write(in.dest[1], a, b - a, 2, 1);
+  } else {
+    write(in.dest[0], a, b - a, 1, 0);
+  }
+}
+
+void FreeSegments(StretchUnit& u) {
+  u.segments.assign(kMaxSegments, StretchSegment{});
+}
+
+// The grain resampled by linear interpolation with the step 1 / factor.
+std::vector<float> InterpolateGrain(const std::vector<float>& in, int64_t length, int k, double factor,
+                                    int64_t newLength) {
+  std::vector<float> out(static_cast<size_t>(std::max<int64_t>(0, newLength) * k), 0.0f);
+  const double step = 1.0 / factor;
+  double fraction = 0.0;
+  int64_t src = 0;
+  for (int64_t o = 0; o < newLength; ++o) {
+    fraction += step;
+    while (fraction >= 1.0) {
+      ++src;
+      fraction -= 1.0;
+    }
+    const int64_t cur = std::min(src, length - 1), prev = std::max<int64_t>(0, cur - 1);
+    for (int c = 0; c < k; ++c) {
+      double p = in[static_cast<size_t>(prev * k + c)], q = in[static_cast<size_t>(cur * k + c)];
+      if (k == 2) {
+        if (p == 0.0) p = 1e-13;
+        if (q == 0.0) q = 1e-13;
+      }
+      out[static_cast<size_t>(o * k + c)] = static_cast<float>(p + (q - p) * fraction);
+    }
+  }
+  return out;
+}
+
+// 0 when the segment failed; 1 when it was added or dropped.
+int AddSegment(StretchUnit& u, int64_t inputStart, int64_t outputStart, int64_t length, double pitchFactor,
+               int fadeIn, int fadeOut) {
+  if (length < 0 || length > kMaxSegmentLength) return 0;
+  StretchInput& in = u.input;
+  if (static_cast<uint64_t>(inputStart) > static_cast<uint64_t>(in.inputLimit) ||
+      static_cast<uint64_t>(inputStart) >= static_cast<uint64_t>(in.rangeEnd))
+    return 1;
+  auto slot = std::find_if(u.segments.begin(), u.segments.end(), [](const StretchSegment& s) { return s.samples.empty(); });
+  if (slot == u.segments.end()) return 1;
+  if (length > kMaxSegmentBuffer) return 0;
+  if (length == 0) return 1;
+  const int k = K(u);
+  StretchSegment& s = *slot;
+  s.inputStart = inputStart;
+  s.inputEnd = inputStart + length;
+  s.inputLength = s.length = length;
+  s.outputStart = outputStart;
+  s.outputEnd = outputStart + length;
+  s.fadeIn = std::min<int64_t>(fadeIn, length);
+  s.fadeOut = std::min<int64_t>(fadeOut, length);
+  s.pitchFactor = static_cast<float>(pitchFactor);
+  s.factor = static_cast<float>(u.params.segmentFactor);
+  s.samples.assign(static_cast<size_t>(length * k), 0.0f);
+  ReadFrames(u, inputStart, length, s.samples.data(), in.scaled);
+  for (int64_t i = 0; i < s.fadeIn; ++i) {
+    const float g = static_cast<float>(i) / static_cast<float>(s.fadeIn);
+    for (int c = 0; c < k; ++c) s.samples[static_cast<size_t>(i * k + c)] *= g;
+  }
+  for (int64_t i = static_cast<int64_t>(length - s.fadeOut); s.fadeOut > 0 && i < length; ++i) {
+    const float g = static_cast<float>(length - i) / static_cast<float>(s.fadeOut);
+    for (int c = 0; c < k; ++c) s.samples[static_cast<size_t>(i * k + c)] *= g;
+  }
+  if (pitchFactor != 1.0 && pitchFactor > 0.0) {
+    const int64_t n = static_cast<int64_t>(static_cast<double>(length) * pitchFactor);
+    s.samples = InterpolateGrain(s.samples, length, k, pitchFactor, n);
+    s.length = n;
+    s.outputEnd = outputStart + n;
+    if (n == 0) s.samples.clear();
+  }
+  return 1;
+}
+
+// A mono grain in 16-bit scale followed by three grains' worth of zeros.
+std::vector<float> ReadGrain(StretchUnit& u, int64_t start, int n) {
+  const int k = K(u);
+  std::vector<float> frames(static_cast<size_t>(n) * k);
+  ReadFrames(u, start, n, frames.data(), true);
+  std::vector<float> g(static_cast<size_t>(n) * 4 + 100, 0.0f);
+  for (int i = 0; i < n; ++i)
+    g[static_cast<size_t>(i)] = k == 2 ? (frames[static_cast<size_t>(2 * i)] + frames[static_cast<size_t>(2 * i + 1)]) * 0.5f
+                                       : frames[static_cast<size_t>(i)];
+  return g;
+}
+
+// The input end reached: the rest of the input, then three copies of its
+// last 2C frames so that the output runs out smoothly.
+int EndSequence(StretchUnit& u, int64_t inputStart, int64_t outputStart, int C) {
+  u.ended = 1;
+  const int64_t rest = u.input.rangeEnd - inputStart;
+  int ok = AddSegment(u, inputStart, outputStart, rest, 1.0, C, C);
+  const int64_t p = outputStart + rest;
+  const int64_t tail = std::max<int64_t>(u.input.rangeStart, u.input.rangeEnd - 2 * C);
+  for (int64_t at : {p - C, p, p + C})
+    ok = AddSegment(u, tail, at, u.input.rangeEnd - tail, 1.0, C, C) && ok;
+  u.restart = 1;
+  u.endReached = 1;
+  return ok;
+}
+
+// Adds a segment, or the end sequence when it reaches the input end.
+int AddOrEnd(StretchUnit& u, int64_t inputStart, int64_t outputStart, int64_t length, double pitchFactor, int fadeIn,
+             int C) {
+  if (inputStart + length >= u.input.rangeEnd) return u.ended ? 0 : EndSequence(u, inputStart, outputStart, C);
+  return AddSegment(u, inputStart, outputStart, length, pitchFactor, fadeIn, C);
+}
+
+int SpliceWithCorrelation(StretchUnit& u, int64_t a, int64_t b, int C, int64_t d) {
+  StretchInput& in = u.input;
+  const double k = u.params.segmentFactor;
+  const int64_t base = u.nextInput + in.spliceOffset + a;
+  const int64_t o = k > 1.0 ? base - 2 * C : base - C;
+  const int64_t w = k > 1.0 ? base : base + C;
+  int64_t g = 0;
+  if (o > 0)
+    for (int i = 0; i < kBeatRingSize; ++i) {
+      const int64_t t = u.beats.ring[(u.beats.ringIndex + i) % kBeatRingSize];
+      if (t >= o && t <= w) {
+        ++u.transientHits;
+        g = std::max<int64_t>(t - w - 250, -3000);
+        break;
+      }
+    }
+  g = std::max<int64_t>(g, -(b - C - 100));
+  std::vector<float> next = ReadGrain(u, u.nextInput + a + g + in.spliceLag - C, C);
+  std::vector<float> tail = ReadGrain(u, u.nextInput + a + g, C);
+  const int S = CorrelationLag(next.data(), tail.data(), C);
+  const int64_t length = a + g;
+  int64_t start = u.nextInput;
+  if (!u.firstSchedule) start += in.spliceOffset + (k > 1.0 ? -in.spliceLag : in.spliceLag);
+  const int ok = AddOrEnd(u, start, u.nextOutput, length, 1.0, u.firstSchedule ? 0 : C, C);
+  u.nextOutput += length - C;
+  u.nextInput += d;
+  in.spliceLag = S;
+  in.lastSegmentLength = length;
+  in.spliceOffset = g;
+  return ok;
+}
+
+void ScheduleGrains(StretchUnit& u, int64_t end) {
+  StretchInput& in = u.input;
+  int C = u.crossfade > 0 ? u.crossfade : u.fallbackCrossfade;
+  const double k = u.params.segmentFactor;
+  double d = 0, f = 0;
+  GrainHopAndLength(k, C, u.hopAtOne, &d, &f);
+  if (u.firstSchedule) u.nextOutput = u.nextInput = in.rangeStart;
+  if (u.nextOutput < u.blockPosition - 1000) u.restart = 1;
+  for (int n = 0; n < 100 && !u.ended && u.nextOutput < end && u.nextOutput >= u.blockPosition; ++n) {
+    int ok = 1;
+    if (k == 1.0) {
+      const int64_t w = static_cast<int64_t>(f) + in.spliceOffset;
+      int64_t start = u.nextInput;
+      if (!u.firstSchedule) start += in.spliceOffset;
+      ok = AddOrEnd(u, start, u.nextOutput, w, 1.0, u.firstSchedule ? 0 : C, C);
+      u.nextOutput += w - C;
+      u.nextInput += static_cast<int64_t>(d);
+      in.spliceOffset = 0;
+    } else if (in.spliceOffset + f - in.passDistance > 6000) {
+      // Far from the next splice: pass the input through 1000 frames at a time.
+      int64_t start = u.nextInput + in.spliceOffset;
+      if (!u.firstSchedule) start += k > 1.0 ? -in.spliceLag : in.spliceLag;
+      ok = AddOrEnd(u, start, u.nextOutput, C + 1000, 1.0, u.firstSchedule ? 0 : C, C);
+      u.nextOutput += 1000;
+      u.nextInput += 1000;
+      in.passDistance += 1000;
+    } else {
+      ok = SpliceWithCorrelation(u, static_cast<int64_t>(f - in.passDistance - in.spliceOffset),
+                                 static_cast<int64_t>(f), C, static_cast<int64_t>(d - in.passDistance));
+      in.passDistance = 0;
+    }
+    u.firstSchedule = false;
+    if (!ok) break;
+  }
+  u.lastOutput = u.nextOutput;
+}
+
+void ScheduleBeats(StretchUnit& u, int64_t end) {
+  StretchInput& in = u.input;
+  const double T = u.params.timeFactor;
+  const double p = u.params.segmentPitchFactor;
+  const std::vector<int64_t>& b = u.beatPositions;
+  u.fadeOut = 600;
+  u.fadeIn = 25;
+  if (u.firstSchedule) {
+    u.firstSchedule = false;
+    u.nextOutput = u.nextInput = in.rangeStart;
+    size_t i = 0;
+    while (i < b.size() && b[i] <= u.blockPosition) ++i;
+    if (i == b.size()) return;
+    const int64_t piece = b[i] - u.blockPosition;
+    AddSegment(u, u.blockPosition, u.blockPosition, piece, p, u.fadeIn, u.fadeOut);
+    u.nextOutput = static_cast<int64_t>(static_cast<double>(piece) * T + static_cast<double>(u.blockPosition));
+    u.nextInput += piece;
+    u.beatIndex = i;
+  }
+  while (u.nextOutput >= u.blockPosition && u.nextOutput < end && !u.endReached) {
+    if (u.beatIndex + 1 >= b.size()) {
+      u.endReached = 1;
+      break;
+    }
+    const int64_t from = b[u.beatIndex], to = b[u.beatIndex + 1];
+    const int64_t length = to - from;
+    if (length < 1) {
+      ++u.beatIndex;
+      continue;
+    }
+    AddSegment(u, from, u.nextOutput, length, p, u.fadeIn, u.fadeOut);
+    if (to >= in.rangeEnd) u.endReached = 1;
+    u.nextInput = to;
+    u.nextOutput += static_cast<int64_t>(static_cast<double>(length) * T);
+    ++u.beatIndex;
+  }
+}
+
+void MixerProcessBlock(StretchUnit& u, int64_t request) {
+  const int k = K(u);
+  const int64_t end = u.blockPosition + request;
+  if (u.mode == 0)
+    ScheduleBeats(u, end);
+  else
+    ScheduleGrains(u, end);
+  u.mix.assign(static_cast<size_t>(request * k), 0.0f);
+  for (StretchSegment& s : u.segments) {
+    if (s.samples.empty()) continue;
+    const int64_t a = std::max(u.blockPosition, s.outputStart), b = std::min(end, s.outputEnd);
+    for (int64_t t = a; t < b; ++t)
+      for (int c = 0; c < k; ++c)
+        u.mix[static_cast<size_t>((t - u.blockPosition) * k + c)] += s.samples[static_cast<size_t>((t - s.outputStart) * k + c)];
+    if (s.outputEnd <= end) {
+      s.samples.clear();
+      s.samples.shrink_to_fit();
+    }
+  }
+  u.blockPosition = end;
+  u.restart = 0;
+}
+
+void RingWrite(StretchUnit& u, const float* data, int64_t frames) {
+  const int k = K(u);
+  const int64_t cap = static_cast<int64_t>(u.ring.size()) / k;
+  for (int64_t i = 0; i < frames; ++i) {
+    if (u.ringWritten - u.ringRead >= cap) break;  // full: the rest is dropped
+    const int64_t slot = u.ringWritten % cap;
+    for (int c = 0; c < k; ++c) u.ring[static_cast<size_t>(slot * k + c)] = data[i * k + c];
+    ++u.ringWritten;
+  }
+}
+
+void ResampleStage(StretchUnit& u, int64_t produced, float* out, int frames) {
+  const int k = K(u);
+  const double rf = u.params.resampleFactor;
+  if (rf == 1.0) {
+    RingWrite(u, u.mix.data(), produced);
+  } else if (u.filter == 24) {
+    ResampleBlock(&u.converter, &u.converterBuffers, u.mix.data(), produced, k == 1 ? 1 : 0);
+    int64_t skip = 0;
+    if (u.skipDelay) {
+      skip = std::min(u.converter.framesProduced,
+                      static_cast<int64_t>(static_cast<double>(u.converter.up) / u.converter.down * 64 / 2) - (k == 1 ? 1 : 0));
+      u.skipDelay = false;
+    }
+    RingWrite(u, u.converterBuffers.output.data() + skip * k, u.converter.framesProduced - skip);
+  } else {
+    // Linear interpolation with the step 1 / factor.
+    const double step = 1.0 / rf;
+    std::vector<float> o;
+    o.reserve(static_cast<size_t>((static_cast<double>(produced) * rf + 4) * k));
+    for (int64_t i = 0; i < produced; ++i) {
+      while (u.interpOut <= u.interpIn) {
+        const double x = u.interpIn - u.interpOut;
+        for (int c = 0; c < k; ++c)
+          o.push_back(static_cast<float>((1.0 - x) * u.mix[static_cast<size_t>(i * k + c)] + x * u.interpPrevious[c]));
+        u.interpOut += step;
+      }
+      u.interpIn += 1.0;
+      for (int c = 0; c < k; ++c) u.interpPrevious[c] = u.mix[static_cast<size_t>(i * k + c)];
+    }
+    RingWrite(u, o.data(), static_cast<int64_t>(o.size()) / k);
+  }
+  const int64_t cap = static_cast<int64_t>(u.ring.size()) / k;
+  for (int i = 0; i < frames; ++i) {
+    const bool have = u.ringRead < u.ringWritten;
+    const int64_t slot = u.ringRead % cap;
+    for (int c = 0; c < k; ++c) out[i * k + c] = have ? u.ring[static_cast<size_t>(slot * k + c)] : 0.0f;
+    if (have) ++u.ringRead;
+  }
+}
+
+void SetupSincResampler(StretchUnit& u, int blockFrames) {
+  int rate = 0;
+  u.params.resampleFactor = SincResampleFactor(u.params.resampleFactor, &rate);
+  u.converter = ResamplerState{};
+  u.converter.tapsPerPhase = 64;
+  u.converter.inputRate = 44100;
+  u.converter.outputRate = rate;
+  u.converterBuffers.blockFrames = blockFrames;
+  InitResampler(&u.converter, &u.converterBuffers);
+}
+
+}  // namespace
+
+int StretchCrossfade(int base, int rate) {
+  if (base < 200) base = 900;
+  return static_cast<int>(static_cast<double>(rate) * base / 44100.0);
+}
+
+void GrainHopAndLength(double k, double C, int hopAtOne, double* d, double* f) {
+  if (k == 1.0) {
+    *d = hopAtOne;
+    *f = *d + C;
+  } else if (k < 1.0) {
+    *d = *f = C / (1.0 - k);
+  } else {
+    *d = C / (k - 1.0);
+    *f = std::trunc(2.0 * C) + *d;
+  }
+}
+
+double SincResampleFactor(double x, int* outputRate) {
+  int out = static_cast<int>(x * 44100.0);
+  while (out > 0 && Lcm64(44100, out) / 44100 > kMaxSincFactor) {
+    x *= 1.00001;
+    out = static_cast<int>(x * 44100.0);
+  }
+  if (outputRate) *outputRate = out;
+  return x;
+}
+
+int CorrelationLag(float* next, float* tail, int n) {
+  if (!next || !tail || n <= 0) return 0;
+  int h = 2;
+  while (h < n && h < 32770) h *= 2;
+  const int N = 2 * h;
+  if (4 * n < N) return 0;
+  RealFft(next, N);
+  RealFft(tail, N);
+  for (int b = 0; b <= h; ++b) {
+    const float nr = next[2 * b], ni = next[2 * b + 1], tr = tail[2 * b], ti = tail[2 * b + 1];
+    next[2 * b] = nr * tr + ni * ti;
+    next[2 * b + 1] = nr * ti - ni * tr;
+  }
+  CcsFftInverse(next, N);
+  struct Peak {
+    float value;
+    int position;
+  };
+  Peak peaks[100];
+  int count = 0;
+  float previous = 0.0f, slope = 0.0f, best = 0.0f;
+  int bestAt = 0;
+  bool any = false;
+  for (int t = 0; t < n; ++t) {
+    const float v = next[t];
+    const float s = v - previous;
+    if (slope > 0.0f && s < 0.0f && previous > 50.0f) {
+      peaks[std::min(count, 99)] = {previous, t - 1};
+      count = std::min(count + 1, 100);
+    }
+    if (!any || v > best) {
+      best = v;
+      bestAt = t;
+      any = true;
+    }
+    slope = s;
+    previous = v;
+  }
+  int lag = best > 10.0f ? bestAt : 0;
+  if (count > 0 && peaks[0].position < bestAt) {
+    for (int i = 0; i < count && peaks[i].position < bestAt; ++i)
+      if (peaks[i].value > 0.95f * best) {
+        lag = peaks[i].value > 10.0f ? peaks[i].position : 0;
+        break;
+      }
+  }
+  if (lag > n / 2) lag -= n;
+  return lag;
+}
+
+void InitStretchUnit(StretchUnit* u) {
+  u->blockCounter = 0;
+  u->ringRead = u->ringWritten = 0;
+  FreeSegments(*u);
+  u->crossfade = StretchCrossfade(u->baseCrossfade, u->sampleRate);
+  u->fallbackCrossfade = static_cast<int>(u->sampleRate * 0.020408163265306124);
+  const bool flat = u->params.segmentPitchFactor == 1.0;
+  u->fadeOut = flat ? 0 : 600;
+  u->fadeIn = flat ? 0 : 25;
+  u->restart = u->ended = u->endReached = u->restarted = 0;
+  u->firstSchedule = true;
+  u->beatIndex = 0;
+  u->transientHits = 0;
+  u->input.spliceOffset = u->input.spliceLag = u->input.lastSegmentLength = u->input.passDistance = 0;
+  ResetBeatDetector(&u->beats, u->mode);
+  u->ring.assign(static_cast<size_t>(u->blockFrames) * 2 * 2 * 4, 0.0f);
+}
+
+void SetStretchParams(StretchUnit* u, const StretchSettings& s, float factor) {
+  u->baseCrossfade = s.FadeLength < 200 ? 900 : static_cast<int>(s.FadeLength);
+  u->crossfade = StretchCrossfade(u->baseCrossfade, u->sampleRate);
+  u->filter = s.FilterTaps == 24 ? 24 : 0;
+  u->realtimeFilter = s.RealtimeFilterTaps == 24 ? 24 : 0;
+  const double f = factor;
+  StretchParams& p = u->params;
+  if (u->mode == 1) {
+    p.segmentPitchFactor = 1.0;
+    p.timeFactor = f;
+    p.segmentFactor = f / p.resampleFactor;
+    p.factorCopy = f;
+  }
+  if (p.resampleOnly == 1) {
+    p.segmentPitchFactor = 1.0;
+    p.resampleFactor = f;
+    p.timeFactor = p.segmentFactor = p.factorCopy = f;
+  }
+  if (u->mode == 0) p.timeFactor = p.segmentFactor = p.factorCopy = f;
+}
+
+void StretchProcessBlock(StretchUnit* u, float* out, int frames) {
+  StretchUnit& w = *u;
+  const int k = K(w);
+  if (w.blockCounter == 0) {
+    w.slack = 5;
+    w.interpOut = w.interpIn = 0.0;
+    w.interpPrevious[0] = w.interpPrevious[1] = 0.0;
+    w.blockPosition = w.input.rangeStart;
+    w.ringRead = w.ringWritten = 0;
+    if (w.filter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, 64010);
+    w.sincDelay = w.filter == 24 && w.params.resampleFactor != 1.0
+                      ? static_cast<int64_t>(static_cast<double>(w.converter.up) / w.converter.down * 64)
+                      : 0;
+    w.skipDelay = true;
+  } else {
+    w.sincDelay = 0;
+  }
+  w.params.lastChangeMark = w.params.changeMark;
+  w.previousRealtimeFilter = w.realtimeFilter;
+  const double rf = w.params.resampleFactor;
+  w.request = rf == 1.0 ? frames : static_cast<int64_t>(frames / rf + 2.0 * w.sincDelay + w.slack);
+  w.request = std::max<int64_t>(0, w.request);
+  if (w.params.resampleOnly == 1) w.params.segmentFactor = 1.0;
+  MixerProcessBlock(w, w.request);
+  ++w.blockCounter;
+  ResampleStage(w, w.request, out, frames);
+  (void)k;
+  const int64_t m = w.filter == 24 && rf != 1.0 ? static_cast<int64_t>(static_cast<double>(w.converter.up) / w.converter.down * 64) : 0;
+  const int64_t fill = w.ringWritten - w.ringRead;
+  if (fill < 2 * m + 10) w.slack += 3;
+  if (fill > 2 * m + 12) w.slack -= 1;
+  if (fill > 2 * m + 1000) w.slack -= 100;
+  w.slack = std::max(w.slack, -2);
+}
+
+int StretchRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* destLeft, SampleInfo* destRight,
+                 int64_t start, int64_t end, int64_t writePosition, int64_t inputLength, int64_t destLength,
+                 int channels, StretchParams* params) {
+  if (!destLeft || (destLeft->si_BytesPerSample != 2 && destLeft->si_BytesPerSample != 4)) return 0;
+  StretchUnit& u = g_StretchUnit;
+  if (params != &u.params) u.params = *params;
+  // Positions of an interleaved pair come in samples.
+  const bool pair = channels == 2 && !sourceRight;
+  if (pair) {
+    start /= 2;
+    end /= 2;
+    writePosition /= 2;
+    inputLength /= 2;
+    destLength /= 2;
+  }
+  StretchInput& in = u.input;
+  in = StretchInput{};
+  in.source[0] = sourceLeft;
+  in.source[1] = sourceRight;
+  in.dest[0] = destLeft;
+  in.dest[1] = destRight;
+  in.channels = channels == 2 ? 2 : 1;
+  in.rangeStart = start;
+  in.rangeEnd = end;
+  in.writePosition = writePosition;
+  in.destStart = writePosition;
+  in.destEnd = destLength;
+  in.floatSource = sourceLeft && sourceLeft->si_BytesPerSample == 4;
+  u.blockFrames = 16000;
+  u.sampleRate = sourceLeft && sourceLeft->si_Rate > 0 ? sourceLeft->si_Rate : 44100;
+  const double factor = g_Settings.ResaFaktor;
+  u.hopAtOne = static_cast<int>(16000 / factor);
+  const double p = u.params.pitchRatio;
+  if (u.mode == 1) {
+    u.params.resampleFactor = p;
+  } else {
+    u.params.segmentPitchFactor = p;
+    u.params.resampleFactor = 1.0;
+    u.params.changeMark = u.params.lastChangeMark = 1.0;
+  }
+  if (u.mode == 1 && u.params.resampleOnly != 1) u.params.segmentFactor = u.params.timeFactor / u.params.resampleFactor;
+  InitStretchUnit(&u);
+  u.beatPositions = CollectBeatMarkers(u.project, start, end);
+  const double T = u.params.factorCopy;
+  const int64_t length = end - start;
+  in.inputLimit = static_cast<int64_t>(static_cast<double>(destLength) - (static_cast<double>(length) * T + 1.0));
+  if (u.pitchFlag) in.inputLimit -= length;
+  in.inputLimit = std::max(in.inputLimit, std::min<int64_t>(end, inputLength));
+  const int64_t blocks = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(length) * T / kOfflineBlock) + 4);
+  const int k = in.channels;
+  std::vector<float> out(static_cast<size_t>(kOfflineBlock) * k);
+  std::vector<float> ahead;
+  int64_t lookAt = start;
+  StartProgress(0, blocks, 21302);
+  for (int64_t block = 0; block <= blocks && g_KeepRunning.load(); ++block) {
+    if (u.mode == 1) {
+      const int64_t N = static_cast<int64_t>(kOfflineBlock / T);
+      int64_t amount = block == 0 ? N + kLookAhead : u.nextInput + (k == 1 ? N / 2 : N) + kLookAhead - lookAt;
+      amount = std::min(amount, end - lookAt);
+      if (amount > 0) {
+        ahead.resize(static_cast<size_t>(amount * k));
+        ReadFrames(u, lookAt, amount, ahead.data(), true);
+        BeatInput bi;
+        bi.data = ahead.data();
+        bi.frames = amount;
+        bi.chunkStart = lookAt;
+        bi.rangeStart = start;
+        bi.rangeEnd = end;
+        bi.limit = length;
+        bi.oneChannel = k == 1;
+        bi.fillRing = true;
+        DetectBeats(&u.beats, bi);
+        lookAt += amount;
+      }
+    }
+    StretchProcessBlock(&u, out.data(), kOfflineBlock);
+    WriteFrames(u, in.writePosition, kOfflineBlock, out.data());
+    in.writePosition += kOfflineBlock;
+    SetProgress(block, 0);
+  }
+  StopProgress();
+  *params = u.params;
+  return 1;
+}
+
+void FreeStretchUnit(StretchUnit* u) {
+  u->ring.clear();
+  u->ring.shrink_to_fit();
+  u->segments.clear();
+  u->segments.shrink_to_fit();
+  u->mix.clear();
+  u->beats.positions.clear();
+  u->beatPositions.clear();
+  FreeResampler(&u->converter, &u->converterBuffers);
+}
+
+}  // namespace trelvo::dsp

@@ -1,0 +1,863 @@
+// Time and rate: the streaming rate converter, beat detection and beat
+// markers, the stretch engine, the resampling and splice workers, the phase
+// vocoder and the offline stretch and pitch shift of a range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "host/user/Scripted.h"
+#include "trelvo/dsp/BeatDetector.h"
+#include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/dsp/PhaseVocoder.h"
+#include "trelvo/dsp/RateConverter.h"
+#include "trelvo/dsp/ResampleWorkers.h"
+#include "trelvo/dsp/TimeStretch.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/Lists.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+using namespace trelvo::dsp;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> Sine(size_t frames, int channels, double hz, int rate, double amplitude) {
+  std::vector<float> v(frames * static_cast<size_t>(channels));
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      v[i * channels + c] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * (c ? 1.5 : 1.0) * i / rate));
+  return v;
+}
+
+// Frequency by the rising zero crossings of one channel over [from, to).
+double Frequency(const std::vector<float>& v, int channels, int channel, size_t from, size_t to, int rate) {
+  size_t first = 0, last = 0;
+  int count = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    const float a = v[(i - 1) * channels + channel], b = v[i * channels + channel];
+    if (a < 0.0f && b >= 0.0f) {
+      if (count == 0) first = i;
+      last = i;
+      ++count;
+    }
+  }
+  return count < 2 ? 0.0 : static_cast<double>(count - 1) * rate / static_cast<double>(last - first);
+}
+
+double Rms(const std::vector<float>& v, size_t from, size_t to) {
+  double s = 0;
+  for (size_t i = from; i < to; ++i) s += static_cast<double>(v[i]) * v[i];
+  return to > from ? std::sqrt(s / static_cast<double>(to - from)) : 0.0;
+}
+
+// --- Rate converter --------------------------------------------------------
+
+TEST(ResamplerCore, FactorsLengthsCutoffAndStartPhaseForTheRatePairs) {
+  const struct {
+    int in, out;
+    int64_t L, M, filter, outputClock;
+    double cutoff;
+  } kCases[] = {
+      {44100, 48000, 160, 147, 10240, 0, 1.0 / 160},
+      {48000, 44100, 147, 160, 9408, -160, 1.0 / 160},
+      {22050, 44100, 2, 1, 128, 0, 1.0 / 2},
+      {44100, 44100, 1, 1, 64, -1, 1.0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.in) + "->" + std::to_string(c.out));
+    ResamplerState s;
+    ResamplerBuffers b;
+    s.inputRate = c.in;
+    s.outputRate = c.out;
+    s.tapsPerPhase = 64;
+    b.blockFrames = 1000;
+    ASSERT_TRUE(InitResampler(&s, &b));
+    EXPECT_EQ(s.up, c.L);
+    EXPECT_EQ(s.down, c.M);
+    EXPECT_EQ(s.filterLength, c.filter);
+    EXPECT_EQ(s.outputClock, c.outputClock);
+    EXPECT_EQ(s.firstBlock, 1);
+    EXPECT_EQ(b.coefficients.size(), static_cast<size_t>(c.filter + kCoefficientPad));
+    const double sum = std::accumulate(b.coefficients.begin(), b.coefficients.end(), 0.0);
+    EXPECT_NEAR(sum, 0.9999, 1e-5);
+    // The table is the prototype of that cut-off.
+    std::vector<float> want(static_cast<size_t>(c.filter + kCoefficientPad));
+    DesignResamplerFilter(want.data(), c.filter, c.cutoff);
+    EXPECT_EQ(want, b.coefficients);
+    FreeResampler(&s, &b);
+    FreeResampler(&s, &b);  // twice is safe
+    EXPECT_TRUE(b.coefficients.empty());
+  }
+}
+
+TEST(ResamplerCore, CoefficientsAddUpToTheirScaleForEveryLengthAndCutoff) {
+  for (int64_t n : {1, 2, 63, 64, 10240}) {
+    for (double fc : {1.0, 0.5, 1.0 / 147, 1.0 / 1280}) {
+      std::vector<float> t(static_cast<size_t>(n + kCoefficientPad), 7.0f);
+      DesignResamplerFilter(t.data(), n, fc);
+      EXPECT_NEAR(std::accumulate(t.begin(), t.end(), 0.0), 0.9999, 1e-5) << n << " " << fc;
+      EXPECT_EQ(t.back(), 0.0f);
+    }
+  }
+}
+
+// Equal rates: a single tap of 0.9999; once the delay is dropped the output
+// is the input times 0.9999. No frames: nothing produced, nothing changed.
+TEST(ResamplerCore, EqualRatesAndEmptyInput) {
+  ASSERT_TRUE(OpenRateConverter(44100, 44100, 4096));
+  std::vector<float> in(2 * 4000), out(2 * 4100, 0.0f);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)) * 0.7);
+  EXPECT_EQ(ConvertRateFloat(in.data(), out.data(), 0), 0);
+  const long bytes = ConvertRateFloat(in.data(), out.data(), static_cast<long>(in.size()));
+  const long frames = bytes / 8;
+  EXPECT_EQ(frames, 4000 - 32);
+  for (long i = 0; i < frames * 2; ++i) ASSERT_NEAR(out[static_cast<size_t>(i)], in[static_cast<size_t>(i)] * 0.9999f, 1e-6) << i;
+  CloseRateConverter();
+}
+
+// 44.1 -> 48 kHz and back: a sine converted in blocks of different sizes
+// is the sine at the new rate, delayed by the filter's D output frames.
+TEST(ResamplerCore, BlocksJoinIntoTheSineAtTheNewRate) {
+  for (auto [in, outRate] : {std::pair{44100, 48000}, std::pair{48000, 44100}, std::pair{22050, 44100}}) {
+    SCOPED_TRACE(std::to_string(in) + "->" + std::to_string(outRate));
+    ResamplerState s;
+    ResamplerBuffers b;
+    s.inputRate = in;
+    s.outputRate = outRate;
+    b.blockFrames = 5000;
+    ASSERT_TRUE(InitResampler(&s, &b));
+    const std::vector<float> x = Sine(30000, 2, 1000.0, in, 10000.0);
+    std::vector<float> y;
+    size_t at = 0;
+    for (size_t n : {size_t{5000}, size_t{1}, size_t{3333}, size_t{5000}, size_t{5000}, size_t{5000}, size_t{5000}}) {
+      ResampleBlock(&s, &b, x.data() + at * 2, static_cast<int64_t>(n), 0);
+      y.insert(y.end(), b.output.begin(), b.output.begin() + s.framesProduced * 2);
+      at += n;
+    }
+    const double ratio = static_cast<double>(outRate) / in;
+    EXPECT_NEAR(static_cast<double>(y.size() / 2), at * ratio, 2.0);
+    // The filter's delay in output frames: taps / 2 input frames, and one
+    // input frame less one output frame when converting up.
+    const double L = static_cast<double>(s.up), M = static_cast<double>(s.down);
+    const double D = 64 * L / (2 * M) + (L > M ? L / M - 1 : 0.0);
+    EXPECT_EQ(ResamplerDelay(s), static_cast<int64_t>(L / M * 32));
+    double worst = 0;
+    for (size_t m = 1000; m + 1000 < y.size() / 2; ++m)
+      for (int c = 0; c < 2; ++c) {
+        const double t = (static_cast<double>(m) - D) / outRate;
+        const double want = 10000.0 * 0.9999 * std::sin(2.0 * kPi * 1000.0 * (c ? 1.5 : 1.0) * t);
+        worst = std::max(worst, std::fabs(y[m * 2 + c] - want));
+      }
+    EXPECT_LT(worst, 30.0);  // -50 dB of the amplitude
+    // The one-channel path gives the left channel's samples.
+    ResamplerState ms;
+    ResamplerBuffers mb;
+    ms.inputRate = in;
+    ms.outputRate = outRate;
+    mb.blockFrames = 30000;
+    ASSERT_TRUE(InitResampler(&ms, &mb));
+    std::vector<float> left(30000);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = x[2 * i];
+    ResampleBlock(&ms, &mb, left.data(), 30000, 1);
+    ASSERT_GT(ms.framesProduced, 20000);
+    for (int64_t m = 0; m < std::min<int64_t>(ms.framesProduced, static_cast<int64_t>(y.size() / 2)); ++m)
+      ASSERT_NEAR(mb.output[static_cast<size_t>(m)], y[static_cast<size_t>(2 * m)], 0.05) << m;
+    // No frames: nothing produced, the clocks stay.
+    const int64_t clock = ms.inputClock, out = ms.outputClock;
+    ResampleBlock(&ms, &mb, left.data(), 0, 1);
+    EXPECT_EQ(ms.framesProduced, 0);
+    EXPECT_EQ(ms.inputClock, clock);
+    EXPECT_EQ(ms.outputClock, out);
+  }
+}
+
+TEST(ResamplerCore, SixteenBitBlocksComeOutInFullScale) {
+  ASSERT_TRUE(OpenRateConverter(44100, 48000, 8192));
+  std::vector<short> in(2 * 8000), out(2 * 9000);
+  for (size_t i = 0; i < 8000; ++i) in[2 * i] = in[2 * i + 1] = static_cast<short>(16000 * std::sin(2 * kPi * 500 * i / 44100.0));
+  const long bytes = ConvertRate16(in.data(), out.data(), static_cast<long>(in.size()));
+  const int64_t frames = bytes / 4;
+  EXPECT_NEAR(static_cast<double>(frames), 8000 * 48000.0 / 44100 - 34, 2.0);
+  int peak = 0;
+  for (int64_t i = 0; i < frames * 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(out[static_cast<size_t>(i)])));
+  EXPECT_NEAR(peak, 16000, 40);
+  CloseRateConverter();
+}
+
+// The least common multiple above 31 bits is computed in 64 bits; the sinc
+// qualities are not built then, the conversion takes the linear one.
+TEST(ResamplerCore, LcmAbove31BitsFallsBackToTheLowerQuality) {
+  int64_t L = 0, M = 0;
+  ASSERT_TRUE(RationalFactors(44101, 48000, &L, &M));
+  EXPECT_EQ(L * 44101, M * 48000);
+  EXPECT_EQ(L, 48000);
+  EXPECT_EQ(M, 44101);
+  EXPECT_EQ(Lcm64(96000, 44101), 4233696000);
+  EXPECT_FALSE(SincFactorsFit(44101, 48000));
+  EXPECT_TRUE(SincFactorsFit(44100, 48000));
+  ResamplerState s;
+  ResamplerBuffers b;
+  s.inputRate = 44101;
+  s.outputRate = 48000;
+  b.blockFrames = 100;
+  EXPECT_FALSE(InitResampler(&s, &b));
+  const int64_t frames = 20000;
+  std::vector<float> written;
+  const bool ok = ConvertChannel(
+      RateConversion{44101, 48000, 64, 1}, frames,
+      [&](int64_t first, int64_t count, float* out) {
+        for (int64_t i = 0; i < count; ++i) {
+          const int64_t k = first + i;
+          out[i] = k < 0 || k >= frames ? 0.0f : static_cast<float>(std::sin(2 * kPi * 440.0 * k / 44101.0));
+        }
+      },
+      [&](int64_t, int64_t count, const float* in) { written.insert(written.end(), in, in + count); }, nullptr);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(static_cast<int64_t>(written.size()), static_cast<int64_t>(frames * (48000.0 / 44101)));
+  EXPECT_NEAR(Frequency(written, 1, 0, 100, written.size() - 100, 48000), 440.0, 0.5);
+}
+
+// --- Beat detection --------------------------------------------------------
+
+TEST(BeatDetection, ThresholdsAndDistances) {
+  const struct {
+    float threshold;
+    int sensitivity, distance;
+  } kCases[] = {{50, 2500, 2500}, {95, 250, 1600}, {100, 0, 450}, {0, 5000, 2500}, {96, 200, 1600},
+                {97, 150, 1300}, {99, 50, 750}, {98.5f, 75, 1000}, {94.5f, 275, 1600}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(BeatSensitivity(c.threshold, false), c.sensitivity) << c.threshold;
+    EXPECT_EQ(BeatMinimumDistance(c.sensitivity, false), c.distance) << c.threshold;
+  }
+  // The steps of the least distance, at both sides of each bound.
+  const std::pair<int, int> kSteps[] = {{0, 450},    {9, 450},    {10, 750},   {50, 750},   {51, 1000},
+                                        {99, 1000},  {100, 1300}, {199, 1300}, {200, 1600}, {399, 1600},
+                                        {400, 1900}, {599, 1900}, {600, 2500}, {5000, 2500}};
+  for (auto [c, distance] : kSteps) EXPECT_EQ(BeatMinimumDistance(c, false), distance) << c;
+  EXPECT_EQ(BeatSensitivity(50, true), 1250);
+  EXPECT_EQ(BeatMinimumDistance(2500, true), 450);
+}
+
+// Clicks on silence (mono): onsets where the clicks are, a frame peak of 200
+// or less never a beat, two onsets 2000 frames apart at C = 2500 only the
+// first.
+std::vector<int64_t> RingBeats(const std::vector<float>& x, float threshold, bool fillRing, ProjektInfo* project,
+                               int chunk) {
+  BeatDetector d;
+  d.threshold = threshold;
+  ResetBeatDetector(&d, 0);
+  g_KeepRunning = 1;
+  for (size_t at = 0; at < x.size(); at += static_cast<size_t>(chunk)) {
+    BeatInput in;
+    in.data = x.data() + at;
+    in.frames = std::min<int64_t>(chunk, static_cast<int64_t>(x.size() - at));
+    in.chunkStart = static_cast<int64_t>(at);
+    in.rangeEnd = static_cast<int64_t>(x.size());
+    in.limit = static_cast<int64_t>(x.size());
+    in.oneChannel = true;
+    in.fillRing = fillRing;
+    in.project = project;
+    DetectBeats(&d, in);
+  }
+  return d.positions;
+}
+
+std::vector<float> Clicks(size_t frames, const std::vector<size_t>& at, float level) {
+  std::vector<float> x(frames, 0.0f);
+  for (size_t p : at)
+    for (size_t i = 0; i < 400 && p + i < frames; ++i)
+      x[p + i] = level * static_cast<float>(std::sin(2 * kPi * i / 40.0)) * (1.0f - i / 400.0f);
+  return x;
+}
+
+TEST(BeatDetection, OnsetsOfClicks) {
+  const std::vector<float> x = Clicks(100000, {10050, 30050, 50050, 70050}, 20000);
+  for (int chunk : {16000, 777}) {
+    const auto found = RingBeats(x, 50, true, nullptr, chunk);
+    ASSERT_EQ(found.size(), 4u) << chunk;
+    // At the attack's start, moved back over the silence before it.
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_LE(found[i], static_cast<int64_t>(10050 + 20000 * i)) << i;
+      EXPECT_GE(found[i], static_cast<int64_t>(10050 + 20000 * i - 450)) << i;
+    }
+  }
+  // 2000 frames apart with C = 2500: only the first.
+  BeatDetector d;
+  ResetBeatDetector(&d, 0);
+  const std::vector<float> close = Clicks(40000, {10050, 12050}, 20000);
+  EXPECT_EQ(RingBeats(close, 50, true, nullptr, 40000).size(), 1u);
+}
+
+class BeatMarkersTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    ProjectFileFixture::SetUp();
+    g_KeepRunning = 1;
+    host::test::TakeMessageBoxRecords();
+  }
+  std::vector<std::pair<int64_t, std::string>> Markers(ProjektInfo* p) {
+    std::vector<std::pair<int64_t, std::string>> v;
+    for (auto* m = FirstEntry<PlayListEntry>(&p->pi_Markers); m; m = NextEntry(m)) v.push_back({m->ple_StartZeit, m->ple_Name});
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(BeatMarkersTest, CheckCollectAndRescale) {
+  ProjektInfo* p = MakeRamWave("beats.wav", 1200000, false);
+  ASSERT_NE(p, nullptr);
+  StretchUnit unit;
+  unit.mode = 0;
+  // None in the range: message 36.
+  EXPECT_EQ(CheckBeatMarkersInRange(&unit, p, 1000, 900000), 0);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("No Beat Markers in Range found."), std::string::npos);
+  // Standard mode passes without markers.
+  unit.mode = 1;
+  EXPECT_EQ(CheckBeatMarkersInRange(&unit, p, 1000, 900000), 1);
+  unit.mode = 0;
+  // Every 250000 frames: message 37.
+  for (int64_t at : {250000, 500000, 750000}) AddMarker(p, at, "Beat");
+  EXPECT_EQ(CheckBeatMarkersInRange(&unit, p, 0, 900000), 0);
+  boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Not enough Beat Markers in Range found."), std::string::npos);
+  // 200000 apart is still usable.
+  for (int64_t at : {50000, 100000, 150000, 200000}) AddMarker(p, at, "Beat");
+  EXPECT_EQ(CheckBeatMarkersInRange(&unit, p, 0, 240000), 1);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  const std::vector<int64_t> got = CollectBeatMarkers(p, 60000, 220000);
+  EXPECT_EQ(got, (std::vector<int64_t>{60000, 100000, 150000, 200000, 220000}));
+}
+
+// The bounds of the check: the largest distance (from position 0 for the
+// first marker) may be 200000; markers at the range start or end are not
+// counted.
+TEST_F(BeatMarkersTest, CheckBounds) {
+  const struct {
+    int64_t marker, start, end;
+    int result;
+    UINT message;  // 0 none
+  } kCases[] = {
+      {200000, 0, 300000, 1, 0}, {200001, 0, 300000, 0, kTextTooFewBeatMarkers},
+      {200001, 0, 200001, 0, kTextNoBeatMarkers}, {100, 100, 300000, 0, kTextNoBeatMarkers},
+  };
+  StretchUnit unit;
+  unit.mode = 0;
+  EXPECT_EQ(CheckBeatMarkersInRange(&unit, nullptr, 0, 10), 0);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.marker);
+    ProjektInfo* p = MakeRamWave("bounds.wav", 400000, false);
+    ASSERT_NE(p, nullptr);
+    AddMarker(p, c.marker, "Beat");
+    EXPECT_EQ(CheckBeatMarkersInRange(&unit, p, c.start, c.end), c.result);
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(boxes[0].text.rfind(c.message == kTextNoBeatMarkers ? "No Beat Markers" : "Not enough", 0), 0u);
+    }
+  }
+}
+
+TEST_F(BeatMarkersTest, RescalingByTwoMovesTheRangesMarkers) {
+  ProjektInfo* p = MakeRamWave("rescale.wav", 10000, false);
+  ASSERT_NE(p, nullptr);
+  for (int64_t at : {900, 1000, 1100, 1300, 2000}) AddMarker(p, at, "Mark");
+  AddMarker(p, 3000, "Old");
+  AddMarker(p, 3001, "Keep");
+  AddMarker(p, 5000, "Verse");
+  // The range [1000, 2000) became 2000 long: its markers, both ends
+  // included, at twice their distance from the start; what lay on the new
+  // range goes, the rest stays.
+  RescaleBeatMarkers(p, 1000, 2000, 2.0, 0);
+  const auto m = Markers(p);
+  const std::vector<std::pair<int64_t, std::string>> want = {{900, "Mark"},  {1000, "Beat"}, {1200, "Beat"},
+                                                             {1600, "Beat"}, {3000, "Beat"}, {3001, "Keep"},
+                                                             {5000, "Verse"}};
+  EXPECT_EQ(m, want);
+  // A positive offset does nothing.
+  RescaleBeatMarkers(p, 1000, 2000, 2.0, 1);
+  EXPECT_EQ(Markers(p), want);
+}
+
+TEST_F(BeatMarkersTest, FindBeatMarkersInARange) {
+  auto project = [&](float level) {
+    const std::vector<float> x = Clicks(100000, {10050, 40050, 70050}, level);
+    ProjektInfo* p = MakeRamWave("find.wav", 100000, false);
+    VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (float v : x) WriteSample(w, v);
+    FreeVPointer(w, __FILE__, __LINE__);
+    return p;
+  };
+  ProjektInfo* p = project(20000);
+  ASSERT_NE(p, nullptr);
+  DetectBeatsInRange(p, 5000, 100000, 50.0f);
+  const auto m = Markers(p);
+  ASSERT_EQ(m.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(m[i].second, "Beat");
+    EXPECT_LE(m[i].first, static_cast<int64_t>(10050 + 30000 * i));
+    EXPECT_GE(m[i].first, static_cast<int64_t>(10050 + 30000 * i - 450));
+  }
+  // At threshold 100 (C = 0) any rise is an onset, but a frame peak of 200
+  // or less is never a beat.
+  ProjektInfo* quiet = project(200);
+  DetectBeatsInRange(quiet, 0, 100000, 100.0f);
+  EXPECT_TRUE(Markers(quiet).empty());
+  ProjektInfo* soft = project(400);
+  DetectBeatsInRange(soft, 0, 100000, 100.0f);
+  EXPECT_EQ(Markers(soft).size(), 3u);
+}
+
+TEST(BeatDetection, SpacingForTheRealTimeBeatMode) {
+  EXPECT_TRUE(CheckBeatSpacing({10000, 20000, 30000}));
+  EXPECT_FALSE(CheckBeatSpacing({10000}));
+  EXPECT_FALSE(CheckBeatSpacing({10000, 50000}));  // 40000 apart
+}
+
+// --- Stretch engine set-up --------------------------------------------------
+
+TEST(StretchEngine, CrossfadesHopsAndSincSetUp) {
+  EXPECT_EQ(StretchCrossfade(150, 44100), 900);
+  EXPECT_EQ(StretchCrossfade(900, 48000), 979);
+  EXPECT_EQ(StretchCrossfade(400, 44100), 400);
+  const struct {
+    double k;
+    double d, f;
+  } kHops[] = {{0.5, 1800, 1800}, {2.0, 900, 2700}, {1.01, 90000, 91800}, {1.0, 16000, 16900}};
+  for (const auto& c : kHops) {
+    double d = 0, f = 0;
+    GrainHopAndLength(c.k, 900, 16000, &d, &f);
+    EXPECT_NEAR(d, c.d, 1e-6) << c.k;
+    EXPECT_NEAR(f, c.f, 1e-6) << c.k;
+  }
+  int rate = 0;
+  const double up = SincResampleFactor(std::pow(2.0, -1.0 / 12), &rate);
+  EXPECT_EQ(rate, 41625);
+  EXPECT_NEAR(up, 0.9438837, 1e-7);
+  EXPECT_EQ(Lcm64(44100, rate) / 44100, 185);
+  SincResampleFactor(1.0594631, &rate);
+  EXPECT_EQ(rate, 46725);
+  EXPECT_EQ(Lcm64(44100, rate) / 44100, 89);
+  for (double x : {0.5, 0.75, 1.2}) EXPECT_EQ(SincResampleFactor(x, nullptr), x);
+  // An up factor of exactly 1280 still fits (44100 to 128000).
+  const double fits = 128000.0 / 44100.0;
+  EXPECT_EQ(SincResampleFactor(fits, &rate), fits);
+  EXPECT_EQ(Lcm64(44100, rate) / 44100, 1280);
+}
+
+TEST(StretchEngine, SettingParametersByMode) {
+  StretchUnit u;
+  StretchSettings s;
+  s.FadeLength = 150;
+  u.mode = 1;
+  u.params.resampleFactor = 0.5;
+  SetStretchParams(&u, s, 2.0f);
+  EXPECT_EQ(u.baseCrossfade, 900);
+  EXPECT_EQ(u.params.timeFactor, 2.0);
+  EXPECT_EQ(u.params.segmentFactor, 4.0);
+  EXPECT_EQ(u.params.segmentPitchFactor, 1.0);
+  u.params.resampleOnly = 1;
+  SetStretchParams(&u, s, 1.5f);
+  EXPECT_EQ(u.params.resampleFactor, 1.5);
+  EXPECT_EQ(u.params.segmentFactor, 1.5);
+  u.params.resampleOnly = 0;
+  u.mode = 0;
+  u.params.segmentPitchFactor = 0.8;
+  SetStretchParams(&u, s, 0.75f);
+  EXPECT_EQ(u.params.timeFactor, 0.75);
+  EXPECT_EQ(u.params.segmentPitchFactor, 0.8);
+}
+
+TEST(StretchEngine, CorrelationFindsTheShiftOfAGrain) {
+  const int n = 900;
+  for (int shift : {0, 37, 200}) {
+    std::vector<float> next(4 * n + 100, 0.0f), tail(4 * n + 100, 0.0f);
+    for (int i = 0; i < n; ++i) {
+      auto v = [](int t) { return static_cast<float>(8000 * std::sin(2 * kPi * t / 450.0) * std::exp(-std::pow((t - 450) / 200.0, 2))); };
+      next[static_cast<size_t>(i)] = v(i);
+      tail[static_cast<size_t>(i)] = v(i - shift);
+    }
+    EXPECT_EQ(CorrelationLag(next.data(), tail.data(), n), shift);
+  }
+  std::vector<float> quiet(4 * n + 100, 0.0f), other(4 * n + 100, 0.0f);
+  EXPECT_EQ(CorrelationLag(quiet.data(), other.data(), n), 0);
+}
+
+// --- Projects -------------------------------------------------------------
+
+class TimeRateProjectTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    ProjectFileFixture::SetUp();
+    g_KeepRunning = 1;
+    host::test::TakeMessageBoxRecords();
+    saved_ = g_StretchSettings;
+    savedFactor_ = g_Settings.ResaFaktor;
+    savedDelta_ = g_Settings.ResaDelta;
+  }
+  void TearDown() override {
+    g_StretchSettings = saved_;
+    g_Settings.ResaFaktor = savedFactor_;
+    g_Settings.ResaDelta = savedDelta_;
+    FreeStretchUnit(&g_StretchUnit);
+    g_StretchUnit = StretchUnit{};
+    ProjectFileFixture::TearDown();
+  }
+  // One record (interleaved for two channels), float samples when bits is
+  // 32 (values in 16-bit scale).
+  ProjektInfo* Wave(const char* name, const std::vector<float>& values, int channels, int bits, int rate = 44100) {
+    ProjectParams p{};
+    p.pp_Kind = PROJECT_WAVE;
+    p.pp_Channels = 1;
+    p.pp_Rate = rate;
+    p.pp_Sample.sp_Length = static_cast<LONG>(values.size() / channels);
+    p.pp_Sample.sp_Bits = bits;
+    p.pp_Sample.sp_CreationFlags = SI_RAM | (channels == 2 ? SI_STEREO : SI_ONE_CHANNEL);
+    host::CopyBounded(p.pp_Name, sizeof p.pp_Name, name);
+    host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, dir_.c_str());
+    ProjektInfo* w = Keep(CreateProjekt(&p));
+    if (!w) return nullptr;
+    w->pi_Rate = rate;
+    SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
+    si->si_Rate = rate;
+    VPointer* out = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    const float scale = bits > 16 ? 1.0f / 32768.0f : 1.0f;
+    for (float v : values) WriteSample(out, v * scale);
+    FreeVPointer(out, __FILE__, __LINE__);
+    return w;
+  }
+  static std::vector<float> Values(SampleInfo* si, int64_t from = 0, int64_t count = -1) {
+    if (count < 0) count = si->si_Length - from;
+    std::vector<float> v(static_cast<size_t>(count));
+    const float scale = si->si_Bits > 16 ? 32768.0f : 1.0f;
+    VPointer* r = CreatePointer(si, from, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r) * scale;
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  }
+  static SampleInfo* First(ProjektInfo* p) { return FirstEntry<SampleInfo>(&p->pi_Channels); }
+  // Grows the project by `extra` frames (silence) for output behind it.
+  static void Grow(ProjektInfo* p, LONG extra) {
+    for (SampleInfo* si = First(p); si; si = NextEntry(si)) {
+      const int k = si->si_Channels == 2 ? 2 : 1;
+      ASSERT_TRUE(SetSampleSize(si, (p->pi_Length + extra) * k, 0, 0));
+    }
+    p->pi_Length += extra;
+  }
+  StretchSettings saved_;
+  double savedFactor_ = 1.0;
+  LONG savedDelta_ = 0;
+};
+
+// --- Workers ---------------------------------------------------------------
+
+TEST_F(TimeRateProjectTest, LinearResamplerPhases) {
+  std::vector<float> ramp(1000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i * 10);
+  ProjektInfo* src = Wave("ramp.wav", ramp, 1, 16);
+  ProjektInfo* half = Wave("half.wav", std::vector<float>(500, -1), 1, 16);
+  ProjektInfo* same = Wave("same.wav", std::vector<float>(1000, -1), 1, 16);
+  ASSERT_TRUE(src && half && same);
+  LinearResampleRange16(First(src), First(half), 0, 1000, 0, 0, 1, 0.5);
+  const auto h = Values(First(half));
+  for (size_t k = 0; k + 2 < 500; ++k) ASSERT_EQ(h[k], ramp[2 * k + 2]) << k;
+  LinearResampleRange16(First(src), First(same), 0, 1000, 0, 0, 1, 1.0);
+  const auto s = Values(First(same));
+  for (size_t k = 0; k + 1 < 1000; ++k) ASSERT_EQ(s[k], ramp[k + 1]) << k;
+  // The last output asks for a sample behind the channel: the last one.
+  EXPECT_EQ(s[999], ramp[999]);
+  // Twice as long: halfway phases interpolate the ramp, undithered.
+  ProjektInfo* twice = Wave("twice.wav", std::vector<float>(2000, -1), 1, 16);
+  LinearResampleRange16(First(src), First(twice), 0, 1000, 0, 0, 1, 2.0);
+  const auto t = Values(First(twice));
+  for (size_t k = 0; k < 1990; ++k) ASSERT_EQ(t[k], 5.0f * static_cast<float>(k + 1)) << k;
+  // A float channel has no 16-bit pointer: nothing is written.
+  ProjektInfo* f = Wave("float.wav", std::vector<float>(1000, 5), 1, 32);
+  LinearResampleRange16(First(src), First(f), 0, 1000, 0, 0, 1, 1.0);
+  EXPECT_EQ(Values(First(f))[10], 5.0f);
+}
+
+TEST_F(TimeRateProjectTest, FilteredResamplersKeepStereoApartAndFilter) {
+  const auto x = Sine(20000, 2, 441.0, 44100, 8000.0);
+  ProjektInfo* src = Wave("st.wav", x, 2, 16);
+  ProjektInfo* a = Wave("a.wav", std::vector<float>(2 * 10000, 0), 2, 16);
+  ProjektInfo* b = Wave("b.wav", std::vector<float>(2 * 10000, 0), 2, 16);
+  ASSERT_TRUE(src && a && b);
+  FilteredResampleDown(First(src), First(a), 0, 20000, 0, 0, 1, 0.5, 0);
+  FilteredResampleDown(First(src), First(b), 0, 20000, 0, 0, 1, 0.5, 1);
+  const auto va = Values(First(a)), vb = Values(First(b));
+  // Taps 0 and 1: plain interpolation (within the dither of the writes).
+  ASSERT_EQ(va.size(), vb.size());
+  for (size_t i = 0; i < va.size(); ++i) ASSERT_NEAR(va[i], vb[i], 3.0) << i;
+  // Half as long: the left sine at 882 Hz, the right at 1323 Hz.
+  EXPECT_NEAR(Frequency(va, 2, 0, 100, 9900, 44100), 882.0, 2.0);
+  EXPECT_NEAR(Frequency(va, 2, 1, 100, 9900, 44100), 1323.0, 3.0);
+  // Up by 2 with 24 taps: 220.5 Hz and 330.75 Hz.
+  ProjektInfo* up = Wave("up.wav", std::vector<float>(2 * 40000, 0), 2, 16);
+  FilteredResampleUp(First(src), First(up), 0, 20000, 0, 0, 1, 2.0, 24);
+  const auto vu = Values(First(up));
+  EXPECT_NEAR(Frequency(vu, 2, 0, 200, 39800, 44100), 220.5, 0.5);
+  EXPECT_NEAR(Frequency(vu, 2, 1, 200, 39800, 44100), 330.75, 0.8);
+  // Down by 0.5 with 24 taps: a tone above the new Nyquist frequency is
+  // attenuated.
+  ProjektInfo* high = Wave("high.wav", Sine(20000, 1, 15000.0, 44100, 8000.0), 1, 16);
+  ProjektInfo* d24 = Wave("d24.wav", std::vector<float>(10000, 0), 1, 16);
+  ProjektInfo* d0 = Wave("d0.wav", std::vector<float>(10000, 0), 1, 16);
+  FilteredResampleDown(First(high), First(d24), 0, 20000, 0, 0, 1, 0.5, 24);
+  FilteredResampleDown(First(high), First(d0), 0, 20000, 0, 0, 1, 0.5, 0);
+  EXPECT_LT(Rms(Values(First(d24)), 200, 9800), 0.25 * Rms(Values(First(d0)), 200, 9800));
+}
+
+TEST_F(TimeRateProjectTest, SpliceStretchKeepsThePitch) {
+  const auto x = Sine(44100, 1, 500.0, 44100, 10000.0);
+  ProjektInfo* src = Wave("sine.wav", x, 1, 16);
+  for (double factor : {0.5, 1.0, 1.5}) {
+    SCOPED_TRACE(factor);
+    const auto n = static_cast<size_t>(44100 * factor);
+    ProjektInfo* d = Wave("out.wav", std::vector<float>(n + 100, 12345), 1, 16);
+    SpliceStretchRange16(First(src), First(d), 0, 44100, 0, 0, 1, factor, 900);
+    const auto v = Values(First(d));
+    if (factor == 1.0) {
+      EXPECT_EQ(std::vector<float>(v.begin(), v.begin() + 44100), Values(First(src)));
+    }
+    EXPECT_NE(v[n - 1], 12345.0f);  // L samples written
+    EXPECT_EQ(v[n + 5], 12345.0f);  // and no more
+    // The joins (not correlated) move a few zero crossings.
+    EXPECT_NEAR(Frequency(v, 1, 0, 0, n, 44100), 500.0, 15.0);
+  }
+  // Above 250 nothing happens.
+  ProjektInfo* d = Wave("none.wav", std::vector<float>(1000, 7), 1, 16);
+  SpliceStretchRange16(First(src), First(d), 0, 3, 0, 0, 1, 300.0, 900);
+  EXPECT_EQ(Values(First(d))[0], 7.0f);
+}
+
+// --- Phase vocoder -----------------------------------------------------------
+
+TEST(PhaseVocoder, SizesByQualityAndRate) {
+  const struct {
+    int rate, quality;
+    double factor;
+    int N, M, F, H;
+  } kCases[] = {
+      {22050, 5, 1.0, 2048, 2047, 512, 512}, {44100, 5, 1.0, 4096, 4095, 1024, 1024},
+      {44100, 3, 2.0, 1024, 2047, 170, 340}, {44100, 3, 0.5, 1024, 2047, 341, 170},
+      {44100, 1, 1.0, 256, 1023, 73, 73},    {22050, 4, 1.0, 1024, 2047, 292, 292},
+      {22050, 1, 50.0, 128, 511, 1, 50},  // the analysis hop is at least 1
+  };
+  for (const auto& c : kCases) {
+    const VocoderSizes z = VocoderSizesFor(10000, c.factor, c.rate, c.quality);
+    EXPECT_EQ(z.fftSize, c.N) << c.rate << " " << c.quality;
+    EXPECT_EQ(z.windowLength, c.M);
+    EXPECT_EQ(z.analysisHop, c.F) << c.rate << " " << c.quality << " " << c.factor;
+    EXPECT_EQ(z.synthesisHop, c.H);
+  }
+  EXPECT_EQ(VocoderSizesFor(10000, 2.0, 44100, 3).outputLength, 20000);
+  EXPECT_EQ(VocoderSizesFor(10000, 0.5, 44100, 3).outputLength, 5000);
+  EXPECT_EQ(VocoderSizesFor(0, 2.0, 44100, 3).outputLength, 0);
+  EXPECT_EQ(VocoderSizesFor(0, 2.0, 44100, 3).ratio, 1.0f);
+}
+
+TEST_F(TimeRateProjectTest, VocoderStretchesWithoutChangingThePitch) {
+  const auto x = Sine(10000, 1, 441.0, 44100, 8000.0);
+  ProjektInfo* src = Wave("pv.wav", x, 1, 16);
+  for (double factor : {1.0, 2.0, 0.5}) {
+    SCOPED_TRACE(factor);
+    const auto B = static_cast<size_t>(10000 * factor + 0.5);
+    ProjektInfo* d = Wave("pvout.wav", std::vector<float>(B + 50, 777), 1, 16);
+    ASSERT_EQ(PhaseVocoderStretch(First(src), First(d), 0, 1, 10000, 0, 0, factor, 44100, 3, 1, 0), 1);
+    const auto v = Values(First(d));
+    EXPECT_NE(v[B - 1], 777.0f);
+    EXPECT_EQ(v[B], 777.0f);  // exactly B samples
+    EXPECT_NEAR(Frequency(v, 1, 0, B / 4, 3 * B / 4, 44100), 441.0, 4.0);
+    // Shortening with a hop of a third of the transform loses some level:
+    // partials leaking beyond 1.5 bins get their phase advance halved.
+    const double level = Rms(v, B / 4, 3 * B / 4) / (8000 / std::sqrt(2.0));
+    EXPECT_GT(level, factor < 1.0 ? 0.4 : 0.8);
+    EXPECT_LT(level, 1.2);
+  }
+  // Silence stays silence.
+  ProjektInfo* quiet = Wave("quiet.wav", std::vector<float>(5000, 0), 1, 16);
+  ProjektInfo* d = Wave("qout.wav", std::vector<float>(10000, 5), 1, 16);
+  PhaseVocoderStretch(First(quiet), First(d), 0, 1, 5000, 0, 0, 2.0, 44100, 3, 1, 0);
+  const auto v = Values(First(d));
+  EXPECT_EQ(Rms(v, 0, 10000), 0.0);
+}
+
+// An interleaved pair processed left then right with stride 2 gives the same
+// as two mono channels.
+TEST_F(TimeRateProjectTest, VocoderKeepsAnInterleavedPairApart) {
+  const auto x = Sine(8000, 2, 300.0, 44100, 6000.0);
+  std::vector<float> left(8000), right(8000);
+  for (size_t i = 0; i < 8000; ++i) {
+    left[i] = x[2 * i];
+    right[i] = x[2 * i + 1];
+  }
+  ProjektInfo* st = Wave("st.wav", x, 2, 32);
+  ProjektInfo* out = Wave("sto.wav", std::vector<float>(2 * 12000, 0), 2, 32);
+  ProjektInfo* l = Wave("l.wav", left, 1, 32);
+  ProjektInfo* lo = Wave("lo.wav", std::vector<float>(12000, 0), 1, 32);
+  ProjektInfo* r = Wave("r.wav", right, 1, 32);
+  ProjektInfo* ro = Wave("ro.wav", std::vector<float>(12000, 0), 1, 32);
+  ASSERT_EQ(PhaseVocoderStretch(First(st), First(out), 0, 1, 16000, 0, 0, 1.5, 44100, 3, 2, 0), 1);
+  ASSERT_EQ(PhaseVocoderStretch(First(st), First(out), 0, 1, 16000, 0, 0, 1.5, 44100, 3, 2, 1), 1);
+  PhaseVocoderStretch(First(l), First(lo), 0, 1, 8000, 0, 0, 1.5, 44100, 3, 1, 0);
+  PhaseVocoderStretch(First(r), First(ro), 0, 1, 8000, 0, 0, 1.5, 44100, 3, 1, 0);
+  const auto vs = Values(First(out)), vl = Values(First(lo)), vr = Values(First(ro));
+  for (size_t i = 0; i < 12000; ++i) {
+    ASSERT_NEAR(vs[2 * i], vl[i], 1e-2) << i;
+    ASSERT_NEAR(vs[2 * i + 1], vr[i], 1e-2) << i;
+  }
+}
+
+// --- The engine on a range -------------------------------------------------
+
+TEST_F(TimeRateProjectTest, EngineAtFactorOneCopiesTheInput) {
+  const auto x = Sine(60000, 1, 441.0, 44100, 8000.0);
+  ProjektInfo* p = Wave("one.wav", x, 1, 32);
+  ASSERT_NE(p, nullptr);
+  Grow(p, 70000);
+  g_Settings.ResaFaktor = 1.0;
+  StretchUnit& u = g_StretchUnit;
+  u.mode = 1;
+  u.project = p;
+  u.params = StretchParams{};
+  SetStretchParams(&u, g_StretchSettings, 1.0f);
+  ASSERT_EQ(StretchRange(First(p), nullptr, First(p), nullptr, 0, 60000, 60000, p->pi_Length, p->pi_Length, 1,
+                         &u.params),
+            1);
+  const auto v = Values(First(p), 60000, 60000);
+  for (size_t i = 0; i < 59000; ++i) ASSERT_NEAR(v[i], x[i], 0.05) << i;
+}
+
+TEST_F(TimeRateProjectTest, EngineStretchesAndShiftsThePitch) {
+  const auto x = Sine(88200, 2, 441.0, 44100, 8000.0);
+  const struct {
+    double T, p;
+  } kCases[] = {{2.0, 1.0}, {0.5, 1.0}, {1.0, std::pow(2.0, -1.0 / 12)}, {1.5, 1.0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.T) + " " + std::to_string(c.p));
+    ProjektInfo* p = Wave("eng.wav", x, 2, 16);
+    ASSERT_NE(p, nullptr);
+    const auto n = static_cast<LONG>(88200 * c.T);
+    Grow(p, n + 2);
+    g_Settings.ResaFaktor = c.T;
+    StretchUnit& u = g_StretchUnit;
+    u = StretchUnit{};
+    u.mode = 1;
+    u.project = p;
+    u.params.pitchRatio = c.p;
+    SetStretchParams(&u, g_StretchSettings, static_cast<float>(c.T));
+    ASSERT_EQ(StretchRange(First(p), nullptr, First(p), nullptr, 0, 2 * 88200, 2 * 88200, 2 * p->pi_Length,
+                           2 * p->pi_Length, 2, &u.params),
+              1);
+    const auto v = Values(First(p), 2 * 88200, 2 * static_cast<int64_t>(n));
+    const double want = 441.0 / c.p;
+    EXPECT_NEAR(Frequency(v, 2, 0, static_cast<size_t>(n / 8), static_cast<size_t>(7 * n / 8), 44100), want, want * 0.01);
+    EXPECT_NEAR(Frequency(v, 2, 1, static_cast<size_t>(n / 8), static_cast<size_t>(7 * n / 8), 44100), 1.5 * want,
+                1.5 * want * 0.01);
+    // The level holds over the whole result (no gaps).
+    for (int64_t q = 1; q < 8; ++q) {
+      std::vector<float> left;
+      for (int64_t i = q * n / 8 - 2000; i < q * n / 8; ++i) left.push_back(v[static_cast<size_t>(2 * i)]);
+      EXPECT_GT(Rms(left, 0, left.size()), 8000 / std::sqrt(2.0) * 0.7) << q;
+    }
+    FreeStretchUnit(&u);
+  }
+}
+
+TEST_F(TimeRateProjectTest, DrumLoopModeCutsAtTheMarkers) {
+  const auto x = Clicks(80000, {0, 20000, 40000, 60000}, 20000);
+  ProjektInfo* p = Wave("drums.wav", x, 1, 16);
+  ASSERT_NE(p, nullptr);
+  for (int64_t at : {20000, 40000, 60000}) AddMarker(p, at, "Beat");
+  Grow(p, 160002);
+  g_Settings.ResaFaktor = 2.0;
+  StretchUnit& u = g_StretchUnit;
+  u = StretchUnit{};
+  u.mode = 0;
+  u.project = p;
+  SetStretchParams(&u, g_StretchSettings, 2.0f);
+  ASSERT_EQ(CheckBeatMarkersInRange(&u, p, 0, 80000), 1);
+  StretchRange(First(p), nullptr, First(p), nullptr, 0, 80000, 80000, p->pi_Length, p->pi_Length, 1, &u.params);
+  const auto v = Values(First(p), 80000, 160000);
+  // Every click lands at twice its position, with silence between.
+  for (int64_t beat : {0, 40000, 80000, 120000}) {
+    EXPECT_GT(Rms(v, static_cast<size_t>(beat), static_cast<size_t>(beat + 300)), 3000.0) << beat;
+    EXPECT_LT(Rms(v, static_cast<size_t>(beat + 1000), static_cast<size_t>(beat + 19000)), 1.0) << beat;
+  }
+}
+
+// --- Offline effects --------------------------------------------------------
+
+TEST_F(TimeRateProjectTest, EightBitMaterialIsRefused) {
+  ProjektInfo* p = Wave("eight.wav", std::vector<float>(1000, 3), 1, 8);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ApplyTimeStretch(p, p, 0, 1000, 1000), 0);
+  EXPECT_EQ(ApplyPitchShift(p, p, 0, 1000, 1000), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "This function does not support 8 Bit files !");
+}
+
+TEST_F(TimeRateProjectTest, SmoothStretchOfTenSecondsGivesTwenty) {
+  const auto x = Sine(441000, 2, 440.0, 44100, 8000.0);
+  ProjektInfo* p = Wave("ten.wav", x, 2, 16);
+  ASSERT_NE(p, nullptr);
+  Grow(p, 882002);
+  g_StretchSettings.Algorithm = 2;
+  g_StretchSettings.Smoothness = 2;
+  g_StretchSettings.Operation = 3;
+  g_Settings.ResaFaktor = 2.0;
+  ASSERT_EQ(ApplyTimeStretch(p, p, 0, 441000, 441000), 1);
+  EXPECT_EQ(StretchSettingsUnchanged(), 1);
+  const auto v = Values(First(p), 2 * 441000, 2 * 882000);
+  EXPECT_NEAR(Frequency(v, 2, 0, 10000, 872000, 44100), 440.0, 0.5);
+  EXPECT_NEAR(Frequency(v, 2, 1, 10000, 872000, 44100), 660.0, 0.8);
+  g_StretchSettings.FadeLength += 1;
+  EXPECT_EQ(StretchSettingsUnchanged(), 0);
+}
+
+TEST_F(TimeRateProjectTest, PitchShiftKeepsTheLength) {
+  const auto x = Sine(44100, 1, 440.0, 44100, 8000.0);
+  const double up = std::pow(2.0, -1.0 / 12);
+  const struct {
+    LONG algorithm;
+    double factor, want;
+  } kCases[] = {{2, up, 440.0 / up}, {1, up, 440.0 / up}, {1, 0.995, 440.0}, {2, 0.9942, 440.0 / 0.9942}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.algorithm) + " " + std::to_string(c.factor));
+    ProjektInfo* p = Wave("pitch.wav", x, 1, 16);
+    ASSERT_NE(p, nullptr);
+    Grow(p, static_cast<LONG>(44100 * (1.0 / c.factor + 1.0)) + 4);
+    g_StretchSettings.Algorithm = c.algorithm;
+    g_StretchSettings.Operation = 2;
+    g_Settings.ResaFaktor = c.factor;
+    g_Settings.ResaDelta = 900;
+    g_StretchUnit = StretchUnit{};
+    ASSERT_EQ(ApplyPitchShift(p, p, 0, 44100, 44100), 1);
+    const auto v = Values(First(p), 44100, 44100);
+    EXPECT_NEAR(Frequency(v, 1, 0, 4000, 40000, 44100), c.want, c.want * 0.004);
+    if (c.factor == 0.995) {
+      // Unchanged, to within the one sample the resampling may shift it.
+      EXPECT_EQ(g_Settings.ResaFaktor, 1.0);
+      double best = 1e9;
+      for (int shift : {-1, 0, 1}) {
+        double worst = 0;
+        for (size_t i = 10; i < 44000; ++i) worst = std::max(worst, static_cast<double>(std::fabs(v[i] - x[i + shift])));
+        best = std::min(best, worst);
+      }
+      EXPECT_LE(best, 3.0);  // the dither of the 16-bit writes
+    }
+  }
+}
+
+}  // namespace
