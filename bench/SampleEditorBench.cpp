@@ -75,8 +75,8 @@ int main() {
     return 1;
   }
   std::printf("bench sampleeditor_normalize_1GB: ours %.2f s, reference %.2f s, ratio %.2f\n", normalize, sox,
-              normalize / sox);
+              sox / normalize);
   std::printf("bench sampleeditor_gain_with_undo_1GB: ours %.2f s, reference %.2f s, ratio %.2f\n", gain, sox,
-              gain / sox);
+              sox / gain);
   return 0;
 }

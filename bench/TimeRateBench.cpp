@@ -161,7 +161,7 @@ int main() {
   const double oursRate = bench::Seconds(start);
   const double soxRate = SoxSeconds("sox '" + in + "' -r 48000 '" + dir + "music48.wav' rate -v");
   std::printf("bench resample_44k1_48k_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursRate, soxRate,
-              oursRate / soxRate);
+              soxRate / oursRate);
   converted.clear();
   converted.shrink_to_fit();
 
@@ -170,11 +170,11 @@ int main() {
   const double oursStretch = StretchOurs(music, 2.0, false, dir, &result);
   const double soxStretch = SoxSeconds("sox '" + in + "' '" + dir + "tempo.wav' tempo 0.5");
   std::printf("bench stretch_x2_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursStretch, soxStretch,
-              oursStretch / soxStretch);
+              soxStretch / oursStretch);
   const double oursPitch = StretchOurs(music, std::pow(2.0, -1.0 / 12), true, dir, &result);
   const double soxPitch = SoxSeconds("sox '" + in + "' '" + dir + "pitch.wav' pitch 100");
   std::printf("bench pitch_up_1_semitone_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursPitch, soxPitch,
-              oursPitch / soxPitch);
+              soxPitch / oursPitch);
   music.clear();
   music.shrink_to_fit();
 
