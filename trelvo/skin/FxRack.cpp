@@ -22,6 +22,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "host/user/Timers.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/app/MainFrame.h"
@@ -34,6 +35,7 @@
 namespace {
 
 constexpr int kRackTemplate = 900;
+constexpr UINT_PTR kPlayStateTimer = 60210;
 constexpr int kCloseId = 60203, kCancelId = 60204, kOkId = 60205, kPlayId = 60206, kStopId = 60207,
               kTransportId = 60208;
 
@@ -645,6 +647,9 @@ INT_PTR CALLBACK RackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       const int width = outer.right - outer.left, height = outer.bottom - outer.top;
       const POINT at = CAudioFXRack::Placement(work, height);
       SetWindowPos(w, nullptr, at.x, at.y, width, height, SWP_NOZORDER);
+      // No play-state notice reaches the rack in this build: it follows the
+      // playback itself.
+      SetTimer(w, kPlayStateTimer, 200, nullptr);
       // The host gives windows no region of their own: a skin's outline
       // (rack->shape) is read but the window stays rectangular.
       return TRUE;
@@ -698,10 +703,15 @@ INT_PTR CALLBACK RackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HELP:
       rack->Key(VK_F1);
       return TRUE;
+    case WM_TIMER:
+      if (wParam == kPlayStateTimer && rack->buttons.size() > 2 && rack->buttons[2].on != (IsPlaying() ? 1 : 0))
+        NotifyFXRack(IsPlaying() ? 1 : 0, 0);
+      return TRUE;
     case WM_CLOSE:
       rack->Close();
       return TRUE;
     case WM_DESTROY:
+      KillTimer(w, kPlayStateTimer);
       rack->shown = false;
       rack->hwnd = nullptr;
       return FALSE;

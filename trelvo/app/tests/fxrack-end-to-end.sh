@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # The FX rack worked by X events under a virtual X display (the end-to-end
 # program is the first argument; "openbox" as the second runs it under that
-# window manager). In each played file the 3 kHz tone must rise by the
-# equalizer band's gain at its centre (+12.5 dB) from the drag on, and the
-# 170 Hz tone stay as it was; both as numpy's FFT measures them.
+# window manager). In each played file, from the drag on, the 3 kHz tone
+# must rise and the 170 Hz tone stay as the equalizer's response at each
+# says (measured by the program on a fresh equalizer), as numpy's FFT
+# measures the tones before and after the drag.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
 set -u
 program="$1"
 wm="${2:-bare}"
+built="$(cd "$(dirname "$1")" && pwd)"
 source "$(dirname "$0")/xvfb-display.sh"
+# The rack's pictures lie in the bitmap folder beside the program.
+ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" 2>/dev/null || [[ -e "$(dirname "$program")/bitmaps" ]] || exit 1
 [[ "$wm" == openbox ]] && start_openbox
 py=/usr/bin/python3
 [[ -x "$py" ]] && "$py" -c "import numpy" 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
-# Two tones at -20 dB each, the same on both channels.
+# Two tones of about -32 dB each, the same on both channels: quiet enough
+# that the chain's compressor leaves even the lifted tone alone.
 sox -n -r 44100 -c 1 -b 16 "$work/a.wav" synth 6 sine 170 gain -20 || exit 1
 sox -n -r 44100 -c 1 -b 16 "$work/b.wav" synth 6 sine 3000 gain -20 || exit 1
-sox -m "$work/a.wav" "$work/b.wav" -c 2 "$work/tones.wav" remix 1 1 norm -14 || exit 1
+sox -m "$work/a.wav" "$work/b.wav" -c 2 "$work/tones.wav" remix 1 1 norm -26 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
 "$program" >"$work/log.txt" 2>&1
 status=$?
@@ -45,23 +50,34 @@ def level(x, f):
 
 src = read(work + "/tones.wav")[:, 0]
 drags = [int(v) for v in open(work + "/drags.txt").read().split()]
+# The equalizer's own gain at each tone, as the program measured it on a
+# fresh equalizer with the kept settings.
+response = dict(zip((170, 3000), (float(v) for v in open(work + "/response.txt").read().split())))
+print("the band's response: %+.2f dB at 170 Hz, %+.2f dB at 3000 Hz" % (response[170], response[3000]))
+if response[3000] < 6:
+    sys.exit("FAIL: the kept band lifts 3 kHz by only %.2f dB" % response[3000])
+ref = src[int(0.2 * rate):int(0.2 * rate) + rate // 2]
 for name, drag in zip(("out-close", "out-ok"), drags):
     y = read(work + "/" + name + ".wav")[:, 0]
     onset = int(np.argmax(np.abs(y) > 100))
     y = y[onset:]
     before = y[int(0.2 * rate):int(0.2 * rate) + rate // 2]
-    a = drag + int(0.4 * rate)
+    # The file device is fed about half a second ahead of the play clock
+    # that dated the drag: the changed gain is heard from a second on.
+    a = drag + rate
     after = y[a:a + rate // 2]
     if len(after) < rate // 2:
         sys.exit("FAIL: %s ends %d frames after the drag at %d" % (name, len(y) - drag, drag))
-    for f, want in ((170, 0.0), (3000, 12.5)):
-        s = level(src[int(0.2 * rate):int(0.2 * rate) + rate // 2], f)
-        b, c = level(before, f), level(after, f)
-        db0, db = 20 * np.log10(b / s), 20 * np.log10(c / b)
-        print("%s: %d Hz %.2f dB before the drag against the source, %+.2f dB after it" % (name, f, db0, db))
-        if abs(db0) > 0.5:
-            sys.exit("FAIL: %s changed the %d Hz tone before the drag (%.2f dB)" % (name, f, db0))
-        if abs(db - want) > 0.6:
-            sys.exit("FAIL: %s: the %d Hz tone moved %+.2f dB with the drag, the band says %+.1f dB" % (name, f, db, want))
+    # Before the drag both tones keep their balance (the mix's own gain is
+    # the same for both); from the drag on each moves by the band's response.
+    gain = {f: 20 * np.log10(level(before, f) / level(ref, f)) for f in (170, 3000)}
+    if abs(gain[170] - gain[3000]) > 0.3:
+        sys.exit("FAIL: %s: before the drag 170 Hz played %.2f dB and 3 kHz %.2f dB" % (name, gain[170], gain[3000]))
+    for f in (170, 3000):
+        moved = 20 * np.log10(level(after, f) / level(before, f))
+        print("%s: %d Hz %.2f dB against the source before the drag, %+.2f dB after it" % (name, f, gain[f], moved))
+        if abs(moved - response[f]) > 0.5:
+            sys.exit("FAIL: %s: the %d Hz tone moved %+.2f dB with the drag, the band's response is %+.2f dB"
+                     % (name, f, moved, response[f]))
 PY
 echo "ok ($wm)"

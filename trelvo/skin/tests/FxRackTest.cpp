@@ -158,7 +158,7 @@ TEST(FxRackValues, ParseDecimalText) {
     float value;
   } table[] = {{"12.5", 1, 12.5f}, {"-0.5", 1, -0.5f}, {".5", 1, 0.5f}, {"1a2", 1, 12.0f}, {"0", 0, 0},
                {"", 0, 0},         {".", 0, 0},        {"0.0", 1, 0.0f}, {"007", 1, 7.0f},  {"1\n2", 0, 0},
-               {"12\r", 0, 0},     {"1\t2", 1, 12.0f},     {" 50.0", 1, 50.0f}, {"abc", 0, 0}};
+               {"12\r", 0, 0},     {"9\x1f", 0, 0},    {"99.9", 1, 99.9f},     {"1\t2", 1, 12.0f},     {" 50.0", 1, 50.0f}, {"abc", 0, 0}};
   for (const auto& row : table) {
     float v = -999;
     EXPECT_EQ(ParseDecimalText(row.text, &v), row.ok) << '"' << row.text << '"';
@@ -166,10 +166,12 @@ TEST(FxRackValues, ParseDecimalText) {
       EXPECT_FLOAT_EQ(v, row.value) << row.text;
     }
   }
+  float v = 0;
+  EXPECT_EQ(ParseDecimalText(nullptr, &v), 0);
   // Longer integers than the store holds are refused.
   EXPECT_EQ(ParseDecimalText(std::string(33, '9').c_str(), nullptr), 0);
-  float v = 0;
   EXPECT_EQ(ParseDecimalText(std::string(32, '1').c_str(), &v), 1);
+  EXPECT_FLOAT_EQ(v, 1.1111111e31f);
 }
 
 TEST(FxRackValues, PositionsOnTheScaleOf240) {
@@ -222,7 +224,9 @@ TEST(FxRackValues, AttackScaleAndDecibelScale) {
   EXPECT_NEAR(AttackKnobValue(300), 100.0f, 1e-3);
   EXPECT_NEAR(AttackKnobValue(0), 0.1f, 1e-6);
   EXPECT_NEAR(AttackKnobValue(500), 10000.0f, 0.1);
-  const std::tuple<float, int, int> db[] = {{0, 60, 71}, {6, 79, 91}, {-50, 0, 11}, {3, 70, 81}, {-100, 0, 0}};
+  const std::tuple<float, int, int> db[] = {{0, 60, 71},  {6, 79, 91},   {-50, 0, 11}, {3, 70, 81},
+                                            {-3, 50, 61}, {-10, 30, 41}, {-20, 20, 31}, {-8, 35, 46},
+                                            {-100, 0, 0}};
   for (auto [value, fader, meter] : db) {
     EXPECT_EQ(DbToFaderPosition(value), fader) << value;
     EXPECT_EQ(std::clamp(DbToScalePosition(value) + 11, 0, 102), meter) << value;
@@ -405,11 +409,17 @@ TEST_F(FxRackTest, EqualizerLinkMovesNeighboursByHalf) {
   EXPECT_EQ(pos(0), 160);
   EXPECT_EQ(pos(1), 140);
   EXPECT_EQ(pos(2), 120);
-  // A neighbour at 230 stops at 240.
-  set(7, 230), set(8, 120);
-  r.rack->Fader(fader(8), 160);
+  EXPECT_EQ(Ctrl(m, "TouchscreenRect")->points[0], 160);
+  // A neighbour at 230 stops at 240, one at 10 at 0; band 10 is moved too.
+  set(7, 230), set(8, 120), set(9, 120);
+  EXPECT_EQ(m->OnFader(fader(8), 160), 1);
   EXPECT_EQ(pos(7), 240);
-  EXPECT_EQ(pos(9), std::clamp(GetParameterPosition(eq, 9), 0, 240));
+  EXPECT_EQ(pos(9), 140);
+  set(8, 10), set(9, 120);
+  r.rack->Fader(fader(9), 80);
+  EXPECT_EQ(pos(8), 0);
+  EXPECT_EQ(pos(9), 80);
+  EXPECT_EQ(m->OnFader(60499, 100), 0);  // not one of its faders
   // Link off: only the fader's own band.
   Press(r.rack.get(), m, "LinkBandsBtn");
   set(2, 120), set(3, 120), set(4, 120);
@@ -466,6 +476,23 @@ TEST_F(FxRackTest, PresetMenusListFromTheSecondPresetAndChooseInTheirModule) {
   EXPECT_EQ(Ctrl(comp, "PresetTxt")->text, comp->effect->PresetDisplayName(1));
   r.rack->Command(eq->firstPreset() + 1);
   EXPECT_EQ(Ctrl(eq, "PresetTxt")->text, eq->effect->PresetDisplayName(2));
+}
+
+TEST_F(FxRackTest, EqualizerCurvePointsSetTheirBands) {
+  Chain c({101});
+  Rack r(c.chain, {1}, folder_->folder());
+  CEQModule* m = r.rack->eq;
+  RackCtrl* curve = Ctrl(m, "TouchscreenRect");
+  curve->points[3] = 200;
+  EXPECT_EQ(r.rack->Display(curve, 3), 0);  // the rack answers 0 and routes on
+  EXPECT_EQ(GetParameterPosition(m->effect, 3), 200);
+  EXPECT_EQ(Ctrl(m, "EQBand4")->position, 200);
+  EXPECT_EQ(Ctrl(m, "PresetTxt")->text, "User def.");
+  RackCtrl other;
+  other.points.assign(10, 0);
+  EXPECT_EQ(m->OnDisplay(&other, 3), 0);
+  EXPECT_EQ(m->OnDisplay(curve, -1), 1);
+  EXPECT_EQ(GetParameterPosition(m->effect, 3), 200);
 }
 
 // ---- Reverb and echo --------------------------------------------------------------------------
@@ -550,12 +577,25 @@ TEST_F(FxRackTest, CompressorAttackScaleStaysInTheParametersRange) {
     EXPECT_NEAR(m->effect->GetParameterValueById(row.parameter), row.value, row.value * 1e-5) << row.knob << row.position;
   }
   EXPECT_EQ(Ctrl(m, "PresetTxt")->text, "User def.");
-  // Gain: the middle is 0 dB.
+  // The other knobs on the linear scale; the gain's middle is 0 dB.
   EXPECT_EQ(Ctrl(m, "GainKnb")->neutral, 120);
-  r.rack->Knob(Ctrl(m, "GainKnb")->id, 120);
-  EXPECT_NEAR(m->effect->GetParameterValueById(4), 0.0f, 1e-5);
-  r.rack->Knob(Ctrl(m, "TresholdKnb")->id, 120);
-  EXPECT_NEAR(m->effect->GetParameterValueById(1), -30.0f, 1e-4);
+  const struct {
+    const char* knob;
+    LONG parameter;
+    int position;
+    float value;
+  } linear[] = {{"GainKnb", 4, 180, 6.25f}, {"GainKnb", 4, 120, 0.0f}, {"TresholdKnb", 1, 60, -45.0f},
+                {"RatioKnb", 0, 120, 3.0f}};
+  for (const auto& row : linear) {
+    EXPECT_EQ(m->OnKnob(Ctrl(m, row.knob)->id, row.position), 1);
+    EXPECT_NEAR(m->effect->GetParameterValueById(row.parameter), row.value, 1e-4) << row.knob;
+  }
+  EXPECT_NEAR(m->effect->GetParameterValueById(5), -100.0f, 1e-4);  // the gate has no knob here
+  EXPECT_EQ(m->OnKnob(Ctrl(m, "PresetTxt")->id, 10), 0);
+  EXPECT_EQ(m->OnKnob(59999, 10), 0);
+  RackCtrl other;
+  EXPECT_EQ(m->OnDisplay(&other, 0), 0);
+  EXPECT_EQ(m->OnDisplay(Ctrl(m, "SensorArea"), 0), 1);
 }
 
 TEST_F(FxRackTest, CompressorPowerABAndMeters) {

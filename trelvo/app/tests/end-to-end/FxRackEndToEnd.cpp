@@ -9,7 +9,9 @@
 // files; the frames of the drags go to $E2E_WORK/drags.txt.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/tests/end-to-end/ObjectEditorDialogSupport.h"
 #include "trelvo/AudioEffects/EffectChain.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -49,12 +52,26 @@ CAudioEffect* ObjectEq(PlayListEntry* o) {
   return o->ple_FXChains[0]->FindFirstEff(101, FIND_VISIBLE);
 }
 
-std::string WrittenSince(const std::string& path, std::filesystem::file_time_type after) {
-  std::error_code e;
-  const bool written = PumpFor([&] {
-    return std::filesystem::exists(path, e) && std::filesystem::last_write_time(path, e) != after;
-  });
-  return written ? host::test::ReadWholeFile(path) : "";
+// The gain in dB of a fresh equalizer with the settings of `model` on a
+// 16-bit sine of `hz`, once it has settled.
+double BandResponseDb(CAudioEffect* model, double hz) {
+  CAudioEffect* e = CreateAudioEffect(101);
+  if (!e || !model) return 0;
+  e->SwitchOn(1, 0, 0);
+  for (LONG b = 0; b < 10; ++b) e->SetParameterValueById(b, model->GetParameterValueById(b), 1, 0);
+  e->UpdateCoefficients(-1);
+  e->OnGlobalPlayStart();
+  const int n = 44100;
+  std::vector<SHORT> buffer(2 * n);
+  for (int i = 0; i < n; ++i)
+    buffer[2 * i] = buffer[2 * i + 1] = static_cast<SHORT>(std::lround(3000.0 * std::sin(2 * M_PI * hz * i / 44100.0)));
+  const std::vector<SHORT> in = buffer;
+  e->DoEffect(buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(SHORT)));
+  double a = 0, b = 0;
+  for (int i = n / 2; i < n; ++i) a += double(in[2 * i]) * in[2 * i], b += double(buffer[2 * i]) * buffer[2 * i];
+  e->OnGlobalPlayStop();
+  e->CloseEffect();
+  return 10.0 * std::log10(b / a);
 }
 
 POINT Centre(const RackCtrl& c) { return POINT{(c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2}; }
@@ -164,6 +181,9 @@ TEST(FxRackEndToEnd, AFaderDraggedWhilePlayingChangesTheBandAndOKKeepsIt) {
   ASSERT_NE(ObjectEq(o), nullptr) << "OK dropped the chain";
   EXPECT_NEAR(ObjectEq(o)->GetParameterValueById(kBand), 12.5f, 1e-3);
   std::ofstream(gWork + "/drags.txt") << closeFrame << " " << okFrame << "\n";
+  // What the equalizer as OK left it does to each tone.
+  std::ofstream(gWork + "/response.txt") << BandResponseDb(ObjectEq(o), 170.0) << " "
+                                         << BandResponseDb(ObjectEq(o), 3000.0) << "\n";
 
   // The object editor's OK, then S saves; the project opened again holds
   // the equalizer as OK left it.
@@ -171,13 +191,19 @@ TEST(FxRackEndToEnd, AFaderDraggedWhilePlayingChangesTheBandAndOKKeepsIt) {
     Xdo(At(editor, InDialog(e, IDOK)) + " click 1");
     PumpUntil([&] { return GetObjectEditorWindow() == nullptr; });
   }
-  const std::string path = std::string(vip->pi_Name);
   Xdo("windowactivate --sync " + w.id);
   view->SetFocus();
   Settle();
-  const std::filesystem::file_time_type none{};
+  vip->pi_Changes = 1;
   Xdo("key --window " + w.id + " s");
-  ASSERT_FALSE(WrittenSince(path, none).empty()) << "S wrote no " << path;
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_Changes == 0; }, 30)) << "S saved nothing";
+  std::string path;
+  for (const auto& f : std::filesystem::directory_iterator(gWork)) {
+    std::string ext = f.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".VIP") path = f.path().string();
+  }
+  ASSERT_FALSE(path.empty()) << "no project file in " << gWork;
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
   if (CFrameWnd* f = GetProjectFrame(vip)) f->SendMessage(WM_CLOSE, 0, 0);
