@@ -389,8 +389,8 @@ TEST_F(FxRackTest, EqualizerLinkMovesNeighboursByHalf) {
   auto pos = [&](int band) { return GetParameterPosition(eq, band); };
   auto fader = [&](int band) { return 60500 + band; };
   Press(r.rack.get(), m, "LinkBandsBtn");
-  // Band 5 (index 4) at 120 with 100 and 140 beside it.
-  set(3, 100), set(4, 120), set(5, 140);
+  // Band 5 (index 4) at 120 with 100 and 140 beside it; bands 3 and 7 stay.
+  set(2, 120), set(3, 100), set(4, 120), set(5, 140), set(6, 120);
   const struct {
     int to, left, self, right;
   } drag[] = {{160, 120, 160, 160}, {200, 140, 200, 180}};
@@ -400,6 +400,8 @@ TEST_F(FxRackTest, EqualizerLinkMovesNeighboursByHalf) {
     EXPECT_EQ(pos(4), step.self);
     EXPECT_EQ(pos(5), step.right);
   }
+  EXPECT_EQ(pos(2), 120);
+  EXPECT_EQ(pos(6), 120);
   EXPECT_EQ(Ctrl(m, "EQBand4")->position, 140);
   EXPECT_EQ(Ctrl(m, "PresetTxt")->text, "User def.");
   EXPECT_EQ(Ctrl(m, "TouchscreenRect")->points[5], 180);
@@ -491,8 +493,16 @@ TEST_F(FxRackTest, EqualizerCurvePointsSetTheirBands) {
   RackCtrl other;
   other.points.assign(10, 0);
   EXPECT_EQ(m->OnDisplay(&other, 3), 0);
+  // Index -1 (a drag's start or end) brings the faders to the bands.
+  SetParameterFromPosition(m->effect, 0, 40);
   EXPECT_EQ(m->OnDisplay(curve, -1), 1);
+  EXPECT_EQ(Ctrl(m, "EQBand1")->position, 40);
   EXPECT_EQ(GetParameterPosition(m->effect, 3), 200);
+  // A point index outside the ten changes nothing.
+  curve->points[0] = 220;
+  EXPECT_EQ(m->OnDisplay(curve, 10), 1);
+  EXPECT_EQ(m->OnDisplay(curve, -2), 1);
+  EXPECT_EQ(GetParameterPosition(m->effect, 0), 40);
 }
 
 // ---- Reverb and echo --------------------------------------------------------------------------
@@ -661,6 +671,25 @@ TEST_F(FxRackTest, StereoEnhancerFadersAndMeters) {
   EXPECT_FALSE(m->display->drawUser);
   m->SetLevels(6, 6, 1, 1);
   EXPECT_EQ(Ctrl(m, "PeakMeterLeft")->position, 0);
+}
+
+TEST_F(FxRackTest, OKSwitchesTheDenoiserAsItsPowerButtonShows) {
+  Chain c({203});
+  const struct {
+    int power;
+    WORD before, after;
+  } table[] = {{1, USER_OFF, 0}, {0, USER_BYPASS, USER_OFF}, {0, 0, USER_OFF}};
+  for (const auto& row : table) {
+    Rack r(c.chain, {10}, folder_->folder());
+    CDenoiserModule* m = r.rack->denoiser;
+    ASSERT_NE(m->effect, nullptr);
+    Ctrl(m, "PowerBtn")->on = row.power;
+    m->effect->SetUserState(row.before, 1);
+    r.rack->OnOK();
+    EXPECT_EQ(m->effect->GetUserState() & (USER_OFF | USER_BYPASS), row.after) << row.power << " " << row.before;
+    EXPECT_EQ(r.rack->result(), 1);
+    EXPECT_TRUE(r.rack->ended());
+  }
 }
 
 // ---- Dehisser and denoiser --------------------------------------------------------------------
