@@ -366,11 +366,31 @@ int CAudioFXRack::Key(UINT vk) {
     case VK_TAB:
       if (!denoiser) return 0;
       // Leaving the length field commits what was typed.
+      FocusLength(false);
       denoiser->CommitEdit();
       return 1;
     default:
       return 0;
   }
+}
+
+void CAudioFXRack::FocusLength(bool focus) {
+  if (!denoiser || !denoiser->lengthField) return;
+  RackCtrl* f = denoiser->lengthField;
+  const bool editable = focus && f->enabled && !f->on;
+  if (lengthFocused && !editable) denoiser->CommitEdit();
+  lengthFocused = editable;
+}
+
+int CAudioFXRack::Char(UINT ch) {
+  if (!lengthFocused || !denoiser || !denoiser->lengthField) return 0;
+  std::string& t = denoiser->lengthField->text;
+  if (ch == VK_BACK) {
+    if (!t.empty()) t.pop_back();
+  } else if (ch >= 32 && ch < 127 && t.size() < 12) {
+    t.push_back(static_cast<char>(ch));
+  }
+  return 1;
 }
 
 int CAudioFXRack::HelpAt(int x, int y) {
@@ -537,9 +557,17 @@ void PaintControl(HDC dc, CAudioFXRack* rack, const RackCtrl& c) {
     }
     case RACK_TEXT:
     case RACK_EDIT: {
+      if (c.kind == RACK_EDIT && rack->lengthFocused) {
+        HBRUSH frame = CreateSolidBrush(RGB(255, 255, 0));
+        FrameRect(dc, &r, frame);
+        DeleteObject(frame);
+      }
       if (c.text.empty()) break;
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, c.kind == RACK_EDIT ? RGB(255, 255, 0) : static_cast<COLORREF>(c.flags));
+      if (c.kind == RACK_EDIT && rack->denoiser)
+        SetTextColor(dc, c.on ? rack->denoiser->lengthDisabled : rack->denoiser->lengthColour);
+      else
+        SetTextColor(dc, static_cast<COLORREF>(c.flags));
       RECT t = r;
       DrawText(dc, c.text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       break;
@@ -663,7 +691,16 @@ INT_PTR CALLBACK RackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
       CAudioFXModule* m = nullptr;
       RackCtrl* c = nullptr;
-      if (!HitControl(rack, x, y, &m, &c)) return TRUE;
+      const bool hit = HitControl(rack, x, y, &m, &c);
+      rack->FocusLength(hit && c->kind == RACK_EDIT);
+      if (!hit) {
+        InvalidateRect(w, nullptr, FALSE);
+        return TRUE;
+      }
+      if (c->kind == RACK_EDIT) {
+        InvalidateRect(w, nullptr, FALSE);
+        return TRUE;
+      }
       if (c->kind == RACK_BUTTON || c->kind == RACK_TOGGLE) {
         if (!c->enabled) return TRUE;
         if (c->kind == RACK_TOGGLE) c->on = !c->on;
@@ -687,7 +724,18 @@ INT_PTR CALLBACK RackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case WM_KEYDOWN:
-      return rack->Key(static_cast<UINT>(wParam)) ? TRUE : FALSE;
+      if (rack->lengthFocused && wParam == VK_BACK) {
+        rack->Char(VK_BACK);
+        InvalidateRect(w, nullptr, FALSE);
+        return TRUE;
+      }
+      if (!rack->Key(static_cast<UINT>(wParam))) return FALSE;
+      InvalidateRect(w, nullptr, FALSE);
+      return TRUE;
+    case WM_CHAR:
+      if (wParam == VK_BACK) return TRUE;  // taken at its key-down
+      if (rack->Char(static_cast<UINT>(wParam))) InvalidateRect(w, nullptr, FALSE);
+      return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (id == IDCANCEL) {

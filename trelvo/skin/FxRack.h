@@ -106,6 +106,11 @@ class CAudioFXRack {
   int Display(RackCtrl* sender, int index);
   // A key-down: 1 when consumed.
   int Key(UINT vk);
+  // A typed character for the denoiser's length field while it has the
+  // focus (a click gave it; a click elsewhere, Enter or Tab commit it).
+  int Char(UINT ch);
+  void FocusLength(bool focus);
+  bool lengthFocused = false;
   // Help at a client point: 1 when a module's help opened.
   int HelpAt(int x, int y);
   void OnOK();
