@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host/base/Config.h"
+#include "host/base/tests/TestFiles.h"
 #include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
@@ -302,6 +303,18 @@ TEST_F(FxRackTest, MissingBitmapsAndTheResults) {
   CAudioFXRack none(&list, nullptr, folder_->folder() + "nothing/", &layout);
   EXPECT_FALSE(none.BitmapsLoaded());
   EXPECT_TRUE(none.modules.empty());
+  // A cut-off or foreign picture counts as missing.
+  {
+    RackFolder bad(folder_->dir / "bad");
+    const std::string bg = (bad.dir / "FXRack_bg.bmp").string();
+    const std::string whole = host::test::ReadWholeFile(bg);
+    for (const std::string& broken : {whole.substr(0, whole.size() / 2), std::string("BM") + std::string(60, '\xff'),
+                                      std::string("GIF89a")}) {
+      host::test::WriteWholeFile(bg, broken);
+      CAudioFXRack cut(&list, nullptr, bad.folder(), &layout);
+      EXPECT_FALSE(cut.BitmapsLoaded()) << broken.size();
+    }
+  }
   // The program's own run: without pictures in its bitmap folder the box
   // says so and the result is 2, and no rack stays open.
   const fs::path programBitmaps{std::string(GetBitmapFolder())};
