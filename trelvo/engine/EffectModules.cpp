@@ -276,7 +276,7 @@ int EditTrackEffect(CAudioEffect* effect, CAudioEffChain* chain, int editParent)
   if (edited->CheckBypass(0)) edited->SwitchBypass(0, 0, 0);
   if (backedUp) chain->CheckChangedState(1, 1);
   int r;
-  const TModuleID module = GetModuleIdForEffect(edited->GetEffectType());
+  const TModuleID module = GetModuleIdForEffect(NormalizeTypeId(edited->GetEffectType()));
   if (module != 0) {
     edited->StartAnalysis();
     const int rack = OpenFXRackModule(chain, module, 1);
@@ -307,7 +307,7 @@ void ShowTrackFxRack(EffectOwner* owner, int modal, LONG mode) {
     CAudioEffect* e = FindOrCreateTrackEffect(owner, GetFXRackTypeId(i, mode), 1, &chain);
     if (!e) break;
     e->StartAnalysis();
-    const TModuleID id = GetModuleIdForEffect(e->GetEffectType());
+    const TModuleID id = GetModuleIdForEffect(NormalizeTypeId(e->GetEffectType()));
     if (id != 0 && !modules.Contains(id)) modules.Add(id);
   }
   chain = ChainOf(owner);

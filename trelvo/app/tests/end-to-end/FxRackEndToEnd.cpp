@@ -1,0 +1,222 @@
+// The FX rack on a real X display (run by fxrack-end-to-end.sh under Xvfb),
+// driven by X events: a virtual project with one object of two tones (170 Hz
+// and 3 kHz); a double click opens the object editor, its "Sound FX..." the
+// rack with the object's equalizer and compressor among its modules. The
+// rack's Play starts the project on the file device; a second into it the
+// equalizer's 3 kHz fader is dragged to the top. The first time Close ends
+// the rack (the object's new chain is dropped), the second time OK (kept);
+// S saves the project, which is opened again. The script measures the played
+// files; the frames of the drags go to $E2E_WORK/drags.txt.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/afx/Afx.h"
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/ObjectEditorDialogSupport.h"
+#include "trelvo/AudioEffects/EffectChain.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectView.h"
+#include "trelvo/app/Vex4App.h"
+#include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/engine/PlayPosition.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/FxRack.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/store/OpenWaveProject.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/ProjectWindows.h"
+
+CVex4App gApp;
+
+namespace {
+
+constexpr int kBand = 6;  // 3000 Hz
+
+CAudioEffect* ObjectEq(PlayListEntry* o) {
+  if (!o || !o->ple_FXChains || o->ple_FXChainCount <= 0 || !o->ple_FXChains[0]) return nullptr;
+  return o->ple_FXChains[0]->FindFirstEff(101, FIND_VISIBLE);
+}
+
+// The gain in dB of a fresh equalizer with the settings of `model` on a
+// 16-bit sine of `hz`, once it has settled.
+double BandResponseDb(CAudioEffect* model, double hz) {
+  CAudioEffect* e = CreateAudioEffect(101);
+  if (!e || !model) return 0;
+  e->SwitchOn(1, 0, 0);
+  for (LONG b = 0; b < 10; ++b) e->SetParameterValueById(b, model->GetParameterValueById(b), 1, 0);
+  e->UpdateCoefficients(-1);
+  e->OnGlobalPlayStart();
+  const int n = 44100;
+  std::vector<SHORT> buffer(2 * n);
+  for (int i = 0; i < n; ++i)
+    buffer[2 * i] = buffer[2 * i + 1] = static_cast<SHORT>(std::lround(3000.0 * std::sin(2 * M_PI * hz * i / 44100.0)));
+  const std::vector<SHORT> in = buffer;
+  e->DoEffect(buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(SHORT)));
+  double a = 0, b = 0;
+  for (int i = n / 2; i < n; ++i) a += double(in[2 * i]) * in[2 * i], b += double(buffer[2 * i]) * buffer[2 * i];
+  e->OnGlobalPlayStop();
+  e->CloseEffect();
+  return 10.0 * std::log10(b / a);
+}
+
+POINT Centre(const RackCtrl& c) { return POINT{(c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2}; }
+
+// One run of the rack: Play, the fader dragged a second in, the end of the
+// playback waited for, then the button `closeWith` ("OKBtn" or "CloseBtn").
+// The frame of the drag, or -1 with `failure` set.
+LONG RunRack(HWND editorDialog, const std::string& editor, PlayListEntry* o, const char* closeWith,
+             const std::string& shots, std::string* failure) {
+  LONG frame = -1;
+  DialogUser user;
+  user.Start("^FX Rack$", [&](DialogUser& u) {
+    CAudioFXRack* rack = nullptr;
+    if (!xsession::WaitFor([&] { return (rack = OpenFXRack()) && rack->eq && rack->compressor && rack->shown; }, 10000)) {
+      *failure = "the rack shows no equalizer and compressor";
+      return;
+    }
+    u.Settled();
+    Shot(shots + "-open.png");
+    Capture("import -window " + u.Window() + " " + gWork + "/" + shots + "-rack.png");
+    const RackCtrl& play = rack->buttons[2];
+    if (!u.Do("mousemove --window " + u.Window() + " " + std::to_string(Centre(play).x) + " " +
+              std::to_string(Centre(play).y) + " click 1") ||
+        !xsession::WaitFor([] { return IsPlaying(); }, 10000)) {
+      *failure = "Play started nothing";
+      return;
+    }
+    if (!xsession::WaitFor([] { return IsPlaying() && GetPlayClockPosition() >= 44100; }, 20000)) {
+      *failure = "no playback past a second";
+      return;
+    }
+    const RackCtrl* f = rack->eq->Find("EQBand7");
+    const POINT grip = Centre(*f);
+    const std::string at = "mousemove --window " + u.Window() + " " + std::to_string(grip.x) + " ";
+    u.Do(at + std::to_string(grip.y) + " mousedown 1");
+    u.Do(at + std::to_string((grip.y + f->rect.top) / 2));
+    u.Do(at + std::to_string(f->rect.top - 10) + " mouseup 1");
+    if (!xsession::WaitFor([&] { CAudioEffect* e = ObjectEq(o); return e && e->GetParameterValueById(kBand) > 12.4f; },
+                           10000)) {
+      *failure = "the drag set no gain";
+      return;
+    }
+    frame = static_cast<LONG>(GetPlayClockPosition());
+    u.Settled();
+    Shot(shots + "-dragged.png");
+    Capture("import -window " + u.Window() + " " + gWork + "/" + shots + "-rack-dragged.png");
+    if (!xsession::WaitFor([] { return !IsPlaying(); }, 60000)) {
+      *failure = "the playback did not end";
+      return;
+    }
+    const RackCtrl* b = nullptr;
+    for (const RackCtrl& c : rack->buttons)
+      if (c.element == closeWith) b = &c;
+    if (u.Do("mousemove --window " + u.Window() + " " + std::to_string(Centre(*b).x) + " " +
+             std::to_string(Centre(*b).y) + " click 1"))
+      u.WaitClosed();
+  });
+  Xdo(At(editor, InDialog(editorDialog, IDC_OE_SOUND_FX)) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return user.Finished(); }, 120));
+  user.Join();
+  Settle();
+  if (failure->empty() && !user.Closed()) *failure = std::string("the rack stayed after ") + closeWith;
+  return frame;
+}
+
+TEST(FxRackEndToEnd, AFaderDraggedWhilePlayingChangesTheBandAndOKKeepsIt) {
+  const std::string out = gWork + "/out.wav";
+  ASSERT_TRUE(std::getenv("HOST_AUDIO_OUT"));
+  ProjektInfo* wave =
+      LoadWaveProject((gWork + "/tones.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("rack.vip", 7);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, wave);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  // The project the mixer shows is the one the rack's Play starts.
+  SetMixerVip(vip);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{XWindowTitled("rack")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  std::string editor;
+  HWND dialog = nullptr;
+  ASSERT_TRUE(OpenObjectEditorMaxi(vip, view, w, &editor, &dialog));
+
+  std::string failure;
+  std::remove(out.c_str());
+  const LONG closeFrame = RunRack(dialog, editor, o, "CloseBtn", "close", &failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+  std::filesystem::copy_file(out, gWork + "/out-close.wav", std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(ObjectEq(o), nullptr) << "Close kept the new chain";
+
+  std::remove(out.c_str());
+  dialog = GetObjectEditorWindow();
+  ASSERT_NE(dialog, nullptr);
+  const LONG okFrame = RunRack(dialog, editor, o, "OKBtn", "ok", &failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+  std::filesystem::copy_file(out, gWork + "/out-ok.wav", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_NE(ObjectEq(o), nullptr) << "OK dropped the chain";
+  EXPECT_NEAR(ObjectEq(o)->GetParameterValueById(kBand), 12.5f, 1e-3);
+  std::ofstream(gWork + "/drags.txt") << closeFrame << " " << okFrame << "\n";
+  // What the equalizer as OK left it does to each tone.
+  std::ofstream(gWork + "/response.txt") << BandResponseDb(ObjectEq(o), 170.0) << " "
+                                         << BandResponseDb(ObjectEq(o), 3000.0) << "\n";
+
+  // The object editor's OK, then S saves; the project opened again holds
+  // the equalizer as OK left it.
+  if (HWND e = GetObjectEditorWindow()) {
+    Xdo(At(editor, InDialog(e, IDOK)) + " click 1");
+    PumpUntil([&] { return GetObjectEditorWindow() == nullptr; });
+  }
+  Xdo("windowactivate --sync " + w.id);
+  view->SetFocus();
+  Settle();
+  vip->pi_Changes = 1;
+  Xdo("key --window " + w.id + " s");
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_Changes == 0; }, 30)) << "S saved nothing";
+  std::string path;
+  for (const auto& f : std::filesystem::directory_iterator(gWork)) {
+    std::string ext = f.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".VIP") path = f.path().string();
+  }
+  ASSERT_FALSE(path.empty()) << "no project file in " << gWork;
+  vip->pi_Changes = 0;
+  vip->pi_Edited = 0;
+  if (CFrameWnd* f = GetProjectFrame(vip)) f->SendMessage(WM_CLOSE, 0, 0);
+  Settle();
+  host::test::TakeMessageBoxRecords();
+  LONG code = 0;
+  ProjektInfo* back = OpenMediaFile(path.c_str(), 1, 1, nullptr, &code, 0);
+  ASSERT_NE(back, nullptr) << code;
+  PlayListEntry* kept = FirstEntry<PlayListEntry>(&Track(back, 0)->si_Objects);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(ObjectEq(kept), nullptr);
+  EXPECT_NEAR(ObjectEq(kept)->GetParameterValueById(kBand), 12.5f, 1e-3);
+  EXPECT_NE(kept->ple_FXChains[0]->FindFirstEff(80, FIND_VISIBLE), nullptr) << "the compressor is kept too";
+}
+
+}  // namespace
