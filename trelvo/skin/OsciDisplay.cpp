@@ -25,7 +25,22 @@ void Fill(HDC dc, LONG l, LONG t, LONG r, LONG b, COLORREF color) {
   ::DeleteObject(brush);
 }
 
+// The small label font of the scales, made once.
+HFONT LabelFont() {
+  static HFONT font =
+      ::CreateFont(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "MS Sans Serif");
+  return font;
+}
+
+struct LabelFontIn {
+  HDC dc;
+  HGDIOBJ old;
+  explicit LabelFontIn(HDC d) : dc(d), old(::SelectObject(d, LabelFont())) {}
+  ~LabelFontIn() { ::SelectObject(dc, old); }
+};
+
 void Label(HDC dc, LONG x, LONG y, const char* text, COLORREF color = kLabelColor, LONG clip = 40) {
+  LabelFontIn font(dc);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, color);
   SIZE size{};
@@ -36,6 +51,7 @@ void Label(HDC dc, LONG x, LONG y, const char* text, COLORREF color = kLabelColo
 }
 
 SIZE Extent(HDC dc, const char* text) {
+  LabelFontIn font(dc);
   SIZE size{};
   ::GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
   return size;
@@ -154,7 +170,11 @@ void DrawBars(OsciDisplay* d, HDC dc, OsciCollector* c) {
   }
   if (s.OsciFlags & OSCI_FLAG_GRID) {
     DrawOsciDbScale(d, dc, wide);
-    if (!peakMeter) DrawOsciBandLabels(d, dc, static_cast<LONG>(std::max(1.0, static_cast<double>(d->width()) / bars)));
+    if (!peakMeter) {
+      double w = std::max(1.0, static_cast<double>(d->width()) / bars);
+      if (w <= 5) w = std::trunc(w);
+      DrawOsciBandLabels(d, dc, w);
+    }
   }
   if (peakMeter && d->readouts) DrawOsciReadouts(d, dc, c, wide);
 }
@@ -541,7 +561,7 @@ void DrawOsciDbScale(OsciDisplay* d, HDC dc, bool wide) {
   }
 }
 
-void DrawOsciBandLabels(OsciDisplay* d, HDC dc, LONG barWidth) {
+void DrawOsciBandLabels(OsciDisplay* d, HDC dc, double barWidth) {
   if (!d || !dc || d->bands < 1) return;
   const LONG width = d->width();
   double w = barWidth;

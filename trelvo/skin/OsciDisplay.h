@@ -67,7 +67,8 @@ double OsciSpectrumFraction(const OsciSettings& s, double v);
 void DrawOsciDisplay(OsciDisplay* display, HDC dc, LONG frames, LONG now = -1);
 void DrawOsciFrame(OsciDisplay* display, HDC dc, bool fill);
 void DrawOsciDbScale(OsciDisplay* display, HDC dc, bool wide);
-void DrawOsciBandLabels(OsciDisplay* display, HDC dc, LONG barWidth);
+// A bar width of 0 or less is computed from the width and the band count.
+void DrawOsciBandLabels(OsciDisplay* display, HDC dc, double barWidth);
 void DrawOsciReadouts(OsciDisplay* display, HDC dc, OsciCollector* collector, bool wide);
 void DrawOsciReadoutCaptions(OsciDisplay* display, HDC dc, bool wide);
 
