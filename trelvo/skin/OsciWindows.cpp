@@ -1,5 +1,6 @@
 #include "trelvo/skin/OsciWindows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -514,9 +515,8 @@ void RefreshOsciWindows() {
 }
 
 void SetOsciDisplayKind(LONG kind) {
-  OsciSettings* s = GetLastOsciSettings();
-  if (!s || kind < 0 || kind > 4) return;
-  s->OsciType = kind;
+  if (!GetLastOsciSettings() || kind < 0 || kind > 4) return;
+  SetLastOsciMode(kind);
   RefreshOsciWindows();
 }
 
@@ -570,17 +570,52 @@ LONG PickOsciMode() {
   return first >= 0 && first <= 4 ? first : OSCI_MODE_PEAK;
 }
 
-bool SetLastOsciMode(LONG mode) {
-  if (!gLast || mode < 0 || mode > 4) return false;
-  gLast->settings().OsciType = mode;
-  gLast->display.mode = mode;
-  ResetOsciDisplay(&gLast->display, true);
+namespace {
+
+// A mode change: the peak meter is a narrow strip, the other modes need
+// room; leaving or entering it resizes the window along its long side.
+void SetOsciMode(OsciWindow* w, LONG mode) {
+  OsciDisplay& d = w->display;
+  const LONG old = d.mode;
+  const bool wide = IsOsciLayoutWide(&d);
+  w->settings().OsciType = mode;
+  d.mode = mode;
+  ResetOsciDisplay(&d, true);
+  RECT r{};
+  ::GetWindowRect(w->hwnd, &r);
+  LONG width = r.right - r.left, height = r.bottom - r.top;
+  if (old == OSCI_MODE_PEAK && mode != OSCI_MODE_PEAK) {
+    if (wide && height < 200) {
+      if (r.top >= 200) r.top = r.bottom - 200;
+      height = 200;
+    } else if (!wide && width < 200) {
+      if (r.left >= 200) r.left = r.right - 200;
+      width = 200;
+    }
+  } else if (mode == OSCI_MODE_PEAK && old != OSCI_MODE_PEAK) {
+    if (wide && height > 90) {
+      if (r.top >= 90) r.top = r.bottom - 90;
+      height = 90;
+    } else if (!wide && width > 100) {
+      if (r.left >= 100) r.left = r.right - 100;
+      width = 100;
+    }
+  }
+  if (mode == OSCI_MODE_PHASE && old != OSCI_MODE_PHASE && width != height) width = height = std::max<LONG>(80, (width + height) / 2);
+  ::SetWindowPos(w->hwnd, nullptr, r.left, r.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(w->hwnd, nullptr, TRUE);
   // Entering the peak meter resets both collectors fully.
   if (mode == OSCI_MODE_PEAK) {
     ResetOsciCollector(GetOsciCollector(OSCI_KIND_PLAYBACK), true);
     ResetOsciCollector(GetOsciCollector(OSCI_KIND_RECORD), true);
   }
-  ::InvalidateRect(gLast->hwnd, nullptr, TRUE);
+}
+
+}  // namespace
+
+bool SetLastOsciMode(LONG mode) {
+  if (!gLast || mode < 0 || mode > 4) return false;
+  SetOsciMode(gLast, mode);
   return true;
 }
 
