@@ -125,18 +125,57 @@ TEST_F(VisualisationTest, HoldsFallAfterTheirTimeUnlessPermanent) {
 }
 
 TEST_F(VisualisationTest, RmsComesFromTheSumOfSquaresOverAThousandSamples) {
-  // A constant 16384: s^2/32768 per sample, 1024 samples in one report.
-  const double sum = 1024.0 * 16384.0 * 16384.0 / 32768.0;
-  UpdateChannelLevel(playback(), 0, 16384, sum / 2, 512, 1000);
-  EXPECT_EQ(playback()->stats[0].rms, 0.f);  // 512 samples are not enough
-  UpdateChannelLevel(playback(), 0, 16384, sum / 2, 512, 1010);
+  // s^2/32768 per sample of a constant level.
+  auto sum = [](double level, LONG n) { return n * level * level / 32768.0; };
+  // No smoothing step is made before an RMS value exists.
+  DecayChannelLevels(playback(), 900, nullptr);
+  EXPECT_EQ(playback()->stats[0].smoothingTime, 0);
+  UpdateChannelLevel(playback(), 0, 16384, sum(16384, 1023), 1023, 1000);
+  EXPECT_EQ(playback()->stats[0].rms, 0.f);  // 1023 samples are not enough
+  UpdateChannelLevel(playback(), 0, 16384, sum(16384, 1), 1, 1010);
   EXPECT_NEAR(playback()->stats[0].rms, 16384.f, 0.01);
   DecayChannelLevels(playback(), 1020, nullptr);
-  EXPECT_NEAR(playback()->stats[0].smoothedRms, 16384.f, 0.01);
-  // The 500 ms window closes with the average and the maximum.
-  UpdateChannelLevel(playback(), 0, 100, 0, 0, 1600);
-  EXPECT_EQ(playback()->stats[0].lastMax, 16384.f);
-  EXPECT_EQ(playback()->stats[0].runningMax, 0.f);
+  EXPECT_FLOAT_EQ(playback()->stats[0].smoothedRms, playback()->stats[0].rms);
+  // The next value starts from nothing.
+  UpdateChannelLevel(playback(), 0, 8192, sum(8192, 1024), 1024, 1100);
+  EXPECT_NEAR(playback()->stats[0].rms, 8192.f, 0.01);
+  // The smoothed RMS moves towards it with the decay constant.
+  DecayChannelLevels(playback(), 1433, nullptr);
+  EXPECT_NEAR(playback()->stats[0].smoothedRms, 8192 + (16384 - 8192) * std::exp(-(1100 - 1020) / 333.0), 0.5);
+}
+
+TEST_F(VisualisationTest, TheFiveHundredMillisecondWindowKeepsMaximumAndAverageRms) {
+  auto sum = [](double level, LONG n) { return n * level * level / 32768.0; };
+  OsciChannelStats& s = playback()->stats[0];
+  UpdateChannelLevel(playback(), 0, 100, 0, 0, 1000);  // the first window closes at once
+  EXPECT_EQ(s.windowStart, 1000);
+  UpdateChannelLevel(playback(), 0, 8000, sum(8000, 1024), 1024, 1100);
+  UpdateChannelLevel(playback(), 0, 9000, 0, 0, 1200);
+  UpdateChannelLevel(playback(), 0, 200, 0, 0, 1499);
+  EXPECT_EQ(s.lastMax, 100.f);  // still the first window's
+  UpdateChannelLevel(playback(), 0, 300, 0, 0, 1500);  // exactly 500 ms on
+  EXPECT_EQ(s.lastMax, 9000.f);
+  EXPECT_EQ(s.runningMax, 0.f);
+  // Four RMS sums of 8000 (from 1100 on) over four updates.
+  EXPECT_NEAR(s.averageRms, 8000.f, 0.01);
+  // The next window counts afresh: one update at 8000, then the close.
+  UpdateChannelLevel(playback(), 0, 300, 0, 0, 2000);
+  EXPECT_NEAR(s.averageRms, 8000.f, 0.01);
+  EXPECT_EQ(s.rmsCount, 0);
+}
+
+TEST_F(VisualisationTest, AHoldFallsToNothingOnceTheSignalIsGone) {
+  OsciSettings st = DefaultOsciSettings(0);
+  st.OsciPeakHold = 500;
+  OsciChannelStats& s = playback()->stats[0];
+  UpdateChannelLevel(playback(), 0, 16000, 0, 0, 1000);  // last max 16000
+  DecayChannelLevels(playback(), 1600, &st);
+  EXPECT_GT(s.hold, 0.f);
+  EXPECT_LT(s.hold, 16000.f);
+  UpdateChannelLevel(playback(), 0, 0, 0, 0, 1700);  // a silent window: last max 0
+  DecayChannelLevels(playback(), 2100, &st);
+  EXPECT_EQ(s.hold, 0.f);
+  EXPECT_EQ(s.holdBase, 0.f);
 }
 
 TEST_F(VisualisationTest, TransformSizesFollowTheFrameCount) {
