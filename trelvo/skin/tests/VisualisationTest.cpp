@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,19 +193,78 @@ TEST_F(VisualisationTest, TransformSizesFollowTheFrameCount) {
   }
 }
 
+// 24-bit stereo frames with the 16-bit samples in their upper bytes and a
+// low byte of noise.
+std::vector<BYTE> To24(const std::vector<BYTE>& in16) {
+  std::vector<BYTE> out(in16.size() / 2 * 3);
+  for (size_t i = 0; i < in16.size() / 2; ++i) {
+    out[3 * i] = static_cast<BYTE>(0x5A + i);
+    out[3 * i + 1] = in16[2 * i];
+    out[3 * i + 2] = in16[2 * i + 1];
+  }
+  return out;
+}
+
 TEST_F(VisualisationTest, ScopeCopyTakesFramesFromTheOffset) {
-  auto data = Stereo16(64, [](LONG i, int ch) { return ch ? -i : i; });
-  // An offset of 9 bytes is truncated to 8: frame 2.
+  auto data = Stereo16(4096, [](LONG i, int ch) { return ch ? -i : i; });
+  // An offset of 9 bytes is truncated to 8: frame 2 on.
   FeedOsciCollector(playback(), data.data(), 4, 9, OSCI_FORMAT_16, true, false, false, nullptr);
   EXPECT_EQ(playback()->scopeFrames, 4);
-  EXPECT_EQ(playback()->scope[0], 2);
-  EXPECT_EQ(playback()->scope[1], -2);
-  // 24-bit: the upper two bytes of each sample.
-  std::vector<BYTE> wide = {0x11, 0x34, 0x12, 0x22, 0xFF, 0xFF};
-  FeedOsciCollector(playback(), wide.data(), 1, 0, OSCI_FORMAT_24, true, false, true, nullptr);
-  EXPECT_EQ(playback()->scope[0], 0x1234);
-  EXPECT_EQ(playback()->scope[1], -1);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(playback()->scope[2 * i], 2 + i);
+    EXPECT_EQ(playback()->scope[2 * i + 1], -(2 + i));
+  }
+  // 24-bit: the upper two bytes of each sample, from an offset truncated
+  // to whole frames (7 bytes: frame 1).
+  const auto wide = To24(data);
+  FeedOsciCollector(playback(), wide.data(), 3, 7, OSCI_FORMAT_24, true, false, false, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(playback()->scope[2 * i], 1 + i);
+    EXPECT_EQ(playback()->scope[2 * i + 1], -(1 + i));
+  }
+  // At most 4096 values are held.
+  FeedOsciCollector(playback(), data.data(), 4096, 0, OSCI_FORMAT_16, true, false, false, nullptr);
+  EXPECT_EQ(playback()->scopeFrames, 2048);
+  EXPECT_EQ(playback()->scope[4095], -2047);
+  // The level measurement of 24-bit data is on the 16-bit scale.
+  std::vector<BYTE> loud = {0x11, 0x34, 0x12, 0x22, 0xFF, 0xFF};
+  FeedOsciCollector(playback(), loud.data(), 1, 0, OSCI_FORMAT_24, false, false, true, nullptr);
   EXPECT_FLOAT_EQ(playback()->stats[0].peak, 0x1234);
+}
+
+TEST_F(VisualisationTest, TwentyFourBitBlocksTransformAsTheirUpperSixteenBits) {
+  auto tone = Stereo16(3000, [](LONG i, int ch) { return 12000.0 * std::sin(0.05 * i + ch); });
+  const auto wide = To24(tone);
+  std::vector<float> narrow(1025);
+  for (LONG mask : {0x100, 0x200, 0x300}) {
+    OsciSettings s = DefaultOsciSettings(0);
+    s.OsciFlags = (s.OsciFlags & ~OSCI_CHANNEL_MASK) | mask;
+    FeedOsciCollector(playback(), tone.data(), 2048, 40, OSCI_FORMAT_16, false, true, false, &s);
+    std::copy(playback()->transform, playback()->transform + 1025, narrow.begin());
+    // Offset 63 is frame 10 of 24-bit data, as 40 bytes are of 16-bit data.
+    FeedOsciCollector(playback(), wide.data(), 2048, 63, OSCI_FORMAT_24, false, true, false, &s);
+    for (int k = 0; k <= 1024; ++k) ASSERT_EQ(playback()->transform[k], narrow[static_cast<size_t>(k)]) << mask << " " << k;
+  }
+}
+
+TEST_F(VisualisationTest, OnlyBlocksOf512AndMoreAreTransformed) {
+  // A constant block: bin 0 of the transform is its windowed mean; without
+  // a transform the buffer holds the windowed samples (the first is 0).
+  auto dc = Stereo16(600, [](LONG, int) { return 1000; });
+  FeedOsciCollector(playback(), dc.data(), 512, 0, OSCI_FORMAT_16, false, true, false, nullptr);
+  EXPECT_EQ(playback()->N, 512);
+  EXPECT_NEAR(playback()->transform[0], 500.0, 2.0);
+  FeedOsciCollector(playback(), dc.data(), 511, 0, OSCI_FORMAT_16, false, true, false, nullptr);
+  EXPECT_EQ(playback()->N, 256);
+  EXPECT_EQ(playback()->transform[0], 0.f);
+}
+
+TEST_F(VisualisationTest, TheDecayFactorFollowsTheTimeSinceTheLastAnalysis) {
+  OsciSettings s = DefaultOsciSettings(0);
+  OsciDecayFactor(playback(), s, 1000);
+  EXPECT_DOUBLE_EQ(OsciDecayFactor(playback(), s, 1000), 0.9);
+  EXPECT_NEAR(OsciDecayFactor(playback(), s, 1333), std::exp(-1.0), 1e-12);
+  EXPECT_EQ(playback()->lastAnalysis, 1333);
 }
 
 // The magnitudes of a two-tone and a sweep file, frame by frame, against
@@ -259,7 +319,7 @@ TEST_F(VisualisationTest, BandCentresStepBySixthOctavesUpToFiftyBands) {
   struct Row {
     LONG bands;
     double step;
-  } rows[] = {{50, 1.0 / 6}, {60, 1.0 / 12}, {100, 1.0 / 18}, {5, 1.0 / 6}, {500, 1.0 / 66}};
+  } rows[] = {{50, 1.0 / 6}, {51, 1.0 / 12}, {60, 1.0 / 12}, {100, 1.0 / 18}, {5, 1.0 / 6}, {500, 1.0 / 66}};
   for (const Row& r : rows) {
     EXPECT_NEAR(OsciBandFrequency(r.bands - 1, r.bands), 17742.0, 1e-9);
     EXPECT_NEAR(OsciBandFrequency(r.bands - 2, r.bands), 17742.0 / std::pow(2.0, r.step), 1e-6) << r.bands;
@@ -290,10 +350,13 @@ TEST_F(VisualisationTest, BandsPeakAtTheToneAndFillEmptyBandsBetweenNeighbours) 
   quiet.copy.OsciFlags |= OSCI_FLAG_LOG_FREQ | OSCI_FLAG_NO_HOLD;
   AnalyseBands(&quiet, 2048, 0.0, 1000);
   for (LONG i = 0; i < quiet.bands; ++i) EXPECT_EQ(quiet.hold[i], 0.f);
-  // A smaller N does nothing.
+  // A smaller N does nothing; 512 is analysed.
   const float before = d.value[best];
-  AnalyseBands(&d, 256, 0.0, 2000);
+  AnalyseBands(&d, 511, 0.0, 2000);
   EXPECT_EQ(d.value[best], before);
+  FeedOsciCollector(playback(), tone.data(), 512, 0, OSCI_FORMAT_16, false, true, false, &d.copy);
+  AnalyseBands(&d, 512, 0.0, 2000);
+  EXPECT_NE(d.value[best], before);
 }
 
 TEST_F(VisualisationTest, EmptyBandsAreInterpolatedBetweenTheCompletedOnes) {
