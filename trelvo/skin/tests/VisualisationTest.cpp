@@ -399,7 +399,7 @@ TEST_F(VisualisationTest, BufferTrackingWaitsForTheLastPreloadBuffer) {
   struct Step {
     LONG index;
     LONG current;
-  } steps[] = {{-2, -1}, {0, -1}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {2, 3}, {3, 0}};
+  } steps[] = {{-2, -1}, {0, -1}, {1, 0}, {2, 0}, {1, 0}, {0, -1}, {3, 0}, {0, 1}, {2, 3}, {3, 0}};
   for (const Step& s : steps) {
     NoteOsciBufferSent(s.index);
     EXPECT_EQ(GetNotedOsciBuffer(), s.current) << s.index;
