@@ -27,7 +27,6 @@ constexpr const char* kClassName = "TrelvoVisualisation";
 
 OsciSettings gRecords[kOsciRecords] = {DefaultOsciSettings(0), DefaultOsciSettings(1), DefaultOsciSettings(2),
                                        DefaultOsciSettings(3)};
-bool gMaster = true;
 
 // One open window: its record number (0..2 playback, 3 the record window)
 // and its display, which works on the live record for playback window 1
@@ -653,5 +652,8 @@ HWND OpenRecordOsci(HWND) {
   return w->hwnd;
 }
 
-void SetVisualisationOutput(bool master) { gMaster = master; }
-bool IsVisualisationOnMaster() { return gMaster; }
+// "Master": the windows follow the active play unit again.
+void SetVisualisationOutput(bool master) {
+  if (master) SetVisualizedDevice(-1);
+}
+bool IsVisualisationOnMaster() { return GetVisualizedDeviceIndex() < 0; }

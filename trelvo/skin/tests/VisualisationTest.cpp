@@ -479,6 +479,58 @@ TEST_F(VisualisationTest, PeakMeterBarsReachTheirLevel) {
   EXPECT_NE(canvas.At(30, 50), d.copy.OsciBackColor);
 }
 
+// A bar with its hold mark, RMS marker and 10 dB grid lines; and the
+// horizontal bars of a meter wider than high.
+TEST_F(VisualisationTest, PeakMeterBarsShowHoldRmsAndGrid) {
+  OsciDisplay d;
+  InitOsciDisplay(&d, 2, OSCI_KIND_PLAYBACK);
+  d.copy.OsciFlags = OSCI_FLAG_GRID | OSCI_FLAG_RMS;
+  d.mode = OSCI_MODE_PEAK;
+  ResetOsciDisplay(&d, true);
+  BuildOsciColorTable(&d);
+  auto level = [](double dB) { return static_cast<float>(32768.0 * std::pow(10.0, dB / 20.0)); };
+  OsciChannelStats& st = playback()->stats[0];
+  st.peak = level(-23.9);        // L = 60 of 100
+  st.hold = level(-11.9);        // H = 80
+  st.smoothedRms = level(-35.9);  // R = 40
+  SetOsciDrawRect(&d, 0, 0, 40, 100);
+  skintest::Canvas canvas(80, 120, RGB(9, 9, 9));
+  DrawOsciDisplay(&d, canvas.dc(), 0, 2000);
+  const COLORREF back = d.copy.OsciBackColor, grid = d.copy.OsciGridColor;
+  struct Row {
+    int p;
+    COLORREF c;
+  } rows[] = {
+      {10, d.colors[10 * 256 / 100]}, {16, d.colors[16 * 256 / 100]},  // grid lines stop below the level
+      {39, d.colors[39 * 256 / 100]}, {40, d.copy.OsciRmsColor},      {41, d.copy.OsciRmsColor},
+      {42, d.colors[42 * 256 / 100]}, {60, 0x007F7F},                  {61, back},
+      {66, grid},                     {70, back},                      {79, d.colors[79 * 256 / 100]},
+      {80, d.colors[80 * 256 / 100]}, {81, d.colors[81 * 256 / 100]}, {84, back},
+      {83, grid},                     {99, back},
+  };
+  for (const Row& r : rows) EXPECT_EQ(canvas.At(10, 99 - r.p), r.c) << r.p;
+  // Without the hold shown its mark is background.
+  d.copy.OsciFlags |= OSCI_FLAG_NO_HOLD;
+  DrawOsciDisplay(&d, canvas.dc(), 0, 2100);
+  EXPECT_EQ(canvas.At(10, 99 - 80), back);
+  // Wider than high: horizontal bars from the left, 20 rows each.
+  OsciDisplay w;
+  InitOsciDisplay(&w, 2, OSCI_KIND_PLAYBACK);
+  w.copy.OsciFlags = OSCI_FLAG_NO_HOLD;
+  w.mode = OSCI_MODE_PEAK;
+  ResetOsciDisplay(&w, true);
+  BuildOsciColorTable(&w);
+  SetOsciDrawRect(&w, 0, 0, 200, 40);
+  skintest::Canvas wide(200, 40, RGB(9, 9, 9));
+  playback()->stats[1].peak = level(-23.9);
+  DrawOsciDisplay(&w, wide.dc(), 0, 2000);
+  EXPECT_EQ(wide.At(119, 10), w.colors[119 * 256 / 200]);
+  EXPECT_EQ(wide.At(120, 10), 0x007F7Fu);
+  EXPECT_EQ(wide.At(150, 10), w.copy.OsciBackColor);
+  EXPECT_EQ(wide.At(120, 30), 0x007F7Fu);  // channel 1 in the second bar
+  EXPECT_EQ(wide.At(10, 20), RGB(9, 9, 9));  // the row between the bars is left alone
+}
+
 TEST_F(VisualisationTest, OscilloscopeTriggersOnTheRisingZeroCrossing) {
   OsciDisplay d;
   InitOsciDisplay(&d, 2, OSCI_KIND_PLAYBACK);
