@@ -471,6 +471,7 @@ TEST_F(VisualisationTest, PeakMeterBarsReachTheirLevel) {
   // Bar 1 at the bottom of the scale: only the marker at its base.
   EXPECT_EQ(canvas.At(30, 99), 0x007F7Fu);
   EXPECT_EQ(canvas.At(30, 50), d.copy.OsciBackColor);
+  EXPECT_EQ(canvas.At(30, 99 - 50), d.copy.OsciBackColor);  // no -30 dB line without the grid
   // No second drawing within 30 ms.
   UpdateChannelLevel(playback(), 1, 32768, 0, 0, 2010);
   DrawOsciDisplay(&d, canvas.dc(), 0, 2020);
@@ -484,7 +485,7 @@ TEST_F(VisualisationTest, PeakMeterBarsReachTheirLevel) {
 TEST_F(VisualisationTest, PeakMeterBarsShowHoldRmsAndGrid) {
   OsciDisplay d;
   InitOsciDisplay(&d, 2, OSCI_KIND_PLAYBACK);
-  d.copy.OsciFlags = OSCI_FLAG_GRID | OSCI_FLAG_RMS;
+  d.copy.OsciFlags = OSCI_FLAG_GRID | OSCI_FLAG_RMS | OSCI_FLAG_GRADIENT;  // every entry its own colour
   d.mode = OSCI_MODE_PEAK;
   ResetOsciDisplay(&d, true);
   BuildOsciColorTable(&d);
