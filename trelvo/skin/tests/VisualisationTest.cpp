@@ -307,6 +307,16 @@ TEST_F(VisualisationTest, MagnitudesEqualNumpyOnSweepAndTwoToneFiles) {
         std::fprintf(o, "%ld %ld", static_cast<long>(mask), static_cast<long>(frame));
         for (LONG k = 0; k <= 1024; ++k) std::fprintf(o, " %.9g", playback()->transform[k]);
         std::fprintf(o, "\n");
+        // The 50 logarithmic bands (maximum rule, nothing kept from before).
+        OsciDisplay d;
+        InitOsciDisplay(&d, 2, OSCI_KIND_PLAYBACK);
+        d.copy = s;
+        d.copy.OsciFlags = (s.OsciFlags | OSCI_FLAG_LOG_FREQ | OSCI_FLAG_NO_HOLD) & ~(OSCI_FLAG_AVERAGE | OSCI_FLAG_POWER);
+        SetOsciBandCount(&d, 50);
+        AnalyseBands(&d, 2048, 0.0, 1000);
+        std::fprintf(o, "bands %ld %ld", static_cast<long>(mask), static_cast<long>(frame));
+        for (LONG k = 0; k < d.bands; ++k) std::fprintf(o, " %.9g %.9g", d.centre[k], d.value[k]);
+        std::fprintf(o, "\n");
       }
     std::fclose(o);
     const std::string check = std::string("/usr/bin/python3 '") + TEST_SOURCE_DIR + "/osci_spectrum_check.py' '" + wav +
