@@ -2,6 +2,7 @@
 
 #include "trelvo/settings/Workspaces.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/Visualisation.h"
 #include "trelvo/skin/SplashWindow.h"
 #include "trelvo/skin/MixerFx.h"
 #include "trelvo/settings/SettingsFile.h"
@@ -732,6 +733,8 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   HideRulerMarksTick();
   UpdatePlayPositionTick();
   MoveRulerMarksTick();
+  // The visualisation windows follow what plays.
+  if (playing) FeedPlaybackOsci(nullptr, nullptr);
   RetryInputMonitoring(GetActiveProject(), timeGetTime());
   // Time code that stopped arriving for more than 500 ms.
   TimeCodeState& tc = GetTimeCodeState();

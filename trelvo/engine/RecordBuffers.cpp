@@ -20,6 +20,7 @@
 #include "trelvo/engine/RecordControl.h"
 #include "trelvo/engine/RecordDialogs.h"
 #include "trelvo/engine/RecordUnits.h"
+#include "trelvo/skin/Visualisation.h"
 #include "trelvo/engine/SampleKernels.h"
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/settings/CrashLog.h"
@@ -620,7 +621,11 @@ LRESULT OnWimData(HWAVEIN device, WAVEHDR* header) {
   if (!rec->rb_Unit) return 1;
   DLLwaveInUnprepareHeader(unit, device, header, sizeof(WAVEHDR));
   --unit->ru_Pending;
-  if (unit->ru_State != 1024 && (unit->ru_InFormat == 0 || unit->ru_InFormat == 4)) RecBuf(rec, header);
+  if (unit->ru_State != 1024 && (unit->ru_InFormat == 0 || unit->ru_InFormat == 4)) {
+    // The record visualisation sees the buffer before it is queued again.
+    FeedRecordOsci(unit, rec->rb_Data, static_cast<LONG>(header->dwBytesRecorded));
+    RecBuf(rec, header);
+  }
   return 1;
 }
 

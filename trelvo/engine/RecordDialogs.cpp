@@ -19,6 +19,7 @@
 #include "host/user/FileDialogs.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/TimeFormats.h"
@@ -1021,7 +1022,7 @@ void OnWindowCommand(Rec& r, int id, int code) {
       ShowRecordCapabilities(static_cast<LONG>(SendDlgItemMessage(d, IDC_REC_DEVICE, CB_GETCURSEL, 0, 0)));
       return;
     case IDC_REC_MONITOR: MonitorCommand(r); return;
-    case IDC_REC_VISUAL: return;  // no visualisation window in this program
+    case IDC_REC_VISUAL: OpenRecordOsci(d); return;
     case IDC_REC_RESET_PEAKS: ResetPeaks(r); return;
     case IDC_REC_RECORD:
       RecordWindowRecordAction();

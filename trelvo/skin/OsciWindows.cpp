@@ -1,5 +1,6 @@
 #include "trelvo/skin/OsciWindows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -8,11 +9,17 @@
 #include "host/afx/Afx.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Profile.h"
+#include "host/kernel/Time.h"
 #include "host/user/Menus.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/Profile.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/MenuConfig.h"
+#include "trelvo/skin/OsciDisplay.h"
+#include "trelvo/skin/Visualisation.h"
 
 namespace {
 
@@ -20,15 +27,18 @@ constexpr const char* kClassName = "TrelvoVisualisation";
 
 OsciSettings gRecords[kOsciRecords] = {DefaultOsciSettings(0), DefaultOsciSettings(1), DefaultOsciSettings(2),
                                        DefaultOsciSettings(3)};
-bool gMaster = true;
 
-// One open window: its record number and the copy it works on (record 0
-// is the live one of playback window 1).
+// One open window: its record number (0..2 playback, 3 the record window)
+// and its display, which works on the live record for playback window 1
+// and on a copy otherwise.
 struct OsciWindow {
   HWND hwnd = nullptr;
   int record = 0;
-  OsciSettings copy;
-  OsciSettings& settings() { return record == 0 ? gRecords[0] : copy; }
+  LONG kind = OSCI_KIND_PLAYBACK;
+  DWORD activated = 0;
+  OsciDisplay display;
+  OsciSettings& settings() { return *display.settings; }
+  int number() const { return record == 3 ? 1 : record + 1; }
 };
 std::vector<OsciWindow*>& Windows() {
   static std::vector<OsciWindow*> windows;
@@ -59,61 +69,96 @@ void StoreBack(OsciWindow* w) {
   }
 }
 
-void Line(HDC dc, int x0, int y0, int x1, int y1) {
-  ::MoveToEx(dc, x0, y0, nullptr);
-  ::LineTo(dc, x1, y1);
+int CountKind(LONG kind) {
+  int n = 0;
+  for (OsciWindow* w : Windows()) n += w->kind == kind ? 1 : 0;
+  return n;
 }
 
-// The window's face: its background, the grid and scale when asked for,
-// and the trace of its kind over a silent signal when nothing plays into
-// it.
-void Paint(HWND hwnd, HDC dc, const OsciSettings& s) {
+// "Visualisation", with the number while several playback windows are open
+// and " (R)" for the record window.
+void SetTitles() {
+  const int playback = CountKind(OSCI_KIND_PLAYBACK);
+  for (OsciWindow* w : Windows()) {
+    char title[64];
+    if (w->kind == OSCI_KIND_RECORD)
+      std::snprintf(title, sizeof title, "Visualisation (R)");
+    else if (playback > 1)
+      std::snprintf(title, sizeof title, "Visualisation %d", w->number());
+    else
+      std::snprintf(title, sizeof title, "Visualisation");
+    ::SetWindowText(w->hwnd, title);
+  }
+}
+
+// The drawing rectangle of a client area: 2 pixels inside, room for the
+// labels with the grid, whole grid steps for the scopes, room for the
+// readouts of a peak meter.
+void Layout(OsciWindow* w, HDC dc, const RECT& c) {
+  OsciDisplay& d = w->display;
+  const OsciSettings& s = w->settings();
+  LONG l = c.left + 4, t = c.top + 4, r = c.right - 5, b = c.bottom - 5;
+  d.readouts = d.captions = false;
+  if ((s.OsciFlags & OSCI_FLAG_GRID) && d.mode != OSCI_MODE_PHASE) {
+    r -= 22;
+    t += 3;
+    if (d.mode == OSCI_MODE_SCOPE) {
+      l += 3;
+      b -= 3;
+    } else {
+      l += 5;
+      b -= 12;
+    }
+  }
+  if (d.mode == OSCI_MODE_PHASE || d.mode == OSCI_MODE_SCOPE) {
+    const LONG width = (r - l) / 10 * 10;
+    const LONG height = d.mode == OSCI_MODE_PHASE ? (b - t) / 10 * 10 : (b - t) / 8 * 8;
+    l += (r - l - width) / 2;
+    t += (b - t - height) / 2;
+    r = l + width;
+    b = t + height;
+  }
+  if (d.mode == OSCI_MODE_PEAK && (s.OsciFlags & OSCI_FLAG_VALUES)) {
+    d.readouts = d.captions = true;
+    l += (s.OsciFlags & OSCI_FLAG_RMS) ? 23 : 22;
+    t += 10;
+    if (!(s.OsciFlags & OSCI_FLAG_GRID)) {
+      r -= 22;
+      b -= 10;
+    }
+    if (w->kind == OSCI_KIND_RECORD && b - t > r - l && !(s.OsciFlags & OSCI_FLAG_RMS)) {
+      l -= 22;
+      if (!(s.OsciFlags & OSCI_FLAG_GRID)) r += 22;
+      d.captions = false;
+    }
+  }
+  d.layoutValid = false;
+  SetOsciDrawRect(&d, l, t, r, b);
+  DrawOsciFrame(&d, dc, true);
+  DrawOsciReadoutCaptions(&d, dc, IsOsciLayoutWide(&d));
+}
+
+void Paint(OsciWindow* w, HDC dc) {
   RECT c{};
-  ::GetClientRect(hwnd, &c);
-  HBRUSH back = ::CreateSolidBrush(s.OsciBackColor);
+  ::GetClientRect(w->hwnd, &c);
+  HBRUSH back = ::CreateSolidBrush(0xC0C0C0);
   ::FillRect(dc, &c, back);
   ::DeleteObject(back);
-  const int width = (s.OsciFlags & OSCI_FLAG_BOLD) ? 2 : 1;
-  const int w = c.right, h = c.bottom;
-  const LONG kind = s.OsciType < 0 || s.OsciType > 4 ? 2 : s.OsciType;
-  ::SetBkMode(dc, TRANSPARENT);
-  if (s.OsciFlags & OSCI_FLAG_GRID) {
-    HPEN grid = ::CreatePen(PS_DOT, 1, s.OsciGridColor);
-    HGDIOBJ old = ::SelectObject(dc, grid);
-    for (int i = 1; i < 4; ++i) {
-      Line(dc, w * i / 4, 0, w * i / 4, h);
-      Line(dc, 0, h * i / 4, w, h * i / 4);
-    }
-    ::SelectObject(dc, old);
-    ::DeleteObject(grid);
-    ::SetTextColor(dc, s.OsciGridColor);
-    ::TextOut(dc, 4, 2, kOsciKindNames[kind], static_cast<int>(std::strlen(kOsciKindNames[kind])));
-    if (kind >= 2) {
-      char top[16], bottom[16];
-      std::snprintf(top, sizeof top, "%+ld dB", static_cast<long>(s.OsciPeakMax));
-      std::snprintf(bottom, sizeof bottom, "%ld dB", static_cast<long>(s.OsciPeakMin));
-      ::TextOut(dc, w - 48, 2, top, static_cast<int>(std::strlen(top)));
-      ::TextOut(dc, w - 48, h - 16, bottom, static_cast<int>(std::strlen(bottom)));
-    }
+  OsciDisplay& d = w->display;
+  const LONG type = w->settings().OsciType;
+  if (type >= 0 && type <= 4 && type != d.mode) {
+    d.mode = type;
+    ResetOsciDisplay(&d, true);
   }
-  HPEN trace = ::CreatePen(PS_SOLID, width, s.OsciWaveColor);
-  HGDIOBJ old = ::SelectObject(dc, trace);
-  switch (kind) {
-    case 0: Line(dc, 0, h / 2, w, h / 2); break;
-    case 1: ::Ellipse(dc, w / 2 - 2, h / 2 - 2, w / 2 + 3, h / 2 + 3); break;
-    case 2: {
-      // Two bars at the bottom of the scale: left and right.
-      HBRUSH bar = ::CreateSolidBrush(s.OsciPeakColor0);
-      const RECT left{w / 4 - 12, h - 8, w / 4 + 12, h - 4}, right{3 * w / 4 - 12, h - 8, 3 * w / 4 + 12, h - 4};
-      ::FillRect(dc, &left, bar);
-      ::FillRect(dc, &right, bar);
-      ::DeleteObject(bar);
-      break;
-    }
-    default: Line(dc, 0, h - 4, w, h - 4); break;
+  SetOsciBandCount(&d, 0);
+  BuildOsciColorTable(&d);
+  ResetOsciDisplay(&d, false);
+  Layout(w, dc, c);
+  if (!IsPlaying() && (d.mode == OSCI_MODE_PEAK || d.mode == OSCI_MODE_SPECTRUM)) {
+    d.lastDraw -= 30;
+    const OsciCollector* collector = GetOsciCollector(d.kind);
+    DrawOsciDisplay(&d, dc, collector ? collector->scopeFrames : 0, d.lastDraw + 30);
   }
-  ::SelectObject(dc, old);
-  ::DeleteObject(trace);
 }
 
 void ShowMenu(HWND hwnd, LPARAM lParam) {
@@ -198,16 +243,26 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(hwnd, &ps);
-      if (w) Paint(hwnd, dc, w->settings());
+      if (w) Paint(w, dc);
       ::EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_ERASEBKGND: return 1;
     case WM_ACTIVATE:
-      if (w && LOWORD(wParam) != WA_INACTIVE) gLast = w;
+      if (w && LOWORD(wParam) != WA_INACTIVE) {
+        gLast = w;
+        w->activated = ::GetTickCount();
+      }
       break;
     case WM_MOUSEACTIVATE:
       if (w) gLast = w;
+      break;
+    case WM_CHAR:
+      // Space toggles playback as in the main window.
+      if (wParam == ' ') {
+        if (HWND frame = GetMainFrameWindow()) ::PostMessage(frame, WM_KEYDOWN, VK_SPACE, 0);
+        return 0;
+      }
       break;
     case WM_RBUTTONDOWN:
       if (w) {
@@ -225,6 +280,7 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (all[i] == w) all.erase(all.begin() + static_cast<long>(i));
         if (gLast == w) gLast = all.empty() ? nullptr : all.back();
         delete w;
+        SetTitles();
       }
       return 0;
     default: break;
@@ -244,21 +300,25 @@ void RegisterWindowClass() {
   });
 }
 
-// A window for a record at the given place (its stored one when null).
-OsciWindow* OpenWindow(int record, const RECT* place) {
+// A window for a record at the given place (its stored one when null), in
+// a mode (the record's when negative, else one no window shows).
+OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1) {
   RegisterWindowClass();
   auto* w = new OsciWindow;
   w->record = record;
-  w->copy = gRecords[record];
+  w->kind = record == 3 ? OSCI_KIND_RECORD : OSCI_KIND_PLAYBACK;
+  InitOsciDisplay(&w->display, w->number(), w->kind);
   OsciSettings& s = w->settings();
-  if (s.OsciType < 0) s.OsciType = 2;
+  if (mode < 0) mode = s.OsciType;
+  if (mode < 0 || mode > 4) mode = w->kind == OSCI_KIND_PLAYBACK ? PickOsciMode() : OSCI_MODE_PEAK;
+  s.OsciType = mode;
+  w->display.mode = mode;
+  ResetOsciDisplay(&w->display, true);
   RECT r = place ? *place : RECT{s.Left, s.Top, s.Right, s.Bottom};
   if (r.right - r.left < 80 || r.bottom - r.top < 50) r = {40, 40, 300, 160};
   Windows().push_back(w);
-  char title[64];
-  std::snprintf(title, sizeof title, "Visualization %d", record + 1);
   HWND owner = GetMainFrameWindow();
-  w->hwnd = ::CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, title,
+  w->hwnd = ::CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, "Visualisation",
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, r.left, r.top,
                              r.right - r.left, r.bottom - r.top, owner, nullptr, ::GetModuleHandle(nullptr), nullptr);
   if (!w->hwnd) {
@@ -267,8 +327,14 @@ OsciWindow* OpenWindow(int record, const RECT* place) {
     return nullptr;
   }
   gLast = w;
+  w->activated = ::GetTickCount();
+  SetTitles();
   ::UpdateWindow(w->hwnd);
   return w;
+}
+
+void RefuseMoreWindows() {
+  MessageBoxText(LoadResString(384, "No more Visualization Windows can be opened."), MB_OK | MB_ICONINFORMATION);
 }
 
 bool RecordOpen(int record) {
@@ -403,8 +469,8 @@ bool ReopenVisualisationWindows(bool reopen, bool openOne) {
   if (reopen)
     for (int i = 0; i < 3; ++i)
       if ((gRecords[i].OsciFlags & OSCI_FLAG_OPEN) && !RecordOpen(i)) OpenWindow(i, nullptr);
-  if (Windows().empty() && openOne) OpenWindow(0, nullptr);
-  return !Windows().empty();
+  if (CountKind(OSCI_KIND_PLAYBACK) == 0 && openOne) OpenWindow(0, nullptr);
+  return CountKind(OSCI_KIND_PLAYBACK) > 0;
 }
 
 void ReopenOsciWindows() {
@@ -419,11 +485,12 @@ void ReopenOsciWindows() {
 
 void CloseFloatingWindows() {
   const std::vector<OsciWindow*> all = Windows();
-  for (OsciWindow* w : all) ::DestroyWindow(w->hwnd);
+  for (OsciWindow* w : all)
+    if (w->kind == OSCI_KIND_PLAYBACK) ::DestroyWindow(w->hwnd);
 }
 
-bool HasActiveOsciWindow() { return !Windows().empty(); }
-int CountOsciWindows() { return static_cast<int>(Windows().size()); }
+bool HasActiveOsciWindow() { return CountKind(OSCI_KIND_PLAYBACK) > 0; }
+int CountOsciWindows() { return CountKind(OSCI_KIND_PLAYBACK); }
 
 OsciSettings* GetLastOsciSettings() {
   if (!gLast) return nullptr;
@@ -441,15 +508,14 @@ HWND GetLastOsciWindow() { return gLast ? gLast->hwnd : nullptr; }
 
 void RefreshOsciWindows() {
   for (OsciWindow* w : Windows()) {
-    if (w->record > 0) gRecords[w->record] = w->copy;
+    if (w->record > 0) StoreBack(w);
     ::InvalidateRect(w->hwnd, nullptr, TRUE);
   }
 }
 
 void SetOsciDisplayKind(LONG kind) {
-  OsciSettings* s = GetLastOsciSettings();
-  if (!s || kind < 0 || kind > 4) return;
-  s->OsciType = kind;
+  if (!GetLastOsciSettings() || kind < 0 || kind > 4) return;
+  SetLastOsciMode(kind);
   RefreshOsciWindows();
 }
 
@@ -467,23 +533,127 @@ void ResetOsciSettings() {
 }
 
 bool OpenNewOsciWindow() {
-  // The first record without a window, else another view of the last.
+  // The lowest free number; a fourth playback window is refused.
   int record = -1;
   for (int i = 0; i < 3 && record < 0; ++i)
     if (!RecordOpen(i)) record = i;
-  if (record < 0) record = 2;
+  if (record < 0) {
+    RefuseMoreWindows();
+    return false;
+  }
   RECT r{40, 40, 300, 160};
-  if (gLast) {
+  const RECT* place = nullptr;
+  if (gLast && record > 0) {
     ::GetWindowRect(gLast->hwnd, &r);
     ::OffsetRect(&r, 15, 15);
+    place = &r;
   }
-  const OsciSettings from = gLast ? gLast->settings() : gRecords[record];
-  OsciWindow* w = OpenWindow(record, &r);
+  OsciWindow* w = OpenWindow(record, place, PickOsciMode());
   if (!w) return false;
-  if (record > 0) w->copy = from;
   ::InvalidateRect(w->hwnd, nullptr, TRUE);
   return true;
 }
 
-void SetVisualisationOutput(bool master) { gMaster = master; }
-bool IsVisualisationOnMaster() { return gMaster; }
+LONG PickOsciMode() {
+  bool shown[5] = {};
+  int playback = 0;
+  for (OsciWindow* w : Windows())
+    if (w->kind == OSCI_KIND_PLAYBACK) {
+      ++playback;
+      if (w->display.mode >= 0 && w->display.mode <= 4) shown[w->display.mode] = true;
+    }
+  const LONG first = gRecords[0].OsciType;
+  if (playback == 0 && first >= 0 && first <= 4) return first;
+  for (LONG mode : {2, 3, 1, 0, 4})
+    if (!shown[mode]) return mode;
+  return first >= 0 && first <= 4 ? first : OSCI_MODE_PEAK;
+}
+
+namespace {
+
+// A mode change: the peak meter is a narrow strip, the other modes need
+// room; leaving or entering it resizes the window along its long side.
+void SetOsciMode(OsciWindow* w, LONG mode) {
+  OsciDisplay& d = w->display;
+  const LONG old = d.mode;
+  const bool wide = IsOsciLayoutWide(&d);
+  w->settings().OsciType = mode;
+  d.mode = mode;
+  ResetOsciDisplay(&d, true);
+  RECT r{};
+  ::GetWindowRect(w->hwnd, &r);
+  LONG width = r.right - r.left, height = r.bottom - r.top;
+  if (old == OSCI_MODE_PEAK && mode != OSCI_MODE_PEAK) {
+    if (wide && height < 200) {
+      if (r.top >= 200) r.top = r.bottom - 200;
+      height = 200;
+    } else if (!wide && width < 200) {
+      if (r.left >= 200) r.left = r.right - 200;
+      width = 200;
+    }
+  } else if (mode == OSCI_MODE_PEAK && old != OSCI_MODE_PEAK) {
+    if (wide && height > 90) {
+      if (r.top >= 90) r.top = r.bottom - 90;
+      height = 90;
+    } else if (!wide && width > 100) {
+      if (r.left >= 100) r.left = r.right - 100;
+      width = 100;
+    }
+  }
+  if (mode == OSCI_MODE_PHASE && old != OSCI_MODE_PHASE && width != height) width = height = std::max<LONG>(80, (width + height) / 2);
+  ::SetWindowPos(w->hwnd, nullptr, r.left, r.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(w->hwnd, nullptr, TRUE);
+  // Entering the peak meter resets both collectors fully.
+  if (mode == OSCI_MODE_PEAK) {
+    ResetOsciCollector(GetOsciCollector(OSCI_KIND_PLAYBACK), true);
+    ResetOsciCollector(GetOsciCollector(OSCI_KIND_RECORD), true);
+  }
+}
+
+}  // namespace
+
+bool SetLastOsciMode(LONG mode) {
+  if (!gLast || mode < 0 || mode > 4) return false;
+  SetOsciMode(gLast, mode);
+  return true;
+}
+
+bool CanOpenOsciWindow() {
+  if (!gLast) return true;
+  return CountKind(gLast->kind) < (gLast->kind == OSCI_KIND_RECORD ? 1 : 3);
+}
+
+LONG GetLastOsciKind() { return gLast ? gLast->kind : OSCI_KIND_RECORD; }
+
+int ListOsciWindows(LONG kind, HWND* windows, OsciDisplay** displays, int max) {
+  int n = 0;
+  for (OsciWindow* w : Windows()) {
+    if (w->kind != kind || n >= max) continue;
+    windows[n] = w->hwnd;
+    displays[n] = &w->display;
+    ++n;
+  }
+  return n;
+}
+
+int CountOsciWindows(LONG kind) { return CountKind(kind); }
+
+HWND OpenRecordOsci(HWND) {
+  const std::vector<OsciWindow*> all = Windows();
+  for (OsciWindow* w : all)
+    if (w->kind == OSCI_KIND_RECORD) ::DestroyWindow(w->hwnd);
+  OsciWindow* w = OpenWindow(3, nullptr, OSCI_MODE_PEAK);
+  if (!w) return nullptr;
+  if (gRecords[3].OsciType == -1) {
+    w->settings().OsciFlags |= OSCI_FLAG_VALUES;
+    w->settings().OsciFlags &= ~OSCI_FLAG_RMS;
+  }
+  ::InvalidateRect(w->hwnd, nullptr, TRUE);
+  return w->hwnd;
+}
+
+// "Master": the windows follow the active play unit again.
+void SetVisualisationOutput(bool master) {
+  if (master) SetVisualizedDevice(-1);
+}
+bool IsVisualisationOnMaster() { return GetVisualizedDeviceIndex() < 0; }

@@ -80,6 +80,23 @@ void SetVisualisationOutput(bool master);
 bool IsVisualisationOnMaster();
 // The window of the settings active last (for tests and the menus).
 HWND GetLastOsciWindow();
+// The kind (1 playback, 2 record) of the window active last; 2 when none.
+LONG GetLastOsciKind();
+
+struct OsciDisplay;
+// The open windows of a kind with their displays, in the order they opened.
+int ListOsciWindows(LONG kind, HWND* windows, OsciDisplay** displays, int max);
+int CountOsciWindows(LONG kind);
+// The record window (replacing one that is open), in peak meter mode.
+HWND OpenRecordOsci(HWND parent);
+// The mode a new playback window takes: the first of 2, 3, 1, 0, 4 that no
+// playback window shows.
+LONG PickOsciMode();
+// Switches the window active last to a mode (the popup's mode commands).
+bool SetLastOsciMode(LONG mode);
+// Whether another window of the active window's kind may open (3 playback,
+// 1 record).
+bool CanOpenOsciWindow();
 
 constexpr const char* kOsciKindNames[5] = {"Oscilloscope", "Phase correlation", "Peakmeter", "Spectroscope",
                                            "Spectrogram"};
