@@ -108,7 +108,7 @@ int main() {
   };
   const double ours = Time(200, tick);
   const double ref = Time(2000, reference);
-  std::printf("bench osci_tick: ours %.3f ms, reference %.4f ms, ratio %.1f (three windows; goal under 5 ms: %s)\n", ours,
-              ref, ours / ref, ours < 5.0 ? "met" : "missed");
+  std::printf("bench osci_tick: ours %.3f ms, reference %.4f ms, ratio %.4f (three windows; goal under 5 ms: %s)\n", ours,
+              ref, ref / ours, ours < 5.0 ? "met" : "missed");
   return 0;
 }
