@@ -9,6 +9,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
@@ -135,6 +136,7 @@ int32_t AddAudioFileToSong(const FileSpec* spec) {
   SetAF32(g, RF::Length, AF32(r, AF::Frames));
   r[AF::Flags] |= 0x01;
   AudioFilesChanged() = true;
+  LoadOverview(r, spec, nullptr);
   return id;
 }
 
