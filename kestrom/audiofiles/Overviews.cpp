@@ -645,7 +645,8 @@ int DrawOverviewBitmap(int x, int y, int width, int height, int pixels, int offs
     gKept.bits = gKeptBits.data();
     return columns;
   }
-  DrawBits(x, y, columns, height, pic.rowBytes, pic.bits, 12);
+  // One bits take the fore colour.
+  DrawBitsInverse(x, y, columns, height, pic.rowBytes, pic.bits, 12);
   return columns;
 }
 

@@ -16,6 +16,8 @@
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/editors/ArrangeFunctions.h"
@@ -717,6 +719,11 @@ void DrawRegionObject(const uint8_t* e, const ObjectBox& b, int rowH, const Time
     if (rowH >= 21 && b.height > lineH + 2)
       DrawArrangeRegion(e, axis, offset, b.left + 1, b.top + lineH, b.width - 2, b.height - lineH - 1, false);
     std::string text = name;
+    if (text.empty() && file) {
+      char display[64];
+      AudioFileDisplayName(display, file, false);
+      text = display;
+    }
     if (e[4] & 0x10) text.insert(text.begin(), '*');
     TextAt(b.left + 2, rowH >= 21 ? b.top + 1 : b.top + (b.height - cell) / 2,
            FitText(text, b.width - 4).c_str(), RGB(0, 0, 0));
@@ -1565,6 +1572,28 @@ int32_t ArrangeKeyHook(void*) {
 }
 
 }  // namespace
+
+int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region) {
+  // The arrange window under the point (or a window inside it).
+  for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
+    WindowRec* rec = WindowRecFromHwnd(h);
+    EditorView* view = rec ? WindowView(rec) : nullptr;
+    if (!view || view->handler != ArrangeClassHandler) continue;
+    POINT at = screen;
+    ScreenToClient(rec->window, &at);
+    const int32_t folder = ArrangeFolder(view);
+    const int track = ArrangeTrackAtY(view, rec->window, at.y);
+    if (track < 1 || track > ArrangeTrackCount(view) || !IsAudioTrack(folder, track)) return -1;
+    ViewScope scope(view);
+    const int32_t position = SnapPosition(XToPos(view, at.x), 0, 1 | 0x200);
+    const int32_t placed = PlaceRegionOnTrack(folder, track, LaunchPosition(folder, position), file, region, false);
+    if (placed < 0) return placed;
+    updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
+    PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+    return placed;
+  }
+  return -1;
+}
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
   if (!view || !window) return 0;
