@@ -11,6 +11,7 @@
 #include "host/base/tests/TestFiles.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -207,6 +208,52 @@ TEST_F(AudioWindowTest, RenamingAPairRenamesBothFilesTheirOverviewsAndRegions) {
   EXPECT_NE(RenameAudioFile(s, "Gone"), 0);
   EXPECT_EQ(Name(s), "Lead.wav");
   EXPECT_EQ(Alerts().size(), 1u);
+}
+
+TEST_F(AudioWindowTest, MissingFilesAskSkipThenSkipAllThenNothing) {
+  const int32_t a = Make("one.wav"), b = Make("two.wav"), c = Make("three.wav");
+  SearchContext context;
+  answers_ = {1, 1};  // Skip, then Skip All
+  for (int32_t id : {a, b, c}) EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(id), &context), -1);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][Audio file|\"one.wav\"|not found!| ][Skip|Locate]",
+                                                "[1][Audio file|\"two.wav\"|not found!| ][Skip All|Locate]"}));
+  EXPECT_EQ(context.mode, -1);
+  for (int32_t id : {a, b, c}) EXPECT_EQ(GetAudioFile(id)[AF::Found], 0);
+  // A hidden record is not asked about.
+  GetAudioFile(a)[AF::Hidden] = 1;
+  SearchContext fresh;
+  EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(a), &fresh), -1);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(AudioWindowTest, AFileFoundElsewhereLeadsTheNextSearchThere) {
+  const std::string other = folder_ + "/moved/";
+  std::filesystem::create_directories(other);
+  // A small valid WAV of 300 frames in the other folder.
+  std::string wav = "RIFF";
+  auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(36 + 600);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+  wav += "data";
+  u32(600);
+  wav += std::string(600, '\0');
+  host::test::WriteWholeFile(other + "b.wav", wav);
+  host::test::WriteWholeFile(folder_ + "/empty.wav", wav.substr(0, 40) + std::string(4, '\0'));
+  const int32_t b = Make("b.wav", 300);
+  SearchContext context;
+  context.found = 1;
+  std::snprintf(context.folder, sizeof context.folder, "%s", other.c_str());
+  EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(b), &context), 1);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(GetAudioFile(b)[AF::Found], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(GetAudioFile(b) + AF::Folder)), other);
+  EXPECT_EQ(AF32(GetAudioFile(b), AF::Frames), 300);
+  // An empty file is refused with its message.
+  const int32_t e = Make("empty.wav", 0);
+  EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(e), &context), -1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][\"empty.wav\"|is empty! ][Cancel]"});
 }
 
 TEST(RegionArithmetic, SplitsKeepTheAnchorFrame) {
