@@ -268,6 +268,8 @@ TEST(RegionArithmetic, SplitsKeepTheAnchorFrame) {
       // Anchor in the first part: the second part's anchor at its start.
       {1000, 2000, 100, 1200, true, {1000, 200, 100, 1200, 1800, 0, false}},
       {1000, 2000, 0, 2999, true, {1000, 1999, 0, 2999, 1, 0, false}},
+      // An anchor on the cut frame goes with the second part.
+      {1000, 2000, 200, 1200, true, {1000, 200, 200, 1200, 1800, 0, true}},
       // At the region's start or end: nothing.
       {1000, 2000, 500, 1000, false, {}},
       {1000, 2000, 500, 3000, false, {}},
@@ -308,9 +310,11 @@ TEST(RegionArithmetic, TrimsStopAtTheFileStartAndKeepOneFrame) {
 }
 
 TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {
-  const int32_t id = Make("f.wav", 1000, {"whole", "behind", "inside", "after", "around", "before"});
-  const std::vector<std::pair<int32_t, int32_t>> borders = {{0, 1000}, {150, 250}, {120, 60},
-                                                            {300, 100}, {50, 300}, {0, 80}};
+  const int32_t id = Make("f.wav", 1000, {"whole", "behind", "inside", "after", "around", "before", "toE", "atG",
+                                          "edit", "fromE", "end"});
+  const std::vector<std::pair<int32_t, int32_t>> borders = {{0, 1000},  {150, 250}, {120, 60}, {300, 100},
+                                                            {50, 300},  {0, 80},    {50, 50},  {200, 50},
+                                                            {100, 100}, {100, 200}, {950, 50}};
   for (size_t i = 0; i < borders.size(); ++i) {
     SetAF32(GetRegionAt(id, static_cast<int32_t>(i)), RF::Start, borders[i].first);
     SetAF32(GetRegionAt(id, static_cast<int32_t>(i)), RF::Length, borders[i].second);
@@ -321,14 +325,15 @@ TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {
   edit.start = 100;
   edit.end = 200;
   edit.delta = -100;
-  EXPECT_EQ(AdjustRegionsAfterEdit(id, &edit), 1);
+  EXPECT_EQ(AdjustRegionsAfterEdit(id, &edit), 2);
   std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> got;
   for (int32_t i = 0; i < AF32(GetAudioFile(id), AF::Count); ++i)
     got.push_back({RegionName(id, i), {AF32(GetRegionAt(id, i), RF::Start), AF32(GetRegionAt(id, i), RF::Length)}});
   const std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> want = {
-      {"whole", {0, 900}}, {"behind", {100, 200}}, {"after", {200, 100}}, {"around", {50, 200}}, {"before", {0, 80}}};
+      {"whole", {0, 900}}, {"behind", {100, 200}}, {"after", {200, 100}}, {"around", {50, 200}}, {"before", {0, 80}},
+      {"toE", {50, 50}},   {"atG", {100, 50}},     {"fromE", {100, 100}}, {"end", {850, 50}}};
   EXPECT_EQ(got, want);
-  EXPECT_EQ(edit.count, 5);
+  EXPECT_EQ(edit.count, 9);  // seven changed, two removed
 }
 
 }  // namespace

@@ -108,6 +108,19 @@ TEST(OverviewLayout, BuilderPointsMonoAndStereo) {
   }
 }
 
+TEST(OverviewLayout, PointsBeyondTheHandleAreNotWritten) {
+  // A handle of one point fed three points' samples keeps its size.
+  Handle h = NewHandleClear(10);
+  std::vector<int16_t> s(768, 20000);
+  OverviewBuilder b;
+  InitOverviewBuilder(&b, 768, false, 0, false, h);
+  b.capacity = 10;
+  OverviewBlock(&b, s.data(), 768);
+  EXPECT_EQ(FinishOverview(&b), 10);
+  EXPECT_EQ(Bytes(reinterpret_cast<uint8_t*>(h->data) + 8, 2), "0 78");
+  DisposeHandle(h);
+}
+
 TEST(OverviewLayout, ClippedRunsAreCountedPerPointAndClassed) {
   struct Case {
     std::vector<int> runs;
@@ -224,9 +237,12 @@ TEST_F(OverviewFilesTest, CompanionsAreReadOrDeletedAndRebuilt) {
     int at;
     uint8_t value;
   };
-  for (const Bad& b : {Bad{"first word differs", 0, 0xE9}, Bad{"second word not 0", 5, 1}}) {
+  for (const Bad& b : {Bad{"first word differs", 0, 0xE9}, Bad{"second word not 0", 5, 1}, Bad{"short", -6, 0},
+                        Bad{"too long", -100, 0}}) {
     std::string bad = built;
-    bad[static_cast<size_t>(b.at)] = static_cast<char>(b.value);
+    if (b.at == -6) bad.resize(6);
+    else if (b.at == -100) bad += std::string(100, '\0');
+    else bad[static_cast<size_t>(b.at)] = static_cast<char>(b.value);
     host::test::WriteWholeFile(companion, bad);
     EXPECT_EQ(ReadOverviewFile(&spec, 1000), nullptr) << b.what;
     EXPECT_FALSE(std::filesystem::exists(companion)) << b.what;
@@ -367,6 +383,15 @@ TEST(OverviewPictureTest, ColumnsAreFilledBetweenTheirMarks) {
       {"two per column", 2, 2, false, 1024, 2, {{0, "1..30"}, {1, "1..40"}}},
       // Stretched: each point covers 3 pixels.
       {"stretched", 12, 12, true, 1024, 12, {{0, "1..20"}, {2, "1..20"}, {3, "20..30"}, {11, "1..40"}}},
+      // A remainder spread half a step in: spans of 3, 2, 3 and 2 pixels.
+      {"spread", 10, 10, true, 1024, 10,
+       {{2, "1..20"}, {3, "20..30"}, {4, "20..30"}, {5, "20..21"}, {7, "20..21"}, {8, "1..40"}, {9, "1..40"}}},
+      // Cut at the picture's right edge.
+      {"cut", 5, 10, true, 1024, 5, {{4, "20..30"}}},
+      // Four points in three columns: one, two, one.
+      {"combined", 3, 3, false, 1024, 3, {{0, "1..20"}, {1, "20..30"}, {2, "1..40"}}},
+      // Without stretch, fewer points than pixels give a column per point.
+      {"unstretched", 10, 10, false, 1024, 4, {{0, "1..20"}, {3, "1..40"}}},
       // A pixel offset skips the pixels left of the picture.
       {"offset", 6, 12, true, 1024, 6, {{0, "20..30"}, {3, "20..21"}}},
   };
