@@ -831,9 +831,24 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
 
 }  // namespace
 
+namespace {
+// A file dropped on the window joins the song's list, selected alone.
+int32_t AddDroppedAudioFile(const FileSpec* spec) {
+  if (!CurrentSong()) return -1;
+  PurgeAudioFiles();
+  const int32_t id = AddAudioFileToSong(spec);
+  if (id < 0) return id;
+  SelectOneAudio(id, -1);
+  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
+  PostChanged(0x2000);
+  return 0;
+}
+}  // namespace
+
 int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
   if (!view || !window) return 0;
   HWND hwnd = window->window;
+  AudioDrops().addWaveFile = AddDroppedAudioFile;
   switch (reason) {
     case kReasonDraw: {
       TextFont(kListFont);
