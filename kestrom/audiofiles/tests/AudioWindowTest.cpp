@@ -154,6 +154,16 @@ TEST_F(AudioWindowTest, CutOfAPairsRegionMarksBothAndUndoBringsThemBack) {
   EXPECT_EQ(State(l), -2);
   EXPECT_EQ(State(r), -2);
   EXPECT_EQ(State(r, 0), -2);
+  // Undo brings back the files with every region; nothing marked is left.
+  EXPECT_EQ(AudioUndoCommand(0), 1);
+  for (int32_t id : {l, r}) {
+    EXPECT_EQ(State(id), 1);
+    EXPECT_EQ(State(id, 0), 1);
+    EXPECT_EQ(State(id, 1), 1);
+  }
+  EXPECT_FALSE(RestoreRemovedAudio());
+  SelectOneAudio(l, -1);
+  AudioCutCommand(0);
   // The next command purges what is marked.
   AudioClearCommand(0);
   EXPECT_EQ(GetAudioFile(l), nullptr);
