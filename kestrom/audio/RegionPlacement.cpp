@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioPlayList.h"
@@ -9,6 +10,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
@@ -131,10 +133,17 @@ int32_t AddAudioFileToSong(const FileSpec* spec) {
   }
   r[AF::Found] = 1;
   uint8_t* g = RegionOf(r, 0);
+  // Region 0 is named after the file, without its extension.
+  if (!g[RF::Name]) {
+    std::string base(spec->name, strnlen(spec->name, kRegionNameChars + 4));
+    base = base.substr(0, std::min(base.rfind('.'), size_t{kRegionNameChars}));
+    std::memcpy(g + RF::Name, base.c_str(), base.size());
+  }
   SetAF32(g, RF::Start, 0);
   SetAF32(g, RF::Length, AF32(r, AF::Frames));
   r[AF::Flags] |= 0x01;
   AudioFilesChanged() = true;
+  LoadOverview(r, spec, nullptr);
   return id;
 }
 

@@ -438,6 +438,8 @@ void RenumberRegionEvents(int32_t id, const std::vector<int32_t>& newIndex) {
 
 }  // namespace
 
+void RenumberAudioRegionEvents(int32_t id, const std::vector<int32_t>& newIndex) { RenumberRegionEvents(id, newIndex); }
+
 int32_t PurgeAudioFiles() {
   if (!CurrentSong()) return 0;
   BusyBegin();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Memory.h"
@@ -110,6 +111,9 @@ int32_t NewAudioFileRec(const uint8_t* source, int32_t bytes, bool numbered);
 void DeleteAudioFileRec(uint8_t* record, int32_t id);
 int32_t AddRegion(int32_t id, int32_t from, bool linked);
 int32_t PurgeAudioFiles();
+// Gives the audio region events of a file the new index of their region
+// (by old index; -1 removes the event).
+void RenumberAudioRegionEvents(int32_t id, const std::vector<int32_t>& newIndex);
 void ResetRegionUses();
 // The twelve-byte tail of an audio region event (bytes 20, 24..35).
 void InitRegionEventTail(uint8_t* event);

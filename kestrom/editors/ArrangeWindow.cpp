@@ -13,6 +13,11 @@
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/editors/ArrangeFunctions.h"
@@ -640,11 +645,96 @@ void DrawSequenceObject(EditorView* view, const uint8_t* e, const ObjectBox& b, 
   if (selected) InvertRect(b.left, b.top, b.width, b.height);
 }
 
-void DrawRegionObject(const uint8_t* e, const ObjectBox& b, int rowH) {
-  // The audio file records are not kept yet: every region reads as missing,
-  // and a missing region shows its frame in its colour only.
-  (void)rowH;
+// The song's tempo list (its first event), or null.
+const uint8_t* TempoEvents() {
+  uint8_t* song = Song();
+  if (!song) return nullptr;
+  uint8_t* o = SongTableEntryOrNullOf(song, kTempoTable, 0);
+  if (!o || o == NullObject(song)) return nullptr;
+  return ObjectEvents(o);
+}
+
+// The waveform of a region event from its file's overview in (x, y, w, h):
+// the region walked along the tempo list, one stretched piece per tempo, so
+// that every piece meets the next at the x of its tempo change.
+void DrawArrangeRegion(const uint8_t* e, const TimeAxisMap& axis, int64_t offset, int x, int y, int w, int h,
+                       bool keepColours) {
+  const uint8_t* region = GetRegionOfRef(e);
+  uint8_t* file = region ? LastRegionFile() : nullptr;
+  static const uint8_t kPattern8[8] = {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22};
+  Handle overview = file && file[AudioFileField::Found] ? AudioFileOverview(file) : nullptr;
+  if (!overview || AF32(file, AudioFileField::OverviewSize) <= 8) {
+    PushPortForeColor();
+    SetForeColor(RGB(0x80, 0x80, 0x80));
+    FillPattern8(x, y, w, h, kPattern8);
+    PopPortForeColor();
+    return;
+  }
+  const RECT clip = ClipBox();
+  const int left = std::max<int>(x, clip.left), right = std::min<int>(x + w, clip.right);
+  if (right <= left || h <= 0) return;
+  if (!keepColours) PaintRectInColor(left, y, right - left, h, RGB(0xE8, 0xE8, 0xE8));
+  const int32_t size = AF32(file, AudioFileField::OverviewSize);
+  int32_t frame = AF32(region, RegionField::Start);
+  int32_t remaining = AF32(region, RegionField::Length);
+  // The region starts at the event's position (where its box and its sound start).
+  int32_t pos = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Get32(e) & ~0xFF} + offset, 0, 0x7F000000));
+  PushPortForeColor();
+  SetForeColor(RGB(0x20, 0x30, 0x60));
+  SetBackColor(RGB(0xE8, 0xE8, 0xE8));
+  auto piece = [&](int32_t from, int32_t to, int32_t frames) {
+    const int64_t px1 = axis.X(from), px2 = axis.X(to);
+    const int pixels = static_cast<int>(std::clamp<int64_t>(px2 - px1, 0, 1 << 20));
+    const int a = static_cast<int>(std::max<int64_t>(px1, left)), b2 = static_cast<int>(std::min<int64_t>(px2, right));
+    if (pixels <= 0 || b2 <= a) return;
+    DrawOverviewBitmap(a, y, b2 - a, h, pixels, static_cast<int>(a - px1), true, overview, size, frame, frames, false);
+  };
+  const uint8_t* tempo = TempoEvents();
+  for (const uint8_t* t = tempo ? FirstHead(tempo) : nullptr; t && remaining > 0; t = NextEvent(t)) {
+    if (Get32(t) >= kEndCell) break;
+    if ((EventStatus(t) & 0xF0) != kStatusTempo) continue;
+    const int32_t change = Get32(t) & ~0xFF;
+    if (change <= pos) continue;
+    const int32_t frames = std::min(SamplesBetweenSong(pos, change), remaining);
+    if (frames >= remaining) break;
+    piece(pos, change, frames);
+    frame += frames;
+    remaining -= frames;
+    pos = change;
+  }
+  if (remaining > 0) piece(pos, pos + PosDeltaForSamplesSong(pos, remaining), remaining);
+  PopPortForeColor();
+}
+
+void DrawRegionObject(const uint8_t* e, const ObjectBox& b, int rowH, const TimeAxisMap& axis, int64_t offset) {
+  const uint8_t* region = GetRegionOfRef(e);
+  uint8_t* file = region ? LastRegionFile() : nullptr;
   PaintRectInColor(b.left, b.top, b.width, b.height, kRegionBox);
+  if (region && rowH >= 8) {
+    char name[kRegionNameChars + 1];
+    std::memcpy(name, region + RegionField::Name, kRegionNameChars);
+    name[kRegionNameChars] = 0;
+    const int cell = Port().cellHeight;
+    const int lineH = std::min(b.height - 1, cell + 1);
+    if (rowH >= 21 && b.height > lineH + 2)
+      DrawArrangeRegion(e, axis, offset, b.left + 1, b.top + lineH, b.width - 2, b.height - lineH - 1, false);
+    std::string text = name;
+    if (text.empty() && file) {
+      char display[64];
+      AudioFileDisplayName(display, file, false);
+      text = display;
+    }
+    if (e[4] & 0x10) text.insert(text.begin(), '*');
+    TextAt(b.left + 2, rowH >= 21 ? b.top + 1 : b.top + (b.height - cell) / 2,
+           FitText(text, b.width - 4).c_str(), RGB(0, 0, 0));
+    // The anchor line, where the anchor lies right of the box's left edge.
+    if (rowH >= 21 && file) {
+      const int32_t anchor = AF32(region, RegionField::Anchor);
+      const int32_t pos = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Get32(e) & ~0xFF} + offset, 0, 0x7F000000));
+      const int64_t ax = anchor > 0 ? axis.X(pos + PosDeltaForSamplesSong(pos, anchor)) : b.left;
+      if (ax > b.left && ax < b.left + b.width) InvertVerticalLine(static_cast<int>(ax), b.top + lineH, b.height - lineH);
+    }
+  }
   Frame(b.left, b.top, b.width, b.height, kFrame);
   if (IsSelected(e)) InvertRect(b.left, b.top, b.width, b.height);
 }
@@ -732,7 +822,7 @@ void DrawObjectArea(View* v, int, int, void* data) {
     if (b.left + b.width < clip.left && !looped) continue;
     if (b.left + b.width >= clip.left && b.left < clip.right) {
       if (e[0] == kStatusLaunch) DrawSequenceObject(view, e, b, rowH);
-      else if (e[0] == kStatusRegionLaunch) DrawRegionObject(e, b, rowH);
+      else if (e[0] == kStatusRegionLaunch) DrawRegionObject(e, b, rowH, axis, offset);
       else DrawReservedObject(e, b);
     }
     if (looped) pendingLoops[track] = {e, b};
@@ -1482,6 +1572,28 @@ int32_t ArrangeKeyHook(void*) {
 }
 
 }  // namespace
+
+int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region) {
+  // The arrange window under the point (or a window inside it).
+  for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
+    WindowRec* rec = WindowRecFromHwnd(h);
+    EditorView* view = rec ? WindowView(rec) : nullptr;
+    if (!view || view->handler != ArrangeClassHandler) continue;
+    POINT at = screen;
+    ScreenToClient(rec->window, &at);
+    const int32_t folder = ArrangeFolder(view);
+    const int track = ArrangeTrackAtY(view, rec->window, at.y);
+    if (track < 1 || track > ArrangeTrackCount(view) || !IsAudioTrack(folder, track)) return -1;
+    ViewScope scope(view);
+    const int32_t position = SnapPosition(XToPos(view, at.x), 0, 1 | 0x200);
+    const int32_t placed = PlaceRegionOnTrack(folder, track, LaunchPosition(folder, position), file, region, false);
+    if (placed < 0) return placed;
+    updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
+    PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+    return placed;
+  }
+  return -1;
+}
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
   if (!view || !window) return 0;

@@ -105,7 +105,9 @@ void RefreshSongTitles(uint8_t* song) {
 bool MarksSongModified(int code) {
   code = FinalCode(code);
   if (code == 771) return true;  // the final message of a tempo drag
-  if (code == 1075 || code == 1033) return false;
+  // 1070 says that names or overviews of audio files changed: a finished
+  // overview is no change of the song.
+  if (code == 1075 || code == 1033 || code == 1070) return false;
   return (code & 0x80) || (code & 0x400);
 }
 

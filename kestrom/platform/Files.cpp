@@ -144,7 +144,7 @@ int32_t FSpDelete(const FileSpec* fileSpec) {
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return 0;
     return LastError();
   }
-  MakeOverviewName(path);
+  SetOverviewExtension(path);
   DeleteFile(path);
   return 0;
 }

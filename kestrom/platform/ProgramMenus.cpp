@@ -27,6 +27,7 @@
 #include "kestrom/platform/OutputFonts.h"
 #include "kestrom/platform/Printing.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/score/ScoreTextStyle.h"
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/SettingsWindows.h"
@@ -96,6 +97,7 @@ MenuObject* gGlobal = nullptr;
 MenuObject* gTransport = nullptr;
 MenuObject* gArrange = nullptr;
 MenuObject* gScore = nullptr;
+MenuObject* gAudioWindow = nullptr;
 MenuObject* gEventList = nullptr;
 MenuObject* gTempoList = nullptr;
 MenuObject* gMatrix = nullptr;
@@ -204,6 +206,7 @@ void MakeGlobalMenus() {
       Item(" Open Matri&x|^3|Opens the matrix editor of the selected sequence", OpenEditorCommand, 2),
       Item(" Open &Score|^4|Opens the score of the selected sequence", OpenEditorCommand, kScoreClass),
       Item(" Open Hyper &Edit|^5|Opens the hyper editor of the selected sequence", OpenEditorCommand, 3),
+      Item(" Open A&udio Window|^6|Opens the audio window of the song", OpenAudioWindowCommand),
       Separator(),
       Item(" MIDI &Mixer||The channel strips of the song's instruments", MixerWindowCommand),
       Item(" T&ransport||The transport window", TransportWindowCommand),
@@ -246,6 +249,42 @@ void MakeGlobalMenus() {
   MenuObject* channels = Title(" Channel", {Item(" Any", HyperDrawChannelCommand, 16)}, true);
   for (int c = 0; c < 16; ++c)
     channels->list.push_back(Item(" " + std::to_string(c + 1), HyperDrawChannelCommand, c));
+  gAudioWindow = Bar({
+      Title(" &Audio File ", {
+          Item(" Add &Audio File...||Adds audio files to the song", AudioAddFileCommand),
+          Item(" Add &Region||A new region of the selected file", AudioAddRegionCommand),
+          Item(" Set Audio Record Path ... ||Where recordings go and how their files are named", RecordPathWindowCommand),
+          Separator(),
+          Item(" &Refresh Overview(s)||Builds the overviews of the selected files again", AudioRefreshOverviewsCommand),
+      }),
+      Title(" &Edit ", {
+          Item(" Undo|^Z|Undoes the last action", AudioUndoCommand),
+          Item(" Cut|^X|Cuts the selection and moves it on the Clipboard", AudioCutCommand),
+          Item(" Copy|^C|Copies the selection to the Clipboard", AudioCopyCommand),
+          Item(" Paste|^V|Inserts the Clipboard contents at the insertion point", AudioPasteCommand),
+          Item(" Clear|BS|Deletes the selection", AudioClearCommand),
+          Separator(),
+          Item(" Select &All|^A|Selects all Objects or text", AudioSelectCommand, 0),
+          Item(" Select &Used", AudioSelectCommand, 1),
+          Item(" Select U&nused", AudioSelectCommand, 2),
+      }),
+      Title(" &View ", {
+          Title(" Files sorted by", {
+              Item(" None", AudioSortFilesCommand, 0, true),
+              Item(" Name", AudioSortFilesCommand, 1, true),
+              Item(" Size", AudioSortFilesCommand, 2, true),
+              Item(" Drive", AudioSortFilesCommand, 3, true),
+          }, true),
+          Item(" Show File Infos", AudioShowInfosCommand, 0, true),
+          Item(" &Show All Regions", AudioShowRegionsCommand, 1),
+          Item(" &Hide All Regions", AudioShowRegionsCommand, 0),
+          Title(" Sort Regions by", {
+              Item(" Start", AudioSortRegionsCommand, 0),
+              Item(" Length", AudioSortRegionsCommand, 1),
+              Item(" Name", AudioSortRegionsCommand, 2),
+          }, true),
+      }),
+  });
   gArrange = Bar({
       editorEdit(),
       Title(" F&unctions ", {
@@ -457,6 +496,7 @@ MenuObject* ProgramWindowMenus(int classNumber) {
     case kArrangeClass: return gArrange;
     case kScoreClass: return gScore;
     case 22: return gSampleEditor;
+    case kAudioWindowClass: return gAudioWindow;
     default: return nullptr;
   }
 }

@@ -28,6 +28,7 @@
 #include "kestrom/audio/DriverSettings.h"
 #include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/OrvuDriver.h"
+#include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
@@ -80,7 +81,8 @@ void UserInterfaceStep() {
   updates::uperiodic();
   IdleTasks();
   AudioPeriodicStep(1);
-  gStepHadWork = gStepHadWork || updates::PostedBytes() > 0 || PendingJobs() > 0;
+  RunBackgroundStep();
+  gStepHadWork = gStepHadWork || updates::PostedBytes() > 0 || PendingJobs() > 0 || BackgroundJobCount() > 0;
 }
 
 int32_t UserInterfaceSleep() {

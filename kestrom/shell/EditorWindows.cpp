@@ -43,6 +43,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ const ClassTemplate kTemplates[] = {
     {11, 0x208B, 20, 270, 520, 300, "Tempo List", EventListClassHandler, kKeepGeometry},
     {13, 0x000D, 60, 70, 230, 40, "", nullptr, kKeepGeometry},
     {14, 0x000E, 30, 130, 630, 176, "Time Machine", TimeMachineClassHandler, kKeepGeometry},
-    {21, 0x1015, 50, 60, 558, 360, "", nullptr, kKeepGeometry},
+    {21, 0x1015, 50, 60, 558, 360, "", AudioWindowClassHandler, kKeepGeometry},
     {22, 0x1056, 20, 60, 600, 384, "", nullptr, kKeepGeometry},
     {25, 0x7059, 20, 60, 640, 350, "", HyperClassHandler, kKeepGeometry},
     {28, 0x009C, 20, 60, 400, 400, "", TextWindowClassHandler, kKeepGeometry},

@@ -1,0 +1,879 @@
+#include "kestrom/audiofiles/AudioWindow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/user/Paint.h"
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/AudioUtilities.h"
+#include "kestrom/audiofiles/OverviewNames.h"
+#include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/AlertFormat.h"
+#include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+namespace AWB = AudioWindowByte;
+
+namespace {
+
+constexpr const char* kNoFileSelected = "[1][No audio file selected!][Ok]";
+constexpr int kNamePane = 153;
+constexpr int kListFont = 0;
+
+uint8_t* SongBytes() { return CurrentSong(); }
+uint8_t SongByteAt(int at) { return SongBytes() ? SongBytes()[at] : 0; }
+
+std::string Field(const uint8_t* p, int n) {
+  std::string s(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
+  return s;
+}
+
+// The ids of the list in its order (hidden records left out).
+std::vector<int32_t> ListIds() {
+  std::vector<int32_t> ids;
+  if (!CurrentSong()) return ids;
+  AudioWalk walk;
+  walk.data = &ids;
+  ForEachAudioFile(&walk, [](AudioWalk* w) { static_cast<std::vector<int32_t>*>(w->data)->push_back(w->id); });
+  // Records that the chain does not reach yet (added by a drop or an
+  // import) join it at its end.
+  std::vector<int32_t> chained = ids;
+  std::sort(chained.begin(), chained.end());
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || r[AF::Hidden] || std::binary_search(chained.begin(), chained.end(), id)) continue;
+    if (ids.empty()) SetAF16(CurrentSong(), SongField::Word372, static_cast<int16_t>(id));
+    else SetAF16(GetAudioFile(ids.back()), AF::Next, static_cast<int16_t>(id));
+    SetAF16(GetAudioFile(id), AF::Next, -1);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+int32_t PartnerId(const uint8_t* r) { return r && GetLinkedPartner(r) ? AF32(r, AF::Partner) - 4 : -1; }
+int32_t RegionCount(const uint8_t* r) { return r ? AF32(r, AF::Count) : 0; }
+int8_t& FileState(uint8_t* r) { return reinterpret_cast<int8_t&>(r[AF::State]); }
+int8_t& RegionState(uint8_t* g) { return reinterpret_cast<int8_t&>(g[RF::State]); }
+
+// The region and the partner's region of the same index get the same state.
+void SetRegionStateBoth(int32_t id, int32_t index, int8_t state) {
+  if (uint8_t* g = GetRegionAt(id, index)) RegionState(g) = state;
+  uint8_t* r = GetAudioFile(id);
+  const int32_t p = PartnerId(r);
+  if (p >= 0)
+    if (uint8_t* g = GetRegionAt(p, index)) RegionState(g) = state;
+}
+
+int Selected(const uint8_t* r) { return r && r[AF::State] == 1; }
+
+struct WindowState {
+  int vZoom = 0;
+  int nameWidth = kNamePane;
+  int vScroll = 0;
+  bool link = false;
+};
+std::map<const WindowClassRec*, WindowState>& States() {
+  static std::map<const WindowClassRec*, WindowState> s;
+  return s;
+}
+
+void Frame(int x, int y, int w, int h, COLORREF c) {
+  PaintRectInColor(x, y, w, 1, c);
+  PaintRectInColor(x, y + h - 1, w, 1, c);
+  PaintRectInColor(x, y, 1, h, c);
+  PaintRectInColor(x + w - 1, y, 1, h, c);
+}
+
+void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, argument); }
+
+}  // namespace
+
+std::vector<AudioRow> AudioWindowRows(int lineHeight, int smallHeight, int vZoom) {
+  std::vector<AudioRow> rows;
+  const int fileH = lineHeight + 18 + 2 * vZoom + (SongByteAt(AWB::Columns) & 0x0F);
+  const int regionH = smallHeight + 2;
+  int y = 0;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r) continue;
+    rows.push_back({id, -1, y, fileH});
+    y += fileH;
+    if (!(r[AF::Flags] & 0x01)) continue;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      uint8_t* g = RegionOf(r, i);
+      if (static_cast<int8_t>(g[RF::State]) < 0) continue;
+      rows.push_back({id, i, y, regionH});
+      y += regionH;
+    }
+    y += 2;
+  }
+  return rows;
+}
+
+// ---- Selection and order ------------------------------------------------------------------
+
+bool SelectOneAudio(int32_t id, int32_t region) {
+  bool changed = false;
+  for (int32_t other : ListIds()) {
+    uint8_t* r = GetAudioFile(other);
+    const int8_t want = other == id && region < 0 ? 1 : 0;
+    if (FileState(r) >= 0 && FileState(r) != want) {
+      FileState(r) = want;
+      changed = true;
+    }
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      uint8_t* g = RegionOf(r, i);
+      const int8_t w = other == id && i == region ? 1 : 0;
+      if (RegionState(g) >= 0 && RegionState(g) != w) {
+        RegionState(g) = w;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+int32_t SelectPartners(bool select) {
+  int32_t count = 0;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!Selected(r)) continue;
+    uint8_t* p = GetLinkedPartner(r);
+    if (!p || Selected(p)) continue;
+    ++count;
+    if (select) FileState(p) = 1;
+  }
+  return count;
+}
+
+namespace {
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int x = std::toupper(static_cast<unsigned char>(a[i])), y = std::toupper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// Whether a comes first in a sort mode.
+bool FirstInMode(int mode, int32_t ia, int32_t ib) {
+  const uint8_t* a = GetAudioFile(ia);
+  const uint8_t* b = GetAudioFile(ib);
+  switch (mode) {
+    case 0: return Get16(a + AF::Order) < Get16(b + AF::Order);
+    case 1: return CompareNoCase(Field(a + AF::Name, kAudioFileNameChars), Field(b + AF::Name, kAudioFileNameChars)) < 0;
+    case 2:
+      if (AF32(a, AF::Frames) != AF32(b, AF::Frames)) return AF32(a, AF::Frames) > AF32(b, AF::Frames);
+      // The two halves of a pair: the left one first.
+      if (PartnerId(a) == ib) return a[AF::Side] == 0;
+      return false;
+    case 3: {
+      const int c = CompareNoCase(Field(a + AF::Folder, kAudioFolderChars), Field(b + AF::Folder, kAudioFolderChars));
+      if (c != 0) return c < 0;
+      return CompareNoCase(Field(a + AF::Name, kAudioFileNameChars), Field(b + AF::Name, kAudioFileNameChars)) < 0;
+    }
+    case 4: return AF16(a, AF::Bits) < AF16(b, AF::Bits);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void SortFiles(int mode, bool redraw) {
+  uint8_t* song = CurrentSong();
+  if (!song) return;
+  if (mode >= 0 && mode <= 7) song[AWB::SortMode] = static_cast<uint8_t>(mode);
+  // Every record of the table, hidden ones too.
+  std::vector<int32_t> ids;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (GetAudioFile(id)) ids.push_back(id);
+  if (ids.empty()) return;
+  std::stable_sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) { return FirstInMode(mode, a, b); });
+  for (size_t i = 0; i < ids.size(); ++i)
+    SetAF16(GetAudioFile(ids[i]), AF::Next, static_cast<int16_t>(i + 1 < ids.size() ? ids[i + 1] : -1));
+  SetAF16(CurrentSong(), SongField::Word372, static_cast<int16_t>(ids.front()));
+  if (redraw) PostChanged(0);
+}
+
+void SortRegions(int type) {
+  SelectPartners(true);
+  bool any = false;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!Selected(r)) continue;
+    any = true;
+    const int32_t n = RegionCount(r);
+    for (int32_t i = 0; i < n; ++i) SetAF16(RegionOf(r, i), RF::OldIndex, static_cast<int16_t>(i));
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t best = i;
+      for (int32_t j = i + 1; j < n; ++j) {
+        uint8_t* g = RegionOf(r, j);
+        uint8_t* h = RegionOf(r, best);
+        bool better = false;
+        if (type == 1) better = AF32(g, RF::Length) > AF32(h, RF::Length);
+        else if (type == 2) better = CompareNoCase(Field(g + RF::Name, kRegionNameChars), Field(h + RF::Name, kRegionNameChars)) < 0;
+        else better = AF32(g, RF::Start) < AF32(h, RF::Start);
+        if (better) best = j;
+      }
+      if (best != i) {
+        uint8_t tmp[kAudioRegionSize];
+        std::memcpy(tmp, RegionOf(r, i), kAudioRegionSize);
+        std::memcpy(RegionOf(r, i), RegionOf(r, best), kAudioRegionSize);
+        std::memcpy(RegionOf(r, best), tmp, kAudioRegionSize);
+      }
+    }
+    // The song's region events follow their regions to the new places.
+    std::vector<int32_t> newIndex(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) newIndex[static_cast<size_t>(AF16(RegionOf(r, i), RF::OldIndex))] = i;
+    RenumberAudioRegionEvents(id, newIndex);
+  }
+  if (!any) {
+    AlertBox(1, kNoFileSelected);
+    return;
+  }
+  PostChanged(256);
+}
+
+// ---- Removal and undo -------------------------------------------------------------------
+
+void RemoveAudioSelection() {
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r) continue;
+    if (Selected(r)) {
+      FileState(r) = -2;
+      for (int32_t i = 0; i < RegionCount(r); ++i) RegionState(RegionOf(r, i)) = -2;
+      continue;
+    }
+    for (int32_t i = 0; i < RegionCount(r); ++i)
+      if (RegionState(RegionOf(r, i)) == 1) SetRegionStateBoth(id, i, -2);
+  }
+  // A file without regions left goes too.
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    bool left = false;
+    for (int32_t i = 0; i < RegionCount(r); ++i) left |= RegionState(RegionOf(r, i)) >= 0;
+    if (!left) FileState(r) = -2;
+  }
+  PlayListStale() = true;
+  PostChanged(8448);
+}
+
+bool RestoreRemovedAudio() {
+  bool any = false;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r) continue;
+    if (FileState(r) == -2) {
+      FileState(r) = 1;
+      any = true;
+    }
+    for (int32_t i = 0; i < RegionCount(r); ++i)
+      if (RegionState(RegionOf(r, i)) == -2) {
+        RegionState(RegionOf(r, i)) = 1;
+        any = true;
+      }
+  }
+  if (any) PostChanged(8448);
+  return any;
+}
+
+// ---- Renaming ---------------------------------------------------------------------------
+
+namespace {
+
+// The rename memory of the window's undo: the last old and new names.
+struct RenameMemory {
+  int32_t id = -1;
+  std::string oldName, newName;
+  int state = 0;  // 2 after a rename
+} gRenameMemory;
+
+int32_t RenameOnDisk(uint8_t* r, const std::string& to) {
+  FileSpec spec;
+  AudioFileSpecOf(&spec, r);
+  CloseAudioFile(r);
+  int32_t e = RenameFileOfSpec(&spec, to.c_str());
+  if (e != 0) return e;
+  // The overview companion follows its file.
+  FileSpec companion = spec;
+  SetOverviewExtension(companion.name);
+  char newCompanion[kFileSpecField];
+  std::snprintf(newCompanion, sizeof newCompanion, "%s", to.c_str());
+  SetOverviewExtension(newCompanion);
+  RenameFileOfSpec(&companion, newCompanion);
+  std::memset(r + AF::Name, 0, kAudioFileNameChars);
+  std::memcpy(r + AF::Name, to.c_str(), std::min<size_t>(to.size(), kAudioFileNameChars));
+  return 0;
+}
+
+// Regions named after the old display name get the new one, their ".n" kept.
+void RenameRegionsOf(uint8_t* r, const std::string& oldName, const std::string& newName) {
+  for (int32_t i = 0; i < RegionCount(r); ++i) {
+    uint8_t* g = RegionOf(r, i);
+    std::string name = Field(g + RF::Name, kRegionNameChars);
+    const size_t dot = name.find('.');
+    if (name.substr(0, dot) != oldName) continue;
+    const std::string renamed = (newName + (dot == std::string::npos ? "" : name.substr(dot))).substr(0, kRegionNameChars);
+    std::memset(g + RF::Name, 0, kRegionNameChars);
+    std::memcpy(g + RF::Name, renamed.c_str(), renamed.size());
+  }
+}
+
+}  // namespace
+
+int32_t RenameAudioFile(int32_t id, const char* newName) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r || !newName || !*newName) return 0;
+  // The name the file's regions carry: its name without the extension.
+  std::string oldName = Field(r + AF::Name, kAudioFileNameChars);
+  oldName = oldName.substr(0, oldName.rfind('.'));
+  const std::string to = newName;
+  if (to == oldName) return 0;
+  if (to.find_first_of("\\/:*?\"<>|") != std::string::npos) return -37;
+  const int32_t partner = PartnerId(r);
+  if (partner >= 0) {
+    for (int32_t each : {id, partner}) {
+      uint8_t* f = GetAudioFile(each);
+      char ext[8];
+      SplitExtension(ext, -1, f);
+      if (int32_t e = RenameOnDisk(f, to + ext)) {
+        ReportError(e);
+        return e;
+      }
+      RenameRegionsOf(GetAudioFile(each), oldName, to);
+    }
+  } else {
+    const std::string name = Field(r + AF::Name, kAudioFileNameChars);
+    const size_t dot = name.find('.');
+    if (int32_t e = RenameOnDisk(r, to + (dot == std::string::npos ? "" : name.substr(dot)))) {
+      ReportError(e);
+      return e;
+    }
+    RenameRegionsOf(GetAudioFile(id), oldName, to);
+  }
+  gRenameMemory = {id, oldName, to, 2};
+  PlayListStale() = true;
+  PostChanged(256);
+  return 0;
+}
+
+void RenameRegion(int32_t id, int32_t region, const char* name) {
+  for (int32_t each : {id, PartnerId(GetAudioFile(id))}) {
+    uint8_t* g = each >= 0 ? GetRegionAt(each, region) : nullptr;
+    if (!g) continue;
+    std::memset(g + RF::Name, 0, kRegionNameChars);
+    std::memcpy(g + RF::Name, name, strnlen(name, kRegionNameChars));
+  }
+  PostChanged(256);
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+namespace {
+constexpr int kAsk = 0x300;
+bool AnyFileSelected() {
+  for (int32_t id : ListIds())
+    if (Selected(GetAudioFile(id))) return true;
+  return false;
+}
+bool AnySelected() {
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (Selected(r)) return true;
+    for (int32_t i = 0; i < RegionCount(r); ++i)
+      if (RegionState(RegionOf(r, i)) == 1) return true;
+  }
+  return false;
+}
+// The remembered region of Copy (file id, region index).
+int32_t gCopiedFile = -1, gCopiedRegion = -1;
+}  // namespace
+
+int32_t AudioAddFileCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  PurgeAudioFiles();
+  FileSpec spec{};
+  if (AskOpenAudioFile(&spec, nullptr) == 0) return 0;
+  const int32_t id = AddAudioFileToSong(&spec);
+  if (id < 0) return 0;
+  SortFiles(SongByteAt(AWB::SortMode), false);
+  SelectOneAudio(id, -1);
+  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
+  PostChanged(0x2000);
+  return 1;
+}
+
+int32_t AudioAddRegionCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    int32_t from = -1;
+    for (int32_t i = 0; i < RegionCount(r) && from < 0; ++i)
+      if (RegionState(RegionOf(r, i)) == 1) from = i;
+    if (from < 0 && !Selected(r)) continue;
+    const int32_t added = AddRegion(id, from < 0 ? 0 : from, true);
+    if (added >= 0) {
+      GetAudioFile(id)[AF::Flags] |= 0x01;
+      SelectOneAudio(id, added);
+    }
+    PostChanged(8448);
+    return 1;
+  }
+  AlertBox(1, kNoFileSelected);
+  return 0;
+}
+
+int32_t AudioRefreshOverviewsCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  int count = 0;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!Selected(r) || !r[AF::Found]) continue;
+    ++count;
+    CreateOverview(id, false);
+  }
+  if (count == 0) AlertBox(1, kNoFileSelected);
+  return count > 0;
+}
+
+int32_t AudioCutCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
+  PurgeAudioFiles();
+  if (AnyFileSelected()) SelectPartners(true);
+  RemoveAudioSelection();
+  return 1;
+}
+
+int32_t AudioClearCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
+  PurgeAudioFiles();
+  RemoveAudioSelection();
+  return 1;
+}
+
+int32_t AudioCopyCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
+  gCopiedFile = gCopiedRegion = -1;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    for (int32_t i = 0; i < RegionCount(r) && gCopiedFile < 0; ++i)
+      if (RegionState(RegionOf(r, i)) == 1) gCopiedFile = id, gCopiedRegion = i;
+  }
+  if (gCopiedFile < 0) {
+    AlertBox(1, kNoFileSelected);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t AudioPasteCommand(int cmd) {
+  const bool can = gCopiedFile >= 0 && GetRegionAt(gCopiedFile, gCopiedRegion) &&
+                   RegionState(GetRegionAt(gCopiedFile, gCopiedRegion)) >= 0;
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : can;
+  if (!can) return 0;
+  // The remembered region is duplicated in its file.
+  SelectOneAudio(gCopiedFile, gCopiedRegion);
+  const int32_t added = AddRegion(gCopiedFile, gCopiedRegion, true);
+  if (added >= 0) SelectOneAudio(gCopiedFile, added);
+  PostChanged(8448);
+  return added >= 0;
+}
+
+int32_t AudioUndoCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  if (RestoreRemovedAudio()) return 1;
+  if (gRenameMemory.state == 2) {
+    const RenameMemory m = gRenameMemory;
+    RenameAudioFile(m.id, m.oldName.c_str());
+    gRenameMemory.state = 0;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t AudioSelectCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  const int mode = cmd & 0xFF;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    bool all = true;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      uint8_t* g = RegionOf(r, i);
+      if (RegionState(g) < 0) continue;
+      const bool used = Get16(g + RF::Uses) > 0;
+      const bool take = mode == 0 || (mode == 1 && used) || (mode == 2 && !used);
+      RegionState(g) = take ? 1 : 0;
+      all &= take;
+    }
+    if (FileState(r) >= 0) FileState(r) = mode == 0 || all ? 1 : 0;
+    if (mode != 0 && FileState(r) == 1 && !all) FileState(r) = 0;
+  }
+  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  return 1;
+}
+
+int32_t AudioSortFilesCommand(int cmd) {
+  const int mode = cmd & 0xFF;
+  if (cmd & 0x200) return SongByteAt(AWB::SortMode) == mode;
+  if (cmd & 0x100) return 1;
+  SortFiles(mode, true);
+  return 1;
+}
+
+int32_t AudioSortRegionsCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnyFileSelected();
+  if (!AnyFileSelected()) {
+    AlertBox(1, kNoFileSelected);
+    return 0;
+  }
+  SortRegions(cmd & 0xFF);
+  return 1;
+}
+
+int32_t AudioShowRegionsCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  bool changed = false;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    const uint8_t before = r[AF::Flags];
+    if (cmd & 1) r[AF::Flags] |= 0x01;
+    else r[AF::Flags] &= static_cast<uint8_t>(~0x01);
+    changed |= before != r[AF::Flags];
+  }
+  if (changed) PostChanged(8448);
+  return 1;
+}
+
+int32_t AudioShowInfosCommand(int cmd) {
+  if (cmd & 0x200) return (SongByteAt(AWB::Columns) & 0x80) != 0;
+  if (cmd & 0x100) return 1;
+  if (uint8_t* song = CurrentSong()) song[AWB::Columns] ^= 0x80;
+  PostChanged(512);
+  return 1;
+}
+
+int32_t OpenAudioWindowCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  if (!CurrentSong()) return 0;
+  OpenOrRaiseWindow(kAudioWindowClass, -1, 0x54);
+  return 1;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr COLORREF kBack = RGB(0xD8, 0xD8, 0xD8), kBar = RGB(0xC0, 0xC8, 0xD8), kBarSelected = RGB(0x40, 0x60, 0xA0),
+                   kRowBack = RGB(0xF0, 0xF0, 0xF0), kWave = RGB(0x20, 0x30, 0x60);
+
+int LineHeight() { return Port().cellHeight > 0 ? Port().cellHeight : 13; }
+
+int ListTop() { return kAudioHeaderHeight + LineHeight() + 4; }
+
+void Text(int x, int y, const std::string& s, COLORREF ink, COLORREF back) { DrawStringInColors(x, y, s.c_str(), ink, back); }
+
+// The row's overview across the pane, the part outside the region dimmed,
+// the region framed and its anchor marked.
+void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
+  uint8_t* g = RegionOf(r, index);
+  PaintRectInColor(x, y, w, h, kRowBack);
+  const int32_t frames = std::max(1, AF32(r, AF::Frames));
+  const int rowW = std::max(1, w - 16);
+  const int left = x + 8;
+  const double perPixel = static_cast<double>(frames) / rowW;
+  const int s = static_cast<int>(AF32(g, RF::Start) / perPixel);
+  const int e = std::min(rowW, static_cast<int>((int64_t{AF32(g, RF::Start)} + AF32(g, RF::Length)) / perPixel));
+  Handle ov = r[AF::Found] ? AudioFileOverview(r) : nullptr;
+  if (!ov) {
+    PaintRectInColor(left, y, rowW, h, RGB(0xA0, 0xA0, 0xA0));
+  } else if (DrawOverviewBitmap(left, y, rowW, h - 2, rowW, 0, true, ov, AF32(r, AF::OverviewSize), 0, frames, true) > 0) {
+    const OverviewPicture& pic = KeptOverviewBitmap();
+    // Dim the columns outside the region (a four-row stipple).
+    static const uint32_t kStipple[4] = {0xDDDDDDDD, 0x77777777, 0xDDDDDDDD, 0x77777777};
+    for (int row = 0; row < pic.rows; ++row)
+      for (int col = 0; col < pic.columns; ++col) {
+        if (col >= s && col < e) continue;
+        const uint32_t mask = kStipple[row & 3] >> (31 - (col & 31)) & 1;
+        if (!mask) pic.bits[static_cast<size_t>(row) * pic.rowBytes + col / 8] &= static_cast<uint8_t>(~(0x80 >> (col & 7)));
+      }
+    PushPortForeColor();
+    SetForeColor(kWave);
+    SetBackColor(kRowBack);
+    DrawBitsInverse(left, y, pic.columns, h - 2, pic.rowBytes, pic.bits, 12);
+    PopPortForeColor();
+    ReleaseOverviewBitmap();
+  }
+  Frame(left + s, y, std::max(1, e - s), h - 1, RGB(0xC0, 0x20, 0x20));
+  const int a = left + static_cast<int>((int64_t{AF32(g, RF::Start)} + AF32(g, RF::Anchor)) / perPixel);
+  PaintRectInColor(a - 2, y + h - 3, 5, 2, RGB(0xC0, 0x20, 0x20));
+}
+
+void DrawHeader(HWND hwnd, int width, const WindowState& st) {
+  PaintRectInColor(0, 0, width, kAudioHeaderHeight, kBack);
+  char title[64];
+  std::snprintf(title, sizeof title, "Audio Files");
+  Text(6, 6, title, RGB(0, 0, 0), kBack);
+  const uint8_t audition = SongByteAt(AWB::Audition);
+  struct Button {
+    const char* text;
+    bool on;
+  };
+  const Button buttons[] = {{"Link", st.link}, {"Loop", (audition & 0x02) != 0}, {"Play", (audition & 0x04) != 0}};
+  int x = width - 3 * 44 - 6;
+  for (const Button& b : buttons) {
+    const COLORREF fill = b.on ? RGB(0x90, 0xC0, 0x90) : RGB(0xE8, 0xE8, 0xE8);
+    PaintRectInColor(x, 4, 40, kAudioHeaderHeight - 8, fill);
+    Frame(x, 4, 40, kAudioHeaderHeight - 8, RGB(0x60, 0x60, 0x60));
+    Text(x + 6, 6, b.text, RGB(0, 0, 0), fill);
+    x += 44;
+  }
+  (void)hwnd;
+  // The column header.
+  const int y = kAudioHeaderHeight;
+  PaintRectInColor(0, y, width, LineHeight() + 4, RGB(0xC8, 0xC8, 0xC8));
+  Text(6, y + 2, "Name", RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
+  if (SongByteAt(AWB::Columns) & 0x80) {
+    const int base = st.nameWidth + 8 + ((SongByteAt(AWB::Columns) & 0x0F) ? 94 : 0);
+    static const std::pair<int, const char*> kHeads[] = {{0, "SRate"}, {42, "Bit"}, {62, "Cha"}, {96, "Size"}, {143, "Location"}};
+    for (auto [at, text] : kHeads) Text(base + at, y + 2, text, RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
+  }
+}
+
+void DrawList(HWND hwnd, const WindowState& st) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int width = client.right, height = client.bottom;
+  DrawHeader(hwnd, width, st);
+  const int top = ListTop();
+  PaintRectInColor(0, top, width, height - top, RGB(0xFF, 0xFF, 0xFF));
+  const int nameW = st.nameWidth;
+  for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom)) {
+    const int y = top + row.top - st.vScroll;
+    if (y + row.height < top || y > height) continue;
+    uint8_t* r = GetAudioFile(row.id);
+    if (!r) continue;
+    if (row.region < 0) {
+      const bool sel = Selected(r);
+      PaintRectInColor(0, y, width, row.height, kBack);
+      // The disclosure box.
+      Frame(5, y + (row.height - 16) / 2, 16, 16, RGB(0x40, 0x40, 0x40));
+      Text(9, y + (row.height - LineHeight()) / 2, (r[AF::Flags] & 0x01) ? "-" : "+", RGB(0, 0, 0), kBack);
+      const COLORREF bar = sel ? kBarSelected : kBar;
+      PaintRectInColor(20, y + 3, nameW - 24, row.height - 6, bar);
+      char name[64];
+      AudioFileDisplayName(name, r, false);
+      std::string text = name;
+      if (!r[AF::Found]) text += " (missing)";
+      Text(24, y + (row.height - LineHeight()) / 2, text, sel ? RGB(255, 255, 255) : RGB(0, 0, 0), bar);
+      if (SongByteAt(AWB::Columns) & 0x80) {
+        const int base = nameW + 8 + ((SongByteAt(AWB::Columns) & 0x0F) ? 94 : 0);
+        char t[64];
+        std::snprintf(t, sizeof t, "%5d", AF32(r, AF::Rate));
+        const int ty = y + (row.height - LineHeight()) / 2;
+        Text(base, ty, t, RGB(0, 0, 0), kBack);
+        std::snprintf(t, sizeof t, "%2d", AF16(r, AF::Bits));
+        Text(base + 42, ty, t, RGB(0, 0, 0), kBack);
+        Text(base + 64, ty, GetLinkedPartner(r) ? "L+R" : AF16(r, AF::Channels) == 2 ? "St" : "M", RGB(0, 0, 0), kBack);
+        SizeText(t, int64_t{AF32(r, AF::OverviewSize)} + AF32(r, AF::FileSize), 0);
+        Text(base + 131 - StringWidth(t), ty, t, RGB(0, 0, 0), kBack);
+        Text(base + 143, ty, Field(r + AF::Folder, kAudioFolderChars), RGB(0, 0, 0), kBack);
+      }
+    } else {
+      uint8_t* g = RegionOf(r, row.region);
+      const bool sel = RegionState(g) == 1;
+      // The padlock: closed when locked.
+      PaintRectInColor(36, y + (row.height - 11) / 2 + 4, 7, 7, g[RF::Locked] ? RGB(0x80, 0x60, 0x20) : RGB(0xB0, 0xB0, 0xB0));
+      Frame(37, y + (row.height - 11) / 2, 5, 5, RGB(0x40, 0x40, 0x40));
+      const COLORREF bar = sel ? kBarSelected : RGB(0xE0, 0xE4, 0xEC);
+      PaintRectInColor(47, y, nameW - 51, row.height, bar);
+      Text(49, y + 1, Field(g + RF::Name, kRegionNameChars), sel ? RGB(255, 255, 255) : RGB(0, 0, 0), bar);
+      DrawRegionRowAt(nameW, y, width - nameW, row.height, r, row.region);
+    }
+  }
+  // The divider between the panes.
+  PaintRectInColor(nameW - 2, top, 2, height - top, RGB(0x80, 0x80, 0x80));
+}
+
+const AudioRow* RowAt(const std::vector<AudioRow>& rows, int y) {
+  for (const AudioRow& r : rows)
+    if (y >= r.top && y < r.top + r.height) return &r;
+  return nullptr;
+}
+
+// Region name edits in place.
+struct RegionEdit {
+  char text[40] = {};
+  int32_t id = -1, region = -1;
+} gRegionEdit;
+struct FileEdit {
+  char text[72] = {};
+  int32_t id = -1;
+} gFileEdit;
+
+void RegionEditDone() { RenameRegion(gRegionEdit.id, gRegionEdit.region, gRegionEdit.text); }
+void FileEditDone() { RenameAudioFile(gFileEdit.id, gFileEdit.text); }
+
+// Follows the mouse until release; a release outside the window over an
+// arrange track places the region there.
+void DragOut(HWND hwnd, int32_t id, int32_t region) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  bool outside = false;
+  while (StillDown()) {
+    const POINT p = Mouse().point;
+    outside = p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom;
+  }
+  if (!outside) return;
+  POINT screen = Mouse().point;
+  ClientToScreen(hwnd, &screen);
+  if (PlaceRegionAtScreenPoint(screen, id, region) >= 0) PostChanged(0);
+}
+
+int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
+  WindowState& st = States()[view];
+  if (y < ListTop()) {
+    // The header's buttons: link, loop, play.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int first = client.right - 3 * 44 - 6;
+    if (y >= 4 && y < kAudioHeaderHeight - 4 && x >= first) {
+      const int which = (x - first) / 44;
+      if (which == 0) st.link = !st.link;
+      else if (which == 1 && CurrentSong()) CurrentSong()[AWB::Audition] ^= 0x02;
+      else if (which == 2 && CurrentSong()) CurrentSong()[AWB::Audition] ^= 0x04;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
+    return 0;
+  }
+  const std::vector<AudioRow> rows = AudioWindowRows(LineHeight(), LineHeight(), st.vZoom);
+  const AudioRow* row = RowAt(rows, y - ListTop() + st.vScroll);
+  const bool shift = (ModifierFlags() & 4) != 0;
+  const bool twice = Mouse().clickKind == 2;
+  if (!row) {
+    if (!shift && SelectOneAudio(-2, -1)) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
+  const int32_t id = row->id;
+  uint8_t* r = GetAudioFile(id);
+  if (row->region < 0) {
+    if (x >= 5 && x < 21) {
+      r[AF::Flags] ^= 0x01;
+      PostChanged(0x2000);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
+    if (twice && r[AF::Found] && x < st.nameWidth) {
+      char name[64];
+      AudioFileDisplayName(name, r, false);
+      gFileEdit = FileEdit{};
+      gFileEdit.id = id;
+      std::snprintf(gFileEdit.text, sizeof gFileEdit.text, "%s", name);
+      const int top = ListTop() + row->top - st.vScroll;
+      RECT er{20, top + 2, st.nameWidth - 4, top + row->height - 2};
+      if (OpenInlineEdit(gFileEdit.text, GetLinkedPartner(r) ? 26 : 28, &er)) InlineEdit().completion = FileEditDone;
+      return 1;
+    }
+    if (!shift) SelectOneAudio(-2, -1);
+    if (FileState(r) >= 0) FileState(r) = shift && Selected(r) ? 0 : 1;
+    updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    DragOut(hwnd, id, 0);
+    return 1;
+  }
+  uint8_t* g = RegionOf(r, row->region);
+  if (x >= 34 && x < 45) {
+    const uint8_t locked = g[RF::Locked] ? 0 : 1;
+    for (int32_t each : {id, PartnerId(r)})
+      if (uint8_t* h = each >= 0 ? GetRegionAt(each, row->region) : nullptr) h[RF::Locked] = locked;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
+  if (twice && !shift && x < st.nameWidth) {
+    gRegionEdit = RegionEdit{};
+    gRegionEdit.id = id;
+    gRegionEdit.region = row->region;
+    std::snprintf(gRegionEdit.text, sizeof gRegionEdit.text, "%s", Field(g + RF::Name, kRegionNameChars).c_str());
+    const int top = ListTop() + row->top - st.vScroll;
+    RECT er{47, top, st.nameWidth - 4, top + row->height + 4};
+    if (OpenInlineEdit(gRegionEdit.text, kRegionNameChars, &er)) InlineEdit().completion = RegionEditDone;
+    return 1;
+  }
+  if (!shift) SelectOneAudio(-2, -1);
+  SetRegionStateBoth(id, row->region, shift && RegionState(g) == 1 ? 0 : 1);
+  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  DragOut(hwnd, id, row->region);
+  return 1;
+}
+
+}  // namespace
+
+namespace {
+// A file dropped on the window joins the song's list, selected alone.
+int32_t AddDroppedAudioFile(const FileSpec* spec) {
+  if (!CurrentSong()) return -1;
+  PurgeAudioFiles();
+  const int32_t id = AddAudioFileToSong(spec);
+  if (id < 0) return id;
+  SelectOneAudio(id, -1);
+  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
+  PostChanged(0x2000);
+  return 0;
+}
+}  // namespace
+
+int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {
+  if (!view || !window) return 0;
+  HWND hwnd = window->window;
+  AudioDrops().addWaveFile = AddDroppedAudioFile;
+  switch (reason) {
+    case kReasonDraw: {
+      TextFont(kListFont);
+      DrawList(hwnd, States()[view]);
+      return 0;
+    }
+    case kReasonClick:
+      TextFont(kListFont);
+      return Click(view, hwnd, static_cast<int16_t>(argument & 0xFFFF), static_cast<int16_t>((argument >> 16) & 0xFFFF));
+    case kReasonIdle: {
+      int count = 0;
+      const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
+      for (int i = 0; i < count && messages; ++i) {
+        const int code = messages[i].code & ~0x40;
+        if (code == 134 || code == 1032 || code == 1048 || code == 1070 || code == 276 || code == 275) {
+          InvalidateRect(hwnd, nullptr, FALSE);
+          break;
+        }
+      }
+      return 0;
+    }
+    case kReasonLostView:
+      States().erase(view);
+      PurgeAudioFiles();
+      return 0;
+    default: return 0;
+  }
+}

@@ -1,0 +1,71 @@
+// The audio window: the song's audio files and, under each file whose
+// regions are shown, its regions, each region row drawn from the file's
+// overview. Rows are selected, renamed, shown or hidden, auditioned and
+// dragged into the arrange; its menus cut, copy, paste, clear, sort and
+// refresh the files and regions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/user/Window.h"
+#include "kestrom/shell/EditorWindows.h"
+
+#include "kestrom/platform/DroppedFiles.h"  // kAudioWindowClass
+
+// Song header bytes of the audio window's options.
+namespace AudioWindowByte {
+enum : int { SortMode = 375, Shading = 376, Columns = 377, LengthFormat = 378, Audition = 379 };
+}
+
+// One row of the list: a file row (region -1) or a region row.
+struct AudioRow {
+  int32_t id = -1;
+  int32_t region = -1;
+  int top = 0, height = 0;
+};
+constexpr int kAudioHeaderHeight = 26;
+// The rows of the current song's list from y 0, with the row heights of the
+// fonts and the vertical zoom step.
+std::vector<AudioRow> AudioWindowRows(int lineHeight, int smallHeight, int vZoom);
+
+int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+
+// ---- Selection and order ------------------------------------------------------------------
+// Deselects every other file and region (region -1: the file itself).
+bool SelectOneAudio(int32_t id, int32_t region);
+int32_t SelectPartners(bool select);
+void SortFiles(int mode, bool redraw);
+void SortRegions(int type);
+
+// ---- Commands -------------------------------------------------------------------------------
+// Menu handlers (0x100 + n asks enabled, 0x200 + n asks checked).
+int32_t AudioAddFileCommand(int cmd);
+int32_t AudioRefreshOverviewsCommand(int cmd);
+int32_t AudioCutCommand(int cmd);
+int32_t AudioCopyCommand(int cmd);
+int32_t AudioPasteCommand(int cmd);
+int32_t AudioClearCommand(int cmd);
+int32_t AudioUndoCommand(int cmd);
+int32_t AudioSelectCommand(int cmd);  // 0 all, 1 used, 2 unused
+int32_t AudioSortFilesCommand(int cmd);
+int32_t AudioSortRegionsCommand(int cmd);
+int32_t AudioShowRegionsCommand(int cmd);  // 1 show all, 0 hide all
+int32_t AudioShowInfosCommand(int cmd);
+int32_t AudioAddRegionCommand(int cmd);
+// Opens the song's audio window (or brings it to the front).
+int32_t OpenAudioWindowCommand(int cmd);
+
+// Marks the selection for removal (files and regions, pairs together).
+void RemoveAudioSelection();
+// Brings marked files and regions back; false when none was marked.
+bool RestoreRemovedAudio();
+// Renames a file (both files of a linked pair, with their overview
+// companions) and the regions named after it; 0 or the file system's error.
+int32_t RenameAudioFile(int32_t id, const char* newName);
+// Gives a region (and the partner's region) a new name.
+void RenameRegion(int32_t id, int32_t region, const char* name);
+
+// Places a region at a screen point when an arrange window's audio track
+// lies under it; defined by the arrange window.
+int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region);

@@ -1,0 +1,157 @@
+#include "kestrom/audiofiles/RegionOperations.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SongBlock.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+bool SplitRegionParts(int32_t start, int32_t length, int32_t anchor, int32_t cutFrame, RegionSplit* out) {
+  if (cutFrame <= start || cutFrame >= int64_t{start} + length) return false;
+  RegionSplit s{};
+  s.start1 = start;
+  s.length1 = cutFrame - start;
+  s.start2 = cutFrame;
+  s.length2 = start + length - cutFrame;
+  const int32_t absolute = start + anchor;
+  s.anchorInSecond = absolute >= cutFrame;
+  // The part holding the anchor keeps its frame; the other has it at the cut.
+  s.anchor1 = s.anchorInSecond ? s.length1 : anchor;
+  s.anchor2 = s.anchorInSecond ? absolute - cutFrame : 0;
+  if (out) *out = s;
+  return true;
+}
+
+int SplitRegionEvent(uint8_t* event, int32_t sequence, int32_t position) {
+  if (!event || event[0] != kStatusRegionLaunch) return 0;
+  const uint8_t* region = GetRegionOfRef(event);
+  uint8_t* record = region ? LastRegionFile() : nullptr;
+  if (!record) return 0;
+  const int32_t file = Get16(event + 12), index = Get16(event + 22), track = -Get16(event + 14);
+  const int32_t start = AF32(region, RF::Start), length = AF32(region, RF::Length), anchor = AF32(region, RF::Anchor);
+  // The event stands where the anchor sounds; its span starts `anchor` frames earlier.
+  const int32_t at = static_cast<int32_t>(GetU32(event) & ~0xFFu);
+  const int32_t songAt = LaunchTime(sequence, at), songCut = LaunchTime(sequence, position);
+  const int32_t cutFrame = start + anchor + (songCut >= songAt ? SamplesBetweenSong(songAt, songCut)
+                                                                : -SamplesBetweenSong(songCut, songAt));
+  RegionSplit parts;
+  if (!SplitRegionParts(start, length, anchor, cutFrame, &parts)) return 0;
+  const int32_t first = AddRegion(file, index, true);
+  const int32_t second = first >= 0 ? AddRegion(file, index, true) : -1;
+  if (second < 0) return 0;
+  const int32_t partner = GetLinkedPartner(GetAudioFile(file)) ? AF32(GetAudioFile(file), AF::Partner) - 4 : -1;
+  for (int32_t id : {file, partner}) {
+    if (id < 0) continue;
+    uint8_t* a = GetRegionAt(id, first);
+    uint8_t* b = GetRegionAt(id, second);
+    if (!a || !b) continue;
+    SetAF32(a, RF::Start, parts.start1);
+    SetAF32(a, RF::Length, parts.length1);
+    SetAF32(a, RF::Anchor, parts.anchor1);
+    SetAF32(b, RF::Start, parts.start2);
+    SetAF32(b, RF::Length, parts.length2);
+    SetAF32(b, RF::Anchor, parts.anchor2);
+  }
+  // The split event takes the first part and moves to the cut when the
+  // anchor went with the second; the second part's event stands at its anchor.
+  Put16(event + 22, static_cast<uint16_t>(first));
+  const int32_t secondAt = parts.anchorInSecond ? at : position;
+  if (parts.anchorInSecond) Put32(event, (static_cast<uint32_t>(position) & ~0xFFu) | (GetU32(event) & 0xFF));
+  NewRegionEvent(sequence, file, second, secondAt, track);
+  PlayListStale() = true;
+  return 1;
+}
+
+int32_t TrimRegionFrames(int32_t start, int32_t length, int32_t anchor, int32_t frames, TrimmedRegion* out) {
+  TrimmedRegion t{start, length, anchor, false};
+  // Not before the file's start: a region at 0 does not move back.
+  if (start + int64_t{frames} < 0) frames = -start;
+  if (length - int64_t{frames} < 1) frames = 0;
+  const int32_t absolute = start + anchor;
+  t.start = start + frames;
+  t.length = length - frames;
+  if (anchor != 0 && t.start > absolute) {
+    t.anchor = 0;
+    t.anchorReset = true;
+  } else if (anchor != 0) {
+    t.anchor = absolute - t.start;
+  }
+  if (out) *out = t;
+  return frames;
+}
+
+int32_t AdjustRegionsAfterEdit(int32_t id, RegionEdit* edit) {
+  uint8_t* record = GetAudioFile(id);
+  if (!record || !edit) return 0;
+  const int32_t frames = AF32(record, AF::Frames);
+  const int64_t e0 = edit->start, g0 = edit->end;
+  int32_t removed = 0, usedRemoved = 0;
+  for (int32_t i = 0; i < AF32(record, AF::Count); ++i) {
+    uint8_t* g = RegionOf(record, i);
+    if (static_cast<int8_t>(g[RF::State]) < 0) continue;
+    int64_t start = AF32(g, RF::Start), length = AF32(g, RF::Length);
+    const int32_t before[3] = {AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)};
+    bool gone = false;
+    if (edit->named && start == edit->oldStart && length == edit->oldLength) {
+      start = edit->newStart;
+      length = edit->newLength;
+    } else if (start == 0 && length >= frames && Get16(g + RF::Uses) <= 0) {
+      length = frames;
+    } else {
+      const int64_t f = start + length;
+      if (start < e0) {
+        if (f > e0) length = g0 < f ? length - (g0 - e0) : e0 - start;
+      } else if (start < g0) {
+        if (f > g0) {
+          start = g0 + edit->delta;
+          length = f - g0;
+        } else {
+          gone = true;
+        }
+      } else {
+        start += edit->delta;
+      }
+      start = std::max<int64_t>(start, 0);
+      length = std::max<int64_t>(length, 0);
+      length = std::min<int64_t>(length, frames - start);
+      if (length < 1) gone = true;
+    }
+    if (gone) {
+      if (Get16(g + RF::Uses) > 0) ++usedRemoved;
+      g[RF::State] = static_cast<uint8_t>(-2);
+      Put16(g + RF::Uses, 0);
+      ++removed;
+      ++edit->count;
+      continue;
+    }
+    SetAF32(g, RF::Start, static_cast<int32_t>(start));
+    SetAF32(g, RF::Length, static_cast<int32_t>(length));
+    if (AF32(g, RF::Anchor) > length) SetAF32(g, RF::Anchor, static_cast<int32_t>(length));
+    RegionChanged(id, i);
+    if (before[0] != AF32(g, RF::Start) || before[1] != AF32(g, RF::Length) || before[2] != AF32(g, RF::Anchor))
+      ++edit->count;
+  }
+  // A file left without regions gets region 0 over the whole file again.
+  bool left = false;
+  for (int32_t i = 0; i < AF32(record, AF::Count); ++i) left |= static_cast<int8_t>(RegionOf(record, i)[RF::State]) >= 0;
+  if (!left) {
+    uint8_t* g = RegionOf(record, 0);
+    SetAF32(g, RF::Start, 0);
+    SetAF32(g, RF::Length, frames);
+    SetAF32(g, RF::Anchor, 0);
+    g[RF::State] = 0;
+  }
+  if (PurgeAudioFiles() > 0) updates::PostUpdateMessage(1032, nullptr, id, 0, nullptr, nullptr, 8448);
+  if (usedRemoved > 0) PlayListStale() = true;
+  return removed;
+}

@@ -1,0 +1,41 @@
+// Region operations of the arrange and the sample editor: a region split
+// at a frame, its start trimmed, and every region of a file brought in line
+// after frames of the file were inserted or removed.
+#pragma once
+
+#include <cstdint>
+
+// The two parts of a region split at a frame strictly inside it: the part
+// holding the anchor keeps it on the same frame, the other gets it at the
+// cut. False when either part would be empty.
+struct RegionSplit {
+  int32_t start1, length1, anchor1;
+  int32_t start2, length2, anchor2;
+  bool anchorInSecond;  // the event moves to the cut
+};
+bool SplitRegionParts(int32_t start, int32_t length, int32_t anchor, int32_t cutFrame, RegionSplit* out);
+
+// Splits a region event at a song position (of the sequence's time): two new
+// regions in the file (and the partner), the event on the first, a new event
+// for the second. 1 when split.
+int SplitRegionEvent(uint8_t* event, int32_t sequence, int32_t position);
+
+// The start of a region moved by `frames` (negative: earlier), never before
+// the file's start and leaving at least one frame; the anchor keeps its
+// frame unless the new start passes it (then 0). Returns the frames moved.
+struct TrimmedRegion {
+  int32_t start, length, anchor;
+  bool anchorReset;
+};
+int32_t TrimRegionFrames(int32_t start, int32_t length, int32_t anchor, int32_t frames, TrimmedRegion* out);
+
+// An edit of a file's frames: [start, end) edited, delta frames added behind
+// it (negative: removed); optionally one region named by its old borders.
+struct RegionEdit {
+  int32_t start = 0, end = 0, delta = 0;
+  bool named = false;
+  int32_t oldStart = 0, oldLength = 0, newStart = 0, newLength = 0;
+  int32_t count = 0;  // regions changed or removed (set by the call)
+};
+// The file's `frames` already hold its new length. Returns the regions removed.
+int32_t AdjustRegionsAfterEdit(int32_t id, RegionEdit* edit);

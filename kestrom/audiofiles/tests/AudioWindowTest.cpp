@@ -1,0 +1,349 @@
+// The audio window's list and commands (rows, sorting, selection, removal
+// and its undo, renaming pairs and their regions, the alerts) and the
+// region arithmetic of splits, trims and edits of a file's frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audiofiles/LocateFiles.h"
+#include "kestrom/audiofiles/RegionOperations.h"
+#include "kestrom/song/tests/SongFixture.h"
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+namespace {
+
+class AudioWindowTest : public kestrom::testing::SongTest {
+ protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    folder_ = host::test::MakeTempFolder("audiowindow");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    SongTest::TearDown();
+  }
+  // A found mono record in the list after the ones made before.
+  int32_t Make(const char* name, int32_t frames = 1000, const std::vector<const char*>& regions = {}) {
+    const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+    uint8_t* r = GetAudioFile(id);
+    std::strcpy(reinterpret_cast<char*>(r + AF::Name), name);
+    std::string folder = folder_ + "/";
+    std::strcpy(reinterpret_cast<char*>(r + AF::Folder), folder.c_str());
+    r[AF::Found] = 1;
+    SetAF32(r, AF::Frames, frames);
+    SetAF16(r, AF::Channels, 1);
+    SetAF16(r, AF::Bits, 16);
+    SetAF32(RegionOf(r, 0), RF::Length, frames);
+    SetAF16(r, AF::Next, -1);
+    if (last_ < 0) SetAF16(Song(), SongField::Word372, static_cast<int16_t>(id));
+    else SetAF16(GetAudioFile(last_), AF::Next, static_cast<int16_t>(id));
+    last_ = id;
+    for (size_t i = 0; i < regions.size(); ++i) {
+      const int32_t g = i == 0 ? 0 : AddRegion(id, 0, false);
+      std::strcpy(reinterpret_cast<char*>(GetRegionAt(id, g) + RF::Name), regions[i]);
+    }
+    return id;
+  }
+  void Link(int32_t left, int32_t right) {
+    SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+    SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+    GetAudioFile(left)[AF::Side] = 0;
+    GetAudioFile(right)[AF::Side] = 1;
+  }
+  std::string Name(int32_t id) { return reinterpret_cast<char*>(GetAudioFile(id) + AF::Name); }
+  std::string RegionName(int32_t id, int32_t i) { return reinterpret_cast<char*>(GetRegionAt(id, i) + RF::Name); }
+  std::vector<std::string> Order() {
+    std::vector<std::string> out;
+    for (const AudioRow& r : AudioWindowRows(13, 11, 0))
+      if (r.region < 0) out.push_back(Name(r.id));
+    return out;
+  }
+  int8_t State(int32_t id, int32_t region = -1) {
+    return static_cast<int8_t>(region < 0 ? GetAudioFile(id)[AF::State] : GetRegionAt(id, region)[RF::State]);
+  }
+  std::string folder_;
+  int32_t last_ = -1;
+};
+
+TEST_F(AudioWindowTest, RowsFollowTheFontsZoomAndShownRegions) {
+  const int32_t a = Make("a.wav", 1000, {"a", "a.1", "a.2"});
+  Make("b.wav");
+  GetAudioFile(a)[AF::Flags] |= 0x01;
+  GetRegionAt(a, 1)[RF::State] = static_cast<uint8_t>(-2);  // marked: not shown
+  struct Case {
+    uint8_t columns;
+    int vZoom;
+    std::vector<std::pair<int, int>> rows;  // (top, height)
+  };
+  const Case cases[] = {
+      {0x80, 0, {{0, 31}, {31, 13}, {44, 13}, {59, 31}}},
+      {0x8A, 0, {{0, 41}, {41, 13}, {54, 13}, {69, 41}}},
+      {0x80, 3, {{0, 37}, {37, 13}, {50, 13}, {65, 37}}},
+  };
+  for (const Case& c : cases) {
+    Song()[AudioWindowByte::Columns] = c.columns;
+    std::vector<std::pair<int, int>> got;
+    for (const AudioRow& r : AudioWindowRows(13, 11, c.vZoom)) got.push_back({r.top, r.height});
+    EXPECT_EQ(got, c.rows) << int(c.columns) << " zoom " << c.vZoom;
+  }
+}
+
+TEST_F(AudioWindowTest, FilesSortByNameSizeAndDrive) {
+  Make("b.wav", 500);
+  const int32_t l = Make("Take.wal", 900);
+  const int32_t r = Make("Take.war", 900);
+  Link(l, r);
+  Make("A.wav", 100);
+  struct Case {
+    int mode;
+    std::vector<std::string> order;
+  };
+  // Size: the larger first, the left half of a pair before the right one.
+  const Case cases[] = {{1, {"A.wav", "b.wav", "Take.wal", "Take.war"}},
+                        {2, {"Take.wal", "Take.war", "b.wav", "A.wav"}},
+                        {0, {"b.wav", "Take.wal", "Take.war", "A.wav"}}};
+  for (const Case& c : cases) {
+    SortFiles(c.mode, false);
+    EXPECT_EQ(Order(), c.order) << c.mode;
+    EXPECT_EQ(Song()[AudioWindowByte::SortMode], c.mode);
+  }
+  // Swapped halves still put the left one first.
+  SortFiles(2, false);
+  std::swap(GetAudioFile(l)[AF::Side], GetAudioFile(r)[AF::Side]);
+  SortFiles(2, false);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"Take.war", "Take.wal", "b.wav", "A.wav"}));
+}
+
+TEST_F(AudioWindowTest, CommandsWithoutASelectionAlert) {
+  Make("a.wav");
+  for (int32_t (*command)(int) : {AudioRefreshOverviewsCommand, AudioCopyCommand, AudioSortRegionsCommand,
+                                  AudioAddRegionCommand}) {
+    command(0);
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][No audio file selected!][Ok]"});
+  }
+  // Asked whether they are enabled, they answer without alerts.
+  EXPECT_EQ(AudioCopyCommand(0x100), 0);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(AudioWindowTest, CutOfAPairsRegionMarksBothAndUndoBringsThemBack) {
+  const int32_t l = Make("Take.wal", 1000, {"Take", "Take.1"});
+  const int32_t r = Make("Take.war", 1000, {"Take", "Take.1"});
+  Link(l, r);
+  SelectOneAudio(l, 1);
+  EXPECT_EQ(State(l, 1), 1);
+  AudioCutCommand(0);
+  EXPECT_EQ(State(l, 1), -2);
+  EXPECT_EQ(State(r, 1), -2);
+  EXPECT_EQ(State(l, 0), 0);
+  EXPECT_EQ(State(l), 0);
+  AudioUndoCommand(0);
+  EXPECT_EQ(State(l, 1), 1);
+  EXPECT_EQ(State(r, 1), 1);
+  // A selected file goes with its partner and every region.
+  SelectOneAudio(l, -1);
+  AudioCutCommand(0);
+  EXPECT_EQ(State(l), -2);
+  EXPECT_EQ(State(r), -2);
+  EXPECT_EQ(State(r, 0), -2);
+  // Undo brings back the files with every region; nothing marked is left.
+  EXPECT_EQ(AudioUndoCommand(0), 1);
+  for (int32_t id : {l, r}) {
+    EXPECT_EQ(State(id), 1);
+    EXPECT_EQ(State(id, 0), 1);
+    EXPECT_EQ(State(id, 1), 1);
+  }
+  EXPECT_FALSE(RestoreRemovedAudio());
+  SelectOneAudio(l, -1);
+  AudioCutCommand(0);
+  // The next command purges what is marked.
+  AudioClearCommand(0);
+  EXPECT_EQ(GetAudioFile(l), nullptr);
+  EXPECT_EQ(GetAudioFile(r), nullptr);
+}
+
+TEST_F(AudioWindowTest, SelectionModesAndRegionSortByName) {
+  const int32_t a = Make("a.wav", 1000, {"B", "a", "C"});
+  Put16(GetRegionAt(a, 0) + RF::Uses, 1);
+  AudioSelectCommand(2);  // unused
+  EXPECT_EQ(State(a, 0), 0);
+  EXPECT_EQ(State(a, 1), 1);
+  EXPECT_EQ(State(a, 2), 1);
+  EXPECT_EQ(State(a), 0);
+  SelectOneAudio(a, -1);
+  SortRegions(2);
+  EXPECT_EQ(RegionName(a, 0), "a");
+  EXPECT_EQ(RegionName(a, 1), "B");
+  EXPECT_EQ(RegionName(a, 2), "C");
+}
+
+TEST_F(AudioWindowTest, RenamingAPairRenamesBothFilesTheirOverviewsAndRegions) {
+  for (const char* f : {"Take.wal", "Take.war", "Take.ovl", "Take.ovr"}) host::test::WriteWholeFile(folder_ + "/" + f, f);
+  const int32_t l = Make("Take.wal", 1000, {"Take.1", "Take.2", "Other"});
+  const int32_t r = Make("Take.war", 1000, {"Take.1", "Take.2", "Other"});
+  Link(l, r);
+  ASSERT_EQ(RenameAudioFile(l, "Vox"), 0);
+  EXPECT_EQ(Name(l), "Vox.wal");
+  EXPECT_EQ(Name(r), "Vox.war");
+  for (int32_t id : {l, r}) {
+    EXPECT_EQ(RegionName(id, 0), "Vox.1");
+    EXPECT_EQ(RegionName(id, 1), "Vox.2");
+    EXPECT_EQ(RegionName(id, 2), "Other");
+  }
+  for (const char* f : {"Vox.wal", "Vox.war", "Vox.ovl", "Vox.ovr"})
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/" + f)) << f;
+  EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/Vox.war"), "Take.war");
+  // Undo gives the old names back.
+  AudioUndoCommand(0);
+  EXPECT_EQ(Name(l), "Take.wal");
+  EXPECT_EQ(RegionName(r, 1), "Take.2");
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/Take.war"));
+  // A single file keeps the part after its first dot; a failed rename
+  // leaves the record as it was.
+  host::test::WriteWholeFile(folder_ + "/Solo.wav");
+  const int32_t s = Make("Solo.wav", 1000, {"Solo"});
+  EXPECT_EQ(RenameAudioFile(s, "Lead"), 0);
+  EXPECT_EQ(Name(s), "Lead.wav");
+  EXPECT_EQ(RegionName(s, 0), "Lead");
+  std::filesystem::remove(folder_ + "/Lead.wav");
+  Alerts();
+  EXPECT_NE(RenameAudioFile(s, "Gone"), 0);
+  EXPECT_EQ(Name(s), "Lead.wav");
+  EXPECT_EQ(Alerts().size(), 1u);
+}
+
+TEST_F(AudioWindowTest, MissingFilesAskSkipThenSkipAllThenNothing) {
+  const int32_t a = Make("one.wav"), b = Make("two.wav"), c = Make("three.wav");
+  SearchContext context;
+  answers_ = {1, 1};  // Skip, then Skip All
+  for (int32_t id : {a, b, c}) EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(id), &context), -1);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][Audio file|\"one.wav\"|not found!| ][Skip|Locate]",
+                                                "[1][Audio file|\"two.wav\"|not found!| ][Skip All|Locate]"}));
+  EXPECT_EQ(context.mode, -1);
+  for (int32_t id : {a, b, c}) EXPECT_EQ(GetAudioFile(id)[AF::Found], 0);
+  // A hidden record is not asked about.
+  GetAudioFile(a)[AF::Hidden] = 1;
+  SearchContext fresh;
+  EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(a), &fresh), -1);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(AudioWindowTest, AFileFoundElsewhereLeadsTheNextSearchThere) {
+  const std::string other = folder_ + "/moved/";
+  std::filesystem::create_directories(other);
+  // A small valid WAV of 300 frames in the other folder.
+  std::string wav = "RIFF";
+  auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(36 + 600);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+  wav += "data";
+  u32(600);
+  wav += std::string(600, '\0');
+  host::test::WriteWholeFile(other + "b.wav", wav);
+  host::test::WriteWholeFile(folder_ + "/empty.wav", wav.substr(0, 40) + std::string(4, '\0'));
+  const int32_t b = Make("b.wav", 300);
+  SearchContext context;
+  context.found = 1;
+  std::snprintf(context.folder, sizeof context.folder, "%s", other.c_str());
+  EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(b), &context), 1);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(GetAudioFile(b)[AF::Found], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(GetAudioFile(b) + AF::Folder)), other);
+  EXPECT_EQ(AF32(GetAudioFile(b), AF::Frames), 300);
+  // An empty file is refused with its message.
+  const int32_t e = Make("empty.wav", 0);
+  EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(e), &context), -1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][\"empty.wav\"|is empty! ][Cancel]"});
+}
+
+TEST(RegionArithmetic, SplitsKeepTheAnchorFrame) {
+  struct Case {
+    int32_t start, length, anchor, cut;
+    bool split;
+    RegionSplit parts;
+  };
+  const Case cases[] = {
+      // Anchor in the second part: the first part's anchor at the cut.
+      {1000, 2000, 500, 1200, true, {1000, 200, 200, 1200, 1800, 300, true}},
+      // Anchor in the first part: the second part's anchor at its start.
+      {1000, 2000, 100, 1200, true, {1000, 200, 100, 1200, 1800, 0, false}},
+      {1000, 2000, 0, 2999, true, {1000, 1999, 0, 2999, 1, 0, false}},
+      // An anchor on the cut frame goes with the second part.
+      {1000, 2000, 200, 1200, true, {1000, 200, 200, 1200, 1800, 0, true}},
+      // At the region's start or end: nothing.
+      {1000, 2000, 500, 1000, false, {}},
+      {1000, 2000, 500, 3000, false, {}},
+  };
+  for (const Case& c : cases) {
+    RegionSplit s{};
+    ASSERT_EQ(SplitRegionParts(c.start, c.length, c.anchor, c.cut, &s), c.split) << c.cut;
+    if (!c.split) continue;
+    EXPECT_EQ(std::vector<int32_t>({s.start1, s.length1, s.anchor1, s.start2, s.length2, s.anchor2}),
+              std::vector<int32_t>({c.parts.start1, c.parts.length1, c.parts.anchor1, c.parts.start2, c.parts.length2,
+                                    c.parts.anchor2}))
+        << c.cut;
+    EXPECT_EQ(s.anchorInSecond, c.parts.anchorInSecond);
+  }
+}
+
+TEST(RegionArithmetic, TrimsStopAtTheFileStartAndKeepOneFrame) {
+  struct Case {
+    int32_t start, length, anchor, frames;
+    int32_t moved;
+    TrimmedRegion out;
+  };
+  const Case cases[] = {
+      {1000, 500, 200, 100, 100, {1100, 400, 100, false}},
+      {1000, 500, 200, 300, 300, {1300, 200, 0, true}},   // passes the anchor
+      {100, 500, 0, -300, -100, {0, 600, 0, false}},      // not before the file
+      {0, 500, 0, -50, 0, {0, 500, 0, false}},            // at 0 already
+      {1000, 500, 0, 500, 0, {1000, 500, 0, false}},      // would leave nothing
+      {1000, 500, 0, 499, 499, {1499, 1, 0, false}},
+  };
+  for (const Case& c : cases) {
+    TrimmedRegion t{};
+    EXPECT_EQ(TrimRegionFrames(c.start, c.length, c.anchor, c.frames, &t), c.moved) << c.frames;
+    EXPECT_EQ(std::vector<int32_t>({t.start, t.length, t.anchor, t.anchorReset}),
+              std::vector<int32_t>({c.out.start, c.out.length, c.out.anchor, c.out.anchorReset}))
+        << c.start << " " << c.frames;
+  }
+}
+
+TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {
+  const int32_t id = Make("f.wav", 1000, {"whole", "behind", "inside", "after", "around", "before", "toE", "atG",
+                                          "edit", "fromE", "end"});
+  const std::vector<std::pair<int32_t, int32_t>> borders = {{0, 1000},  {150, 250}, {120, 60}, {300, 100},
+                                                            {50, 300},  {0, 80},    {50, 50},  {200, 50},
+                                                            {100, 100}, {100, 200}, {950, 50}};
+  for (size_t i = 0; i < borders.size(); ++i) {
+    SetAF32(GetRegionAt(id, static_cast<int32_t>(i)), RF::Start, borders[i].first);
+    SetAF32(GetRegionAt(id, static_cast<int32_t>(i)), RF::Length, borders[i].second);
+  }
+  Put16(GetRegionAt(id, 5) + RF::Uses, 1);  // used: not stretched to the file
+  SetAF32(GetAudioFile(id), AF::Frames, 900);  // frames 100..199 removed
+  RegionEdit edit;
+  edit.start = 100;
+  edit.end = 200;
+  edit.delta = -100;
+  EXPECT_EQ(AdjustRegionsAfterEdit(id, &edit), 2);
+  std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> got;
+  for (int32_t i = 0; i < AF32(GetAudioFile(id), AF::Count); ++i)
+    got.push_back({RegionName(id, i), {AF32(GetRegionAt(id, i), RF::Start), AF32(GetRegionAt(id, i), RF::Length)}});
+  const std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> want = {
+      {"whole", {0, 900}}, {"behind", {100, 200}}, {"after", {200, 100}}, {"around", {50, 200}}, {"before", {0, 80}},
+      {"toE", {50, 50}},   {"atG", {100, 50}},     {"fromE", {100, 100}}, {"end", {850, 50}}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(edit.count, 9);  // seven changed, two removed
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#!/usr/bin/env bash
+# The audio window and the waveforms of the arrange, on a virtual X display,
+# bare or (with "openbox" as the second argument) under a window manager.
+# "DirectSound" is chosen on the "Audio Driver" page; a song with an audio
+# object on track 1 is opened and a 10 s WAV made by sox (a 440 Hz tone
+# under a slow tremolo, with a quiet sweep that lets offsets be found) is
+# dropped on track 1 at bar 1; its overview file appears beside it. The
+# region is deleted again, the audio window is opened by its key (Windows >
+# Open Audio Window, Ctrl+6) and lists the file; the disclosure box hides
+# and shows its region row, which is dragged out of the window onto track 1
+# at bar 7 by X events. Play until the position line passes bar 7.5, Stop:
+# the WAV-file device's output holds the source from its first frame,
+# sample for sample. The rows zoomed tall, the region shows its waveform
+# drawn from the overview (the tremolo's swells seen in the picture).
+# Usage: audio-window-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
+# is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+songtool="$3"
+dropper="$4"
+built="$1"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
+  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
+command -v sox >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+need_mido_python
+"$python" -c "import numpy" 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+helpers="$(dirname "$0")/../../../trelvo/app/tests"
+source "$(dirname "$0")/../../audio/tests/driver-page.sh"
+screen="$(dirname "$0")/../../editors/tests/arrange-screen.py"
+export HOST_AUDIO=file HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+sequencer=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-audio-window-$mode-failed.png"
+  shown_windows
+  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
+  exit 1
+}
+start() {
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  focus_frame || fail "the frame did not get the keyboard"
+}
+quit() {
+  focus_frame
+  xkey "$frame" alt+F4
+  # A changed song asks whether to save it: Don't save.
+  local box
+  box=$(second_window "$frame")
+  [[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+# A screenshot of the display and the arrange window's objects and
+# position line in it.
+look() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" "$screen" boxes "$work/now.ppm" >"$work/now.txt"
+  if [[ -n "${KEEP_SHOTS:-}" && -n "${1:-}" ]]; then
+    convert "$work/now.ppm" "$KEEP_SHOTS/kestrom-audio-window-$mode-$1.png" 2>/dev/null
+  fi
+  return 0
+}
+# Looks until CONDITION holds (at most 20 s); fails with WHAT.
+await() {
+  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 20))
+  while :; do
+    look "$name" || fail "no screenshot"
+    eval "$condition" && return 0
+    ((SECONDS < deadline)) || fail "$what"
+  done
+}
+line_x() { awk '$1 == "line" {print $2}' "$work/now.txt"; }
+# The share of row Y's pixels from X1 to X2 that show the rows' background.
+background_share() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$3" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[5])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y = (int(v) for v in sys.argv[2:5])
+row = [img.at(x, y) for x in range(x1, x2)]
+print(int(100 * sum(all(abs(a - b) <= 6 for a, b in zip(c, (0xF2, 0xF2, 0xF2))) for c in row) / len(row)))
+PY
+}
+
+# The share of the pixels of row Y from X1 to X2 that are dark (the waveform).
+dark_share() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$3" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[5])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y = (int(v) for v in sys.argv[2:5])
+row = [img.at(x, y) for x in range(x1, x2)]
+print(int(100 * sum(max(c) < 0x70 for c in row) / len(row)))
+PY
+}
+# The heights of the dark runs of the columns X1..X2 around row Y, as
+# "lowest highest" (the waveform's envelope seen in the picture).
+dark_heights() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$3" "$4" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[2:6])
+hs = [sum(max(img.at(x, y)) < 0x70 for y in range(y1, y2)) for x in range(x1, x2)]
+print(min(hs), max(hs))
+PY
+}
+
+# The driver: DirectSound on the WAV-file device.
+export HOST_AUDIO_OUT="$work/setup.wav"
+start
+open_driver_page
+choose_directsound
+quit
+
+"$python" - "$work/bars.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+mid.tracks.append(tempo)
+for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 * 1920, 64)):
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name=name, time=0))
+    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
+    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+    mid.tracks.append(t)
+mid.save(sys.argv[1])
+PY
+"$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+sox -n -r 44100 -b 16 -c 1 "$work/sine.wav" synth 10 sine 440 gain -6 tremolo 2 90 || exit 1
+sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth 10 sine 100:8000 gain -32 || exit 1
+sox -m -v 1 "$work/sine.wav" -v 1 "$work/sweep.wav" "$work/tone.wav" || exit 1
+
+export HOST_AUDIO_OUT="$work/out.wav"
+keep_sessions() {
+  local last="" stamp n=0
+  while :; do
+    stamp=$(stat -c %.9Y "$work/out.wav" 2>/dev/null) || stamp=""
+    if [[ -n "$stamp" && "$stamp" != "$last" ]]; then
+      last=$stamp
+      n=$((n + 1))
+      cp "$work/out.wav" "$work/session-$(printf %03d $n).wav"
+    fi
+    read -r -t 0.005 <> <(:) 2>/dev/null
+  done
+}
+keep_sessions &
+keeper=$!
+trap 'kill $keeper 2>/dev/null' EXIT
+start "$work/audio.MSP"
+three_rows() {
+  grep '^box ' "$work/now.txt" | sort -k2n >"$work/boxes.txt"
+  [[ $(wc -l <"$work/boxes.txt") -ge 2 ]]
+}
+await "the arrange window does not show the song's objects" three_rows opened
+read -r _ l2 t2 r2 b2 _ < <(sed -n 1p "$work/boxes.txt")
+read -r _ l3 t3 r3 b3 _ < <(awk -v t="$t2" '$3 > t + 2' "$work/boxes.txt" | sort -k3n | head -1)
+[[ -n "${l3:-}" ]] || fail "no object below track 2's: $(cat "$work/boxes.txt")"
+bar=$(((l3 - l2) / 2))
+row=$((t3 - t2))
+((bar >= 8 && row >= 8)) || fail "the objects are not two bars and a row apart: $(cat "$work/boxes.txt")"
+echo "bar 1 at x $l2, track 2 at y $t2; a bar $bar pixels, a row $row"
+ry=$((t2 - row + (b2 - t2) / 2))
+window_origin "$frame" || fail "the main window has no place on the screen"
+fx=$wx fy=$wy
+"$dropper" "$frame" $((l2 + 2 - fx)) $((ry - fy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
+await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' dropped
+# The overview is built in the background and written beside the file.
+wait_file "$work/tone.ovm" 20 || fail "no overview file beside the dropped file"
+
+# The first run of 8 pixels of a colour (scanning rows, from X1 and Y1 and
+# left of X2 when given),
+# as "x y".
+find_colour() {
+  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" "${2:-0}" "${3:-0}" "${4:-100000}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+x1, y1, x2 = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+for y in range(y1, img.h):
+    for x in range(x1, min(x2, img.w)):
+        # A run of 8 pixels, so that a line of that colour does not count.
+        if all(img.at(x + i, y) == want for i in range(8)):
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+
+# The region goes again (it is selected after the drop): Delete.
+xkey "$frame" Delete
+await "the dropped region was not deleted" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") > 50 ))' deleted
+
+# The audio window by its key; it lists the file (its name bar).
+xkey "$frame" ctrl+6
+await "the audio window does not list the dropped file" 'read -r nx ny < <(find_colour c0c8d8)' audio-window
+# The file's regions are shown (a dropped file's are); the disclosure box
+# left of the name hides them and shows them again.
+await "the audio window does not show the file's region" 'find_colour e0e4ec >/dev/null' regions
+xdo "$frame" mousemove $((nx - 8)) $((ny + 10)) click 1
+await "the disclosure box did not hide the region" '! find_colour e0e4ec >/dev/null' hidden
+xdo "$frame" mousemove $((nx - 8)) $((ny + 10)) click 1
+await "the disclosure box did not show the region again" 'read -r gx gy < <(find_colour e0e4ec)' shown
+# The region row dragged out onto track 1 at bar 7 (right of the window).
+target=$((l2 + 6 * bar + bar / 4))
+xdo "$frame" mousemove $((gx + 20)) $((gy + 4)) mousedown 1
+xdo "$frame" mousemove $((gx + 120)) $((gy + 30))
+xdo "$frame" mousemove $((target - 20)) $((ry + 5))
+xdo "$frame" mousemove "$target" "$ry" mouseup 1
+await "the dragged region is not on track 1 at bar 7" '(( $(background_share $((l2 + 6 * bar + 3)) $((l2 + 7 * bar - 3)) "$ry") < 20 ))' placed
+(( $(background_share $((l2 + 5 * bar + 3)) $((l2 + 6 * bar - 3)) "$ry") > 50 )) || fail "the region does not start at bar 7"
+# The audio window closed by its close box (right in its title bar, above
+# the name bar): the arrange in full view.
+xdo "$frame" mousemove $((nx + 528)) $((ny - 54)) click 1
+await "the audio window did not close" '! find_colour c0c8d8 >/dev/null' closed
+
+# Play until the line passes the middle of bar 7 (the window scrolls when
+# it comes nearer its right edge), then Stop.
+xkey "$frame" KP_0
+await "the position line did not reach bar 7.5 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 6 * bar + bar / 2 ))' playing
+xkey "$frame" Return
+await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
+
+# The rows zoomed tall by the zoom tool's band over tracks 1 to 3 from
+# bar 6 to bar 8: the region's waveform shows the tremolo's swells and dips.
+# (A click on an empty part of track 2 deselects the region first.)
+xdo "$frame" mousemove $((l2 + 5 * bar)) $((t2 + 3)) click 1
+xdo "$frame" mousemove $((fx + 51)) $((fy + 195)) click 1
+xdo "$frame" mousemove $((l2 + 5 * bar + bar / 2)) $((t2 - row + 2)) mousedown 1
+xdo "$frame" mousemove $((l2 + 6 * bar)) $((t2 + row / 2))
+xdo "$frame" mousemove $((l2 + 7 * bar + bar / 2)) $((t2 + row - 2)) mouseup 1
+tall() {
+  read -r zx zy < <(find_colour e8e8e8 "$l2" $((t2 - row + 2)) $((l2 + 7 * bar + bar / 4))) || return 1
+  read -r lo hi < <(dark_heights $((zx + 2)) $((zx + 50)) "$zy" $((zy + 14 * row)))
+  echo "waveform area at $zx $zy: column heights $lo .. $hi" >"$work/tall.txt"
+  ((hi > 2 * row))
+}
+await "the rows were not zoomed, or the region shows no waveform: $(cat "$work/tall.txt" 2>/dev/null)" tall zoomed
+echo "waveform column heights: $lo .. $hi"
+((lo < hi / 2)) || fail "the region's waveform does not show the tremolo's swells ($lo .. $hi)"
+look waveform
+
+quit
+wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
+last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
+wait_until 5 last_kept || fail "the last file the device wrote was not kept"
+kill $keeper 2>/dev/null
+"$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the output does not hold the dropped region as played"
+import sys, wave
+import numpy as np
+
+def read(path):
+    with wave.open(path) as w:
+        assert w.getsampwidth() == 2, path
+        rate, n = w.getframerate(), w.getnchannels()
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.int32)
+    return rate, data.reshape(-1, n)
+
+_, src = read(sys.argv[1])
+src = src[:, 0]
+
+def offset_of(left, start, length):
+    """The source frame heard at output frame `start`, by cross-correlation."""
+    piece = left[start:start + length].astype(np.float64)
+    n = 1 << int(np.ceil(np.log2(len(src) + length)))
+    corr = np.fft.irfft(np.fft.rfft(src.astype(np.float64), n) * np.conj(np.fft.rfft(piece, n)), n)
+    return int(np.argmax(corr[:len(src)]))
+
+# The runs of sound in the files: 10 ms blocks above -60 dB, each the
+# source sample for sample from its first frame to its end.
+plays, bad_runs = [], []
+for path in sys.argv[2:]:
+    rate, out = read(path)
+    assert rate == 44100, rate
+    left = out[:, 0]
+    for c in range(1, out.shape[1]):
+        assert np.array_equal(out[:, c], left), '%s: channel %d differs from the left one' % (path, c)
+    block = rate // 100
+    blocks = len(left) // block
+    rms = np.sqrt((left[:blocks * block].reshape(blocks, block).astype(np.float64) ** 2).mean(axis=1))
+    loud = rms > 32768 * 1e-3
+    runs, at = [], None
+    for i, on in enumerate(loud):
+        if on and at is None:
+            at = i
+        if not on and at is not None:
+            runs.append((at, i))
+            at = None
+    if at is not None:
+        runs.append((at, blocks))
+    print('%s: %d frames, runs of sound (10 ms blocks) %s' % (path.split('/')[-1], len(left), runs))
+    for first, end in runs:
+        if end - first < 5:
+            print('  a run of %d blocks at block %d' % (end - first, first))
+            bad_runs.append(first * block)
+            continue
+        a, b = first * block, (end - 1) * block
+        base = offset_of(left, a + block, min(rate // 2, b - a - block)) - (a + block)
+        start = a + block
+        while start - 1 + base >= 0 and abs(left[start - 1] - src[start - 1 + base]) <= 2:
+            start -= 1
+        diff = np.abs(left[start:b] - src[start + base:b + base])
+        print('  frames %d..%d hold source frames from %d, largest difference %d' % (start, b, start + base, diff.max()))
+        if diff.max() > 2:
+            bad = start + int(np.flatnonzero(diff > 2)[0])
+            found = offset_of(left, bad + block, rate // 4) - (bad + block)
+            print('  not the source at gain 1.0 from frame %d on (%d frames in); there it holds source frame %d' % (
+                bad, bad - start, bad + found))
+            bad_runs.append(start)
+        plays.append((left, start, start + base, b))
+
+assert plays, 'no sound in the output'
+left, s1, o1, e1 = plays[0]
+assert not bad_runs or bad_runs[0] > s1, 'the played span is not the source'
+assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
+played = (e1 - s1) / rate
+assert played >= 1.0, 'the play lasted %.2f s' % played
+spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))
+peak = np.argmax(spectrum) * rate / (e1 - s1)
+print('played: %.2f s from source frame 0, level %.2f dBFS (the source %.2f dBFS), peak at %.1f Hz' % (
+    played, 20 * np.log10(np.sqrt((left[s1:e1] ** 2.0).mean()) / 32768),
+    20 * np.log10(np.sqrt((src[:e1 - s1] ** 2.0).mean()) / 32768), peak))
+assert abs(peak - 440) < 2, peak
+PY
+echo "ok ($mode)"
