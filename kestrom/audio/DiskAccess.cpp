@@ -24,8 +24,13 @@ void UnregisterActiveAudioDevice(void* device) {
   d.erase(std::remove_if(d.begin(), d.end(), [device](const ActiveDevice& a) { return a.device == device; }), d.end());
 }
 
-void NotifyDiskAccess(int32_t bytes) {
+int NotifyDiskAccess(int32_t bytes) {
   std::vector<ActiveDevice> now = Devices();
+  int told = 0;
   for (const ActiveDevice& a : now)
-    if (a.notice) a.notice(a.device, bytes);
+    if (a.notice) {
+      a.notice(a.device, bytes);
+      ++told;
+    }
+  return told;
 }

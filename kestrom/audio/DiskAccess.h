@@ -10,5 +10,6 @@ typedef void (*DiskAccessNotice)(void* device, int32_t bytes);
 
 void RegisterActiveAudioDevice(void* device, DiskAccessNotice notice);
 void UnregisterActiveAudioDevice(void* device);
-// Tells every active audio device that `bytes` of disk access follow.
-void NotifyDiskAccess(int32_t bytes);
+// Tells every active audio device that `bytes` of disk access follow; the
+// number of devices told.
+int NotifyDiskAccess(int32_t bytes);

@@ -247,7 +247,9 @@ uint32_t TickCount() { return GetTickCount() >> 4; }
 
 void DiskAccessWait(int32_t bytes) {
   uint32_t until = TickCount() + 2;
-  NotifyDiskAccess(bytes);
+  // The wait gives active audio devices time to fill their buffers; with
+  // none active there is nothing to wait for.
+  if (NotifyDiskAccess(bytes) == 0) return;
   // Asleep until the tick count reaches `until` (a tick is 16 ms): at most
   // a few naps, so that a tick count that wraps meanwhile ends it too.
   for (int naps = 0; naps < 4; ++naps) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -218,6 +219,17 @@ TEST(DiskAccess, WaitsTwoTicksAfterTheNoticeAsleep) {
   EXPECT_GT(onTime, 0) << "every wait ran into the tick after";
   EXPECT_EQ(counter.notices, 3);
   EXPECT_EQ(counter.lastBytes, 512);
+}
+
+// With no audio device active nobody needs the time: the access goes on at once.
+TEST(DiskAccess, WithNoActiveDeviceThereIsNoWait) {
+  double worst = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    DiskAccessWait(512);
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  EXPECT_LT(worst, 10.0) << "a wait of " << worst << " ms with no device to tell";
 }
 
 TEST(FileNames, ExtensionRules) {
