@@ -1,0 +1,82 @@
+# The session of the end-to-end runs that drop a WAV on an audio track and play
+# it through the "DirectSound" driver: arguments, tools, the display, the
+# sequencer started and quit, screenshots of the arrange and what they show.
+# Sourced by a script that sets `shots` (the prefix of kept screenshots).
+set -u
+program="$1"
+mode="${2:-bare}"
+songtool="$3"
+dropper="$4"
+built="$1"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
+  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
+command -v sox >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+need_mido_python
+"$python" -c "import numpy" 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+helpers="$(dirname "$0")/../../../trelvo/app/tests"
+source "$(dirname "${BASH_SOURCE[0]}")/driver-page.sh"
+screen="$(dirname "$0")/../../editors/tests/arrange-screen.py"
+export HOST_AUDIO=file HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+sequencer=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/$shots-$mode-failed.png"
+  shown_windows
+  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
+  exit 1
+}
+start() {
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  focus_frame || fail "the frame did not get the keyboard"
+}
+quit() {
+  focus_frame
+  xkey "$frame" alt+F4
+  # A changed song asks whether to save it: Don't save.
+  local box
+  box=$(second_window "$frame")
+  [[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+# A screenshot of the display and the arrange window's objects and
+# position line in it.
+look() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" "$screen" boxes "$work/now.ppm" >"$work/now.txt"
+  if [[ -n "${KEEP_SHOTS:-}" && -n "${1:-}" ]]; then
+    convert "$work/now.ppm" "$KEEP_SHOTS/$shots-$mode-$1.png" 2>/dev/null
+  fi
+  return 0
+}
+# Looks until CONDITION holds (at most 20 s); fails with WHAT.
+await() {
+  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 20))
+  while :; do
+    look "$name" || fail "no screenshot"
+    eval "$condition" && return 0
+    ((SECONDS < deadline)) || fail "$what"
+  done
+}
+line_x() { awk '$1 == "line" {print $2}' "$work/now.txt"; }
+# The share of row Y's pixels from X1 to X2 that show the rows' background.
+background_share() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$3" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[5])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y = (int(v) for v in sys.argv[2:5])
+row = [img.at(x, y) for x in range(x1, x2)]
+print(int(100 * sum(all(abs(a - b) <= 6 for a, b in zip(c, (0xF2, 0xF2, 0xF2))) for c in row) / len(row)))
+PY
+}
