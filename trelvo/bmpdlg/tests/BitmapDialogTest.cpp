@@ -264,6 +264,11 @@ TEST(SurfaceTest, CopyDibRectLimitsAndPixels) {
   }
   CDIB part;
   EXPECT_EQ(CopyDibRect(&part, nullptr, 0, 0, 1, 1), 0);
+  // A damaged header whose bit count is no whole number of bytes.
+  CDIB odd;
+  ASSERT_TRUE(odd.Create(8, 6, 3));
+  odd.Header()->biBitCount = 20;
+  EXPECT_EQ(CopyDibRect(&part, &odd, 0, 0, 4, 3), 0);
 }
 
 class SurfaceFile : public ::testing::Test {
