@@ -253,6 +253,11 @@ BOOL CDIB::Read(CFile* file) {
     Tell(kBitsRead);
     return FALSE;
   }
+  // Compressed pixel data is drawn as far as its stated size: never past
+  // what was read.
+  auto* kept = reinterpret_cast<BITMAPINFOHEADER*>(header);
+  if (!Uncompressed(*kept) && (kept->biSizeImage == 0 || kept->biSizeImage > bitsSize))
+    kept->biSizeImage = static_cast<DWORD>(bitsSize);
   Replace(header, bits, bitsSize);
   return TRUE;
 }

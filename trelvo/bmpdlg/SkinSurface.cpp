@@ -61,9 +61,9 @@ int CopyDibRect(CDIB* destination, const CDIB* source, int left, int top, int ri
   const int w = right - left, h = bottom - top;
   const int bpp = source->BytesPerPixel();
   if (w <= 0 || h <= 0 || bpp < 1) return 0;
-  // Rows are copied whole bytes per pixel; a bit count between bytes
-  // (a damaged header) has no such pixel.
-  if (source->Header()->biBitCount != 8 * bpp) return 0;
+  // Plain rows are copied whole bytes per pixel; a bit count between bytes
+  // (a damaged header) has no such pixel, compressed data no rows.
+  if (source->Header()->biBitCount != 8 * bpp || source->Header()->biCompression != BI_RGB) return 0;
   if (!destination->Create(w, h, bpp)) return 0;
   // The source's header and colour table, then the new size.
   BITMAPINFOHEADER* dh = destination->Header();

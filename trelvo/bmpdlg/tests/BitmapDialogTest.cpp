@@ -187,6 +187,29 @@ TEST(DibTest, CoreFileTriplesBecomeQuads) {
   EXPECT_EQ(q.rgbReserved, 0);
 }
 
+TEST(DibTest, CompressedPixelsAreDrawnNoFurtherThanWhatWasRead) {
+  BmpShape rle;
+  rle.bits = 8, rle.tableEntries = 256, rle.pixelBytes = 6;
+  // Stated sizes of the compressed data: none, within the data, far beyond it.
+  const struct {
+    uint32_t stated, kept;
+  } cases[] = {{0, 6}, {4, 4}, {0x7000000, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stated);
+    std::vector<uint8_t> bytes = MakeBmp(rle);
+    const uint32_t fields[2] = {1 /* 8-bit runs */, c.stated};
+    std::memcpy(bytes.data() + 14 + 16, fields, sizeof fields);
+    CDIB dib;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(ReadDib(dib, bytes, &messages));
+    EXPECT_EQ(dib.BitsSize(), 6u);
+    EXPECT_EQ(dib.Header()->biSizeImage, c.kept);
+    // A rectangle copy works on plain rows only.
+    CDIB part;
+    EXPECT_EQ(CopyDibRect(&part, &dib, 0, 0, 2, 1), 0);
+  }
+}
+
 TEST(DibTest, PaletteOfTwentyFourBitImageFails) {
   CDIB dib;
   ASSERT_TRUE(dib.Create(4, 4, 3));
