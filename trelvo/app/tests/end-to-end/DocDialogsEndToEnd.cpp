@@ -5,7 +5,7 @@
 // as the WAV's cue points. Mixer Setup on a two-track virtual project,
 // with four tracks typed into its dialog, leaves the project with four
 // tracks. The SMPTE generator, with a length typed into its dialog, writes
-// a new project of time code; the filter dialog filters the WAV. Screenshots of the dialogs go to $E2E_WORK.
+// a new project of time code, the waveform generator a second of sine; the filter dialog filters the WAV. Screenshots of the dialogs go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -138,6 +138,34 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     Shot("filtered.png");
     wave->pi_Changes = 0;
     wave->pi_Edited = 0;
+  }
+  // The waveform generator from the WAV's window: one second typed into
+  // its length, the sine at 1000 Hz and -6 dB of its defaults, the offered
+  // name taken; the new hard-disk project opens in its own window.
+  {
+    DialogUser user;
+    user.Start("^Waveform Generator$", [](DialogUser& u) {
+      if (!u.Do("key ctrl+a") || !u.Do("type 44100") || !u.Do("key Tab")) return;
+      xsession::Screenshot(gWork + "/waveform-generator.png");
+      if (!u.Do("key Return") || !u.WaitClosed()) return;
+      DialogUser namer;
+      namer.Start("Filename for new Project", {"key Return"}, gWork + "/generator-name.png");
+    });
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 33279, 0);
+    ProjektInfo* made = nullptr;
+    PumpUntil([&] {
+      made = FindProject("GENERATOR.HDP", FIND_WAVE, 0, nullptr);
+      return made != nullptr && GetProjectFrame(made) != nullptr;
+    }, 30);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the waveform generator showed no dialog";
+    ASSERT_NE(made, nullptr) << "no generated project";
+    EXPECT_EQ(made->pi_Length, 44100);
+    Settle();
+    Shot("generated-sine.png");
+    std::ofstream(gWork + "/generator-path.txt") << made->pi_Folder << "\n";
+    made->pi_Changes = 0;
+    made->pi_Edited = 0;
   }
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;
