@@ -104,12 +104,15 @@ void GenerateChannel(ProjektInfo* project, SampleInfo* si, int waveform, double 
       }
     }
     const float f = static_cast<float>(v);
-    for (LONGLONG k = 0; k < perFrame; ++k) {
-      if (waveform == WAVEFORM_NOISE)
-        WriteSample(w, f);
-      else
-        WriteSampleDither(w, f);
-    }
+    if (waveform == WAVEFORM_NOISE)
+      SetSample(w, f);
+    else
+      SetSampleDither(w, f);
+    // The second side of an interleaved record gets the first side's value
+    // as it was stored, so both sides stay alike under dither.
+    const float stored = GetSample(w);
+    SkipSample(w);
+    if (perFrame == 2) WriteSample(w, stored);
     if ((i & 0xFFFF) == 0) progress.Update(i * perFrame);
   }
   progress.Stop();

@@ -63,10 +63,10 @@ if not all(8 <= r <= 12 or 20 <= r <= 24 for r in runs[1:]):
 print("SMPTE time code of %d changes written by the generator" % len(runs))
 PY
 generated="$(head -1 "$work/generator-path.txt")GENERATOR.WAV"
-[[ -s "$generated" ]] || { echo "FAIL: the waveform generator wrote no WAV ($generated)"; exit 1; }
+[[ -s "$generated" ]] || { echo "FAIL: the waveform generator wrote no WAV ($generated)"; cat "$work/generator-path.txt"; exit 1; }
 samples=$(soxi -s "$generated") || exit 1
 [[ "$samples" == 44100 ]] || { echo "FAIL: the generated WAV holds $samples samples, not 44100"; exit 1; }
-python3 - "$generated" <<'PY' || exit 1
+/usr/bin/python3 - "$generated" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 w = wave.open(sys.argv[1])

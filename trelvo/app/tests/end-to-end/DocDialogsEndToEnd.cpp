@@ -139,10 +139,34 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     wave->pi_Changes = 0;
     wave->pi_Edited = 0;
   }
+  // The range editor on the WAV: a start of 1000 samples typed and left,
+  // then a length of 44100 samples three fields on; Return keeps the range.
+  {
+    wave->pi_RangeInfo.ri_Left = wave->pi_RangeInfo.ri_Right = 0;
+    DialogUser user;
+    user.Start("^Range Editor$", [](DialogUser& u) {
+      if (!u.Do("key ctrl+a") || !u.Do("type 1000") || !u.Do("key Tab Tab Tab Tab") || !u.Do("key ctrl+a") ||
+          !u.Do("type 44100") || !u.Do("key Tab"))
+        return;
+      xsession::Screenshot(gWork + "/range-editor.png");
+      if (u.Do("key Return")) u.WaitClosed();
+    });
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32937, 0);
+    const bool ranged = PumpUntil([&] {
+      return wave->pi_RangeInfo.ri_Left == 1000 && wave->pi_RangeInfo.ri_Right == 45100 && user.Finished();
+    }, 20);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the range editor showed no dialog";
+    EXPECT_TRUE(ranged) << "the range is " << wave->pi_RangeInfo.ri_Left << ".." << wave->pi_RangeInfo.ri_Right;
+    Settle();
+    Shot("ranged.png");
+  }
   // The waveform generator from the WAV's window: one second typed into
   // its length, the sine at 1000 Hz and -6 dB of its defaults, the offered
-  // name taken; the new hard-disk project opens in its own window.
+  // name taken in the hard-disk folder; the new project opens in its own
+  // window.
   {
+    host::CopyBounded(g_Settings.HDDirectory, sizeof g_Settings.HDDirectory, (gWork + "/").c_str());
     DialogUser user;
     user.Start("^Waveform Generator$", [](DialogUser& u) {
       if (!u.Do("key ctrl+a") || !u.Do("type 44100") || !u.Do("key Tab")) return;
