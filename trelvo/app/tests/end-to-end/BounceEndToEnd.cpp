@@ -43,6 +43,7 @@
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/VipLinks.h"
 
