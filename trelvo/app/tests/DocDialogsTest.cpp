@@ -898,7 +898,7 @@ TEST_F(DocDialogsTest, TheGeneratorDialogMakesAHardDiskProjectOfItsSettings) {
   g_GeneratorSettings = DefaultGeneratorSettings();
 }
 
-// From a VIP: a frequency above half its rate is lowered and stays so; the
+// From a VIP: a frequency at half its rate is lowered and stays so; the
 // RAM project is placed as an object at the VIP's cursor with an undo step,
 // and gets no window of its own. A level of 0 shows as an empty field.
 // Cancelling the file dialog makes nothing.
@@ -915,7 +915,7 @@ TEST_F(DocDialogsTest, AGeneratorRunFromAVipPlacesItsProjectThere) {
   std::string level;
   host::test::PushDialogScript(240, [&](HWND d) {
     level = Field(d, 447);
-    SetDlgItemText(d, 445, "30000");
+    SetDlgItemText(d, 445, "22050");  // half the VIP's rate
     host::test::ClickButton(d, IDOK);
   });
   host::test::FileDialogAnswer cancel;
@@ -924,7 +924,7 @@ TEST_F(DocDialogsTest, AGeneratorRunFromAVipPlacesItsProjectThere) {
   RunWaveformGenerator(vip);
   EXPECT_EQ(level, "");
   EXPECT_EQ(FindProject("GENERATOR.RAP", FIND_WAVE, 0, nullptr), nullptr);
-  EXPECT_EQ(g_GeneratorSettings.gs_Frequency, 30000.0f);  // nothing ran
+  EXPECT_EQ(g_GeneratorSettings.gs_Frequency, 22050.0f);  // nothing ran
 
   host::test::PushDialogScript(240, [&](HWND d) { host::test::ClickButton(d, IDOK); });
   host::test::FileDialogAnswer file;
@@ -970,9 +970,10 @@ TEST_F(DocDialogsTest, TheRangeEditorFollowsEachEntryAndCancelPutsTheRangeBack) 
       {IDC_RE_START_MILLIS, "500", 22050, 100000},       // milliseconds at 44100 Hz
       {IDC_RE_END_SAMPLES, "99999999", 22050, 100000},   // at most the project's length
       {IDC_RE_START_SMPTE, "00:00:01:00", 44100, 100000},  // SMPTE at 25 frames a second
+      {IDC_RE_START_SAMPLES, "0", 0, 100000},
   };
   std::vector<std::pair<LONG, LONG>> ranges;
-  std::vector<LONG> lengths;
+  std::vector<LONG> lengths, starts;
   std::string opened;
   host::test::PushDialogScript(IDD_RANGE_EDITOR_DIALOG, [&](HWND d) {
     opened = Field(d, IDC_RE_START_SAMPLES) + " " + Field(d, IDC_RE_LENGTH_SAMPLES) + " " + Field(d, IDC_RE_END_SAMPLES);
@@ -980,6 +981,7 @@ TEST_F(DocDialogsTest, TheRangeEditorFollowsEachEntryAndCancelPutsTheRangeBack) 
       TypeAndLeave(d, e.id, e.text);
       ranges.emplace_back(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
       lengths.push_back(ParseDigits(Field(d, IDC_RE_LENGTH_SAMPLES).c_str()));
+      starts.push_back(ParseDigits(Field(d, IDC_RE_START_SAMPLES).c_str()));
     }
     host::test::ClickButton(d, IDCANCEL);
   });
@@ -990,6 +992,7 @@ TEST_F(DocDialogsTest, TheRangeEditorFollowsEachEntryAndCancelPutsTheRangeBack) 
     SCOPED_TRACE(entries[i].text);
     EXPECT_EQ(ranges[i], std::make_pair(entries[i].start, entries[i].end));
     EXPECT_EQ(lengths[i], entries[i].end - entries[i].start);
+    EXPECT_EQ(starts[i], entries[i].start);
   }
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 10000);
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, 20000);

@@ -121,19 +121,33 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     std::ofstream(gWork + "/smpte-path.txt") << made->pi_Folder << "\n";
   }
 
-  // The filter dialog on the marked WAV with its high-pass switched on:
-  // Return applies it.
+  // The filter dialog on the marked WAV: 5000 typed into the high-pass
+  // frequency, its "active" box clicked with the mouse, Return applies it.
   {
-    g_Settings.PassSelect = 4;
-    g_Settings.HighPassCenter = 5000;
+    g_Settings.PassSelect = 0;
+    g_Settings.HighPassCenter = 1000;
     const LONG changes = wave->pi_Changes;
     DialogUser user;
-    user.Start("^Filter$", {"key Return"}, gWork + "/filter.png");
+    user.Start("^Filter$", [](DialogUser& u) {
+      HWND dialog = FindWindow(nullptr, "Filter");
+      if (!dialog || !u.Do("key ctrl+a") || !u.Do("type 5000")) return;
+      POINT origin{0, 0};
+      ClientToScreen(dialog, &origin);
+      RECT box{};
+      GetWindowRect(GetDlgItem(dialog, 214), &box);
+      const LONG x = (box.left + box.right) / 2 - origin.x, y = (box.top + box.bottom) / 2 - origin.y;
+      if (!u.Do("mousemove --window " + u.Window() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"))
+        return;
+      xsession::Screenshot(gWork + "/filter.png");
+      if (u.Do("key Return")) u.WaitClosed();
+    });
     GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32936, 0);
     const bool filtered = PumpUntil([&] { return wave->pi_Changes > changes; }, 20);
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "the filter showed no dialog";
     EXPECT_TRUE(filtered) << "the filter changed nothing";
+    EXPECT_EQ(g_Settings.PassSelect, 4);
+    EXPECT_EQ(g_Settings.HighPassCenter, 5000);
     Settle();
     Shot("filtered.png");
     wave->pi_Changes = 0;
