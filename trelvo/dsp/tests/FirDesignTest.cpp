@@ -14,7 +14,7 @@
 
 namespace {
 
-bool HaveNumpy() { return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0; }
+bool HaveNumpy() { return std::system("cd / && /usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0; }
 
 // The response check of the script; its message goes to the test's output.
 int Check(const std::vector<float>& taps, const char* kind, double low, double high) {
@@ -24,7 +24,9 @@ int Check(const std::vector<float>& taps, const char* kind, double low, double h
     out.precision(9);
     for (float t : taps) out << t << "\n";
   }
-  const std::string cmd = "/usr/bin/python3 '" TEST_SOURCE_DIR "/fir_response.py' '" + path + "' " + kind + " " +
+  // From a folder that exists: other tests of the run may leave the
+  // working folder removed.
+  const std::string cmd = "cd / && /usr/bin/python3 '" TEST_SOURCE_DIR "/fir_response.py' '" + path + "' " + kind + " " +
                           std::to_string(low) + " " + std::to_string(high);
   const int status = std::system(cmd.c_str());
   std::remove(path.c_str());

@@ -11,7 +11,8 @@ fir_response.py TAPS KIND LOW HIGH
 import sys
 import numpy as np
 
-taps = np.loadtxt(sys.argv[1], ndmin=1)
+with open(sys.argv[1]) as f:
+    taps = np.array([float(line) for line in f if line.strip()])
 kind, low, high = sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
 n = len(taps)
 points = 1 << 15
