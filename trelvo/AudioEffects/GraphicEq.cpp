@@ -161,65 +161,6 @@ bool CopyBitmapRect(CEqSkinBitmap* destination, const CEqSkinBitmap* source, LON
   return true;
 }
 
-void CSpline::SetPoints(int count, const POINT* points) {
-  x_.clear();
-  y_.clear();
-  second_.clear();
-  last_ = 0;
-  if (count <= 0 || !points) return;
-  for (int i = 0; i < count; ++i) {
-    x_.push_back(points[i].x);
-    y_.push_back(points[i].y);
-  }
-  // The second derivatives of the natural spline (0 at both ends), by the
-  // tridiagonal sweep.
-  const int n = count;
-  second_.assign(n, 0.0);
-  std::vector<double> u(n, 0.0);
-  for (int i = 1; i < n - 1; ++i) {
-    const double h0 = x_[i] - x_[i - 1], h1 = x_[i + 1] - x_[i];
-    if (h0 <= 0 || h1 <= 0) continue;
-    const double sig = h0 / (x_[i + 1] - x_[i - 1]);
-    const double p = sig * second_[i - 1] + 2.0;
-    second_[i] = (sig - 1.0) / p;
-    const double d = (y_[i + 1] - y_[i]) / h1 - (y_[i] - y_[i - 1]) / h0;
-    u[i] = (6.0 * d / (x_[i + 1] - x_[i - 1]) - sig * u[i - 1]) / p;
-  }
-  second_[n - 1] = 0.0;
-  for (int k = n - 2; k >= 0; --k) second_[k] = second_[k] * second_[k + 1] + u[k];
-}
-
-double CSpline::Evaluate(double x) {
-  const int n = static_cast<int>(x_.size());
-  if (n == 0) return 0.0;
-  if (n == 1) return y_[0];
-  // The segment of the last call or a neighbour, else by bisection.
-  auto inside = [&](int k) { return k >= 0 && k < n - 1 && x >= x_[k] && x <= x_[k + 1]; };
-  int lo = -1;
-  for (int k : {last_, last_ + 1, last_ - 1})
-    if (inside(k)) {
-      lo = k;
-      break;
-    }
-  if (lo < 0) {
-    int a = 0, b = n - 1;
-    while (b - a > 1) {
-      const int m = (a + b) / 2;
-      if (x_[m] > x)
-        b = m;
-      else
-        a = m;
-    }
-    lo = a;
-  }
-  last_ = lo;
-  const int hi = lo + 1;
-  const double h = x_[hi] - x_[lo];
-  if (h <= 0) return y_[lo];
-  const double a = (x_[hi] - x) / h, b = (x - x_[lo]) / h;
-  return a * y_[lo] + b * y_[hi] + ((a * a * a - a) * second_[lo] + (b * b * b - b) * second_[hi]) * (h * h) / 6.0;
-}
-
 // ---- The curve window ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CGraphicEQCtrl, CWnd)

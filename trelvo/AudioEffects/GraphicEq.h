@@ -10,6 +10,8 @@
 // lParam the point's index, or -1 at the start and end of a drag).
 #pragma once
 
+#include "trelvo/skin/Spline.h"
+
 #include <vector>
 
 #include "host/afx/Afx.h"
@@ -71,16 +73,6 @@ class CEqSkinBitmap {
 // false for a missing bitmap or a rectangle outside the source.
 bool CopyBitmapRect(CEqSkinBitmap* destination, const CEqSkinBitmap* source, LONG left, LONG top, LONG right, LONG bottom);
 
-// A natural cubic spline through integer points of increasing x.
-class CSpline {
- public:
-  void SetPoints(int count, const POINT* points);
-  double Evaluate(double x);
-
- private:
-  std::vector<double> x_, y_, second_;
-  int last_ = 0;
-};
 
 constexpr UINT WM_GRAPHIC_EQ_CHANGED = WM_USER + 255;  // 1279
 

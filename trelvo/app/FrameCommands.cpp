@@ -30,6 +30,7 @@
 #include "trelvo/settings/Colors.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/app/NumberDialog.h"
+#include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/settings/ShortcutEditor.h"
 #include "trelvo/settings/Shortcuts.h"
@@ -699,7 +700,7 @@ bool IsFrameCommand(UINT id) {
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsShortcutEditorCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552) || id == 33057 || id == 33060 ||
-         Between(id, 33897, 33900) || Between(id, kPopupListFirstId, kPopupListLastId);
+         Between(id, 33897, 33900) || Between(id, kPopupListFirstId, kPopupListLastId) || id == 33279;
 }
 
 void PlaceHalfHeight() {
@@ -750,6 +751,7 @@ void RunFrameCommand(UINT id) {
       return;
     }
     case 33504: ImportEdlCommand(); return;
+    case 33279: RunWaveformGenerator(nullptr); return;  // no project window is active
     case 33782: {
       // Without a project window every VIP file may be chosen.
       const EnterModalState modal;

@@ -1171,7 +1171,7 @@ void OpReverse(ProjektInfo* p, UINT, LONG) {
 void OpInvert(ProjektInfo* p, UINT, LONG mask) {
   if (WaveGuard(p)) InvertPhase(p, static_cast<int>(mask));
 }
-void OpWaveformGenerator(ProjektInfo*, UINT, LONG) { WaveformGeneratorDialog(); }
+void OpWaveformGenerator(ProjektInfo* p, UINT, LONG) { RunWaveformGenerator(p); }
 void OpRemoveSilence(ProjektInfo* p, UINT, LONG) { RemoveSilenceDialog(p); }
 void OpFilter(ProjektInfo* p, UINT, LONG) {
   if (RequireWaveProject(p, 0)) FilterDialog(p);

@@ -5,6 +5,7 @@
 
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/ProjectCommands.h"
+#include "trelvo/app/RangeEditor.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TransportCommands.h"
@@ -249,7 +250,7 @@ void RunViewCommand(CVex4View* view, UINT id) {
       StopAtPlayPosition(p);
       UpdateProjectViews(p, PV_VIEW);
       return;
-    case 32937: EditRangeNumerically(p); return;
+    case 32937: RunRangeEditor(p); return;
     default: return;  // the empty handlers
   }
 }

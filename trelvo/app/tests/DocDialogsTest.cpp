@@ -17,7 +17,11 @@
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
+#include "trelvo/app/RangeEditor.h"
 #include "trelvo/app/SmpteGenerator.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/app/WaveformGenerator.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/WaveUndo.h"
@@ -732,6 +736,292 @@ TEST_F(DocDialogsTest, FilterDialogTakesItsSettings) {
   EXPECT_EQ(g_Settings.HighPassCenter, 30000);
   EXPECT_EQ(g_Settings.PassSelect, 5);
   g_Settings = saved;
+}
+
+// The first values of one record (both sides of an interleaved one).
+std::vector<float> FirstValues(ProjektInfo* p, LONG count) {
+  std::vector<float> v;
+  SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+  VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+  for (LONG i = 0; i < count; ++i) v.push_back(ReadSample(r));
+  FreeVPointer(r, __FILE__, __LINE__);
+  return v;
+}
+
+// Each generator at a period of a few samples, full level, into a stereo
+// record: the values of its shape (clipped where a shape passes full scale),
+// the same on both sides.
+TEST_F(DocDialogsTest, EachWaveformHasItsShapeOnBothSides) {
+  constexpr float A = 32767.0f;
+  struct Case {
+    int waveform;
+    double frequency;  // at 8000 Hz
+    std::vector<float> first;
+  } cases[] = {
+      {WAVEFORM_RECTANGLE, 1000, {A, A, A, A, -A, -A, -A, -A, A}},
+      {WAVEFORM_TRIANGLE, 2000, {A, 0, -A, 0, A, 0}},
+      // The sine at level 0 reaches 32768 and is clipped to 32767.
+      {WAVEFORM_SINE, 2000, {0, 32767, 0, -32768, 0}},
+      // The saws pass full scale just before each wrap.
+      {WAVEFORM_SAW_UP, 4000, {-A, 0, A, 32767, A, 32767}},
+      {WAVEFORM_SAW_DOWN, 4000, {A, 0, -A, -32768, -A, -32768}},
+  };
+  g_GeneratorSettings = DefaultGeneratorSettings();
+  g_GeneratorSettings.gs_Level = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waveform);
+    ProjektInfo* p = MakeRamWave("shape", 400, true);
+    p->pi_Rate = 8000;
+    const LONG changes = p->pi_Changes;
+    GenerateWaveform(p, c.waveform, c.frequency);
+    EXPECT_EQ(p->pi_Changes, changes + 1);
+    const std::vector<float> v = FirstValues(p, 2 * static_cast<LONG>(c.first.size()));
+    for (size_t i = 0; i < c.first.size(); ++i) {
+      EXPECT_NEAR(v[2 * i], c.first[i], 1.0) << i;
+      EXPECT_EQ(v[2 * i + 1], v[2 * i]) << i;
+    }
+  }
+  // -6 dB: the sine's peak at 32768 * 10^-0.3; an unknown code writes nothing.
+  g_GeneratorSettings.gs_Level = -6;
+  ProjektInfo* p = MakeRamWave("level", 400, false);
+  p->pi_Rate = 8000;
+  GenerateWaveform(p, WAVEFORM_SINE, 2000);
+  EXPECT_NEAR(FirstValues(p, 2)[1], 32768.0 * std::pow(10.0, -0.3), 1.0);
+  ProjektInfo* q = MakeRamWave("unknown", 400, false, 7);
+  GenerateWaveform(q, 6, 2000);
+  EXPECT_EQ(FirstValues(q, 1)[0], 7.0f);
+  g_GeneratorSettings = DefaultGeneratorSettings();
+}
+
+// Noise ignores the frequency and stays inside the level; both sides of a
+// stereo record get the same value.
+TEST_F(DocDialogsTest, NoiseStaysInsideItsLevelOnBothSides) {
+  g_GeneratorSettings = DefaultGeneratorSettings();
+  g_GeneratorSettings.gs_Level = -6;
+  ProjektInfo* p = MakeRamWave("noise", 20000, true);
+  GenerateWaveform(p, WAVEFORM_NOISE, 123.0);
+  const std::vector<float> v = FirstValues(p, 20000);
+  const double peak = 32767.0 * std::pow(10.0, -0.3);
+  double sum = 0.0, largest = 0.0;
+  std::vector<float> left;
+  for (size_t i = 0; i < v.size(); i += 2) {
+    EXPECT_EQ(v[i + 1], v[i]) << i;
+    sum += v[i];
+    largest = std::max(largest, static_cast<double>(std::fabs(v[i])));
+    left.push_back(v[i]);
+  }
+  EXPECT_LE(largest, peak + 1.0);
+  EXPECT_GT(largest, 0.9 * peak);
+  EXPECT_LT(std::fabs(sum / left.size()), 0.05 * peak);
+  std::sort(left.begin(), left.end());
+  EXPECT_GT(std::unique(left.begin(), left.end()) - left.begin(), 5000);
+  g_GeneratorSettings = DefaultGeneratorSettings();
+}
+
+std::string Field(HWND d, int id) {
+  char text[64] = "";
+  GetDlgItemText(d, id, text, sizeof text);
+  return text;
+}
+
+void TypeAndLeave(HWND d, int id, const char* text) {
+  SetDlgItemText(d, id, text);
+  SendMessage(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+}
+
+// Without a calling project: the first-run defaults in the dialog, a level
+// out of range refused with the dialog kept open, a length typed in
+// milliseconds and one past the cap; OK asks for the file and makes a
+// hard-disk stereo project of the settings, whose WAV is whole on disk.
+TEST_F(DocDialogsTest, TheGeneratorDialogMakesAHardDiskProjectOfItsSettings) {
+  g_GeneratorSettingsSet = false;
+  struct Seen {
+    std::string frequency, level, samples, millis, capped;
+    bool useActiveEnabled = true, frequencyEnabledForNoise = true, openAfterBadLevel = false;
+  } seen;
+  host::test::PushDialogScript(240, [&](HWND d) {
+    seen.frequency = Field(d, 445);
+    seen.level = Field(d, 447);
+    seen.samples = Field(d, 205);
+    seen.useActiveEnabled = IsWindowEnabled(GetDlgItem(d, 518));
+    host::test::ClickButton(d, 155);
+    seen.frequencyEnabledForNoise = IsWindowEnabled(GetDlgItem(d, 445));
+    host::test::ClickButton(d, 152);
+    TypeAndLeave(d, 205, "2000000000");
+    seen.capped = Field(d, 205);
+    TypeAndLeave(d, 206, "500");
+    seen.millis = Field(d, 205);
+    SetDlgItemText(d, 447, "-200");
+    host::test::TakeMessageBoxRecords();
+    host::test::ClickButton(d, IDOK);
+    seen.openAfterBadLevel = IsWindow(d) && !host::test::TakeMessageBoxRecords().empty();
+    SetDlgItemText(d, 447, "-12");
+    host::test::ClickButton(d, IDOK);
+  });
+  host::test::FileDialogAnswer file;
+  file.files = {Path("GENERATOR.WAV")};
+  host::test::PushFileDialogAnswer(file);
+  RunWaveformGenerator(nullptr);
+  EXPECT_EQ(seen.frequency, "1000.0");
+  EXPECT_EQ(seen.level, "-6");
+  EXPECT_EQ(ParseDigits(seen.samples.c_str()), 441000);
+  EXPECT_FALSE(seen.useActiveEnabled);
+  EXPECT_FALSE(seen.frequencyEnabledForNoise);
+  EXPECT_EQ(ParseDigits(seen.capped.c_str()), 1073741824);
+  EXPECT_EQ(ParseDigits(seen.millis.c_str()), 22050);
+  EXPECT_TRUE(seen.openAfterBadLevel);
+  EXPECT_EQ(g_GeneratorSettings.gs_Level, -12);
+  const auto files = host::test::TakeFileDialogRecords();
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files.back().title, "Filename for new Project");
+  EXPECT_NE(files.back().fileName.find("GENERATOR"), std::string::npos);
+  ProjektInfo* made = Keep(FindProject("GENERATOR.HDP", FIND_WAVE, 0, nullptr));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->pi_Length, 22050);
+  EXPECT_EQ(made->pi_Rate, 44100);
+  EXPECT_EQ(made->pi_TimeFormat, 1);
+  SampleInfo* si = FirstEntry<SampleInfo>(&made->pi_Channels);
+  ASSERT_NE(si, nullptr);
+  EXPECT_EQ(si->si_Channels, 2);
+  EXPECT_EQ(si->si_Flags & (SI_STORAGE_MASK | SI_STEREO), static_cast<DWORD>(SI_FILE | SI_STEREO));
+  std::ifstream wav(Path("GENERATOR.WAV"), std::ios::binary | std::ios::ate);
+  ASSERT_TRUE(wav.good());
+  EXPECT_GE(static_cast<long>(wav.tellg()), 44L + 22050L * 4L);
+  // The settings are kept for the next opening.
+  std::string again;
+  host::test::PushDialogScript(240, [&](HWND d) {
+    again = Field(d, 447) + " " + std::to_string(ParseDigits(Field(d, 205).c_str()));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunWaveformGenerator(nullptr);
+  EXPECT_EQ(again, "-12 22050");
+  g_GeneratorSettings = DefaultGeneratorSettings();
+}
+
+// From a VIP: a frequency at half its rate is lowered and stays so; the
+// RAM project is placed as an object at the VIP's cursor with an undo step,
+// and gets no window of its own. A level of 0 shows as an empty field.
+// Cancelling the file dialog makes nothing.
+TEST_F(DocDialogsTest, AGeneratorRunFromAVipPlacesItsProjectThere) {
+  g_GeneratorSettingsSet = true;
+  g_GeneratorSettings = DefaultGeneratorSettings();
+  g_GeneratorSettings.gs_Level = 0;
+  g_GeneratorSettings.gs_Storage = 1;
+  g_GeneratorSettings.gs_Channels = 1;
+  g_GeneratorSettings.gs_Length = 4410;
+  ProjektInfo* vip = MakeVip(2);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 1000;
+  std::string level;
+  host::test::PushDialogScript(240, [&](HWND d) {
+    level = Field(d, 447);
+    SetDlgItemText(d, 445, "22050");  // half the VIP's rate
+    host::test::ClickButton(d, IDOK);
+  });
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  RunWaveformGenerator(vip);
+  EXPECT_EQ(level, "");
+  EXPECT_EQ(FindProject("GENERATOR.RAP", FIND_WAVE, 0, nullptr), nullptr);
+  EXPECT_EQ(g_GeneratorSettings.gs_Frequency, 22050.0f);  // nothing ran
+
+  host::test::PushDialogScript(240, [&](HWND d) { host::test::ClickButton(d, IDOK); });
+  host::test::FileDialogAnswer file;
+  file.files = {Path("GENERATOR.RAP")};
+  host::test::PushFileDialogAnswer(file);
+  const DWORD undo = g_UndoFlags;
+  g_UndoFlags = kUndoFlagsDefault;
+  SaveUndoSnapshot(vip, 592, 1, 0);
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  RunWaveformGenerator(vip);
+  g_UndoFlags = undo;
+  EXPECT_EQ(g_GeneratorSettings.gs_Frequency, 22049.0f);
+  ProjektInfo* made = Keep(FindProject("GENERATOR.RAP", FIND_WAVE, 0, nullptr));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->pi_Window, nullptr);
+  EXPECT_EQ(made->pi_Length, 4410);
+  EXPECT_EQ(FirstEntry<SampleInfo>(&made->pi_Channels)->si_Channels, 1);
+  SampleInfo* track = Track(vip, 0);
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(track->si_ObjectCount, 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&track->si_Objects)->ple_StartZeit, 1000);
+  EXPECT_GT(vip->pi_UndoSnapshotCount, snapshots);
+  EXPECT_EQ(g_KeepRunning.load(), 1);
+  g_GeneratorSettings = DefaultGeneratorSettings();
+}
+
+// The range editor's entries, one after another in one opening of its
+// dialog over a range of 10000 .. 20000 in a project of 100000 samples:
+// the range follows each entry and the length column shows what it became;
+// Cancel then puts the range back as it was when the dialog opened.
+TEST_F(DocDialogsTest, TheRangeEditorFollowsEachEntryAndCancelPutsTheRangeBack) {
+  ProjektInfo* p = MakeRamWave("ranged", 100000, false);
+  p->pi_RangeInfo.ri_Left = 10000;
+  p->pi_RangeInfo.ri_Right = 20000;
+  struct Entry {
+    int id;
+    const char* text;
+    LONG start, end;
+  } entries[] = {
+      {IDC_RE_END_SAMPLES, "5000", 10000, 10000},        // an end before the start: a cursor
+      {IDC_RE_START_SAMPLES, "30000", 30000, 30000},     // a start beyond the end takes the end along
+      {IDC_RE_LENGTH_SAMPLES, "200000", 30000, 100000},  // a length past the project's end is cut
+      {IDC_RE_START_MILLIS, "500", 22050, 100000},       // milliseconds at 44100 Hz
+      {IDC_RE_END_SAMPLES, "99999999", 22050, 100000},   // at most the project's length
+      {IDC_RE_START_SMPTE, "00:00:01:00", 44100, 100000},  // SMPTE at 25 frames a second
+      {IDC_RE_START_SAMPLES, "0", 0, 100000},
+  };
+  std::vector<std::pair<LONG, LONG>> ranges;
+  std::vector<LONG> lengths, starts;
+  std::string opened;
+  host::test::PushDialogScript(IDD_RANGE_EDITOR_DIALOG, [&](HWND d) {
+    opened = Field(d, IDC_RE_START_SAMPLES) + " " + Field(d, IDC_RE_LENGTH_SAMPLES) + " " + Field(d, IDC_RE_END_SAMPLES);
+    for (const Entry& e : entries) {
+      TypeAndLeave(d, e.id, e.text);
+      ranges.emplace_back(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+      lengths.push_back(ParseDigits(Field(d, IDC_RE_LENGTH_SAMPLES).c_str()));
+      starts.push_back(ParseDigits(Field(d, IDC_RE_START_SAMPLES).c_str()));
+    }
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunRangeEditor(p);
+  EXPECT_EQ(ParseDigits(opened.substr(0, opened.find(' ')).c_str()), 10000);
+  ASSERT_EQ(ranges.size(), std::size(entries));
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    SCOPED_TRACE(entries[i].text);
+    EXPECT_EQ(ranges[i], std::make_pair(entries[i].start, entries[i].end));
+    EXPECT_EQ(lengths[i], entries[i].end - entries[i].start);
+    EXPECT_EQ(starts[i], entries[i].start);
+  }
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 10000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 20000);
+}
+
+// Typing without leaving the field changes nothing until the field is
+// left; Cancel keeps the range, OK takes the entry with the focus too.
+TEST_F(DocDialogsTest, TheRangeEditorAppliesAnEntryWhenItsFieldIsLeftOrOnOk) {
+  ProjektInfo* p = MakeRamWave("typed", 100000, false);
+  p->pi_RangeInfo.ri_Left = 1000;
+  p->pi_RangeInfo.ri_Right = 2000;
+  LONG during = -1;
+  host::test::PushDialogScript(IDD_RANGE_EDITOR_DIALOG, [&](HWND d) {
+    SetDlgItemText(d, IDC_RE_END_SAMPLES, "50000");
+    during = p->pi_RangeInfo.ri_Right;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunRangeEditor(p);
+  EXPECT_EQ(during, 2000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 2000);
+  host::test::PushDialogScript(IDD_RANGE_EDITOR_DIALOG, [&](HWND d) {
+    TypeAndLeave(d, IDC_RE_START_SAMPLES, "1500");
+    SetFocus(GetDlgItem(d, IDC_RE_LENGTH_SAMPLES));
+    SetDlgItemText(d, IDC_RE_LENGTH_SAMPLES, "3000");
+    host::test::ClickButton(d, IDOK);
+  });
+  RunRangeEditor(p);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 1500);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 4500);
 }
 
 // Ten minutes of time code written into a project, read back by a decoder of

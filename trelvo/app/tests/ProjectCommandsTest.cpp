@@ -29,7 +29,6 @@
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
-#include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/app/tests/MenuItemState.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ProjectFolders.h"
@@ -2148,53 +2147,6 @@ TEST_F(ProjectCommandsTest, TheRangeOfAWaveEditingMapsIntoTheSource) {
 }  // namespace
 
 namespace {
-
-// The waveform generator's shapes at known phases, both channels alike; a
-// request out of range makes nothing.
-TEST_F(ProjectCommandsTest, TheWaveformGeneratorMakesTheShapeAsked) {
-  struct Case {
-    LONG shape;
-    float at[4];  // frames 0, 2, 4, 6 of 1000 Hz at 8000 Hz, 50 %
-  } cases[] = {
-      {WAVEFORM_SINE, {0, 16384, 0, -16384}},
-      {WAVEFORM_SQUARE, {16384, 16384, -16384, -16384}},
-      {WAVEFORM_SAWTOOTH, {-16384, -8192, 0, 8192}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.shape);
-    WaveformRequest r;
-    r.wr_Shape = c.shape;
-    r.wr_Frequency = 1000;
-    r.wr_Millis = 100;
-    r.wr_Percent = 50;
-    r.wr_Rate = 8000;
-    ProjektInfo* p = GenerateWaveform(r);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->pi_Length, 800);
-    EXPECT_EQ(p->pi_Rate, 8000);
-    const std::vector<float> v = Samples(p);
-    ASSERT_EQ(v.size(), 1600u);
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(v[4 * k], c.at[k]) << k;
-      EXPECT_EQ(v[4 * k + 1], c.at[k]) << k;
-    }
-    CloseAndDeleteProject(p);
-  }
-  WaveformRequest noise;
-  noise.wr_Shape = WAVEFORM_NOISE;
-  ProjektInfo* p = GenerateWaveform(noise);
-  ASSERT_NE(p, nullptr);
-  const std::vector<float> v = Samples(p);
-  EXPECT_LE(*std::max_element(v.begin(), v.end()), 16384.0f);
-  EXPECT_NE(v[0], v[2]);
-  CloseAndDeleteProject(p);
-  for (auto bad : {+[](WaveformRequest& r) { r.wr_Frequency = 30000; }, +[](WaveformRequest& r) { r.wr_Millis = 0; },
-                   +[](WaveformRequest& r) { r.wr_Percent = 101; }}) {
-    WaveformRequest r;
-    bad(r);
-    EXPECT_EQ(GenerateWaveform(r), nullptr);
-  }
-}
 
 }  // namespace
 

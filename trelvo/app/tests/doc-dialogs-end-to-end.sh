@@ -62,3 +62,23 @@ if not all(8 <= r <= 12 or 20 <= r <= 24 for r in runs[1:]):
     sys.exit("FAIL: the time code has runs of %s samples" % sorted(set(runs)))
 print("SMPTE time code of %d changes written by the generator" % len(runs))
 PY
+generated="$(head -1 "$work/generator-path.txt")GENERATOR.WAV"
+[[ -s "$generated" ]] || { echo "FAIL: the waveform generator wrote no WAV ($generated)"; cat "$work/generator-path.txt"; exit 1; }
+samples=$(soxi -s "$generated") || exit 1
+[[ "$samples" == 44100 ]] || { echo "FAIL: the generated WAV holds $samples samples, not 44100"; exit 1; }
+/usr/bin/python3 - "$generated" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+w = wave.open(sys.argv[1])
+if (w.getnchannels(), w.getframerate(), w.getsampwidth()) != (2, 44100, 2):
+    sys.exit("FAIL: the generated WAV is %d channels, %d Hz, %d bytes" % (w.getnchannels(), w.getframerate(), w.getsampwidth()))
+v = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, 2).astype(float)
+if not np.array_equal(v[:, 0], v[:, 1]):
+    sys.exit("FAIL: the sides of the generated sine differ")
+spectrum = np.abs(np.fft.rfft(v[:, 0] * np.hanning(len(v))))
+peak = np.argmax(spectrum) * 44100.0 / len(v)
+level = 20 * np.log10(np.max(np.abs(v[:, 0])) / 32768.0)
+if abs(peak - 1000.0) > 1.0 or abs(level + 6.0) > 0.05:
+    sys.exit("FAIL: the generated sine peaks at %.1f Hz, %.2f dB" % (peak, level))
+print("the waveform generator wrote 44100 samples of sine at %.1f Hz, %.2f dB" % (peak, level))
+PY

@@ -42,6 +42,8 @@
 #include "trelvo/store/PartFiles.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/VipLinks.h"
 
@@ -150,22 +152,29 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   b->pi_Changes = 0;
   b->pi_Edited = 0;
 
-  // The waveform generator: its dialog with the defaults, OK; a new
-  // project in its own window.
+  // The waveform generator from the VIP: its dialog with the defaults, OK,
+  // the offered file name taken; the new project becomes an object of the
+  // VIP at its cursor.
+  LONG objects = 0;
+  for (LONG t = 0; Track(vip, t); ++t) objects += Track(vip, t)->si_ObjectCount;
   DialogUser maker;
   maker.Start("^Waveform Generator", [](DialogUser& u) {
     Shot("waveform-generator.png");
-    if (u.Do("key Return")) u.WaitClosed();
+    if (!u.Do("key Return") || !u.WaitClosed()) return;
+    DialogUser namer;
+    namer.Start("Filename for new Project", {"key Return"}, gWork + "/generator-name.png");
   });
   RunProjectCommand(vip, 33279);
+  ProjektInfo* made = nullptr;
+  PumpUntil([&] { return (made = FindProject("GENERATOR.HDP", FIND_WAVE, 0, nullptr)) != nullptr; }, 30);
   maker.Join();
   ASSERT_FALSE(maker.Window().empty()) << "the waveform generator did not show";
-  ProjektInfo* made = nullptr;
-  for (auto* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
-    if (std::strncmp(w->pi_Name, "Generator", 9) == 0) made = w;
   ASSERT_NE(made, nullptr) << "no generated project";
-  EXPECT_NE(GetProjectFrame(made), nullptr);
-  EXPECT_EQ(made->pi_Length, 44100);
+  EXPECT_EQ(GetProjectFrame(made), nullptr);
+  EXPECT_EQ(made->pi_Length, 441000);
+  LONG after = 0;
+  for (LONG t = 0; Track(vip, t); ++t) after += Track(vip, t)->si_ObjectCount;
+  EXPECT_EQ(after, objects + 1) << "the generated project was not placed into the VIP";
   Settle();
   Shot("generated.png");
   made->pi_Changes = 0;

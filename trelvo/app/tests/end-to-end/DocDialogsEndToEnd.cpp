@@ -5,7 +5,7 @@
 // as the WAV's cue points. Mixer Setup on a two-track virtual project,
 // with four tracks typed into its dialog, leaves the project with four
 // tracks. The SMPTE generator, with a length typed into its dialog, writes
-// a new project of time code; the filter dialog filters the WAV. Screenshots of the dialogs go to $E2E_WORK.
+// a new project of time code, the waveform generator a second of sine; the filter dialog filters the WAV. Screenshots of the dialogs go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -121,23 +121,89 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     std::ofstream(gWork + "/smpte-path.txt") << made->pi_Folder << "\n";
   }
 
-  // The filter dialog on the marked WAV with its high-pass switched on:
-  // Return applies it.
+  // The filter dialog on the marked WAV: 5000 typed into the high-pass
+  // frequency, its "active" box clicked with the mouse, Return applies it.
   {
-    g_Settings.PassSelect = 4;
-    g_Settings.HighPassCenter = 5000;
+    g_Settings.PassSelect = 0;
+    g_Settings.HighPassCenter = 1000;
     const LONG changes = wave->pi_Changes;
     DialogUser user;
-    user.Start("^Filter$", {"key Return"}, gWork + "/filter.png");
+    user.Start("^Filter$", [](DialogUser& u) {
+      HWND dialog = FindWindow(nullptr, "Filter");
+      if (!dialog || !u.Do("key ctrl+a") || !u.Do("type 5000")) return;
+      POINT origin{0, 0};
+      ClientToScreen(dialog, &origin);
+      RECT box{};
+      GetWindowRect(GetDlgItem(dialog, 214), &box);
+      const LONG x = (box.left + box.right) / 2 - origin.x, y = (box.top + box.bottom) / 2 - origin.y;
+      if (!u.Do("mousemove --window " + u.Window() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"))
+        return;
+      xsession::Screenshot(gWork + "/filter.png");
+      if (u.Do("key Return")) u.WaitClosed();
+    });
     GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32936, 0);
     const bool filtered = PumpUntil([&] { return wave->pi_Changes > changes; }, 20);
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "the filter showed no dialog";
     EXPECT_TRUE(filtered) << "the filter changed nothing";
+    EXPECT_EQ(g_Settings.PassSelect, 4);
+    EXPECT_EQ(g_Settings.HighPassCenter, 5000);
     Settle();
     Shot("filtered.png");
     wave->pi_Changes = 0;
     wave->pi_Edited = 0;
+  }
+  // The range editor on the WAV: a start of 1000 samples typed and left,
+  // then a length of 44100 samples three fields on; Return keeps the range.
+  {
+    wave->pi_RangeInfo.ri_Left = wave->pi_RangeInfo.ri_Right = 0;
+    DialogUser user;
+    user.Start("^Range Editor$", [](DialogUser& u) {
+      if (!u.Do("key ctrl+a") || !u.Do("type 1000") || !u.Do("key Tab Tab Tab Tab") || !u.Do("key ctrl+a") ||
+          !u.Do("type 44100") || !u.Do("key Tab"))
+        return;
+      xsession::Screenshot(gWork + "/range-editor.png");
+      if (u.Do("key Return")) u.WaitClosed();
+    });
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32937, 0);
+    const bool ranged = PumpUntil([&] {
+      return wave->pi_RangeInfo.ri_Left == 1000 && wave->pi_RangeInfo.ri_Right == 45100 && user.Finished();
+    }, 20);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the range editor showed no dialog";
+    EXPECT_TRUE(ranged) << "the range is " << wave->pi_RangeInfo.ri_Left << ".." << wave->pi_RangeInfo.ri_Right;
+    Settle();
+    Shot("ranged.png");
+  }
+  // The waveform generator from the WAV's window: one second typed into
+  // its length, the sine at 1000 Hz and -6 dB of its defaults, the offered
+  // name taken in the hard-disk folder; the new project opens in its own
+  // window.
+  {
+    host::CopyBounded(g_Settings.HDDirectory, sizeof g_Settings.HDDirectory, (gWork + "/").c_str());
+    DialogUser user;
+    user.Start("^Waveform Generator$", [](DialogUser& u) {
+      if (!u.Do("key ctrl+a") || !u.Do("type 44100") || !u.Do("key Tab")) return;
+      xsession::Screenshot(gWork + "/waveform-generator.png");
+      if (!u.Do("key Return") || !u.WaitClosed()) return;
+      DialogUser namer;
+      namer.Start("Filename for new Project", {"key Return"}, gWork + "/generator-name.png");
+    });
+    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 33279, 0);
+    ProjektInfo* made = nullptr;
+    PumpUntil([&] {
+      made = FindProject("GENERATOR.HDP", FIND_WAVE, 0, nullptr);
+      return made != nullptr && GetProjectFrame(made) != nullptr;
+    }, 30);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "the waveform generator showed no dialog";
+    ASSERT_NE(made, nullptr) << "no generated project";
+    EXPECT_EQ(made->pi_Length, 44100);
+    Settle();
+    Shot("generated-sine.png");
+    std::ofstream(gWork + "/generator-path.txt") << made->pi_Folder << "\n";
+    made->pi_Changes = 0;
+    made->pi_Edited = 0;
   }
   vip->pi_Changes = 0;
   vip->pi_Edited = 0;

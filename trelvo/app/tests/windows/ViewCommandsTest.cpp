@@ -35,6 +35,7 @@
 #include "trelvo/settings/GridDialogs.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/arrange/RangeDialogs.h"
+#include "trelvo/app/RangeEditor.h"
 #include "trelvo/settings/ViewDialogs.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectList.h"
@@ -512,13 +513,23 @@ TEST_F(ViewCommandsTest, DrawModesNamedMarkerAndTheRangeEditor) {
 
   // The range editor in samples: OK makes the range, Cancel leaves it.
   w->pi_TimeFormat = TF_SAMPLES;
-  host::test::PushDialogAnswer(IDD_RANGE_EDITOR,
-                               {IDOK, {{IDC_RANGE_EDITOR_START, "1000"}, {IDC_RANGE_EDITOR_END, "5000"}}, {}});
+  auto typed = [](HWND d, int id, const char* text) {
+    SetDlgItemText(d, id, text);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+  };
+  host::test::PushDialogScript(IDD_RANGE_EDITOR_DIALOG, [&](HWND d) {
+    typed(d, IDC_RE_START_SAMPLES, "1000");
+    typed(d, IDC_RE_END_SAMPLES, "5000");
+    host::test::ClickButton(d, IDOK);
+  });
   Command(w, 32937);
   EXPECT_EQ(std::min(w->pi_RangeInfo.ri_Left, w->pi_RangeInfo.ri_Right), 1000);
   EXPECT_EQ(std::max(w->pi_RangeInfo.ri_Left, w->pi_RangeInfo.ri_Right), 5000);
-  host::test::PushDialogAnswer(IDD_RANGE_EDITOR,
-                               {IDCANCEL, {{IDC_RANGE_EDITOR_START, "2"}, {IDC_RANGE_EDITOR_END, "3"}}, {}});
+  host::test::PushDialogScript(IDD_RANGE_EDITOR_DIALOG, [&](HWND d) {
+    typed(d, IDC_RE_START_SAMPLES, "2");
+    typed(d, IDC_RE_END_SAMPLES, "3");
+    host::test::ClickButton(d, IDCANCEL);
+  });
   Command(w, 32937);
   EXPECT_EQ(std::max(w->pi_RangeInfo.ri_Left, w->pi_RangeInfo.ri_Right), 5000);
   w->pi_Edited = 0;
