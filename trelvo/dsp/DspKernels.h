@@ -3,7 +3,9 @@
 //   channel is framed into blocks of the FFT size (square-root Hann window
 //   for analysis and synthesis, half-block hop), every block is
 //   transformed, the denoiser subtracts the channel's noise print scaled by
-//   the strength and mixes the dry spectrum back at the mix depth (dB), the
+//   the strength, cleans the gains of musical noise (isolated-peak gate,
+//   attack/release over time, averaging across bins: GainPostProcess.h) and
+//   mixes the dry spectrum back at the mix depth (dB), the
 //   dehisser subtracts a flat hiss level, the FFT filter multiplies by its
 //   curve; the blocks are transformed back and overlapped. The output lags
 //   the input by the start-up length (4096 samples, 8192 at precision 8).
