@@ -2,7 +2,8 @@
 // 60 s of 16-bit stereo at 44.1 kHz (a 300-3000 Hz sweep at -6 dB plus
 // white noise at -26 dB) with the same noise-only sample for the profile
 // (5 s, made apart from the mix's noise). Ours runs with the settings the
-// dialog opens with; sox with its profile at 0.21. Three lines: the time
+// dialog opens with but full depth and static smoothing 1; sox with its
+// profile at 0.21. Three lines: the time
 // (sox's profile taken beforehand, ours analyses inside the run), the SNR
 // gain against the clean sweep, and the log-spectral distance to it (2048
 // points, Hann, 75 % overlap; lower is closer). ratio: time and distance
@@ -135,6 +136,11 @@ int main() {
   if (!target || !noiseProject) return Fail("no projects");
   ApplyNoiseReductionDefaults();
   ApplyNoisePresetRow(g_NoiseReduction.Presnoise, g_NoiseReduction.Presaudio);  // the dialog's first showing
+  // Full depth and the least static smoothing, as the end-to-end test sets
+  // them: the across-bin average of Smooth 4 also lowers a lone tone (the
+  // sweep) by about 5.5 dB, and mix 20 keeps a fifth of the noise.
+  g_NoiseSmoothing.Smooth = 1;
+  g_NoiseSmoothing.MixVex50 = 40;
   if (!AllocNoiseReductionBuffers()) return Fail("no buffers");
   g_Engine.enginePreview = 0;
   g_NoiseReduction.profileStale = 1;

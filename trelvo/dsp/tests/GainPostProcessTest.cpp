@@ -32,10 +32,14 @@ TEST(GainPostProcessTest, IsolatedPeaksAreGatedBelowTheirThreshold) {
       {"two bins: level plus half the next", -65.0f, {300, 301}, 8.0f, 6.0f, {}},
       {"two bins below offset + 85", -65.0f, {300, 301}, 8.0f, 2.0f, {300, 301}},
       {"three open bins are no peak", -65.0f, {300, 301, 302}, 1.0f, 1.0f, {}},
-      {"below the first tested bin", -65.0f, {20}, 1.0f, 0.0f, {}},
+      {"below the first tested bin", -65.0f, {31}, 1.0f, 0.0f, {}},
+      {"the first tested bin (2 x n/128)", -65.0f, {32}, 1.0f, 0.0f, {32}},
+      {"the last tested bin (h - 3)", -65.0f, {1021}, 1.0f, 0.0f, {1021}},
+      {"after the last tested bin", -65.0f, {1022}, 1.0f, 0.0f, {}},
   };
   for (const GateCase& c : cases) {
-    std::vector<float> in(kH, 0.0f), out(kH, -1.0f), level(kH, 1.0f);
+    // Closed bins at the limit 0.00001 (as the gate itself leaves them).
+    std::vector<float> in(kH, 0.00001f), out(kH, -1.0f), level(kH, 1.0f);
     for (int k : c.open) in[k] = 0.5f;
     level[c.open[0]] = c.level0;
     if (c.open.size() > 1) level[c.open[1]] = c.level1;
@@ -49,27 +53,31 @@ TEST(GainPostProcessTest, IsolatedPeaksAreGatedBelowTheirThreshold) {
 }
 
 TEST(GainPostProcessTest, AverageAcrossBinsJoinsSharedBlocksAtTheirPositions) {
-  // b = 3: blocks of 6 bins sharing their edge bins close at i = 6, 11, 16, ...
-  // (6 + 5j); a block's mean lies at i - (b/2 + 1) = i - 2.
+  // b = 4: blocks of 8 bins sharing their edge bins close at i = 8, 15, 22,
+  // ... (8 + 7j); a block's mean lies at i - (b/2 + 1) = i - 3.
   std::vector<float> in(kH, 0.0f), out(kH, -7.0f);
   in[500] = 8.0f;
-  AverageGainAcrossBins(in.data(), out.data(), kN, 3);
-  EXPECT_FLOAT_EQ(out[499], 8.0f / 6.0f);  // the block 496 ... 501
-  EXPECT_FLOAT_EQ(out[494], 0.0f);
-  EXPECT_FLOAT_EQ(out[504], 0.0f);
-  EXPECT_NEAR(out[497], 8.0f / 6.0f * 3.0f / 5.0f, 1e-6);
-  EXPECT_NEAR(out[502], 8.0f / 6.0f * 2.0f / 5.0f, 1e-6);
-  // The last block closes at 1021 (position 1019): the bins after it keep out's values.
-  EXPECT_FLOAT_EQ(out[1019], 0.0f);
-  EXPECT_FLOAT_EQ(out[1020], -7.0f);
+  AverageGainAcrossBins(in.data(), out.data(), kN, 4);
+  EXPECT_FLOAT_EQ(out[502], 1.0f);  // the block 498 ... 505
+  EXPECT_FLOAT_EQ(out[495], 0.0f);
+  EXPECT_FLOAT_EQ(out[509], 0.0f);
+  EXPECT_NEAR(out[499], 4.0f / 7.0f, 1e-6);
+  EXPECT_NEAR(out[505], 4.0f / 7.0f, 1e-6);
+  // The last block closes at 1023 (position 1020): the bins after it keep out's values.
+  EXPECT_FLOAT_EQ(out[1020], 0.0f);
+  EXPECT_FLOAT_EQ(out[1021], -7.0f);
   EXPECT_FLOAT_EQ(out[1023], -7.0f);
 
-  // A constant stays constant; the lowest n/128 + 1 bins are the input's.
-  std::vector<float> ramp(kH), flat(kH, 0.0f);
-  for (int k = 0; k < kH; ++k) ramp[k] = k < 20 ? static_cast<float>(k) : 1.0f;
-  AverageGainAcrossBins(ramp.data(), flat.data(), kN, 2);
-  for (int k = 0; k <= kN / 128; ++k) EXPECT_FLOAT_EQ(flat[k], ramp[k]) << k;
-  for (int k = 40; k < 1000; ++k) EXPECT_FLOAT_EQ(flat[k], 1.0f) << k;
+  // b = 19 on a constant 1: the first block holds in[0 ... 38] (39 values
+  // over 38) at 28 and is joined from the start point (10, 0); the lowest
+  // n/128 + 1 bins are the input's; later blocks give the constant.
+  std::vector<float> ones(kH, 1.0f), flat(kH, 0.0f);
+  AverageGainAcrossBins(ones.data(), flat.data(), kN, 19);
+  for (int k = 0; k <= kN / 128; ++k) EXPECT_FLOAT_EQ(flat[k], 1.0f) << k;
+  EXPECT_FLOAT_EQ(flat[28], 39.0f / 38.0f);
+  EXPECT_NEAR(flat[19], 0.5f * 39.0f / 38.0f, 1e-6);
+  for (int k = 65; k <= 990; ++k) EXPECT_FLOAT_EQ(flat[k], 1.0f) << k;  // the last block closes at 1000
+  EXPECT_FLOAT_EQ(flat[991], 0.0f);
 }
 
 TEST(GainPostProcessTest, FineAverageUsesSeparateBlocksAndMayRunInPlace) {
