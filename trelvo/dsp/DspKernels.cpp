@@ -306,6 +306,16 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   for (LONG i = 0; i < n; ++i) block[i] *= back;
 }
 
+bool SetDenoiserSmoothing(TDspEngineContext* ctx, SHORT attack, SHORT release, SHORT smooth) {
+  SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
+  if (!s) return false;
+  s->Attack = std::clamp<SHORT>(attack, 0, 100);
+  s->Release = std::clamp<SHORT>(release, 0, 100);
+  s->Smooth = std::clamp<SHORT>(smooth, 0, 20);
+  s->resetSmoothing = 1;
+  return true;
+}
+
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,
                        float* analysis) {
   constexpr LONG n = 2048, hop = 1024;

@@ -38,6 +38,10 @@ void RunSpectralKernel(TDspEngineContext* context, DWORD options);
 // (0 or 1): the stages of the denoiser, dehisser and filter.
 void ProcessDenoisDehissBlock(TDspEngineContext* context, float* block, LONG n, LONG channel);
 
+// The denoiser's gain smoothing of the context (attack and release 0-100,
+// static smoothing 0-20); false while the kernel has no state.
+bool SetDenoiserSmoothing(TDspEngineContext* context, SHORT attack, SHORT release, SHORT smooth);
+
 // The mean magnitude per bin (the first 1024 bins; n = 2048) of a stereo or
 // mono sample on the 16-bit scale into `spectrum1` (left) and `spectrum2`
 // (right, or a copy of the left), their mean into `analysis`. False for no

@@ -109,7 +109,7 @@ TEST_F(NoiseReductionTest, StrengthFromCoarseAndFineParts) {
 TEST_F(NoiseReductionTest, AnalysisFramingLengthsAndPrecisionCodes) {
   const struct {
     LONG n, code, M, T, taps;  // taps 2c + 1 with c = (M - 1) / 2
-  } framings[] = {{4096, 3, 4096, 1365, 4095}, {4096, 8, 16384, 2048, 16383}, {2048, 4, 2047, 512, 2047},
+  } framings[] = {{4096, 3, 4096, 1365, 4095}, {2048, 3, 2048, 683, 2047}, {4096, 8, 16384, 2048, 16383}, {2048, 4, 2047, 512, 2047},
                   {2048, 10, 3071, 1536, 3071}, {2048, 7, 8192, 1170, 8191}, {8192, 2, 32768, 4096, 32767}};
   for (const auto& f : framings) {
     NoiseAnalysisFraming fr{};
