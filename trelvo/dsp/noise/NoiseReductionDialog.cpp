@@ -432,7 +432,6 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
     }
     case IDCANCEL:
       if (!StopPreview()) return TRUE;
-      g_Curves.curvesFirstUse = 0;
       FreeFftFilterBuffers();
       FreeNoiseReductionBuffers();
       EndDialog(dialog, IDCANCEL);
