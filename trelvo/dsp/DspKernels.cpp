@@ -13,6 +13,7 @@
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
+#include "trelvo/dsp/noise/GainPostProcess.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/engine/ObjectRender.h"
 #include "host/kernel/Sync.h"
@@ -32,6 +33,10 @@ struct SpectralKernelState {
   // prints' scale (the same noise energy) for the stages and back.
   float blockScale = 1.0f;
   DspArray dry{}, gains{};
+  // The denoiser stage's arrays (h floats each) and its gain smoothing.
+  DspArray magnitudes{}, gainScratch{}, subtracted{}, magnitudeCopy{}, previousGains[2]{};
+  SHORT Attack = 1, Release = 10, Smooth = 1, gateOffset = -65;
+  SHORT resetSmoothing = 1;  // the time smoother's state is reloaded from the next gains
   SpectralFrameEngine engine;
   DspArray queue{};  // interleaved stereo input, 16-bit or float as the buffer
   LONG queueBytes = 0, queueHead = 0, queueFill = 0;
@@ -52,6 +57,9 @@ namespace {
 void FreeArrays(SpectralKernelState* s) {
   DspArrayFree(&s->dry);
   DspArrayFree(&s->gains);
+  for (DspArray* a : {&s->magnitudes, &s->gainScratch, &s->subtracted, &s->magnitudeCopy, &s->previousGains[0],
+                      &s->previousGains[1]})
+    DspArrayFree(a);
   DspArrayFree(&s->queue);
   s->engine.Release();
 }
@@ -119,6 +127,9 @@ bool SpectralKernelAlloc(TDspEngineContext* ctx) {
   s->n = n;
   s->queueBytes = static_cast<LONG>(sizeof(float)) * 2 * (kChunkFrames + 2 * n);
   bool ok = DspArrayAlloc(&s->dry, n + 2) && DspArrayAlloc(&s->gains, n / 2) &&
+            DspArrayAlloc(&s->magnitudes, n / 2) && DspArrayAlloc(&s->gainScratch, n / 2) &&
+            DspArrayAlloc(&s->subtracted, n / 2) && DspArrayAlloc(&s->magnitudeCopy, n / 2) &&
+            DspArrayAlloc(&s->previousGains[0], n / 2) && DspArrayAlloc(&s->previousGains[1], n / 2) &&
             DspArrayAlloc(&s->queue, s->queueBytes / static_cast<LONG>(sizeof(float)));
   SpectralFrameEngine& e = s->engine;
   e.resolution = n;
@@ -145,6 +156,7 @@ void SpectralKernelStart(TDspEngineContext* ctx, LONG) {
   SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
   if (!s || !s->n) return;
   s->queueHead = s->queueFill = 0;
+  s->resetSmoothing = 1;
   s->engine.precision = ctx->FrameSetup->Precision;
   s->engine.reinitRequest = 1;
   if (s->engine.Start(2 * kChunkFrames)) MatchPrintScale(s);
@@ -175,36 +187,70 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   for (LONG i = 0; i < n; ++i) block[i] *= s->blockScale;
   RealFft(block, n);
 
-  // Denoiser stage.
+  // Denoiser stage: the noise print subtracted with the over-subtraction
+  // factor, the gains cleaned of musical noise, then the mix depth.
   const float* print = p->DspGetFloatBuffer(channel == 0 ? "NBQKanal1" : "NBQKanal2");
   if (p->DspGetDenoiserParam("bypflag") == 0.0f && print) {
     const float A = p->DspGetDenoiserParam("ampfaktor");
-    const float M = p->DspGetDenoiserParam("mix");
     const float O = 0.4f * std::pow(2.0f, 0.05f * A);
-    const float u = std::pow(10.0f, -M / 20.0f), v = 1.0f - u;
-    const bool inverse = p->DspGetDenoiserParam("inversflag") == 1.0f;
-    const bool subBass = p->DspGetDenoiserParam("SubBassFilterFlag") == 1.0f;
     float* dry = s->dry.data;
     float* g = s->gains.data;
+    float* mag = s->magnitudes.data;
+    float* sub = s->subtracted.data;
+    float* scratch = s->gainScratch.data;
+    float* previous = s->previousGains[channel == 1 ? 1 : 0].data;
     for (LONG k = 0; k < h; ++k) {
       float& re = block[2 * k];
       float& im = block[2 * k + 1];
       if (re == 0.0f) re = 0.0001f;
       if (im == 0.0f) im = 0.0001f;
+      mag[k] = re * re + im * im;
+    }
+    nspsbSqrt1(mag, static_cast<int>(h));
+    for (LONG k = 0; k < h; ++k) {
+      float& re = block[2 * k];
+      float& im = block[2 * k + 1];
       dry[2 * k] = re;
       dry[2 * k + 1] = im;
-      float m = std::sqrt(re * re + im * im);
-      if (m == 0.0f) m = 1e-12f;
+      if (mag[k] == 0.0f) mag[k] = 1e-12f;
       // The print holds 1024 bins; other sizes read it stretched.
       const float np = print[std::min<LONG>(k * kNoisePrintBins / h, kNoisePrintBins - 1)];
-      float gk = (m - O * np) / m;
-      if (!(gk > 0.0f)) {
+      const float d = mag[k] - O * np;
+      float gk = d / mag[k];
+      sub[k] = d;
+      if (!(gk > 0.0f)) {  // a value that is not a number included
+        sub[k] = 0.0f;
         gk = 0.0f;
+        mag[k] = 0.01f;
         re = im = 0.01f;
       }
       g[k] = gk;
     }
-    if (subBass) g[0] = g[1] = g[2] = 0.00001f;
+    const int nn = static_cast<int>(n);
+    if (s->Smooth > 0) {
+      std::memcpy(scratch, g, sizeof(float) * static_cast<size_t>(h));
+      const float offset = n == 8192   ? static_cast<float>(s->gateOffset + s->Smooth)
+                           : n == 4096 ? static_cast<float>(s->gateOffset + s->Smooth - 15)
+                                       : -1000.0f;
+      RemoveIsolatedGainPeaks(scratch, g, sub, nn, offset);
+    }
+    if (s->Attack > 0 || s->Release > 0) {
+      std::memcpy(s->magnitudeCopy.data, mag, sizeof(float) * static_cast<size_t>(h));
+      if (s->resetSmoothing == 1) {
+        std::memcpy(previous, g, sizeof(float) * static_cast<size_t>(h));
+        s->resetSmoothing = 0;
+      }
+      std::memcpy(scratch, g, sizeof(float) * static_cast<size_t>(h));
+      SmoothGainOverTime(scratch, g, previous, nn, s->Attack, s->Release);
+    }
+    if (s->Smooth > 1) {
+      std::memcpy(scratch, g, sizeof(float) * static_cast<size_t>(h));
+      AverageGainAcrossBins(scratch, g, nn, std::max<int>(s->Smooth - 1, 0));
+    }
+    const float M = p->DspGetDenoiserParam("mix");
+    const float u = std::pow(10.0f, -M / 20.0f), v = 1.0f - u;
+    if (p->DspGetDenoiserParam("SubBassFilterFlag") == 1.0f) g[0] = g[1] = g[2] = 0.00001f;
+    const bool inverse = p->DspGetDenoiserParam("inversflag") == 1.0f;
     for (LONG k = 0; k < h; ++k) {
       float& re = block[2 * k];
       float& im = block[2 * k + 1];
@@ -258,6 +304,16 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   CcsFftInverse2(block, n, 1.0f, 1.0f, 1.0f);
   const float back = 1.0f / s->blockScale;
   for (LONG i = 0; i < n; ++i) block[i] *= back;
+}
+
+bool SetDenoiserSmoothing(TDspEngineContext* ctx, SHORT attack, SHORT release, SHORT smooth) {
+  SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
+  if (!s) return false;
+  s->Attack = std::clamp<SHORT>(attack, 0, 100);
+  s->Release = std::clamp<SHORT>(release, 0, 100);
+  s->Smooth = std::clamp<SHORT>(smooth, 0, 20);
+  s->resetSmoothing = 1;
+  return true;
 }
 
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,

@@ -3,7 +3,9 @@
 //   channel is framed into blocks of the FFT size (square-root Hann window
 //   for analysis and synthesis, half-block hop), every block is
 //   transformed, the denoiser subtracts the channel's noise print scaled by
-//   the strength and mixes the dry spectrum back at the mix depth (dB), the
+//   the strength, cleans the gains of musical noise (isolated-peak gate,
+//   attack/release over time, averaging across bins: GainPostProcess.h) and
+//   mixes the dry spectrum back at the mix depth (dB), the
 //   dehisser subtracts a flat hiss level, the FFT filter multiplies by its
 //   curve; the blocks are transformed back and overlapped. The output lags
 //   the input by the start-up length (4096 samples, 8192 at precision 8).
@@ -35,6 +37,10 @@ void RunSpectralKernel(TDspEngineContext* context, DWORD options);
 // Processes one block of n samples (n + 2 floats) in place for `channel`
 // (0 or 1): the stages of the denoiser, dehisser and filter.
 void ProcessDenoisDehissBlock(TDspEngineContext* context, float* block, LONG n, LONG channel);
+
+// The denoiser's gain smoothing of the context (attack and release 0-100,
+// static smoothing 0-20); false while the kernel has no state.
+bool SetDenoiserSmoothing(TDspEngineContext* context, SHORT attack, SHORT release, SHORT smooth);
 
 // The mean magnitude per bin (the first 1024 bins; n = 2048) of a stereo or
 // mono sample on the 16-bit scale into `spectrum1` (left) and `spectrum2`

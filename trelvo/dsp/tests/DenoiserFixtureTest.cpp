@@ -13,6 +13,7 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspKernels.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class DenoiserFixture : public ::testing::Test {
   static bool ok_;
 
   // The reduction in dB of the noise floor and the sine's change, for a depth.
-  void Measure(float mix, float* floor, float* level) {
+  void Measure(float mix, float* floor, float* level, SHORT smooth = -1) {
     std::vector<float> print = ReadRaw(Temp("print.f32"));
     std::vector<float> input = ReadRaw(Temp("mix.f32"));
     ASSERT_GT(input.size(), 44100u * 10);
@@ -67,9 +68,14 @@ class DenoiserFixture : public ::testing::Test {
 
     c->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
     std::vector<float> output = input;
+    bool smoothingSet = smooth < 0;
     const size_t block = 2 * 1024;
-    for (size_t at = 0; at + block <= output.size(); at += block)
+    for (size_t at = 0; at + block <= output.size(); at += block) {
       ASSERT_EQ(c->FillAudioBuffer(output.data() + at, static_cast<DWORD>(block * 4)), EFFECT_OK);
+      // The kernel's state exists once the first buffer ran: the smoothing from then on.
+      if (!smoothingSet) smoothingSet = SetDenoiserSmoothing(c->GetEngine()->Context, 1, 10, smooth);
+    }
+    ASSERT_TRUE(smoothingSet);
     c->CloseEffect();
     FILE* f = std::fopen(Temp("out.f32").c_str(), "wb");
     std::fwrite(output.data(), 4, output.size(), f);
@@ -93,6 +99,25 @@ TEST_F(DenoiserFixture, NoiseFloorFallsByTheDepthAndTheSineStays) {
     std::printf("depth %.0f dB: the noise floor fell %.2f dB, the sine changed %.2f dB\n", mix, floor, level);
     EXPECT_NEAR(floor, mix, 1.5f) << "mix " << mix;
     EXPECT_NEAR(level, 0.0f, 0.5f) << "mix " << mix;
+  }
+}
+
+// Static smoothing averages the gains across 2 (Smooth - 1) bins: at 12 a
+// lone sine loses part of its gain to the silent bins around it, at 1 the
+// gains are not averaged.
+TEST_F(DenoiserFixture, StaticSmoothingAveragesTheGainsAcrossBins) {
+  if (!ok_) GTEST_SKIP() << "sox could not make the fixture";
+  const struct {
+    SHORT smooth;
+    float lowestLevel, highestLevel;
+  } cases[] = {{1, -0.5f, 0.5f}, {12, -20.0f, -3.0f}};
+  for (const auto& c : cases) {
+    float floor = 0, level = 0;
+    Measure(20.0f, &floor, &level, c.smooth);
+    std::printf("smoothing %d: the noise floor fell %.2f dB, the sine changed %.2f dB\n", c.smooth, floor, level);
+    EXPECT_GT(floor, 15.0f) << "smoothing " << c.smooth;
+    EXPECT_GE(level, c.lowestLevel) << "smoothing " << c.smooth;
+    EXPECT_LE(level, c.highestLevel) << "smoothing " << c.smooth;
   }
 }
 

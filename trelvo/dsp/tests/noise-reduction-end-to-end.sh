@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The spectral noise reduction of a marked range under a virtual X display,
+# bare or with openbox (second argument "openbox"): noise.wav (white noise)
+# and noisy.wav (a 300-3000 Hz sweep mixed with that noise) are made, noisy.wav is opened, a
+# range of noisy.wav is marked with the mouse, "Noise Reduction..." is
+# picked from the bar's "Effects" menu, noise.wav is loaded as the noise
+# sample with the dialog's "Load", "Play / Stop" previews while playing (the file audio device
+# writes what played) and stops, OK applies it with an undo step and File
+# "Save Project" writes the WAV. numpy on the saved file: inside the range
+# the noise floor away from the sweep drops by at least 15 dB, the sweep
+# stays; outside the range nothing changed; the preview played the range
+# with less noise; Undo and another save give the original back; Escape
+# closes the dialog opened again without processing. Exits 77 (skipped)
+# when Xvfb, xdotool, sox or python3 (or openbox) is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+watch_drawing
+
+sox -R -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 3 whitenoise vol 0.05 || exit 1
+sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth 3 sine 300-3000 vol 0.5 || exit 1
+sox -m -v 1 "$work/sweep.wav" -v 1 "$work/noise.wav" "$work/noisy.wav" || exit 1
+cp "$work/noisy.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+# Real time: the preview plays while the dialog takes its clicks.
+export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
+bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
+
+"$program" "$work/noisy.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "noisy.HDP")
+[[ -n "$window" ]] || fail "no window shows noisy.wav"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window"
+window_origin "$frame" || fail "the main window has no place on the screen"
+menu_key() { bar_menu "$frame" "$@"; }
+saved_after() { written_after "$work/noisy.wav" "$@"; }
+open_dialog() {
+  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
+  # Its ninth item, "Noise Reduction...".
+  for _ in 1 2 3 4 5 6 7 8 9; do xkey "$frame" Down; done
+  shot "menu$1"
+  xkey "$frame" Return
+  dialog=$(find_window "^Noise Reduction - destructive$")
+  [[ -n "$dialog" ]] || fail "the noise reduction dialog does not open"
+  settle "$dialog"
+}
+
+# A range over the middle of the lane.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+y=$((Y + 167))
+xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+shot range
+
+open_dialog 1
+shot dialog
+# The noise sample from a file: "Load" beside the list, noise.wav typed.
+click_control "$dialog" 998 || fail "the dialog has no Load button for the noise sample"
+files=$(find_window "^Load RAM Project")
+[[ -n "$files" ]] || fail "Load opens no file dialog"
+xkey "$files" ctrl+a
+xtype "$files" "$work/noise.wav"
+xkey "$files" Return
+wait_gone "$files" || fail "the file dialog stays open"
+settle "$dialog"
+shot chosen
+# The mix fader to the bottom of its travel: full reduction (the "-dB" box shows 100).
+click_control "$dialog" 994 || fail "the dialog has no mix fader"
+xkey "$dialog" Home
+wait_until 5 shows "$dialog" Edit '100' || fail "the mix fader did not go to full reduction"
+# Static filter smoothing 1: the across-bin average of wider settings also
+# lowers a lone tone such as the sweep.
+click_control "$dialog" 997 || fail "the dialog has no smoothing fader"
+xkey "$dialog" End Up
+wait_until 5 shows "$dialog" Edit '1' || fail "the smoothing fader did not go to 1"
+click_control "$dialog" 491 || fail "the dialog has no Play / Stop button"
+# Two seconds played (16-bit mono) while the dialog stays open.
+wait_until 30 bigger "$work/out.wav.partial" 176400 || fail "the preview does not play"
+shot preview
+click_control "$dialog" 491 || fail "Play / Stop cannot be clicked again"
+wait_played "$work/out.wav" || fail "the preview played nothing"
+cp "$work/out.wav" "$work/preview.wav"
+click_control "$dialog" 1 || fail "the dialog has no OK button"
+wait_gone "$dialog" 60 || fail "the dialog stays after OK"
+settle "$window"
+shot applied
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the noise reduction"
+cp "$work/noisy.wav" "$work/processed.wav"
+menu_key 46 u
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/noisy.wav" "$work/undone.wav"
+# Opened again: Escape closes it without processing.
+open_dialog 2
+shot reopened
+xkey "$dialog" Escape
+wait_gone "$dialog" || fail "Escape does not close the dialog"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
+import sys
+import numpy as np
+import soundfile as sf
+ref, rate = sf.read(sys.argv[1], dtype="float64")
+out, _ = sf.read(sys.argv[2], dtype="float64")
+undone, _ = sf.read(sys.argv[3], dtype="float64")
+preview, _ = sf.read(sys.argv[4], dtype="float64")
+if out.shape != ref.shape:
+    sys.exit("FAIL: the processed WAV has %s frames, the original %s" % (out.shape, ref.shape))
+changed = np.nonzero(out != ref)[0]
+if len(changed) < 8192:
+    sys.exit("FAIL: the noise reduction changed %d frames only" % len(changed))
+a, b = changed[0], changed[-1] + 1
+n = 2048
+
+def floors(x, lo, hi):
+    """Noise floor (dB) away from the sweep: per frame, the bins above 4 kHz,
+    and the in-band bins more than 200 Hz from the frame's peak."""
+    high, band, peak = [], [], []
+    w = np.hanning(n)
+    f = np.fft.rfftfreq(n, 1.0 / rate)
+    for s in range(lo, hi - n, n // 2):
+        p = np.abs(np.fft.rfft(x[s:s + n] * w)) ** 2
+        k = np.argmax(p * ((f > 250) & (f < 3100)))
+        away = (np.abs(f - f[k]) > 200) & (f > 250) & (f < 3100)
+        high.append(p[f > 4000].mean())
+        band.append(p[away].mean())
+        peak.append(p[max(k - 2, 0):k + 3].sum())
+    return 10 * np.log10(np.mean(high)), 10 * np.log10(np.mean(band)), 10 * np.log10(np.mean(peak))
+
+inner = (a + 8192, b - 8192)
+h0, b0, p0 = floors(ref, *inner)
+h1, b1, p1 = floors(out, *inner)
+print("range %d..%d: floor above 4 kHz %.1f -> %.1f dB, between the sweep %.1f -> %.1f dB, sweep %.1f -> %.1f dB"
+      % (a, b, h0, h1, b0, b1, p0, p1))
+if h0 - h1 < 15.0 or b0 - b1 < 15.0:
+    sys.exit("FAIL: the noise floor dropped by %.1f dB (above 4 kHz) and %.1f dB (in band), not 15" % (h0 - h1, b0 - b1))
+if abs(p1 - p0) > 1.5:
+    sys.exit("FAIL: the sweep changed by %.1f dB" % (p1 - p0))
+if not np.array_equal(out[:a], ref[:a]) or not np.array_equal(out[b:], ref[b:]):
+    sys.exit("FAIL: samples outside the range changed")
+if not np.array_equal(undone, ref):
+    sys.exit("FAIL: after the undo the saved WAV is not the original")
+# What the preview played: the range, denoised (its own floor above 4 kHz
+# against the original's in the range).
+mono = preview if preview.ndim == 1 else preview[:, 0]
+if len(mono) < 4 * n:
+    sys.exit("FAIL: the preview played %d frames only" % len(mono))
+ph, _, _ = floors(mono, 0, len(mono))
+print("preview: %d frames played, floor above 4 kHz %.1f dB (original %.1f dB)" % (len(mono), ph, h0))
+if h0 - ph < 10.0:
+    sys.exit("FAIL: the preview's noise floor is only %.1f dB below the original's" % (h0 - ph))
+PY
