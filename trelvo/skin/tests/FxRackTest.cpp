@@ -754,22 +754,19 @@ TEST_F(FxRackTest, DenoiserLengthField) {
     EXPECT_EQ(m->effect->GetParameterValueById(3), row.length) << row.typed;
     EXPECT_EQ(m->lengthField->text, row.shown) << row.typed;
   }
-  // Typed into the field: a click gives it the focus, a click elsewhere
-  // commits. While the length follows by itself the field takes nothing.
-  r.rack->FocusLength(true);
-  ASSERT_TRUE(r.rack->lengthFocused);
-  for (int i = 0; i < 8; ++i) r.rack->Char(VK_BACK);
-  EXPECT_EQ(m->lengthField->text, "");
-  for (char ch : std::string("120.5")) EXPECT_EQ(r.rack->Char(static_cast<UINT>(ch)), 1);
-  r.rack->FocusLength(false);
-  EXPECT_FALSE(r.rack->lengthFocused);
+  // What the field's window holds is taken over when it loses the focus;
+  // while the length follows by itself the field is read-only and Enter
+  // takes nothing.
+  m->lengthField->text = "120.5";
+  m->CommitEdit();
   EXPECT_EQ(m->effect->GetParameterValueById(3), 1205.0f);
   EXPECT_EQ(m->lengthField->text, "120.5");
-  EXPECT_EQ(r.rack->Char('7'), 0);
   Press(r.rack.get(), m, "AutoLengthSampleBtn");
   EXPECT_EQ(m->lengthField->text, "Auto");
-  r.rack->FocusLength(true);
-  EXPECT_FALSE(r.rack->lengthFocused);
+  EXPECT_EQ(m->lengthField->on, 1);
+  m->lengthField->text = "300";
+  r.rack->Key(VK_RETURN);
+  EXPECT_EQ(m->effect->GetParameterValueById(3), 1205.0f);
   Press(r.rack.get(), m, "AutoLengthSampleBtn");
   // Off: texts and field empty, the seven buttons and the field disabled.
   Press(r.rack.get(), m, "PowerBtn");
