@@ -899,6 +899,18 @@ void CAudioFXRack::TrackPresetMenu(CAudioFXModule* module, int firstEntry, const
   } else {
     GetCursorPos(&p);
   }
+  // A right-aligned menu at a button near the screen's left edge would
+  // reach past it: it is moved right until it fits, as far as it is wide.
+  if (!leftAligned) {
+    UINT width = 0;
+    for (size_t i = 0; i < module->menuNames.size(); ++i) {
+      MEASUREITEMSTRUCT item{ODT_MENU, 0, 0, 0, 0, reinterpret_cast<ULONG_PTR>(module->menuNames[i].c_str())};
+      menu.MeasureItem(&item);
+      width = std::max(width, item.itemWidth);
+    }
+    const int need = static_cast<int>(width) + 2 * GetSystemMetrics(SM_CXMENUCHECK) + 8;
+    p.x = std::max<LONG>(p.x, need);
+  }
   if (gDialog) gDialog->menu = &menu;
   const UINT chosen = ::TrackPopupMenu(menu.m_hMenu,
                                        TPM_RIGHTBUTTON | TPM_RETURNCMD | (leftAligned ? TPM_LEFTALIGN : TPM_RIGHTALIGN),
