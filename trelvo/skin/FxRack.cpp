@@ -525,8 +525,11 @@ BOOL CRackDialog::OnInitDialog() {
   rack_->Build();
   if (CVirtualDenoiser* d = rack_->DenoiserEffect()) d->SelectCurrentNoisePrint();
   BindAll();
-  // The skin's outline (rack_->shape) is read, but the host gives windows
-  // no region of their own: the window stays rectangular.
+  // The skin's outline of the window, when it gives one.
+  if (rack_->shape.size() > 3) {
+    HRGN region = CreatePolygonRgn(rack_->shape.data(), static_cast<int>(rack_->shape.size()), WINDING);
+    if (region && !SetWindowRgn(m_hWnd, region, TRUE)) DeleteObject(region);
+  }
   brush_ = CreateSolidBrush(rack_->denoiser ? rack_->denoiser->lengthBg : RGB(0, 0, 0));
   Placement();
   UpdateTransportButton();

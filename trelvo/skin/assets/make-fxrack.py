@@ -215,6 +215,12 @@ def draw(canvas, pressed):
                 canvas.text(r2 + 4, t2 + 4, label, (200, 200, 210))
         for k, v in extra.items():
             keys.append((k, v))
+        if name == 'audiofxrack':
+            # The window's outline: its top corners cut off. The bottom lies
+            # far below, as the rack is as tall as the modules it shows.
+            outline = [(6, 0), (WIDTH - 6, 0), (WIDTH, 6), (WIDTH, 4096), (0, 4096), (0, 6)]
+            keys.append(('NumPoints', str(len(outline))))
+            keys += [('Point_%d' % i, '%d,%d' % p) for i, p in enumerate(outline)]
         layout.append((name, keys))
         top += height
     return layout

@@ -76,6 +76,30 @@ double BandResponseDb(CAudioEffect* model, double hz) {
 
 POINT Centre(const RackCtrl& c) { return POINT{(c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2}; }
 
+// The screen's pixel at (x, y) as 0xRRGGBB, -1 when it cannot be read.
+long ScreenPixel(int x, int y) {
+  const std::string t = Capture("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                                " -depth 8 txt:-");
+  const size_t hash = t.find('#', t.find('\n'));
+  return hash == std::string::npos ? -1 : std::strtol(t.substr(hash + 1, 6).c_str(), nullptr, 16);
+}
+
+// The skin's outline cuts the rack's top left corner off: the screen there
+// shows what lies below the rack, while inside it shows the rack's picture.
+std::string OutlineCutsTheCorner(CAudioFXRack* rack) {
+  RECT r{};
+  if (!rack->hwnd || !GetWindowRect(rack->hwnd, &r)) return "the rack has no window";
+  auto picture = [&](int x, int y) {
+    const uint8_t* p = &rack->background.pixels[(static_cast<size_t>(y) * rack->background.width + x) * 3];
+    return static_cast<long>(p[2]) << 16 | static_cast<long>(p[1]) << 8 | p[0];
+  };
+  const long corner = ScreenPixel(r.left + 1, r.top + 1), inside = ScreenPixel(r.left + 30, r.top + 40);
+  if (corner < 0 || inside < 0) return "no screen pixels to read";
+  if (inside != picture(30, 40)) return "the rack's inside does not show its picture";
+  if (corner == picture(1, 1)) return "the rack's top left corner is not cut off";
+  return "";
+}
+
 // Clicks the middle of a control of the rack.
 bool Click(DialogUser& u, const RackCtrl& c) {
   return u.Do("mousemove --window " + u.Window() + " " + std::to_string(Centre(c).x) + " " + std::to_string(Centre(c).y) +
@@ -145,6 +169,7 @@ LONG RunRack(HWND editorDialog, const std::string& editor, PlayListEntry* o, con
     }
     u.Settled();
     Shot(shots + "-open.png");
+    if (!(*failure = OutlineCutsTheCorner(rack)).empty()) return;
     Capture("import -window " + u.Window() + " " + gWork + "/" + shots + "-rack.png");
     const RackCtrl& play = rack->buttons[2];
     if (!u.Do("mousemove --window " + u.Window() + " " + std::to_string(Centre(play).x) + " " +
