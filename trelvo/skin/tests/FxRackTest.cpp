@@ -781,3 +781,51 @@ TEST_F(FxRackTest, DenoiserLengthField) {
   EXPECT_EQ(Ctrl(m, "PlaySampleBtn")->on, 0);
   EXPECT_EQ(Ctrl(m, "PresetPlaySampleBtn")->on, 0);
 }
+
+// Reset by code, the same for every module of one effect: 4 puts the
+// parameters back to their defaults, 1 chooses preset 0, 2 chooses it only
+// while the effect is switched on; other codes do nothing.
+TEST_F(FxRackTest, ResetByCodeOfTheSingleEffectModules) {
+  const struct {
+    LONG chainType;
+    TModuleID module;
+    void (*preset0)(CAudioFXRack*);  // the module's own choice of preset 0
+  } modules[] = {{84, MODULE_COMPRESSOR, [](CAudioFXRack* r) { r->compressor->ChoosePreset(0); }},
+                 {171, MODULE_STEREO_ENHANCER, [](CAudioFXRack* r) { r->enhancer->ChoosePreset(0); }},
+                 {203, MODULE_DEHISSER, [](CAudioFXRack* r) { r->dehisser->ChoosePreset(0); }}};
+  enum Expect { UNCHANGED, DEFAULT, PRESET0 };
+  const struct {
+    int code;
+    bool off;
+    Expect expect;
+  } rows[] = {{3, false, UNCHANGED}, {2, true, UNCHANGED}, {2, false, PRESET0}, {1, true, PRESET0}, {4, false, DEFAULT}};
+  for (const auto& mod : modules) {
+    // What preset 0 and the default make of parameter 1.
+    Chain model({mod.chainType});
+    Rack modelRack(model.chain, {mod.module}, folder_->folder());
+    auto* first = static_cast<CSingleEffectModule*>(modelRack.rack->modules.at(0).get());
+    ASSERT_NE(first->effect, nullptr) << mod.module;
+    float mn = 0, mx = 0, def = 0;
+    ASSERT_TRUE(first->effect->GetParameterRangeById(1, &mn, &mx, &def));
+    first->effect->SetParameterValueById(1, mx, 1, 0);
+    mod.preset0(modelRack.rack.get());
+    const float preset0 = first->effect->GetParameterValueById(1);
+    ASSERT_NE(preset0, mx) << "preset 0 must not sit at the maximum for this table";
+    ASSERT_NE(def, mx);
+    for (const auto& row : rows) {
+      Chain c({mod.chainType});
+      Rack r(c.chain, {mod.module}, folder_->folder());
+      auto* m = static_cast<CSingleEffectModule*>(r.rack->modules.at(0).get());
+      // Parameter 0 at its top too: a compressor counts as active only
+      // while its ratio is above 1.
+      float mn0 = 0, mx0 = 0, def0 = 0;
+      ASSERT_TRUE(m->effect->GetParameterRangeById(0, &mn0, &mx0, &def0));
+      m->effect->SetParameterValueById(0, mx0, 1, 0);
+      m->effect->SetParameterValueById(1, mx, 1, 0);
+      if (row.off) m->effect->SetUserState(static_cast<WORD>(m->effect->GetUserState() | USER_OFF), 1);
+      m->ResetByCode(row.code);
+      const float want = row.expect == UNCHANGED ? mx : row.expect == DEFAULT ? def : preset0;
+      EXPECT_FLOAT_EQ(m->effect->GetParameterValueById(1), want) << "module " << mod.module << " code " << row.code;
+    }
+  }
+}
