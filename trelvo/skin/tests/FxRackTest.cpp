@@ -15,6 +15,9 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/bmpdlg/Display.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/skin/FxRackModules.h"
 #include "trelvo/skin/SkinFiles.h"
@@ -828,4 +831,59 @@ TEST_F(FxRackTest, ResetByCodeOfTheSingleEffectModules) {
       EXPECT_FLOAT_EQ(m->effect->GetParameterValueById(1), want) << "module " << mod.module << " code " << row.code;
     }
   }
+}
+
+// The rack's window shows its modules through the bitmap controls: each
+// placed element is a control of its kind with the record's id; a fader's
+// report reaches the module and the effect, a module's change reaches the
+// controls, a toggle's click reads the button's state.
+TEST_F(FxRackTest, TheWindowShowsTheModulesThroughBitmapControls) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[equalizer]\nborder=0,0,60,120\npowerswitch=2,2,20,12\nPresetTxt=22,2,58,12\n"
+                             "EQBand1=5,20,12,110\nEQFader=7,4\nTouchscreenRect=20,20,58,110\n"
+                             "[audiofxrack]\nborder=0,180,60,200\nOKBtn=5,182,25,195\n");
+  Chain c({101});
+  CAudioEffect* eq = c.Find(101);
+  ASSERT_NE(eq, nullptr);
+  bool checked = false;
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    CAudioFXRack* rack = OpenFXRack();
+    ASSERT_NE(rack, nullptr);
+    CEQModule* m = rack->eq;
+    ASSERT_NE(m, nullptr);
+    RackCtrl* band = Ctrl(m, "EQBand1");
+    RackCtrl* power = Ctrl(m, "powerswitch");
+    auto* fader = dynamic_cast<RL_Fader*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, band->id)));
+    auto* button = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, power->id)));
+    auto* text = dynamic_cast<RL_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(m, "PresetTxt")->id)));
+    ASSERT_NE(fader, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, 60205))), nullptr) << "OK";
+    EXPECT_EQ(GetDlgItem(dialog, 60206), nullptr) << "a button the layout leaves out has no window";
+    EXPECT_EQ(fader->GetPos(), band->position);
+    EXPECT_EQ(button->GetCheck(), 1);
+    EXPECT_STREQ(text->Text(), m->Find("PresetTxt")->text.c_str());
+    // The fader reports the top: the band is at +12.5 dB.
+    SendMessage(dialog, WM_FADER_VCHANGE, static_cast<WPARAM>(band->id), 240);
+    EXPECT_FLOAT_EQ(eq->GetParameterValueById(0), 12.5f);
+    EXPECT_STREQ(text->Text(), kUserDefined);
+    // A preset from the menu moves the fader back where the preset puts it.
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(m->firstPreset()), 0);
+    EXPECT_EQ(fader->GetPos(), GetParameterPosition(eq, 0));
+    EXPECT_NE(fader->GetPos(), 240);
+    // The power button clicked off: the effect is off, the text empty.
+    button->SetCheck(0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(power->id, 0), reinterpret_cast<LPARAM>(button->m_hWnd));
+    EXPECT_NE(eq->GetUserState() & USER_OFF, 0);
+    EXPECT_STREQ(text->Text(), "");
+    checked = true;
+    SendMessage(dialog, WM_COMMAND, 60205, 0);
+  });
+  EXPECT_EQ(OpenFXRackModule(c.chain, 1, 1), 1);
+  EXPECT_TRUE(checked);
+  std::error_code ec;
+  fs::remove(ini, ec);
 }
