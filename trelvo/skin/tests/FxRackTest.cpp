@@ -15,7 +15,10 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/AudioEffects/GraphicEq.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Display.h"
+#include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/skin/FxRack.h"
@@ -843,11 +846,17 @@ TEST_F(FxRackTest, TheWindowShowsTheModulesThroughBitmapControls) {
   host::test::WriteWholeFile(ini.string(),
                              "[equalizer]\nborder=0,0,60,120\npowerswitch=2,2,20,12\nPresetTxt=22,2,58,12\n"
                              "EQBand1=5,20,12,110\nEQFader=7,4\nTouchscreenRect=20,20,58,110\n"
+                             "LinkBandsBtn=2,14,20,18\n"
+                             "[compressor]\nborder=0,120,60,180\nPowerBtn=2,122,20,130\nAttackKnb=5,132,25,152\n"
+                             "SensorArea=30,132,58,178\n"
                              "[audiofxrack]\nborder=0,180,60,200\nOKBtn=5,182,25,195\n");
-  Chain c({101});
+  Chain c({101, 84});
   CAudioEffect* eq = c.Find(101);
   ASSERT_NE(eq, nullptr);
   bool checked = false;
+  CModuleList list;
+  list.Add(MODULE_EQUALIZER);
+  list.Add(MODULE_COMPRESSOR);
   host::test::PushDialogScript(900, [&](HWND dialog) {
     CAudioFXRack* rack = OpenFXRack();
     ASSERT_NE(rack, nullptr);
@@ -874,15 +883,43 @@ TEST_F(FxRackTest, TheWindowShowsTheModulesThroughBitmapControls) {
     SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(m->firstPreset()), 0);
     EXPECT_EQ(fader->GetPos(), GetParameterPosition(eq, 0));
     EXPECT_NE(fader->GetPos(), 240);
+    auto* curve = dynamic_cast<CGraphicEQCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(m, "TouchscreenRect")->id)));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetValue(0), fader->GetPos());
+    SendMessage(dialog, WM_FADER_VCHANGE, static_cast<WPARAM>(band->id), 200);
+    EXPECT_EQ(curve->GetValue(0), 200);
     // The power button clicked off: the effect is off, the text empty.
     button->SetCheck(0);
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(power->id, 0), reinterpret_cast<LPARAM>(button->m_hWnd));
     EXPECT_NE(eq->GetUserState() & USER_OFF, 0);
     EXPECT_STREQ(text->Text(), "");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, Ctrl(m, "LinkBandsBtn")->id)));
+    EXPECT_FALSE(curve->IsEnabled());
+    // The compressor: its knob follows a preset, its XY area hides when off.
+    CCompressorModule* k = rack->compressor;
+    ASSERT_NE(k, nullptr);
+    RackCtrl* attack = Ctrl(k, "AttackKnb");
+    auto* knob = dynamic_cast<CRellKnob*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, attack->id)));
+    auto* area = dynamic_cast<CDualRingCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(k, "SensorArea")->id)));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(knob->max, 500);
+    const int before = knob->GetValue();
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(k->firstPreset() + 1), 0);
+    EXPECT_EQ(knob->GetValue(), attack->position);
+    EXPECT_EQ(knob->GetValue(), AttackKnobPosition(k->effect->GetParameterValueById(2)));
+    EXPECT_NE(knob->GetValue(), before) << "preset 2 has another attack";
+    EXPECT_EQ(area->visible, 1);
+    RackCtrl* kPower = Ctrl(k, "PowerBtn");
+    auto* kButton = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, kPower->id)));
+    ASSERT_NE(kButton, nullptr);
+    kButton->SetCheck(0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kPower->id, 0), reinterpret_cast<LPARAM>(kButton->m_hWnd));
+    EXPECT_EQ(area->visible, 0);
     checked = true;
     SendMessage(dialog, WM_COMMAND, 60205, 0);
   });
-  EXPECT_EQ(OpenFXRackModule(c.chain, 1, 1), 1);
+  EXPECT_EQ(RunFXRackModal(&list, c.chain), 1);
   EXPECT_TRUE(checked);
   std::error_code ec;
   fs::remove(ini, ec);
