@@ -1217,6 +1217,7 @@ void CDenoiserModule::Create(CAudioEffChain*, CAudioFXRack* rack, RackIdCounters
   reductionKnob_ = Add("NoiseReductionKnb", RACK_KNOB, &ids->knob);
   spectrum_ = Add("SpectrumDisplay", RACK_DISPLAY, &ids->display);
   spectrum_->display = RACK_BITMAP;
+  spectrum_->drawUser = true;  // it follows the power switch, which shows on
   UpdateFromEffect();
 }
 

@@ -858,6 +858,8 @@ TEST_F(FxRackTest, TheWindowShowsTheModulesThroughBitmapControls) {
   list.Add(MODULE_EQUALIZER);
   list.Add(MODULE_COMPRESSOR);
   host::test::PushDialogScript(900, [&](HWND dialog) {
+    // A failed assertion returns from the checks; the rack closes anyway.
+    [&] {
     CAudioFXRack* rack = OpenFXRack();
     ASSERT_NE(rack, nullptr);
     CEQModule* m = rack->eq;
@@ -917,9 +919,72 @@ TEST_F(FxRackTest, TheWindowShowsTheModulesThroughBitmapControls) {
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kPower->id, 0), reinterpret_cast<LPARAM>(kButton->m_hWnd));
     EXPECT_EQ(area->visible, 0);
     checked = true;
+    }();
     SendMessage(dialog, WM_COMMAND, 60205, 0);
   });
   EXPECT_EQ(RunFXRackModal(&list, c.chain), 1);
+  EXPECT_TRUE(checked);
+  std::error_code ec;
+  fs::remove(ini, ec);
+}
+
+// The denoiser's window: the length field is an edit control whose typed
+// text Enter takes over; the spectrum display draws only while the module
+// is on, and switched off the field cannot be used.
+TEST_F(FxRackTest, TheDenoisersLengthFieldAndSpectrumInTheWindow) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[denoiser]\nborder=0,0,60,120\nPowerBtn=2,2,20,12\n"
+                             "AutoLengthSampleBtn=2,14,20,24\nLengthSampleEdt=22,2,58,14\nSpectrumDisplay=2,30,58,110\n"
+                             "[audiofxrack]\nborder=0,180,60,200\n");
+  Chain c({203});
+  bool checked = false;
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    // A failed assertion returns from the checks; the rack closes anyway.
+    [&] {
+    CAudioFXRack* rack = OpenFXRack();
+    ASSERT_NE(rack, nullptr);
+    CDenoiserModule* m = rack->denoiser;
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->effect, nullptr);
+    HWND field = GetDlgItem(dialog, 60699);
+    ASSERT_NE(field, nullptr);
+    auto* spectrum = dynamic_cast<CUserBitmapCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(m, "SpectrumDisplay")->id)));
+    ASSERT_NE(spectrum, nullptr);
+    if (Ctrl(m, "AutoLengthSampleBtn")->on) {
+      char text[32] = "";
+      GetWindowText(field, text, sizeof text);
+      EXPECT_STREQ(text, "Auto");
+      // A click unlatches the button, then it reports.
+      const int id = Ctrl(m, "AutoLengthSampleBtn")->id;
+      auto* automatic = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+      ASSERT_NE(automatic, nullptr);
+      automatic->SetCheck(0);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(automatic->m_hWnd));
+    }
+    EXPECT_EQ(spectrum->drawUser, 1);
+    SetWindowText(field, "100");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(m->effect->GetParameterValueById(3), 1000.0f);
+    char text[32] = "";
+    GetWindowText(field, text, sizeof text);
+    EXPECT_STREQ(text, "100.0");
+    EXPECT_EQ(rack->ended(), false) << "Enter commits, it does not close";
+    RackCtrl* power = Ctrl(m, "PowerBtn");
+    auto* button = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, power->id)));
+    ASSERT_NE(button, nullptr);
+    button->SetCheck(0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(power->id, 0), reinterpret_cast<LPARAM>(button->m_hWnd));
+    EXPECT_EQ(spectrum->drawUser, 0);
+    EXPECT_FALSE(IsWindowEnabled(field));
+    GetWindowText(field, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    checked = true;
+    }();
+    SendMessage(dialog, WM_COMMAND, 60203, 0);
+  });
+  EXPECT_EQ(OpenDenoiserRack(&c.chain), 2);
   EXPECT_TRUE(checked);
   std::error_code ec;
   fs::remove(ini, ec);
