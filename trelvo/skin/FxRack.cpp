@@ -494,6 +494,8 @@ class CRackDialog : public CBitmapDialog {
  private:
   void BindAll();
   void Bind(RackCtrl* rec, const char* section, POINT offset);
+  // A child window of the rack at a rack rectangle.
+  bool CreateChildAt(CWnd* w, const char* text, int id, const RECT& r);
   Bound* Find(CWnd* w);
   Bound* Find(int id);
   void PullEdit();
@@ -614,10 +616,8 @@ void CRackDialog::Bind(RackCtrl* c, const char* section, POINT off) {
       if (c->display == RACK_CURVE) {
         auto* w = new CGraphicEQCtrl;
         b.wnd.reset(w);
-        ok = w->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "pippo", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_hWnd,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->id)));
+        ok = CreateChildAt(w, "pippo", c->id, r);
         if (ok) {
-          w->MoveWindow(r.left - SkinBorder, r.top - SkinBorder, r.right - r.left, r.bottom - r.top, FALSE);
           w->Setup(&curveSkin_, rack_, r.left, r.top, r.right, r.bottom, static_cast<int>(c->points.size()),
                    RGB(240, 240, 240));
           for (size_t i = 0; i < c->points.size(); ++i)
@@ -633,10 +633,8 @@ void CRackDialog::Bind(RackCtrl* c, const char* section, POINT off) {
       } else {
         auto* w = new CDualRingCtrl;
         b.wnd.reset(w);
-        ok = w->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_hWnd,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->id)));
+        ok = CreateChildAt(w, "", c->id, r);
         if (ok) {
-          w->MoveWindow(r.left - SkinBorder, r.top - SkinBorder, r.right - r.left, r.bottom - r.top, FALSE);
           w->SetImages(bg_.get(), dn_.get(), r.left, r.top, r.right, r.bottom, RGB(240, 240, 240));
           w->SetXRange(0, 240, 120);
           w->SetYRange(0, 240, 120);
@@ -662,6 +660,15 @@ void CRackDialog::Bind(RackCtrl* c, const char* section, POINT off) {
     }
   }
   if (ok) bound_.push_back(std::move(b));
+}
+
+bool CRackDialog::CreateChildAt(CWnd* w, const char* text, int id, const RECT& r) {
+  if (!w->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), text, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_hWnd,
+                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
+    return false;
+  // Skin rectangles count from the window's outer corner, its frame included.
+  w->MoveWindow(r.left - SkinBorder, r.top - SkinBorder, r.right - r.left, r.bottom - r.top, FALSE);
+  return true;
 }
 
 Bound* CRackDialog::Find(CWnd* w) {

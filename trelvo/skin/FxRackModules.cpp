@@ -274,6 +274,20 @@ void CSingleEffectModule::BeginCreate(CAudioEffChain* chain, CAudioFXRack* rack,
   AddPower(ids, power);
 }
 
+void CSingleEffectModule::FollowEffectPower() {
+  const int on = EffectIsOn(effect) ? 1 : 0;
+  if (power_ && power_->on != on) {
+    power_->on = on;
+    ApplyPowerState();
+  }
+}
+
+void ShowEasyControls(RackCtrl* area, CAudioEffect* effect) {
+  if (!area) return;
+  area->x = GetEasyControlPosition(effect, 0);
+  area->y = GetEasyControlPosition(effect, 1);
+}
+
 void CSingleEffectModule::AutoOn() {
   if (effect && !EffectIsOn(effect)) {
     power_->on = 1;
@@ -411,11 +425,7 @@ void CEQModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters
 }
 
 void CEQModule::UpdateFromEffect() {
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_ && power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   for (int i = 0; i < 10; ++i) faders_[i]->position = GetParameterPosition(effect, i);
   if (power_->on) text_->text = MatchingName(effect);
   for (int i = 0; i < 10; ++i) curve_->points[i] = GetParameterPosition(effect, i);
@@ -567,8 +577,7 @@ void CReverbEchoModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackId
     h->text->text = (*h->effect && (*h->effect)->GetEffectType() != h->defaultType)
                         ? Cut((*h->effect)->GetTypeName(), 32)
                         : std::string();
-    h->sensor->x = GetEasyControlPosition(*h->effect, 0);
-    h->sensor->y = GetEasyControlPosition(*h->effect, 1);
+    ShowEasyControls(h->sensor, *h->effect);
   }
   UpdateFromEffect();
 }
@@ -584,8 +593,7 @@ void CReverbEchoModule::RefreshHalf(Half& h) {
   if (!power_->on) return;
   CAudioEffect* e = *h.effect;
   h.bypass->on = e && (e->GetUserState() & USER_BYPASS) ? 1 : 0;
-  h.sensor->x = GetEasyControlPosition(e, 0);
-  h.sensor->y = GetEasyControlPosition(e, 1);
+  ShowEasyControls(h.sensor, e);
   FillText(h);
 }
 
@@ -650,8 +658,7 @@ void CReverbEchoModule::ChooseReverbType(int entry) {
   if (!e) return;
   reverb = e;
   e->SwitchOn(1, 0, 0);
-  rev_.sensor->x = GetEasyControlPosition(e, 0);
-  rev_.sensor->y = GetEasyControlPosition(e, 1);
+  ShowEasyControls(rev_.sensor, e);
   for (size_t i = 0; i < rev_.knobs.size(); ++i) rev_.knobs[i]->position = GetParameterPosition(e, rev_.params[i]);
   rev_.text->text = MatchingName(e);
 }
@@ -673,8 +680,7 @@ void CReverbEchoModule::ChooseEchoType(int entry) {
     if (type == 49) d *= 2.0f;
     e->SetParameterValueById(1, d, 1, 0);
   }
-  ech_.sensor->x = GetEasyControlPosition(e, 0);
-  ech_.sensor->y = GetEasyControlPosition(e, 1);
+  ShowEasyControls(ech_.sensor, e);
   for (size_t i = 0; i < ech_.knobs.size(); ++i) ech_.knobs[i]->position = GetParameterPosition(e, ech_.params[i]);
   ech_.text->text = entry == 0 ? std::string("None") : Cut(GetAudioEffectTypeName(type), 32);
 }
@@ -746,8 +752,7 @@ int CReverbEchoModule::OnKnob(int id, int position) {
       AutoOn(*h);
       h->knobs[i]->position = position;
       SetParameterFromPosition(*h->effect, h->params[i], position);
-      h->sensor->x = GetEasyControlPosition(*h->effect, 0);
-      h->sensor->y = GetEasyControlPosition(*h->effect, 1);
+      ShowEasyControls(h->sensor, *h->effect);
       const bool plain = h == &rev_ || (*h->effect && (*h->effect)->GetEffectType() == 46);
       if (power_->on && plain) h->text->text = kUserDefined;
       return 1;
@@ -805,8 +810,7 @@ void CCompressorModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackId
   gain_->neutral = 120;
   for (RackCtrl* k : {threshold_, ratio_, attack_, release_}) k->flags = 0x40;
   sensor_ = Add("SensorArea", RACK_DISPLAY, &ids->display);
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   metersAvailable_ = 1;
   for (LONG p = 6; p <= 9; ++p)
     if (!Range(effect, p, nullptr, nullptr, nullptr)) metersAvailable_ = 0;
@@ -829,15 +833,10 @@ void CCompressorModule::RefreshKnobs() {
 }
 
 void CCompressorModule::UpdateFromEffect() {
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshKnobs();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
     text_->text = MatchingName(effect);
   }
 }
@@ -896,8 +895,7 @@ int CCompressorModule::OnKnob(int id, int position) {
   } else if (k == gain_) {
     SetParameterFromPosition(effect, 4, position);
   }
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   if (power_->on) text_->text = kUserDefined;
   return 1;
 }
@@ -925,8 +923,7 @@ void CCompressorModule::ChoosePreset(int index) {
   if (effect) effect->SelectPreset(index);
   RefreshKnobs();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
   }
   text_->text = PresetText(index);
 }
@@ -951,8 +948,7 @@ void CStereoEnhancerModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, Ra
   ReadThumb("EnhancerFaderThumb", enhance_);
   enhance_->neutral = 120, enhance_->flags = 1;
   sensor_ = Add("EnhancerDisplay", RACK_DISPLAY, &ids->display);
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   display = Add("StereoMeterDisplay", RACK_DISPLAY, &ids->display);
   display->display = RACK_BITMAP;
   meter_[0] = Add("PeakMeterLeft", RACK_METER, &ids->meter);
@@ -971,15 +967,10 @@ void CStereoEnhancerModule::RefreshValues() {
 }
 
 void CStereoEnhancerModule::UpdateFromEffect() {
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshValues();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
     text_->text = MatchingName(effect);
   }
 }
@@ -1028,8 +1019,7 @@ int CStereoEnhancerModule::OnFader(int id, int position) {
     enhance_->position = position;
     SetParameterFromPosition(effect, 0, position);
   }
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   if (power_->on) text_->text = kUserDefined;
   return 1;
 }
@@ -1039,8 +1029,7 @@ int CStereoEnhancerModule::OnDisplay(RackCtrl* sender, int) {
   AutoOn();
   SetEasyControlFromPosition(effect, 0, sender->x);
   SetEasyControlFromPosition(effect, 1, sender->y);
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   RefreshValues();
   if (power_->on) text_->text = MatchingName(effect);
   return 1;
@@ -1066,8 +1055,7 @@ void CStereoEnhancerModule::ChoosePreset(int index) {
   if (effect) effect->ApplyPreset(index, 3);
   RefreshValues();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
   }
   text_->text = PresetText(index);
 }
@@ -1107,11 +1095,7 @@ void CDehisserModule::RefreshValues() {
 
 void CDehisserModule::UpdateFromEffect() {
   if (!effect) return;
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshValues();
   hiss_->on = effect->GetParameterValueById(11) > 0.9f ? 1 : 0;
   if (power_->on) text_->text = PresetName();
@@ -1248,11 +1232,7 @@ std::string CDenoiserModule::PresetName() { return effect ? MatchingName(effect,
 
 void CDenoiserModule::UpdateFromEffect() {
   if (!effect) return;
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshValues();
   RefreshSwitches();
   if (power_->on) {

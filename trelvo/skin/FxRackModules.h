@@ -173,6 +173,8 @@ class CAudioFXModule {
   int menuChecked = -1;
 };
 
+// A sensor area shows the effect's two easy controls.
+void ShowEasyControls(RackCtrl* area, CAudioEffect* effect);
 // Power state of an effect: on clears bits 0 and 1, off sets bit 1.
 void ApplyPowerToEffect(CAudioEffect* effect, int on);
 bool EffectIsOn(CAudioEffect* effect);
@@ -194,6 +196,8 @@ class CSingleEffectModule : public CAudioFXModule {
   virtual void ApplyPowerState() = 0;
   // A bypassed or switched-off effect is switched on first.
   void AutoOn();
+  // The power switch shows the effect's state, applied when it changes.
+  void FollowEffectPower();
   // Preset 0, then switched off.
   void ResetModule();
   // Preset i's display name, "User def." when it has none.
