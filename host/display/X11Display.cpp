@@ -38,6 +38,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 
 namespace host::display {
 namespace {
@@ -653,6 +654,7 @@ struct X11Display::Impl {
     w.hwnd = hwnd;
     if (!w.xwin) {
       Create(w, info);
+      if (!info.outline.empty()) Reshape(hwnd);
       // Windows it owns that came up before it (a start-up picture shown
       // before its frame) are kept above it from now on.
       for (auto& [owned, o] : wins) {
@@ -718,6 +720,28 @@ struct X11Display::Impl {
                       static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
                       static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top)));
     if (sized) MakeImage(w, g.right - g.left, g.bottom - g.top);
+  }
+
+  // The window's outline as its X shape (bounding and input): the
+  // rectangles, or the whole window again.
+  void Reshape(HWND hwnd) {
+    auto it = wins.find(hwnd);
+    host::user::TopLevelInfo info;
+    if (it == wins.end() || !it->second.xwin || !host::user::DescribeTopLevel(hwnd, &info)) return;
+    int event = 0, error = 0;
+    if (!XShapeQueryExtension(dpy, &event, &error)) return;
+    if (info.outline.empty()) {
+      XShapeCombineMask(dpy, it->second.xwin, ShapeBounding, 0, 0, None, ShapeSet);
+      return;
+    }
+    std::vector<XRectangle> rects;
+    for (const RECT& r : info.outline)
+      if (r.right > r.left && r.bottom > r.top)
+        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left),
+                                   static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(dpy, it->second.xwin, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                            ShapeSet, Unsorted);
   }
 
   void Retitle(HWND hwnd) {
@@ -1548,6 +1572,11 @@ void X11Display::WindowHidden(HWND hwnd) {
 void X11Display::WindowMoved(HWND hwnd) {
   Impl* d = impl_.get();
   d->Post([d, hwnd] { d->Move(hwnd); });
+}
+
+void X11Display::WindowOutlineChanged(HWND hwnd) {
+  Impl* d = impl_.get();
+  d->Post([d, hwnd] { d->Reshape(hwnd); });
 }
 
 void X11Display::WindowTextChanged(HWND hwnd) {

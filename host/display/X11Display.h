@@ -25,6 +25,7 @@ class X11Display : public host::user::DisplayBackend {
   void WindowHidden(HWND hwnd) override;
   void WindowMoved(HWND hwnd) override;
   void WindowTextChanged(HWND hwnd) override;
+  void WindowOutlineChanged(HWND hwnd) override;
   void WindowDestroyed(HWND hwnd) override;
   void WindowActivated(HWND hwnd) override;
   void StackingChanged(HWND hwnd) override;

@@ -214,6 +214,16 @@ bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info) {
   info->closeBox = sysMenu;
   info->minimizeBox = sysMenu && (w->style & WS_MINIMIZEBOX) && !w->IsChild();
   info->maximizeBox = sysMenu && (w->style & WS_MAXIMIZEBOX) && !w->IsChild();
+  info->outline.clear();
+  if (w->hasOutline) {
+    for (RECT r : w->outline) {
+      OffsetRect(&r, -d.left, -d.top);
+      info->outline.push_back(r);
+    }
+    // A region that leaves nothing keeps one empty rectangle, so that it
+    // still differs from "no outline".
+    if (info->outline.empty()) info->outline.push_back(RECT{0, 0, 0, 0});
+  }
   return true;
 }
 

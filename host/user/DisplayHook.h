@@ -28,6 +28,8 @@ struct DisplayBackend {
   virtual void WindowShown(HWND hwnd) = 0;
   virtual void WindowHidden(HWND hwnd) = 0;
   virtual void WindowMoved(HWND hwnd) = 0;
+  // The window's outline changed (TopLevelInfo::outline tells it).
+  virtual void WindowOutlineChanged(HWND hwnd) { (void)hwnd; }
   virtual void WindowTextChanged(HWND hwnd) = 0;
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowActivated(HWND hwnd) = 0;
@@ -95,6 +97,9 @@ struct TopLevelInfo {
   // The caption's buttons the window asks for (WS_MINIMIZEBOX,
   // WS_MAXIMIZEBOX, WS_SYSMENU): the desktop offers only those.
   bool minimizeBox = false, maximizeBox = false, closeBox = false;
+  // The outline the window gave itself (SetWindowRgn), rectangles in
+  // coordinates of the shown part; empty: all of it shows.
+  std::vector<RECT> outline;
 };
 bool DescribeTopLevel(HWND hwnd, TopLevelInfo* info);
 // The top-level windows of this program, the topmost first.

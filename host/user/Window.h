@@ -141,6 +141,12 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
 HWND WindowFromPoint(POINT point);
+// The window's outline: only the region's part of it shows and takes the
+// mouse; the system owns the region after success, null takes the outline
+// away. GetWindowRgn copies it into an existing region (its type, or
+// ERROR when the window has none).
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND hwnd, HRGN region);
 HWND ChildWindowFromPoint(HWND parent, POINT point);
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 #define CWP_ALL 0x0000

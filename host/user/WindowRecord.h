@@ -94,6 +94,10 @@ struct WindowRecord {
 
   // Placement.
   bool minimized = false;
+  // The window's own outline (SetWindowRgn), rectangles in window
+  // coordinates; none: the whole window.
+  std::vector<RECT> outline;
+  bool hasOutline = false;
   bool maximized = false;
   RECT restoreRect{};  // the normal rectangle while minimized or maximized
   bool hasRestoreRect = false;

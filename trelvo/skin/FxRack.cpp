@@ -25,6 +25,14 @@
 #include "host/user/Timers.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/EffectChain.h"
+#include "trelvo/AudioEffects/GraphicEq.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Display.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
+#include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/store/Locks.h"
@@ -45,6 +53,7 @@ int gLastModal = 0;
 CAudioFXRack* gRack = nullptr;
 
 bool InRect(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+void SyncFXRackWindow();
 
 }  // namespace
 
@@ -364,33 +373,15 @@ int CAudioFXRack::Key(UINT vk) {
       if (denoiser) denoiser->CommitEdit();
       return 1;
     case VK_TAB:
-      if (!denoiser) return 0;
-      // Leaving the length field commits what was typed.
-      FocusLength(false);
-      denoiser->CommitEdit();
-      return 1;
+      // The window moves the focus out of the length field, which commits it.
+      return denoiser ? 1 : 0;
     default:
       return 0;
   }
 }
 
-void CAudioFXRack::FocusLength(bool focus) {
-  if (!denoiser || !denoiser->lengthField) return;
-  RackCtrl* f = denoiser->lengthField;
-  const bool editable = focus && f->enabled && !f->on;
-  if (lengthFocused && !editable) denoiser->CommitEdit();
-  lengthFocused = editable;
-}
-
-int CAudioFXRack::Char(UINT ch) {
-  if (!lengthFocused || !denoiser || !denoiser->lengthField) return 0;
-  std::string& t = denoiser->lengthField->text;
-  if (ch == VK_BACK) {
-    if (!t.empty()) t.pop_back();
-  } else if (ch >= 32 && ch < 127 && t.size() < 12) {
-    t.push_back(static_cast<char>(ch));
-  }
-  return 1;
+CVirtualDenoiser* CAudioFXRack::DenoiserEffect() const {
+  return denoiser ? dynamic_cast<CVirtualDenoiser*>(denoiser->effect) : nullptr;
 }
 
 int CAudioFXRack::HelpAt(int x, int y) {
@@ -416,6 +407,7 @@ void CAudioFXRack::OnOK() {
     CEffectLock lock;
     if (denoiser && denoiser->effect) {
       CAudioEffect* e = denoiser->effect;
+      if (CVirtualDenoiser* d = DenoiserEffect()) d->CommitNoiseEditor();
       RackCtrl* power = denoiser->Find("PowerBtn");
       const WORD s = e->GetUserState();
       if (power && power->on) {
@@ -430,6 +422,10 @@ void CAudioFXRack::OnOK() {
 
 void CAudioFXRack::OnCancel() {
   shown = false;
+  {
+    CEffectLock lock;
+    if (CVirtualDenoiser* d = DenoiserEffect()) d->CancelNoiseEditor();
+  }
   Close();
 }
 
@@ -438,20 +434,6 @@ void CAudioFXRack::Close() { End(RACK_CLOSED); }
 POINT CAudioFXRack::Placement(const RECT& work, int height) {
   const int y = (static_cast<int>(work.bottom - work.top) - height) / 2;
   return POINT{work.left, y < 0 ? 0 : y};
-}
-
-void CAudioFXRack::TrackPresetMenu(CAudioFXModule* module, int firstEntry) {
-  if (!module || !hwnd || module->menuNames.empty()) return;
-  HMENU menu = CreatePopupMenu();
-  for (size_t i = 0; i < module->menuNames.size(); ++i)
-    AppendMenu(menu, MF_STRING | (static_cast<int>(i) == module->menuChecked ? MF_CHECKED : 0),
-               static_cast<UINT_PTR>(module->firstPreset() + firstEntry + static_cast<int>(i)),
-               module->menuNames[i].c_str());
-  POINT p{};
-  GetCursorPos(&p);
-  const UINT chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, hwnd, nullptr);
-  DestroyMenu(menu);
-  if (chosen) Command(static_cast<int>(chosen));
 }
 
 void CAudioFXRack::OpenHelp(DWORD context) {
@@ -467,13 +449,6 @@ CAudioFXRack* OpenFXRack() { return gRack; }
 
 namespace {
 
-struct Drag {
-  CAudioFXModule* module = nullptr;
-  RackCtrl* ctrl = nullptr;
-  int startY = 0, startPos = 0;
-};
-Drag gDrag;
-
 void RegisterRackTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -482,291 +457,480 @@ void RegisterRackTemplate() {
   });
 }
 
-void Blit(HDC dc, const RackImage& img, int x, int y, const RECT& src) {
-  if (!img.width || src.right <= src.left || src.bottom <= src.top) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = img.width;
-  info.bmiHeader.biHeight = -img.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  // Rows padded to four bytes as the device expects.
-  const size_t stride = (static_cast<size_t>(img.width) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> rows(stride * img.height);
-  for (int r = 0; r < img.height; ++r)
-    std::memcpy(&rows[stride * r], &img.pixels[static_cast<size_t>(r) * img.width * 3], static_cast<size_t>(img.width) * 3);
-  StretchDIBits(dc, x, y, src.right - src.left, src.bottom - src.top, src.left, src.top, src.right - src.left,
-                src.bottom - src.top, rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+// A composite picture as the bitmap controls take it (rows stored bottom up).
+std::unique_ptr<CDIB> ToDib(const RackImage& img) {
+  auto dib = std::make_unique<CDIB>();
+  if (!img.width || !img.height || !dib->Create(img.width, img.height, 3)) return dib;
+  const int stride = dib->Stride();
+  for (int y = 0; y < img.height; ++y)
+    std::memcpy(dib->Bits() + static_cast<size_t>(img.height - 1 - y) * stride,
+                &img.pixels[static_cast<size_t>(y) * img.width * 3], static_cast<size_t>(img.width) * 3);
+  return dib;
 }
 
-int FaderPosAt(const RackCtrl& c, int x, int y) {
-  const int range = c.maximum - c.minimum;
-  double t;
-  if (c.flags & 1)
-    t = (x - c.rect.left) / static_cast<double>(std::max<LONG>(1, c.rect.right - c.rect.left - 1));
-  else
-    t = (c.rect.bottom - 1 - y) / static_cast<double>(std::max<LONG>(1, c.rect.bottom - c.rect.top - 1));
-  return std::clamp(c.minimum + static_cast<int>(t * range + 0.5), c.minimum, c.maximum);
+// One control record of the rack and the bitmap control that shows it.
+struct Bound {
+  RackCtrl* rec = nullptr;
+  std::unique_ptr<CWnd> wnd;
+  enum Kind { BUTTON, FADER, KNOB, TEXT, METER, SENSOR, CURVE, BITMAP, EDIT } kind = BUTTON;
+  std::string text;  // what the window shows
+  int drawUser = -1;
+};
+
+class CRackDialog : public CBitmapDialog {
+ public:
+  explicit CRackDialog(CAudioFXRack* rack) : CBitmapDialog(kRackTemplate, nullptr), rack_(rack) {}
+  ~CRackDialog() override {
+    bound_.clear();
+    if (brush_) DeleteObject(brush_);
+  }
+
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The window's controls brought in line with their records.
+  void Sync();
+  CDynMenu* menu = nullptr;
+
+ private:
+  void BindAll();
+  void Bind(RackCtrl* rec, const char* section, POINT offset);
+  // A child window of the rack at a rack rectangle.
+  bool CreateChildAt(CWnd* w, const char* text, int id, const RECT& r);
+  Bound* Find(CWnd* w);
+  Bound* Find(int id);
+  void PullEdit();
+  void Placement();
+  CAudioFXRack* rack_;
+  std::unique_ptr<CDIB> bg_, dn_;
+  CEqSkinBitmap curveSkin_;
+  std::vector<Bound> bound_;
+  HBRUSH brush_ = nullptr;
+  CFont editFont_;
+  bool built_ = false;
+};
+
+CRackDialog* gDialog = nullptr;
+
+BOOL CRackDialog::OnInitDialog() {
+  rack_->hwnd = m_hWnd;
+  SetWindowText("FX Rack");  // no caption shows it; the desktop's lists do
+  bg_ = ToDib(rack_->background);
+  dn_ = ToDib(rack_->pressed);
+  SetBitmaps(bg_.get(), dn_.get(), 1);
+  std::vector<DWORD> px(static_cast<size_t>(rack_->background.width) * rack_->background.height);
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = RGB(rack_->background.pixels[3 * i + 2], rack_->background.pixels[3 * i + 1], rack_->background.pixels[3 * i]);
+  curveSkin_.Assign(rack_->background.width, rack_->background.height, px.data());
+  if (CVirtualDenoiser* d = rack_->DenoiserEffect()) d->InitNoiseEditor();
+  const BOOL result = CBitmapDialog::OnInitDialog();
+  // The first show: the rack's and the modules' controls.
+  rack_->Build();
+  if (CVirtualDenoiser* d = rack_->DenoiserEffect()) d->SelectCurrentNoisePrint();
+  BindAll();
+  // The skin's outline of the window, when it gives one.
+  if (rack_->shape.size() > 3) {
+    HRGN region = CreatePolygonRgn(rack_->shape.data(), static_cast<int>(rack_->shape.size()), WINDING);
+    if (region && !SetWindowRgn(m_hWnd, region, TRUE)) DeleteObject(region);
+  }
+  brush_ = CreateSolidBrush(rack_->denoiser ? rack_->denoiser->lengthBg : RGB(0, 0, 0));
+  Placement();
+  UpdateTransportButton();
+  // No play-state notice reaches the rack in this build: it follows the
+  // playback itself.
+  SetTimer(kPlayStateTimer, 200, nullptr);
+  built_ = true;
+  Sync();
+  return result;
 }
 
-void PaintControl(HDC dc, CAudioFXRack* rack, const RackCtrl& c) {
-  if (!c.placed || !c.visible) return;
-  const RECT& r = c.rect;
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  switch (c.kind) {
-    case RACK_TOGGLE:
+void CRackDialog::Placement() {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  CRect r;
+  GetWindowRect(&r);
+  const POINT at = CAudioFXRack::Placement(work, r.Height());
+  SetWindowPos(nullptr, at.x, at.y, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOSIZE);
+}
+
+void CRackDialog::BindAll() {
+  bound_.reserve(256);
+  for (auto& m : rack_->modules)
+    for (RackCtrl* c : m->Controls()) Bind(c, m->section().c_str(), POINT{m->dx, m->dy});
+  for (RackCtrl& b : rack_->buttons) Bind(&b, "audiofxrack", POINT{rack_->offX, rack_->offY});
+}
+
+void CRackDialog::Bind(RackCtrl* c, const char* section, POINT off) {
+  if (!c->placed) return;
+  Bound b;
+  b.rec = c;
+  const char* e = c->element.c_str();
+  bool ok = false;
+  switch (c->kind) {
     case RACK_BUTTON:
-      if (c.on) Blit(dc, rack->pressed, r.left, r.top, r);
+    case RACK_TOGGLE: {
+      auto* w = new RL_UniButton;
+      b.wnd.reset(w);
+      ok = CreateUniButtonFromSurface(w, e, c->id, c->kind == RACK_TOGGLE ? UNIBUTTON_TOGGLE : 0, nullptr, this, section,
+                                      bg_.get(), dn_.get(), &off);
+      b.kind = Bound::BUTTON;
       break;
+    }
     case RACK_FADER: {
-      const double t = (c.position - c.minimum) / static_cast<double>(std::max(1, c.maximum - c.minimum));
-      HBRUSH thumb = CreateSolidBrush(RGB(230, 230, 230));
-      RECT k;
-      if (c.flags & 1) {
-        const int x = r.left + static_cast<int>(t * (w - 1));
-        k = RECT{x - 3, r.top, x + 4, r.bottom};
-      } else {
-        const int y = r.bottom - 1 - static_cast<int>(t * (h - 1));
-        k = RECT{r.left, y - 3, r.right, y + 4};
-      }
-      FillRect(dc, &k, thumb);
-      DeleteObject(thumb);
+      auto* w = new RL_Fader;
+      b.wnd.reset(w);
+      ok = CreateFaderFromSurface(w, e, c->id, c->maximum, c->neutral, c->position, c->thumbWidth, c->thumbHeight,
+                                  c->flags, this, section, bg_.get(), dn_.get(), &off);
+      b.kind = Bound::FADER;
       break;
     }
     case RACK_KNOB: {
-      const double t = (c.position - c.minimum) / static_cast<double>(std::max(1, c.maximum - c.minimum));
-      const double a = (225.0 - t * 270.0) * 3.14159265358979 / 180.0;
-      const int cx = r.left + w / 2, cy = r.top + h / 2, len = std::max(2, std::min(w, h) / 2 - 3);
-      HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 255, 0));
-      HGDIOBJ old = SelectObject(dc, pen);
-      MoveToEx(dc, cx, cy, nullptr);
-      LineTo(dc, cx + static_cast<int>(len * std::cos(a)), cy - static_cast<int>(len * std::sin(a)));
-      SelectObject(dc, old);
-      DeleteObject(pen);
+      auto* w = new CRellKnob;
+      b.wnd.reset(w);
+      ok = CreateKnobFromSurface(w, e, c->id, c->neutral, this, section, bg_.get(), &off);
+      if (ok) {
+        w->max = c->maximum;
+        w->flags |= c->flags;
+        w->SetValue(c->position);
+      }
+      b.kind = Bound::KNOB;
+      break;
+    }
+    case RACK_TEXT: {
+      auto* w = new RL_Static;
+      b.wnd.reset(w);
+      ok = CreateStaticFromSurface(w, e, c->id, c->text.c_str(), 12, static_cast<COLORREF>(c->flags),
+                                   c->id == 60099 ? SS_LEFT : SS_CENTER, 0, this, section, bg_.get(), &off);
+      b.text = c->text;
+      b.kind = Bound::TEXT;
       break;
     }
     case RACK_METER: {
-      const double t = std::clamp(c.position / static_cast<double>(std::max(1, c.maximum)), 0.0, 1.0);
-      HBRUSH bar = CreateSolidBrush(RGB(0, 220, 0));
-      RECT b = (c.flags & 3) ? RECT{r.left, r.top, r.left + static_cast<int>(t * w), r.bottom}
-                             : RECT{r.left, r.bottom - static_cast<int>(t * h), r.right, r.bottom};
-      FillRect(dc, &b, bar);
-      DeleteObject(bar);
-      break;
-    }
-    case RACK_TEXT:
-    case RACK_EDIT: {
-      if (c.kind == RACK_EDIT && rack->lengthFocused) {
-        HBRUSH frame = CreateSolidBrush(RGB(255, 255, 0));
-        FrameRect(dc, &r, frame);
-        DeleteObject(frame);
-      }
-      if (c.text.empty()) break;
-      SetBkMode(dc, TRANSPARENT);
-      if (c.kind == RACK_EDIT && rack->denoiser)
-        SetTextColor(dc, c.on ? rack->denoiser->lengthDisabled : rack->denoiser->lengthColour);
-      else
-        SetTextColor(dc, static_cast<COLORREF>(c.flags));
-      RECT t = r;
-      DrawText(dc, c.text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      auto* w = new RL_PeakMeterCtrl;
+      b.wnd.reset(w);
+      ok = CreatePeakMeterFromSurface(w, e, c->id, c->maximum, c->flags, this, section, bg_.get(), dn_.get(), &off);
+      b.kind = Bound::METER;
       break;
     }
     case RACK_DISPLAY: {
-      if (c.points.empty()) {
-        if (c.x >= 0 && c.y >= 0 && w > 0 && h > 0) {  // a sensor area's cross
-          const int x = r.left + c.x * (w - 1) / 240, y = r.bottom - 1 - c.y * (h - 1) / 240;
-          HPEN pen = CreatePen(PS_SOLID, 1, RGB(240, 240, 240));
-          HGDIOBJ old = SelectObject(dc, pen);
-          MoveToEx(dc, x - 4, y, nullptr), LineTo(dc, x + 5, y);
-          MoveToEx(dc, x, y - 4, nullptr), LineTo(dc, x, y + 5);
-          SelectObject(dc, old);
-          DeleteObject(pen);
+      const RECT& r = c->rect;
+      if (c->display == RACK_CURVE) {
+        auto* w = new CGraphicEQCtrl;
+        b.wnd.reset(w);
+        ok = CreateChildAt(w, "pippo", c->id, r);
+        if (ok) {
+          w->Setup(&curveSkin_, rack_, r.left, r.top, r.right, r.bottom, static_cast<int>(c->points.size()),
+                   RGB(240, 240, 240));
+          for (size_t i = 0; i < c->points.size(); ++i)
+            w->SetPoint(static_cast<int>(i), 23 + 30 * static_cast<int>(i), 0, 240, c->points[i]);
         }
-        break;
+        b.kind = Bound::CURVE;
+      } else if (c->display == RACK_BITMAP) {
+        auto* w = new CUserBitmapCtrl;
+        b.wnd.reset(w);
+        ok = CreateUserBitmapCtrlFromSurface(w, e, c->id, nullptr, nullptr, nullptr, "", 12, RGB(255, 255, 0), SS_CENTER,
+                                             0, this, section, bg_.get(), &off, nullptr);
+        b.kind = Bound::BITMAP;
+      } else {
+        auto* w = new CDualRingCtrl;
+        b.wnd.reset(w);
+        ok = CreateChildAt(w, "", c->id, r);
+        if (ok) {
+          w->SetImages(bg_.get(), dn_.get(), r.left, r.top, r.right, r.bottom, RGB(240, 240, 240));
+          w->SetXRange(0, 240, 120);
+          w->SetYRange(0, 240, 120);
+        }
+        b.kind = Bound::SENSOR;
       }
-      HPEN pen = CreatePen(PS_SOLID, 1, c.enabled ? RGB(240, 240, 240) : RGB(110, 110, 110));
-      HGDIOBJ old = SelectObject(dc, pen);
-      for (size_t i = 0; i < c.points.size(); ++i) {
-        const int x = r.left + (23 + 30 * static_cast<int>(i)) * w / 320;
-        const int y = r.bottom - 1 - c.points[i] * (h - 1) / 240;
-        if (i == 0)
-          MoveToEx(dc, x, y, nullptr);
-        else
-          LineTo(dc, x, y);
+      break;
+    }
+    case RACK_EDIT: {
+      auto* w = new CEdit;
+      b.wnd.reset(w);
+      const RECT& r = c->rect;
+      ok = w->Create(WS_CHILD | WS_VISIBLE | ES_CENTER | ES_AUTOHSCROLL,
+                     CRect(r.left - SkinBorder, r.top - SkinBorder, r.right - SkinBorder, r.bottom - SkinBorder), this,
+                     static_cast<UINT>(c->id));
+      if (ok && rack_->denoiser) {
+        editFont_.CreateFont(-rack_->denoiser->lengthHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                             FF_SWISS, nullptr);
+        w->SetFont(&editFont_);
       }
-      SelectObject(dc, old);
-      DeleteObject(pen);
+      b.kind = Bound::EDIT;
       break;
     }
   }
+  if (ok) bound_.push_back(std::move(b));
 }
 
-void Paint(HWND w, CAudioFXRack* rack) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(w, &ps);
-  Blit(dc, rack->background, 0, 0, RECT{0, 0, rack->background.width, rack->background.height});
-  for (auto& m : rack->modules)
-    for (RackCtrl* c : m->Controls()) PaintControl(dc, rack, *c);
-  for (const RackCtrl& b : rack->buttons) PaintControl(dc, rack, b);
-  EndPaint(w, &ps);
+bool CRackDialog::CreateChildAt(CWnd* w, const char* text, int id, const RECT& r) {
+  if (!w->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), text, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_hWnd,
+                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
+    return false;
+  // Skin rectangles count from the window's outer corner, its frame included.
+  w->MoveWindow(r.left - SkinBorder, r.top - SkinBorder, r.right - r.left, r.bottom - r.top, FALSE);
+  return true;
 }
 
-bool HitControl(CAudioFXRack* rack, int x, int y, CAudioFXModule** module, RackCtrl** ctrl) {
-  for (RackCtrl& b : rack->buttons)
-    if (b.placed && InRect(b.rect, x, y)) {
-      *module = nullptr, *ctrl = &b;
-      return true;
+Bound* CRackDialog::Find(CWnd* w) {
+  for (Bound& b : bound_)
+    if (b.wnd.get() == w) return &b;
+  return nullptr;
+}
+
+Bound* CRackDialog::Find(int id) {
+  for (Bound& b : bound_)
+    if (b.rec->id == id) return &b;
+  return nullptr;
+}
+
+void CRackDialog::PullEdit() {
+  for (Bound& b : bound_)
+    if (b.kind == Bound::EDIT) {
+      CString t;
+      b.wnd->GetWindowText(t);
+      b.rec->text = static_cast<const char*>(t);
+      b.text = b.rec->text;
     }
-  for (auto& m : rack->modules)
-    for (RackCtrl* c : m->Controls())
-      if (c->placed && c->visible && InRect(c->rect, x, y) && c->kind != RACK_TEXT && c->kind != RACK_METER) {
-        *module = m.get(), *ctrl = c;
-        return true;
+}
+
+void CRackDialog::Sync() {
+  if (!built_) return;
+  for (Bound& b : bound_) {
+    RackCtrl* c = b.rec;
+    CWnd* w = b.wnd.get();
+    if (!w->GetSafeHwnd()) continue;
+    switch (b.kind) {
+      case Bound::BUTTON: {
+        auto* u = static_cast<RL_UniButton*>(w);
+        if (c->kind == RACK_TOGGLE && u->GetCheck() != (c->on ? 1 : 0)) u->SetCheck(c->on ? 1 : 0);
+        break;
       }
-  return false;
-}
-
-void PointerMoved(CAudioFXRack* rack, int x, int y, bool first) {
-  RackCtrl* c = gDrag.ctrl;
-  if (!c) return;
-  if (c->kind == RACK_FADER) {
-    c->position = FaderPosAt(*c, x, y);
-    rack->Fader(c->id, c->position);
-  } else if (c->kind == RACK_KNOB) {
-    if (first) return;
-    const int p = std::clamp(gDrag.startPos + (gDrag.startY - y) * 2, c->minimum, c->maximum);
-    c->position = p;
-    rack->Knob(c->id, p);
-  } else if (c->kind == RACK_DISPLAY) {
-    const int w = std::max<LONG>(1, c->rect.right - c->rect.left), h = std::max<LONG>(1, c->rect.bottom - c->rect.top);
-    const int value = std::clamp(static_cast<int>((c->rect.bottom - 1 - y) * 240 / std::max(1, h - 1)), 0, 240);
-    if (!c->points.empty()) {
-      if (!c->enabled) return;
-      int best = 0;
-      for (int i = 1; i < static_cast<int>(c->points.size()); ++i)
-        if (std::abs(c->rect.left + (23 + 30 * i) * w / 320 - x) < std::abs(c->rect.left + (23 + 30 * best) * w / 320 - x))
-          best = i;
-      c->points[best] = value;
-      rack->Display(c, best);
-    } else {
-      c->x = std::clamp(static_cast<int>((x - c->rect.left) * 240 / std::max(1, w - 1)), 0, 240);
-      c->y = value;
-      rack->Display(c, 0);
+      case Bound::FADER: {
+        auto* f = static_cast<RL_Fader*>(w);
+        if (f->GetPos() != c->position) f->SetPos(c->position);
+        break;
+      }
+      case Bound::KNOB: {
+        auto* k = static_cast<CRellKnob*>(w);
+        if (k->GetValue() != c->position) k->SetValue(c->position);
+        break;
+      }
+      case Bound::TEXT:
+        if (b.text != c->text) static_cast<RL_Static*>(w)->SetText(c->text.c_str()), b.text = c->text;
+        break;
+      case Bound::METER:
+        static_cast<RL_PeakMeterCtrl*>(w)->SetLevel(c->position);
+        break;
+      case Bound::SENSOR: {
+        auto* d = static_cast<CDualRingCtrl*>(w);
+        if (c->visible != (d->visible != 0)) c->visible ? d->Show() : d->Hide();
+        d->SetX(c->x);
+        d->SetY(c->y);
+        break;
+      }
+      case Bound::CURVE: {
+        auto* g = static_cast<CGraphicEQCtrl*>(w);
+        if (c->enabled != (g->IsEnabled() != 0)) c->enabled ? g->Enable() : g->Disable();
+        const bool was = g->IsEnabled() != 0;
+        if (!was) g->Enable();
+        for (size_t i = 0; i < c->points.size(); ++i)
+          if (g->GetValue(static_cast<int>(i)) != c->points[i]) g->SetValue(static_cast<int>(i), c->points[i]);
+        if (!was) g->Disable();
+        break;
+      }
+      case Bound::BITMAP: {
+        auto* u = static_cast<CUserBitmapCtrl*>(w);
+        if (b.drawUser != (c->drawUser ? 1 : 0)) {
+          b.drawUser = c->drawUser ? 1 : 0;
+          u->drawUser = b.drawUser;
+          u->Redraw();
+        }
+        break;
+      }
+      case Bound::EDIT: {
+        auto* e = static_cast<CEdit*>(w);
+        if (b.text != c->text) e->SetWindowText(c->text.c_str()), b.text = c->text;
+        e->SetReadOnly(c->on ? TRUE : FALSE);
+        break;
+      }
     }
+    if (b.kind != Bound::SENSOR && (w->IsWindowEnabled() != 0) != c->enabled) w->EnableWindow(c->enabled ? TRUE : FALSE);
   }
-  InvalidateRect(rack->hwnd, nullptr, FALSE);
 }
 
-INT_PTR CALLBACK RackProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  CAudioFXRack* rack = gRack;
-  if (!rack) return FALSE;
+LRESULT CRackDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  CAudioFXRack* rack = rack_;
   switch (message) {
-    case WM_INITDIALOG: {
-      rack->hwnd = w;
-      SetWindowText(w, "FX Rack");  // no caption shows it; the desktop's lists do
-      rack->Build();
-      RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-      SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-      // The client area is the composite picture.
-      RECT outer{0, 0, rack->background.width, rack->background.height};
-      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLong(w, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(GetWindowLong(w, GWL_EXSTYLE)));
-      const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-      const POINT at = CAudioFXRack::Placement(work, height);
-      SetWindowPos(w, nullptr, at.x, at.y, width, height, SWP_NOZORDER);
-      // No play-state notice reaches the rack in this build: it follows the
-      // playback itself.
-      SetTimer(w, kPlayStateTimer, 200, nullptr);
-      // The host gives windows no region of their own: a skin's outline
-      // (rack->shape) is read but the window stays rectangular.
-      return TRUE;
-    }
-    case WM_PAINT:
-      Paint(w, rack);
-      return TRUE;
-    case WM_ERASEBKGND:
-      return TRUE;
-    case WM_LBUTTONDOWN: {
-      const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
-      CAudioFXModule* m = nullptr;
-      RackCtrl* c = nullptr;
-      const bool hit = HitControl(rack, x, y, &m, &c);
-      rack->FocusLength(hit && c->kind == RACK_EDIT);
-      if (!hit) {
-        InvalidateRect(w, nullptr, FALSE);
-        return TRUE;
-      }
-      if (c->kind == RACK_EDIT) {
-        InvalidateRect(w, nullptr, FALSE);
-        return TRUE;
-      }
-      if (c->kind == RACK_BUTTON || c->kind == RACK_TOGGLE) {
-        if (!c->enabled) return TRUE;
-        if (c->kind == RACK_TOGGLE) c->on = !c->on;
-        rack->Command(c->id);
-        if (rack->ended()) return TRUE;
-        InvalidateRect(w, nullptr, FALSE);
-        return TRUE;
-      }
-      gDrag = Drag{m, c, y, c->position};
-      SetCapture(w);
-      PointerMoved(rack, x, y, true);
-      return TRUE;
-    }
-    case WM_MOUSEMOVE:
-      if (gDrag.ctrl) PointerMoved(rack, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), false);
-      return TRUE;
-    case WM_LBUTTONUP:
-      if (gDrag.ctrl) {
-        gDrag = Drag{};
-        ReleaseCapture();
-      }
-      return TRUE;
-    case WM_KEYDOWN:
-      if (rack->lengthFocused && wParam == VK_BACK) {
-        rack->Char(VK_BACK);
-        InvalidateRect(w, nullptr, FALSE);
-        return TRUE;
-      }
-      if (!rack->Key(static_cast<UINT>(wParam))) return FALSE;
-      InvalidateRect(w, nullptr, FALSE);
-      return TRUE;
-    case WM_CHAR:
-      if (wParam == VK_BACK) return TRUE;  // taken at its key-down
-      if (rack->Char(static_cast<UINT>(wParam))) InvalidateRect(w, nullptr, FALSE);
-      return TRUE;
     case WM_COMMAND: {
-      const int id = LOWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
       if (id == IDCANCEL) {
         rack->OnCancel();
-      } else if (id == IDOK) {
-        rack->Key(VK_RETURN);  // Enter commits a typed length, it does not close
-      } else {
-        rack->Command(id);
-        if (!rack->ended()) InvalidateRect(w, nullptr, FALSE);
+        return 0;
       }
-      return TRUE;
+      if (id == IDOK) {
+        PullEdit();
+        rack->Key(VK_RETURN);  // Enter commits a typed length, it does not close
+        Sync();
+        return 0;
+      }
+      if (code == EN_KILLFOCUS) {
+        if (rack->shown && id == 60699 && rack->denoiser) {
+          PullEdit();
+          rack->denoiser->CommitEdit();
+          Sync();
+        }
+        return 0;
+      }
+      // Buttons report clicks and repeats with code 0; the rest of their
+      // codes (pressed, released, double and right clicks) do nothing here.
+      if (code != 0) return 0;
+      PullEdit();
+      if (Bound* b = Find(id))
+        if (b->kind == Bound::BUTTON && b->rec->kind == RACK_TOGGLE)
+          b->rec->on = static_cast<RL_UniButton*>(b->wnd.get())->GetCheck() == 1 ? 1 : 0;
+      rack->Command(id);
+      if (!rack->ended()) Sync();
+      return 0;
     }
+    case WM_FADER_HCHANGE:
+    case WM_FADER_VCHANGE:
+    case WM_KNOB_CHANGE: {
+      if (Bound* b = Find(static_cast<int>(wParam))) b->rec->position = static_cast<int>(lParam);
+      message == WM_KNOB_CHANGE ? rack->Knob(static_cast<int>(wParam), static_cast<int>(lParam))
+                                : rack->Fader(static_cast<int>(wParam), static_cast<int>(lParam));
+      Sync();
+      return 0;
+    }
+    case WM_DUALRING_CHANGE: {
+      Bound* b = Find(reinterpret_cast<CWnd*>(wParam));
+      if (!b) return 0;
+      const int index = static_cast<int>(lParam);
+      if (b->kind == Bound::SENSOR) {
+        auto* d = static_cast<CDualRingCtrl*>(b->wnd.get());
+        b->rec->x = d->GetX(), b->rec->y = d->GetY();
+      } else if (b->kind == Bound::CURVE) {
+        auto* g = static_cast<CGraphicEQCtrl*>(b->wnd.get());
+        for (size_t i = 0; i < b->rec->points.size(); ++i) b->rec->points[i] = g->GetValue(static_cast<int>(i));
+      }
+      rack->Display(b->rec, index);
+      Sync();
+      return 0;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
+      if (item && item->CtlType == ODT_MENU && menu) {
+        menu->MeasureItem(item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+      if (item && item->CtlType == ODT_MENU && menu) {
+        menu->DrawItem(item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      if (rack->denoiser && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(m_hWnd, 60699)) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, message == WM_CTLCOLOREDIT ? rack->denoiser->lengthColour : rack->denoiser->lengthDisabled);
+        ::SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(brush_);
+      }
+      break;
+    case WM_KEYDOWN:
+      if (wParam == VK_TAB && rack->denoiser) {
+        // Leaving the length field commits it (on losing the focus).
+        Bound* field = Find(60699);
+        if (field && ::GetFocus() == field->wnd->m_hWnd) {
+          if (Bound* t = rack->denoiser->presetText ? Find(rack->denoiser->presetText->id) : nullptr)
+            t->wnd->SetFocus();
+          else
+            SetFocus();
+        }
+        return 0;
+      }
+      PullEdit();
+      if (rack->Key(static_cast<UINT>(wParam))) {
+        if (!rack->ended()) Sync();
+        return 0;
+      }
+      break;
     case WM_HELP:
       rack->Key(VK_F1);
       return TRUE;
     case WM_TIMER:
-      if (wParam == kPlayStateTimer && rack->buttons.size() > 2 && rack->buttons[2].on != (IsPlaying() ? 1 : 0))
-        NotifyFXRack(IsPlaying() ? 1 : 0, 0);
-      return TRUE;
+      if (wParam == kPlayStateTimer) {
+        if (rack->buttons.size() > 2 && rack->buttons[2].on != (IsPlaying() ? 1 : 0)) NotifyFXRack(IsPlaying() ? 1 : 0, 0);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       rack->Close();
-      return TRUE;
+      return 0;
     case WM_DESTROY:
-      KillTimer(w, kPlayStateTimer);
+      KillTimer(kPlayStateTimer);
       rack->shown = false;
       rack->hwnd = nullptr;
-      return FALSE;
+      built_ = false;
+      break;
     default:
-      return FALSE;
+      break;
   }
+  return CBitmapDialog::WindowProc(message, wParam, lParam);
 }
+
+void SyncFXRackWindow() {
+  if (gDialog) gDialog->Sync();
+}
+
+}  // namespace
+
+void CAudioFXRack::TrackPresetMenu(CAudioFXModule* module, int firstEntry, const RackCtrl* at, bool leftAligned) {
+  if (!module || !hwnd || module->menuNames.empty()) return;
+  // The owner-drawn popup in the module's preset look.
+  CDynMenu menu;
+  menu.CreatePopupMenu();
+  menu.SetBkColours(module->menuBg, module->menuBgSel);
+  menu.SetTextColours(module->menuFg, module->menuFgSel);
+  menu.SetFontHeights(module->menuHeight, module->menuHeightSel);
+  for (size_t i = 0; i < module->menuNames.size(); ++i)
+    menu.AppendItem(static_cast<int>(i) == module->menuChecked ? MF_CHECKED : 0,
+                    static_cast<UINT>(module->firstPreset() + firstEntry + static_cast<int>(i)),
+                    module->menuNames[i].c_str());
+  POINT p{};
+  if (at && at->placed) {
+    // The preset button's lower corner, the window's frame taken off.
+    p = POINT{(leftAligned ? at->rect.left : at->rect.right) - SkinBorder, at->rect.bottom - SkinBorder};
+    ClientToScreen(hwnd, &p);
+  } else {
+    GetCursorPos(&p);
+  }
+  // A right-aligned menu at a button near the screen's left edge would
+  // reach past it: it is moved right until it fits, as far as it is wide.
+  if (!leftAligned) {
+    UINT width = 0;
+    for (size_t i = 0; i < module->menuNames.size(); ++i) {
+      MEASUREITEMSTRUCT item{ODT_MENU, 0, 0, 0, 0, reinterpret_cast<ULONG_PTR>(module->menuNames[i].c_str())};
+      menu.MeasureItem(&item);
+      width = std::max(width, item.itemWidth);
+    }
+    const int need = static_cast<int>(width) + 2 * GetSystemMetrics(SM_CXMENUCHECK) + 8;
+    p.x = std::max<LONG>(p.x, need);
+  }
+  if (gDialog) gDialog->menu = &menu;
+  const UINT chosen = ::TrackPopupMenu(menu.m_hMenu,
+                                       TPM_RIGHTBUTTON | TPM_RETURNCMD | (leftAligned ? TPM_LEFTALIGN : TPM_RIGHTALIGN),
+                                       p.x, p.y, 0, hwnd, nullptr);
+  if (gDialog) gDialog->menu = nullptr;
+  menu.DestroyMenu();
+  if (chosen) ::SendMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
+namespace {
 
 int RunRack(const CModuleList* list, CAudioEffChain** slot) {
   if (gRack) {
@@ -783,7 +947,10 @@ int RunRack(const CModuleList* list, CAudioEffChain** slot) {
   }
   rack.modal = true;
   RegisterRackTemplate();
-  const INT_PTR r = DialogBoxParam(nullptr, MAKEINTRESOURCE(kRackTemplate), GetMainFrameWindow(), RackProc, 0);
+  CRackDialog dialog(&rack);
+  gDialog = &dialog;
+  const INT_PTR r = dialog.DoModal();
+  gDialog = nullptr;
   gRack = nullptr;
   if (rack.ended()) return rack.result();
   return r == RACK_OK ? RACK_OK : RACK_CLOSED;
@@ -825,19 +992,20 @@ int NotifyFXRack(WPARAM playing, LPARAM value) {
   if (!gRack) return 0;
   if (gRack->buttons.size() > 2) gRack->buttons[2].on = playing ? 1 : 0;
   for (auto& m : gRack->modules) m->OnNotify(static_cast<int>(playing), static_cast<int>(value));
-  if (gRack->hwnd) InvalidateRect(gRack->hwnd, nullptr, FALSE);
+  SyncFXRackWindow();
   return static_cast<int>(gRack->modules.size());
 }
 
 void UpdateFXRackMeters() {
   if (!gRack) return;
   for (auto& m : gRack->modules) m->UpdateMeters();
-  if (gRack->hwnd) InvalidateRect(gRack->hwnd, nullptr, FALSE);
+  SyncFXRackWindow();
 }
 
 void SetFXRackLevels(float left, float right, float leftPeak, float rightPeak, int, int) {
   if (!gRack) return;
   for (auto& m : gRack->modules) m->SetLevels(left, right, leftPeak, rightPeak);
+  SyncFXRackWindow();
 }
 
 RackCtrl* GetStereoMeterDisplay() { return gRack && gRack->enhancer ? gRack->enhancer->display : nullptr; }

@@ -13,6 +13,7 @@
 #include "trelvo/skin/FxRackModules.h"
 
 class CAudioEffChain;
+class CVirtualDenoiser;
 struct ProjektInfo;
 
 // A rack module id (0: none).
@@ -106,11 +107,8 @@ class CAudioFXRack {
   int Display(RackCtrl* sender, int index);
   // A key-down: 1 when consumed.
   int Key(UINT vk);
-  // A typed character for the denoiser's length field while it has the
-  // focus (a click gave it; a click elsewhere, Enter or Tab commit it).
-  int Char(UINT ch);
-  void FocusLength(bool focus);
-  bool lengthFocused = false;
+  // The denoiser module's effect, null without one.
+  CVirtualDenoiser* DenoiserEffect() const;
   // Help at a client point: 1 when a module's help opened.
   int HelpAt(int x, int y);
   void OnOK();
@@ -123,7 +121,10 @@ class CAudioFXRack {
   static POINT Placement(const RECT& work, int height);
 
   // What modules call back.
-  void TrackPresetMenu(CAudioFXModule* module, int firstEntry = 0);
+  // The module's preset menu at a corner of its button (the lower right,
+  // or the lower left with `leftAligned`; at the cursor without one).
+  void TrackPresetMenu(CAudioFXModule* module, int firstEntry = 0, const RackCtrl* at = nullptr,
+                       bool leftAligned = false);
   void OpenHelp(DWORD context);
   ProjektInfo* ActiveProject();
 

@@ -253,6 +253,73 @@ RackCtrl* CAudioFXModule::Add(const char* element, RackCtrlKind kind, int* count
   return &c;
 }
 
+void CAudioFXModule::TakePresetRange(RackIdCounters* ids, int count) {
+  ReadPresetLook();
+  firstPreset_ = ids->preset;
+  presetCount_ = count;
+  ids->preset += count;
+}
+
+void CSingleEffectModule::FindEffects() { effect = chain_ ? chain_->FindFirstEff(category_, FIND_VISIBLE) : nullptr; }
+
+void CSingleEffectModule::AddPower(RackIdCounters* ids, const char* element) {
+  power_ = Add(element, RACK_TOGGLE, &ids->button);
+  power_->on = 1;
+}
+
+void CSingleEffectModule::BeginCreate(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids,
+                                      const char* power) {
+  chain_ = chain, rack_ = rack;
+  FindEffects();
+  AddPower(ids, power);
+}
+
+void CSingleEffectModule::FollowEffectPower() {
+  const int on = EffectIsOn(effect) ? 1 : 0;
+  if (power_ && power_->on != on) {
+    power_->on = on;
+    ApplyPowerState();
+  }
+}
+
+void ShowEasyControls(RackCtrl* area, CAudioEffect* effect) {
+  if (!area) return;
+  area->x = GetEasyControlPosition(effect, 0);
+  area->y = GetEasyControlPosition(effect, 1);
+}
+
+void CSingleEffectModule::AutoOn() {
+  if (effect && !EffectIsOn(effect)) {
+    power_->on = 1;
+    ApplyPowerState();
+  }
+}
+
+void CSingleEffectModule::ResetModule() {
+  ChoosePreset(0);
+  power_->on = 0;
+  ApplyPowerState();
+}
+
+std::string CSingleEffectModule::PresetText(int index) {
+  const char* n = effect ? effect->PresetDisplayName(index) : nullptr;
+  return n && *n ? Cut(n, 32) : std::string(kUserDefined);
+}
+
+void CSingleEffectModule::ResetByCode(int code) {
+  if (!effect) return;
+  if (code == 4)
+    effect->ResetEffect();
+  else if (code == 1 || (code == 2 && effect->CheckActive()))
+    ChoosePreset(0);
+}
+
+void CAudioFXModule::ReadThumb(const char* key, RackCtrl* fader) {
+  int v[4];
+  const RackLayout* l = rack_ ? rack_->layout() : nullptr;
+  if (fader && l && l->Values(section_.c_str(), key, v, 2)) fader->thumbWidth = v[0], fader->thumbHeight = v[1];
+}
+
 void CAudioFXModule::ReadPresetLook() {
   menuHeight = 11, menuHeightSel = 12;
   menuBg = RGB(43, 137, 255), menuFg = RGB(255, 232, 23), menuBgSel = RGB(255, 232, 23), menuFgSel = RGB(43, 137, 255);
@@ -282,7 +349,7 @@ std::string CAudioFXModule::MatchingName(CAudioEffect* effect, LONG count) {
   return n && *n ? Cut(n, 32) : std::string(kUserDefined);
 }
 
-void CAudioFXModule::OpenPresetMenu(CAudioEffect* effect) {
+void CAudioFXModule::OpenPresetMenu(CAudioEffect* effect, const RackCtrl* button) {
   menuNames.clear();
   menuChecked = -1;
   if (!effect) return;
@@ -302,7 +369,7 @@ void CAudioFXModule::OpenPresetMenu(CAudioEffect* effect) {
     if (!current.empty() && name.substr(0, 31) == current.substr(0, 31)) menuChecked = static_cast<int>(menuNames.size());
     menuNames.push_back(name);
   }
-  if (rack_) rack_->TrackPresetMenu(this);
+  if (rack_) rack_->TrackPresetMenu(this, 0, button);
 }
 
 int CAudioFXModule::OnPresetCommand(int id) {
@@ -331,44 +398,34 @@ void CAudioFXModule::SwitchAB(RackCtrl* ab, CAudioEffect** slot, EffectSnapshot*
 
 // ---- Equalizer --------------------------------------------------------------------------------
 
-void CEQModule::FindEffects() { effect = chain_ ? chain_->FindFirstEff(101, FIND_VISIBLE) : nullptr; }
-
 void CEQModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) {
-  chain_ = chain, rack_ = rack;
-  FindEffects();
-  power_ = Add("powerswitch", RACK_TOGGLE, &ids->button);
-  power_->on = 1;
+  BeginCreate(chain, rack, ids, "powerswitch");
   preset_ = Add("PresetBtn", RACK_BUTTON, &ids->button);
   ab_ = Add("ABBtn", RACK_TOGGLE, &ids->button);
   TakeSnapshot(effect, &a_);
   TakeSnapshot(effect, &b_);
   link_ = Add("LinkBandsBtn", RACK_TOGGLE, &ids->button);
   reset_ = Add("ResetBtn", RACK_BUTTON, &ids->button);
-  ReadPresetLook();
-  firstPreset_ = ids->preset;
-  presetCount_ = effect ? effect->GetPresetCount() : 0;
-  ids->preset += presetCount_;
+  TakePresetRange(ids, effect ? effect->GetPresetCount() : 0);
   text_ = Add("PresetTxt", RACK_TEXT, &ids->text);
   text_->text = MatchingName(effect);
   for (int i = 0; i < 10; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "EQBand%d", i + 1);
     faders_[i] = Add(name, RACK_FADER, &ids->fader);
+    ReadThumb("EQFader", faders_[i]);
     faders_[i]->neutral = 120;
     faders_[i]->position = GetParameterPosition(effect, i);
   }
   curve_ = Add("TouchscreenRect", RACK_DISPLAY, &ids->display);
+  curve_->display = RACK_CURVE;
   curve_->points.assign(10, 120);
   for (int i = 0; i < 10; ++i) curve_->points[i] = GetParameterPosition(effect, i);
   UpdateFromEffect();
 }
 
 void CEQModule::UpdateFromEffect() {
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_ && power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   for (int i = 0; i < 10; ++i) faders_[i]->position = GetParameterPosition(effect, i);
   if (power_->on) text_->text = MatchingName(effect);
   for (int i = 0; i < 10; ++i) curve_->points[i] = GetParameterPosition(effect, i);
@@ -395,27 +452,18 @@ void CEQModule::ApplyPowerState() {
   }
 }
 
-void CEQModule::AutoOn() {
-  if (effect && !EffectIsOn(effect)) {
-    power_->on = 1;
-    ApplyPowerState();
-  }
-}
-
 int CEQModule::OnButton(int id) {
   if (id == power_->id) {
     ApplyPowerState();
   } else if (id == preset_->id) {
     AutoOn();
-    OpenPresetMenu(effect);
+    OpenPresetMenu(effect, preset_);
   } else if (id == ab_->id) {
     AutoOn();
     SwitchAB(ab_, &effect, &a_, &b_);
     UpdateFromEffect();
   } else if (id == reset_->id) {
-    ChoosePreset(0);
-    power_->on = 0;
-    ApplyPowerState();
+    ResetModule();
   } else {
     return id == link_->id ? 1 : 0;
   }
@@ -468,8 +516,7 @@ void CEQModule::ChoosePreset(int index) {
   cacheBand_ = -1;
   if (effect) effect->ApplyPreset(index, 10);
   for (int i = 0; i < 10; ++i) faders_[i]->position = GetParameterPosition(effect, i);
-  const char* n = effect ? effect->PresetDisplayName(index) : nullptr;
-  text_->text = n && *n ? Cut(n, 32) : std::string(kUserDefined);
+  text_->text = PresetText(index);
   for (int i = 0; i < 10; ++i) curve_->points[i] = GetParameterPosition(effect, i);
 }
 
@@ -508,10 +555,7 @@ void CReverbEchoModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackId
   TakeSnapshot(echo, &ech_.b);
   ech_.reset = Add("EchoResetBtn", RACK_BUTTON, &ids->button);
   ech_.bypass = Add("EchoBypassBtn", RACK_TOGGLE, &ids->button);
-  ReadPresetLook();
-  firstPreset_ = ids->preset;
-  presetCount_ = 18;
-  ids->preset += 18;
+  TakePresetRange(ids, 18);
   rev_.text = Add("ReverbPresetTxt", RACK_TEXT, &ids->text);
   ech_.text = Add("EchoPresetTxt", RACK_TEXT, &ids->text);
   rev_.knobs = {Add("ReverbRoomSizeKnb", RACK_KNOB, &ids->knob), Add("ReverbTimeKnb", RACK_KNOB, &ids->knob),
@@ -533,8 +577,7 @@ void CReverbEchoModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackId
     h->text->text = (*h->effect && (*h->effect)->GetEffectType() != h->defaultType)
                         ? Cut((*h->effect)->GetTypeName(), 32)
                         : std::string();
-    h->sensor->x = GetEasyControlPosition(*h->effect, 0);
-    h->sensor->y = GetEasyControlPosition(*h->effect, 1);
+    ShowEasyControls(h->sensor, *h->effect);
   }
   UpdateFromEffect();
 }
@@ -550,8 +593,7 @@ void CReverbEchoModule::RefreshHalf(Half& h) {
   if (!power_->on) return;
   CAudioEffect* e = *h.effect;
   h.bypass->on = e && (e->GetUserState() & USER_BYPASS) ? 1 : 0;
-  h.sensor->x = GetEasyControlPosition(e, 0);
-  h.sensor->y = GetEasyControlPosition(e, 1);
+  ShowEasyControls(h.sensor, e);
   FillText(h);
 }
 
@@ -616,8 +658,7 @@ void CReverbEchoModule::ChooseReverbType(int entry) {
   if (!e) return;
   reverb = e;
   e->SwitchOn(1, 0, 0);
-  rev_.sensor->x = GetEasyControlPosition(e, 0);
-  rev_.sensor->y = GetEasyControlPosition(e, 1);
+  ShowEasyControls(rev_.sensor, e);
   for (size_t i = 0; i < rev_.knobs.size(); ++i) rev_.knobs[i]->position = GetParameterPosition(e, rev_.params[i]);
   rev_.text->text = MatchingName(e);
 }
@@ -639,8 +680,7 @@ void CReverbEchoModule::ChooseEchoType(int entry) {
     if (type == 49) d *= 2.0f;
     e->SetParameterValueById(1, d, 1, 0);
   }
-  ech_.sensor->x = GetEasyControlPosition(e, 0);
-  ech_.sensor->y = GetEasyControlPosition(e, 1);
+  ShowEasyControls(ech_.sensor, e);
   for (size_t i = 0; i < ech_.knobs.size(); ++i) ech_.knobs[i]->position = GetParameterPosition(e, ech_.params[i]);
   ech_.text->text = entry == 0 ? std::string("None") : Cut(GetAudioEffectTypeName(type), 32);
 }
@@ -685,7 +725,7 @@ int CReverbEchoModule::OnButton(int id) {
         for (LONG t : kReverbTypes) menuNames.push_back(GetAudioEffectTypeName(t));
       else
         for (LONG t : kEchoTypes) menuNames.push_back(GetAudioEffectTypeName(t));
-      if (rack_) rack_->TrackPresetMenu(this, h == &rev_ ? 0 : 7);
+      if (rack_) rack_->TrackPresetMenu(this, h == &rev_ ? 0 : 7, h->menu, true);
       return 1;
     }
     if (id == h->ab->id) {
@@ -712,8 +752,7 @@ int CReverbEchoModule::OnKnob(int id, int position) {
       AutoOn(*h);
       h->knobs[i]->position = position;
       SetParameterFromPosition(*h->effect, h->params[i], position);
-      h->sensor->x = GetEasyControlPosition(*h->effect, 0);
-      h->sensor->y = GetEasyControlPosition(*h->effect, 1);
+      ShowEasyControls(h->sensor, *h->effect);
       const bool plain = h == &rev_ || (*h->effect && (*h->effect)->GetEffectType() == 46);
       if (power_->on && plain) h->text->text = kUserDefined;
       return 1;
@@ -747,22 +786,14 @@ void CReverbEchoModule::ResetByCode(int code) {
 
 // ---- Compressor -------------------------------------------------------------------------------
 
-void CCompressorModule::FindEffects() { effect = chain_ ? chain_->FindFirstEff(80, FIND_VISIBLE) : nullptr; }
-
 void CCompressorModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) {
-  chain_ = chain, rack_ = rack;
-  FindEffects();
-  power_ = Add("PowerBtn", RACK_TOGGLE, &ids->button);
-  power_->on = 1;
+  BeginCreate(chain, rack, ids);
   preset_ = Add("PresetBtn", RACK_BUTTON, &ids->button);
   ab_ = Add("ABBtn", RACK_TOGGLE, &ids->button);
   TakeSnapshot(effect, &a_);
   TakeSnapshot(effect, &b_);
   reset_ = Add("ResetBtn", RACK_BUTTON, &ids->button);
-  ReadPresetLook();
-  firstPreset_ = ids->preset;
-  presetCount_ = effect ? effect->GetPresetCount() : 0;
-  ids->preset += presetCount_;
+  TakePresetRange(ids, effect ? effect->GetPresetCount() : 0);
   text_ = Add("PresetTxt", RACK_TEXT, &ids->text);
   text_->text = effect && effect->GetEffectType() != 84 ? Cut(effect->GetDisplayName(), 30) : std::string();
   threshold_ = Add("TresholdKnb", RACK_KNOB, &ids->knob);
@@ -779,8 +810,7 @@ void CCompressorModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackId
   gain_->neutral = 120;
   for (RackCtrl* k : {threshold_, ratio_, attack_, release_}) k->flags = 0x40;
   sensor_ = Add("SensorArea", RACK_DISPLAY, &ids->display);
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   metersAvailable_ = 1;
   for (LONG p = 6; p <= 9; ++p)
     if (!Range(effect, p, nullptr, nullptr, nullptr)) metersAvailable_ = 0;
@@ -803,15 +833,10 @@ void CCompressorModule::RefreshKnobs() {
 }
 
 void CCompressorModule::UpdateFromEffect() {
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshKnobs();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
     text_->text = MatchingName(effect);
   }
 }
@@ -833,26 +858,17 @@ void CCompressorModule::ApplyPowerState() {
   }
 }
 
-void CCompressorModule::AutoOn() {
-  if (effect && !EffectIsOn(effect)) {
-    power_->on = 1;
-    ApplyPowerState();
-  }
-}
-
 int CCompressorModule::OnButton(int id) {
   if (id == power_->id) {
     ApplyPowerState();
   } else if (id == preset_->id) {
     AutoOn();
-    OpenPresetMenu(effect);
+    OpenPresetMenu(effect, preset_);
   } else if (id == ab_->id) {
     SwitchAB(ab_, &effect, &a_, &b_);
     UpdateFromEffect();
   } else if (id == reset_->id) {
-    ChoosePreset(0);
-    power_->on = 0;
-    ApplyPowerState();
+    ResetModule();
   } else {
     return 0;
   }
@@ -879,8 +895,7 @@ int CCompressorModule::OnKnob(int id, int position) {
   } else if (k == gain_) {
     SetParameterFromPosition(effect, 4, position);
   }
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   if (power_->on) text_->text = kUserDefined;
   return 1;
 }
@@ -908,36 +923,18 @@ void CCompressorModule::ChoosePreset(int index) {
   if (effect) effect->SelectPreset(index);
   RefreshKnobs();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
   }
-  const char* n = effect ? effect->PresetDisplayName(index) : nullptr;
-  text_->text = n && *n ? Cut(n, 32) : std::string(kUserDefined);
-}
-
-void CCompressorModule::ResetByCode(int code) {
-  if (!effect) return;
-  if (code == 4)
-    effect->ResetEffect();
-  else if (code == 1 || (code == 2 && effect->CheckActive()))
-    ChoosePreset(0);
+  text_->text = PresetText(index);
 }
 
 // ---- Stereo enhancer --------------------------------------------------------------------------
 
-void CStereoEnhancerModule::FindEffects() { effect = chain_ ? chain_->FindFirstEff(171, FIND_VISIBLE) : nullptr; }
-
 void CStereoEnhancerModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) {
-  chain_ = chain, rack_ = rack;
-  FindEffects();
-  power_ = Add("PowerBtn", RACK_TOGGLE, &ids->button);
-  power_->on = 1;
+  BeginCreate(chain, rack, ids);
   preset_ = Add("PresetBtn", RACK_BUTTON, &ids->button);
   reset_ = Add("ResetBtn", RACK_BUTTON, &ids->button);
-  ReadPresetLook();
-  firstPreset_ = ids->preset;
-  presetCount_ = effect ? effect->GetPresetCount() : 0;
-  ids->preset += presetCount_;
+  TakePresetRange(ids, effect ? effect->GetPresetCount() : 0);
   text_ = Add("PresetTxt", RACK_TEXT, &ids->text);
   text_->text = MatchingName(effect);
   volText_[0] = Add("VolLeftTxt", RACK_TEXT, &ids->text);
@@ -946,13 +943,14 @@ void CStereoEnhancerModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, Ra
   peakText_[1] = Add("PeakRightTxt", RACK_TEXT, &ids->text);
   vol_[0] = Add("volleftfader", RACK_FADER, &ids->fader);
   vol_[1] = Add("volrightfader", RACK_FADER, &ids->fader);
-  for (RackCtrl* f : vol_) f->maximum = 79, f->neutral = f->position = 60;
+  for (RackCtrl* f : vol_) f->maximum = 79, f->neutral = f->position = 60, ReadThumb("volfaderthumb", f);
   enhance_ = Add("EnhancerFader", RACK_FADER, &ids->fader);
+  ReadThumb("EnhancerFaderThumb", enhance_);
   enhance_->neutral = 120, enhance_->flags = 1;
   sensor_ = Add("EnhancerDisplay", RACK_DISPLAY, &ids->display);
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   display = Add("StereoMeterDisplay", RACK_DISPLAY, &ids->display);
+  display->display = RACK_BITMAP;
   meter_[0] = Add("PeakMeterLeft", RACK_METER, &ids->meter);
   meter_[1] = Add("PeakMeterRight", RACK_METER, &ids->meter);
   for (RackCtrl* m : meter_) m->maximum = 102;
@@ -969,15 +967,10 @@ void CStereoEnhancerModule::RefreshValues() {
 }
 
 void CStereoEnhancerModule::UpdateFromEffect() {
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshValues();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
     text_->text = MatchingName(effect);
   }
 }
@@ -999,23 +992,14 @@ void CStereoEnhancerModule::ApplyPowerState() {
   }
 }
 
-void CStereoEnhancerModule::AutoOn() {
-  if (effect && !EffectIsOn(effect)) {
-    power_->on = 1;
-    ApplyPowerState();
-  }
-}
-
 int CStereoEnhancerModule::OnButton(int id) {
   if (id == power_->id) {
     ApplyPowerState();
   } else if (id == preset_->id) {
     AutoOn();
-    OpenPresetMenu(effect);
+    OpenPresetMenu(effect, preset_);
   } else if (id == reset_->id) {
-    ChoosePreset(0);
-    power_->on = 0;
-    ApplyPowerState();
+    ResetModule();
   } else {
     return 0;
   }
@@ -1035,8 +1019,7 @@ int CStereoEnhancerModule::OnFader(int id, int position) {
     enhance_->position = position;
     SetParameterFromPosition(effect, 0, position);
   }
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   if (power_->on) text_->text = kUserDefined;
   return 1;
 }
@@ -1046,8 +1029,7 @@ int CStereoEnhancerModule::OnDisplay(RackCtrl* sender, int) {
   AutoOn();
   SetEasyControlFromPosition(effect, 0, sender->x);
   SetEasyControlFromPosition(effect, 1, sender->y);
-  sensor_->x = GetEasyControlPosition(effect, 0);
-  sensor_->y = GetEasyControlPosition(effect, 1);
+  ShowEasyControls(sensor_, effect);
   RefreshValues();
   if (power_->on) text_->text = MatchingName(effect);
   return 1;
@@ -1073,38 +1055,20 @@ void CStereoEnhancerModule::ChoosePreset(int index) {
   if (effect) effect->ApplyPreset(index, 3);
   RefreshValues();
   if (power_->on) {
-    sensor_->x = GetEasyControlPosition(effect, 0);
-    sensor_->y = GetEasyControlPosition(effect, 1);
+    ShowEasyControls(sensor_, effect);
   }
-  const char* n = effect ? effect->PresetDisplayName(index) : nullptr;
-  text_->text = n && *n ? Cut(n, 32) : std::string(kUserDefined);
-}
-
-void CStereoEnhancerModule::ResetByCode(int code) {
-  if (!effect) return;
-  if (code == 4)
-    effect->ResetEffect();
-  else if (code == 1 || (code == 2 && effect->CheckActive()))
-    ChoosePreset(0);
+  text_->text = PresetText(index);
 }
 
 // ---- Dehisser ---------------------------------------------------------------------------------
 
-void CDehisserModule::FindEffects() { effect = chain_ ? chain_->FindFirstEff(201, FIND_VISIBLE) : nullptr; }
-
 void CDehisserModule::Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) {
-  chain_ = chain, rack_ = rack;
-  FindEffects();
-  power_ = Add("PowerBtn", RACK_TOGGLE, &ids->button);
-  power_->on = 1;
+  BeginCreate(chain, rack, ids);
   preset_ = Add("PresetBtn", RACK_BUTTON, &ids->button);
   reset_ = Add("ResetBtn", RACK_BUTTON, &ids->button);
   hiss_ = Add("RemovedHissBtn", RACK_TOGGLE, &ids->button);
   hiss_->on = effect && effect->GetParameterValueById(11) != 0 ? 1 : 0;
-  ReadPresetLook();
-  firstPreset_ = ids->preset;
-  presetCount_ = effect ? effect->GetPresetCount() : 0;
-  ids->preset += presetCount_;
+  TakePresetRange(ids, effect ? effect->GetPresetCount() : 0);
   text_ = Add("PresetTxt", RACK_TEXT, &ids->text);
   level_ = Add("NoiseLevelTxt", RACK_TEXT, &ids->text);
   level_->text = "42";
@@ -1131,11 +1095,7 @@ void CDehisserModule::RefreshValues() {
 
 void CDehisserModule::UpdateFromEffect() {
   if (!effect) return;
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshValues();
   hiss_->on = effect->GetParameterValueById(11) > 0.9f ? 1 : 0;
   if (power_->on) text_->text = PresetName();
@@ -1158,23 +1118,14 @@ void CDehisserModule::ApplyPowerState() {
   hiss_->on = effect->GetParameterValueById(11) > 0.9f ? 1 : 0;
 }
 
-void CDehisserModule::AutoOn() {
-  if (effect && !EffectIsOn(effect)) {
-    power_->on = 1;
-    ApplyPowerState();
-  }
-}
-
 int CDehisserModule::OnButton(int id) {
   if (id == power_->id) {
     ApplyPowerState();
   } else if (id == preset_->id) {
     AutoOn();
-    OpenPresetMenu(effect);
+    OpenPresetMenu(effect, preset_);
   } else if (id == reset_->id) {
-    ChoosePreset(0);
-    power_->on = 0;
-    ApplyPowerState();
+    ResetModule();
   } else if (id == hiss_->id) {
     if (!hiss_->enabled) return 1;
     if (effect) effect->SetParameterValueById(11, effect->GetParameterValueById(11) > 0.1f ? 0.0f : 1.0f, 1, 0);
@@ -1202,32 +1153,20 @@ void CDehisserModule::ChoosePreset(int index) {
   if (effect) effect->ApplyPreset(index, 2);
   RefreshValues();
   if (effect) hiss_->on = effect->GetParameterValueById(11) > 0.9f ? 1 : 0;
-  const char* n = effect ? effect->PresetDisplayName(index) : nullptr;
-  text_->text = n && *n ? Cut(n, 32) : std::string(kUserDefined);
-}
-
-void CDehisserModule::ResetByCode(int code) {
-  if (!effect) return;
-  if (code == 4)
-    effect->ResetEffect();
-  else if (code == 1 || (code == 2 && effect->CheckActive()))
-    ChoosePreset(0);
+  text_->text = PresetText(index);
 }
 
 // ---- Denoiser ---------------------------------------------------------------------------------
 
-CDenoiserModule::CDenoiserModule(CAudioEffChain* chain) : CAudioFXModule("denoiser") {
+CDenoiserModule::CDenoiserModule(CAudioEffChain* chain) : CSingleEffectModule("denoiser", 200) {
   chain_ = chain;
   FindEffects();
 }
 
-void CDenoiserModule::FindEffects() { effect = chain_ ? chain_->FindFirstEff(200, FIND_VISIBLE) : nullptr; }
-
 void CDenoiserModule::Create(CAudioEffChain*, CAudioFXRack* rack, RackIdCounters* ids) {
   rack_ = rack;
   Add("DrabbTxt", RACK_TEXT, nullptr)->id = 60099;
-  power_ = Add("PowerBtn", RACK_TOGGLE, &ids->button);
-  power_->on = 1;
+  AddPower(ids, "PowerBtn");
   lowCut_ = Add("LowCutFilterBtn", RACK_TOGGLE, &ids->button);
   lowCut_->on = effect && effect->GetParameterValueById(2) > 0.9f ? 1 : 0;
   reduced_ = Add("ReducedNoiseBtn", RACK_TOGGLE, &ids->button);
@@ -1239,10 +1178,7 @@ void CDenoiserModule::Create(CAudioEffChain*, CAudioFXRack* rack, RackIdCounters
   preset_ = Add("PresetBtn", RACK_BUTTON, &ids->button);
   presetPlay_ = Add("PresetPlaySampleBtn", RACK_TOGGLE, &ids->button);
   reset_ = Add("ResetBtn", RACK_BUTTON, &ids->button);
-  ReadPresetLook();
-  firstPreset_ = ids->preset;
-  presetCount_ = 32;
-  ids->preset += 32;
+  TakePresetRange(ids, 32);
   presetText = Add("PresetTxt", RACK_TEXT, &ids->text);
   level_ = Add("NoiseLevelTxt", RACK_TEXT, &ids->text);
   level_->text = "42";
@@ -1264,6 +1200,8 @@ void CDenoiserModule::Create(CAudioEffChain*, CAudioFXRack* rack, RackIdCounters
   levelKnob_->neutral = std::max(0, GetDefaultPosition(effect, 0));
   reductionKnob_ = Add("NoiseReductionKnb", RACK_KNOB, &ids->knob);
   spectrum_ = Add("SpectrumDisplay", RACK_DISPLAY, &ids->display);
+  spectrum_->display = RACK_BITMAP;
+  spectrum_->drawUser = true;  // it follows the power switch, which shows on
   UpdateFromEffect();
 }
 
@@ -1294,11 +1232,7 @@ std::string CDenoiserModule::PresetName() { return effect ? MatchingName(effect,
 
 void CDenoiserModule::UpdateFromEffect() {
   if (!effect) return;
-  const int on = EffectIsOn(effect) ? 1 : 0;
-  if (power_->on != on) {
-    power_->on = on;
-    ApplyPowerState();
-  }
+  FollowEffectPower();
   RefreshValues();
   RefreshSwitches();
   if (power_->on) {
@@ -1325,13 +1259,6 @@ void CDenoiserModule::ApplyPowerState() {
   }
   spectrum_->drawUser = power_->on != 0;
   RefreshSwitches();
-}
-
-void CDenoiserModule::AutoOn() {
-  if (effect && !EffectIsOn(effect)) {
-    power_->on = 1;
-    ApplyPowerState();
-  }
 }
 
 void CDenoiserModule::CommitEdit() {
@@ -1388,12 +1315,10 @@ int CDenoiserModule::OnButton(int id) {
     FillLength();
   } else if (id == preset_->id) {
     AutoOn();
-    OpenPresetMenu(effect);
+    OpenPresetMenu(effect, preset_);
   } else if (id == reset_->id) {
     effect->ResetEffect();
-    ChoosePreset(0);
-    power_->on = 0;
-    ApplyPowerState();
+    ResetModule();
     effect->CheckChangedState(1, 0);
   } else if (id == pick_->id) {
     if (auto* d = dynamic_cast<CVirtualDenoiser*>(effect)) d->LearnNoisePrint();
@@ -1417,10 +1342,3 @@ int CDenoiserModule::OnKnob(int id, int position) {
   return 1;
 }
 
-void CDenoiserModule::ResetByCode(int code) {
-  if (!effect) return;
-  if (code == 4)
-    effect->ResetEffect();
-  else if (code == 1 || (code == 2 && effect->CheckActive()))
-    ChoosePreset(0);
-}

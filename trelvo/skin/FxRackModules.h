@@ -71,6 +71,9 @@ LONG RestoreSnapshot(CAudioEffChain* chain, const EffectSnapshot& s, CAudioEffec
 // ---- Controls ---------------------------------------------------------------------------------
 
 enum RackCtrlKind { RACK_BUTTON, RACK_TOGGLE, RACK_KNOB, RACK_FADER, RACK_TEXT, RACK_DISPLAY, RACK_METER, RACK_EDIT };
+// What a display is: a sensor area (XY), the equalizer's curve or a picture
+// another part of the program draws.
+enum RackDisplayKind { RACK_SENSOR, RACK_CURVE, RACK_BITMAP };
 
 // Counters of the seven id kinds (preset commands, buttons, knobs, faders,
 // texts, displays, meters).
@@ -91,6 +94,8 @@ struct RackCtrl {
   std::vector<int> points;  // the EQ curve
   std::string text;
   bool drawUser = false;  // bitmap displays
+  RackDisplayKind display = RACK_SENSOR;
+  int thumbWidth = 0, thumbHeight = 0;  // faders
   int flags = 0;
 };
 
@@ -143,7 +148,11 @@ class CAudioFXModule {
   void ReadPresetLook();
   // Preset menu: the entries' names and the checked one, then the choice
   // (a preset command) arrives through OnPresetCommand.
-  void OpenPresetMenu(CAudioEffect* effect);
+  void OpenPresetMenu(CAudioEffect* effect, const RackCtrl* button);
+  // The preset look and a range of `count` preset command ids.
+  void TakePresetRange(RackIdCounters* ids, int count);
+  // A fader's thumb size from the key's first two values.
+  void ReadThumb(const char* key, RackCtrl* fader);
   virtual void ChoosePreset(int) {}
   std::string MatchingName(CAudioEffect* effect, LONG count = -1);
   void SwitchAB(RackCtrl* ab, CAudioEffect** slot, EffectSnapshot* a, EffectSnapshot* b);
@@ -164,28 +173,54 @@ class CAudioFXModule {
   int menuChecked = -1;
 };
 
+// A sensor area shows the effect's two easy controls.
+void ShowEasyControls(RackCtrl* area, CAudioEffect* effect);
 // Power state of an effect: on clears bits 0 and 1, off sets bit 1.
 void ApplyPowerToEffect(CAudioEffect* effect, int on);
 bool EffectIsOn(CAudioEffect* effect);
 
-class CEQModule : public CAudioFXModule {
+// A module that edits one effect of the chain, found by its category: its
+// power switch, automatic switching on, reset to preset 0, preset text and
+// reset by code are the same for each of them.
+class CSingleEffectModule : public CAudioFXModule {
  public:
-  CEQModule() : CAudioFXModule("equalizer") {}
+  CSingleEffectModule(const char* section, LONG category) : CAudioFXModule(section), category_(category) {}
+  void FindEffects() override;
+  void ResetByCode(int code) override;
+  CAudioEffect* effect = nullptr;
+
+ protected:
+  // Keeps chain and rack, finds the effect and adds the power switch.
+  void BeginCreate(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids, const char* power = "PowerBtn");
+  void AddPower(RackIdCounters* ids, const char* element);
+  virtual void ApplyPowerState() = 0;
+  // A bypassed or switched-off effect is switched on first.
+  void AutoOn();
+  // The power switch shows the effect's state, applied when it changes.
+  void FollowEffectPower();
+  // Preset 0, then switched off.
+  void ResetModule();
+  // Preset i's display name, "User def." when it has none.
+  std::string PresetText(int index);
+  RackCtrl* power_ = nullptr;
+  LONG category_;
+};
+
+class CEQModule : public CSingleEffectModule {
+ public:
+  CEQModule() : CSingleEffectModule("equalizer", 101) {}
   LONG GetModuleID() const override { return MODULE_EQUALIZER; }
   void Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) override;
-  void FindEffects() override;
   void UpdateFromEffect() override;
   void ResetByCode(int code) override;
   int OnButton(int id) override;
   int OnFader(int id, int position) override;
   int OnDisplay(RackCtrl* sender, int index) override;
   void ChoosePreset(int index) override;
-  CAudioEffect* effect = nullptr;
 
  private:
-  void ApplyPowerState();
-  void AutoOn();
-  RackCtrl *power_ = nullptr, *preset_ = nullptr, *ab_ = nullptr, *link_ = nullptr, *reset_ = nullptr,
+  void ApplyPowerState() override;
+  RackCtrl *preset_ = nullptr, *ab_ = nullptr, *link_ = nullptr, *reset_ = nullptr,
            *text_ = nullptr, *curve_ = nullptr;
   RackCtrl* faders_[10] = {};
   EffectSnapshot a_, b_;
@@ -233,26 +268,22 @@ class CReverbEchoModule : public CAudioFXModule {
   Half ech_{&echo, 40, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 46};
 };
 
-class CCompressorModule : public CAudioFXModule {
+class CCompressorModule : public CSingleEffectModule {
  public:
-  CCompressorModule() : CAudioFXModule("compressor") {}
+  CCompressorModule() : CSingleEffectModule("compressor", 80) {}
   LONG GetModuleID() const override { return MODULE_COMPRESSOR; }
   void Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) override;
-  void FindEffects() override;
   void UpdateFromEffect() override;
-  void ResetByCode(int code) override;
   int OnButton(int id) override;
   int OnKnob(int id, int position) override;
   int OnDisplay(RackCtrl* sender, int index) override;
   void UpdateMeters() override;
   void ChoosePreset(int index) override;
-  CAudioEffect* effect = nullptr;
 
  private:
-  void ApplyPowerState();
-  void AutoOn();
+  void ApplyPowerState() override;
   void RefreshKnobs();
-  RackCtrl *power_ = nullptr, *preset_ = nullptr, *ab_ = nullptr, *reset_ = nullptr, *text_ = nullptr,
+  RackCtrl *preset_ = nullptr, *ab_ = nullptr, *reset_ = nullptr, *text_ = nullptr,
            *threshold_ = nullptr, *ratio_ = nullptr, *attack_ = nullptr, *release_ = nullptr, *gain_ = nullptr,
            *sensor_ = nullptr;
   RackCtrl* meters_[4] = {};
@@ -260,81 +291,69 @@ class CCompressorModule : public CAudioFXModule {
   int keptAB_ = 0, metersAvailable_ = 0;
 };
 
-class CStereoEnhancerModule : public CAudioFXModule {
+class CStereoEnhancerModule : public CSingleEffectModule {
  public:
-  CStereoEnhancerModule() : CAudioFXModule("stereofx") {}
+  CStereoEnhancerModule() : CSingleEffectModule("stereofx", 171) {}
   LONG GetModuleID() const override { return MODULE_STEREO_ENHANCER; }
   void Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) override;
-  void FindEffects() override;
   void UpdateFromEffect() override;
-  void ResetByCode(int code) override;
   int OnButton(int id) override;
   int OnFader(int id, int position) override;
   int OnDisplay(RackCtrl* sender, int index) override;
   void SetLevels(float left, float right, float leftPeak, float rightPeak) override;
   void ChoosePreset(int index) override;
-  CAudioEffect* effect = nullptr;
   float heldPeak[2] = {-100.0f, -100.0f};
   RackCtrl* display = nullptr;
 
  private:
-  void ApplyPowerState();
-  void AutoOn();
+  void ApplyPowerState() override;
   void RefreshValues();
-  RackCtrl *power_ = nullptr, *preset_ = nullptr, *reset_ = nullptr, *text_ = nullptr, *volText_[2] = {},
+  RackCtrl *preset_ = nullptr, *reset_ = nullptr, *text_ = nullptr, *volText_[2] = {},
            *peakText_[2] = {}, *vol_[2] = {}, *enhance_ = nullptr, *sensor_ = nullptr, *meter_[2] = {};
 };
 
-class CDehisserModule : public CAudioFXModule {
+class CDehisserModule : public CSingleEffectModule {
  public:
-  CDehisserModule() : CAudioFXModule("dehisser") {}
+  CDehisserModule() : CSingleEffectModule("dehisser", 201) {}
   LONG GetModuleID() const override { return MODULE_DEHISSER; }
   void Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) override;
-  void FindEffects() override;
   void UpdateFromEffect() override;
-  void ResetByCode(int code) override;
   int OnButton(int id) override;
   int OnKnob(int id, int position) override;
   void ChoosePreset(int index) override;
-  CAudioEffect* effect = nullptr;
 
  private:
-  void ApplyPowerState();
-  void AutoOn();
+  void ApplyPowerState() override;
   void RefreshValues();
   std::string PresetName();
-  RackCtrl *power_ = nullptr, *preset_ = nullptr, *reset_ = nullptr, *hiss_ = nullptr, *text_ = nullptr,
+  RackCtrl *preset_ = nullptr, *reset_ = nullptr, *hiss_ = nullptr, *text_ = nullptr,
            *level_ = nullptr, *reduction_ = nullptr, *levelKnob_ = nullptr, *reductionKnob_ = nullptr;
 };
 
-class CDenoiserModule : public CAudioFXModule {
+class CDenoiserModule : public CSingleEffectModule {
  public:
   explicit CDenoiserModule(CAudioEffChain* chain);
   LONG GetModuleID() const override { return MODULE_DENOISER; }
   void Create(CAudioEffChain* chain, CAudioFXRack* rack, RackIdCounters* ids) override;
-  void FindEffects() override;
   void UpdateFromEffect() override;
-  void ResetByCode(int code) override;
   int OnPresetCommand(int id) override;
   int OnButton(int id) override;
   int OnKnob(int id, int position) override;
   void CommitEdit() override;
   void OnNotify(int playing, int value) override;
   void ChoosePreset(int index) override;
-  CAudioEffect* effect = nullptr;
   RackCtrl* lengthField = nullptr;
   RackCtrl* presetText = nullptr;
   COLORREF lengthColour = RGB(255, 255, 0), lengthDisabled = RGB(255, 255, 0), lengthBg = RGB(10, 89, 138);
   int lengthHeight = 11;
 
  private:
-  void ApplyPowerState();
-  void AutoOn();
+  void ApplyPowerState() override;
   void RefreshValues();
   void RefreshSwitches();
   void FillLength();
   std::string PresetName();
-  RackCtrl *power_ = nullptr, *reset_ = nullptr, *lowCut_ = nullptr, *reduced_ = nullptr, *pick_ = nullptr,
+  RackCtrl *reset_ = nullptr, *lowCut_ = nullptr, *reduced_ = nullptr, *pick_ = nullptr,
            *play_ = nullptr, *auto_ = nullptr, *save_ = nullptr, *preset_ = nullptr, *presetPlay_ = nullptr,
            *level_ = nullptr, *reduction_ = nullptr, *levelKnob_ = nullptr, *reductionKnob_ = nullptr,
            *spectrum_ = nullptr;

@@ -26,7 +26,7 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in close-open close-dragged ok-open ok-dragged close-rack ok-rack-dragged; do
+for shot in close-open close-dragged close-menu close-preset close-compressor-off ok-open ok-dragged close-rack ok-rack-dragged; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 "$py" - "$work" <<'PY' || exit 1

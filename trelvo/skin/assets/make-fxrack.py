@@ -36,12 +36,13 @@ def eq_elements():
     for i in range(10):
         x = 62 + i * 19
         e.append(('EQBand%d' % (i + 1), 'fader', (x, 24, x + 14, 118), None))
-    e.append(('TouchscreenRect', 'display', (256, 24, 366, 118), None))
+    # The curve's ten points lie 30 pixels apart from x = 23.
+    e.append(('TouchscreenRect', 'display', (46, 124, 366, 216), None))
     return e
 
 
 SECTIONS = [
-    ('equalizer', 'EQUALIZER', 126, eq_elements(), {'EQFader': '14,7'}),
+    ('equalizer', 'EQUALIZER', 222, eq_elements(), {'EQFader': '14,7'}),
     ('reverbecho', 'REVERB   ECHO', 110, [
         ('PowerBtn', 'button', (6, 22, 52, 36), 'POWER'),
         ('ReverbPresetBtn', 'button', (60, 22, 106, 36), 'TYPE'), ('ReverbABBtn', 'button', (60, 40, 106, 54), 'A/B'),
@@ -146,6 +147,13 @@ class Canvas:
             f.write(rows)
 
 
+def thumb_size(extra, element):
+    key = {'volleftfader': 'volfaderthumb', 'volrightfader': 'volfaderthumb',
+           'EnhancerFader': 'EnhancerFaderThumb'}.get(element, 'EQFader')
+    w, h = extra.get(key, '14,7').split(',')
+    return int(w), int(h)
+
+
 def draw(canvas, pressed):
     top = 0
     layout = []
@@ -171,6 +179,19 @@ def draw(canvas, pressed):
                     canvas.fill((l2 + r2) // 2 - 1, t2 + 2, (l2 + r2) // 2 + 1, b2 - 2, (10, 10, 12))
                 else:
                     canvas.fill(l2 + 2, (t2 + b2) // 2 - 1, r2 - 2, (t2 + b2) // 2 + 1, (10, 10, 12))
+                if pressed:
+                    # The thumbs the fader cuts from the pressed picture at its
+                    # top left corner: normal, at the centre and blinking,
+                    # one after the other along its travel.
+                    tw, th = thumb_size(extra, el)
+                    for i, face in enumerate(((200, 204, 214), (255, 232, 23), (255, 120, 40))):
+                        x, y = (l2 + i * tw, t2) if kind == 'hfader' else (l2, t2 + i * th)
+                        canvas.fill(x, y, x + tw, y + th, face)
+                        canvas.frame(x, y, x + tw, y + th, (250, 250, 250), (60, 60, 70))
+                        if kind == 'hfader':
+                            canvas.fill(x + tw // 2, y + 1, x + tw // 2 + 1, y + th - 1, (20, 20, 20))
+                        else:
+                            canvas.fill(x + 1, y + th // 2, x + tw - 1, y + th // 2 + 1, (20, 20, 20))
             elif kind == 'knob':
                 cx, cy, rad = (l2 + r2) / 2, (t2 + b2) / 2, (r2 - l2) / 2 - 1
                 for y in range(t2, b2):
@@ -183,14 +204,23 @@ def draw(canvas, pressed):
                     canvas.text(l2 + (r2 - l2 - 4 * len(label)) // 2 + 1, b2 + 2, label, (200, 200, 210))
             elif kind in ('display', 'edit', 'text'):
                 if el != 'DrabbTxt':
-                    canvas.fill(l2, t2, r2, b2, (10, 12, 16) if kind != 'edit' else (10, 89, 138))
+                    face = (10, 12, 16) if kind != 'edit' else (10, 89, 138)
+                    if kind == 'display' and pressed:
+                        face = (24, 70, 130)  # an XY area blends towards this by its values
+                    canvas.fill(l2, t2, r2, b2, face)
                     canvas.frame(l2, t2, r2, b2, dark, light)
             elif kind in ('meter', 'vmeter'):
-                canvas.fill(l2, t2, r2, b2, (16, 40, 16))
+                canvas.fill(l2, t2, r2, b2, (40, 230, 40) if pressed else (16, 40, 16))
             if label and kind in ('fader', 'hfader'):
                 canvas.text(r2 + 4, t2 + 4, label, (200, 200, 210))
         for k, v in extra.items():
             keys.append((k, v))
+        if name == 'audiofxrack':
+            # The window's outline: its top corners cut off. The bottom lies
+            # far below, as the rack is as tall as the modules it shows.
+            outline = [(6, 0), (WIDTH - 6, 0), (WIDTH, 6), (WIDTH, 4096), (0, 4096), (0, 6)]
+            keys.append(('NumPoints', str(len(outline))))
+            keys += [('Point_%d' % i, '%d,%d' % p) for i, p in enumerate(outline)]
         layout.append((name, keys))
         top += height
     return layout

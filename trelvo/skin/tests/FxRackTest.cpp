@@ -15,6 +15,12 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/AudioEffects/GraphicEq.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Display.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/skin/FxRackModules.h"
 #include "trelvo/skin/SkinFiles.h"
@@ -754,22 +760,19 @@ TEST_F(FxRackTest, DenoiserLengthField) {
     EXPECT_EQ(m->effect->GetParameterValueById(3), row.length) << row.typed;
     EXPECT_EQ(m->lengthField->text, row.shown) << row.typed;
   }
-  // Typed into the field: a click gives it the focus, a click elsewhere
-  // commits. While the length follows by itself the field takes nothing.
-  r.rack->FocusLength(true);
-  ASSERT_TRUE(r.rack->lengthFocused);
-  for (int i = 0; i < 8; ++i) r.rack->Char(VK_BACK);
-  EXPECT_EQ(m->lengthField->text, "");
-  for (char ch : std::string("120.5")) EXPECT_EQ(r.rack->Char(static_cast<UINT>(ch)), 1);
-  r.rack->FocusLength(false);
-  EXPECT_FALSE(r.rack->lengthFocused);
+  // What the field's window holds is taken over when it loses the focus;
+  // while the length follows by itself the field is read-only and Enter
+  // takes nothing.
+  m->lengthField->text = "120.5";
+  m->CommitEdit();
   EXPECT_EQ(m->effect->GetParameterValueById(3), 1205.0f);
   EXPECT_EQ(m->lengthField->text, "120.5");
-  EXPECT_EQ(r.rack->Char('7'), 0);
   Press(r.rack.get(), m, "AutoLengthSampleBtn");
   EXPECT_EQ(m->lengthField->text, "Auto");
-  r.rack->FocusLength(true);
-  EXPECT_FALSE(r.rack->lengthFocused);
+  EXPECT_EQ(m->lengthField->on, 1);
+  m->lengthField->text = "300";
+  r.rack->Key(VK_RETURN);
+  EXPECT_EQ(m->effect->GetParameterValueById(3), 1205.0f);
   Press(r.rack.get(), m, "AutoLengthSampleBtn");
   // Off: texts and field empty, the seven buttons and the field disabled.
   Press(r.rack.get(), m, "PowerBtn");
@@ -783,4 +786,206 @@ TEST_F(FxRackTest, DenoiserLengthField) {
   m->OnNotify(0, 0);
   EXPECT_EQ(Ctrl(m, "PlaySampleBtn")->on, 0);
   EXPECT_EQ(Ctrl(m, "PresetPlaySampleBtn")->on, 0);
+}
+
+// Reset by code, the same for every module of one effect: 4 puts the
+// parameters back to their defaults, 1 chooses preset 0, 2 chooses it only
+// while the effect is switched on; other codes do nothing.
+TEST_F(FxRackTest, ResetByCodeOfTheSingleEffectModules) {
+  const struct {
+    LONG chainType;
+    TModuleID module;
+    void (*preset0)(CAudioFXRack*);  // the module's own choice of preset 0
+  } modules[] = {{84, MODULE_COMPRESSOR, [](CAudioFXRack* r) { r->compressor->ChoosePreset(0); }},
+                 {171, MODULE_STEREO_ENHANCER, [](CAudioFXRack* r) { r->enhancer->ChoosePreset(0); }},
+                 {203, MODULE_DEHISSER, [](CAudioFXRack* r) { r->dehisser->ChoosePreset(0); }}};
+  enum Expect { UNCHANGED, DEFAULT, PRESET0 };
+  const struct {
+    int code;
+    bool off;
+    Expect expect;
+  } rows[] = {{3, false, UNCHANGED}, {2, true, UNCHANGED}, {2, false, PRESET0}, {1, true, PRESET0}, {4, false, DEFAULT}};
+  for (const auto& mod : modules) {
+    // What preset 0 and the default make of parameter 1.
+    Chain model({mod.chainType});
+    Rack modelRack(model.chain, {mod.module}, folder_->folder());
+    auto* first = static_cast<CSingleEffectModule*>(modelRack.rack->modules.at(0).get());
+    ASSERT_NE(first->effect, nullptr) << mod.module;
+    float mn = 0, mx = 0, def = 0;
+    ASSERT_TRUE(first->effect->GetParameterRangeById(1, &mn, &mx, &def));
+    first->effect->SetParameterValueById(1, mx, 1, 0);
+    mod.preset0(modelRack.rack.get());
+    const float preset0 = first->effect->GetParameterValueById(1);
+    ASSERT_NE(preset0, mx) << "preset 0 must not sit at the maximum for this table";
+    ASSERT_NE(def, mx);
+    for (const auto& row : rows) {
+      Chain c({mod.chainType});
+      Rack r(c.chain, {mod.module}, folder_->folder());
+      auto* m = static_cast<CSingleEffectModule*>(r.rack->modules.at(0).get());
+      // Parameter 0 at its top too: a compressor counts as active only
+      // while its ratio is above 1.
+      float mn0 = 0, mx0 = 0, def0 = 0;
+      ASSERT_TRUE(m->effect->GetParameterRangeById(0, &mn0, &mx0, &def0));
+      m->effect->SetParameterValueById(0, mx0, 1, 0);
+      m->effect->SetParameterValueById(1, mx, 1, 0);
+      if (row.off) m->effect->SetUserState(static_cast<WORD>(m->effect->GetUserState() | USER_OFF), 1);
+      m->ResetByCode(row.code);
+      const float want = row.expect == UNCHANGED ? mx : row.expect == DEFAULT ? def : preset0;
+      EXPECT_FLOAT_EQ(m->effect->GetParameterValueById(1), want) << "module " << mod.module << " code " << row.code;
+    }
+  }
+}
+
+// The rack's window shows its modules through the bitmap controls: each
+// placed element is a control of its kind with the record's id; a fader's
+// report reaches the module and the effect, a module's change reaches the
+// controls, a toggle's click reads the button's state.
+TEST_F(FxRackTest, TheWindowShowsTheModulesThroughBitmapControls) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[equalizer]\nborder=0,0,60,120\npowerswitch=2,2,20,12\nPresetTxt=22,2,58,12\n"
+                             "EQBand1=5,20,12,110\nEQFader=7,4\nTouchscreenRect=20,20,58,110\n"
+                             "LinkBandsBtn=2,14,20,18\n"
+                             "[compressor]\nborder=0,120,60,180\nPowerBtn=2,122,20,130\nAttackKnb=5,132,25,152\n"
+                             "SensorArea=30,132,58,178\n"
+                             "[audiofxrack]\nborder=0,180,60,200\nOKBtn=5,182,25,195\n");
+  Chain c({101, 84});
+  CAudioEffect* eq = c.Find(101);
+  ASSERT_NE(eq, nullptr);
+  bool checked = false;
+  CModuleList list;
+  list.Add(MODULE_EQUALIZER);
+  list.Add(MODULE_COMPRESSOR);
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    // A failed assertion returns from the checks; the rack closes anyway.
+    [&] {
+    CAudioFXRack* rack = OpenFXRack();
+    ASSERT_NE(rack, nullptr);
+    CEQModule* m = rack->eq;
+    ASSERT_NE(m, nullptr);
+    RackCtrl* band = Ctrl(m, "EQBand1");
+    RackCtrl* power = Ctrl(m, "powerswitch");
+    auto* fader = dynamic_cast<RL_Fader*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, band->id)));
+    auto* button = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, power->id)));
+    auto* text = dynamic_cast<RL_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(m, "PresetTxt")->id)));
+    ASSERT_NE(fader, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, 60205))), nullptr) << "OK";
+    EXPECT_EQ(GetDlgItem(dialog, 60206), nullptr) << "a button the layout leaves out has no window";
+    EXPECT_EQ(fader->GetPos(), band->position);
+    EXPECT_EQ(button->GetCheck(), 1);
+    EXPECT_STREQ(text->Text(), m->Find("PresetTxt")->text.c_str());
+    // The fader reports the top: the band is at +12.5 dB.
+    SendMessage(dialog, WM_FADER_VCHANGE, static_cast<WPARAM>(band->id), 240);
+    EXPECT_FLOAT_EQ(eq->GetParameterValueById(0), 12.5f);
+    EXPECT_STREQ(text->Text(), kUserDefined);
+    // A preset from the menu moves the fader back where the preset puts it.
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(m->firstPreset()), 0);
+    EXPECT_EQ(fader->GetPos(), GetParameterPosition(eq, 0));
+    EXPECT_NE(fader->GetPos(), 240);
+    auto* curve = dynamic_cast<CGraphicEQCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(m, "TouchscreenRect")->id)));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetValue(0), fader->GetPos());
+    SendMessage(dialog, WM_FADER_VCHANGE, static_cast<WPARAM>(band->id), 200);
+    EXPECT_EQ(curve->GetValue(0), 200);
+    // The power button clicked off: the effect is off, the text empty.
+    button->SetCheck(0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(power->id, 0), reinterpret_cast<LPARAM>(button->m_hWnd));
+    EXPECT_NE(eq->GetUserState() & USER_OFF, 0);
+    EXPECT_STREQ(text->Text(), "");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, Ctrl(m, "LinkBandsBtn")->id)));
+    EXPECT_FALSE(curve->IsEnabled());
+    // The compressor: its knob follows a preset, its XY area hides when off.
+    CCompressorModule* k = rack->compressor;
+    ASSERT_NE(k, nullptr);
+    RackCtrl* attack = Ctrl(k, "AttackKnb");
+    auto* knob = dynamic_cast<CRellKnob*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, attack->id)));
+    auto* area = dynamic_cast<CDualRingCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(k, "SensorArea")->id)));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(knob->max, 500);
+    const int before = knob->GetValue();
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(k->firstPreset() + 1), 0);
+    EXPECT_EQ(knob->GetValue(), attack->position);
+    EXPECT_EQ(knob->GetValue(), AttackKnobPosition(k->effect->GetParameterValueById(2)));
+    EXPECT_NE(knob->GetValue(), before) << "preset 2 has another attack";
+    EXPECT_EQ(area->visible, 1);
+    RackCtrl* kPower = Ctrl(k, "PowerBtn");
+    auto* kButton = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, kPower->id)));
+    ASSERT_NE(kButton, nullptr);
+    kButton->SetCheck(0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kPower->id, 0), reinterpret_cast<LPARAM>(kButton->m_hWnd));
+    EXPECT_EQ(area->visible, 0);
+    checked = true;
+    }();
+    SendMessage(dialog, WM_COMMAND, 60205, 0);
+  });
+  EXPECT_EQ(RunFXRackModal(&list, c.chain), 1);
+  EXPECT_TRUE(checked);
+  std::error_code ec;
+  fs::remove(ini, ec);
+}
+
+// The denoiser's window: the length field is an edit control whose typed
+// text Enter takes over; the spectrum display draws only while the module
+// is on, and switched off the field cannot be used.
+TEST_F(FxRackTest, TheDenoisersLengthFieldAndSpectrumInTheWindow) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[denoiser]\nborder=0,0,60,120\nPowerBtn=2,2,20,12\n"
+                             "AutoLengthSampleBtn=2,14,20,24\nLengthSampleEdt=22,2,58,14\nSpectrumDisplay=2,30,58,110\n"
+                             "[audiofxrack]\nborder=0,180,60,200\n");
+  Chain c({203});
+  bool checked = false;
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    // A failed assertion returns from the checks; the rack closes anyway.
+    [&] {
+    CAudioFXRack* rack = OpenFXRack();
+    ASSERT_NE(rack, nullptr);
+    CDenoiserModule* m = rack->denoiser;
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->effect, nullptr);
+    HWND field = GetDlgItem(dialog, 60699);
+    ASSERT_NE(field, nullptr);
+    auto* spectrum = dynamic_cast<CUserBitmapCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(m, "SpectrumDisplay")->id)));
+    ASSERT_NE(spectrum, nullptr);
+    if (Ctrl(m, "AutoLengthSampleBtn")->on) {
+      char text[32] = "";
+      GetWindowText(field, text, sizeof text);
+      EXPECT_STREQ(text, "Auto");
+      // A click unlatches the button, then it reports.
+      const int id = Ctrl(m, "AutoLengthSampleBtn")->id;
+      auto* automatic = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+      ASSERT_NE(automatic, nullptr);
+      automatic->SetCheck(0);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(automatic->m_hWnd));
+    }
+    EXPECT_EQ(spectrum->drawUser, 1);
+    SetWindowText(field, "100");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(m->effect->GetParameterValueById(3), 1000.0f);
+    char text[32] = "";
+    GetWindowText(field, text, sizeof text);
+    EXPECT_STREQ(text, "100.0");
+    EXPECT_EQ(rack->ended(), false) << "Enter commits, it does not close";
+    RackCtrl* power = Ctrl(m, "PowerBtn");
+    auto* button = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, power->id)));
+    ASSERT_NE(button, nullptr);
+    button->SetCheck(0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(power->id, 0), reinterpret_cast<LPARAM>(button->m_hWnd));
+    EXPECT_EQ(spectrum->drawUser, 0);
+    EXPECT_FALSE(IsWindowEnabled(field));
+    GetWindowText(field, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    checked = true;
+    }();
+    SendMessage(dialog, WM_COMMAND, 60203, 0);
+  });
+  EXPECT_EQ(OpenDenoiserRack(&c.chain), 2);
+  EXPECT_TRUE(checked);
+  std::error_code ec;
+  fs::remove(ini, ec);
 }

@@ -76,6 +76,84 @@ double BandResponseDb(CAudioEffect* model, double hz) {
 
 POINT Centre(const RackCtrl& c) { return POINT{(c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2}; }
 
+// The screen's pixel at (x, y) as 0xRRGGBB, -1 when it cannot be read.
+long ScreenPixel(int x, int y) {
+  const std::string t = Capture("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                                " -depth 8 txt:-");
+  const size_t hash = t.find('#', t.find('\n'));
+  return hash == std::string::npos ? -1 : std::strtol(t.substr(hash + 1, 6).c_str(), nullptr, 16);
+}
+
+// The skin's outline cuts the rack's top left corner off: the screen there
+// shows what lies below the rack, while inside it shows the rack's picture.
+std::string OutlineCutsTheCorner(CAudioFXRack* rack) {
+  RECT r{};
+  if (!rack->hwnd || !GetWindowRect(rack->hwnd, &r)) return "the rack has no window";
+  auto picture = [&](int x, int y) {
+    const uint8_t* p = &rack->background.pixels[(static_cast<size_t>(y) * rack->background.width + x) * 3];
+    return static_cast<long>(p[2]) << 16 | static_cast<long>(p[1]) << 8 | p[0];
+  };
+  const long corner = ScreenPixel(r.left + 1, r.top + 1), inside = ScreenPixel(r.left + 30, r.top + 40);
+  if (corner < 0 || inside < 0) return "no screen pixels to read";
+  if (inside != picture(30, 40)) return "the rack's inside does not show its picture";
+  if (corner == picture(1, 1)) return "the rack's top left corner is not cut off";
+  return "";
+}
+
+// Clicks the middle of a control of the rack.
+bool Click(DialogUser& u, const RackCtrl& c) {
+  return u.Do("mousemove --window " + u.Window() + " " + std::to_string(Centre(c).x) + " " + std::to_string(Centre(c).y) +
+              " click 1");
+}
+
+// The equalizer's preset menu (drawn in the module's look, a screenshot
+// <shots>-menu.png) picks its first entry, preset 1; the compressor's
+// attack knob turned by the mouse changes the attack; its power button
+// switches the compressor off and on. What went wrong, or "".
+std::string WorkTheModules(DialogUser& u, CAudioFXRack* rack, const std::string& shots) {
+  CEQModule* eq = rack->eq;
+  if (!Click(u, *eq->Find("PresetBtn")) || !u.Settled()) return "no click on the preset button";
+  Shot(shots + "-menu.png");
+  if (!u.Do("key Down") || !u.Do("key Return")) return "no keys for the preset menu";
+  CAudioEffect* model = CreateAudioEffect(101);
+  model->ApplyPreset(1, 10);
+  const bool picked = xsession::WaitFor([&] {
+    for (LONG b = 0; b < 10; ++b)
+      if (std::fabs(eq->effect->GetParameterValueById(b) - model->GetParameterValueById(b)) > 1e-4f) return false;
+    return true;
+  }, 10000);
+  const std::string name = model->PresetDisplayName(1);
+  model->CloseEffect();
+  if (!picked) return "the preset menu's first entry did not set preset 1";
+  if (eq->Find("PresetTxt")->text != name) return "the preset text shows \"" + eq->Find("PresetTxt")->text + "\"";
+  u.Settled();
+  Shot(shots + "-preset.png");
+
+  CCompressorModule* comp = rack->compressor;
+  const RackCtrl& attack = *comp->Find("AttackKnb");
+  const float before = comp->effect->GetParameterValueById(2);
+  const std::string at = "mousemove --window " + u.Window() + " ";
+  const POINT c = Centre(attack);
+  u.Do(at + std::to_string(c.x) + " " + std::to_string(c.y) + " mousedown 1");
+  u.Do(at + std::to_string(attack.rect.left - 20) + " " + std::to_string(attack.rect.top - 20));
+  u.Do(at + std::to_string(attack.rect.right + 20) + " " + std::to_string(attack.rect.top - 20) + " mouseup 1");
+  if (!xsession::WaitFor([&] { return comp->effect->GetParameterValueById(2) != before; }, 10000))
+    return "the attack knob's turn left the attack at " + std::to_string(before);
+  const float attackNow = comp->effect->GetParameterValueById(2);
+  if (attackNow < 5.0f || attackNow > 1000.0f) return "the attack knob set " + std::to_string(attackNow);
+  if (comp->Find("PresetTxt")->text != kUserDefined) return "the turned knob left the preset text";
+
+  const RackCtrl& power = *comp->Find("PowerBtn");
+  if (!Click(u, power) ||
+      !xsession::WaitFor([&] { return (comp->effect->GetUserState() & USER_OFF) && !comp->Find("ABBtn")->enabled; }, 10000))
+    return "the power button did not switch the compressor off";
+  u.Settled();
+  Shot(shots + "-compressor-off.png");
+  if (!Click(u, power) || !xsession::WaitFor([&] { return EffectIsOn(comp->effect); }, 10000))
+    return "the power button did not switch the compressor on again";
+  return "";
+}
+
 // One run of the rack: Play, the fader dragged a second in, the end of the
 // playback waited for, then the button `closeWith` ("OKBtn" or "CloseBtn").
 // The frame of the drag, or -1 with `failure` set.
@@ -91,6 +169,7 @@ LONG RunRack(HWND editorDialog, const std::string& editor, PlayListEntry* o, con
     }
     u.Settled();
     Shot(shots + "-open.png");
+    if (!(*failure = OutlineCutsTheCorner(rack)).empty()) return;
     Capture("import -window " + u.Window() + " " + gWork + "/" + shots + "-rack.png");
     const RackCtrl& play = rack->buttons[2];
     if (!u.Do("mousemove --window " + u.Window() + " " + std::to_string(Centre(play).x) + " " +
@@ -122,6 +201,8 @@ LONG RunRack(HWND editorDialog, const std::string& editor, PlayListEntry* o, con
       *failure = "the playback did not end";
       return;
     }
+    // Before Close drops it all: the modules' other controls.
+    if (std::string(closeWith) == "CloseBtn" && !(*failure = WorkTheModules(u, rack, shots)).empty()) return;
     const RackCtrl* b = nullptr;
     for (const RackCtrl& c : rack->buttons)
       if (c.element == closeWith) b = &c;
