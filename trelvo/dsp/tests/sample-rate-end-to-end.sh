@@ -71,6 +71,13 @@ change() {
   shot "result-$1"
 }
 change in_48KHz 473
+# The result is the active project now: a click on the caption of the
+# source's window (the first, left of the result's caption, 90 pixels below
+# the client area's top) makes the source active again.
+window_origin "$frame" || fail "the main window has no place on the screen"
+xdo "$frame" mousemove $((wx + 195)) $((wy + 90)) click 1
+wait_until 10 eval '[[ "$(xdotool getwindowname "$frame")" == *"in.HDP"* ]]' || fail "the source does not become active again: $(xdotool getwindowname "$frame")"
+settle "$frame"
 change high_48KHz 472
 keep
 kill "$editor" 2>/dev/null
