@@ -986,7 +986,9 @@ TEST_F(ResampleDialogTest, TypedFactorsAndTheEffectOfEachChoice) {
   } kCases[] = {
       {463, 174, "60", "50.0", 15}, {462, 174, "60", "2.0", 15},  {462, 172, "60", "10.0", 15},
       {463, 174, "0.1", "0.2", 15}, {462, 174, "0.1", "0.5", 15}, {463, 173, "1.0", "1.0", 16},
-      {463, 171, "0.05", "0.1", 17}, {512, 174, "1.7", "1.7", 15},
+      {463, 171, "0.05", "0.1", 17}, {512, 174, "1.7", "1.7", 15}, {512, 173, "60", "2.0", 15},
+      // At the limits themselves the typed text stays.
+      {462, 174, "2", "2", 15},     {462, 174, "0.5", "0.5", 15},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.algorithm) + "/" + std::to_string(c.operation) + " " + c.typed);
@@ -1018,7 +1020,14 @@ TEST_F(ResampleDialogTest, EntriesThatGiveTheFactorAndTheFadeLimits) {
     const char* typed;
     int shownId;
     const char* shown;
+    int before = 0;  // an edit typed into first (0: none)
+    const char* beforeTyped = "";
   } kCases[] = {
+      {462, 172, 164, "20", 164, "20.00"},      {512, 173, 164, "20", 164, "12"},
+      // After a fade entry changing the rate allows up to 24 half steps,
+      // Smooth time stretching still 28.
+      {463, 171, 176, "1000", 164, "24", 164, "26"},
+      {463, 174, 176, "1000", 164, "26", 164, "26"},
       {463, 173, 164, "12", 163, "0.5"},        {463, 173, 164, "40", 164, "28"},
       {462, 174, 164, "-20", 164, "-12"},       {462, 174, 178, "150", 163, "0.8"},
       {462, 174, 170, "15000", 163, "1.5"},     {462, 172, 168, "88200", 163, "2.00001"},
@@ -1034,11 +1043,12 @@ TEST_F(ResampleDialogTest, EntriesThatGiveTheFactorAndTheFadeLimits) {
       host::test::ClickButton(d, c.operation);
       // The factor 1 first, so that every case starts alike.
       host::test::ClickButton(d, 115);
+      if (c.before) Type(d, c.before, c.beforeTyped);
       Type(d, c.edit, c.typed);
       EXPECT_EQ(Text(d, c.shownId), c.shown);
       host::test::ClickButton(d, IDOK);
     });
-    if (c.edit == 176) {
+    if (c.shownId == 176) {
       EXPECT_EQ(g_Settings.ResaDelta, std::atol(c.shown));
       EXPECT_EQ(g_StretchSettings.FadeLength, std::atol(c.shown));
     }
