@@ -988,7 +988,7 @@ TEST_F(ResampleDialogTest, TypedFactorsAndTheEffectOfEachChoice) {
       {463, 174, "0.1", "0.2", 15}, {462, 174, "0.1", "0.5", 15}, {463, 173, "1.0", "1.0", 16},
       {463, 171, "0.05", "0.1", 17}, {512, 174, "1.7", "1.7", 15}, {512, 173, "60", "2.0", 15},
       // At the limits themselves the typed text stays.
-      {462, 174, "2", "2", 15},     {462, 174, "0.5", "0.5", 15},
+      {462, 174, "2", "2", 15},     {462, 174, "0.50", "0.50", 15},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.algorithm) + "/" + std::to_string(c.operation) + " " + c.typed);
