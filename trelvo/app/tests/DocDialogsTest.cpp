@@ -612,6 +612,32 @@ TEST_F(DocDialogsTest, SampleRateConversionStoppedLeavesNothing) {
   }
 }
 
+// An 8-bit project is refused with the message, before the dialog opens.
+TEST_F(DocDialogsTest, SampleRateChangeRefusesEightBitProjects) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 1000;
+  params.pp_Sample.sp_Bits = 8;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "eight");
+  ProjektInfo* wave = Keep(CreateProjekt(&params));
+  ASSERT_NE(wave, nullptr);
+  host::test::TakeMessageBoxRecords();
+  host::test::TakeDialogRecords();
+  EXPECT_EQ(ChangeSampleRate(wave), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("This function is only available with 16-bit-projects! Convert the project first to 16 "
+                                "Bit!\n(Menu Special / Change Bit Resolution...)",
+                                0),
+            0u)
+      << boxes[0].text;
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  EXPECT_EQ(wave->pi_Rate, 44100);
+}
+
 // The dialog: a typed rate whose factors are too fine for the sinc
 // qualities falls back to "High" and greys them; a rate with small factors
 // offers them again; the rate is held within 1000..192000.
