@@ -593,6 +593,30 @@ TEST_F(DocDialogsTest, SampleRateConversionIntoANewProject) {
     }
     EXPECT_LT(worst, c.tolerance);
   }
+  // 8-bit channels: taps 0 the linear worker (frame 2k + 2 at half the
+  // rate, to the last frame), other counts the filtered one.
+  {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = 1;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = 1000;
+    params.pp_Sample.sp_Bits = 8;
+    params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+    host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "eight");
+    ProjektInfo* eight = Keep(CreateProjekt(&params));
+    ASSERT_NE(eight, nullptr);
+    std::vector<float> ramp;
+    for (int i = 0; i < 1000; ++i) ramp.push_back(static_cast<float>(i % 200 - 100));
+    SetSamples(eight, ramp);
+    ProjektInfo* linear = Keep(ResampleToNewProject(eight, 0.5, "eight_linear", "", 0));
+    ProjektInfo* filtered = Keep(ResampleToNewProject(eight, 0.5, "eight_filtered", "", 32));
+    ASSERT_TRUE(linear && filtered);
+    const std::vector<float> l = values(linear), f = values(filtered);
+    ASSERT_EQ(l.size(), 500u);
+    for (size_t k = 0; k + 2 < 500; ++k) ASSERT_EQ(l[k], ramp[2 * k + 2]) << k;
+    EXPECT_NE(l, f);
+  }
   EXPECT_EQ(ConvertProjectSampleRate(wave, 44100, 64, "same", ""), nullptr);
   EXPECT_EQ(FindProject("same", FIND_WAVE, 0, nullptr), nullptr);
 }
