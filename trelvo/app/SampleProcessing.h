@@ -76,11 +76,17 @@ LONG RemoveUnusedSamples(ProjektInfo* wave);
 int RemoveUnusedSamplesOfVip(ProjektInfo* vip);
 
 // A copy of the wave project at another sample rate in a new project of the
-// same storage ("name" in "folder" for a hard-disk project): taps 0
-// interpolates linearly, other counts filter with that many taps a phase.
+// same storage ("name" in "folder" for a hard-disk project), through the
+// program's windowed-sinc converter with `taps` taps a phase.
 // Ranges and markers follow the new time scale. Null for the same rate, on
 // Escape (the half-made project is deleted) or when no project can be made.
 ProjektInfo* ConvertProjectSampleRate(ProjektInfo* source, LONG newRate, int taps, const char* name, const char* folder);
+// The whole wave project resampled by `factor` (new rate / old rate) into a
+// new project by the resampling workers: linear interpolation for 8-bit and
+// 16-bit channels with taps 0, else the filtered workers with that many
+// taps (float channels always). Ranges and markers are rescaled. None when
+// the project cannot be made (with the message) or Escape stopped it.
+ProjektInfo* ResampleToNewProject(ProjektInfo* source, double factor, const char* name, const char* folder, int taps);
 // The "Change Sample Rate" dialog: the new rate (1000..192000) and the
 // quality (1..5). 1 on OK.
 int ChangeSampleRateDialog(ProjektInfo* project, int* quality, LONG* newRate);

@@ -1,6 +1,6 @@
 // Change Sample Rate: a wave project resampled into a new project at
-// another rate, by linear interpolation (the fast quality) or polyphase
-// windowed-sinc filtering (the others).
+// another rate, by the resampling workers (the two fast qualities) or the
+// program's windowed-sinc converter (the others).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +28,10 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/TimeEdits.h"
+#include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RateConverter.h"
+#include "trelvo/dsp/ResampleWorkers.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/FileNames.h"
@@ -177,6 +180,7 @@ INT_PTR CALLBACK RateProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       if (id == IDOK || id == IDCANCEL) {
+        if (id == IDCANCEL) trelvo::dsp::CloseRateConverter();
         EndDialog(dialog, id);
         return TRUE;
       }
@@ -207,16 +211,14 @@ bool SamePath(const std::string& a, const char* b) {
 
 }  // namespace
 
-ProjektInfo* ConvertProjectSampleRate(ProjektInfo* source, LONG newRate, int taps, const char* name, const char* folder) {
-  if (!source || !IsValidWaveProject(source) || source->pi_Rate <= 0 || newRate <= 0) return nullptr;
-  // The same rate makes no new project.
-  if (newRate == source->pi_Rate) return nullptr;
+namespace {
+
+// A new wave project beside `source` for `newLength` frames at `newRate`:
+// the source's channels, sample format and kind, the given name and folder.
+ProjektInfo* CreateRateCopy(ProjektInfo* source, LONG newRate, LONGLONG newLength, const char* name,
+                            const char* folder) {
   SampleInfo* first = FirstEntry<SampleInfo>(&source->pi_Channels);
-  if (!first) return nullptr;
-  const double ratio = static_cast<double>(newRate) / source->pi_Rate;
-  const LONGLONG frames = source->pi_Length;
-  const LONGLONG newLength = static_cast<LONGLONG>(static_cast<double>(frames) * ratio);
-  if (newLength < 1 || newLength > 0x78000000) return nullptr;
+  if (!first || newLength < 1 || newLength > 0x78000000) return nullptr;
   const bool ram = IsRamProject(source);
   ProjectParams p{};
   p.pp_Kind = PROJECT_WAVE;
@@ -231,58 +233,125 @@ ProjektInfo* ConvertProjectSampleRate(ProjektInfo* source, LONG newRate, int tap
                                  (ram ? DWORD{SI_RAM} : DWORD{SI_FILE | SI_WAV_FILE});
   host::CopyBounded(p.pp_Name, sizeof p.pp_Name, name);
   if (!ram && folder) host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, folder);
-  ProjektInfo* made = CreateProjekt(&p);
-  if (!made) return nullptr;
-  ProgressTracker progress;
-  progress.Start(0, p.pp_Channels, 21302, 0);
-  g_KeepRunning = 1;
-  bool ok = true;
-  LONG index = 0;
-  for (SampleInfo *from = first, *to = FirstEntry<SampleInfo>(&made->pi_Channels); ok && from && to;
-       from = NextEntry(from), to = NextEntry(to), ++index) {
-    const LONG k = K(from);
-    const bool integer = to->si_Bits <= 16;
-    trelvo::dsp::RateConversion c{source->pi_Rate, newRate, taps, static_cast<int>(k)};
-    VPointer* w = CreatePointer(to, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
-    if (!w) {
-      ok = false;
-      break;
-    }
-    ok = trelvo::dsp::ConvertChannel(
-        c, frames,
-        [&](int64_t at, int64_t count, float* out) {
-          std::fill(out, out + count * k, 0.0f);
-          const int64_t a = std::max<int64_t>(0, at), b = std::min<int64_t>(frames, at + count);
-          if (a >= b) return;
-          VPointer* r = CreatePointer(from, a * k, 0, __FILE__, __LINE__, 0);
-          if (!r) return;
-          for (int64_t i = (a - at) * k; i < (b - at) * k; ++i) out[i] = ReadSample(r);
-          FreeVPointer(r, __FILE__, __LINE__);
-        },
-        [&](int64_t, int64_t count, const float* in) {
-          for (int64_t i = 0; i < count * k; ++i)
-            WriteSample(w, integer ? static_cast<float>(std::nearbyint(in[i])) : in[i]);
-        },
-        [] { return g_KeepRunning.load() != 0; });
-    FreeVPointer(w, __FILE__, __LINE__);
-    progress.Update(index + 1);
+  return CreateProjekt(&p);
+}
+
+// The result's overview, ranges, markers and positions from the source, at
+// the new rate.
+void FinishRateCopy(ProjektInfo* source, ProjektInfo* made, LONG newRate, double ratio) {
+  made->pi_DrawMode = source->pi_DrawMode;
+  BuildProjectSubSamples(made, 0, made->pi_Length);
+  CopyRanges(source, made, 0, source->pi_Length);
+  CopyMarkers(source, made, 0, source->pi_Length);
+  AdjustPositionsForEdit(made, source->pi_Length, 0, made->pi_Length, EDIT_SCALED, ratio, 1, 1);
+  SetProjectSampleRate(made, newRate);
+  UpdateProjectStatusText(made);
+  SnapshotStretchSettings();
+  ++made->pi_Changes;
+}
+
+}  // namespace
+
+ProjektInfo* ResampleToNewProject(ProjektInfo* source, double factor, const char* name, const char* folder, int taps) {
+  if (!source || !IsValidWaveProject(source) || source->pi_Rate <= 0 || factor <= 0.0) return nullptr;
+  const LONG newRate = static_cast<LONG>(std::lround(source->pi_Rate * factor));
+  const LONGLONG newLength = static_cast<LONGLONG>(static_cast<double>(source->pi_Length) * factor);
+  ProjektInfo* made = CreateRateCopy(source, newRate, newLength, name, folder);
+  if (!made) {
+    MsgCannotOpenNewProject();
+    return nullptr;
   }
-  progress.Stop();
+  g_Settings.ResaFaktor = factor;
+  LONG count = 0;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&source->pi_Channels); si; si = NextEntry(si)) ++count;
+  LONG index = 0;
+  for (SampleInfo *from = FirstEntry<SampleInfo>(&source->pi_Channels), *to = FirstEntry<SampleInfo>(&made->pi_Channels);
+       from && to && g_KeepRunning.load(); from = NextEntry(from), to = NextEntry(to), ++index) {
+    const int64_t frames = from->si_Length / K(from);
+    auto filtered = [&](int t) {
+      if (factor > 1.0)
+        trelvo::dsp::FilteredResampleUp(from, to, 0, frames, 0, index, count, factor, t);
+      else
+        trelvo::dsp::FilteredResampleDown(from, to, 0, frames, 0, index, count, factor, t);
+    };
+    switch (from->si_BytesPerSample) {
+      case 1:
+        if (taps == 0)
+          trelvo::dsp::LinearResampleChannel8(from, to, index, count, factor);
+        else
+          filtered(taps);
+        break;
+      case 2:
+        if (taps == 0)
+          trelvo::dsp::LinearResampleRange16(from, to, 0, frames, 0, index, count, factor);
+        else
+          filtered(taps);
+        break;
+      case 4: filtered(taps == 0 ? 1 : taps); break;
+      default: break;  // no such channels: they stay silent
+    }
+  }
+  if (!g_KeepRunning.load()) {
+    g_KeepRunning = 1;
+    CloseAndDeleteProject(made);
+    return nullptr;
+  }
+  made->pi_Length = static_cast<LONG>(newLength);
+  FinishRateCopy(source, made, newRate, factor);
+  return made;
+}
+
+ProjektInfo* ConvertProjectSampleRate(ProjektInfo* source, LONG newRate, int taps, const char* name, const char* folder) {
+  if (!source || !IsValidWaveProject(source) || source->pi_Rate <= 0 || newRate <= 0) return nullptr;
+  // The same rate makes no new project.
+  if (newRate == source->pi_Rate) return nullptr;
+  const double ratio = static_cast<double>(newRate) / source->pi_Rate;
+  const LONGLONG frames = source->pi_Length;
+  const LONGLONG newLength = static_cast<LONGLONG>(static_cast<double>(frames) * ratio);
+  ProjektInfo* made = CreateRateCopy(source, newRate, newLength, name, folder);
+  if (!made) return nullptr;
+  trelvo::dsp::ResamplerState& conv = trelvo::dsp::GlobalResampler();
+  conv.inputRate = source->pi_Rate;
+  conv.outputRate = newRate;
+  conv.tapsPerPhase = taps;
+  bool ok = true;
+  // An interleaved pair or one channel at a time, two separate channels
+  // as one pair.
+  SampleInfo* from = FirstEntry<SampleInfo>(&source->pi_Channels);
+  SampleInfo* to = FirstEntry<SampleInfo>(&made->pi_Channels);
+  while (ok && from && to) {
+    SampleInfo* fromRight = K(from) == 1 ? NextEntry(from) : nullptr;
+    SampleInfo* toRight = fromRight ? NextEntry(to) : nullptr;
+    if (!toRight) fromRight = nullptr;
+    ok = trelvo::dsp::ResampleRange(from, fromRight, to, toRight, 0, frames, 0, newLength, fromRight ? 2 : 1, ratio);
+    from = NextEntry(fromRight ? fromRight : from);
+    to = NextEntry(toRight ? toRight : to);
+  }
+  trelvo::dsp::CloseRateConverter();
   if (!ok || !g_KeepRunning.load()) {
     g_KeepRunning = 1;
     CloseAndDeleteProject(made);
     return nullptr;
   }
   made->pi_Length = static_cast<LONG>(newLength);
-  made->pi_DrawMode = source->pi_DrawMode;
-  CopyRanges(source, made, 0, source->pi_Length);
-  CopyMarkers(source, made, 0, source->pi_Length);
-  AdjustPositionsForEdit(made, source->pi_Length, 0, made->pi_Length, EDIT_SCALED, ratio, 1, 1);
-  SetProjectSampleRate(made, newRate);
-  BuildProjectSubSamples(made, 0, made->pi_Length);
-  ++made->pi_Changes;
+  FinishRateCopy(source, made, newRate, ratio);
   return made;
 }
+
+namespace {
+
+// The two fast qualities by the resampling workers, the others by the
+// windowed-sinc converter.
+ProjektInfo* ConvertAtQuality(ProjektInfo* source, LONG newRate, int quality, const char* name, const char* folder) {
+  const int taps = kTapsOfQuality[std::clamp(quality, 1, 5) - 1];
+  if (quality <= 2) {
+    if (newRate == source->pi_Rate) return nullptr;
+    return ResampleToNewProject(source, static_cast<double>(newRate) / source->pi_Rate, name, folder, taps);
+  }
+  return ConvertProjectSampleRate(source, newRate, taps, name, folder);
+}
+
+}  // namespace
 
 int ChangeSampleRateDialog(ProjektInfo* project, int* quality, LONG* newRate) {
   RegisterTemplate();
@@ -327,7 +396,8 @@ int ChangeVipSampleRate(ProjektInfo* vip) {
   CreateDirectoryPath(folder);
   source->pi_RangeInfo.ri_Left = 0;
   source->pi_RangeInfo.ri_Right = source->pi_Length;
-  ProjektInfo* made = ConvertProjectSampleRate(source, newRate, kTapsOfQuality[quality - 1], base, folder);
+  g_KeepRunning = 1;
+  ProjektInfo* made = ConvertAtQuality(source, newRate, quality, base, folder);
   if (!made) return 0;
   if (!IsRamProject(made) && !SaveProject(made, 0, 0, 0, 0)) {
     CloseAndDeleteProject(made);
@@ -408,7 +478,8 @@ int ChangeSampleRate(ProjektInfo* project) {
   GetFileNamePart(path.c_str(), base);
   char chosenFolder[MAX_PATH];
   host::CopyBounded(chosenFolder, sizeof chosenFolder, path.substr(0, path.size() - std::strlen(base)).c_str());
-  ProjektInfo* made = ConvertProjectSampleRate(project, newRate, kTapsOfQuality[quality - 1], base, chosenFolder);
+  g_KeepRunning = 1;
+  ProjektInfo* made = ConvertAtQuality(project, newRate, quality, base, chosenFolder);
   if (!made) return 0;
   if (!ram && !SaveProject(made, 0, 0, 0, 0)) {
     CloseAndDeleteProject(made);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/kernel/Modules.h"
@@ -15,6 +16,7 @@
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/TimeFormats.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/WaveUndo.h"
@@ -329,6 +331,7 @@ namespace {
 
 enum : int {
   IDD_RESAMPLE = 110,
+  IDC_OP_RATE = 171,
   IDC_OP_RESAMPLE = 172,
   IDC_OP_PITCH = 173,
   IDC_OP_STRETCH = 174,
@@ -337,12 +340,26 @@ enum : int {
   IDC_ALG_DRUM = 512,
   IDC_SMOOTHNESS = 464,
   IDC_FADE = 176,
+  IDC_GET_LENGTH = 175,
   IDC_TIME_FACTOR = 163,
   IDC_PITCH = 164,
+  IDC_OLD_LENGTH = 169,
+  IDC_NEW_LENGTH = 170,
+  IDC_OLD_BPM = 177,
+  IDC_NEW_BPM = 178,
+  IDC_OLD_RATE = 167,
+  IDC_NEW_RATE = 168,
+  IDC_CALCULATE = 114,
+  IDC_RESET = 115,
   IDC_FILTER = 466,
+  IDC_FILTER_REALTIME = 467,
+  IDC_LABEL_STANDARD = 900,
+  IDC_LABEL_SMOOTH = 901,
 };
 
 const char* const kSmoothness[] = {"Very Low", "Low", "Medium", "High", "Very High"};
+const char* const kLabelStandard = "Time Stretching / Pitch Shifting";
+const char* const kLabelSmooth = "Time Stretching: Ver\xE4ndert L\xE4nge, Tonh\xF6he bleibt konst.";
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -352,16 +369,19 @@ void RegisterTemplate() {
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_RESAMPLE, "Resampling / Time Stretching / Pitch Shifting",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      380, 200);
-    r.items.push_back({"BUTTON", "Factor", -1, 6, 4, 368, 58, BS_GROUPBOX | WS_VISIBLE});
+                                                      380, 250);
+    r.items.push_back({"BUTTON", "Factor", 886, 6, 4, 368, 58, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Resampling:       Change Length and Pitch (Transpose 1)", IDC_OP_RESAMPLE, 12, 14,
                        296, 12, radio | WS_GROUP});
     r.items.push_back(
         {"BUTTON", "Pitch Shifting:     Change Pitch (Transpose 2)", IDC_OP_PITCH, 12, 28, 296, 12, radio});
     r.items.push_back({"BUTTON", "Time Stretching: Change Length", IDC_OP_STRETCH, 12, 42, 296, 12, radio});
-    r.items.push_back(
-        {"BUTTON", "Internal Algorithmus for Pitch Shifting / Time Stretching", -1, 6, 66, 368, 58,
-         BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Resampling 1:    Change Rate", IDC_OP_RATE, 12, 42, 296, 12,
+                       BS_AUTORADIOBUTTON | WS_TABSTOP});
+    r.items.push_back({"STATIC", kLabelStandard, IDC_LABEL_STANDARD, 12, 42, 10, 10, SS_LEFT});
+    r.items.push_back({"STATIC", kLabelSmooth, IDC_LABEL_SMOOTH, 12, 42, 10, 10, SS_LEFT});
+    r.items.push_back({"BUTTON", "Internal Algorithmus for Pitch Shifting / Time Stretching", 889, 6, 66, 368, 58,
+                       BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Standard", IDC_ALG_STANDARD, 12, 78, 80, 12, radio | WS_GROUP});
     r.items.push_back({"BUTTON", "Smooth", IDC_ALG_SMOOTH, 12, 92, 80, 12, radio});
     r.items.push_back({"BUTTON", "Drum Loop Mode", IDC_ALG_DRUM, 12, 106, 80, 12, radio});
@@ -370,23 +390,50 @@ void RegisterTemplate() {
                        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE | WS_GROUP});
     r.items.push_back({"STATIC", "Fade Range Length:", -1, 110, 100, 90, 10, label});
     r.items.push_back({"EDIT", "", IDC_FADE, 204, 98, 50, 12, edit});
+    r.items.push_back({"BUTTON", "Get Length", IDC_GET_LENGTH, 260, 98, 50, 12, BS_PUSHBUTTON | WS_TABSTOP});
     r.items.push_back({"STATIC", "Time Factor:", -1, 12, 134, 60, 10, label});
     r.items.push_back({"EDIT", "", IDC_TIME_FACTOR, 76, 132, 60, 12, edit});
     r.items.push_back({"STATIC", "Pitch (Half Steps)", -1, 150, 134, 70, 10, label});
     r.items.push_back({"EDIT", "", IDC_PITCH, 224, 132, 50, 12, edit});
-    r.items.push_back({"BUTTON", "Enabled for Processing and Preview", IDC_FILTER, 12, 152, 180, 12,
+    r.items.push_back({"BUTTON", "Time Factor Calculation", 888, 6, 148, 368, 40, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Old BPM:", -1, 12, 160, 40, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OLD_BPM, 54, 158, 40, 12, edit});
+    r.items.push_back({"STATIC", "New &BPM:", -1, 102, 160, 44, 10, label});
+    r.items.push_back({"EDIT", "", IDC_NEW_BPM, 148, 158, 40, 12, edit});
+    r.items.push_back({"STATIC", "New &Length:", -1, 196, 160, 48, 10, label});
+    r.items.push_back({"EDIT", "", IDC_NEW_LENGTH, 246, 158, 62, 12, edit});
+    r.items.push_back({"STATIC", "", IDC_OLD_LENGTH, 312, 160, 58, 10, label});
+    r.items.push_back({"EDIT", "", IDC_OLD_RATE, 312, 172, 40, 12, ES_AUTOHSCROLL | WS_BORDER});
+    r.items.push_back({"EDIT", "", IDC_NEW_RATE, 312, 172, 40, 12, ES_AUTOHSCROLL | WS_BORDER});
+    r.items.push_back({"BUTTON", "Calculate Time Factor", IDC_CALCULATE, 12, 172, 90, 13, push});
+    r.items.push_back({"BUTTON", "Reset", IDC_RESET, 106, 172, 44, 13, push});
+    r.items.push_back(
+        {"BUTTON", "Anti Aliasing Filter (High Quality Resampling)", 892, 6, 192, 368, 28, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Enabled for Processing and Preview", IDC_FILTER, 12, 204, 170, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 230, 178, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 278, 178, 44, 14, push});
-    r.items.push_back({"BUTTON", "&Help", 57670, 326, 178, 44, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Enabled for RealtimeTest ", IDC_FILTER_REALTIME, 190, 204, 170, 12,
+                       BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 230, 228, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 278, 228, 44, 14, push});
+    r.items.push_back({"BUTTON", "&Help", 57670, 326, 228, 44, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
 
+// What the dialog edits while it is open.
 struct DialogState {
   ProjektInfo* project = nullptr;
+  LONG oldLength = 0, newLength = 0;
+  LONG oldRate = 0, newRate = 0;
+  double factor = 1.0;
+  double halfSteps = 0.0;
+  LONG fade = 900;
   LONG operation = 3;
+  double oldBpm = 120.0, newBpm = 120.0;
+  bool ready = false;  // the edits are filled: their notifications count
 };
+
+const double kHalfStep = std::pow(2.0, 1.0 / 12.0);
 
 double ReadDouble(HWND dialog, int id, double fallback) {
   char text[64] = "";
@@ -402,9 +449,18 @@ void SetText(HWND dialog, int id, const char* format, double v) {
   SetDlgItemText(dialog, id, text);
 }
 
+void SetLong(HWND dialog, int id, LONG v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
+  SetDlgItemText(dialog, id, text);
+}
+
+bool Smooth() { return g_StretchSettings.Algorithm == 2; }
+
 // The time factor held to the limits of the operation and algorithm; the
-// limit's text written back when it was outside.
-double ClampFactor(HWND dialog, LONG operation, LONG algorithm, double f) {
+// limit's text written into the factor edit when it was outside (with
+// `text`).
+double ClampFactor(HWND dialog, LONG operation, LONG algorithm, double f, bool text = true) {
   double lo = 0.5, hi = 2.0;
   const char *loText = "0.5", *hiText = "2.0";
   if (operation <= 1) {
@@ -413,59 +469,223 @@ double ClampFactor(HWND dialog, LONG operation, LONG algorithm, double f) {
     lo = 0.2, hi = 50.0, loText = "0.2", hiText = "50.0";
   }
   if (f < lo) {
-    SetDlgItemText(dialog, IDC_TIME_FACTOR, loText);
+    if (text) SetDlgItemText(dialog, IDC_TIME_FACTOR, loText);
     return lo;
   }
   if (f > hi) {
-    SetDlgItemText(dialog, IDC_TIME_FACTOR, hiText);
+    if (text) SetDlgItemText(dialog, IDC_TIME_FACTOR, hiText);
     return hi;
   }
   return f;
 }
 
-void ShowState(HWND dialog, const DialogState& d) {
+// The half steps held to their limits, the limit's text written into the
+// pitch edit; `afterFade`: the limits of a fade-length entry.
+double ClampPitch(HWND dialog, const DialogState& d, double h, bool afterFade) {
+  const bool wide = d.operation <= 1 || Smooth();
+  const double lo = wide ? -36.0 : -12.0;
+  const double hi = wide ? (afterFade && d.operation <= 1 ? 24.0 : 28.0) : 12.0;
+  if (h < lo) {
+    SetText(dialog, IDC_PITCH, "%.0f", lo);
+    return lo;
+  }
+  if (h > hi) {
+    SetText(dialog, IDC_PITCH, "%.0f", hi);
+    return hi;
+  }
+  return h;
+}
+
+LONG LimitFade(LONG fade) { return fade <= 200 ? 200 : std::min<LONG>(fade, 3000); }
+
+void ShowLengths(HWND dialog, DialogState& d) {
+  if (d.operation == 1 || d.operation == 3)
+    d.newLength = static_cast<LONG>(static_cast<double>(d.oldLength) * d.factor + 0.1);
+  const bool ready = d.ready;
+  d.ready = false;
+  SetLong(dialog, IDC_NEW_LENGTH, d.operation == 1 || d.operation == 3 ? d.newLength : d.oldLength);
+  d.ready = ready;
+  char text[96] = "";
+  FormatPosition(d.project, d.oldLength, text, 0, 1);
+  SetDlgItemText(dialog, IDC_OLD_LENGTH, (std::string(text) + "  ").c_str());
+}
+
+// Derives everything from the time factor edit: lengths, rates, tempo,
+// the half steps of resampling, the engine's parameters.
+void Commit(HWND dialog, DialogState& d, bool showLengths = true) {
+  StretchSettings& s = g_StretchSettings;
+  double factor = ClampFactor(dialog, d.operation, s.Algorithm, ReadDouble(dialog, IDC_TIME_FACTOR, d.factor));
+  if (factor == 0.0) return;
+  d.factor = factor;
+  d.newLength = static_cast<LONG>(static_cast<double>(d.oldLength) * factor);
+  if (d.operation <= 1) {
+    d.newRate = static_cast<LONG>(static_cast<double>(d.oldRate) * factor);
+  } else {
+    d.newRate = d.oldRate;
+    if (d.operation == 2) d.newLength = d.oldLength;
+  }
+  d.newBpm = d.oldBpm / factor;
+  const bool ready = d.ready;
+  d.ready = false;
+  SetText(dialog, IDC_NEW_BPM, "%g", d.newBpm);
+  SetLong(dialog, IDC_NEW_RATE, d.newRate);
+  d.ready = ready;
+  if (showLengths) ShowLengths(dialog, d);
+  if (d.operation == 1) {
+    d.halfSteps = -12.0 * std::log2(factor);
+    SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps);
+    s.PitchSemitones = static_cast<float>(d.halfSteps);
+  }
+  if (Smooth() && d.operation == 2) {
+    d.factor = 1.0 / std::pow(kHalfStep, d.halfSteps);
+    s.PitchSemitones = static_cast<float>(d.halfSteps);
+  }
+  g_Settings.ResaFaktor = d.factor;
+  d.fade = LimitFade(d.fade);
+  trelvo::dsp::SetStretchParams(&g_StretchUnit, s, static_cast<float>(d.factor));
+  g_StretchUnit.params.changeMark = g_StretchUnit.params.pitchRatio;
+}
+
+// What OK and Cancel keep for the next opening and for the run.
+void Store(DialogState& d) {
+  StretchSettings& s = g_StretchSettings;
+  if (d.fade == 0) d.fade = 900;
+  g_Settings.ResaFaktor = d.factor;
+  g_Settings.ResaDelta = d.fade;
+  s.FadeLength = d.fade;
+  g_Settings.ResaAlgorithmus = d.operation;
+  s.TimeFactor = s.TimeFactor2 = static_cast<float>(d.factor);
+  s.Operation = d.operation;
+  g_StretchUnit.params.resampleOnly = d.operation;
+}
+
+void Enable(HWND dialog, std::initializer_list<int> ids, bool on) {
+  for (int id : ids) EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
+}
+
+// Shows the settings and enables what the operation and algorithm use.
+void ShowState(HWND dialog, DialogState& d) {
   const StretchSettings& s = g_StretchSettings;
-  CheckRadioButton(dialog, IDC_OP_RESAMPLE, IDC_OP_STRETCH, IDC_OP_RESAMPLE + static_cast<int>(d.operation) - 1);
+  SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_SETCURSEL, static_cast<WPARAM>(s.Smoothness), 0);
+  for (int id = IDC_OP_RATE; id <= IDC_OP_STRETCH; ++id)
+    CheckDlgButton(dialog, id, id - IDC_OP_RATE == d.operation ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_ALG_STANDARD, s.Algorithm == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_ALG_SMOOTH, s.Algorithm == 2 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_ALG_DRUM, s.Algorithm == 3 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_FILTER, s.FilterTaps ? BST_CHECKED : BST_UNCHECKED);
-  SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_SETCURSEL, static_cast<WPARAM>(s.Smoothness), 0);
-  EnableWindow(GetDlgItem(dialog, IDC_SMOOTHNESS), s.Algorithm == 2);
+  CheckDlgButton(dialog, IDC_FILTER_REALTIME, s.RealtimeFilterTaps ? BST_CHECKED : BST_UNCHECKED);
+  const std::initializer_list<int> entries = {IDC_TIME_FACTOR, IDC_NEW_LENGTH, IDC_OLD_BPM, IDC_NEW_BPM, IDC_NEW_RATE,
+                                              IDC_PITCH, IDC_CALCULATE};
+  Enable(dialog, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_FILTER, IDC_FILTER_REALTIME}, true);
+  Enable(dialog, entries, true);
+  Enable(dialog, {IDC_SMOOTHNESS}, s.Algorithm == 2);
+  Enable(dialog, {IDC_GET_LENGTH, IDC_FADE}, s.Algorithm == 1);
+  if (d.operation == 1) {
+    Enable(dialog, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_SMOOTHNESS, IDC_GET_LENGTH, IDC_FADE}, false);
+  } else if (d.operation == 2 && s.Algorithm == 2) {
+    Enable(dialog, {IDC_TIME_FACTOR, IDC_NEW_LENGTH, IDC_OLD_BPM, IDC_NEW_BPM, IDC_NEW_RATE, IDC_CALCULATE}, false);
+  } else if (d.operation == 3 && s.Algorithm == 2) {
+    Enable(dialog, {IDC_PITCH, IDC_FILTER, IDC_FILTER_REALTIME}, false);
+  }
+  if (d.fade == 0) d.fade = 900;
+  d.fade = LimitFade(d.fade);
+  s.FadeLength == d.fade ? void() : void(g_StretchSettings.FadeLength = d.fade);
+  const bool ready = d.ready;
+  d.ready = false;
+  SetLong(dialog, IDC_FADE, d.fade);
+  if (!(d.operation == 2 && s.Algorithm == 2)) SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+  if (d.operation != 1 && s.Algorithm != 2) {
+    SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps);
+    g_StretchUnit.params.segmentPitchFactor = 1.0;
+  }
+  d.ready = ready;
+  Commit(dialog, d);
 }
 
-// Reads the edits into the settings: the factor held to its limits; for
-// pitch shifting the factor follows from the half steps.
-bool Commit(HWND dialog, DialogState& d) {
-  StretchSettings& s = g_StretchSettings;
-  const LONG fade = static_cast<LONG>(ReadDouble(dialog, IDC_FADE, s.FadeLength));
-  s.FadeLength = fade <= 200 ? 200 : std::min<LONG>(fade, 3000);
-  const double r = std::pow(2.0, 1.0 / 12.0);
-  double factor = ReadDouble(dialog, IDC_TIME_FACTOR, g_Settings.ResaFaktor);
-  double halfSteps = ReadDouble(dialog, IDC_PITCH, s.PitchSemitones);
-  const bool wide = d.operation <= 1 || s.Algorithm == 2;
-  halfSteps = std::clamp(halfSteps, wide ? -36.0 : -12.0, wide ? 28.0 : 12.0);
-  double pitchRatio = 1.0;
-  if (d.operation == 2 && s.Algorithm == 2) {
-    // Smooth pitch shifting: the factor of the stretch that is resampled back.
-    factor = 1.0 / std::pow(r, halfSteps);
+// "Standard" hides pitch shifting and names the third operation for both;
+// "Smooth" and "Drum Loop Mode" offer pitch shifting apart.
+void ChooseAlgorithm(HWND dialog, DialogState& d, LONG algorithm) {
+  g_StretchSettings.Algorithm = algorithm;
+  if (algorithm == 1) d.operation = 3;
+  ShowWindow(GetDlgItem(dialog, IDC_OP_PITCH), algorithm == 1 ? SW_HIDE : SW_SHOW);
+  char label[128] = "";
+  GetDlgItemText(dialog, algorithm == 1 ? IDC_LABEL_STANDARD : IDC_LABEL_SMOOTH, label, sizeof label);
+  SetDlgItemText(dialog, IDC_OP_STRETCH, label);
+  ShowState(dialog, d);
+}
+
+void ChooseOperation(HWND dialog, DialogState& d, LONG operation) {
+  d.operation = operation;
+  g_Settings.ResaAlgorithmus = operation;
+  SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+  Commit(dialog, d);
+  if (operation == 0) return;
+  if (operation == 1) g_StretchSettings.Algorithm = 1;
+  g_StretchUnit.params.resampleOnly = operation;
+  ShowState(dialog, d);
+}
+
+// Leaving the pitch edit: the half steps give the factor (resampling,
+// Smooth) or the engine's pitch ratio.
+void PitchLeft(HWND dialog, DialogState& d) {
+  d.halfSteps = ClampPitch(dialog, d, ReadDouble(dialog, IDC_PITCH, d.halfSteps), false);
+  g_StretchSettings.PitchSemitones = static_cast<float>(d.halfSteps);
+  if (d.operation == 1 || Smooth()) {
+    d.factor = 1.0 / std::pow(kHalfStep, d.halfSteps);
+    SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+    Commit(dialog, d);
   } else {
-    factor = ClampFactor(dialog, d.operation, s.Algorithm, factor);
-    if (d.operation == 1)
-      halfSteps = -12.0 * std::log2(factor);
-    else
-      pitchRatio = 1.0 / std::pow(r, halfSteps);
+    g_StretchUnit.params.pitchRatio = 1.0 / std::pow(kHalfStep, d.halfSteps);
+    g_StretchUnit.params.changeMark = g_StretchUnit.params.pitchRatio;
   }
-  if (factor <= 0.0) return false;
-  s.PitchSemitones = static_cast<float>(halfSteps);
-  s.TimeFactor = s.TimeFactor2 = static_cast<float>(factor);
-  s.Operation = d.operation;
-  g_Settings.ResaFaktor = factor;
-  g_Settings.ResaAlgorithmus = d.operation;
-  g_Settings.ResaDelta = s.FadeLength;
-  g_StretchUnit.params.pitchRatio = pitchRatio;
-  g_StretchUnit.params.resampleOnly = d.operation;
-  trelvo::dsp::SetStretchParams(&g_StretchUnit, s, static_cast<float>(factor));
+}
+
+// Leaving the fade edit: read as unsigned (a negative entry is large),
+// limited, then everything held to the limits and stored.
+void FadeLeft(HWND dialog, DialogState& d) {
+  char text[32] = "";
+  GetDlgItemText(dialog, IDC_FADE, text, sizeof text);
+  const unsigned long typed = std::strtoul(text, nullptr, 10);
+  d.fade = typed <= 200 ? 200 : typed >= 3000 ? 3000 : static_cast<LONG>(typed);
+  SetLong(dialog, IDC_FADE, d.fade);
+  g_StretchSettings.FadeLength = d.fade;
+  d.factor = ClampFactor(dialog, d.operation, g_StretchSettings.Algorithm, d.factor, false);
+  d.halfSteps = ClampPitch(dialog, d, d.halfSteps, true);
+  Store(d);
+  Commit(dialog, d);
+  ShowState(dialog, d);
+}
+
+void Reset(HWND dialog, DialogState& d) {
+  d.oldLength = GetEditRangeLength(d.project);
+  if (d.oldLength == 0 && d.project) d.oldLength = d.project->pi_Length;
+  d.oldRate = GetEditSampleRate(d.project);
+  d.factor = 1.0;
+  d.halfSteps = 0.0;
+  SetDlgItemText(dialog, IDC_PITCH, "0.00");
+  trelvo::dsp::StretchParams& e = g_StretchUnit.params;
+  e.pitchRatio = e.changeMark = e.segmentPitchFactor = e.timeFactor = 1.0;
+  SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+  Commit(dialog, d);
+}
+
+// The ranges the platform's data exchange allows; false (with its message)
+// keeps the dialog open.
+bool ValuesInRange(HWND dialog) {
+  const struct {
+    int id;
+    double lo, hi;
+  } kRanges[] = {{IDC_TIME_FACTOR, 0.1, 50.0}, {IDC_OLD_BPM, 1.0, 1200.0}, {IDC_NEW_BPM, 1.0, 1200.0}};
+  for (const auto& r : kRanges) {
+    const double v = ReadDouble(dialog, r.id, r.lo);
+    if (v < r.lo || v > r.hi) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Please enter a number between %g and %g.", r.lo, r.hi);
+      MessageBox(dialog, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+      SetFocus(GetDlgItem(dialog, r.id));
+      return false;
+    }
+  }
   return true;
 }
 
@@ -478,31 +698,32 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
       for (const char* t : kSmoothness)
         SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-      SetText(dialog, IDC_TIME_FACTOR, "%g", g_Settings.ResaFaktor);
-      SetText(dialog, IDC_PITCH, "%#.2f", g_StretchSettings.PitchSemitones);
-      SetText(dialog, IDC_FADE, "%.0f", g_StretchSettings.FadeLength);
+      SetText(dialog, IDC_OLD_BPM, "%g", d->oldBpm);
+      SetLong(dialog, IDC_OLD_RATE, d->oldRate);
+      SetText(dialog, IDC_PITCH, "%#.2f", d->halfSteps);
+      ShowWindow(GetDlgItem(dialog, IDC_OP_PITCH), g_StretchSettings.Algorithm == 1 ? SW_HIDE : SW_SHOW);
       ShowState(dialog, *d);
+      d->ready = true;
       return TRUE;
     }
     case WM_COMMAND: {
-      const int id = LOWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (!d) return FALSE;
       switch (id) {
+        case IDC_OP_RATE:
         case IDC_OP_RESAMPLE:
         case IDC_OP_PITCH:
         case IDC_OP_STRETCH:
-          d->operation = id - IDC_OP_RESAMPLE + 1;
-          if (d->operation == 1) g_StretchSettings.Algorithm = 1;
-          ShowState(dialog, *d);
+          if (code == BN_CLICKED) ChooseOperation(dialog, *d, id - IDC_OP_RATE);
           return TRUE;
         case IDC_ALG_STANDARD:
         case IDC_ALG_SMOOTH:
         case IDC_ALG_DRUM:
-          g_StretchSettings.Algorithm = id == IDC_ALG_STANDARD ? 1 : id == IDC_ALG_SMOOTH ? 2 : 3;
-          if (d->operation == 1 && g_StretchSettings.Algorithm != 1) d->operation = 3;
-          ShowState(dialog, *d);
+          if (code == BN_CLICKED)
+            ChooseAlgorithm(dialog, *d, id == IDC_ALG_STANDARD ? 1 : id == IDC_ALG_SMOOTH ? 2 : 3);
           return TRUE;
         case IDC_SMOOTHNESS:
-          if (HIWORD(wParam) == CBN_SELCHANGE) {
+          if (code == CBN_SELCHANGE) {
             const LRESULT i = SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_GETCURSEL, 0, 0);
             if (i >= 0 && i <= 4) g_StretchSettings.Smoothness = static_cast<LONG>(i);
           }
@@ -510,10 +731,86 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case IDC_FILTER:
           g_StretchSettings.FilterTaps = IsDlgButtonChecked(dialog, IDC_FILTER) == BST_CHECKED ? 24 : 0;
           return TRUE;
-        case IDOK:
-          if (Commit(dialog, *d)) EndDialog(dialog, IDOK);
+        case IDC_FILTER_REALTIME:
+          g_StretchSettings.RealtimeFilterTaps = IsDlgButtonChecked(dialog, IDC_FILTER_REALTIME) == BST_CHECKED ? 24 : 0;
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        case IDC_TIME_FACTOR:
+          if (code == EN_KILLFOCUS && d->ready) Commit(dialog, *d);
+          return TRUE;
+        case IDC_PITCH:
+          if (code == EN_KILLFOCUS && d->ready) PitchLeft(dialog, *d);
+          return TRUE;
+        case IDC_FADE:
+          if (code == EN_KILLFOCUS && d->ready) FadeLeft(dialog, *d);
+          return TRUE;
+        case IDC_NEW_RATE:
+          if (code == EN_KILLFOCUS && d->ready && d->oldRate > 0) {
+            const double typed = ReadDouble(dialog, IDC_NEW_RATE, d->newRate);
+            d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, (typed + 0.5) / d->oldRate);
+            SetText(dialog, IDC_TIME_FACTOR, "%g", d->factor);
+          }
+          return TRUE;
+        case IDC_NEW_LENGTH:
+          if (code == EN_KILLFOCUS && d->ready) Commit(dialog, *d);
+          if (code == EN_CHANGE && d->ready && d->oldLength > 0) {
+            const double typed = ReadDouble(dialog, IDC_NEW_LENGTH, d->newLength);
+            d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, typed / d->oldLength);
+            SetText(dialog, IDC_TIME_FACTOR, "%g", d->factor);
+            // The lengths follow without rewriting what is being typed.
+            Commit(dialog, *d, false);
+          }
+          return TRUE;
+        case IDC_OLD_BPM:
+          if (code == EN_CHANGE && d->ready) {
+            d->oldBpm = ReadDouble(dialog, IDC_OLD_BPM, d->oldBpm);
+            d->newBpm = d->oldBpm / d->factor;
+            d->ready = false;
+            SetText(dialog, IDC_NEW_BPM, "%g", d->newBpm);
+            d->ready = true;
+          }
+          return TRUE;
+        case IDC_NEW_BPM:
+          if (code == EN_KILLFOCUS && d->ready) {
+            const double typed = ReadDouble(dialog, IDC_NEW_BPM, 0.0);
+            if (typed != 0.0) {
+              d->factor = d->oldBpm / typed;
+              SetText(dialog, IDC_TIME_FACTOR, "%g", d->factor);
+              Commit(dialog, *d);
+            } else {
+              d->newBpm = d->oldBpm;
+              SetText(dialog, IDC_NEW_BPM, "%g", d->newBpm);
+            }
+          }
+          return TRUE;
+        case IDC_GET_LENGTH:
+          if (code == BN_CLICKED) {
+            const LONG range = d->project ? std::abs(d->project->pi_RangeInfo.ri_Right - d->project->pi_RangeInfo.ri_Left) : 0;
+            if (range == 0) {
+              MsgNoRangeMarked();
+            } else {
+              d->fade = LimitFade(range);
+              SetLong(dialog, IDC_FADE, d->fade);
+              g_StretchSettings.FadeLength = d->fade;
+            }
+          }
+          return TRUE;
+        case IDC_CALCULATE:
+          if (code == BN_CLICKED) Commit(dialog, *d);
+          return TRUE;
+        case IDC_RESET:
+          if (code == BN_CLICKED) Reset(dialog, *d);
+          return TRUE;
+        case IDOK:
+          if (!ValuesInRange(dialog)) return TRUE;
+          Commit(dialog, *d);
+          d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, d->factor);
+          Store(*d);
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          Store(*d);
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
         default: return FALSE;
       }
     }
@@ -525,9 +822,24 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 int RunResampleDialog(ProjektInfo* project) {
   RegisterTemplate();
+  // The values of the first opening in a program run.
+  static bool first = true;
+  if (first) {
+    first = false;
+    g_StretchSettings = StretchSettings{};
+    g_Settings.ResaDelta = 900;
+    trelvo::dsp::StretchParams& e = g_StretchUnit.params;
+    e.pitchRatio = e.segmentPitchFactor = e.changeMark = 1.0;
+  }
   DialogState d;
   d.project = project;
-  d.operation = g_StretchSettings.Operation >= 1 && g_StretchSettings.Operation <= 3 ? g_StretchSettings.Operation : 3;
+  d.oldLength = GetEditRangeLength(project);
+  if (d.oldLength == 0 && project) d.oldLength = project->pi_Length;
+  d.oldRate = GetEditSampleRate(project);
+  d.factor = g_StretchSettings.TimeFactor > 0.0f ? g_StretchSettings.TimeFactor : 1.0;
+  d.operation = std::clamp<LONG>(g_StretchSettings.Operation, 0, 3);
+  d.fade = g_Settings.ResaDelta;
+  d.newBpm = d.oldBpm / d.factor;
   const LONG buffer = g_Settings.RealTimeBufferSize;
   g_Settings.RealTimeBufferSize = std::min<LONG>(buffer, 16000);
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_RESAMPLE), GetMainFrameWindow(),

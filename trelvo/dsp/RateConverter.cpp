@@ -5,6 +5,8 @@
 
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/store/Progress.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
 
 namespace trelvo::dsp {
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int64_t kBlockFrames = 64000;
 constexpr double kPi = 3.14159265358979323846;
+constexpr UINT kTextResampling = 21302;
 
 }  // namespace
 
@@ -58,60 +61,95 @@ bool SincFactorsFit(int inputRate, int outputRate) {
   return RationalFactors(inputRate, outputRate, &L, &M) && L <= kMaxSincFactor && M <= kMaxSincFactor;
 }
 
+namespace {
+
+// The converter run over a range in blocks: the input read from R frames
+// before `start` and the output written from W frames before `destStart`,
+// chosen so that the output of the source start lands exactly on the
+// destination start: with the clocks' start values, output frame m stands
+// for the input time (m + 1) M / L - 1 - taps / 2 (L > M) or m M / L -
+// taps / 2 (L <= M) from the first frame read, so R is the least count that
+// makes that offset a whole number of output frames. What falls before
+// `destStart` or from `destEnd` on is dropped. Reading goes on past the
+// source (as silence) until the destination is full, so its last frames are
+// never left out. One or two interleaved channels. False when stopped.
+bool RunResamplerBlocks(ResamplerState* s, ResamplerBuffers* b, int channels, int64_t start, int64_t destStart,
+                        int64_t destEnd, const FrameReader& read, const FrameWriter& write,
+                        const std::function<bool()>& keepGoing, bool progress = false) {
+  const int64_t block = b->blockFrames;
+  if (block <= 0 || channels < 1 || channels > 2) return false;
+  const int64_t L = s->up, M = s->down, half = s->tapsPerPhase / 2;
+  const int64_t lead = L > M ? 1 + half : half;  // input frames the output lags behind
+  const int64_t spanned = (lead + M - 1) / M * M;  // R + lead, a multiple of M
+  const int64_t early = spanned - lead;
+  const int64_t written = spanned / M * L - (L > M ? 1 : 0);
+  const int mono = channels == 1;
+  int64_t readPos = start - early, writePos = destStart - written;
+  const int64_t blocks = (destEnd - writePos) / std::max<int64_t>(1, b->outputCapacity) + 1;
+  if (progress) StartProgress(0, blocks, kTextResampling);
+  bool ok = true;
+  for (int64_t n = 0; writePos < destEnd; ++n) {
+    if ((keepGoing && !keepGoing()) || !g_KeepRunning.load()) {
+      ok = false;
+      break;
+    }
+    read(readPos, block, b->input.data());
+    ResampleBlock(s, b, b->input.data(), block, mono);
+    const int64_t made = s->framesProduced;
+    if (!g_KeepRunning.load() || made <= 0) {
+      ok = made > 0 && g_KeepRunning.load();
+      break;
+    }
+    const int64_t a = std::max(writePos, destStart), e = std::min(writePos + made, destEnd);
+    if (a < e) write(a, e - a, b->output.data() + (a - writePos) * channels);
+    readPos += block;
+    writePos += made;
+    if (progress) SetProgress(n + 1, 0);
+  }
+  if (progress) StopProgress();
+  return ok;
+}
+
+}  // namespace
+
 bool ConvertChannel(const RateConversion& c, int64_t inputFrames, const FrameReader& read, const FrameWriter& write,
                     const std::function<bool()>& keepGoing) {
   int64_t L = 0, M = 0;
   if (!RationalFactors(c.inputRate, c.outputRate, &L, &M) || inputFrames < 0) return false;
   const double ratio = static_cast<double>(c.outputRate) / c.inputRate;
   const int64_t outputFrames = static_cast<int64_t>(static_cast<double>(inputFrames) * ratio);
+  const int64_t k = std::max(1, c.channels);
   // A filter of taps x L coefficients that would be too long: the lower
   // quality instead.
-  const int64_t N = SincFactorsFit(c.inputRate, c.outputRate) ? c.tapsPerPhase : 0;
-  std::vector<float> h;
-  int64_t n = 0;
-  if (N > 0) {
-    n = N * L;
-    // The pass band ends at the lower of the two Nyquist frequencies.
-    h = DesignResamplerFilter(static_cast<int>(n), c.outputRate <= c.inputRate ? 1.0 / M : 1.0 / L);
+  if (c.tapsPerPhase > 0 && k <= 2 && SincFactorsFit(c.inputRate, c.outputRate)) {
+    ResamplerState s;
+    ResamplerBuffers b;
+    s.inputRate = c.inputRate;
+    s.outputRate = c.outputRate;
+    s.tapsPerPhase = c.tapsPerPhase;
+    b.blockFrames = kBlockFrames;
+    if (!InitResampler(&s, &b)) return false;
+    const bool ok = RunResamplerBlocks(&s, &b, static_cast<int>(k), 0, 0, outputFrames, read, write, keepGoing);
+    FreeResampler(&s, &b);
+    return ok;
   }
-  const int64_t k = std::max(1, c.channels);
   std::vector<float> in, out;
   for (int64_t m0 = 0; m0 < outputFrames; m0 += kBlockFrames) {
     if (keepGoing && !keepGoing()) return false;
     const int64_t m1 = std::min(outputFrames, m0 + kBlockFrames);
     out.assign(static_cast<size_t>((m1 - m0) * k), 0.0f);
-    if (N == 0) {
-      // Linear interpolation between the two input frames around m / ratio.
-      const int64_t first = static_cast<int64_t>(std::floor(m0 * M / static_cast<double>(L)));
-      const int64_t last = (m1 - 1) * M / L + 2;
-      in.assign(static_cast<size_t>((last - first) * k), 0.0f);
-      read(first, last - first, in.data());
-      for (int64_t m = m0; m < m1; ++m) {
-        const int64_t t = m * M;
-        const int64_t i = t / L - first;
-        const double f = static_cast<double>(t % L) / L;
-        for (int64_t ch = 0; ch < k; ++ch) {
-          const float a = in[static_cast<size_t>(i * k + ch)], b = in[static_cast<size_t>((i + 1) * k + ch)];
-          out[static_cast<size_t>((m - m0) * k + ch)] = static_cast<float>(a * (1.0 - f) + b * f);
-        }
-      }
-    } else {
-      // y[m] = L x sum_j h[p + jL] x[q - j], with T = mM + n/2 on the
-      // up-sampled clock, q = T div L and p = T mod L: the filter's centre
-      // falls on the output frame, so the output is not delayed.
-      const int64_t tFirst = m0 * M + n / 2, tLast = (m1 - 1) * M + n / 2;
-      const int64_t first = tFirst / L - (N - 1), last = tLast / L + 1;
-      in.assign(static_cast<size_t>((last - first) * k), 0.0f);
-      read(first, last - first, in.data());
-      for (int64_t m = m0; m < m1; ++m) {
-        const int64_t T = m * M + n / 2;
-        const int64_t q = T / L - first, p = T % L;
-        for (int64_t ch = 0; ch < k; ++ch) {
-          double sum = 0.0;
-          for (int64_t j = 0, s = p; j < N && s < n; ++j, s += L)
-            sum += static_cast<double>(h[static_cast<size_t>(s)]) * in[static_cast<size_t>((q - j) * k + ch)];
-          out[static_cast<size_t>((m - m0) * k + ch)] = static_cast<float>(sum * L);
-        }
+    // Linear interpolation between the two input frames around m / ratio.
+    const int64_t first = static_cast<int64_t>(std::floor(m0 * M / static_cast<double>(L)));
+    const int64_t last = (m1 - 1) * M / L + 2;
+    in.assign(static_cast<size_t>((last - first) * k), 0.0f);
+    read(first, last - first, in.data());
+    for (int64_t m = m0; m < m1; ++m) {
+      const int64_t t = m * M;
+      const int64_t i = t / L - first;
+      const double f = static_cast<double>(t % L) / L;
+      for (int64_t ch = 0; ch < k; ++ch) {
+        const float a = in[static_cast<size_t>(i * k + ch)], b = in[static_cast<size_t>((i + 1) * k + ch)];
+        out[static_cast<size_t>((m - m0) * k + ch)] = static_cast<float>(a * (1.0 - f) + b * f);
       }
     }
     write(m0, m1 - m0, out.data());
@@ -333,5 +371,89 @@ long ConvertRateFloat(const float* input, float* output, long samples) {
 }
 
 void CloseRateConverter() { FreeResampler(&g_converter, &g_converterBuffers); }
+
+ResamplerState& GlobalResampler() { return g_converter; }
+
+namespace {
+
+bool IsInterleaved(const SampleInfo* si) { return si && si->si_Channels == 2; }
+
+// Frames [first, first + count) of one channel (every `step`-th sample from
+// `offset`) into out[i x stride]; positions outside the channel read as
+// silence.
+void ReadChannelFrames(SampleInfo* si, int step, int offset, int64_t first, int64_t count, float scale, float* out,
+                       int stride) {
+  for (int64_t i = 0; i < count; ++i) out[i * stride] = 0.0f;
+  const int64_t frames = si->si_Length / step;
+  const int64_t a = std::max<int64_t>(0, first), e = std::min(frames, first + count);
+  if (a >= e) return;
+  VPointer* r = CreatePointer(si, a * step + offset, 0, __FILE__, __LINE__, 0);
+  if (!r) return;
+  for (int64_t i = a; i < e; ++i) {
+    out[(i - first) * stride] = GetSample(r) * scale;
+    if (i + 1 < e)
+      for (int j = 0; j < step; ++j) SkipSample(r);
+  }
+  FreeVPointer(r, __FILE__, __LINE__);
+}
+
+void WriteChannelFrames(SampleInfo* si, int step, int offset, int64_t first, int64_t count, const float* in,
+                        int stride) {
+  const int64_t frames = si->si_Length / step;
+  const int64_t e = std::min(frames, first + count);
+  if (first < 0 || first >= e) return;
+  VPointer* w = CreatePointer(si, first * step + offset, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+  if (!w) return;
+  const bool integer = si->si_BytesPerSample <= 2;
+  const float high = si->si_BytesPerSample == 1 ? 127.0f : 32767.0f;
+  for (int64_t i = first; i < e; ++i) {
+    const float v = in[(i - first) * stride];
+    SetSample(w, integer ? std::clamp(std::nearbyint(v), -high, high) : v);
+    if (i + 1 < e)
+      for (int j = 0; j < step; ++j) SkipSample(w);
+  }
+  FreeVPointer(w, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+bool ResampleRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* destLeft, SampleInfo* destRight,
+                   int64_t start, int64_t end, int64_t destStart, int64_t destLength, int channels, double ratio) {
+  ResamplerState& s = g_converter;
+  ResamplerBuffers& b = g_converterBuffers;
+  if (!sourceLeft || !destLeft || end < start || destLength < 0 || ratio <= 0.0) return false;
+  b.blockFrames = kBlockFrames;
+  if (!InitResampler(&s, &b)) return false;
+  // An interleaved pair, two channels converted together, or one.
+  const bool pair = IsInterleaved(sourceLeft);
+  const bool two = !pair && channels == 2 && sourceRight && destRight;
+  const int k = pair || two ? 2 : 1;
+  // Float sources into 16-bit channels: full scale at +-1.0.
+  const float scale = sourceLeft->si_BytesPerSample == 4 && destLeft->si_BytesPerSample <= 2 ? 32768.0f : 1.0f;
+  const int64_t destEnd =
+      destStart + std::min(destLength, static_cast<int64_t>(ratio * static_cast<double>(end - start)));
+  auto read = [&](int64_t first, int64_t count, float* out) {
+    if (pair) {
+      ReadChannelFrames(sourceLeft, 2, 0, first, count, scale, out, 2);
+      ReadChannelFrames(sourceLeft, 2, 1, first, count, scale, out + 1, 2);
+    } else {
+      ReadChannelFrames(sourceLeft, 1, 0, first, count, scale, out, k);
+      if (two) ReadChannelFrames(sourceRight, 1, 0, first, count, scale, out + 1, 2);
+    }
+    // Nothing of the source beyond its range end.
+    for (int64_t i = std::max<int64_t>(0, end - first); i < count; ++i)
+      for (int c = 0; c < k; ++c) out[i * k + c] = 0.0f;
+  };
+  auto write = [&](int64_t first, int64_t count, const float* in) {
+    if (IsInterleaved(destLeft)) {
+      WriteChannelFrames(destLeft, 2, 0, first, count, in, k);
+      WriteChannelFrames(destLeft, 2, 1, first, count, in + (k - 1), k);
+    } else {
+      WriteChannelFrames(destLeft, 1, 0, first, count, in, k);
+      if (two) WriteChannelFrames(destRight, 1, 0, first, count, in + 1, 2);
+    }
+  };
+  return RunResamplerBlocks(&s, &b, k, start, destStart, destEnd, read, write, nullptr, true);
+}
 
 }  // namespace trelvo::dsp

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+struct SampleInfo;
+
 namespace trelvo::dsp {
 
 int64_t Gcd64(int64_t a, int64_t b);
@@ -109,5 +111,18 @@ bool OpenRateConverter(int inputRate, int outputRate, int blockFrames);
 long ConvertRate16(const short* input, short* output, long samples);
 long ConvertRateFloat(const float* input, float* output, long samples);
 void CloseRateConverter();
+
+// The program's converter pair; callers of ResampleRange set its two rates
+// and taps per phase first.
+ResamplerState& GlobalResampler();
+// Converts [start, end) of the source channels (an interleaved pair in
+// `sourceLeft`, or two channels when `channels` is 2 and both right ones
+// are given, or one) into the destination from `destStart`, at most
+// `destLength` frames, through the global pair in blocks of 64000 frames,
+// aligned so that the output of `start` lands at `destStart`. The
+// "Resampling" progress runs meanwhile; the keep-running flag stops it
+// (false, what was written stays). The caller releases the pair.
+bool ResampleRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* destLeft, SampleInfo* destRight,
+                   int64_t start, int64_t end, int64_t destStart, int64_t destLength, int channels, double ratio);
 
 }  // namespace trelvo::dsp

@@ -89,24 +89,21 @@ bool Is16(const SampleInfo* si) { return si && si->si_BytesPerSample == 2; }
 
 }  // namespace
 
-void LinearResampleRange16(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, int64_t destStart, int,
-                           int, double factor) {
-  if (!Is16(source) || !Is16(dest) || factor <= 0.0 || end <= start) return;
-  const int k = ChannelsOf(source);
-  Reader r(source, start * k, true);
-  Writer w(dest, destStart * ChannelsOf(dest));
-  if (!r.ok() || !w.ok()) return;
-  StartProgress(start, end, kTextResampling);
-  const int64_t outSamples = static_cast<int64_t>(static_cast<double>(end - start) * k * factor);
+namespace {
+
+// Output frame o interpolates the source at (o + 1) / factor from the frame
+// at storage index `at`, with a 20-bit phase in integer arithmetic; `eight`
+// keeps the results to 8 bits.
+void LinearResample(Reader& r, Writer& w, int64_t at, int k, int64_t outFrames, double factor, int64_t progressStart,
+                    bool eight) {
   const int64_t step = static_cast<int64_t>(static_cast<double>(kOne) / factor);
   uint32_t phase = 0;
-  int64_t at = start * k;  // index of s0's frame
   int32_t s0[2], s1[2];
   for (int c = 0; c < k; ++c) {
     s0[c] = static_cast<int32_t>(r.At(at + c));
     s1[c] = static_cast<int32_t>(r.At(at + k + c));
   }
-  for (int64_t o = 0; o < outSamples / k && g_KeepRunning.load(); ++o) {
+  for (int64_t o = 0; o < outFrames && g_KeepRunning.load(); ++o) {
     uint64_t p = static_cast<uint64_t>(phase) + static_cast<uint64_t>(step);
     while (p >= static_cast<uint64_t>(kOne)) {
       at += k;
@@ -118,11 +115,40 @@ void LinearResampleRange16(SampleInfo* source, SampleInfo* dest, int64_t start, 
     }
     phase = static_cast<uint32_t>(p);
     for (int c = 0; c < k; ++c) {
-      const int32_t v = s0[c] + (((s1[c] - s0[c]) * static_cast<int32_t>(phase >> 5)) >> 15);
+      int32_t v = s0[c] + (((s1[c] - s0[c]) * static_cast<int32_t>(phase >> 5)) >> 15);
+      if (eight) v = static_cast<int8_t>(v);
       w.Put(static_cast<float>(v), false);
     }
-    if ((o & 0xFFFF) == 0) SetProgress(start + o, 0);
+    if ((o & 0xFFFF) == 0) SetProgress(progressStart + static_cast<int64_t>(static_cast<double>(o) / factor), 0);
   }
+}
+
+bool Is8(const SampleInfo* si) { return si && si->si_BytesPerSample == 1; }
+
+}  // namespace
+
+void LinearResampleRange16(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, int64_t destStart, int,
+                           int, double factor) {
+  if (!Is16(source) || !Is16(dest) || factor <= 0.0 || end <= start) return;
+  const int k = ChannelsOf(source);
+  Reader r(source, start * k, true);
+  Writer w(dest, destStart * ChannelsOf(dest));
+  if (!r.ok() || !w.ok()) return;
+  StartProgress(start, end, kTextResampling);
+  const int64_t outSamples = static_cast<int64_t>(static_cast<double>(end - start) * k * factor);
+  LinearResample(r, w, start * k, k, outSamples / k, factor, start, false);
+  StopProgress();
+}
+
+void LinearResampleChannel8(SampleInfo* source, SampleInfo* dest, int, int, double factor) {
+  if (!Is8(source) || !Is8(dest) || factor <= 0.0 || source->si_Length <= 0) return;
+  const int k = ChannelsOf(source);
+  Reader r(source, 0, false);
+  Writer w(dest, 0);
+  if (!r.ok() || !w.ok()) return;
+  StartProgress(0, source->si_Length / k, kTextResampling);
+  // The whole destination, its last frame included.
+  LinearResample(r, w, 0, k, dest->si_Length / ChannelsOf(dest), factor, 0, true);
   StopProgress();
 }
 
@@ -212,7 +238,7 @@ void FilteredResample(SampleInfo* source, SampleInfo* dest, int64_t start, int64
 }
 
 // The splice stretcher over storage indexes [s0, s1) into L samples at d0.
-template <bool kSixteen>
+template <bool kInteger>
 void Splice(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, int64_t destStart, double factor,
             int fade, UINT text) {
   if (!source || !dest || factor <= 0.0 || factor > 250.0 || end <= start) return;
@@ -221,16 +247,18 @@ void Splice(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, in
   const int64_t span = s1 - s0;
   const int64_t L = static_cast<int64_t>(factor * static_cast<double>(span));
   const int64_t F = std::max<int64_t>(1, static_cast<int64_t>(fade) * k);
-  Reader a(source, s0, kSixteen), b(source, s0, kSixteen);
+  // 16-bit and 8-bit channels splice their own integer values.
+  const bool sixteen = kInteger && Is16(source);
+  Reader a(source, s0, sixteen), b(source, s0, sixteen);
   Writer w(dest, destStart * ChannelsOf(dest));
   if (!a.ok() || !b.ok() || !w.ok()) return;
   StartProgress(start, end, text);
-  auto put = [&](double v) { w.Put(static_cast<float>(v), !kSixteen); };
+  auto put = [&](double v) { w.Put(static_cast<float>(v), !kInteger); };
   // A crossfade of n samples from A (at ia) into B (at ib).
   auto crossfade = [&](int64_t ia, int64_t ib, int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
       const float x = a.At(ia + i), y = b.At(ib + i);
-      if (kSixteen) {
+      if (kInteger) {
         const int64_t gB = (i << 15) / n, gA = 32768 - gB;
         put(static_cast<double>((static_cast<int64_t>(x) * gA + static_cast<int64_t>(y) * gB) >> 15));
       } else {
@@ -308,6 +336,11 @@ void SpliceStretchRange16(SampleInfo* source, SampleInfo* dest, int64_t start, i
 void SpliceStretchRangeFloat(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, int64_t destStart,
                              int, int, double factor, int fade) {
   Splice<false>(source, dest, start, end, destStart, factor, fade, kTextResampling);
+}
+
+void SpliceStretchChannel8(SampleInfo* source, SampleInfo* dest, int, int, double factor, int fade) {
+  if (!Is8(source) || !Is8(dest)) return;
+  Splice<true>(source, dest, 0, source->si_Length / ChannelsOf(source), 0, factor, fade, kTextTimestretching);
 }
 
 void SpliceStretchChannel16(SampleInfo* source, SampleInfo* dest, int channelIndex, int channelCount, double factor,

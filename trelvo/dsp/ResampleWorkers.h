@@ -19,6 +19,9 @@ namespace trelvo::dsp {
 // fixed-point phase. trunc((end - start) x channels x factor) samples.
 void LinearResampleRange16(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, int64_t destStart,
                            int channelIndex, int channelCount, double factor);
+// The same on 8-bit channels, over the whole source into the whole
+// destination from their starts (as many frames as the destination holds).
+void LinearResampleChannel8(SampleInfo* source, SampleInfo* dest, int channelIndex, int channelCount, double factor);
 // Interpolation with a windowed low-pass of `taps` taps (0 or 1: plain
 // linear interpolation) at the lower Nyquist frequency: Down for factors
 // below 1 (filter, then interpolate), Up for 1 and above (interpolate,
@@ -39,8 +42,10 @@ void SpliceStretchRange16(SampleInfo* source, SampleInfo* dest, int64_t start, i
                           int channelIndex, int channelCount, double factor, int fade);
 void SpliceStretchRangeFloat(SampleInfo* source, SampleInfo* dest, int64_t start, int64_t end, int64_t destStart,
                              int channelIndex, int channelCount, double factor, int fade);
-// The whole channel from 0 into the destination from 0.
+// The whole channel from 0 into the destination from 0 (16-bit, 8-bit).
 void SpliceStretchChannel16(SampleInfo* source, SampleInfo* dest, int channelIndex, int channelCount, double factor,
                             int fade);
+void SpliceStretchChannel8(SampleInfo* source, SampleInfo* dest, int channelIndex, int channelCount, double factor,
+                           int fade);
 
 }  // namespace trelvo::dsp

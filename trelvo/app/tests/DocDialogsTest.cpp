@@ -484,33 +484,186 @@ TEST_F(DocDialogsTest, RemoveUnusedSamplesKeepsWhatObjectsPlay) {
 // keeps every second frame, markers and ranges follow, the rate is set;
 // the same rate makes nothing.
 TEST_F(DocDialogsTest, SampleRateConversionIntoANewProject) {
+  auto values = [](ProjektInfo* p, int record = 0) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    for (int i = 0; i < record; ++i) si = NextEntry(si);
+    std::vector<float> v(static_cast<size_t>(si->si_Length));
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  };
+  // The fast quality: output frame k is the source's frame 2k + 2 at half
+  // the rate, both sides apart; markers at half their places.
   ProjektInfo* wave = MakeRamWave("rate", 10000, true);
   NewCursorEntry(wave, 4000, "M");
-  ProjektInfo* half = Keep(ConvertProjectSampleRate(wave, 22050, 0, "rate_22KHz", ""));
+  ProjektInfo* half = Keep(ResampleToNewProject(wave, 0.5, "rate_22KHz", "", 0));
   ASSERT_NE(half, nullptr);
   EXPECT_EQ(half->pi_Length, 5000);
   EXPECT_EQ(half->pi_Rate, 22050);
   EXPECT_EQ(FirstEntry<SampleInfo>(&half->pi_Channels)->si_Rate, 22050);
   EXPECT_EQ(Markers(half), (MarkerList{{"M", 2000}}));
   EXPECT_EQ(wave->pi_Length, 10000);
-  auto values = [](ProjektInfo* p, LONG count) {
-    std::vector<float> v(static_cast<size_t>(count));
-    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
-    for (float& x : v) x = ReadSample(r);
-    FreeVPointer(r, __FILE__, __LINE__);
-    return v;
-  };
-  const std::vector<float> source = values(wave, 400), made = values(half, 200);
-  for (size_t m = 0; m < 100; ++m) {
-    EXPECT_EQ(made[2 * m], source[4 * m]) << m;
-    EXPECT_EQ(made[2 * m + 1], source[4 * m + 1]) << m;
+  {
+    const std::vector<float> source = values(wave), made = values(half);
+    for (size_t k = 0; k + 2 < 5000; ++k) {
+      ASSERT_EQ(made[2 * k], source[4 * k + 4]) << k;
+      ASSERT_EQ(made[2 * k + 1], source[4 * k + 5]) << k;
+    }
   }
-  // The sinc quality: up to 48000 the length follows the ratio.
-  ProjektInfo* up = Keep(ConvertProjectSampleRate(wave, 48000, 64, "rate_48KHz", ""));
-  ASSERT_NE(up, nullptr);
-  EXPECT_EQ(up->pi_Length, static_cast<LONG>(10000 * (48000.0 / 44100.0)));
+  // Sines through every path: a low one keeps its level, one above the
+  // new Nyquist frequency is taken out by the filters; the windowed-sinc
+  // converter also keeps the sine in place to the last frames, for an
+  // interleaved pair and for two separate channels.
+  struct Case {
+    const char* name;
+    bool sinc, twoRecords;
+    LONG rate, frames;
+    int taps;
+    double hz, level;     // the level the output should have (of the source's)
+    double levelTolerance;
+    double tolerance;  // of the sample values against the ideal sine (sinc)
+  } cases[] = {
+      {"linear", false, false, 22050, 40000, 0, 1000, 1.0, 0.01, 0},
+      // The short unwindowed sinc of the workers: some ripple, 30 dB down.
+      {"filtered 1k", false, false, 22050, 40000, 32, 1000, 1.0, 0.05, 0},
+      {"filtered 15k", false, false, 22050, 40000, 32, 15000, 0.0, 0.05, 0},
+      {"filtered up", false, false, 48000, 40000, 32, 1000, 1.0, 0.05, 0},
+      {"sinc up", true, false, 48000, 127990, 64, 1000, 1.0, 0.01, 12},
+      {"sinc down", true, false, 32000, 127990, 64, 1000, 1.0, 0.01, 12},
+      {"sinc two records", true, true, 48000, 70000, 256, 440, 1.0, 0.01, 12},
+      {"sinc 15k down", true, false, 22050, 40000, 64, 15000, 0.0, 0.01, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = c.twoRecords ? 2 : 1;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = c.frames;
+    params.pp_Sample.sp_Bits = 16;
+    params.pp_Sample.sp_CreationFlags = SI_RAM | (c.twoRecords ? SI_ONE_CHANNEL : SI_STEREO);
+    host::CopyBounded(params.pp_Name, sizeof params.pp_Name, (std::string("sine ") + c.name).c_str());
+    host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+    ProjektInfo* src = Keep(CreateProjekt(&params));
+    ASSERT_NE(src, nullptr);
+    auto sine = [&](double t) { return 10000.0 * std::sin(2.0 * 3.14159265358979323846 * c.hz * t); };
+    std::vector<float> left, pair;
+    for (LONG i = 0; i < c.frames; ++i) {
+      const float v = static_cast<float>(std::nearbyint(sine(i / 44100.0)));
+      left.push_back(v);
+      pair.push_back(v);
+      pair.push_back(-v);
+    }
+    if (c.twoRecords) {
+      SetSamples(src, left, 0);
+      for (float& v : left) v = -v;
+      SetSamples(src, left, 1);
+    } else {
+      SetSamples(src, pair);
+    }
+    ProjektInfo* made = Keep(c.sinc ? ConvertProjectSampleRate(src, c.rate, c.taps, "made", "")
+                                    : ResampleToNewProject(src, c.rate / 44100.0, "made", "", c.taps));
+    ASSERT_NE(made, nullptr);
+    const double ratio = c.rate / 44100.0;
+    const LONG length = static_cast<LONG>(c.frames * ratio);
+    EXPECT_EQ(made->pi_Length, length);
+    EXPECT_EQ(made->pi_Rate, c.rate);
+    // Left and right as frames.
+    std::vector<float> l, r;
+    if (c.twoRecords) {
+      l = values(made, 0);
+      r = values(made, 1);
+    } else {
+      const std::vector<float> v = values(made);
+      for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        l.push_back(v[i]);
+        r.push_back(v[i + 1]);
+      }
+    }
+    ASSERT_EQ(static_cast<LONG>(l.size()), length);
+    double energy = 0.0;
+    const LONG from = 2000, to = length - 2000;
+    for (LONG m = from; m < to; ++m) energy += static_cast<double>(l[m]) * l[m];
+    const double rms = std::sqrt(energy / (to - from)) / (10000.0 / std::sqrt(2.0));
+    EXPECT_NEAR(rms, c.level, c.levelTolerance);
+    if (!c.sinc || c.level == 0.0) continue;
+    // In place up to where the filter reaches past the source's end.
+    const LONG last = static_cast<LONG>((c.frames - c.taps / 2 - 2) * ratio);
+    double worst = 0.0;
+    for (LONG m = 200; m < last; ++m) {
+      const double want = sine(m / static_cast<double>(c.rate));
+      worst = std::max({worst, std::fabs(l[m] - want), std::fabs(r[m] + want)});
+    }
+    EXPECT_LT(worst, c.tolerance);
+  }
+  // 8-bit channels: taps 0 the linear worker (frame 2k + 2 at half the
+  // rate, to the last frame), other counts the filtered one.
+  {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = 1;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = 1000;
+    params.pp_Sample.sp_Bits = 8;
+    params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+    host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "eight");
+    ProjektInfo* eight = Keep(CreateProjekt(&params));
+    ASSERT_NE(eight, nullptr);
+    std::vector<float> ramp;
+    for (int i = 0; i < 1000; ++i) ramp.push_back(static_cast<float>(i % 200 - 100));
+    SetSamples(eight, ramp);
+    ProjektInfo* linear = Keep(ResampleToNewProject(eight, 0.5, "eight_linear", "", 0));
+    ProjektInfo* filtered = Keep(ResampleToNewProject(eight, 0.5, "eight_filtered", "", 32));
+    ASSERT_TRUE(linear && filtered);
+    const std::vector<float> l = values(linear), f = values(filtered);
+    ASSERT_EQ(l.size(), 500u);
+    for (size_t k = 0; k + 2 < 500; ++k) ASSERT_EQ(l[k], ramp[2 * k + 2]) << k;
+    EXPECT_NE(l, f);
+  }
   EXPECT_EQ(ConvertProjectSampleRate(wave, 44100, 64, "same", ""), nullptr);
   EXPECT_EQ(FindProject("same", FIND_WAVE, 0, nullptr), nullptr);
+}
+
+// Escape during either way of resampling leaves no project behind.
+TEST_F(DocDialogsTest, SampleRateConversionStoppedLeavesNothing) {
+  ProjektInfo* wave = MakeRamWave("stopped", 200000, true);
+  for (int sinc = 0; sinc < 2; ++sinc) {
+    SCOPED_TRACE(sinc);
+    // Escape was pressed: the processing flag is clear.
+    g_KeepRunning = 0;
+    ProjektInfo* made = sinc ? ConvertProjectSampleRate(wave, 48000, 64, "stopped_48KHz", "")
+                             : ResampleToNewProject(wave, 48000 / 44100.0, "stopped_48KHz", "", 32);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(FindProject("stopped_48KHz", FIND_WAVE, 0, nullptr), nullptr);
+    EXPECT_NE(g_KeepRunning.load(), 0);
+  }
+}
+
+// An 8-bit project is refused with the message, before the dialog opens.
+TEST_F(DocDialogsTest, SampleRateChangeRefusesEightBitProjects) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 1000;
+  params.pp_Sample.sp_Bits = 8;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "eight");
+  ProjektInfo* wave = Keep(CreateProjekt(&params));
+  ASSERT_NE(wave, nullptr);
+  host::test::TakeMessageBoxRecords();
+  host::test::TakeDialogRecords();
+  EXPECT_EQ(ChangeSampleRate(wave), 0);
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("This function is only available with 16-bit-projects! Convert the project first to 16 "
+                                "Bit!\n(Menu Special / Change Bit Resolution...)",
+                                0),
+            0u)
+      << boxes[0].text;
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  EXPECT_EQ(wave->pi_Rate, 44100);
 }
 
 // The dialog: a typed rate whose factors are too fine for the sinc

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/PhaseVocoder.h"
@@ -861,3 +865,222 @@ TEST_F(TimeRateProjectTest, PitchShiftKeepsTheLength) {
 }
 
 }  // namespace
+
+// --- 8-bit workers -----------------------------------------------------------
+
+// The linear resampler of 8-bit channels fills the whole destination (its
+// last frame too), output k being source frame 2k + 2 at factor 0.5, both
+// sides of a pair apart; it refuses other sample types.
+TEST_F(TimeRateProjectTest, EightBitLinearResamplerFillsTheDestination) {
+  std::vector<float> pair;
+  for (int i = 0; i < 1000; ++i) {
+    pair.push_back(static_cast<float>(i % 100 - 50));
+    pair.push_back(static_cast<float>(50 - i % 100));
+  }
+  ProjektInfo* src = Wave("ramp8.wav", pair, 2, 8);
+  ProjektInfo* half = Wave("half8.wav", std::vector<float>(2 * 500, 99), 2, 8);
+  ProjektInfo* wide = Wave("wide8.wav", std::vector<float>(2 * 500, 99), 2, 16);
+  ASSERT_TRUE(src && half && wide);
+  LinearResampleChannel8(First(src), First(half), 0, 1, 0.5);
+  const auto h = Values(First(half));
+  for (size_t k = 0; k + 2 < 500; ++k) {
+    ASSERT_EQ(h[2 * k], pair[2 * (2 * k + 2)]) << k;
+    ASSERT_EQ(h[2 * k + 1], pair[2 * (2 * k + 2) + 1]) << k;
+  }
+  // The last frame is written too (from the channel's last frame).
+  EXPECT_NE(h[998], 99.0f);
+  EXPECT_NE(h[999], 99.0f);
+  LinearResampleChannel8(First(src), First(wide), 0, 1, 0.5);
+  EXPECT_EQ(Values(First(wide))[10], 99.0f);
+}
+
+// The 8-bit splice stretcher keeps the pitch and fills all L samples, also
+// when shortening strongly; factor 1 copies.
+TEST_F(TimeRateProjectTest, EightBitSpliceStretchFillsAllOfTheLength) {
+  std::vector<float> x = Sine(44100, 1, 500.0, 44100, 100.0);
+  ProjektInfo* src = Wave("sine8.wav", x, 1, 8);
+  ASSERT_NE(src, nullptr);
+  for (double factor : {0.3, 1.0, 1.5}) {
+    SCOPED_TRACE(factor);
+    const auto n = static_cast<size_t>(44100 * factor);
+    ProjektInfo* d = Wave("out8.wav", std::vector<float>(n + 100, 111), 1, 8);
+    SpliceStretchChannel8(First(src), First(d), 0, 1, factor, 900);
+    const auto v = Values(First(d));
+    if (factor == 1.0) {
+      EXPECT_EQ(std::vector<float>(v.begin(), v.begin() + 44100), Values(First(src)));
+    }
+    EXPECT_NE(v[n - 1], 111.0f);
+    EXPECT_EQ(v[n + 5], 111.0f);
+    EXPECT_NEAR(Frequency(v, 1, 0, 0, n, 44100), 500.0, 15.0);
+  }
+}
+
+// --- The resampling dialog ------------------------------------------------------
+
+class ResampleDialogTest : public TimeRateProjectTest {
+ protected:
+  void SetUp() override {
+    TimeRateProjectTest::SetUp();
+    host::test::ResetScripts();
+    g_StretchSettings = StretchSettings{};
+    g_Settings.ResaDelta = 900;
+    g_Settings.ResaFaktor = 1.1;
+    project_ = Wave("dialog.wav", std::vector<float>(10000, 0), 1, 16);
+  }
+  void TearDown() override {
+    host::test::ResetScripts();
+    TimeRateProjectTest::TearDown();
+  }
+  static std::string Text(HWND d, int id) {
+    char text[128] = "";
+    GetDlgItemText(d, id, text, sizeof text);
+    return text;
+  }
+  // Types into an edit and leaves it (the edit's notice of losing the
+  // focus; hidden edits too).
+  static void Type(HWND d, int id, const char* text) {
+    SetDlgItemText(d, id, text);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+  }
+  // Runs the dialog with `script`, which ends it; the effect id.
+  int Run(host::test::DialogScript script) {
+    host::test::PushDialogScript(110, std::move(script));
+    return RunResampleDialog(project_);
+  }
+  ProjektInfo* project_ = nullptr;
+};
+
+TEST_F(ResampleDialogTest, FirstOpeningShowsTheStartValues) {
+  EXPECT_EQ(Run([](HWND d) {
+              char caption[256] = "";
+              GetWindowText(d, caption, sizeof caption);
+              EXPECT_STREQ(caption, "Resampling / Time Stretching / Pitch Shifting - destructive");
+              EXPECT_EQ(IsDlgButtonChecked(d, 462), BST_CHECKED);
+              EXPECT_EQ(IsDlgButtonChecked(d, 174), BST_CHECKED);
+              EXPECT_EQ(Text(d, 174), "Time Stretching: Change Length");
+              EXPECT_EQ(Text(d, 163), "1.1");
+              EXPECT_EQ(Text(d, 164), "0.00");
+              EXPECT_EQ(SendDlgItemMessage(d, 464, CB_GETCURSEL, 0, 0), 2);
+              EXPECT_EQ(Text(d, 176), "900");
+              EXPECT_EQ(IsDlgButtonChecked(d, 466), BST_CHECKED);
+              EXPECT_EQ(IsDlgButtonChecked(d, 467), BST_UNCHECKED);
+              // Old tempo 120 at 1.1: the new one; the new length.
+              EXPECT_EQ(Text(d, 177), "120");
+              EXPECT_EQ(Text(d, 178), "109.091");
+              EXPECT_EQ(Text(d, 170), "11000");
+              host::test::ClickButton(d, IDOK);
+            }),
+            15);
+  EXPECT_FLOAT_EQ(g_StretchSettings.TimeFactor, 1.1f);
+  EXPECT_EQ(g_Settings.ResaDelta, 900);
+}
+
+// A typed time factor held to the limits of the operation and algorithm,
+// the limit's text in the edit; OK's effect for each choice.
+TEST_F(ResampleDialogTest, TypedFactorsAndTheEffectOfEachChoice) {
+  const struct {
+    int algorithm, operation;
+    const char* typed;
+    const char* shown;
+    int effect;
+  } kCases[] = {
+      {463, 174, "60", "50.0", 15}, {462, 174, "60", "2.0", 15},  {462, 172, "60", "10.0", 15},
+      {463, 174, "0.1", "0.2", 15}, {462, 174, "0.1", "0.5", 15}, {463, 173, "1.0", "1.0", 16},
+      {463, 171, "0.05", "0.1", 17}, {512, 174, "1.7", "1.7", 15}, {512, 173, "60", "2.0", 15},
+      // At the limits themselves the typed text stays.
+      {462, 174, "2", "2", 15},     {462, 174, "0.50", "0.50", 15},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.algorithm) + "/" + std::to_string(c.operation) + " " + c.typed);
+    EXPECT_EQ(Run([&](HWND d) {
+                // Time stretching first: resampling left from the case
+                // before greys the algorithms.
+                host::test::ClickButton(d, 174);
+                host::test::ClickButton(d, c.algorithm);
+                host::test::ClickButton(d, c.operation);
+                Type(d, 163, c.typed);
+                EXPECT_EQ(Text(d, 163), c.shown);
+                if (c.operation == 172) {
+                  // Resampling: Standard, the algorithms greyed.
+                  EXPECT_EQ(IsDlgButtonChecked(d, 462), BST_CHECKED);
+                  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 463)));
+                }
+                host::test::ClickButton(d, IDOK);
+              }),
+              c.effect);
+    EXPECT_NEAR(g_Settings.ResaFaktor, std::atof(c.shown), 1e-9);
+  }
+}
+
+// Half steps, tempi, lengths and rates give the factor; fade lengths are
+// held to 200 .. 3000.
+TEST_F(ResampleDialogTest, EntriesThatGiveTheFactorAndTheFadeLimits) {
+  const struct {
+    int algorithm, operation, edit;
+    const char* typed;
+    int shownId;
+    const char* shown;
+    int before = 0;  // an edit typed into first (0: none)
+    const char* beforeTyped = "";
+  } kCases[] = {
+      {462, 172, 164, "20", 164, "20.00"},      {512, 173, 164, "20", 164, "12"},
+      // After a fade entry changing the rate allows up to 24 half steps,
+      // Smooth time stretching still 28.
+      {463, 171, 176, "1000", 164, "24", 164, "26"},
+      {463, 174, 176, "1000", 164, "26", 164, "26"},
+      {463, 173, 164, "12", 163, "0.5"},        {463, 173, 164, "40", 164, "28"},
+      {462, 174, 164, "-20", 164, "-12"},       {462, 174, 178, "150", 163, "0.8"},
+      {462, 174, 170, "15000", 163, "1.5"},     {462, 172, 168, "88200", 163, "2.00001"},
+      {462, 172, 163, "2", 164, "-12.00"},      {462, 174, 176, "50", 176, "200"},
+      {462, 174, 176, "5000", 176, "3000"},     {462, 174, 176, "-5", 176, "3000"},
+      {462, 174, 176, "1200", 176, "1200"},     {462, 174, 178, "0", 178, "120"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed);
+    Run([&](HWND d) {
+      host::test::ClickButton(d, 174);
+      host::test::ClickButton(d, c.algorithm);
+      host::test::ClickButton(d, c.operation);
+      // The factor 1 first, so that every case starts alike.
+      host::test::ClickButton(d, 115);
+      if (c.before) Type(d, c.before, c.beforeTyped);
+      Type(d, c.edit, c.typed);
+      EXPECT_EQ(Text(d, c.shownId), c.shown);
+      host::test::ClickButton(d, IDOK);
+    });
+    if (c.shownId == 176) {
+      EXPECT_EQ(g_Settings.ResaDelta, std::atol(c.shown));
+      EXPECT_EQ(g_StretchSettings.FadeLength, std::atol(c.shown));
+    }
+  }
+}
+
+// Cancel keeps the edited factor and operation; values outside the
+// exchange ranges keep the dialog open with a message.
+TEST_F(ResampleDialogTest, CancelKeepsTheEditsAndOkRefusesValuesOutOfRange) {
+  EXPECT_EQ(Run([](HWND d) {
+              Type(d, 163, "1.5");
+              host::test::ClickButton(d, 172);
+              host::test::ClickButton(d, IDCANCEL);
+            }),
+            0);
+  EXPECT_FLOAT_EQ(g_StretchSettings.TimeFactor, 1.5f);
+  EXPECT_EQ(g_StretchSettings.Operation, 1);
+  EXPECT_EQ(g_Settings.ResaAlgorithmus, 1);
+  EXPECT_DOUBLE_EQ(g_Settings.ResaFaktor, 1.5);
+  // The next opening starts from them.
+  host::test::TakeMessageBoxRecords();
+  host::test::PushMessageBoxAnswer(IDOK);
+  EXPECT_EQ(Run([](HWND d) {
+              EXPECT_EQ(Text(d, 163), "1.5");
+              EXPECT_EQ(IsDlgButtonChecked(d, 172), BST_CHECKED);
+              SetDlgItemText(d, 177, "0");
+              host::test::ClickButton(d, IDOK);
+              // Still open: the tempo is outside 1 .. 1200.
+              EXPECT_TRUE(IsWindow(d));
+              SetDlgItemText(d, 177, "120");
+              host::test::ClickButton(d, IDCANCEL);
+            }),
+            0);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+}

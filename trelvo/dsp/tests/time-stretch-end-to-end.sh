@@ -40,11 +40,11 @@ dialog=$(find_window "^Resampling / Time Stretching / Pitch Shifting - destructi
 [[ -n "$dialog" ]] || fail "the resampling dialog does not open"
 settle "$dialog"
 shot dialog
-# "Smooth" (dialog units 12, 92, 80 x 12 of 380 x 200), the time factor
-# (76, 132, 60 x 12) and OK (230, 178, 44 x 14).
+# "Smooth" (dialog units 12, 92, 80 x 12 of 380 x 250), the time factor
+# (76, 132, 60 x 12) and OK (230, 228, 44 x 14).
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
-read -r sx sy fx fy okx oky < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); a,b=w/380.0,h/200.0; \
-print(round(30*a), round(98*b), round(106*a), round(138*b), round(252*a), round(185*b))" "$WIDTH" "$HEIGHT")
+read -r sx sy fx fy okx oky < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); a,b=w/380.0,h/250.0; \
+print(round(30*a), round(98*b), round(106*a), round(138*b), round(252*a), round(235*b))" "$WIDTH" "$HEIGHT")
 xdo "$dialog" mousemove --window "$dialog" "$sx" "$sy" click 1
 xdo "$dialog" mousemove --window "$dialog" "$fx" "$fy" click --repeat 3 1
 xkey "$dialog" ctrl+a BackSpace
