@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
+#include "host/kernel/Files.h"
 #include "host/user/Paint.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
@@ -876,4 +883,251 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
       return 0;
     default: return 0;
   }
+}
+
+// ---- Files on disk: delete, copy, move --------------------------------------------------
+
+namespace {
+
+std::string PathOfRecord(const uint8_t* r) {
+  FileSpec spec;
+  AudioFileSpecOf(&spec, r);
+  char path[2 * kFileSpecField] = {};
+  return FSpGetPath(&spec, path);
+}
+
+std::string CompanionOf(const std::string& path) {
+  char name[2 * kFileSpecField];
+  std::snprintf(name, sizeof name, "%s", path.c_str());
+  SetOverviewExtension(name);
+  return name;
+}
+
+// The reason of a failed file operation, as the alerts name it.
+const char* FileErrorText(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "A file of that name exists there.";
+    case ERROR_FILE_NOT_FOUND: return "The file was not found.";
+    case ERROR_PATH_NOT_FOUND: return "The folder was not found.";
+    case ERROR_ACCESS_DENIED: return "Access denied.";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "The disk is full.";
+    default: return "The file system refused it.";
+  }
+}
+
+// The selected files (partners joined) that were found, in list order.
+std::vector<int32_t> SelectedFoundFiles() {
+  SelectPartners(true);
+  std::vector<int32_t> ids;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (Selected(r) && r[AF::Found]) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t at = path.find_last_of("\\/");
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+}  // namespace
+
+int32_t CopyAudioFileTo(int32_t id, const char* targetPath, bool move) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r || !targetPath || !*targetPath) return -1;
+  const std::string from = PathOfRecord(r);
+  const std::string to = targetPath;
+  char name[64];
+  AudioFileDisplayName(name, r, false);
+  if (strcasecmp(from.c_str(), to.c_str()) == 0) {
+    AlertFormat(1, "[1][\"@\"|can not be copied onto itself.][Cancel]", {name});
+    return -1;
+  }
+  // The engine lets go of the file while it is copied or moved.
+  CloseAudioFile(r);
+  BOOL ok = FALSE;
+  DWORD error = 0;
+  if (move) {
+    // Across disks the platform copies whole first and removes the original after.
+    ok = MoveFile(from.c_str(), to.c_str());
+    error = ok ? 0 : GetLastError();
+  } else {
+    // The copy appears whole or not at all, and never replaces a file.
+    ok = CopyFile(from.c_str(), to.c_str(), TRUE);
+    error = ok ? 0 : GetLastError();
+  }
+  if (!ok) {
+    AlertFormat(1, move ? "[1][\"@\"|could not be moved:|@|The file stays where it was.][Cancel]"
+                        : "[1][\"@\"|could not be copied:|@|The file stays as it was.][Cancel]",
+                {name, FileErrorText(error)});
+    return static_cast<int32_t>(error ? error : ERROR_INVALID_FUNCTION);
+  }
+  // The overview goes with its file (it is built again when it cannot).
+  const std::string companion = CompanionOf(from), newCompanion = CompanionOf(to);
+  if (GetFileAttributes(companion.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (move) MoveFile(companion.c_str(), newCompanion.c_str());
+    else CopyFile(companion.c_str(), newCompanion.c_str(), TRUE);
+  }
+  if (move) {
+    FileSpec spec{};
+    PathToFileSpec(to.c_str(), &spec);
+    r = GetAudioFile(id);
+    std::memset(r + AF::Name, 0, kAudioFileNameChars);
+    std::memcpy(r + AF::Name, spec.name, strnlen(spec.name, kAudioFileNameChars));
+    std::memset(r + AF::Folder, 0, kAudioFolderChars);
+    std::memcpy(r + AF::Folder, spec.folder, strnlen(spec.folder, kAudioFolderChars));
+    SetAF16(r, AF::Drive, static_cast<int16_t>(spec.drive));
+    PlayListStale() = true;
+  }
+  return 0;
+}
+
+namespace {
+
+int32_t CopyOrMoveCommand(int cmd, bool move) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  const std::vector<int32_t> ids = SelectedFoundFiles();
+  if (ids.empty()) {
+    AlertBox(1, kNoFileSelected);
+    return 0;
+  }
+  uint8_t* first = GetAudioFile(ids.front());
+  char name[kFileSpecField];
+  std::snprintf(name, sizeof name, "%s", Field(first + AF::Name, kAudioFileNameChars).c_str());
+  FileSpec chosen{};
+  char path[MAX_PATH] = {};
+  if (!AskSaveAudioFileName(&chosen, name, nullptr, path, nullptr, 0,
+                            move ? "Move Audio File(s) to" : "Copy Audio File(s) to"))
+    return 0;
+  // One file takes the name typed; several keep their names in the folder chosen.
+  const std::string folder = FolderOfPath(path);
+  int32_t failed = 0;
+  for (int32_t id : ids) {
+    const std::string target =
+        ids.size() == 1 ? std::string(path) : folder + Field(GetAudioFile(id) + AF::Name, kAudioFileNameChars);
+    if (CopyAudioFileTo(id, target.c_str(), move) != 0) {
+      ++failed;
+      break;
+    }
+  }
+  if (move) PostChanged(0x2000);
+  return failed == 0;
+}
+
+}  // namespace
+
+int32_t AudioCopyFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, false); }
+int32_t AudioMoveFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, true); }
+
+int32_t DeleteSelectedFiles(bool ask) {
+  // A linked file goes with its partner or not at all.
+  if (SelectPartners(false) > 0) {
+    if (!ask) return 0;
+    if (AlertFormat(1, "[1][Linked Audiofiles (L) and (R)|can not be & as|single files.|Do you want to process|"
+                       "all linked files?][Cancel|OK]",
+                    {"deleted"}) != 2)
+      return 0;
+    SelectPartners(true);
+  }
+  int32_t files = 0, used = 0;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (Selected(r) && r[AF::Found]) {
+      ++files;
+      for (int32_t i = 0; i < RegionCount(r); ++i) used += IsRegionUsed(r, i) ? 1 : 0;
+    } else {
+      for (int32_t i = 0; i < RegionCount(r); ++i)
+        if (RegionState(RegionOf(r, i)) == 1) RegionState(RegionOf(r, i)) = 0;
+    }
+  }
+  if (files == 0) {
+    if (ask) AlertBox(1, kNoFileSelected);
+    updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    return 0;
+  }
+  if (ask) {
+    const int answer = AlertFormat(1, "[1][% selected audio file(s)|to delete from Disk.|Can't UNDO this operation!|"
+                                      "Keep in mind other songs|may also use these file(s)!][Cancel|Delete]",
+                                   {files});
+    if (answer != 2 || (used > 0 && AlertFormat(1, "[1][% used region(s) to|remove from Arrange!][Abort|Delete]",
+                                                {used}) != 2)) {
+      updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+      return 0;
+    }
+  }
+  // Missing files stay in the list; the others leave it and the disk.
+  std::vector<std::string> paths;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!Selected(r)) continue;
+    if (!r[AF::Found]) {
+      FileState(r) = 0;
+      continue;
+    }
+    CloseAudioFile(r);
+    paths.push_back(PathOfRecord(r));
+  }
+  RemoveAudioSelection();
+  PurgeAudioFiles();
+  int32_t deleted = 0;
+  for (const std::string& path : paths) {
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    DeleteFile(CompanionOf(path).c_str());
+    ++deleted;
+  }
+  PlayListStale() = true;
+  PostChanged(0x2000 | 8448);
+  return deleted;
+}
+
+int32_t AudioDeleteFilesCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  return DeleteSelectedFiles(true) > 0;
+}
+
+// ---- File information and the song's rate ----------------------------------------------
+
+void UpdateFileInformation() {
+  if (!CurrentSong()) return;
+  WriteAllOverviews();
+  // Run-time flags that survive the check.
+  std::map<int32_t, uint8_t> kept;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (uint8_t* r = GetAudioFile(id)) kept[id] = r[AF::Flags] & 0x4E;
+  CheckSongAudioFiles();
+  for (auto [id, bits] : kept)
+    if (uint8_t* r = GetAudioFile(id)) r[AF::Flags] = static_cast<uint8_t>((r[AF::Flags] & ~0x4E) | bits);
+  updates::PostUpdateMessage(1070, nullptr, -1, 0, nullptr, nullptr, 0);
+  PlayListStale() = true;
+}
+
+int32_t AudioUpdateFileInfoCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  UpdateFileInformation();
+  return 1;
+}
+
+bool SetSongSampleRate(int32_t rate) {
+  if (rate != 44100 && rate != 48000 && rate != 32000) return false;
+  if (rate == AudioSampleRate()) return false;
+  SetAudioRate(rate, false);
+  SetAllSampleRates(rate);
+  PlayListStale() = true;
+  updates::PostUpdateMessage(261, nullptr, -1, 0, nullptr, nullptr, 0);
+  PostChanged(0);
+  return true;
+}
+
+int32_t AudioSampleRateCommand(int cmd) {
+  static const int32_t kRates[] = {0, 44100, 48000, 32000};
+  const int which = cmd & 0xFF;
+  const int32_t rate = which >= 1 && which <= 3 ? kRates[which] : 0;
+  if (cmd & 0x200) return AudioSampleRate() == rate;
+  if (cmd & 0x100) return rate != 0;
+  return SetSongSampleRate(rate) ? 1 : 0;
 }

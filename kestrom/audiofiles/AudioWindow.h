@@ -53,6 +53,24 @@ int32_t AudioSortRegionsCommand(int cmd);
 int32_t AudioShowRegionsCommand(int cmd);  // 1 show all, 0 hide all
 int32_t AudioShowInfosCommand(int cmd);
 int32_t AudioAddRegionCommand(int cmd);
+// Copies (or moves) a file to a path: the copy appears whole or not at all
+// and never replaces a file; a failure leaves the original as it was and
+// says why. A moved record takes the new place. 0 or the error.
+int32_t CopyAudioFileTo(int32_t id, const char* targetPath, bool move);
+int32_t AudioCopyFilesCommand(int cmd);
+int32_t AudioMoveFilesCommand(int cmd);
+// Deletes the selected files from the song and the disk (with `ask`, after
+// the questions); returns the number deleted.
+int32_t DeleteSelectedFiles(bool ask);
+int32_t AudioDeleteFilesCommand(int cmd);
+// Writes the overviews, checks the song's files again (their headers and
+// lengths read anew) and tells the windows.
+void UpdateFileInformation();
+int32_t AudioUpdateFileInfoCommand(int cmd);
+// The song's audio rate (44100, 48000 or 32000): applied, calibrated when
+// needed, the devices set to it; false when unchanged or not a rate.
+bool SetSongSampleRate(int32_t rate);
+int32_t AudioSampleRateCommand(int cmd);  // 1 44100, 2 48000
 // Opens the song's audio window (or brings it to the front).
 int32_t OpenAudioWindowCommand(int cmd);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
+#include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/LocateFiles.h"
@@ -264,6 +265,146 @@ TEST_F(AudioWindowTest, AFileFoundElsewhereLeadsTheNextSearchThere) {
   const int32_t e = Make("empty.wav", 0);
   EXPECT_EQ(OpenAudioFileSearched(GetAudioFile(e), &context), -1);
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][\"empty.wav\"|is empty! ][Cancel]"});
+}
+
+// A mono 16-bit WAV of `frames` frames whose samples count up.
+std::string Wav(int frames) {
+  std::string wav = "RIFF";
+  auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(36 + 2 * frames);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+  wav += "data";
+  u32(2 * frames);
+  for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>(i * 37));
+  return wav;
+}
+
+TEST_F(AudioWindowTest, CopiesAndMovesLeaveTheOriginalWholeWhenTheyFail) {
+  const std::string src = folder_ + "/take.wav";
+  host::test::WriteWholeFile(src, Wav(400));
+  host::test::WriteWholeFile(folder_ + "/take.ovm", "overview");
+  host::test::WriteWholeFile(folder_ + "/kept.wav", "another file");
+  std::filesystem::create_directories(folder_ + "/to");
+  const int32_t id = Make("take.wav", 400);
+  struct Case {
+    const char* target;  // under the test folder
+    bool move;
+    int32_t result;      // 0 or nonzero
+    const char* alert;   // the reason given, or "" when none
+  };
+  const Case cases[] = {
+      {"/kept.wav", false, 1, "[1][\"take\"|could not be copied:|A file of that name exists there.|The file stays as it was.][Cancel]"},
+      {"/nowhere/take.wav", false, 1, "[1][\"take\"|could not be copied:|The folder was not found.|The file stays as it was.][Cancel]"},
+      {"/take.wav", false, 1, "[1][\"take\"|can not be copied onto itself.][Cancel]"},
+      {"/to/copy.wav", false, 0, ""},
+      {"/kept.wav", true, 1, "[1][\"take\"|could not be moved:|A file of that name exists there.|The file stays where it was.][Cancel]"},
+      {"/to/moved.wav", true, 0, ""},
+  };
+  const std::string bytes = host::test::ReadWholeFile(src);
+  std::string at = src;
+  for (const Case& c : cases) {
+    const std::string target = folder_ + c.target;
+    const int32_t r = CopyAudioFileTo(id, target.c_str(), c.move);
+    EXPECT_EQ(r != 0, c.result != 0) << c.target;
+    const std::vector<std::string> alerts = Alerts();
+    if (*c.alert) EXPECT_EQ(alerts, std::vector<std::string>{c.alert}) << c.target;
+    else EXPECT_TRUE(alerts.empty()) << c.target;
+    if (r == 0) {
+      EXPECT_EQ(host::test::ReadWholeFile(target), bytes) << c.target;
+      if (c.move) at = target;
+    }
+    // Whatever failed, the file the record names is whole, and the other file kept.
+    EXPECT_EQ(host::test::ReadWholeFile(at), bytes) << c.target;
+    EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/kept.wav"), "another file") << c.target;
+  }
+  // The copy left the record where it was; the move took it and the overview along.
+  EXPECT_FALSE(std::filesystem::exists(src));
+  EXPECT_EQ(Name(id), "moved.wav");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(GetAudioFile(id) + AF::Folder)), folder_ + "/to/");
+  EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/to/moved.ovm"), "overview");
+  EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/to/copy.ovm"), "overview");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/nowhere"));
+}
+
+TEST_F(AudioWindowTest, DeletingFilesAsksForPartnersAndLeavesMissingFiles) {
+  for (const char* f : {"Take.wal", "Take.war", "Take.ovl", "solo.wav"}) host::test::WriteWholeFile(folder_ + "/" + f, f);
+  const int32_t l = Make("Take.wal"), r = Make("Take.war"), s = Make("solo.wav"), gone = Make("gone.wav");
+  Link(l, r);
+  GetAudioFile(gone)[AF::Found] = 0;
+  struct Step {
+    std::vector<int> answers;
+    int32_t deleted;
+    std::vector<std::string> alerts;
+  };
+  const std::string linked = "[1][Linked Audiofiles (L) and (R)|can not be deleted as|single files.|Do you want to process|all linked files?][Cancel|OK]";
+  const auto ask = [](int n) {
+    return "[1][" + std::to_string(n) + " selected audio file(s)|to delete from Disk.|Can't UNDO this operation!|Keep in mind other songs|may also use these file(s)!][Cancel|Delete]";
+  };
+  const Step steps[] = {
+      {{1}, 0, {linked}},                 // Cancel: nothing goes
+      {{2, 1}, 0, {linked, ask(2)}},      // OK, then Cancel at the delete question
+      {{2, 2}, 2, {linked, ask(2)}},      // OK, Delete: both halves
+  };
+  for (const Step& step : steps) {
+    SelectOneAudio(l, -1);
+    answers_.assign(step.answers.begin(), step.answers.end());
+    EXPECT_EQ(DeleteSelectedFiles(true), step.deleted);
+    EXPECT_EQ(Alerts(), step.alerts);
+  }
+  EXPECT_EQ(GetAudioFile(l), nullptr);
+  EXPECT_EQ(GetAudioFile(r), nullptr);
+  for (const char* f : {"Take.wal", "Take.war", "Take.ovl"}) EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + f)) << f;
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/solo.wav"));
+  // A missing file stays in the list; nothing to delete is said.
+  SelectOneAudio(gone, -1);
+  EXPECT_EQ(DeleteSelectedFiles(true), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][No audio file selected!][Ok]"});
+  EXPECT_NE(GetAudioFile(gone), nullptr);
+  EXPECT_NE(GetAudioFile(s), nullptr);
+}
+
+TEST_F(AudioWindowTest, UpdateFileInformationReadsTheFilesAgain) {
+  host::test::WriteWholeFile(folder_ + "/grown.wav", Wav(300));
+  const int32_t id = Make("grown.wav", 300);
+  CheckSongAudioFiles();
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Frames), 300);
+  EXPECT_NE(AudioFileOverview(GetAudioFile(id)), nullptr);
+  // The file grows on disk; the record learns its new length.
+  host::test::WriteWholeFile(folder_ + "/grown.wav", Wav(700));
+  GetAudioFile(id)[AF::Flags] |= 0x08;  // newly recorded: kept across the pass
+  UpdateFileInformation();
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Frames), 700);
+  EXPECT_EQ(GetAudioFile(id)[AF::Found], 1);
+  EXPECT_TRUE(GetAudioFile(id)[AF::Flags] & 0x08);
+  EXPECT_NE(AudioFileOverview(GetAudioFile(id)), nullptr);
+  // A file gone from disk shows as missing after the pass.
+  std::filesystem::remove(folder_ + "/grown.wav");
+  answers_ = {1};
+  UpdateFileInformation();
+  EXPECT_EQ(GetAudioFile(id)[AF::Found], 0);
+}
+
+TEST_F(AudioWindowTest, TheSongRateTakesTheThreeRatesOnly) {
+  const int32_t before = AudioSampleRate();
+  struct Case {
+    int32_t rate;
+    bool changed;
+    int32_t after;
+  };
+  const Case cases[] = {{48000, true, 48000}, {48000, false, 48000}, {96000, false, 48000}, {44100, true, 44100}, {32000, true, 32000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetSongSampleRate(c.rate), c.changed) << c.rate;
+    EXPECT_EQ(AudioSampleRate(), c.after) << c.rate;
+  }
+  // The menu's items check the current rate.
+  SetSongSampleRate(48000);
+  EXPECT_EQ(AudioSampleRateCommand(0x200 | 2), 1);
+  EXPECT_EQ(AudioSampleRateCommand(0x200 | 1), 0);
+  EXPECT_EQ(AudioSampleRateCommand(1), 1);
+  EXPECT_EQ(AudioSampleRate(), 44100);
+  SetSongSampleRate(before);
 }
 
 TEST(RegionArithmetic, SplitsKeepTheAnchorFrame) {
