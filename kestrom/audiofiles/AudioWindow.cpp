@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "host/kernel/Files.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
@@ -314,6 +315,13 @@ struct RenameMemory {
   int state = 0;  // 2 after a rename
 } gRenameMemory;
 
+// The borders of the region last edited in its row, for the window's undo.
+struct BorderMemory {
+  int32_t id = -1, region = -1;
+  RegionBorders before{};
+  bool set = false;
+} gBorderMemory;
+
 int32_t RenameOnDisk(uint8_t* r, const std::string& to) {
   FileSpec spec;
   AudioFileSpecOf(&spec, r);
@@ -378,6 +386,7 @@ int32_t RenameAudioFile(int32_t id, const char* newName) {
     RenameRegionsOf(GetAudioFile(id), oldName, to);
   }
   gRenameMemory = {id, oldName, to, 2};
+  gBorderMemory.set = false;
   PlayListStale() = true;
   PostChanged(256);
   return 0;
@@ -512,6 +521,16 @@ int32_t AudioUndoCommand(int cmd) {
     const RenameMemory m = gRenameMemory;
     RenameAudioFile(m.id, m.oldName.c_str());
     gRenameMemory.state = 0;
+    return 1;
+  }
+  if (gBorderMemory.set) {
+    // The region gets its remembered borders back.
+    gBorderMemory.set = false;
+    if (!GetRegionAt(gBorderMemory.id, gBorderMemory.region)) return 0;
+    SetRegionBorders(gBorderMemory.id, gBorderMemory.region, gBorderMemory.before);
+    SelectOneAudio(gBorderMemory.id, gBorderMemory.region);
+    PlayListStale() = true;
+    PostChanged(0);
     return 1;
   }
   return 0;
@@ -755,6 +774,52 @@ void DragOut(HWND hwnd, int32_t id, int32_t region) {
   if (PlaceRegionAtScreenPoint(screen, id, region) >= 0) PostChanged(0);
 }
 
+// A press in a region row's picture: its start, end, body or anchor follows
+// the mouse until release (a locked region refuses). False when the press
+// lies elsewhere in the row.
+bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int x, int y) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  uint8_t* r = GetAudioFile(row.id);
+  uint8_t* g = GetRegionAt(row.id, row.region);
+  if (!r || !g) return false;
+  const int left = st.nameWidth + 8, rowW = std::max(1, static_cast<int>(client.right) - st.nameWidth - 16);
+  const int32_t frames = std::max(1, AF32(r, AF::Frames));
+  const double perPixel = static_cast<double>(frames) / rowW;
+  const RegionBorders before{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)};
+  const int S = static_cast<int>(before.start / perPixel);
+  const int E = std::min(rowW, static_cast<int>((int64_t{before.start} + before.length) / perPixel));
+  const int A = static_cast<int>((int64_t{before.start} + before.anchor) / perPixel);
+  const int rowTop = ListTop() + row.top - st.vScroll;
+  const RowZone zone = RegionRowZone(x - left, y - rowTop, row.height, S, E, A);
+  if (zone == RowZone::Elsewhere) return false;
+  if (g[RF::Locked]) {
+    MessageBeep(0);
+    while (StillDown()) {
+    }
+    return true;
+  }
+  const int32_t F = std::max<int32_t>(1, static_cast<int32_t>(perPixel));
+  RegionBorders last = before;
+  while (StillDown()) {
+    const bool control = (ModifierFlags() & kModControl) != 0;
+    const RegionBorders now = DragRegionBorders(zone, before, Mouse().point.x - x, F, frames, control);
+    if (now == last) continue;
+    last = now;
+    SetRegionBorders(row.id, row.region, now);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  }
+  if (last == before) return true;
+  gBorderMemory = {row.id, row.region, before, true};
+  gRenameMemory.state = 0;
+  PlayListStale() = true;
+  // Bit 27: the start stayed; bit 26: the length stayed.
+  const int32_t kept = (last.start == before.start ? 1 << 27 : 0) | (last.length == before.length ? 1 << 26 : 0);
+  updates::PostUpdateMessage(1032, nullptr, row.id, 0, nullptr, nullptr, kept);
+  return true;
+}
+
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
@@ -832,6 +897,7 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
+  if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
   DragOut(hwnd, id, row->region);
   return 1;
 }
@@ -1130,4 +1196,76 @@ int32_t AudioSampleRateCommand(int cmd) {
   if (cmd & 0x200) return AudioSampleRate() == rate;
   if (cmd & 0x100) return rate != 0;
   return SetSongSampleRate(rate) ? 1 : 0;
+}
+
+// ---- Region rows: editing the borders by mouse ----------------------------------------------
+
+RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A) {
+  // The anchor marker's box at the bottom of the row.
+  if (y >= rowHeight - 5 && x >= A - 5 && x < A + 5) return RowZone::Anchor;
+  const int w = E - S;
+  int h = w >= 10 && w < 30 ? (w - 10) / 2 : std::min(10, w / 2);
+  h = std::max(h, 1);
+  // The body keeps at least 10 columns in the middle.
+  const int bodyLeft = std::min(S + h, (S + E) / 2 - 5), bodyRight = std::max(E - h, (S + E) / 2 + 5);
+  const bool handles = w >= 30 || y >= rowHeight / 3;
+  if (x > bodyLeft && x < bodyRight && x >= S && x <= E) return RowZone::Body;
+  if (handles && x >= S - 10 && x <= bodyLeft) return RowZone::Start;
+  if (handles && x >= bodyRight && x <= E + 10) return RowZone::End;
+  return RowZone::Elsewhere;
+}
+
+RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32_t columns, int32_t F, int32_t frames,
+                                bool control) {
+  RegionBorders b = before;
+  const int64_t moved = int64_t{columns} * F;
+  const int64_t end = int64_t{before.start} + before.length;
+  const int64_t absolute = int64_t{before.start} + before.anchor;
+  switch (zone) {
+    case RowZone::Anchor: b.anchor = static_cast<int32_t>(std::clamp<int64_t>(before.anchor + moved, 0, before.length)); break;
+    case RowZone::Start: {
+      int64_t start = std::clamp<int64_t>(before.start + moved, 0, std::max<int64_t>(0, end - F));
+      if (control) start = std::min(start, absolute);
+      b.start = static_cast<int32_t>(start);
+      b.length = static_cast<int32_t>(end - start);
+      // The anchor keeps its frame, or (anchor 0) stays where it was while inside.
+      if (before.anchor != 0 || control || (absolute >= start && absolute < end))
+        b.anchor = static_cast<int32_t>(std::max<int64_t>(0, absolute - start));
+      else
+        b.anchor = 0;
+      break;
+    }
+    case RowZone::End: {
+      int64_t length = std::max<int64_t>(before.length + moved, F);
+      if (control) length = std::max<int64_t>(length, before.anchor);
+      length = std::min<int64_t>(length, frames - before.start);
+      b.length = static_cast<int32_t>(std::max<int64_t>(length, 1));
+      // An anchor beyond the end is 0 until the end passes it again.
+      b.anchor = before.anchor <= b.length ? before.anchor : 0;
+      break;
+    }
+    case RowZone::Body: {
+      int64_t start = std::clamp<int64_t>(before.start + moved, 0, std::max<int64_t>(0, frames - before.length));
+      if (control) {
+        // The anchor stays on its frame, so the region stops where it would leave it.
+        start = std::clamp<int64_t>(start, absolute - before.length, absolute);
+        b.anchor = static_cast<int32_t>(absolute - start);
+      }
+      b.start = static_cast<int32_t>(start);
+      break;
+    }
+    case RowZone::Elsewhere: break;
+  }
+  return b;
+}
+
+void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders) {
+  for (int32_t each : {id, PartnerId(GetAudioFile(id))}) {
+    uint8_t* g = each >= 0 ? GetRegionAt(each, region) : nullptr;
+    if (!g) continue;
+    SetAF32(g, RF::Start, borders.start);
+    SetAF32(g, RF::Length, borders.length);
+    SetAF32(g, RF::Anchor, borders.anchor);
+    RegionChanged(each, region);
+  }
 }

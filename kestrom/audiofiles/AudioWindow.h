@@ -84,6 +84,22 @@ int32_t RenameAudioFile(int32_t id, const char* newName);
 // Gives a region (and the partner's region) a new name.
 void RenameRegion(int32_t id, int32_t region, const char* name);
 
+// ---- Region rows: editing the borders by mouse ----------------------------------------------
+// Where a press in a region row lands: S, E and A are the columns of the
+// region's start, end and anchor, x and y the press from the row's left and top.
+enum class RowZone { Elsewhere, Anchor, Start, End, Body };
+RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A);
+struct RegionBorders {
+  int32_t start, length, anchor;
+  bool operator==(const RegionBorders&) const = default;
+};
+// The borders after a drag of `columns` in a zone, F frames a column, in a
+// file of `frames`; `control` keeps the anchor's frame.
+RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32_t columns, int32_t F, int32_t frames,
+                                bool control);
+// Gives a region (and the partner's region of the same index) new borders.
+void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
+
 // Places a region at a screen point when an arrange window's audio track
 // lies under it; defined by the arrange window.
 int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region);

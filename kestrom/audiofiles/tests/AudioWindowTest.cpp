@@ -488,3 +488,71 @@ TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {
 }
 
 }  // namespace
+
+TEST(RegionRowEditing, PressesFindTheirZones) {
+  // A region from column 100 to 200, its anchor at 150, in a row 13 high.
+  struct Case {
+    int x, y;
+    RowZone zone;
+  };
+  const Case cases[] = {
+      {150, 10, RowZone::Anchor}, {150, 2, RowZone::Body},  {92, 6, RowZone::Start}, {105, 2, RowZone::Start},
+      {195, 6, RowZone::End},     {209, 6, RowZone::End},   {89, 6, RowZone::Elsewhere}, {211, 6, RowZone::Elsewhere},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RegionRowZone(c.x, c.y, 13, 100, 200, 150), c.zone) << c.x << "," << c.y;
+  // A narrow region (20 columns): the handles leave out the top third; the
+  // body keeps 10 columns in the middle.
+  EXPECT_EQ(RegionRowZone(101, 2, 13, 100, 120, 200), RowZone::Elsewhere);
+  EXPECT_EQ(RegionRowZone(101, 8, 13, 100, 120, 200), RowZone::Start);
+  EXPECT_EQ(RegionRowZone(110, 2, 13, 100, 120, 200), RowZone::Body);
+  EXPECT_EQ(RegionRowZone(106, 8, 13, 100, 120, 200), RowZone::Body);
+}
+
+TEST(RegionRowEditing, DragsKeepTheRegionInsideItsFileAndTheAnchorOnItsFrame) {
+  // A region 1000..3000 with its anchor at 500 (frame 1500) of a file of 4000
+  // frames, 10 frames a column.
+  const RegionBorders r{1000, 2000, 500};
+  struct Case {
+    RowZone zone;
+    int32_t columns;
+    bool control;
+    RegionBorders after;
+  };
+  const Case cases[] = {
+      {RowZone::Start, 30, false, {1300, 1700, 200}},   // the anchor keeps its frame
+      {RowZone::Start, 80, true, {1500, 1500, 0}},      // Control: stops at the anchor
+      {RowZone::Start, -200, false, {0, 3000, 1500}},   // not before the file's start
+      {RowZone::Start, 500, false, {2990, 10, 0}},      // one column left at least
+      {RowZone::End, -160, false, {1000, 400, 0}},      // the anchor beyond the end is 0
+      {RowZone::End, -140, false, {1000, 600, 500}},    // and back when the end passes it again
+      {RowZone::End, -190, true, {1000, 500, 500}},     // Control: not before the anchor
+      {RowZone::End, 500, false, {1000, 3000, 500}},    // not past the file's end
+      {RowZone::Body, 150, false, {2000, 2000, 500}},   // kept inside the file
+      {RowZone::Body, -150, false, {0, 2000, 500}},
+      {RowZone::Body, 30, true, {1300, 2000, 200}},     // Control: the anchor stays on frame 1500
+      {RowZone::Body, 100, true, {1500, 2000, 0}},      // and the region stops at it
+      {RowZone::Anchor, 40, false, {1000, 2000, 900}},
+      {RowZone::Anchor, 400, false, {1000, 2000, 2000}},
+      {RowZone::Anchor, -100, false, {1000, 2000, 0}},
+  };
+  for (const Case& c : cases) {
+    const RegionBorders got = DragRegionBorders(c.zone, r, c.columns, 10, 4000, c.control);
+    EXPECT_EQ(got, c.after) << static_cast<int>(c.zone) << " by " << c.columns << (c.control ? " with Control" : "") << ": "
+                            << got.start << " " << got.length << " " << got.anchor;
+  }
+  // A region whose anchor is 0: moved later it stays 0, moved earlier the old start stays.
+  EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 0}, 20, 10, 4000, false), (RegionBorders{1200, 1800, 0}));
+  EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 0}, -20, 10, 4000, false), (RegionBorders{800, 2200, 200}));
+}
+
+TEST_F(AudioWindowTest, NewBordersReachThePartnersRegionToo) {
+  const int32_t l = Make("Take.wal", 4000, {"Take", "Take.1"});
+  const int32_t r = Make("Take.war", 4000, {"Take", "Take.1"});
+  Link(l, r);
+  SetRegionBorders(r, 1, {100, 200, 50});
+  for (int32_t id : {l, r}) {
+    uint8_t* g = GetRegionAt(id, 1);
+    EXPECT_EQ((RegionBorders{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)}), (RegionBorders{100, 200, 50}));
+  }
+  EXPECT_EQ(AF32(GetRegionAt(l, 0), RF::Length), 4000);
+}
