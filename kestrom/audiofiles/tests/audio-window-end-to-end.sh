@@ -311,5 +311,27 @@ wave_in_row() {
 }
 await "the reopened song's region row shows no waveform (its overview was not read)" wave_in_row reopened-waveform
 echo "the reopened song's region row shows the waveform at $vx $vy"
+# The region's start dragged 60 pixels right in its row (the red frame of
+# the region follows), saved, and reopened: the region keeps its new start.
+read -r rx ry2 < <(find_colour c02020 "$gx" "$gy") || fail "the region row shows no region frame"
+xdo "$frame" mousemove $((rx + 2)) $((ry2 + 8)) mousedown 1
+xdo "$frame" mousemove $((rx + 30)) $((ry2 + 8))
+xdo "$frame" mousemove $((rx + 62)) $((ry2 + 8)) mouseup 1
+moved_frame() {
+  read -r mx my < <(find_colour c02020 "$gx" "$gy") && ((mx >= rx + 55 && mx <= rx + 65))
+}
+await "the region's start did not follow the drag in its row" moved_frame start-dragged
+echo "the region's frame moved from x $rx to $mx"
+focus_frame
+written_after "$work/audio.MSP" xkey "$frame" ctrl+s || fail "Ctrl+S did not save the song"
+quit
+start "$work/audio.MSP"
+xkey "$frame" ctrl+6
+await "the audio window of the song reopened again does not list the file" 'read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0)' reopened-again
+kept_start() {
+  read -r gx gy < <(find_colour e0e4ec || find_colour 4060a0 0 $((ny + 10))) &&
+    read -r kx ky < <(find_colour c02020 "$gx" "$gy") && ((kx >= mx - 2 && kx <= mx + 2))
+}
+await "the region's new start was not kept: its frame is at ${kx:-nowhere}, not $mx" kept_start kept-start
 quit
 echo "ok ($mode)"
