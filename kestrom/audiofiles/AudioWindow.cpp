@@ -26,6 +26,8 @@
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/song/EventCells.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -615,6 +617,10 @@ int LineHeight() { return Port().cellHeight > 0 ? Port().cellHeight : 13; }
 
 int ListTop() { return kAudioHeaderHeight + LineHeight() + 4; }
 
+// The region length column: its text left of the region's picture.
+constexpr int kLengthColumn = 94;
+bool LengthShown() { return (SongByteAt(AWB::Columns) & 0x0F) != 0; }
+
 void Text(int x, int y, const std::string& s, COLORREF ink, COLORREF back) { DrawStringInColors(x, y, s.c_str(), ink, back); }
 
 // The row's overview across the pane, the part outside the region dimmed,
@@ -677,6 +683,7 @@ void DrawHeader(HWND hwnd, int width, const WindowState& st) {
   const int y = kAudioHeaderHeight;
   PaintRectInColor(0, y, width, LineHeight() + 4, RGB(0xC8, 0xC8, 0xC8));
   Text(6, y + 2, "Name", RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
+  if (LengthShown()) Text(st.nameWidth + 8, y + 2, "Region Length", RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
   if (SongByteAt(AWB::Columns) & 0x80) {
     const int base = st.nameWidth + 8 + ((SongByteAt(AWB::Columns) & 0x0F) ? 94 : 0);
     static const std::pair<int, const char*> kHeads[] = {{0, "SRate"}, {42, "Bit"}, {62, "Cha"}, {96, "Size"}, {143, "Location"}};
@@ -732,7 +739,13 @@ void DrawList(HWND hwnd, const WindowState& st) {
       const COLORREF bar = sel ? kBarSelected : RGB(0xE0, 0xE4, 0xEC);
       PaintRectInColor(47, y, nameW - 51, row.height, bar);
       Text(49, y + 1, Field(g + RF::Name, kRegionNameChars), sel ? RGB(255, 255, 255) : RGB(0, 0, 0), bar);
-      DrawRegionRowAt(nameW, y, width - nameW, row.height, r, row.region);
+      if (LengthShown()) {
+        char t[64];
+        RegionLengthText(t, sizeof t, AF32(g, RF::Length));
+        Text(nameW + 8, y + 1, t, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF));
+      }
+      const int pictureX = nameW + (LengthShown() ? kLengthColumn : 0);
+      DrawRegionRowAt(pictureX, y, width - pictureX, row.height, r, row.region);
     }
   }
   // The divider between the panes.
@@ -783,7 +796,8 @@ bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int 
   uint8_t* r = GetAudioFile(row.id);
   uint8_t* g = GetRegionAt(row.id, row.region);
   if (!r || !g) return false;
-  const int left = st.nameWidth + 8, rowW = std::max(1, static_cast<int>(client.right) - st.nameWidth - 16);
+  const int pictureX = st.nameWidth + (LengthShown() ? kLengthColumn : 0);
+  const int left = pictureX + 8, rowW = std::max(1, static_cast<int>(client.right) - pictureX - 16);
   const int32_t frames = std::max(1, AF32(r, AF::Frames));
   const double perPixel = static_cast<double>(frames) / rowW;
   const RegionBorders before{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)};
@@ -1268,4 +1282,37 @@ void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders) 
     SetAF32(g, RF::Anchor, borders.anchor);
     RegionChanged(each, region);
   }
+}
+
+// ---- The region length column --------------------------------------------------------------
+
+void RegionLengthText(char* out, size_t size, int32_t frames) {
+  char text[64] = {};
+  switch (SongByteAt(AWB::LengthFormat)) {
+    case 1: TimeTextHMS(text, frames, AudioSampleRate()); break;
+    case 2: std::snprintf(text, sizeof text, "%15d", frames); break;
+    case 3: LengthText(text, PosDeltaForSamplesSong(kBar1, frames) >> 8); break;
+    default: SmpteText(text, SamplesToSubframes(frames, 0, AudioSampleRate(), SongRateCode()), 0); break;
+  }
+  std::snprintf(out, size, "%s", text);
+}
+
+int32_t AudioShowLengthCommand(int cmd) {
+  // The items: None, Min:Sec:Ms, Samples, SMPTE Time, Bars/Beats.
+  static const uint8_t kFormats[] = {0, 1, 2, 0, 3};
+  const int item = std::clamp(cmd & 0xFF, 0, 4);
+  const uint8_t columns = SongByteAt(AWB::Columns);
+  if (cmd & 0x200)
+    return item == 0 ? (columns & 0x0F) == 0 : (columns & 0x0F) != 0 && SongByteAt(AWB::LengthFormat) == kFormats[item];
+  if (cmd & 0x100) return CurrentSong() ? 1 : 0;
+  uint8_t* song = CurrentSong();
+  if (!song) return 0;
+  if (item == 0) {
+    song[AWB::Columns] &= 0xF0;
+  } else {
+    song[AWB::Columns] = static_cast<uint8_t>((song[AWB::Columns] & 0xF0) | 10);
+    song[AWB::LengthFormat] = kFormats[item];
+  }
+  PostChanged(8960);
+  return 1;
 }

@@ -5,6 +5,7 @@
 // refresh the files and regions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,10 @@ int32_t AudioUpdateFileInfoCommand(int cmd);
 // needed, the devices set to it; false when unchanged or not a rate.
 bool SetSongSampleRate(int32_t rate);
 int32_t AudioSampleRateCommand(int cmd);  // 1 44100, 2 48000
+// The region length column: " Show Length as" (0 None, 1 Min:Sec:Ms,
+// 2 Samples, 3 SMPTE Time, 4 Bars/Beats) and a length in the song's format.
+int32_t AudioShowLengthCommand(int cmd);
+void RegionLengthText(char* out, size_t size, int32_t frames);
 // Opens the song's audio window (or brings it to the front).
 int32_t OpenAudioWindowCommand(int cmd);
 

@@ -291,6 +291,13 @@ void MakeGlobalMenus() {
               Item(" Length", AudioSortRegionsCommand, 1),
               Item(" Name", AudioSortRegionsCommand, 2),
           }, true),
+          Title(" Show Length as", {
+              Item(" None", AudioShowLengthCommand, 0, true),
+              Item("   Min:Sec:Ms", AudioShowLengthCommand, 1, true),
+              Item("   Samples", AudioShowLengthCommand, 2, true),
+              Item("   SMPTE Time", AudioShowLengthCommand, 3, true),
+              Item("   Bars/Beats...", AudioShowLengthCommand, 4, true),
+          }, true),
       }),
   });
   gArrange = Bar({

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Time.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
+#include "kestrom/shell/Positions.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -555,4 +558,73 @@ TEST_F(AudioWindowTest, NewBordersReachThePartnersRegionToo) {
     EXPECT_EQ((RegionBorders{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)}), (RegionBorders{100, 200, 50}));
   }
   EXPECT_EQ(AF32(GetRegionAt(l, 0), RF::Length), 4000);
+}
+
+TEST_F(AudioWindowTest, TheLengthColumnShowsTheChosenFormat) {
+  SetSongSampleRate(44100);
+  struct Case {
+    int item;         // of " Show Length as"
+    uint8_t format;   // song byte 378 after it
+    const char* text; // 66150 frames (1.5 s) in that format
+  };
+  const Case cases[] = {
+      {1, 1, " 0:00:01:500"},
+      {2, 2, "          66150"},
+      {4, 3, nullptr},  // bars and beats: the song's own length text
+      {3, 0, nullptr},  // the song's time code
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AudioShowLengthCommand(c.item), 1);
+    EXPECT_EQ(Song()[AudioWindowByte::Columns] & 0x0F, 10) << c.item;
+    EXPECT_EQ(Song()[AudioWindowByte::LengthFormat], c.format) << c.item;
+    EXPECT_EQ(AudioShowLengthCommand(0x200 | c.item), 1) << c.item;
+    EXPECT_EQ(AudioShowLengthCommand(0x200 | 0), 0) << c.item;
+    char text[64];
+    RegionLengthText(text, sizeof text, 66150);
+    if (c.text) EXPECT_STREQ(text, c.text) << c.item;
+    else EXPECT_GT(std::strlen(text), 0u) << c.item;
+  }
+  // 1.5 s at 120 are three beats (2880 ticks); the time code of 1.5 s differs from that of 2 s.
+  char beats[64], expected[64], code[64], later[64];
+  Song()[AudioWindowByte::LengthFormat] = 3;
+  RegionLengthText(beats, sizeof beats, 66150);
+  EXPECT_STREQ(beats, LengthText(expected, 2880));
+  Song()[AudioWindowByte::LengthFormat] = 0;
+  RegionLengthText(code, sizeof code, 66150);
+  RegionLengthText(later, sizeof later, 88200);
+  EXPECT_STRNE(code, later);
+  EXPECT_STRNE(code, beats);
+  // None hides the column and keeps the other bits.
+  Song()[AudioWindowByte::Columns] |= 0x80;
+  AudioShowLengthCommand(0);
+  EXPECT_EQ(Song()[AudioWindowByte::Columns], 0x80);
+  EXPECT_EQ(AudioShowLengthCommand(0x200 | 0), 1);
+  // The rows grow by the length bits only while the column shows.
+  Make("a.wav");
+  EXPECT_EQ(AudioWindowRows(13, 11, 0).front().height, 31);
+  AudioShowLengthCommand(2);
+  EXPECT_EQ(AudioWindowRows(13, 11, 0).front().height, 41);
+}
+
+TEST_F(AudioWindowTest, AnOverviewJobOfADeletedFileHoldsUpNoOtherJob) {
+  host::test::WriteWholeFile(folder_ + "/first.wav", Wav(20000));
+  host::test::WriteWholeFile(folder_ + "/second.wav", Wav(20000));
+  const int32_t first = Make("first.wav", 20000), second = Make("second.wav", 20000);
+  CheckSongAudioFiles();
+  ASSERT_GE(BackgroundJobCount(), 2);  // (jobs of songs gone before count too)
+  // The first file leaves the song (and the disk) while its overview is built.
+  SelectOneAudio(first, -1);
+  answers_ = {2};
+  ASSERT_EQ(DeleteSelectedFiles(true), 1);
+  Alerts();
+  int64_t now = 0;
+  for (int i = 0; i < 10000 && BackgroundJobCount() > 0; ++i) {
+    now += 16 * 8;
+    host::test::SetTickOffset(now);
+    RunBackgroundStep();
+  }
+  host::test::SetTickOffset(0);
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/second.ovm"));
+  EXPECT_NE(AudioFileOverview(GetAudioFile(second)), nullptr);
 }
