@@ -171,6 +171,7 @@ click_control "$copy_dialog" 1152 || fail "the copy dialog has no name field"
 xkey "$copy_dialog" alt+n
 xtype "$copy_dialog" "$work/copies/tone-copy.wav"
 wait_until 5 shows "$copy_dialog" Edit "$work/copies/tone-copy.wav" || fail "the typed path is not in the name field"
+look copy-dialog
 click_control "$copy_dialog" 1 || fail "the copy dialog has no Save button"
 wait_file "$work/copies/tone-copy.wav" || fail "the copy was not written"
 cmp "$work/tone.wav" "$work/copies/tone-copy.wav" || fail "the copy does not hold the file's bytes"
@@ -333,5 +334,17 @@ kept_start() {
     read -r kx ky < <(find_colour c02020 "$gx" "$gy") && ((kx >= mx - 2 && kx <= mx + 2))
 }
 await "the region's new start was not kept: its frame is at ${kx:-nowhere}, not $mx" kept_start kept-start
+# View > Show Length as > Samples: the region's length stands left of its
+# picture, which moves right to make room.
+focus_frame
+xkey "$frame" alt+v
+for _ in 1 2 3 4 5; do xkey "$frame" Down; done
+xkey "$frame" Right
+for _ in 1 2 3; do xkey "$frame" Down; done
+xkey "$frame" Return
+length_column() {
+  read -r lx ly < <(find_colour c02020 "$gx" "$gy") && ((lx >= kx + 60 && lx <= kx + 94))
+}
+await "the region length column did not show (the region's frame is at ${lx:-nowhere}, was $kx)" length_column length-column
 quit
 echo "ok ($mode)"
