@@ -1218,12 +1218,12 @@ RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A) {
   // The anchor marker's box at the bottom of the row.
   if (y >= rowHeight - 5 && x >= A - 5 && x < A + 5) return RowZone::Anchor;
   const int w = E - S;
-  int h = w >= 10 && w < 30 ? (w - 10) / 2 : std::min(10, w / 2);
-  h = std::max(h, 1);
-  // The body keeps at least 10 columns in the middle.
+  // Handles of 10 columns; in a region narrower than 30 the body keeps the
+  // 10 columns in its middle and the handles get what is left.
+  const int h = std::min(10, w / 2);
   const int bodyLeft = std::min(S + h, (S + E) / 2 - 5), bodyRight = std::max(E - h, (S + E) / 2 + 5);
   const bool handles = w >= 30 || y >= rowHeight / 3;
-  if (x > bodyLeft && x < bodyRight && x >= S && x <= E) return RowZone::Body;
+  if (x > bodyLeft && x < bodyRight) return RowZone::Body;
   if (handles && x >= S - 10 && x <= bodyLeft) return RowZone::Start;
   if (handles && x >= bodyRight && x <= E + 10) return RowZone::End;
   return RowZone::Elsewhere;
@@ -1242,18 +1242,15 @@ RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32
       if (control) start = std::min(start, absolute);
       b.start = static_cast<int32_t>(start);
       b.length = static_cast<int32_t>(end - start);
-      // The anchor keeps its frame, or (anchor 0) stays where it was while inside.
-      if (before.anchor != 0 || control || (absolute >= start && absolute < end))
-        b.anchor = static_cast<int32_t>(std::max<int64_t>(0, absolute - start));
-      else
-        b.anchor = 0;
+      // The anchor keeps its frame while it lies inside the region, else it is the start.
+      b.anchor = static_cast<int32_t>(std::max<int64_t>(0, absolute - start));
       break;
     }
     case RowZone::End: {
       int64_t length = std::max<int64_t>(before.length + moved, F);
       if (control) length = std::max<int64_t>(length, before.anchor);
       length = std::min<int64_t>(length, frames - before.start);
-      b.length = static_cast<int32_t>(std::max<int64_t>(length, 1));
+      b.length = static_cast<int32_t>(length);
       // An anchor beyond the end is 0 until the end passes it again.
       b.anchor = before.anchor <= b.length ? before.anchor : 0;
       break;

@@ -493,22 +493,32 @@ TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {
 }  // namespace
 
 TEST(RegionRowEditing, PressesFindTheirZones) {
-  // A region from column 100 to 200, its anchor at 150, in a row 13 high.
+  // Rows 13 high; (S, E, A) the region's columns.
   struct Case {
-    int x, y;
+    int S, E, A, x, y;
     RowZone zone;
   };
   const Case cases[] = {
-      {150, 10, RowZone::Anchor}, {150, 2, RowZone::Body},  {92, 6, RowZone::Start}, {105, 2, RowZone::Start},
-      {195, 6, RowZone::End},     {209, 6, RowZone::End},   {89, 6, RowZone::Elsewhere}, {211, 6, RowZone::Elsewhere},
+      // 100..200, anchor 150: handles 10 wide, reaching 10 outside.
+      {100, 200, 150, 150, 8, RowZone::Anchor}, {100, 200, 150, 150, 7, RowZone::Body},
+      {100, 200, 150, 145, 10, RowZone::Anchor}, {100, 200, 150, 144, 10, RowZone::Body},
+      {100, 200, 150, 154, 10, RowZone::Anchor}, {100, 200, 150, 155, 10, RowZone::Body},
+      {100, 200, 150, 90, 6, RowZone::Start},   {100, 200, 150, 89, 6, RowZone::Elsewhere},
+      {100, 200, 150, 110, 0, RowZone::Start},  {100, 200, 150, 111, 0, RowZone::Body},
+      {100, 200, 150, 190, 0, RowZone::End},    {100, 200, 150, 189, 0, RowZone::Body},
+      {100, 200, 150, 210, 6, RowZone::End},    {100, 200, 150, 211, 6, RowZone::Elsewhere},
+      // 30 wide: the handles take the whole height; 29 wide: not the top third.
+      {100, 130, 300, 101, 0, RowZone::Start},  {100, 129, 300, 101, 0, RowZone::Elsewhere},
+      {100, 129, 300, 101, 4, RowZone::Start},  {100, 129, 300, 101, 3, RowZone::Elsewhere},
+      // 20 wide: handles 5, the body 10 in the middle.
+      {100, 120, 300, 105, 6, RowZone::Start},  {100, 120, 300, 106, 2, RowZone::Body},
+      {100, 120, 300, 114, 2, RowZone::Body},   {100, 120, 300, 115, 6, RowZone::End},
+      // 4 wide: the body still 10 columns, centred; the handles outside it.
+      {100, 104, 300, 98, 2, RowZone::Body},    {100, 104, 300, 106, 2, RowZone::Body},
+      {100, 104, 300, 97, 6, RowZone::Start},   {100, 104, 300, 107, 6, RowZone::End},
   };
-  for (const Case& c : cases) EXPECT_EQ(RegionRowZone(c.x, c.y, 13, 100, 200, 150), c.zone) << c.x << "," << c.y;
-  // A narrow region (20 columns): the handles leave out the top third; the
-  // body keeps 10 columns in the middle.
-  EXPECT_EQ(RegionRowZone(101, 2, 13, 100, 120, 200), RowZone::Elsewhere);
-  EXPECT_EQ(RegionRowZone(101, 8, 13, 100, 120, 200), RowZone::Start);
-  EXPECT_EQ(RegionRowZone(110, 2, 13, 100, 120, 200), RowZone::Body);
-  EXPECT_EQ(RegionRowZone(106, 8, 13, 100, 120, 200), RowZone::Body);
+  for (const Case& c : cases)
+    EXPECT_EQ(RegionRowZone(c.x, c.y, 13, c.S, c.E, c.A), c.zone) << c.S << ".." << c.E << " at " << c.x << "," << c.y;
 }
 
 TEST(RegionRowEditing, DragsKeepTheRegionInsideItsFileAndTheAnchorOnItsFrame) {
@@ -543,7 +553,9 @@ TEST(RegionRowEditing, DragsKeepTheRegionInsideItsFileAndTheAnchorOnItsFrame) {
     EXPECT_EQ(got, c.after) << static_cast<int>(c.zone) << " by " << c.columns << (c.control ? " with Control" : "") << ": "
                             << got.start << " " << got.length << " " << got.anchor;
   }
-  // A region whose anchor is 0: moved later it stays 0, moved earlier the old start stays.
+  // An anchor on the region's last frame keeps it; one at 0: moved later it
+  // stays 0, moved earlier the old start stays.
+  EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 2000}, 30, 10, 4000, false), (RegionBorders{1300, 1700, 1700}));
   EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 0}, 20, 10, 4000, false), (RegionBorders{1200, 1800, 0}));
   EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 0}, -20, 10, 4000, false), (RegionBorders{800, 2200, 200}));
 }
