@@ -203,6 +203,15 @@ int gJobWidth = 16;
 int32_t gPaceBlock = 10000, gPaceMaximum = 0x40000;
 uint32_t gPaceTarget = 40, gPausePacing = 2;
 
+bool SongStillOpen(const uint8_t* song) {
+  if (!song) return false;
+  for (Handle h = DocumentList(); h; h = Doc(h)->next) {
+    Handle data = Doc(h)->data;
+    if (data && kestrom::IsValidHandle(data) && reinterpret_cast<const uint8_t*>(data->data) == song) return true;
+  }
+  return false;
+}
+
 uint8_t* JobRecord(const Job& j) {
   if (j.id < 0) return nullptr;
   uint8_t* saved = CurrentSong();
@@ -223,7 +232,17 @@ bool StepFirstJob() {
   if (Jobs().empty()) return false;
   Job& j = Jobs().front();
   uint8_t* r = JobRecord(j);
-  if (!r) return true;
+  if (!r) {
+    // A job whose record went, or whose song was closed, ends without a
+    // word (nothing is left to finish); one of another open song waits
+    // behind the others, so that it holds none of them up.
+    if (j.song == CurrentSong() || !SongStillOpen(j.song)) {
+      Jobs().erase(Jobs().begin());
+      return false;
+    }
+    if (Jobs().size() > 1) std::rotate(Jobs().begin(), Jobs().begin() + 1, Jobs().end());
+    return true;
+  }
   const uint32_t now = TickCount();
   if (j.started == 0) j.started = now;
   if (j.buffered > 0) {

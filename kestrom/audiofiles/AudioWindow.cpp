@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
+#include "host/kernel/Files.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
@@ -18,6 +26,8 @@
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/song/EventCells.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -307,6 +317,13 @@ struct RenameMemory {
   int state = 0;  // 2 after a rename
 } gRenameMemory;
 
+// The borders of the region last edited in its row, for the window's undo.
+struct BorderMemory {
+  int32_t id = -1, region = -1;
+  RegionBorders before{};
+  bool set = false;
+} gBorderMemory;
+
 int32_t RenameOnDisk(uint8_t* r, const std::string& to) {
   FileSpec spec;
   AudioFileSpecOf(&spec, r);
@@ -371,6 +388,7 @@ int32_t RenameAudioFile(int32_t id, const char* newName) {
     RenameRegionsOf(GetAudioFile(id), oldName, to);
   }
   gRenameMemory = {id, oldName, to, 2};
+  gBorderMemory.set = false;
   PlayListStale() = true;
   PostChanged(256);
   return 0;
@@ -507,6 +525,16 @@ int32_t AudioUndoCommand(int cmd) {
     gRenameMemory.state = 0;
     return 1;
   }
+  if (gBorderMemory.set) {
+    // The region gets its remembered borders back.
+    gBorderMemory.set = false;
+    if (!GetRegionAt(gBorderMemory.id, gBorderMemory.region)) return 0;
+    SetRegionBorders(gBorderMemory.id, gBorderMemory.region, gBorderMemory.before);
+    SelectOneAudio(gBorderMemory.id, gBorderMemory.region);
+    PlayListStale() = true;
+    PostChanged(0);
+    return 1;
+  }
   return 0;
 }
 
@@ -589,6 +617,10 @@ int LineHeight() { return Port().cellHeight > 0 ? Port().cellHeight : 13; }
 
 int ListTop() { return kAudioHeaderHeight + LineHeight() + 4; }
 
+// The region length column: its text left of the region's picture.
+constexpr int kLengthColumn = 94;
+bool LengthShown() { return (SongByteAt(AWB::Columns) & 0x0F) != 0; }
+
 void Text(int x, int y, const std::string& s, COLORREF ink, COLORREF back) { DrawStringInColors(x, y, s.c_str(), ink, back); }
 
 // The row's overview across the pane, the part outside the region dimmed,
@@ -651,6 +683,7 @@ void DrawHeader(HWND hwnd, int width, const WindowState& st) {
   const int y = kAudioHeaderHeight;
   PaintRectInColor(0, y, width, LineHeight() + 4, RGB(0xC8, 0xC8, 0xC8));
   Text(6, y + 2, "Name", RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
+  if (LengthShown()) Text(st.nameWidth + 8, y + 2, "Region Length", RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
   if (SongByteAt(AWB::Columns) & 0x80) {
     const int base = st.nameWidth + 8 + ((SongByteAt(AWB::Columns) & 0x0F) ? 94 : 0);
     static const std::pair<int, const char*> kHeads[] = {{0, "SRate"}, {42, "Bit"}, {62, "Cha"}, {96, "Size"}, {143, "Location"}};
@@ -706,7 +739,13 @@ void DrawList(HWND hwnd, const WindowState& st) {
       const COLORREF bar = sel ? kBarSelected : RGB(0xE0, 0xE4, 0xEC);
       PaintRectInColor(47, y, nameW - 51, row.height, bar);
       Text(49, y + 1, Field(g + RF::Name, kRegionNameChars), sel ? RGB(255, 255, 255) : RGB(0, 0, 0), bar);
-      DrawRegionRowAt(nameW, y, width - nameW, row.height, r, row.region);
+      if (LengthShown()) {
+        char t[64];
+        RegionLengthText(t, sizeof t, AF32(g, RF::Length));
+        Text(nameW + 8, y + 1, t, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF));
+      }
+      const int pictureX = nameW + (LengthShown() ? kLengthColumn : 0);
+      DrawRegionRowAt(pictureX, y, width - pictureX, row.height, r, row.region);
     }
   }
   // The divider between the panes.
@@ -746,6 +785,53 @@ void DragOut(HWND hwnd, int32_t id, int32_t region) {
   POINT screen = Mouse().point;
   ClientToScreen(hwnd, &screen);
   if (PlaceRegionAtScreenPoint(screen, id, region) >= 0) PostChanged(0);
+}
+
+// A press in a region row's picture: its start, end, body or anchor follows
+// the mouse until release (a locked region refuses). False when the press
+// lies elsewhere in the row.
+bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int x, int y) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  uint8_t* r = GetAudioFile(row.id);
+  uint8_t* g = GetRegionAt(row.id, row.region);
+  if (!r || !g) return false;
+  const int pictureX = st.nameWidth + (LengthShown() ? kLengthColumn : 0);
+  const int left = pictureX + 8, rowW = std::max(1, static_cast<int>(client.right) - pictureX - 16);
+  const int32_t frames = std::max(1, AF32(r, AF::Frames));
+  const double perPixel = static_cast<double>(frames) / rowW;
+  const RegionBorders before{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)};
+  const int S = static_cast<int>(before.start / perPixel);
+  const int E = std::min(rowW, static_cast<int>((int64_t{before.start} + before.length) / perPixel));
+  const int A = static_cast<int>((int64_t{before.start} + before.anchor) / perPixel);
+  const int rowTop = ListTop() + row.top - st.vScroll;
+  const RowZone zone = RegionRowZone(x - left, y - rowTop, row.height, S, E, A);
+  if (zone == RowZone::Elsewhere) return false;
+  if (g[RF::Locked]) {
+    MessageBeep(0);
+    while (StillDown()) {
+    }
+    return true;
+  }
+  const int32_t F = std::max<int32_t>(1, static_cast<int32_t>(perPixel));
+  RegionBorders last = before;
+  while (StillDown()) {
+    const bool control = (ModifierFlags() & kModControl) != 0;
+    const RegionBorders now = DragRegionBorders(zone, before, Mouse().point.x - x, F, frames, control);
+    if (now == last) continue;
+    last = now;
+    SetRegionBorders(row.id, row.region, now);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  }
+  if (last == before) return true;
+  gBorderMemory = {row.id, row.region, before, true};
+  gRenameMemory.state = 0;
+  PlayListStale() = true;
+  // Bit 27: the start stayed; bit 26: the length stayed.
+  const int32_t kept = (last.start == before.start ? 1 << 27 : 0) | (last.length == before.length ? 1 << 26 : 0);
+  updates::PostUpdateMessage(1032, nullptr, row.id, 0, nullptr, nullptr, kept);
+  return true;
 }
 
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
@@ -825,6 +911,7 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
+  if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
   DragOut(hwnd, id, row->region);
   return 1;
 }
@@ -876,4 +963,353 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
       return 0;
     default: return 0;
   }
+}
+
+// ---- Files on disk: delete, copy, move --------------------------------------------------
+
+namespace {
+
+std::string PathOfRecord(const uint8_t* r) {
+  FileSpec spec;
+  AudioFileSpecOf(&spec, r);
+  char path[2 * kFileSpecField] = {};
+  return FSpGetPath(&spec, path);
+}
+
+std::string CompanionOf(const std::string& path) {
+  char name[2 * kFileSpecField];
+  std::snprintf(name, sizeof name, "%s", path.c_str());
+  SetOverviewExtension(name);
+  return name;
+}
+
+// The reason of a failed file operation, as the alerts name it.
+const char* FileErrorText(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "A file of that name exists there.";
+    case ERROR_FILE_NOT_FOUND: return "The file was not found.";
+    case ERROR_PATH_NOT_FOUND: return "The folder was not found.";
+    case ERROR_ACCESS_DENIED: return "Access denied.";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "The disk is full.";
+    default: return "The file system refused it.";
+  }
+}
+
+// The selected files (partners joined) that were found, in list order.
+std::vector<int32_t> SelectedFoundFiles() {
+  SelectPartners(true);
+  std::vector<int32_t> ids;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (Selected(r) && r[AF::Found]) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t at = path.find_last_of("\\/");
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+}  // namespace
+
+int32_t CopyAudioFileTo(int32_t id, const char* targetPath, bool move) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r || !targetPath || !*targetPath) return -1;
+  const std::string from = PathOfRecord(r);
+  const std::string to = targetPath;
+  char name[64];
+  AudioFileDisplayName(name, r, false);
+  if (strcasecmp(from.c_str(), to.c_str()) == 0) {
+    AlertFormat(1, "[1][\"@\"|can not be copied onto itself.][Cancel]", {name});
+    return -1;
+  }
+  // The engine lets go of the file while it is copied or moved.
+  CloseAudioFile(r);
+  BOOL ok = FALSE;
+  DWORD error = 0;
+  if (move) {
+    // Across disks the platform copies whole first and removes the original after.
+    ok = MoveFile(from.c_str(), to.c_str());
+    error = ok ? 0 : GetLastError();
+  } else {
+    // The copy appears whole or not at all, and never replaces a file.
+    ok = CopyFile(from.c_str(), to.c_str(), TRUE);
+    error = ok ? 0 : GetLastError();
+  }
+  if (!ok) {
+    AlertFormat(1, move ? "[1][\"@\"|could not be moved:|@|The file stays where it was.][Cancel]"
+                        : "[1][\"@\"|could not be copied:|@|The file stays as it was.][Cancel]",
+                {name, FileErrorText(error)});
+    return static_cast<int32_t>(error ? error : ERROR_INVALID_FUNCTION);
+  }
+  // The overview goes with its file (it is built again when it cannot).
+  const std::string companion = CompanionOf(from), newCompanion = CompanionOf(to);
+  if (GetFileAttributes(companion.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (move) MoveFile(companion.c_str(), newCompanion.c_str());
+    else CopyFile(companion.c_str(), newCompanion.c_str(), TRUE);
+  }
+  if (move) {
+    FileSpec spec{};
+    PathToFileSpec(to.c_str(), &spec);
+    r = GetAudioFile(id);
+    std::memset(r + AF::Name, 0, kAudioFileNameChars);
+    std::memcpy(r + AF::Name, spec.name, strnlen(spec.name, kAudioFileNameChars));
+    std::memset(r + AF::Folder, 0, kAudioFolderChars);
+    std::memcpy(r + AF::Folder, spec.folder, strnlen(spec.folder, kAudioFolderChars));
+    SetAF16(r, AF::Drive, static_cast<int16_t>(spec.drive));
+    PlayListStale() = true;
+  }
+  return 0;
+}
+
+namespace {
+
+int32_t CopyOrMoveCommand(int cmd, bool move) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  const std::vector<int32_t> ids = SelectedFoundFiles();
+  if (ids.empty()) {
+    AlertBox(1, kNoFileSelected);
+    return 0;
+  }
+  uint8_t* first = GetAudioFile(ids.front());
+  char name[kFileSpecField];
+  std::snprintf(name, sizeof name, "%s", Field(first + AF::Name, kAudioFileNameChars).c_str());
+  FileSpec chosen{};
+  char path[MAX_PATH] = {};
+  if (!AskSaveAudioFileName(&chosen, name, nullptr, path, nullptr, 0,
+                            move ? "Move Audio File(s) to" : "Copy Audio File(s) to"))
+    return 0;
+  // One file takes the name typed; several keep their names in the folder chosen.
+  const std::string folder = FolderOfPath(path);
+  int32_t failed = 0;
+  for (int32_t id : ids) {
+    const std::string target =
+        ids.size() == 1 ? std::string(path) : folder + Field(GetAudioFile(id) + AF::Name, kAudioFileNameChars);
+    if (CopyAudioFileTo(id, target.c_str(), move) != 0) {
+      ++failed;
+      break;
+    }
+  }
+  if (move) PostChanged(0x2000);
+  return failed == 0;
+}
+
+}  // namespace
+
+int32_t AudioCopyFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, false); }
+int32_t AudioMoveFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, true); }
+
+int32_t DeleteSelectedFiles(bool ask) {
+  // A linked file goes with its partner or not at all.
+  if (SelectPartners(false) > 0) {
+    if (!ask) return 0;
+    if (AlertFormat(1, "[1][Linked Audiofiles (L) and (R)|can not be & as|single files.|Do you want to process|"
+                       "all linked files?][Cancel|OK]",
+                    {"deleted"}) != 2)
+      return 0;
+    SelectPartners(true);
+  }
+  int32_t files = 0, used = 0;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (Selected(r) && r[AF::Found]) {
+      ++files;
+      for (int32_t i = 0; i < RegionCount(r); ++i) used += IsRegionUsed(r, i) ? 1 : 0;
+    } else {
+      for (int32_t i = 0; i < RegionCount(r); ++i)
+        if (RegionState(RegionOf(r, i)) == 1) RegionState(RegionOf(r, i)) = 0;
+    }
+  }
+  if (files == 0) {
+    if (ask) AlertBox(1, kNoFileSelected);
+    updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    return 0;
+  }
+  if (ask) {
+    const int answer = AlertFormat(1, "[1][% selected audio file(s)|to delete from Disk.|Can't UNDO this operation!|"
+                                      "Keep in mind other songs|may also use these file(s)!][Cancel|Delete]",
+                                   {files});
+    if (answer != 2 || (used > 0 && AlertFormat(1, "[1][% used region(s) to|remove from Arrange!][Abort|Delete]",
+                                                {used}) != 2)) {
+      updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+      return 0;
+    }
+  }
+  // Missing files stay in the list; the others leave it and the disk.
+  std::vector<std::string> paths;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!Selected(r)) continue;
+    if (!r[AF::Found]) {
+      FileState(r) = 0;
+      continue;
+    }
+    CloseAudioFile(r);
+    paths.push_back(PathOfRecord(r));
+  }
+  RemoveAudioSelection();
+  PurgeAudioFiles();
+  int32_t deleted = 0;
+  for (const std::string& path : paths) {
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    DeleteFile(CompanionOf(path).c_str());
+    ++deleted;
+  }
+  PlayListStale() = true;
+  PostChanged(0x2000 | 8448);
+  return deleted;
+}
+
+int32_t AudioDeleteFilesCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  return DeleteSelectedFiles(true) > 0;
+}
+
+// ---- File information and the song's rate ----------------------------------------------
+
+void UpdateFileInformation() {
+  if (!CurrentSong()) return;
+  WriteAllOverviews();
+  // Run-time flags that survive the check.
+  std::map<int32_t, uint8_t> kept;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (uint8_t* r = GetAudioFile(id)) kept[id] = r[AF::Flags] & 0x4E;
+  CheckSongAudioFiles();
+  for (auto [id, bits] : kept)
+    if (uint8_t* r = GetAudioFile(id)) r[AF::Flags] = static_cast<uint8_t>((r[AF::Flags] & ~0x4E) | bits);
+  updates::PostUpdateMessage(1070, nullptr, -1, 0, nullptr, nullptr, 0);
+  PlayListStale() = true;
+}
+
+int32_t AudioUpdateFileInfoCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  UpdateFileInformation();
+  return 1;
+}
+
+bool SetSongSampleRate(int32_t rate) {
+  if (rate != 44100 && rate != 48000 && rate != 32000) return false;
+  if (rate == AudioSampleRate()) return false;
+  SetAudioRate(rate, false);
+  SetAllSampleRates(rate);
+  PlayListStale() = true;
+  updates::PostUpdateMessage(261, nullptr, -1, 0, nullptr, nullptr, 0);
+  PostChanged(0);
+  return true;
+}
+
+int32_t AudioSampleRateCommand(int cmd) {
+  static const int32_t kRates[] = {0, 44100, 48000, 32000};
+  const int which = cmd & 0xFF;
+  const int32_t rate = which >= 1 && which <= 3 ? kRates[which] : 0;
+  if (cmd & 0x200) return AudioSampleRate() == rate;
+  if (cmd & 0x100) return rate != 0;
+  return SetSongSampleRate(rate) ? 1 : 0;
+}
+
+// ---- Region rows: editing the borders by mouse ----------------------------------------------
+
+RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A) {
+  // The anchor marker's box at the bottom of the row.
+  if (y >= rowHeight - 5 && x >= A - 5 && x < A + 5) return RowZone::Anchor;
+  const int w = E - S;
+  // Handles of 10 columns; in a region narrower than 30 the body keeps the
+  // 10 columns in its middle and the handles get what is left.
+  const int h = std::min(10, w / 2);
+  const int bodyLeft = std::min(S + h, (S + E) / 2 - 5), bodyRight = std::max(E - h, (S + E) / 2 + 5);
+  const bool handles = w >= 30 || y >= rowHeight / 3;
+  if (x > bodyLeft && x < bodyRight) return RowZone::Body;
+  if (handles && x >= S - 10 && x <= bodyLeft) return RowZone::Start;
+  if (handles && x >= bodyRight && x <= E + 10) return RowZone::End;
+  return RowZone::Elsewhere;
+}
+
+RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32_t columns, int32_t F, int32_t frames,
+                                bool control) {
+  RegionBorders b = before;
+  const int64_t moved = int64_t{columns} * F;
+  const int64_t end = int64_t{before.start} + before.length;
+  const int64_t absolute = int64_t{before.start} + before.anchor;
+  switch (zone) {
+    case RowZone::Anchor: b.anchor = static_cast<int32_t>(std::clamp<int64_t>(before.anchor + moved, 0, before.length)); break;
+    case RowZone::Start: {
+      int64_t start = std::clamp<int64_t>(before.start + moved, 0, std::max<int64_t>(0, end - F));
+      if (control) start = std::min(start, absolute);
+      b.start = static_cast<int32_t>(start);
+      b.length = static_cast<int32_t>(end - start);
+      // The anchor keeps its frame while it lies inside the region, else it is the start.
+      b.anchor = static_cast<int32_t>(std::max<int64_t>(0, absolute - start));
+      break;
+    }
+    case RowZone::End: {
+      int64_t length = std::max<int64_t>(before.length + moved, F);
+      if (control) length = std::max<int64_t>(length, before.anchor);
+      length = std::min<int64_t>(length, frames - before.start);
+      b.length = static_cast<int32_t>(length);
+      // An anchor beyond the end is 0 until the end passes it again.
+      b.anchor = before.anchor <= b.length ? before.anchor : 0;
+      break;
+    }
+    case RowZone::Body: {
+      int64_t start = std::clamp<int64_t>(before.start + moved, 0, std::max<int64_t>(0, frames - before.length));
+      if (control) {
+        // The anchor stays on its frame, so the region stops where it would leave it.
+        start = std::clamp<int64_t>(start, absolute - before.length, absolute);
+        b.anchor = static_cast<int32_t>(absolute - start);
+      }
+      b.start = static_cast<int32_t>(start);
+      break;
+    }
+    case RowZone::Elsewhere: break;
+  }
+  return b;
+}
+
+void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders) {
+  for (int32_t each : {id, PartnerId(GetAudioFile(id))}) {
+    uint8_t* g = each >= 0 ? GetRegionAt(each, region) : nullptr;
+    if (!g) continue;
+    SetAF32(g, RF::Start, borders.start);
+    SetAF32(g, RF::Length, borders.length);
+    SetAF32(g, RF::Anchor, borders.anchor);
+    RegionChanged(each, region);
+  }
+}
+
+// ---- The region length column --------------------------------------------------------------
+
+void RegionLengthText(char* out, size_t size, int32_t frames) {
+  char text[64] = {};
+  switch (SongByteAt(AWB::LengthFormat)) {
+    case 1: TimeTextHMS(text, frames, AudioSampleRate()); break;
+    case 2: std::snprintf(text, sizeof text, "%15d", frames); break;
+    case 3: LengthText(text, PosDeltaForSamplesSong(kBar1, frames) >> 8); break;
+    default: SmpteText(text, SamplesToSubframes(frames, 0, AudioSampleRate(), SongRateCode()), 0); break;
+  }
+  std::snprintf(out, size, "%s", text);
+}
+
+int32_t AudioShowLengthCommand(int cmd) {
+  // The items: None, Min:Sec:Ms, Samples, SMPTE Time, Bars/Beats.
+  static const uint8_t kFormats[] = {0, 1, 2, 0, 3};
+  const int item = std::clamp(cmd & 0xFF, 0, 4);
+  const uint8_t columns = SongByteAt(AWB::Columns);
+  if (cmd & 0x200)
+    return item == 0 ? (columns & 0x0F) == 0 : (columns & 0x0F) != 0 && SongByteAt(AWB::LengthFormat) == kFormats[item];
+  if (cmd & 0x100) return CurrentSong() ? 1 : 0;
+  uint8_t* song = CurrentSong();
+  if (!song) return 0;
+  if (item == 0) {
+    song[AWB::Columns] &= 0xF0;
+  } else {
+    song[AWB::Columns] = static_cast<uint8_t>((song[AWB::Columns] & 0xF0) | 10);
+    song[AWB::LengthFormat] = kFormats[item];
+  }
+  PostChanged(8960);
+  return 1;
 }

@@ -5,6 +5,7 @@
 // refresh the files and regions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,28 @@ int32_t AudioSortRegionsCommand(int cmd);
 int32_t AudioShowRegionsCommand(int cmd);  // 1 show all, 0 hide all
 int32_t AudioShowInfosCommand(int cmd);
 int32_t AudioAddRegionCommand(int cmd);
+// Copies (or moves) a file to a path: the copy appears whole or not at all
+// and never replaces a file; a failure leaves the original as it was and
+// says why. A moved record takes the new place. 0 or the error.
+int32_t CopyAudioFileTo(int32_t id, const char* targetPath, bool move);
+int32_t AudioCopyFilesCommand(int cmd);
+int32_t AudioMoveFilesCommand(int cmd);
+// Deletes the selected files from the song and the disk (with `ask`, after
+// the questions); returns the number deleted.
+int32_t DeleteSelectedFiles(bool ask);
+int32_t AudioDeleteFilesCommand(int cmd);
+// Writes the overviews, checks the song's files again (their headers and
+// lengths read anew) and tells the windows.
+void UpdateFileInformation();
+int32_t AudioUpdateFileInfoCommand(int cmd);
+// The song's audio rate (44100, 48000 or 32000): applied, calibrated when
+// needed, the devices set to it; false when unchanged or not a rate.
+bool SetSongSampleRate(int32_t rate);
+int32_t AudioSampleRateCommand(int cmd);  // 1 44100, 2 48000
+// The region length column: " Show Length as" (0 None, 1 Min:Sec:Ms,
+// 2 Samples, 3 SMPTE Time, 4 Bars/Beats) and a length in the song's format.
+int32_t AudioShowLengthCommand(int cmd);
+void RegionLengthText(char* out, size_t size, int32_t frames);
 // Opens the song's audio window (or brings it to the front).
 int32_t OpenAudioWindowCommand(int cmd);
 
@@ -65,6 +88,22 @@ bool RestoreRemovedAudio();
 int32_t RenameAudioFile(int32_t id, const char* newName);
 // Gives a region (and the partner's region) a new name.
 void RenameRegion(int32_t id, int32_t region, const char* name);
+
+// ---- Region rows: editing the borders by mouse ----------------------------------------------
+// Where a press in a region row lands: S, E and A are the columns of the
+// region's start, end and anchor, x and y the press from the row's left and top.
+enum class RowZone { Elsewhere, Anchor, Start, End, Body };
+RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A);
+struct RegionBorders {
+  int32_t start, length, anchor;
+  bool operator==(const RegionBorders&) const = default;
+};
+// The borders after a drag of `columns` in a zone, F frames a column, in a
+// file of `frames`; `control` keeps the anchor's frame.
+RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32_t columns, int32_t F, int32_t frames,
+                                bool control);
+// Gives a region (and the partner's region of the same index) new borders.
+void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
 
 // Places a region at a screen point when an arrange window's audio track
 // lies under it; defined by the arrange window.

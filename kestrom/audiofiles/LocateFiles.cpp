@@ -124,7 +124,10 @@ void CheckSongAudioFiles() {
   uint8_t* song = CurrentSong();
   if (!song) return;
   song[AudioWindowByte::Audition] &= static_cast<uint8_t>(~0x04);
+  SortFiles(song[AudioWindowByte::SortMode], false);
   PurgeAudioFiles();
+  if (const int32_t agreed = AgreeStereoRegions())
+    AlertFormat(1, "[1][% unequal stereo|regions corrected!][Ok]", {agreed});
   SearchContext context;
   int32_t changed = 0;
   std::vector<int32_t> ids;

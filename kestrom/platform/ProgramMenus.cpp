@@ -164,6 +164,10 @@ void MakeGlobalMenus() {
       Item(" Time &Machine...||Tempo, length and transposition of audio", TimeMachineCommand),
       Item(" Set Audio Record Path ... ||Where recordings go and how their files are named",
            RecordPathWindowCommand),
+      Title(" Sample Rate", {
+          Item(" 44100", AudioSampleRateCommand, 1, true),
+          Item(" 48000", AudioSampleRateCommand, 2, true),
+      }, true),
   });
   MenuObject* options = Title(" &Options ", {
       Item(" &Key Commands...||Assigns keys to the commands", KeyCommandsWindowCommand),
@@ -254,7 +258,11 @@ void MakeGlobalMenus() {
           Item(" Add &Audio File...||Adds audio files to the song", AudioAddFileCommand),
           Item(" Add &Region||A new region of the selected file", AudioAddRegionCommand),
           Item(" Set Audio Record Path ... ||Where recordings go and how their files are named", RecordPathWindowCommand),
+          Item(" &Delete File(s)||Deletes the selected files from the song and the disk", AudioDeleteFilesCommand),
+          Item(" Copy/Convert File(s)||Copies the selected files to a folder", AudioCopyFilesCommand),
+          Item(" Move File(s)||Moves the selected files to a folder", AudioMoveFilesCommand),
           Separator(),
+          Item(" Update File Information||Reads the files' headers and lengths again", AudioUpdateFileInfoCommand),
           Item(" &Refresh Overview(s)||Builds the overviews of the selected files again", AudioRefreshOverviewsCommand),
       }),
       Title(" &Edit ", {
@@ -282,6 +290,13 @@ void MakeGlobalMenus() {
               Item(" Start", AudioSortRegionsCommand, 0),
               Item(" Length", AudioSortRegionsCommand, 1),
               Item(" Name", AudioSortRegionsCommand, 2),
+          }, true),
+          Title(" Show Length as", {
+              Item(" None", AudioShowLengthCommand, 0, true),
+              Item("   Min:Sec:Ms", AudioShowLengthCommand, 1, true),
+              Item("   Samples", AudioShowLengthCommand, 2, true),
+              Item("   SMPTE Time", AudioShowLengthCommand, 3, true),
+              Item("   Bars/Beats...", AudioShowLengthCommand, 4, true),
           }, true),
       }),
   });

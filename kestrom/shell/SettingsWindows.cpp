@@ -15,6 +15,7 @@
 #include "host/user/Window.h"
 #include "kestrom/audio/AsioDriver.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/DriverLists.h"
 #include "kestrom/audio/DriverSettings.h"
@@ -433,7 +434,7 @@ void ClickDriverRow(int column, int at) {
       b[1] = static_cast<uint8_t>(chosen);
       // The driver follows at once; a clock at the other song rate sets it.
       if (auto* asio = dynamic_cast<AsioDriver*>(GetAudioDeviceDriver(kind)))
-        if (const int32_t rate = asio->ApplyClockSource()) SetAllSampleRates(rate);
+        if (const int32_t rate = asio->ApplyClockSource()) SetSongSampleRate(rate);
       break;
     }
     case kRowDelayIn:

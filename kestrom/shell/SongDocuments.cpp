@@ -5,6 +5,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
@@ -136,6 +137,8 @@ int32_t SongOpened(intptr_t) {
   SongLoad(BlockOf(data), size, false, static_cast<uint32_t>(newSize));
   SongMemoryBalance();
   if (OpenLoadedSong() != 0) return 0;
+  // The song's audio files found and their overviews read before it shows.
+  CheckSongAudioFiles();
   gScreensetLock = false;
   if (!OpenWindowByClass(kArrangeClassWord, -1)) return FailOpened(doc, memFullErr);
   return 0;

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/Selection.h"
@@ -134,6 +135,23 @@ int SplitObjects(int32_t folder, int32_t position, int flags) {
         next = SplitLaunch(folder, next, cut, flags);
         if (next >= 0) ++divided;
       }
+    }
+  }
+  // Selected audio region events are divided into two regions of their file.
+  struct RegionRef {
+    int32_t at, file, region, track;
+  };
+  std::vector<RegionRef> regions;
+  for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e))
+    if (e[0] == kStatusRegionLaunch && IsSelected(e))
+      regions.push_back({static_cast<int32_t>(Get32(e) & ~0xFF), Get16(e + 12), Get16(e + 22), Get16(e + 14)});
+  for (const RegionRef& ref : regions) {
+    for (uint8_t* e = FirstHead(ObjectEvents(SeqObject(folder))); e; e = NextEvent(e)) {
+      if (e[0] != kStatusRegionLaunch || static_cast<int32_t>(Get32(e) & ~0xFF) != ref.at || Get16(e + 12) != ref.file ||
+          Get16(e + 22) != ref.region || Get16(e + 14) != ref.track)
+        continue;
+      divided += SplitRegionEvent(e, folder, position + Origin() - kBar1);
+      break;
     }
   }
   if (divided) {

@@ -33,6 +33,7 @@
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/FolderTracks.h"
+#include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -804,4 +805,35 @@ TEST_F(RecordingFilesTest, ATakeEndsWhereTheEnginesDataEndsWhenTheStopCountsFurt
     std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
     ASSERT_EQ(v, InputSample(p, 0)) << "frame " << p;
   }
+}
+
+TEST_F(RecordingFilesTest, TheScissorsDivideASelectedRegionEventIntoTwoRegions) {
+  MakeAudioTrack(1, 0);
+  FileSpec spec{};
+  PathToFileSpec(SoxFile("cut.wav", "synth 2 sine 440").c_str(), &spec);
+  const int32_t id = AddAudioFileToSong(&spec);
+  ASSERT_GE(id, 0);
+  ASSERT_GE(PlaceRegionOnTrack(kRootFolder, 1, kBar1, id, 0, false), 0);
+  uint8_t* e = FindEventByStatus(ObjectEvents(GetSeq(kRootFolder)), kStatusRegionLaunch);
+  ASSERT_NE(e, nullptr);
+  // The cut is given in the folder's time (its origin is a bar before bar 1 here).
+  const int32_t at = LaunchTime(kRootFolder, kBar1);
+  // Not selected: left whole. A cut at its start: nothing happens.
+  e[5] &= 0x7F;
+  EXPECT_EQ(SplitObjects(kRootFolder, at + 0x3C000, 129), 0);
+  e = FindEventByStatus(ObjectEvents(GetSeq(kRootFolder)), kStatusRegionLaunch);
+  e[5] |= 0x80;
+  EXPECT_EQ(SplitObjects(kRootFolder, at, 129), 0);
+  EXPECT_EQ(RegionEvents(), (std::vector<std::vector<int32_t>>{{kBar1, 1, id, 0}}));
+  // A beat in (half a second at 120): two regions, the second event at the cut.
+  EXPECT_EQ(SplitObjects(kRootFolder, at + 0x3C000, 129), 1);
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], (std::vector<int32_t>{kBar1, 1, id, events[0][3]}));
+  EXPECT_EQ(events[1], (std::vector<int32_t>{kBar1 + 0x3C000, 1, id, events[1][3]}));
+  uint8_t* first = GetRegionAt(id, events[0][3]);
+  uint8_t* second = GetRegionAt(id, events[1][3]);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(std::vector<int32_t>({AF32(first, RF::Start), AF32(first, RF::Length)}), std::vector<int32_t>({0, 22050}));
+  EXPECT_EQ(std::vector<int32_t>({AF32(second, RF::Start), AF32(second, RF::Length)}), std::vector<int32_t>({22050, 66150}));
 }

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Time.h"
+#include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
+#include "kestrom/shell/Positions.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -266,6 +270,146 @@ TEST_F(AudioWindowTest, AFileFoundElsewhereLeadsTheNextSearchThere) {
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][\"empty.wav\"|is empty! ][Cancel]"});
 }
 
+// A mono 16-bit WAV of `frames` frames whose samples count up.
+std::string Wav(int frames) {
+  std::string wav = "RIFF";
+  auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(36 + 2 * frames);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+  wav += "data";
+  u32(2 * frames);
+  for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>(i * 37));
+  return wav;
+}
+
+TEST_F(AudioWindowTest, CopiesAndMovesLeaveTheOriginalWholeWhenTheyFail) {
+  const std::string src = folder_ + "/take.wav";
+  host::test::WriteWholeFile(src, Wav(400));
+  host::test::WriteWholeFile(folder_ + "/take.ovm", "overview");
+  host::test::WriteWholeFile(folder_ + "/kept.wav", "another file");
+  std::filesystem::create_directories(folder_ + "/to");
+  const int32_t id = Make("take.wav", 400);
+  struct Case {
+    const char* target;  // under the test folder
+    bool move;
+    int32_t result;      // 0 or nonzero
+    const char* alert;   // the reason given, or "" when none
+  };
+  const Case cases[] = {
+      {"/kept.wav", false, 1, "[1][\"take\"|could not be copied:|A file of that name exists there.|The file stays as it was.][Cancel]"},
+      {"/nowhere/take.wav", false, 1, "[1][\"take\"|could not be copied:|The folder was not found.|The file stays as it was.][Cancel]"},
+      {"/take.wav", false, 1, "[1][\"take\"|can not be copied onto itself.][Cancel]"},
+      {"/to/copy.wav", false, 0, ""},
+      {"/kept.wav", true, 1, "[1][\"take\"|could not be moved:|A file of that name exists there.|The file stays where it was.][Cancel]"},
+      {"/to/moved.wav", true, 0, ""},
+  };
+  const std::string bytes = host::test::ReadWholeFile(src);
+  std::string at = src;
+  for (const Case& c : cases) {
+    const std::string target = folder_ + c.target;
+    const int32_t r = CopyAudioFileTo(id, target.c_str(), c.move);
+    EXPECT_EQ(r != 0, c.result != 0) << c.target;
+    const std::vector<std::string> alerts = Alerts();
+    if (*c.alert) EXPECT_EQ(alerts, std::vector<std::string>{c.alert}) << c.target;
+    else EXPECT_TRUE(alerts.empty()) << c.target;
+    if (r == 0) {
+      EXPECT_EQ(host::test::ReadWholeFile(target), bytes) << c.target;
+      if (c.move) at = target;
+    }
+    // Whatever failed, the file the record names is whole, and the other file kept.
+    EXPECT_EQ(host::test::ReadWholeFile(at), bytes) << c.target;
+    EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/kept.wav"), "another file") << c.target;
+  }
+  // The copy left the record where it was; the move took it and the overview along.
+  EXPECT_FALSE(std::filesystem::exists(src));
+  EXPECT_EQ(Name(id), "moved.wav");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(GetAudioFile(id) + AF::Folder)), folder_ + "/to/");
+  EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/to/moved.ovm"), "overview");
+  EXPECT_EQ(host::test::ReadWholeFile(folder_ + "/to/copy.ovm"), "overview");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/nowhere"));
+}
+
+TEST_F(AudioWindowTest, DeletingFilesAsksForPartnersAndLeavesMissingFiles) {
+  for (const char* f : {"Take.wal", "Take.war", "Take.ovl", "solo.wav"}) host::test::WriteWholeFile(folder_ + "/" + f, f);
+  const int32_t l = Make("Take.wal"), r = Make("Take.war"), s = Make("solo.wav"), gone = Make("gone.wav");
+  Link(l, r);
+  GetAudioFile(gone)[AF::Found] = 0;
+  struct Step {
+    std::vector<int> answers;
+    int32_t deleted;
+    std::vector<std::string> alerts;
+  };
+  const std::string linked = "[1][Linked Audiofiles (L) and (R)|can not be deleted as|single files.|Do you want to process|all linked files?][Cancel|OK]";
+  const auto ask = [](int n) {
+    return "[1][" + std::to_string(n) + " selected audio file(s)|to delete from Disk.|Can't UNDO this operation!|Keep in mind other songs|may also use these file(s)!][Cancel|Delete]";
+  };
+  const Step steps[] = {
+      {{1}, 0, {linked}},                 // Cancel: nothing goes
+      {{2, 1}, 0, {linked, ask(2)}},      // OK, then Cancel at the delete question
+      {{2, 2}, 2, {linked, ask(2)}},      // OK, Delete: both halves
+  };
+  for (const Step& step : steps) {
+    SelectOneAudio(l, -1);
+    answers_.assign(step.answers.begin(), step.answers.end());
+    EXPECT_EQ(DeleteSelectedFiles(true), step.deleted);
+    EXPECT_EQ(Alerts(), step.alerts);
+  }
+  EXPECT_EQ(GetAudioFile(l), nullptr);
+  EXPECT_EQ(GetAudioFile(r), nullptr);
+  for (const char* f : {"Take.wal", "Take.war", "Take.ovl"}) EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + f)) << f;
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/solo.wav"));
+  // A missing file stays in the list; nothing to delete is said.
+  SelectOneAudio(gone, -1);
+  EXPECT_EQ(DeleteSelectedFiles(true), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][No audio file selected!][Ok]"});
+  EXPECT_NE(GetAudioFile(gone), nullptr);
+  EXPECT_NE(GetAudioFile(s), nullptr);
+}
+
+TEST_F(AudioWindowTest, UpdateFileInformationReadsTheFilesAgain) {
+  host::test::WriteWholeFile(folder_ + "/grown.wav", Wav(300));
+  const int32_t id = Make("grown.wav", 300);
+  CheckSongAudioFiles();
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Frames), 300);
+  EXPECT_NE(AudioFileOverview(GetAudioFile(id)), nullptr);
+  // The file grows on disk; the record learns its new length.
+  host::test::WriteWholeFile(folder_ + "/grown.wav", Wav(700));
+  GetAudioFile(id)[AF::Flags] |= 0x08;  // newly recorded: kept across the pass
+  UpdateFileInformation();
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Frames), 700);
+  EXPECT_EQ(GetAudioFile(id)[AF::Found], 1);
+  EXPECT_TRUE(GetAudioFile(id)[AF::Flags] & 0x08);
+  EXPECT_NE(AudioFileOverview(GetAudioFile(id)), nullptr);
+  // A file gone from disk shows as missing after the pass.
+  std::filesystem::remove(folder_ + "/grown.wav");
+  answers_ = {1};
+  UpdateFileInformation();
+  EXPECT_EQ(GetAudioFile(id)[AF::Found], 0);
+}
+
+TEST_F(AudioWindowTest, TheSongRateTakesTheThreeRatesOnly) {
+  const int32_t before = AudioSampleRate();
+  struct Case {
+    int32_t rate;
+    bool changed;
+    int32_t after;
+  };
+  const Case cases[] = {{48000, true, 48000}, {48000, false, 48000}, {96000, false, 48000}, {44100, true, 44100}, {32000, true, 32000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetSongSampleRate(c.rate), c.changed) << c.rate;
+    EXPECT_EQ(AudioSampleRate(), c.after) << c.rate;
+  }
+  // The menu's items check the current rate.
+  SetSongSampleRate(48000);
+  EXPECT_EQ(AudioSampleRateCommand(0x200 | 2), 1);
+  EXPECT_EQ(AudioSampleRateCommand(0x200 | 1), 0);
+  EXPECT_EQ(AudioSampleRateCommand(1), 1);
+  EXPECT_EQ(AudioSampleRate(), 44100);
+  SetSongSampleRate(before);
+}
+
 TEST(RegionArithmetic, SplitsKeepTheAnchorFrame) {
   struct Case {
     int32_t start, length, anchor, cut;
@@ -347,3 +491,152 @@ TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {
 }
 
 }  // namespace
+
+TEST(RegionRowEditing, PressesFindTheirZones) {
+  // Rows 13 high; (S, E, A) the region's columns.
+  struct Case {
+    int S, E, A, x, y;
+    RowZone zone;
+  };
+  const Case cases[] = {
+      // 100..200, anchor 150: handles 10 wide, reaching 10 outside.
+      {100, 200, 150, 150, 8, RowZone::Anchor}, {100, 200, 150, 150, 7, RowZone::Body},
+      {100, 200, 150, 145, 10, RowZone::Anchor}, {100, 200, 150, 144, 10, RowZone::Body},
+      {100, 200, 150, 154, 10, RowZone::Anchor}, {100, 200, 150, 155, 10, RowZone::Body},
+      {100, 200, 150, 90, 6, RowZone::Start},   {100, 200, 150, 89, 6, RowZone::Elsewhere},
+      {100, 200, 150, 110, 0, RowZone::Start},  {100, 200, 150, 111, 0, RowZone::Body},
+      {100, 200, 150, 190, 0, RowZone::End},    {100, 200, 150, 189, 0, RowZone::Body},
+      {100, 200, 150, 210, 6, RowZone::End},    {100, 200, 150, 211, 6, RowZone::Elsewhere},
+      // 30 wide: the handles take the whole height; 29 wide: not the top third.
+      {100, 130, 300, 101, 0, RowZone::Start},  {100, 129, 300, 101, 0, RowZone::Elsewhere},
+      {100, 129, 300, 101, 4, RowZone::Start},  {100, 129, 300, 101, 3, RowZone::Elsewhere},
+      // 20 wide: handles 5, the body 10 in the middle.
+      {100, 120, 300, 105, 6, RowZone::Start},  {100, 120, 300, 106, 2, RowZone::Body},
+      {100, 120, 300, 114, 2, RowZone::Body},   {100, 120, 300, 115, 6, RowZone::End},
+      // 4 wide: the body still 10 columns, centred; the handles outside it.
+      {100, 104, 300, 98, 2, RowZone::Body},    {100, 104, 300, 106, 2, RowZone::Body},
+      {100, 104, 300, 97, 6, RowZone::Start},   {100, 104, 300, 107, 6, RowZone::End},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RegionRowZone(c.x, c.y, 13, c.S, c.E, c.A), c.zone) << c.S << ".." << c.E << " at " << c.x << "," << c.y;
+}
+
+TEST(RegionRowEditing, DragsKeepTheRegionInsideItsFileAndTheAnchorOnItsFrame) {
+  // A region 1000..3000 with its anchor at 500 (frame 1500) of a file of 4000
+  // frames, 10 frames a column.
+  const RegionBorders r{1000, 2000, 500};
+  struct Case {
+    RowZone zone;
+    int32_t columns;
+    bool control;
+    RegionBorders after;
+  };
+  const Case cases[] = {
+      {RowZone::Start, 30, false, {1300, 1700, 200}},   // the anchor keeps its frame
+      {RowZone::Start, 80, true, {1500, 1500, 0}},      // Control: stops at the anchor
+      {RowZone::Start, -200, false, {0, 3000, 1500}},   // not before the file's start
+      {RowZone::Start, 500, false, {2990, 10, 0}},      // one column left at least
+      {RowZone::End, -160, false, {1000, 400, 0}},      // the anchor beyond the end is 0
+      {RowZone::End, -140, false, {1000, 600, 500}},    // and back when the end passes it again
+      {RowZone::End, -190, true, {1000, 500, 500}},     // Control: not before the anchor
+      {RowZone::End, 500, false, {1000, 3000, 500}},    // not past the file's end
+      {RowZone::Body, 150, false, {2000, 2000, 500}},   // kept inside the file
+      {RowZone::Body, -150, false, {0, 2000, 500}},
+      {RowZone::Body, 30, true, {1300, 2000, 200}},     // Control: the anchor stays on frame 1500
+      {RowZone::Body, 100, true, {1500, 2000, 0}},      // and the region stops at it
+      {RowZone::Anchor, 40, false, {1000, 2000, 900}},
+      {RowZone::Anchor, 400, false, {1000, 2000, 2000}},
+      {RowZone::Anchor, -100, false, {1000, 2000, 0}},
+  };
+  for (const Case& c : cases) {
+    const RegionBorders got = DragRegionBorders(c.zone, r, c.columns, 10, 4000, c.control);
+    EXPECT_EQ(got, c.after) << static_cast<int>(c.zone) << " by " << c.columns << (c.control ? " with Control" : "") << ": "
+                            << got.start << " " << got.length << " " << got.anchor;
+  }
+  // An anchor on the region's last frame keeps it; one at 0: moved later it
+  // stays 0, moved earlier the old start stays.
+  EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 2000}, 30, 10, 4000, false), (RegionBorders{1300, 1700, 1700}));
+  EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 0}, 20, 10, 4000, false), (RegionBorders{1200, 1800, 0}));
+  EXPECT_EQ(DragRegionBorders(RowZone::Start, {1000, 2000, 0}, -20, 10, 4000, false), (RegionBorders{800, 2200, 200}));
+}
+
+TEST_F(AudioWindowTest, NewBordersReachThePartnersRegionToo) {
+  const int32_t l = Make("Take.wal", 4000, {"Take", "Take.1"});
+  const int32_t r = Make("Take.war", 4000, {"Take", "Take.1"});
+  Link(l, r);
+  SetRegionBorders(r, 1, {100, 200, 50});
+  for (int32_t id : {l, r}) {
+    uint8_t* g = GetRegionAt(id, 1);
+    EXPECT_EQ((RegionBorders{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)}), (RegionBorders{100, 200, 50}));
+  }
+  EXPECT_EQ(AF32(GetRegionAt(l, 0), RF::Length), 4000);
+}
+
+TEST_F(AudioWindowTest, TheLengthColumnShowsTheChosenFormat) {
+  SetSongSampleRate(44100);
+  struct Case {
+    int item;         // of " Show Length as"
+    uint8_t format;   // song byte 378 after it
+    const char* text; // 66150 frames (1.5 s) in that format
+  };
+  const Case cases[] = {
+      {1, 1, " 0:00:01:500"},
+      {2, 2, "          66150"},
+      {4, 3, nullptr},  // bars and beats: the song's own length text
+      {3, 0, nullptr},  // the song's time code
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AudioShowLengthCommand(c.item), 1);
+    EXPECT_EQ(Song()[AudioWindowByte::Columns] & 0x0F, 10) << c.item;
+    EXPECT_EQ(Song()[AudioWindowByte::LengthFormat], c.format) << c.item;
+    EXPECT_EQ(AudioShowLengthCommand(0x200 | c.item), 1) << c.item;
+    EXPECT_EQ(AudioShowLengthCommand(0x200 | 0), 0) << c.item;
+    char text[64];
+    RegionLengthText(text, sizeof text, 66150);
+    if (c.text) EXPECT_STREQ(text, c.text) << c.item;
+    else EXPECT_GT(std::strlen(text), 0u) << c.item;
+  }
+  // 1.5 s at 120 are three beats (2880 ticks); the time code of 1.5 s differs from that of 2 s.
+  char beats[64], expected[64], code[64], later[64];
+  Song()[AudioWindowByte::LengthFormat] = 3;
+  RegionLengthText(beats, sizeof beats, 66150);
+  EXPECT_STREQ(beats, LengthText(expected, 2880));
+  Song()[AudioWindowByte::LengthFormat] = 0;
+  RegionLengthText(code, sizeof code, 66150);
+  RegionLengthText(later, sizeof later, 88200);
+  EXPECT_STRNE(code, later);
+  EXPECT_STRNE(code, beats);
+  // None hides the column and keeps the other bits.
+  Song()[AudioWindowByte::Columns] |= 0x80;
+  AudioShowLengthCommand(0);
+  EXPECT_EQ(Song()[AudioWindowByte::Columns], 0x80);
+  EXPECT_EQ(AudioShowLengthCommand(0x200 | 0), 1);
+  // The rows grow by the length bits only while the column shows.
+  Make("a.wav");
+  EXPECT_EQ(AudioWindowRows(13, 11, 0).front().height, 31);
+  AudioShowLengthCommand(2);
+  EXPECT_EQ(AudioWindowRows(13, 11, 0).front().height, 41);
+}
+
+TEST_F(AudioWindowTest, AnOverviewJobOfADeletedFileHoldsUpNoOtherJob) {
+  host::test::WriteWholeFile(folder_ + "/first.wav", Wav(20000));
+  host::test::WriteWholeFile(folder_ + "/second.wav", Wav(20000));
+  const int32_t first = Make("first.wav", 20000), second = Make("second.wav", 20000);
+  CheckSongAudioFiles();
+  ASSERT_GE(BackgroundJobCount(), 2);  // (jobs of songs gone before count too)
+  // The first file leaves the song (and the disk) while its overview is built.
+  SelectOneAudio(first, -1);
+  answers_ = {2};
+  ASSERT_EQ(DeleteSelectedFiles(true), 1);
+  Alerts();
+  int64_t now = 0;
+  for (int i = 0; i < 10000 && BackgroundJobCount() > 0; ++i) {
+    now += 16 * 8;
+    host::test::SetTickOffset(now);
+    RunBackgroundStep();
+  }
+  host::test::SetTickOffset(0);
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/second.ovm"));
+  EXPECT_NE(AudioFileOverview(GetAudioFile(second)), nullptr);
+}

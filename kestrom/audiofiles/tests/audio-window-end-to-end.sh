@@ -11,7 +11,9 @@
 # at bar 7 by X events. Play until the position line passes bar 7.5, Stop:
 # the WAV-file device's output holds the source from its first frame,
 # sample for sample. The rows zoomed tall, the region shows its waveform
-# drawn from the overview (the tremolo's swells seen in the picture).
+# drawn from the overview (the tremolo's swells seen in the picture). The
+# window's Copy/Convert File(s) writes a copy with the file's bytes; the
+# song saved and reopened finds its file and draws the region's waveform.
 # Usage: audio-window-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -150,10 +152,37 @@ xdo "$frame" mousemove $((target - 20)) $((ry + 5))
 xdo "$frame" mousemove "$target" "$ry" mouseup 1
 await "the dragged region is not on track 1 at bar 7" '(( $(background_share $((l2 + 6 * bar + 3)) $((l2 + 7 * bar - 3)) "$ry") < 20 ))' placed
 (( $(background_share $((l2 + 5 * bar + 3)) $((l2 + 6 * bar - 3)) "$ry") > 50 )) || fail "the region does not start at bar 7"
+# The file selected by its name bar and copied by Audio File > Copy/Convert
+# File(s) (the fifth item) to a path typed in the dialog: the copy holds the
+# file's bytes.
+mkdir -p "$work/copies"
+xdo "$frame" mousemove $((nx + 30)) $((ny + 5)) click 1
+file_selected() {
+  read -r sx sy < <(find_colour 4060a0 "$nx" "$ny") && ((sy <= ny + 2))
+}
+await "a click on the name bar did not select the file" file_selected file-selected
+focus_frame
+xkey "$frame" alt+a
+for _ in 1 2 3 4; do xkey "$frame" Down; done
+xkey "$frame" Return
+copy_dialog=$(find_window "^Copy Audio File")
+[[ -n "$copy_dialog" ]] || fail "Audio File > Copy/Convert File(s) showed no dialog"
+click_control "$copy_dialog" 1152 || fail "the copy dialog has no name field"
+xkey "$copy_dialog" alt+n
+xtype "$copy_dialog" "$work/copies/tone-copy.wav"
+wait_until 5 shows "$copy_dialog" Edit "$work/copies/tone-copy.wav" || fail "the typed path is not in the name field"
+look copy-dialog
+click_control "$copy_dialog" 1 || fail "the copy dialog has no Save button"
+wait_file "$work/copies/tone-copy.wav" || fail "the copy was not written"
+cmp "$work/tone.wav" "$work/copies/tone-copy.wav" || fail "the copy does not hold the file's bytes"
+echo "copied: $(stat -c %s "$work/copies/tone-copy.wav") bytes, the same as tone.wav"
 # The audio window closed by its close box (right in its title bar, above
 # the name bar): the arrange in full view.
 xdo "$frame" mousemove $((nx + 528)) $((ny - 54)) click 1
-await "the audio window did not close" '! find_colour c0c8d8 >/dev/null' closed
+await "the audio window did not close" '! find_colour c0c8d8 >/dev/null && ! find_colour e0e4ec >/dev/null' closed
+# The song saved with its region at bar 7 (File > Save, Ctrl+S).
+focus_frame
+written_after "$work/audio.MSP" xkey "$frame" ctrl+s || fail "Ctrl+S did not save the song"
 
 # Play until the line passes the middle of bar 7 (the window scrolls when
 # it comes nearer its right edge), then Stop.
@@ -263,4 +292,59 @@ print('played: %.2f s from source frame 0, level %.2f dBFS (the source %.2f dBFS
     20 * np.log10(np.sqrt((src[:e1 - s1] ** 2.0).mean()) / 32768), peak))
 assert abs(peak - 440) < 2, peak
 PY
+
+# Reopened, the song finds its audio file: the arrange shows the region at
+# bar 7 and the audio window draws the region's row from the overview (the
+# waveform's colour in the row; a file not found shows a grey row).
+export HOST_AUDIO_OUT="$work/reopened.wav"
+start "$work/audio.MSP"
+await "the reopened song shows no region on track 1 at bar 7" '(( $(background_share $((l2 + 6 * bar + 3)) $((l2 + 7 * bar - 3)) "$ry") < 20 ))' reopened
+xkey "$frame" ctrl+6
+# (The file was saved selected: its name bar may show the selected colour.)
+await "the audio window of the reopened song does not list the file" 'read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0)' reopened-window
+if ! find_colour e0e4ec >/dev/null; then
+  xdo "$frame" mousemove $((nx - 8)) $((ny + 10)) click 1
+fi
+await "the audio window of the reopened song shows no region row" 'read -r gx gy < <(find_colour e0e4ec)' reopened-regions
+wave_in_row() {
+  read -r vx vy < <(find_colour 203060 "$gx" "$gy") || return 1
+  ((vy < gy + 20))
+}
+await "the reopened song's region row shows no waveform (its overview was not read)" wave_in_row reopened-waveform
+echo "the reopened song's region row shows the waveform at $vx $vy"
+# The region's start dragged 60 pixels right in its row (the red frame of
+# the region follows), saved, and reopened: the region keeps its new start.
+read -r rx ry2 < <(find_colour c02020 "$gx" "$gy") || fail "the region row shows no region frame"
+xdo "$frame" mousemove $((rx + 2)) $((ry2 + 8)) mousedown 1
+xdo "$frame" mousemove $((rx + 30)) $((ry2 + 8))
+xdo "$frame" mousemove $((rx + 62)) $((ry2 + 8)) mouseup 1
+moved_frame() {
+  read -r mx my < <(find_colour c02020 "$gx" "$gy") && ((mx >= rx + 55 && mx <= rx + 65))
+}
+await "the region's start did not follow the drag in its row" moved_frame start-dragged
+echo "the region's frame moved from x $rx to $mx"
+focus_frame
+written_after "$work/audio.MSP" xkey "$frame" ctrl+s || fail "Ctrl+S did not save the song"
+quit
+start "$work/audio.MSP"
+xkey "$frame" ctrl+6
+await "the audio window of the song reopened again does not list the file" 'read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0)' reopened-again
+kept_start() {
+  read -r gx gy < <(find_colour e0e4ec || find_colour 4060a0 0 $((ny + 10))) &&
+    read -r kx ky < <(find_colour c02020 "$gx" "$gy") && ((kx >= mx - 2 && kx <= mx + 2))
+}
+await "the region's new start was not kept: its frame is at ${kx:-nowhere}, not $mx" kept_start kept-start
+# View > Show Length as > Samples: the region's length stands left of its
+# picture, which moves right to make room.
+focus_frame
+xkey "$frame" alt+v
+for _ in 1 2 3 4 5; do xkey "$frame" Down; done
+xkey "$frame" Right
+for _ in 1 2 3; do xkey "$frame" Down; done
+xkey "$frame" Return
+length_column() {
+  read -r lx ly < <(find_colour c02020 "$gx" "$gy") && ((lx >= kx + 60 && lx <= kx + 94))
+}
+await "the region length column did not show (the region's frame is at ${lx:-nowhere}, was $kx)" length_column length-column
+quit
 echo "ok ($mode)"
