@@ -550,6 +550,10 @@ int32_t AudioEngine::AttachOutputFile(int32_t output, const RecordTarget* target
   if (!c->bounceBuffer) return kNoMemory;
   c->target = *target;
   c->targetValid = true;
+  // Writing starts at the buffer now playing (a stereo file takes the next
+  // output as its right channel).
+  c->writeCursor = c->realTimeCursor;
+  if (channels == 2 && c->next) c->next->writeCursor = c->next->realTimeCursor;
   return 0;
 }
 
@@ -1121,6 +1125,7 @@ int32_t AudioEngine::Stop() {
     playState_ = 0;
     WaitJobsIdle(5000);
     RecordFlush(true);
+    BounceFlush(true);
   }
   return 0;
 }
