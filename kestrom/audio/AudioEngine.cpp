@@ -550,10 +550,9 @@ int32_t AudioEngine::AttachOutputFile(int32_t output, const RecordTarget* target
   if (!c->bounceBuffer) return kNoMemory;
   c->target = *target;
   c->targetValid = true;
-  // Writing starts at the buffer now playing (a stereo file takes the next
-  // output as its right channel).
+  // The buffer now current counts as written: what it holds was played
+  // before the file came.
   c->writeCursor = c->realTimeCursor;
-  if (channels == 2 && c->next) c->next->writeCursor = c->next->realTimeCursor;
   return 0;
 }
 

@@ -117,7 +117,12 @@ void Field(int y, const char* label, const char* value) {
   DrawStringInColors(kFieldX + 4, y + 1, value, kInk, kField);
 }
 
-int ButtonsY(const BounceRecord& r) { return r.partner >= 0 ? 128 : 100; }
+// The buttons along the bottom of the client area.
+int ButtonsY(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  return client.bottom - kButtonHeight - 6;
+}
 
 int32_t DrawBounceWindow(intptr_t, intptr_t, intptr_t) {
   WindowRec* w = CurrentWindow();
@@ -147,7 +152,7 @@ int32_t DrawBounceWindow(intptr_t, intptr_t, intptr_t) {
       PaintRectInColor(kFieldX + kFieldWidth - 11, kTypeY + 6, 8, 1, kInk);
     }
   }
-  const int y = ButtonsY(*r);
+  const int y = ButtonsY(w->window);
   Button(client.right - 2 * kButtonWidth - 20, y, "Cancel");
   Button(client.right - kButtonWidth - 10, y, "Bounce");
   return 0;
@@ -192,7 +197,7 @@ int32_t ClickBounceWindow(intptr_t xa, intptr_t ya, intptr_t) {
   if (!r || !w) return 0;
   RECT client;
   GetClientRect(w->window, &client);
-  const int by = ButtonsY(*r);
+  const int by = ButtonsY(w->window);
   if (y >= by && y < by + kButtonHeight) {
     if (x >= client.right - kButtonWidth - 10 && x < client.right - 10) {
       if (gEntryField >= 0) EntryDone();

@@ -152,16 +152,11 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
     int32_t bouncing = 0;
     for (AudioChannel* c = lists_[kOutput]; c; c = c->next) {
       c->realTimeCursor = c->realTimeCursor->next;
-      if (c->targetValid && c->bounceBuffer && streaming_.load() > 0) {
-        // The buffer starting now must have been written out.
-        if (c->realTimeCursor == c->writeCursor && p > 0) {
-          PushError(kBounceBufferBusy);
-          return;
-        }
-        ++bouncing;
-      }
+      // The buffer just played is written by the bounce flush; a flush
+      // still pending from the last boundary is an overrun (-10007).
+      if (c->targetValid && c->bounceBuffer) ++bouncing;
     }
-    if (bouncing && p > 0 && !PostJobChecked(kJobBounce)) return;
+    if (bouncing && !PostJobChecked(kJobBounce)) return;
     for (AudioChannel* c = lists_[kBus]; c; c = c->next) c->realTimeCursor = c->realTimeCursor->next;
     if (!stopPending)
       for (AudioChannel* c = lists_[kTrack]; c; c = c->next) c->realTimeCursor = c->realTimeCursor->next;
