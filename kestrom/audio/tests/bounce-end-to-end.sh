@@ -178,11 +178,13 @@ xdo "$frame" keydown shift mousemove $((l3 + 5 * bar / 2)) "$y2" click 1 keyup s
 settle "$frame"
 xdo "$frame" key alt+u
 wait_until 5 menu_shown || fail "the Functions menu did not open"
-xdo "$frame" key End Return
+xdo "$frame" key Up
+settle "$frame"
+xdo "$frame" key Return
 question=$(second_window "$frame")
 [[ -n "$question" ]] || fail "Digital Mixdown asked nothing"
 look question || fail "no screenshot"
-xkey "$question" m
+xkey "$question" Return
 mixed() { ls "$work"/sources/"Falling mixed.wav" >/dev/null 2>&1; }
 wait_until 20 mixed || fail "the mixdown made no file beside the sources: $(ls "$work/sources")"
 await "the two regions did not become one object on track 1" \
