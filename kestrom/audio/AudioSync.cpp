@@ -4,9 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/kernel/Time.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngine.h"
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/AudioTransport.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/song/SongBlock.h"
 
 namespace {
 
@@ -75,7 +84,61 @@ void Recognized(int32_t rate) {
   Apply(rate);
 }
 
+// The program's side: the engine song, its clock and the first running
+// native device.
+AudioEngine* RunningEngine() {
+  const int kind = FirstActiveKind();
+  const AudioDevice* d = kind >= 0 ? GetAudioDevice(kind) : nullptr;
+  return d && (RunningDeviceMask() & d->bit) && IsNativeDeviceKind(kind) ? d->driver : nullptr;
+}
+uint32_t ProgramClock() { return GetTickCount(); }
+bool ProgramActive() {
+  uint8_t* song = CurrentSong();
+  return song && song[EngineSongField::PlayFlag] && !song[EngineSongField::SyncSource] && RunningEngine();
+}
+int32_t ProgramSongSamples() { return SamplesBetweenSong(PlayListOrigin(), SongPlayPosition()); }
+int32_t ProgramAudioSamples() { return GetAudioPosition(FirstActiveKind()) - LatencySamples(); }
+int32_t ProgramBlock() {
+  AudioEngine* e = RunningEngine();
+  return e ? e->Block() : 512;
+}
+bool ProgramPcDevice() { return FirstActiveKind() == 1; }
+int32_t ProgramTempo() {
+  uint8_t* song = CurrentSong();
+  return song ? static_cast<int32_t>(Get32(song + EngineSongField::Tempo)) : 0;
+}
+void ProgramNudge(int32_t samples) {
+  uint8_t* song = CurrentSong();
+  if (!song) return;
+  const int32_t position = SongPlayPosition();
+  Put32(song + EngineSongField::Position, static_cast<uint32_t>(position + PosDeltaForSamplesSong(position, samples)));
+  RebaseEngineClock(song, song[EngineSongField::SyncSource]);
+}
+void ProgramTempoFactor(int32_t factor) {
+  uint8_t* song = CurrentSong();
+  if (!song) return;
+  EngineClock().scale = static_cast<uint32_t>(factor);
+  SetEngineTempo(static_cast<int32_t>(Get32(song + EngineSongField::Tempo)), song);
+}
+void ProgramStop() { TransportStop(0); }
+
 }  // namespace
+
+void InstallAudioSyncServices() {
+  SyncServices& h = gHooks;
+  if (h.clock) return;
+  h.clock = ProgramClock;
+  h.active = ProgramActive;
+  h.songSamples = ProgramSongSamples;
+  h.audioSamples = ProgramAudioSamples;
+  h.block = ProgramBlock;
+  h.pcDevice = ProgramPcDevice;
+  h.tempo = ProgramTempo;
+  h.nudgeSong = ProgramNudge;
+  h.applyTempoFactor = ProgramTempoFactor;
+  h.stopTransport = ProgramStop;
+  h.nominalRate = AudioSampleRate() > 0 ? AudioSampleRate() : 44100;
+}
 
 SyncServices& SyncHooks() { return gHooks; }
 SyncState& AudioSyncState() { return gSync; }

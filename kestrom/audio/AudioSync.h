@@ -52,6 +52,8 @@ struct SyncServices {
   uint8_t options = 0;  // 0x20 MIDI for audio instruments, 0x80 measure only
 };
 SyncServices& SyncHooks();
+// The program's services (once).
+void InstallAudioSyncServices();
 SyncState& AudioSyncState();
 int& SyncAlertBudget();
 
