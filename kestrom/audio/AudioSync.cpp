@@ -89,7 +89,8 @@ void Recognized(int32_t rate) {
 AudioEngine* RunningEngine() {
   const int kind = FirstActiveKind();
   const AudioDevice* d = kind >= 0 ? GetAudioDevice(kind) : nullptr;
-  return d && (RunningDeviceMask() & d->bit) && IsNativeDeviceKind(kind) ? d->driver : nullptr;
+  // Only a device that streams gives a sample position the song can follow.
+  return d && (StreamingDeviceMask() & d->bit) && IsNativeDeviceKind(kind) ? d->driver : nullptr;
 }
 uint32_t ProgramClock() { return GetTickCount(); }
 bool ProgramActive() {

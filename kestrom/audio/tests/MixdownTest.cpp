@@ -43,6 +43,7 @@ TEST(MixTrackBlockTest, VolumeAndPanGiveTheLeftAndRightGains) {
       {127, 90, 1000, 0, 1000},      // hard right: nothing on the left
       {96, 90, 1000, 500, 1000},     // (128 - 96) / 64 on the left
       {32, 90, 1000, 1000, 500},     // 32 / 64 on the right
+      {65, 90, 1000, 984, 1000},     // just right of centre the left falls
       {64, 45, 1000, 250, 250},      // half the volume, a quarter of the gain
       {64, 127, 1000, 1991, 1991},   // 16129 / 8100, rounded down
       {64, 45, 3, 1, 1},             // 0.75 rounds up
@@ -64,6 +65,14 @@ TEST(MixTrackBlockTest, VolumeAndPanGiveTheLeftAndRightGains) {
     MixTrackBlock(&mono, nullptr, &c.sample, 1, c.pan, c.volume, MixOutput::Mono);
     EXPECT_EQ(mono, c.left);
   }
+  // Frames follow each other: interleaved sums two slots a frame apart.
+  const int16_t three[3] = {100, 200, 300};
+  int32_t sums[6] = {}, left[3] = {}, right[3] = {};
+  MixTrackBlock(sums, nullptr, three, 3, 96, 90, MixOutput::Interleaved);
+  EXPECT_EQ(std::vector<int32_t>(sums, sums + 6), (std::vector<int32_t>{50, 100, 100, 200, 150, 300}));
+  MixTrackBlock(left, right, three, 3, 96, 90, MixOutput::Split);
+  EXPECT_EQ(std::vector<int32_t>(left, left + 3), (std::vector<int32_t>{50, 100, 150}));
+  EXPECT_EQ(std::vector<int32_t>(right, right + 3), (std::vector<int32_t>{100, 200, 300}));
 }
 
 TEST(MixTrackBlockTest, ASumOverFullScaleIsScaledToExactlyFullScaleElseLimited) {
@@ -72,6 +81,15 @@ TEST(MixTrackBlockTest, ASumOverFullScaleIsScaledToExactlyFullScaleElseLimited) 
   ScanPeaks(sums.data(), static_cast<int32_t>(sums.size()), 2, peak);
   EXPECT_EQ(peak[0], 60001);  // even slots: the left sums
   EXPECT_EQ(peak[1], 45000);
+  // Only the given count is scanned.
+  const int32_t longer[6] = {10, -20, 30, -40, 99999, 99999};
+  int32_t part[2] = {0, 0};
+  ScanPeaks(longer, 4, 2, part);
+  EXPECT_EQ(part[0], 30);
+  EXPECT_EQ(part[1], 40);
+  int32_t mono[2] = {0, 0};
+  ScanPeaks(longer, 4, 1, mono);
+  EXPECT_EQ(mono[0], 40);
   const int32_t top = std::max(peak[0], peak[1]);
   ScaleOrClip(sums.data(), static_cast<int32_t>(sums.size()), top);
   EXPECT_EQ(sums, (std::vector<int32_t>{32766, -16383, 1, 24575, -32767, 0}));
