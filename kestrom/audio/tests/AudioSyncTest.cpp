@@ -66,6 +66,45 @@ TEST(RateControlTest, TheLoopFollowsTheFilteredDriftWithinItsLimits) {
   EXPECT_EQ(RateControlStep(0, -100, &u, 0), 35000);
 }
 
+TEST(RateControlTest, EachStepFiltersTheDriftCountsItsTrendAndSmoothsSmallChanges) {
+  const struct {
+    const char* what;
+    int32_t output, filtered, length, trend;
+    int32_t drift;
+    double ratio;
+    int32_t newOutput, newFiltered, newLength, newTrend;
+  } cases[] = {
+      // (60 + 9 x 20) / 10 = 24, correction 6, smoothed (50006 + 3 x 50000) / 4.
+      {"filtered and smoothed", 50000, 20, 40, 0, 60, 0, 50001, 24, 10, 1},
+      // A big change from the last output is taken whole.
+      {"a ratio moves the base", 50000, 0, 40, 0, 0, 1.01, 50500, 0, 40, 0},
+      {"100 away is not smoothed", 49900, 0, 40, 0, 0, 0, 50000, 0, 40, 0},
+      {"99 away is smoothed, 8 at most", 49901, 0, 40, 0, 0, 0, 49909, 0, 40, 0},
+      // No drift leaves the trend; a change of direction starts it again.
+      {"no drift", 50000, 0, 40, 3, 0, 0, 50000, 0, 40, 3},
+      {"one sample on", 50000, 0, 40, 0, 1, 0, 50000, 0, 40, 1},
+      {"one sample back", 50000, 0, 40, 4, -1, 0, 50000, 0, 40, -1},
+      {"further back", 50000, 0, 40, -4, -1, 0, 50000, 0, 40, -5},
+      // A long trend of large drifts shortens the averaging.
+      // (corrections of 1, 0 and 3 smoothed away: (50003 + 3 x 50000) / 4).
+      {"above 30 by 10", 50000, 0, 31, 6, 90, 0, 50000, 4, 21, 7},
+      {"at 30 by 2", 50000, 0, 30, 6, 90, 0, 50000, 3, 28, 7},
+      {"never below 6", 50000, 0, 7, 6, 90, 0, 50000, 15, 6, 7},
+  };
+  for (const auto& c : cases) {
+    RateControl r;
+    InitRateControl(&r, 50000);
+    r.output = c.output;
+    r.filtered = c.filtered;
+    r.length = c.length;
+    r.trend = c.trend;
+    EXPECT_EQ(RateControlStep(0, c.drift, &r, c.ratio), c.newOutput) << c.what;
+    EXPECT_EQ(r.filtered, c.newFiltered) << c.what;
+    EXPECT_EQ(r.length, c.newLength) << c.what;
+    EXPECT_EQ(r.trend, c.newTrend) << c.what;
+  }
+}
+
 // The simulated clocks: the audio runs at `audioRate`, the song at 44100.
 uint32_t gNow = 0;
 int32_t gAudioRate = 44100;

@@ -154,6 +154,8 @@ TEST_F(BounceMakeFilesTest, TheProposedNameReplacesAnEarlierBounceWithoutAQuesti
   r.startPosition = SongStart() + 2 * 3840 * 256 + 960 * 256;
   EXPECT_EQ(BounceProposedName("Out 1-2", r.startPosition, SongStart()), "Out 1-2 (3 2 1 1)");
   EXPECT_EQ(BounceProposedName("Out 1-2", SongStart(), SongStart()), "Out 1-2");
+  EXPECT_EQ(BounceProposedName("Out 1-2", SongStart() + 11 * 3840 * 256, SongStart()), "Out 1-2 (12 1 1 1)");
+  EXPECT_EQ(BounceProposedName("Out: 3/4", SongStart() + 11 * 3840 * 256, SongStart()), "Out_ 3_4 (12 1 1 1)");
   std::ofstream(gFolder + "/Out 1-2 (3 2 1 1).wav") << "an earlier bounce";
   std::ofstream(gFolder + "/Mine.wav") << "the user's file";
   Alerts();
