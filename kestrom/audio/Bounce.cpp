@@ -495,7 +495,11 @@ void BounceIdle() {
   if (!r || !r->running) return;
   const int progress = BounceProgress(*r);
   if (progress > 0) {
-    Redraw();
+    // Only the bar changes while the bounce runs.
+    if (WindowRec* w = FindProgramWindowOfClass(kBounceWindowClass)) {
+      RECT bar{0, kInfoY - 2, kBounceWindowWidth, kInfoY + 16};
+      InvalidateRect(w->window, &bar, FALSE);
+    }
     return;
   }
   if (progress < 0) {
