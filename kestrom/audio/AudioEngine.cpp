@@ -550,6 +550,9 @@ int32_t AudioEngine::AttachOutputFile(int32_t output, const RecordTarget* target
   if (!c->bounceBuffer) return kNoMemory;
   c->target = *target;
   c->targetValid = true;
+  // The buffer now current counts as written: what it holds was played
+  // before the file came.
+  c->writeCursor = c->realTimeCursor;
   return 0;
 }
 
@@ -1121,6 +1124,7 @@ int32_t AudioEngine::Stop() {
     playState_ = 0;
     WaitJobsIdle(5000);
     RecordFlush(true);
+    BounceFlush(true);
   }
   return 0;
 }

@@ -588,7 +588,10 @@ class AudioEngine : public AudioDriverInterface {
   void ClearForMix(AudioChannel* channel, int32_t start);
   void MixChannel(AudioChannel* channel, AudioBuffer* buffer, int32_t offset, int32_t length, bool realTime);
   void RecordFlush(bool final);
-  int32_t IssueWrite(AudioChannel* input, AudioBuffer* buffer, bool final);
+  // Writes the played buffers of outputs with a bounce file (all of them,
+  // the one being filled too, when final).
+  void BounceFlush(bool final);
+  int32_t IssueWrite(AudioChannel* input, AudioBuffer* buffer, bool final, uint8_t* encoded = nullptr);
   static void JobBlockMix(void* engine);
   static void JobDiskSchedule(void* engine);
   static void JobRecordFlush(void* engine);

@@ -5,7 +5,9 @@
 
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioSync.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audio/AudioRecording.h"
@@ -75,6 +77,7 @@ int StartAudioAtPosition(int32_t position, int mode) {
     gPendingPosition = -1;
   }
   StopAudioStreaming();
+  ResetAudioSync();
   if (mode == 0) {
     StopAudioDevices();
     FollowExternalRate(ExternalSync());
@@ -267,5 +270,11 @@ int32_t AudioPeriodicStep(int) {
   if (SongPlays()) ServeStartLater(SongPlayPosition());
   ServeRestart();
   PollAudioDevices(TickCount());
+  // The song follows the audio clock while both run.
+  if (SongPlays()) {
+    InstallAudioSyncServices();
+    SyncHooks().nominalRate = AudioSampleRate() > 0 ? AudioSampleRate() : 44100;
+    AudioMidiSync();
+  }
   return 0;
 }

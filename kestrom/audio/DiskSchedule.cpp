@@ -387,7 +387,7 @@ void AudioEngine::DiskSchedule() {
 
 // ---- Recording ----
 
-int32_t AudioEngine::IssueWrite(AudioChannel* input, AudioBuffer* b, bool final) {
+int32_t AudioEngine::IssueWrite(AudioChannel* input, AudioBuffer* b, bool final, uint8_t* encodedData) {
   StreamFile* file = input->target.file;
   if (b->requests) {
     if (b->requests->status.load() == 1) {
@@ -409,7 +409,8 @@ int32_t AudioEngine::IssueWrite(AudioChannel* input, AudioBuffer* b, bool final)
   DiskRequest* q = TakeRequest();
   if (!q) return kPlaylistTooDense;
   const int32_t frameBytes = FrameBytes(file);
-  uint8_t* encoded = file->conversion ? file->conversion : reinterpret_cast<uint8_t*>(b->samples);
+  uint8_t* encoded = encodedData ? encodedData
+                              : file->conversion ? file->conversion : reinterpret_cast<uint8_t*>(b->samples);
   q->file = file->handle;
   q->data = encoded + static_cast<size_t>(from - s) * frameBytes;
   q->count = (to - from) * frameBytes;
@@ -425,6 +426,41 @@ int32_t AudioEngine::IssueWrite(AudioChannel* input, AudioBuffer* b, bool final)
   }
   QueueRequest(q, kDiskWrite);
   return 0;
+}
+
+void AudioEngine::BounceFlush(bool final) {
+  auto before = [](AudioBuffer* b) {
+    AudioBuffer* p = b;
+    while (p->next != b) p = p->next;
+    return p;
+  };
+  for (AudioChannel* c = lists_[kOutput]; c; c = c->next) {
+    StreamFile* file = c->target.file;
+    if (!c->targetValid || !c->bounceBuffer || !file || !file->write) continue;
+    AudioChannel* right = file->channels == 2 ? c->next : nullptr;
+    auto write = [&](AudioBuffer* b, AudioBuffer* rb) {
+      if (b->length <= 0) return;
+      // A silent buffer holds no samples worth keeping.
+      if (!b->content) std::memset(b->samples, 0, static_cast<size_t>(b->length) * sizeof(float));
+      if (rb && !rb->content) std::memset(rb->samples, 0, static_cast<size_t>(b->length) * sizeof(float));
+      file->conversionStart = b->start;
+      file->encoder(c->bounceBuffer, b->samples, b->length, rb ? rb->samples : nullptr);
+      // The bounce buffer is the output's only one: each write completes
+      // before the next buffer is encoded into it.
+      if (const int32_t error = IssueWrite(c, b, true, c->bounceBuffer)) PushError(error);
+    };
+    // The buffer played before the current one, unless written already
+    // (the write cursor marks the last one written).
+    AudioBuffer* played = before(c->realTimeCursor);
+    if (played != c->writeCursor) {
+      write(played, right ? before(right->realTimeCursor) : nullptr);
+      c->writeCursor = played;
+    }
+    if (final && c->realTimeCursor != c->writeCursor) {
+      write(c->realTimeCursor, right ? right->realTimeCursor : nullptr);
+      c->writeCursor = c->realTimeCursor;
+    }
+  }
 }
 
 void AudioEngine::RecordFlush(bool final) {

@@ -101,6 +101,7 @@ void AudioEngine::JobRecordFlush(void* user) {
 
 void AudioEngine::JobBounceFlush(void* user) {
   auto* e = static_cast<AudioEngine*>(user);
+  e->BounceFlush(false);
   e->jobPending_[kJobBounce].store(false);
 }
 
@@ -148,7 +149,14 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
 
   // 2. Cursors at a disk-block boundary.
   if (o == 0) {
-    for (AudioChannel* c = lists_[kOutput]; c; c = c->next) c->realTimeCursor = c->realTimeCursor->next;
+    int32_t bouncing = 0;
+    for (AudioChannel* c = lists_[kOutput]; c; c = c->next) {
+      c->realTimeCursor = c->realTimeCursor->next;
+      // The buffer just played is written by the bounce flush; a flush
+      // still pending from the last boundary is an overrun (-10007).
+      if (c->targetValid && c->bounceBuffer) ++bouncing;
+    }
+    if (bouncing && !PostJobChecked(kJobBounce)) return;
     for (AudioChannel* c = lists_[kBus]; c; c = c->next) c->realTimeCursor = c->realTimeCursor->next;
     if (!stopPending)
       for (AudioChannel* c = lists_[kTrack]; c; c = c->next) c->realTimeCursor = c->realTimeCursor->next;

@@ -11,6 +11,8 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/Mixdown.h"
+#include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/BarRuler.h"
@@ -326,17 +328,32 @@ int ClearSongLevel() {
 int MergeObjects(int32_t folder, bool noUndo, bool perTrack) {
   uint8_t* list = ListOfSeq(folder);
   if (!list) return 0;
-  // Audio regions: those not on an audio track or muted are deselected; the
-  // digital mixdown of the rest is the audio files' (not kept yet), so the
-  // selected regions are deselected.
+  // Audio regions: those not on an audio track or muted are deselected; two
+  // or more left are mixed into one new file. A mixdown that fails or is
+  // cancelled deselects them all.
   bool regionsDeselected = false;
+  int regions = 0;
   for (uint8_t* e = FirstHead(list); e; e = NextEvent(e))
     if (e[0] == kStatusRegionLaunch && IsSelected(e)) {
-      e[5] &= 0x7F;
-      regionsDeselected = true;
+      if (e[4] != 0 || !IsAudioTrack(folder, -static_cast<int16_t>(Get16(e + 14)))) {
+        e[5] &= 0x7F;
+        regionsDeselected = true;
+      } else {
+        ++regions;
+      }
     }
   if (regionsDeselected) PostForFolder(1075, folder);
-  if (!noUndo && UndoLaunches(folder) != 0) return 0;
+  bool mixed = false;
+  if (regions >= 2) mixed = DigitalMixdown(folder, regions, !noUndo) > 0;
+  // The result stays selected when it is all that was merged; otherwise the
+  // regions leave the merge of the other objects.
+  int launches = 0;
+  for (uint8_t* e = FirstHead(ListOfSeq(folder)); e; e = NextEvent(e))
+    launches += e[0] == kStatusLaunch && IsSelected(e) ? 1 : 0;
+  if (mixed && launches == 0) return 1;
+  for (uint8_t* e = FirstHead(ListOfSeq(folder)); e; e = NextEvent(e))
+    if (e[0] == kStatusRegionLaunch) e[5] &= 0x7F;
+  if (!noUndo && !mixed && UndoLaunches(folder) != 0) return 0;
   auto selectedCount = [&] {
     int n = 0;
     for (uint8_t* e = FirstHead(ListOfSeq(folder)); e; e = NextEvent(e))

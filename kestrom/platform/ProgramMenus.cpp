@@ -18,6 +18,7 @@
 #include "kestrom/editors/RepeatObjects.h"
 #include "kestrom/editors/SyncWindow.h"
 #include "kestrom/editors/TimeMachine.h"
+#include "kestrom/audio/Bounce.h"
 #include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/editors/TransportWindow.h"
 #include "kestrom/editors/ViewCommands.h"
@@ -164,6 +165,7 @@ void MakeGlobalMenus() {
       Item(" Time &Machine...||Tempo, length and transposition of audio", TimeMachineCommand),
       Item(" Set Audio Record Path ... ||Where recordings go and how their files are named",
            RecordPathWindowCommand),
+      Item(" Bounce...||Records what the first output pair plays into a file", BounceCommand),
       Title(" Sample Rate", {
           Item(" 44100", AudioSampleRateCommand, 1, true),
           Item(" 48000", AudioSampleRateCommand, 2, true),

@@ -1,6 +1,7 @@
 #include "kestrom/shell/KeyCommands.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/editors/ArrangeFunctions.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/editors/HyperWindow.h"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ std::vector<KeyCommandCategory> BuildCategories() {
       {82, "\xB7Select previous Object|LEFT", StepObjectCommand, 0x100 | 0},
       {83, "\xB7Select next Object|RIGHT", StepObjectCommand, 0x100 | 1},
       {584, "Move Selected Objects to track", MoveToTrackCommand, 0x100},
+      {583, "Start external Sample Editor", OpenInExternalEditor, 0x100},
       {101, "@nsNormalize", NormalizeCommand, 0x100},
   };
   for (const KeyCommand& k : arrange) c[3].commands.push_back(k);

@@ -1,0 +1,163 @@
+#include "kestrom/editors/ExternalSampleEditor.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "host/kernel/Profile.h"
+#include "host/user/Atoms.h"
+#include "host/user/Window.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EditorView.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/platform/SampleEditorLink.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongBlock.h"
+
+extern char** environ;
+
+namespace RF = RegionField;
+
+namespace {
+
+ATOM gPathAtom = 0;
+int32_t gLastFile = -1;
+
+int SpawnProgram(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments[0].empty()) return EINVAL;
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  // The program is run directly: its path and arguments reach it unchanged.
+  const int e = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  // Its end is collected so that it leaves no zombie behind.
+  if (e == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return e;
+}
+
+bool NamesAudioEditor(const std::string& path) {
+  return path.find("Trelvo") != std::string::npos || path.find("trelvo") != std::string::npos;
+}
+
+// The profile's editor, asked for when none is set: empty when declined.
+std::string EditorPathOrAsk(int* answer) {
+  std::string path = ExternalEditorPath();
+  *answer = 1;
+  if (!path.empty()) return path;
+  *answer = AlertBox(1, "[1][There is no external sample editor defined. Please choose the executable file.][Cancel|OK]");
+  if (*answer != 2) return "";
+  StandardFileReply reply{};
+  // Programs carry no extension here: every file is offered.
+  static const FileTypeList kPrograms{"Executables\0*\0\0", 0, 1};
+  StandardGetFile(&reply, &kPrograms, nullptr);
+  if (!reply.chosen) {
+    *answer = 0;
+    return "";
+  }
+  char full[kEditorPathChars + 1] = {};
+  FSpGetPath(&reply.file, full);
+  SetExternalEditorPath(full);
+  return ExternalEditorPath();
+}
+
+}  // namespace
+
+int (*gStartProgram)(const std::vector<std::string>& arguments) = SpawnProgram;
+
+int32_t& LastEditorFile() { return gLastFile; }
+
+std::string ExternalEditorPath() {
+  char path[kEditorPathChars + 1] = {};
+  GetProfileString(kEditorProfileSection, kEditorProfileKey, "", path, sizeof path);
+  return path;
+}
+
+void SetExternalEditorPath(const std::string& path) {
+  WriteProfileString(kEditorProfileSection, kEditorProfileKey, path.substr(0, kEditorPathChars).c_str());
+}
+
+std::vector<std::string> EditorArguments(const std::string& editor, const std::string& file, int32_t start,
+                                         int32_t length) {
+  std::vector<std::string> arguments{editor};
+  if (file.empty()) return arguments;
+  arguments.push_back(file);
+  if (length >= 0 && !NamesAudioEditor(editor))
+    arguments.push_back("/REGION:" + std::to_string(start) + "," + std::to_string(length));
+  return arguments;
+}
+
+int StartProgram(const std::vector<std::string>& arguments) { return gStartProgram(arguments); }
+
+int SendPathAtom(const std::string& path, bool wholeFile) {
+  if (gPathAtom) GlobalDeleteAtom(gPathAtom);
+  gPathAtom = GlobalAddAtom(path.c_str());
+  if (!gPathAtom) return 0;
+  SendToLinkPeers(wholeFile ? kEditorWholeFileCode : kEditorFileCode, gPathAtom);
+  return 1;
+}
+
+int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile) {
+  int answer = 0;
+  const std::string editor = EditorPathOrAsk(&answer);
+  if (editor.empty()) return answer == 2 ? 0 : answer;
+  if (!record) {
+    gLastFile = -1;
+    return StartProgram({editor}) == 0 ? 33 : 0;
+  }
+  FileSpec spec{};
+  AudioFileSpecOf(&spec, record);
+  char file[kEditorPathChars + 1] = {};
+  FSpGetPath(&spec, file);
+  const int32_t number = FindAudioFileNumber(record);
+  const uint8_t* g = region >= 0 && region < AF32(record, AudioFileField::Count) ? RegionOf(record, region) : nullptr;
+  const int32_t start = g ? AF32(g, RF::Start) : 0, length = g ? AF32(g, RF::Length) : -1;
+  HWND linked = PrimaryLinkPeer();
+  if (!linked) {
+    StartProgram(EditorArguments(editor, file, start, length));
+    InitExtEditorMessages();
+    linked = PrimaryLinkPeer();
+    if (!linked) {
+      gLastFile = number;
+      return number;
+    }
+  }
+  if (g) {
+    SetWindowPos(linked, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (wholeFile) {
+      SendPathAtom(file, true);
+    } else if (SendPathAtom(file, false)) {
+      SendToLinkPeers(kEditorRegionStartCode, start);
+      SendToLinkPeers(kEditorRegionLengthCode, length);
+    }
+  }
+  gLastFile = number;
+  return number;
+}
+
+int OpenInExternalEditor(int flags) {
+  // The first selected audio region of the arrange (or event list) whose
+  // file is there.
+  uint8_t* record = nullptr;
+  int32_t region = -1;
+  if (EditorView* v = CommandView()) {
+    const int32_t folder = v->classWord == kArrangeClassWord ? ArrangeFolder(v) : v->sequence;
+    uint8_t* seq = GetSeq(folder);
+    for (uint8_t* e = seq ? FirstHead(ObjectEvents(seq)) : nullptr; e && !IsEndCell(e); e = NextEvent(e)) {
+      if (e[0] != kStatusRegionLaunch || !IsSelected(e)) continue;
+      uint8_t* r = GetAudioFile(Get16(e + 12));
+      if (!r || !r[AudioFileField::Found]) continue;
+      record = r;
+      region = Get16(e + 22);
+      break;
+    }
+  }
+  if (flags & 0x100) return record ? 1 : 0;
+  OpenExternalSampleEditor(record, region, false);
+  return 0;
+}
