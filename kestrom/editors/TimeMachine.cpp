@@ -168,10 +168,8 @@ void Redraw(WindowRec* window) {
   UpdateWindow(window->window);
 }
 
-int32_t ConvertInAudioWindow(WindowClassRec*) {
-  // The conversion job belongs to the sample editor, which has none yet:
-  // nothing is converted.
-  return 0;
+int32_t ConvertInAudioWindow(WindowClassRec* view) {
+  return gConvertInSampleEditor ? gConvertInSampleEditor(view) : 0;
 }
 
 int32_t ClickTimeMachine(WindowRec* window, int x, int y) {
@@ -213,6 +211,9 @@ int32_t ClickTimeMachine(WindowRec* window, int x, int y) {
 }  // namespace
 
 TimeMachineRec& TimeMachine() { return gRec; }
+int32_t& TimeMachineSourceRate() { return gSourceRate; }
+int32_t& TimeMachineDestinationRate() { return gDestinationRate; }
+int32_t (*gConvertInSampleEditor)(WindowClassRec* view) = nullptr;
 int& ClassicNoticeCounter() { return gNoticeCounter; }
 
 int32_t RoundMulDiv(int32_t a, int32_t b, int32_t c) {

@@ -361,6 +361,7 @@ void MakeGlobalMenus() {
       }),
       Title(" F&unctions ", {
           Item(" Normalize", SampleEditorItem, 10),
+          Item(" Change Gain...", SampleEditorItem, 11),
           Item(" Fade In", SampleEditorItem, 12),
           Item(" Fade Out", SampleEditorItem, 13),
           Item(" Silence", SampleEditorItem, 14),
@@ -368,6 +369,8 @@ void MakeGlobalMenus() {
           Item(" Reverse", SampleEditorItem, 16),
           Item(" Trim", SampleEditorItem, 17),
           Item(" Remove DC Offset", SampleEditorItem, 18),
+          Separator(),
+          Item(" Sample Rate Convert...", SampleEditorItem, 19),
       }),
   });
   gTempoList = Bar({

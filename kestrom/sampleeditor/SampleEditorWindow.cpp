@@ -6,19 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/sampleeditor/ChangeGainWindow.h"
 #include "kestrom/sampleeditor/ChannelFiles.h"
 #include "kestrom/sampleeditor/SampleEdits.h"
+#include "kestrom/sampleeditor/SampleFormats.h"
 #include "kestrom/sampleeditor/TimeConversion.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -39,6 +46,7 @@ struct Editor {
   int waveHeight = 0;  // H
   int32_t scroll = 0;  // first visible column
   WindowRec* window = nullptr;
+  WindowClassRec* view = nullptr;
 };
 Editor gEditor;
 
@@ -54,6 +62,55 @@ SampleEditorState* Refresh() {
 
 void RedrawWindow(SampleEditorState*, int32_t) {
   if (gEditor.window && gEditor.window->window) InvalidateRect(gEditor.window->window, nullptr, FALSE);
+}
+
+// Samples were written: the audio engine picks up the file's regions again
+// (lengths and data), the other windows hear of it.
+void EditedFileChanged(SampleEditorState*, uint8_t* file) {
+  if (!file) return;
+  const int32_t id = FindAudioFileNumber(file);
+  if (id < 0) return;
+  for (int32_t r = 0; r < AF32(file, AF::Count); ++r) RegionChanged(id, r);
+  if (uint8_t* partner = GetLinkedPartner(file)) {
+    const int32_t other = FindAudioFileNumber(partner);
+    for (int32_t r = 0; other >= 0 && r < AF32(partner, AF::Count); ++r) RegionChanged(other, r);
+  }
+  updates::PostUpdateMessage(1032, gEditor.view, id, -1, nullptr, nullptr, 0);
+}
+
+std::string EditedFileName(const uint8_t* file) {
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, file + AF::Name, kAudioFileNameChars);
+  return name;
+}
+
+// Functions > Change Gain...: the peak of the selection is searched, then the
+// window opens at the mouse; it asks back with update 1061 to apply.
+int32_t ChangeGainWindow(SampleEditorState* s) {
+  if (!ConfirmSampleFunction(nullptr, s->selEnd - s->selStart, false)) return -1;
+  int32_t peak = -1;
+  SearchPeak(&peak);
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  const std::string name = EditedFileName(s->file);
+  return OpenChangeGainWindow(gEditor.view, gEditor.fileId, name.c_str(), peak,
+                              FullScaleOfDepth(FileDepth(s->file)) >> 8, at.x, at.y)
+             ? 1
+             : -1;
+}
+
+// Functions > Sample Rate Convert...: the time and pitch window, given the
+// selection's length and the file's rate.
+int32_t OpenRateConversion(SampleEditorState* s) {
+  TimeMachineRec& r = TimeMachine();
+  if (s->selEnd > s->selStart) {
+    r.origLength = s->selEnd - s->selStart;
+    r.valid = 1;
+  }
+  TimeMachineSourceRate() = AF32(s->file, AF::Rate);
+  TimeMachineDestinationRate() = kTimeMachineRate;
+  OpenTimeMachine(0);
+  return 1;
 }
 
 // Opens the file for reading and writing (else for reading, marked locked).
@@ -244,6 +301,30 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   return 1;
 }
 
+// The update messages handed to the windows: the Change Gain window's request
+// to apply its gain to this view's file, files changed by others.
+void HandleUpdates(WindowClassRec* view) {
+  int count = 0;
+  const updates::UpdateMessage* m = updates::DispatchedMessages(&count);
+  bool redraw = false;
+  for (int i = 0; i < count && m; ++i) {
+    const int code = m[i].code & ~0x40;
+    if (code == 1061 && m[i].target == view && m[i].number == gEditor.fileId) {
+      if (m[i].extra == kApplyGainArgument && Refresh()) ApplyChangeGain(ChangeGainValue());
+      redraw = true;
+    } else if ((code == 1032 || code == 1070) && m[i].target != view &&
+               (m[i].number == gEditor.fileId || m[i].number == -1)) {
+      if (SampleEditorState* s = Refresh()) {
+        const int32_t frames = FramesOf(s->file);
+        s->selEnd = std::min(s->selEnd, frames);
+        s->selStart = std::min(s->selStart, s->selEnd);
+      }
+      redraw = true;
+    }
+  }
+  if (redraw) RedrawWindow(nullptr, 0);
+}
+
 int OpenEditorOn(int32_t id, int32_t region) {
   uint8_t* file = GetAudioFile(id);
   if (!file) return 0;
@@ -260,6 +341,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     gEditor.state.selEnd = std::min(AF32(r, RF::Start) + AF32(r, RF::Length), FramesOf(file));
   }
   gEditor.state.redraw = RedrawWindow;
+  gEditor.state.fileChanged = EditedFileChanged;
   gEditor.zoom = ZoomToFit(std::max(gEditor.state.selEnd - gEditor.state.selStart, 1), 600 - kLeftColumn);
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
   gEditor.scroll = std::max(ColumnOfSample(gEditor.state.selStart, spp) - 20, 0);
@@ -310,7 +392,7 @@ int32_t SampleEditorCommand(int number) {
       case 2: case 3: case 5: return selection;
       case 4: return s && CurrentClipboardRef() != 0;
       case 6: return s != nullptr;
-      case 17: case 18: return s != nullptr;
+      case 18: case 19: return s != nullptr;
       default: return selection;
     }
   }
@@ -324,13 +406,15 @@ int32_t SampleEditorCommand(int number) {
     case 5: r = SampleClear(); break;
     case 6: s->selStart = 0; s->selEnd = FramesOf(s->file); break;
     case 10: r = NormalizeSelection(); break;
-        case 12: r = FadeInSelection(); break;
+    case 11: r = ChangeGainWindow(s); break;
+    case 12: r = FadeInSelection(); break;
     case 13: r = FadeOutSelection(); break;
     case 14: r = SilenceSelection(); break;
     case 15: r = InvertSelection(); break;
     case 16: r = ReverseSelection(); break;
     case 17: r = TrimSelection(); break;
     case 18: r = AnalyseDcOffset(); break;
+    case 19: r = OpenRateConversion(s); break;
     default: break;
   }
   RedrawWindow(nullptr, 0);
@@ -342,10 +426,17 @@ int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* wi
   switch (reason) {
     case kReasonDraw:
       gEditor.window = window;
+      gEditor.view = view;
       DrawEditor(window->window);
+      return 0;
+    case kReasonIdle:
+      gEditor.window = window;
+      gEditor.view = view;
+      HandleUpdates(view);
       return 0;
     case kReasonClick:
       gEditor.window = window;
+      gEditor.view = view;
       return ClickEditor(window->window, static_cast<int16_t>(argument & 0xFFFF),
                          static_cast<int16_t>((argument >> 16) & 0xFFFF));
     case kReasonLostView:
@@ -359,6 +450,43 @@ int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* wi
   }
 }
 
+namespace {
+
+// The Edit menu's Undo item names the last edit, as Redo once it was undone.
+void ShowUndoItemText() {
+  SampleEditorState* s = Refresh();
+  const SampleUndoRecord& u = SampleUndo();
+  const bool ours = s && u.type && u.fileRef == FileRefOf(s->file);
+  const bool undone = ours && u.redoState == 1;
+  std::string text = ours ? (undone ? RedoMenuText() : UndoMenuText()) : "";
+  if (text.empty() || text[0] == '\t') text = std::string(undone ? "&Redo" : "&Undo") + "\tCtrl+Z";
+  for (const auto& [id, item] : BarMenuItems())
+    if (item->text.rfind(" &Undo|", 0) == 0 && item->number == 1) SetMenuItemTextById(id, text.c_str());
+}
+
+int FrontViewId() {
+  WindowClassRec* v = FrontView();
+  return v && v->classWord == kSampleEditorClassWord ? kSampleEditorView : 0;
+}
+
+// "Convert" of the time and pitch window: its settings over the selection.
+int32_t ConvertFromTimeMachine(WindowClassRec* view) {
+  if (!view || view->classWord != kSampleEditorClassWord) return 0;
+  SampleEditorState* s = Refresh();
+  if (!s || s->selEnd - s->selStart < 1) return 0;
+  TimeMachineRec& r = TimeMachine();
+  r.origLength = s->selEnd - s->selStart;
+  r.valid = 1;
+  ComputeTimeMachine(r, kEditNothing, r.origTempo);
+  SettingsFromTimeMachine(&ConversionSettingsRecord(), r, TimeMachineSourceRate(), TimeMachineDestinationRate());
+  const int32_t result = ConvertSelection();
+  Refresh();
+  RedrawWindow(nullptr, 0);
+  return result;
+}
+
+}  // namespace
+
 // The window opens only on a usable file.
 static bool EditedFileUsable() { return EditedFile() != nullptr; }
 
@@ -367,4 +495,7 @@ void InstallSampleEditor() {
   if (WindowClassRec* c = GetWindowClass(kSampleEditorClassWord)) c->handler = SampleEditorClassHandler;
   gOpenAudioRegion = OpenFromArrange;
   gSampleEditorMenuCommand = SampleEditorCommand;
+  gConvertInSampleEditor = ConvertFromTimeMachine;
+  MenuHooks().currentViewId = FrontViewId;
+  MenuHooks().sampleEditorUndoTexts = ShowUndoItemText;
 }
