@@ -187,7 +187,14 @@ WindowRec* OpenChangeGainWindow(void* view, int32_t file, const char* fileName, 
   gState.peak = peak;
   gState.fullScale = fullScale;
   POINT at{screenX, screenY};
-  if (HWND client = MdiClientWindow()) ScreenToClient(client, &at);
+  if (HWND client = MdiClientWindow()) {
+    ScreenToClient(client, &at);
+    // Whole inside the frame's client area, with room for the window's frame.
+    RECT area;
+    GetClientRect(client, &area);
+    at.x = std::max<LONG>(0, std::min<LONG>(at.x, area.right - kWidth - 12));
+    at.y = std::max<LONG>(0, std::min<LONG>(at.y, area.bottom - kHeight - 32));
+  }
   RECT rect{at.x, at.y, at.x + kWidth, at.y + kHeight};
   MoveRectOntoScreen(&rect);
   const std::string title = std::string("Change Gain...:") + (fileName ? fileName : "");

@@ -6,6 +6,8 @@
 # by a mouse drag across the rows and Functions > Normalize (answered with
 # Process) changes those frames of the file on disk to full scale and no
 # others (read back by sox), Edit > Undo gives the file back byte for byte.
+# Before that, Functions > Change Gain... with -6 dB typed into its window
+# brings the whole region to half level, and Undo takes it back.
 # Usage: sample-editor-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
@@ -104,6 +106,50 @@ xdo "$frame" mousemove $((bl + 20)) "$ry" click --repeat 2 --delay 60 1
 waveform() { shot editor && read -r gl gt gr gb gn < <(colour_box editor FF9FFF) && (( gn > 2000 )); }
 wait_until 15 waveform || fail "no sample editor drew the waveform"
 (( gr - gl > 300 )) || fail "the waveform is $((gr - gl)) pixels wide"
+
+# Functions > Change Gain... (its second item) on the selected region: the
+# window opens at the mouse; -6 dB typed into its dB field and OK bring
+# every frame of the file to the model's level (x 0.5012, computed by numpy),
+# Undo gives the bytes back.
+xkey "$frame" alt+u
+xkey "$frame" Down
+xkey "$frame" Return
+# The window is the MDI child with the active caption (the editor's turns
+# grey): its client area starts below that caption.
+gain_window() {
+  shot gain-window && read -r cl _ cr cb cn < <(colour_box gain-window 0A246A) && (( cn > 2000 && cr - cl > 300 ))
+}
+wait_until 10 gain_window || fail "Change Gain... opened no window"
+gx=$cl gy=$((cb + 1))
+# The field opens with its text selected: the typing replaces it (keys, as
+# xdotool would take a typed "-6" for an option).
+xdo "$frame" mousemove $((gx + 280)) $((gy + 14)) click 1
+xkey "$frame" minus 6
+xkey "$frame" Return
+shot gain-typed
+xdo "$frame" mousemove $((gx + 225)) $((gy + 116)) click 1
+frames=$(soxi -s "$work/original.wav")
+at_half() {
+  "$python" "$(dirname "$0")/sample_model.py" gain "$work/original.wav" "$work/tone.wav" 0 "$frames" -4988 |
+    grep -qx ok && "$python" - "$work/tone.wav" "$work/original.wav" <<'PY'
+import sys, subprocess
+import numpy as np
+def raw(path):
+    return np.frombuffer(subprocess.run(['sox', path, '-t', 'raw', '-e', 'signed', '-b', '16', '-L', '-'],
+                                        capture_output=True, check=True).stdout, dtype='<i2').astype(np.float64)
+now, was = raw(sys.argv[1]), raw(sys.argv[2])
+sys.exit(0 if abs(np.sqrt(np.mean(now ** 2) / np.mean(was ** 2)) - 0.5) < 0.005 else 1)
+PY
+}
+wait_until 15 at_half || fail "Change Gain by -6 dB did not bring the region to half level"
+# Gone: the right end of its caption (beside the editor) shows what was below.
+gain_closed() { shot gained && [[ "$(colour_at gained $((cr - 30)) $((cb - 5)))" != 0A246A ]]; }
+wait_until 10 gain_closed || fail "the Change Gain window stayed open"
+xkey "$frame" alt+e
+xkey "$frame" Return
+wait_until 15 cmp -s "$work/tone.wav" "$work/original.wav" || fail "Undo did not take the gain back"
+shot gain-undone
+
 # The file opens whole at 128 frames a pixel: column c of the rows is frame 128 c.
 x1=$((gl + 100)) x2=$((gl + 300)) y=$(( (gt + gb) / 2 ))
 xdo "$frame" mousemove "$x1" "$y" mousedown 1
