@@ -115,10 +115,13 @@ double GainDecibels(int32_t gain) {
 
 int32_t GainOfDecibels(double decibels) {
   const double percent = 100.0 * std::pow(10.0, decibels / 20.0) - 100.0;
-  int32_t g = static_cast<int32_t>(std::lround(percent * 100.0));
+  // In the field's units, cut toward zero (the nudge keeps 90.0 from being
+  // cut to 89.99).
+  const double units = percent * 100.0;
+  int32_t g = static_cast<int32_t>(std::clamp(std::trunc(units + (units < 0 ? -1e-6 : 1e-6)), -1e9, 1e9));
   g = std::clamp(g, kLowestGain, kHighestGain);
-  // The percentage field has coarser steps than the dB field near 0 dB, finer
-  // ones far below: one unit more or less when the shown dB does not match.
+  // Far below 0 dB a unit of the percentage field is a large step in dB: one
+  // unit more or less when the shown dB does not match yet.
   const double wanted = RoundedTenths(decibels);
   if (RoundedTenths(GainDecibels(g)) != wanted) {
     const int32_t step = RoundedTenths(GainDecibels(g)) < wanted ? 1 : -1;

@@ -15,8 +15,10 @@ TEST(ChangeGainWindowTest, PercentageAndDecibelsAreLinked) {
     int32_t gain;  // hundredths of a percent
     const char* percent;
   } cases[] = {
-      {0.0, 0, "0.00"},        {-6.0, -4988, "-49.88"}, {6.0, 9953, "99.53"},
-      {-20.0, -9000, "-90.00"}, {-0.1, -114, "-1.14"},   {3.5, 4962, "49.62"},
+      {0.0, 0, "0.00"},         {-6.0, -4988, "-49.88"},  {6.0, 9952, "99.52"},
+      {-20.0, -9000, "-90.00"}, {-0.1, -114, "-1.14"},    {3.5, 4962, "49.62"},
+      // cut toward zero, then one unit down so that the dB shown matches
+      {-36.3, -9847, "-98.47"}, {-38.2, -9877, "-98.77"}, {-41.0, -9911, "-99.11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decibels);
@@ -31,6 +33,9 @@ TEST(ChangeGainWindowTest, PercentageAndDecibelsAreLinked) {
     EXPECT_EQ(DecibelText(GainDecibels(GainOfDecibels(db))), DecibelText(db)) << db;
   }
   EXPECT_EQ(DecibelText(GainDecibels(-10000)), "-144.0");
+  EXPECT_EQ(DecibelText(1.0), "1.0");
+  EXPECT_EQ(DecibelText(-0.04), "0.0");  // no "-0.0"
+  EXPECT_EQ(GainResultTexts(1, 10000, 0).decibels, "-80.0 dB");
   EXPECT_EQ(GainOfDecibels(-200), -10000);
   EXPECT_EQ(GainOfDecibels(40), 32767);  // the undo record keeps 16 bits
 }
@@ -65,8 +70,8 @@ TEST(ChangeGainWindowTest, TypedValues) {
     int32_t gain;
   } cases[] = {
       {false, "-50", 1, -5000}, {false, "12.34", 1, 1234}, {false, "-250", 1, -10000},
-      {false, "1000", 1, 32767}, {true, "-6", 1, -4988},     {true, "-6.02", 1, -5000},
-      {false, "abc", 0, -5000}, {true, "", 0, -5000},
+      {false, "1000", 1, 32767}, {true, "-6", 1, -4988},     {true, "-6.02", 1, -4999},
+      {false, "abc", 0, -4999}, {true, "", 0, -4999},
   };
   ChangeGainValue() = 0;
   for (const Case& c : cases) {
