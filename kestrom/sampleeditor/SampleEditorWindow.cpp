@@ -12,6 +12,7 @@
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/editors/TimeMachine.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int kLeftColumn = 53;
 constexpr int kHeaderHeight = 58;
+constexpr int kStripHeight = 30;  // the overview strip below the header
 constexpr int kRulerHeight = 24;
 
 struct Editor {
@@ -47,6 +49,7 @@ struct Editor {
   int32_t scroll = 0;  // first visible column
   WindowRec* window = nullptr;
   WindowClassRec* view = nullptr;
+  int32_t shownFrames = 0;  // the file's length when its overview was last brought up to date
 };
 Editor gEditor;
 
@@ -71,6 +74,14 @@ void EditedFileChanged(SampleEditorState*, uint8_t* file) {
   const int32_t id = FindAudioFileNumber(file);
   if (id < 0) return;
   for (int32_t r = 0; r < AF32(file, AF::Count); ++r) RegionChanged(id, r);
+  // The overview follows: the written range, or all of it when the length changed.
+  const int32_t frames = FramesOf(file);
+  const SampleEditorState& s = gEditor.state;
+  if (frames != gEditor.shownFrames || s.selEnd <= s.selStart)
+    RefreshOverviews(id);
+  else
+    UpdateOverviewRange(id, s.selStart, s.selEnd - s.selStart);
+  gEditor.shownFrames = frames;
   if (uint8_t* partner = GetLinkedPartner(file)) {
     const int32_t other = FindAudioFileNumber(partner);
     for (int32_t r = 0; other >= 0 && r < AF32(partner, AF::Count); ++r) RegionChanged(other, r);
@@ -145,7 +156,7 @@ Layout LayoutOf(HWND hwnd, const uint8_t* file) {
   Layout l{};
   l.width = r.right - kLeftColumn;
   l.height = r.bottom;
-  l.rowsTop = kHeaderHeight + kRulerHeight;
+  l.rowsTop = kHeaderHeight + kStripHeight + kRulerHeight;
   l.channels = file && (IsInterleavedStereo(file) || GetLinkedPartner(file)) ? 2 : 1;
   l.rowHeight = std::max((r.bottom - l.rowsTop - 2) / l.channels, 20);
   return l;
@@ -179,7 +190,7 @@ void ColumnExtremes(uint8_t* file, int channel, int32_t firstColumn, int columns
 }
 
 void DrawRuler(const Layout& l, int32_t spp) {
-  const int top = kHeaderHeight;
+  const int top = kHeaderHeight + kStripHeight;
   PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
   PaintRectInColor(kLeftColumn, top + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
   // A label step of at least twice the width of ten characters.
@@ -208,6 +219,58 @@ void DrawRuler(const Layout& l, int32_t spp) {
   }
 }
 
+// The overview strip: the whole file's overview (of both files of a linked
+// pair) in a framed box, the selection's columns inverted, the visible part
+// of the file framed with the XOR pen.
+void DrawOverviewStrip(uint8_t* file, int width, int32_t spp, int visibleColumns) {
+  const int x = 0, y = kHeaderHeight, h = kStripHeight;
+  const int w = std::max(width, 15);
+  PaintRectInColor(x, y, w, h, RGB(0xD4, 0xD0, 0xC8));
+  PaintRectInColor(x + 6, y + 2, w - 12, h - 4, RGB(0xFF, 0xFF, 0xFF));
+  FrameRectOut(x + 6, y + 2, w - 12, h - 4);
+  const int32_t frames = std::max(FramesOf(file), 1);
+  const int pixels = w - 14;
+  const int32_t perPixel = std::max(frames / pixels, 1);
+  Handle ov = AudioFileOverview(file);
+  int32_t size = AF32(file, AF::OverviewSize);
+  std::vector<uint8_t> combined;
+  if (uint8_t* partner = GetLinkedPartner(file); partner && ov && AudioFileOverview(partner)) {
+    Handle right = AudioFileOverview(partner);
+    const int32_t n = std::min({size, AF32(partner, AF::OverviewSize), GetHandleSize(ov), GetHandleSize(right)});
+    combined.assign(reinterpret_cast<const uint8_t*>(ov->data), reinterpret_cast<const uint8_t*>(ov->data) + n);
+    const auto* r = reinterpret_cast<const uint8_t*>(right->data);
+    for (int32_t i = 8; i + 1 < n; i += 2) {
+      combined[i] = static_cast<uint8_t>(std::min<int8_t>(static_cast<int8_t>(combined[i]), static_cast<int8_t>(r[i])));
+      combined[i + 1] =
+          static_cast<uint8_t>(std::max<int8_t>(static_cast<int8_t>(combined[i + 1]), static_cast<int8_t>(r[i + 1])));
+    }
+  }
+  if (ov && DrawOverviewBitmap(x + 7, y + 3, pixels, h - 6, pixels, 0, true, ov, size, 0, frames, true) > 0) {
+    const OverviewPicture& pic = KeptOverviewBitmap();
+    if (!combined.empty()) {
+      OverviewPicture both = pic;
+      std::fill(both.bits, both.bits + static_cast<size_t>(both.rowBytes) * both.rows, 0);
+      RenderOverview(&both, pixels, h - 6, pixels, 0, true, combined.data(), static_cast<int32_t>(combined.size()), 0,
+                     frames);
+    }
+    PushPortForeColor();
+    SetForeColor(RGB(0, 0, 0));
+    SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+    DrawBitsInverse(x + 7, y + 3, pic.columns, h - 6, pic.rowBytes, pic.bits, 12);
+    PopPortForeColor();
+    ReleaseOverviewBitmap();
+  }
+  const SampleEditorState& s = gEditor.state;
+  if (s.selEnd > s.selStart) {
+    const int a = static_cast<int>(s.selStart / perPixel), b = static_cast<int>(s.selEnd / perPixel);
+    InvertRect(x + 7 + a, y + 3, std::max(b - a, 1), h - 6);
+  }
+  const int32_t first = SampleOfColumn(gEditor.scroll, spp), last = SampleOfColumn(gEditor.scroll + visibleColumns, spp);
+  const int fx = static_cast<int>(first / perPixel);
+  const int fw = std::clamp(static_cast<int>(std::min(last, frames) / perPixel) - fx, 2, 16383);
+  XorFrameRect(x + 7 + fx, y + 3, fw, h - 6);
+}
+
 void DrawEditor(HWND hwnd) {
   uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
   RECT client;
@@ -232,6 +295,7 @@ void DrawEditor(HWND hwnd) {
   std::snprintf(info, sizeof info, "Selection from Sample:%d to Sample:%d   Count:%d", s.selStart, s.selEnd,
                 s.selEnd - s.selStart);
   DrawStringInColors(84, 38, info, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
+  DrawOverviewStrip(file, client.right, spp, l.width);
   DrawRuler(l, spp);
   std::vector<int16_t> lo, hi;
   for (int ch = 0; ch < l.channels; ++ch) {
@@ -332,6 +396,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     if (ReopenEditedFile(file) != 0) return 0;
     gEditor = Editor();
     gEditor.fileId = id;
+    gEditor.shownFrames = FramesOf(file);
   }
   file = GetAudioFile(id);
   gEditor.state.region = region >= 0 && region < AF32(file, AF::Count) ? region : -1;
