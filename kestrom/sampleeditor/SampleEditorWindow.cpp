@@ -365,6 +365,44 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   return 1;
 }
 
+// A new zoom index: the anchor frame keeps its place.
+void ChangeZoom(int zoom) {
+  SampleEditorState* s = Refresh();
+  if (!s || !gEditor.window) return;
+  zoom = std::clamp(zoom, 0, 36);
+  const Layout l = LayoutOf(gEditor.window->window, s->file);
+  const int32_t oldSpp = SamplesPerPixel(gEditor.zoom), newSpp = SamplesPerPixel(zoom);
+  int32_t regionAnchor = -1;
+  if (s->region >= 0 && s->region < AF32(s->file, AF::Count)) {
+    const uint8_t* r = RegionOf(s->file, s->region);
+    regionAnchor = AF32(r, RF::Start) + AF32(r, RF::Anchor);
+  }
+  const int32_t anchor = ZoomAnchor(oldSpp, gEditor.scroll, l.width, s->selStart, s->selEnd, regionAnchor);
+  gEditor.scroll = ZoomedScroll(oldSpp, newSpp, gEditor.scroll, anchor, FramesOf(s->file), l.width);
+  gEditor.zoom = zoom;
+  RedrawWindow(nullptr, 0);
+}
+
+// The control wheel and the zoom keys: a step up zooms in.
+int32_t ZoomStepSlot(intptr_t steps, intptr_t, intptr_t) {
+  ChangeZoom(gEditor.zoom - static_cast<int>(steps));
+  return 0;
+}
+
+// The wheel scrolls the rows sideways: -delta x step / 120 columns, the step
+// 16 x the line count (the view's width without one).
+int32_t WheelSlot(intptr_t delta, intptr_t lines, intptr_t) {
+  SampleEditorState* s = Refresh();
+  if (!s || !gEditor.window) return 0;
+  const Layout l = LayoutOf(gEditor.window->window, s->file);
+  const int64_t step = lines > 0 ? 16 * lines : l.width;
+  const int64_t content = static_cast<int64_t>(ColumnOfSample(FramesOf(s->file), SamplesPerPixel(gEditor.zoom))) + 20;
+  const int64_t to = gEditor.scroll - static_cast<int64_t>(delta) * step / 120;
+  gEditor.scroll = static_cast<int32_t>(std::clamp<int64_t>(to, 0, std::max<int64_t>(content + 20 - l.width, 0)));
+  RedrawWindow(nullptr, 0);
+  return 0;
+}
+
 // The update messages handed to the windows: the Change Gain window's request
 // to apply its gain to this view's file, files changed by others.
 void HandleUpdates(WindowClassRec* view) {
@@ -414,6 +452,8 @@ int OpenEditorOn(int32_t id, int32_t region) {
   if (!gEditor.window) {
     gEditor.window = OpenWindowByClass(kSampleEditorClassWord, id);
     if (!gEditor.window) return 0;
+    gEditor.window->slots[kSlotStep] = ZoomStepSlot;
+    gEditor.window->slots[kSlotWheel] = WheelSlot;
     char title[64];
     AudioFileTitle(title, id);
     SetWindowTitle(gEditor.window, title);
@@ -442,6 +482,30 @@ int ZoomToFit(int32_t frames, int width) {
 
 int32_t ColumnOfSample(int32_t s, int32_t spp) { return spp > 0 ? s / spp : s * -spp; }
 int32_t SampleOfColumn(int32_t c, int32_t spp) { return spp > 0 ? c * spp : c / -spp; }
+
+int32_t ZoomAnchor(int32_t spp, int32_t scroll, int width, int32_t selStart, int32_t selEnd, int32_t regionAnchor) {
+  auto visible = [&](int32_t frame) {
+    const int32_t c = ColumnOfSample(frame, spp) - scroll;
+    return frame >= 0 && c >= 0 && c < width;
+  };
+  if (visible(selStart)) return selStart;
+  if (visible(selEnd)) return selEnd;
+  if (regionAnchor >= 0 && visible(regionAnchor)) return regionAnchor;
+  return SampleOfColumn(scroll, spp);
+}
+
+int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anchor, int32_t frames, int width) {
+  int64_t s = scroll;
+  if (newSpp != oldSpp) {
+    const int64_t x = static_cast<int64_t>(ColumnOfSample(anchor, oldSpp)) - scroll;
+    s = ColumnOfSample(anchor, newSpp) - x;
+  }
+  const int64_t content = static_cast<int64_t>(ColumnOfSample(frames, newSpp)) + 20;
+  if (content - 20 <= width) return 0;
+  s = std::min<int64_t>(s, content + 20 - width);
+  s = std::min<int64_t>(s, content - 20 - width / 16);
+  return static_cast<int32_t>(std::max<int64_t>(s, 0));
+}
 
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
 

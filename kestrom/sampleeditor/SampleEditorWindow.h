@@ -27,4 +27,12 @@ int32_t SampleEditorCommand(int number);
 int32_t SamplesPerPixel(int zoom);
 int ZoomToFit(int32_t frames, int width);
 int32_t ColumnOfSample(int32_t s, int32_t spp);
+// The horizontal scroll after a zoom from samples per pixel `oldSpp` to
+// `newSpp` in a view `width` columns wide: the anchor frame keeps its x;
+// limited so that the view ends at most 20 columns past the content and at
+// least a sixteenth of it shows the file (0 for a file shorter than the view).
+int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anchor, int32_t frames, int width);
+// The frame that keeps its place in a zoom: the selection start when it is
+// visible, else its end, else the region's anchor, else the first visible frame.
+int32_t ZoomAnchor(int32_t spp, int32_t scroll, int width, int32_t selStart, int32_t selEnd, int32_t regionAnchor);
 int32_t SampleOfColumn(int32_t c, int32_t spp);

@@ -1,4 +1,5 @@
-// The sample editor's opening zoom and its column and sample conversions.
+// The sample editor's opening zoom, its column and sample conversions, and
+// where a zoom step leaves the view.
 #include <gtest/gtest.h>
 
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
@@ -31,6 +32,38 @@ TEST(SampleEditorWindowTest, ColumnsAndSamples) {
   EXPECT_EQ(SampleOfColumn(7, 128), 896);
   EXPECT_EQ(ColumnOfSample(10, -4), 40);
   EXPECT_EQ(SampleOfColumn(43, -4), 10);
+}
+
+TEST(SampleEditorWindowTest, ZoomKeepsTheAnchorInPlace) {
+  struct Case {
+    int32_t oldSpp, newSpp, scroll, anchor, frames;
+    int width;
+    int32_t scrolled;
+  } cases[] = {
+      {128, 64, 0, 12800, 441000, 547, 100},     // in: the anchor stays 100 columns from the left
+      {64, 128, 100, 12800, 441000, 547, 0},     // and out again
+      {128, 64, 2937, 440000, 441000, 547, 6375},
+      {64, 256, 6000, 384000, 441000, 547, 1215},  // no further than 20 columns past the content
+      {1, -2, 900, 1000, 441000, 547, 1900},       // two pixels a sample
+      {2, 1, 100, 500, 500, 547, 0},               // a file shorter than the view
+      {128, 128, 40, 5000, 441000, 547, 40},       // no change of zoom: the scroll stays
+      {128, 64, 0, 0, 441000, 547, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZoomedScroll(c.oldSpp, c.newSpp, c.scroll, c.anchor, c.frames, c.width), c.scrolled)
+        << c.oldSpp << " " << c.newSpp << " " << c.scroll << " " << c.anchor;
+
+  struct AnchorCase {
+    int32_t scroll, selStart, selEnd, regionAnchor, anchor;
+  } anchors[] = {
+      {0, 12800, 38400, 5000, 12800},    // the selection start when shown
+      {200, 12800, 38400, 5000, 38400},  // else its end
+      {0, 100000, 200000, 5000, 5000},   // else the region's anchor
+      {0, 100000, 200000, -1, 0},        // else the first frame shown
+      {200, 100000, 200000, 5000, 25600},
+  };
+  for (const AnchorCase& c : anchors)
+    EXPECT_EQ(ZoomAnchor(128, c.scroll, 547, c.selStart, c.selEnd, c.regionAnchor), c.anchor) << c.scroll;
 }
 
 }  // namespace
