@@ -26,6 +26,7 @@
 #include "kestrom/sampleeditor/SampleFormats.h"
 #include "kestrom/sampleeditor/TimeConversion.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -189,6 +190,41 @@ void ColumnExtremes(uint8_t* file, int channel, int32_t firstColumn, int columns
   }
 }
 
+// The region handles in the ruler: the anchor handle (15 x 8) at the top,
+// the start and end handles (15 x 13) 2 pixels below the top, or 10 below
+// when the anchor handle is within 15 pixels; each centred on its column.
+struct HandleRects {
+  RECT anchor, start, end;
+};
+HandleRects RegionHandles(const uint8_t* region, int32_t spp) {
+  const int top = kHeaderHeight + kStripHeight;
+  const int32_t start = AF32(region, RF::Start), length = AF32(region, RF::Length), anchor = AF32(region, RF::Anchor);
+  auto x = [&](int32_t frame) { return kLeftColumn + ColumnOfSample(frame, spp) - gEditor.scroll - 7; };
+  const int ax = x(start + anchor), sx = x(start), ex = x(start + length);
+  const int sy = top + (std::abs(sx - ax) < 15 ? 10 : 2), ey = top + (std::abs(ex - ax) < 15 ? 10 : 2);
+  return {{ax, top, ax + 15, top + 8}, {sx, sy, sx + 15, sy + 13}, {ex, ey, ex + 15, ey + 13}};
+}
+
+void DrawRegionHandles(const uint8_t* region, int32_t spp, int left, int right) {
+  const HandleRects h = RegionHandles(region, spp);
+  const COLORREF ink = RGB(0, 0, 0xA0);
+  auto column = [&](int x, int y, int n) {
+    if (x >= left && x < right) PaintRectInColor(x, y, 1, n, ink);
+  };
+  // Anchor: a triangle pointing down at its column.
+  for (int i = 0; i < 8; ++i)
+    for (int x = h.anchor.left + i; x < h.anchor.right - i; ++x) column(x, h.anchor.top + i, 1);
+  // Start: a bar at the column and a flag to the right; end: mirrored.
+  column(h.start.left + 7, h.start.top, 13);
+  column(h.end.left + 7, h.end.top, 13);
+  for (int i = 0; i < 7; ++i) {
+    column(h.start.left + 8 + i, h.start.top + i / 2, 7 - i);
+    column(h.end.left + 6 - i, h.end.top + i / 2, 7 - i);
+  }
+}
+
+bool InRect(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
 void DrawRuler(const Layout& l, int32_t spp) {
   const int top = kHeaderHeight + kStripHeight;
   PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
@@ -214,8 +250,9 @@ void DrawRuler(const Layout& l, int32_t spp) {
     char name[kRegionNameChars + 1] = {};
     std::memcpy(name, r + RF::Name, kRegionNameChars);
     const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
-    if (x + 2 >= kLeftColumn && x < kLeftColumn + l.width)
-      DrawStringInColors(x + 2, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
+    if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
+      DrawStringInColors(x + 10, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
+    DrawRegionHandles(r, spp, kLeftColumn, kLeftColumn + l.width);
   }
 }
 
@@ -327,12 +364,65 @@ void DrawEditor(HWND hwnd) {
   }
 }
 
+// A handle held for more than 250 ms drags the region's anchor, start or end
+// (the linked partner's region alike); afterwards the region is the selection
+// and the engine and the other windows hear of the change.
+bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
+  const int32_t index = gEditor.state.region;
+  if (index < 0 || index >= AF32(file, AF::Count)) return false;
+  const HandleRects h = RegionHandles(RegionOf(file, index), spp);
+  const int which = InRect(h.anchor, x, y) ? 1 : InRect(h.start, x, y) ? 2 : InRect(h.end, x, y) ? 3 : 0;
+  if (!which) return false;
+  if (RegionOf(file, index)[RF::Locked]) {
+    while (StillDown()) RunPeriodicStep();
+    return true;
+  }
+  if (!HeldDown()) return true;
+  const uint8_t* r = RegionOf(file, index);
+  const RegionBounds pressed{AF32(r, RF::Start), AF32(r, RF::Length), AF32(r, RF::Anchor)};
+  RegionBounds now = pressed;
+  const bool alt = (ModifierFlags() & kModAlt) != 0;
+  const int32_t minimum = std::max<int32_t>(spp, 1);
+  auto apply = [&]() {
+    const int32_t change = SampleOfColumn(Mouse().point.x - x, spp);
+    const RegionBounds b = which == 1   ? DragRegionAnchor(pressed, change)
+                           : which == 2 ? DragRegionStart(pressed, change, minimum, alt)
+                                        : DragRegionEnd(pressed, change, minimum, alt, FramesOf(file));
+    if (b.start == now.start && b.length == now.length && b.anchor == now.anchor) return;
+    now = b;
+    for (uint8_t* f : {file, GetLinkedPartner(file)}) {
+      if (!f || index >= AF32(f, AF::Count)) continue;
+      uint8_t* g = RegionOf(f, index);
+      SetAF32(g, RF::Start, b.start);
+      SetAF32(g, RF::Length, b.length);
+      SetAF32(g, RF::Anchor, b.anchor);
+    }
+    gEditor.state.selStart = b.start;
+    gEditor.state.selEnd = b.start + b.length;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  };
+  CaptureMouse(hwnd);
+  while (StillDown()) apply();
+  apply();
+  ReleaseMouse(nullptr);
+  if (now.start != pressed.start || now.length != pressed.length || now.anchor != pressed.anchor) {
+    const int32_t id = FindAudioFileNumber(file);
+    RegionChanged(id, index);
+    if (uint8_t* partner = GetLinkedPartner(file)) RegionChanged(FindAudioFileNumber(partner), index);
+    updates::PostUpdateMessage(1032, gEditor.view, id, static_cast<int16_t>(index), nullptr, nullptr, 0);
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return true;
+}
+
 int32_t ClickEditor(HWND hwnd, int x, int y) {
   uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
   if (!file) return 0;
   const Layout l = LayoutOf(hwnd, file);
-  if (y < l.rowsTop || x < kLeftColumn) return 0;
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  if (y >= kHeaderHeight + kStripHeight && y < l.rowsTop && ClickRegionHandle(hwnd, file, x, y, spp)) return 1;
+  if (y < l.rowsTop || x < kLeftColumn) return 0;
   const int32_t frames = FramesOf(file);
   auto frameAt = [&](int px) {
     return std::clamp(SampleOfColumn(px - kLeftColumn + gEditor.scroll, spp), 0, frames);
@@ -482,6 +572,34 @@ int ZoomToFit(int32_t frames, int width) {
 
 int32_t ColumnOfSample(int32_t s, int32_t spp) { return spp > 0 ? s / spp : s * -spp; }
 int32_t SampleOfColumn(int32_t c, int32_t spp) { return spp > 0 ? c * spp : c / -spp; }
+
+RegionBounds DragRegionAnchor(RegionBounds r, int32_t change) {
+  r.anchor = static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.anchor} + change, 0, r.length));
+  return r;
+}
+
+RegionBounds DragRegionStart(RegionBounds r, int32_t change, int32_t minimum, bool alt) {
+  const int64_t end = int64_t{r.start} + r.length, absolute = int64_t{r.start} + r.anchor;
+  int64_t start = std::max<int64_t>(int64_t{r.start} + change, 0);
+  start = std::min<int64_t>(start, end - std::max(minimum, 1));
+  if (alt) start = std::min(start, absolute);
+  start = std::max<int64_t>(start, 0);
+  RegionBounds out{static_cast<int32_t>(start), static_cast<int32_t>(end - start), 0};
+  if (r.anchor > 0 || alt)
+    out.anchor = static_cast<int32_t>(std::max<int64_t>(absolute - start, 0));
+  else if (absolute >= start && absolute < end)
+    out.anchor = static_cast<int32_t>(absolute - start);
+  return out;
+}
+
+RegionBounds DragRegionEnd(RegionBounds r, int32_t change, int32_t minimum, bool alt, int32_t frames) {
+  int64_t length = std::max<int64_t>(int64_t{r.length} + change, std::max(minimum, 1));
+  if (alt) length = std::max<int64_t>(length, r.anchor);
+  length = std::min<int64_t>(length, int64_t{frames} - r.start);
+  RegionBounds out{r.start, static_cast<int32_t>(std::max<int64_t>(length, 1)), r.anchor};
+  if (out.length < r.anchor) out.anchor = 0;  // back when the end passes it again
+  return out;
+}
 
 int32_t ZoomAnchor(int32_t spp, int32_t scroll, int width, int32_t selStart, int32_t selEnd, int32_t regionAnchor) {
   auto visible = [&](int32_t frame) {

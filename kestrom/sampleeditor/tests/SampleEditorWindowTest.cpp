@@ -66,4 +66,42 @@ TEST(SampleEditorWindowTest, ZoomKeepsTheAnchorInPlace) {
     EXPECT_EQ(ZoomAnchor(128, c.scroll, 547, c.selStart, c.selEnd, c.regionAnchor), c.anchor) << c.scroll;
 }
 
+TEST(SampleEditorWindowTest, RegionHandlesDrag) {
+  const RegionBounds r{1000, 5000, 500};  // absolute anchor 1500
+  struct Case {
+    int handle;  // 1 anchor, 2 start, 3 end
+    RegionBounds pressed;
+    int32_t change, minimum;
+    bool alt;
+    RegionBounds want;
+  } cases[] = {
+      {1, r, 300, 1, false, {1000, 5000, 800}},
+      {1, r, -600, 1, false, {1000, 5000, 0}},
+      {1, r, 10000, 1, false, {1000, 5000, 5000}},
+      // the start moves, the end stays, the anchor keeps its place in the file
+      {2, r, 400, 1, false, {1400, 4600, 100}},
+      {2, r, 600, 1, false, {1600, 4400, 0}},
+      {2, r, 600, 1, true, {1500, 4500, 0}},  // Alt: not past the anchor
+      {2, r, -2000, 1, false, {0, 6000, 1500}},
+      {2, r, 10000, 128, false, {5872, 128, 0}},
+      // an anchor at 0 becomes the distance to the old start when that lies inside
+      {2, {1000, 5000, 0}, -500, 1, false, {500, 5500, 500}},
+      {2, {1000, 5000, 0}, 500, 1, false, {1500, 4500, 0}},
+      // the end: the anchor drops to 0 below it and comes back above it
+      {3, r, -4700, 1, false, {1000, 300, 0}},
+      {3, r, -4000, 1, false, {1000, 1000, 500}},
+      {3, r, -4700, 1, true, {1000, 500, 500}},
+      {3, r, 100000, 1, false, {1000, 7000, 500}},  // not past the file's end
+      {3, r, -10000, 128, false, {1000, 128, 0}},
+  };
+  for (const Case& c : cases) {
+    const RegionBounds b = c.handle == 1   ? DragRegionAnchor(c.pressed, c.change)
+                           : c.handle == 2 ? DragRegionStart(c.pressed, c.change, c.minimum, c.alt)
+                                           : DragRegionEnd(c.pressed, c.change, c.minimum, c.alt, 8000);
+    EXPECT_EQ(b.start, c.want.start) << c.handle << " " << c.change;
+    EXPECT_EQ(b.length, c.want.length) << c.handle << " " << c.change;
+    EXPECT_EQ(b.anchor, c.want.anchor) << c.handle << " " << c.change;
+  }
+}
+
 }  // namespace
