@@ -202,7 +202,15 @@ int32_t ClickTimeMachine(WindowRec* window, int x, int y) {
   }
   if (x >= kSideX && x < kSideX + 120 && y >= gConvertY && y < gConvertY + 18) {
     gMode = 0;
-    CallInFrontWindow(0x1056, ConvertInAudioWindow);
+    // This window stands in front of the audio window it converts: the
+    // front window below it is the one asked.
+    WindowClassRec* below = nullptr;
+    for (WindowRec* w = FirstProgramWindow(); w && !below; w = NextProgramWindow(w))
+      if (w != window && !(w->flags & kWinFloating)) below = WindowView(w);
+    if (!below || below->classWord != 0x1056)
+      AlertBox(1, "[1][Wrong type of topped window!][Cancel]");
+    else
+      ConvertInAudioWindow(below);
     return 1;
   }
   return 0;
