@@ -351,6 +351,9 @@ void MakeGlobalMenus() {
   });
   // The sample editor's menus: its commands run in the sample editor.
   gSampleEditor = Bar({
+      Title(" &Audio File ", {
+          Item(" &Refresh Overview(s)", SampleEditorItem, 20),
+      }),
       Title(" &Edit ", {
           Item(" &Undo|^Z|Undoes the last sample edit", SampleEditorItem, 1),
           Item(" Cut|^X|Cuts the selection and moves it on the Clipboard", SampleEditorItem, 2),

@@ -19,7 +19,8 @@ void InstallSampleEditor();
 int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 // Opens the editor on the file and region an audio region event refers to.
 int OpenSampleEditorForRegion(const uint8_t* event);
-// The commands of the window's menus by number (Edit 1..6, Functions 10..18).
+// The commands of the window's menus by number (Edit 1..6, Functions 10..19,
+// Audio File 20).
 int32_t SampleEditorCommand(int number);
 
 // Samples per pixel (negative: pixels per sample) of a zoom index, and the
