@@ -54,6 +54,8 @@ struct Editor {
 };
 Editor gEditor;
 
+void ShowUndoItemText();
+
 uint8_t* EditedFile() { return gEditor.fileId >= 0 ? GetAudioFile(gEditor.fileId) : nullptr; }
 
 // The record may have moved since the last call: look it up again.
@@ -635,7 +637,9 @@ int32_t SampleEditorCommand(int number) {
   if (query) {
     if (number & 0x200) return 0;
     switch (n) {
-      case 1: return s && SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
+      case 1:
+        ShowUndoItemText();  // asked as the Edit menu opens
+        return s && SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
       case 2: case 3: case 5: return selection;
       case 4: return s && CurrentClipboardRef() != 0;
       case 6: return s != nullptr;
@@ -707,7 +711,8 @@ void ShowUndoItemText() {
   const bool ours = s && u.type && u.fileRef == FileRefOf(s->file);
   const bool undone = ours && u.redoState == 1;
   std::string text = ours ? (undone ? RedoMenuText() : UndoMenuText()) : "";
-  if (text.empty() || text[0] == '\t') text = std::string(undone ? "&Redo" : "&Undo") + "\tCtrl+Z";
+  if (text.empty() || text[0] == '\t') text = std::string(undone ? "Redo" : "Undo") + "\tCtrl+Z";
+  text.insert(0, "&");
   for (const auto& [id, item] : BarMenuItems())
     if (item->text.rfind(" &Undo|", 0) == 0 && item->number == 1) SetMenuItemTextById(id, text.c_str());
 }
