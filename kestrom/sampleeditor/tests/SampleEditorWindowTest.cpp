@@ -48,6 +48,8 @@ TEST(SampleEditorWindowTest, ZoomKeepsTheAnchorInPlace) {
       {2, 1, 100, 500, 500, 547, 0},               // a file shorter than the view
       {128, 128, 40, 5000, 441000, 547, 40},       // no change of zoom: the scroll stays
       {128, 64, 0, 0, 441000, 547, 0},
+      {1, 1, 100, 0, 547, 547, 0},    // exactly the view's width: no scrolling
+      {1, 1, 1005, 0, 1000, 32, 998},  // a narrow view keeps a sixteenth of it on the file
   };
   for (const Case& c : cases)
     EXPECT_EQ(ZoomedScroll(c.oldSpp, c.newSpp, c.scroll, c.anchor, c.frames, c.width), c.scrolled)
@@ -61,6 +63,9 @@ TEST(SampleEditorWindowTest, ZoomKeepsTheAnchorInPlace) {
       {0, 100000, 200000, 5000, 5000},   // else the region's anchor
       {0, 100000, 200000, -1, 0},        // else the first frame shown
       {200, 100000, 200000, 5000, 25600},
+      {100, 12800, 38400, 5000, 12800},  // in the first column shown
+      {0, 70016, 80000, 5000, 5000},     // one column past the view is not shown
+      {0, 0, 1000, 5000, 0},
   };
   for (const AnchorCase& c : anchors)
     EXPECT_EQ(ZoomAnchor(128, c.scroll, 547, c.selStart, c.selEnd, c.regionAnchor), c.anchor) << c.scroll;
@@ -93,6 +98,8 @@ TEST(SampleEditorWindowTest, RegionHandlesDrag) {
       {3, r, -4700, 1, true, {1000, 500, 500}},
       {3, r, 100000, 1, false, {1000, 7000, 500}},  // not past the file's end
       {3, r, -10000, 128, false, {1000, 128, 0}},
+      {2, r, 10000, 0, false, {5999, 1, 0}},  // at least one frame
+      {3, r, -10000, 0, false, {1000, 1, 0}},
   };
   for (const Case& c : cases) {
     const RegionBounds b = c.handle == 1   ? DragRegionAnchor(c.pressed, c.change)
