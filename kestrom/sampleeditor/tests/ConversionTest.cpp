@@ -152,6 +152,8 @@ TEST_F(ConversionTest, RateConversionOfTheWholeFile) {
   EXPECT_EQ(SampleUndo().type, 27);
   EXPECT_EQ(SampleEditorUndoRedo(), 1);
   EXPECT_EQ(ReadAll(Path("r.wav")), original);
+  EXPECT_EQ(state_.selStart, 0);  // the whole file, as it is again
+  EXPECT_EQ(state_.selEnd, 44100);
 
   // A part of the file asks first; Abort leaves it alone.
   Show(f, nullptr, 0, 1000);

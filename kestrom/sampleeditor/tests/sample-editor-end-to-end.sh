@@ -9,7 +9,8 @@
 # Before that, Functions > Change Gain... with -6 dB typed into its window
 # brings the whole region to half level, and Undo takes it back; after it,
 # Functions > Sample Rate Convert... and Convert in the time and pitch window
-# make it a 22050 Hz file of the same tone, and Undo takes that back.
+# make it a 22050 Hz file of the same tone, and Undo takes that back; the
+# control wheel zooms in.
 # Usage: sample-editor-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
@@ -234,6 +235,21 @@ wait_until 10 editor_front || fail "the time and pitch window did not close"
 xkey "$frame" alt+e
 xkey "$frame" Return
 wait_until 15 cmp -s "$work/tone.wav" "$work/original.wav" || fail "Undo did not take the conversion back"
+
+# Seven steps of the control wheel over the rows zoom in from 128 frames a
+# pixel to one: the tone's band (every column from its minimum to its maximum)
+# becomes a curve of single periods, far fewer waveform pixels.
+wave_pixels() {
+  local a b
+  read -r _ _ _ _ a < <(colour_box "$1" 006000)
+  read -r _ _ _ _ b < <(colour_box "$1" FF9FFF)
+  echo $((a + b))
+}
+band_shown() { shot unzoomed && before=$(wave_pixels unzoomed) && (( before > 20000 )); }
+wait_until 10 band_shown || fail "the restored file's waveform is not shown ($before pixels)"
+xdo "$frame" mousemove $((gl + 200)) $(( (gt + gb) / 2 )) keydown ctrl click --repeat 7 --delay 30 4 keyup ctrl
+zoomed() { shot zoomed && (( $(wave_pixels zoomed) * 3 < before )); }
+wait_until 10 zoomed || fail "the control wheel did not zoom in ($before waveform pixels before, $(wave_pixels zoomed) after)"
 xkey "$frame" alt+F4
 box=$(second_window "$frame")
 [[ -n "$box" ]] && click_control "$box" 101
