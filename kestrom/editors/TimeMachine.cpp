@@ -168,10 +168,8 @@ void Redraw(WindowRec* window) {
   UpdateWindow(window->window);
 }
 
-int32_t ConvertInAudioWindow(WindowClassRec*) {
-  // The conversion job belongs to the sample editor, which has none yet:
-  // nothing is converted.
-  return 0;
+int32_t ConvertInAudioWindow(WindowClassRec* view) {
+  return gConvertInSampleEditor ? gConvertInSampleEditor(view) : 0;
 }
 
 int32_t ClickTimeMachine(WindowRec* window, int x, int y) {
@@ -204,7 +202,15 @@ int32_t ClickTimeMachine(WindowRec* window, int x, int y) {
   }
   if (x >= kSideX && x < kSideX + 120 && y >= gConvertY && y < gConvertY + 18) {
     gMode = 0;
-    CallInFrontWindow(0x1056, ConvertInAudioWindow);
+    // This window stands in front of the audio window it converts: the
+    // front window below it is the one asked.
+    WindowClassRec* below = nullptr;
+    for (WindowRec* w = FirstProgramWindow(); w && !below; w = NextProgramWindow(w))
+      if (w != window && !(w->flags & kWinFloating)) below = WindowView(w);
+    if (!below || below->classWord != 0x1056)
+      AlertBox(1, "[1][Wrong type of topped window!][Cancel]");
+    else
+      ConvertInAudioWindow(below);
     return 1;
   }
   return 0;
@@ -213,6 +219,9 @@ int32_t ClickTimeMachine(WindowRec* window, int x, int y) {
 }  // namespace
 
 TimeMachineRec& TimeMachine() { return gRec; }
+int32_t& TimeMachineSourceRate() { return gSourceRate; }
+int32_t& TimeMachineDestinationRate() { return gDestinationRate; }
+int32_t (*gConvertInSampleEditor)(WindowClassRec* view) = nullptr;
 int& ClassicNoticeCounter() { return gNoticeCounter; }
 
 int32_t RoundMulDiv(int32_t a, int32_t b, int32_t c) {

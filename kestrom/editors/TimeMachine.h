@@ -68,6 +68,12 @@ void PadOffsets(const TimeMachineRec& rec, int w, int h, int* dx, int* dy);
 void PadDragTo(TimeMachineRec& rec, int x, int y, int w, int h, bool modifier);
 
 void OpenTimeMachine(int n);
+// The source and destination rates of the sample rate conversion part.
+int32_t& TimeMachineSourceRate();
+int32_t& TimeMachineDestinationRate();
+// The conversion that "Convert" runs in the front sample editor (set by the
+// sample editor; unset, nothing is converted).
+extern int32_t (*gConvertInSampleEditor)(WindowClassRec* view);
 int TimeMachineCommand(int flags);
 int32_t TimeMachineClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 // The rows of the window and where they are (for the handler and tests).

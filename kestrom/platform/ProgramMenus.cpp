@@ -368,6 +368,9 @@ void MakeGlobalMenus() {
   });
   // The sample editor's menus: its commands run in the sample editor.
   gSampleEditor = Bar({
+      Title(" &Audio File ", {
+          Item(" &Refresh Overview(s)", SampleEditorItem, 20),
+      }),
       Title(" &Edit ", {
           Item(" &Undo|^Z|Undoes the last sample edit", SampleEditorItem, 1),
           Item(" Cut|^X|Cuts the selection and moves it on the Clipboard", SampleEditorItem, 2),
@@ -378,6 +381,7 @@ void MakeGlobalMenus() {
       }),
       Title(" F&unctions ", {
           Item(" Normalize", SampleEditorItem, 10),
+          Item(" Change Gain...", SampleEditorItem, 11),
           Item(" Fade In", SampleEditorItem, 12),
           Item(" Fade Out", SampleEditorItem, 13),
           Item(" Silence", SampleEditorItem, 14),
@@ -385,6 +389,8 @@ void MakeGlobalMenus() {
           Item(" Reverse", SampleEditorItem, 16),
           Item(" Trim", SampleEditorItem, 17),
           Item(" Remove DC Offset", SampleEditorItem, 18),
+          Separator(),
+          Item(" Sample Rate Convert...", SampleEditorItem, 19),
       }),
   });
   gTempoList = Bar({

@@ -6,19 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/sampleeditor/ChangeGainWindow.h"
 #include "kestrom/sampleeditor/ChannelFiles.h"
 #include "kestrom/sampleeditor/SampleEdits.h"
+#include "kestrom/sampleeditor/SampleFormats.h"
 #include "kestrom/sampleeditor/TimeConversion.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -30,6 +39,7 @@ namespace {
 
 constexpr int kLeftColumn = 53;
 constexpr int kHeaderHeight = 58;
+constexpr int kStripHeight = 30;  // the overview strip below the header
 constexpr int kRulerHeight = 24;
 
 struct Editor {
@@ -39,8 +49,12 @@ struct Editor {
   int waveHeight = 0;  // H
   int32_t scroll = 0;  // first visible column
   WindowRec* window = nullptr;
+  WindowClassRec* view = nullptr;
+  int32_t shownFrames = 0;  // the file's length when its overview was last brought up to date
 };
 Editor gEditor;
+
+void ShowUndoItemText();
 
 uint8_t* EditedFile() { return gEditor.fileId >= 0 ? GetAudioFile(gEditor.fileId) : nullptr; }
 
@@ -54,6 +68,63 @@ SampleEditorState* Refresh() {
 
 void RedrawWindow(SampleEditorState*, int32_t) {
   if (gEditor.window && gEditor.window->window) InvalidateRect(gEditor.window->window, nullptr, FALSE);
+}
+
+// Samples were written: the audio engine picks up the file's regions again
+// (lengths and data), the other windows hear of it.
+void EditedFileChanged(SampleEditorState*, uint8_t* file) {
+  if (!file) return;
+  const int32_t id = FindAudioFileNumber(file);
+  if (id < 0) return;
+  for (int32_t r = 0; r < AF32(file, AF::Count); ++r) RegionChanged(id, r);
+  // The overview follows: the written range, or all of it when the length changed.
+  const int32_t frames = FramesOf(file);
+  const SampleEditorState& s = gEditor.state;
+  if (frames != gEditor.shownFrames || s.selEnd <= s.selStart)
+    RefreshOverviews(id);
+  else
+    UpdateOverviewRange(id, s.selStart, s.selEnd - s.selStart);
+  gEditor.shownFrames = frames;
+  if (uint8_t* partner = GetLinkedPartner(file)) {
+    const int32_t other = FindAudioFileNumber(partner);
+    for (int32_t r = 0; other >= 0 && r < AF32(partner, AF::Count); ++r) RegionChanged(other, r);
+  }
+  updates::PostUpdateMessage(1032, gEditor.view, id, -1, nullptr, nullptr, 0);
+}
+
+std::string EditedFileName(const uint8_t* file) {
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, file + AF::Name, kAudioFileNameChars);
+  return name;
+}
+
+// Functions > Change Gain...: the peak of the selection is searched, then the
+// window opens at the mouse; it asks back with update 1061 to apply.
+int32_t ChangeGainWindow(SampleEditorState* s) {
+  if (!ConfirmSampleFunction(nullptr, s->selEnd - s->selStart, false)) return -1;
+  int32_t peak = -1;
+  SearchPeak(&peak);
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  const std::string name = EditedFileName(s->file);
+  return OpenChangeGainWindow(gEditor.view, gEditor.fileId, name.c_str(), peak,
+                              FullScaleOfDepth(FileDepth(s->file)) >> 8, at.x, at.y)
+             ? 1
+             : -1;
+}
+
+// Functions > Sample Rate Convert...: the time and pitch window, given the
+// selection's length and the file's rate.
+int32_t OpenRateConversion(SampleEditorState* s) {
+  TimeMachineRec& r = TimeMachine();
+  if (s->selEnd > s->selStart) {
+    r.origLength = s->selEnd - s->selStart;
+    r.valid = 1;
+  }
+  TimeMachineSourceRate() = AF32(s->file, AF::Rate);
+  TimeMachineDestinationRate() = kTimeMachineRate;
+  OpenTimeMachine(0);
+  return 1;
 }
 
 // Opens the file for reading and writing (else for reading, marked locked).
@@ -88,7 +159,7 @@ Layout LayoutOf(HWND hwnd, const uint8_t* file) {
   Layout l{};
   l.width = r.right - kLeftColumn;
   l.height = r.bottom;
-  l.rowsTop = kHeaderHeight + kRulerHeight;
+  l.rowsTop = kHeaderHeight + kStripHeight + kRulerHeight;
   l.channels = file && (IsInterleavedStereo(file) || GetLinkedPartner(file)) ? 2 : 1;
   l.rowHeight = std::max((r.bottom - l.rowsTop - 2) / l.channels, 20);
   return l;
@@ -121,8 +192,43 @@ void ColumnExtremes(uint8_t* file, int channel, int32_t firstColumn, int columns
   }
 }
 
+// The region handles in the ruler: the anchor handle (15 x 8) at the top,
+// the start and end handles (15 x 13) 2 pixels below the top, or 10 below
+// when the anchor handle is within 15 pixels; each centred on its column.
+struct HandleRects {
+  RECT anchor, start, end;
+};
+HandleRects RegionHandles(const uint8_t* region, int32_t spp) {
+  const int top = kHeaderHeight + kStripHeight;
+  const int32_t start = AF32(region, RF::Start), length = AF32(region, RF::Length), anchor = AF32(region, RF::Anchor);
+  auto x = [&](int32_t frame) { return kLeftColumn + ColumnOfSample(frame, spp) - gEditor.scroll - 7; };
+  const int ax = x(start + anchor), sx = x(start), ex = x(start + length);
+  const int sy = top + (std::abs(sx - ax) < 15 ? 10 : 2), ey = top + (std::abs(ex - ax) < 15 ? 10 : 2);
+  return {{ax, top, ax + 15, top + 8}, {sx, sy, sx + 15, sy + 13}, {ex, ey, ex + 15, ey + 13}};
+}
+
+void DrawRegionHandles(const uint8_t* region, int32_t spp, int left, int right) {
+  const HandleRects h = RegionHandles(region, spp);
+  const COLORREF ink = RGB(0, 0, 0xA0);
+  auto column = [&](int x, int y, int n) {
+    if (x >= left && x < right) PaintRectInColor(x, y, 1, n, ink);
+  };
+  // Anchor: a triangle pointing down at its column.
+  for (int i = 0; i < 8; ++i)
+    for (int x = h.anchor.left + i; x < h.anchor.right - i; ++x) column(x, h.anchor.top + i, 1);
+  // Start: a bar at the column and a flag to the right; end: mirrored.
+  column(h.start.left + 7, h.start.top, 13);
+  column(h.end.left + 7, h.end.top, 13);
+  for (int i = 0; i < 7; ++i) {
+    column(h.start.left + 8 + i, h.start.top + i / 2, 7 - i);
+    column(h.end.left + 6 - i, h.end.top + i / 2, 7 - i);
+  }
+}
+
+bool InRect(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
 void DrawRuler(const Layout& l, int32_t spp) {
-  const int top = kHeaderHeight;
+  const int top = kHeaderHeight + kStripHeight;
   PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
   PaintRectInColor(kLeftColumn, top + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
   // A label step of at least twice the width of ten characters.
@@ -146,9 +252,62 @@ void DrawRuler(const Layout& l, int32_t spp) {
     char name[kRegionNameChars + 1] = {};
     std::memcpy(name, r + RF::Name, kRegionNameChars);
     const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
-    if (x + 2 >= kLeftColumn && x < kLeftColumn + l.width)
-      DrawStringInColors(x + 2, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
+    if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
+      DrawStringInColors(x + 10, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
+    DrawRegionHandles(r, spp, kLeftColumn, kLeftColumn + l.width);
   }
+}
+
+// The overview strip: the whole file's overview (of both files of a linked
+// pair) in a framed box, the selection's columns inverted, the visible part
+// of the file framed with the XOR pen.
+void DrawOverviewStrip(uint8_t* file, int width, int32_t spp, int visibleColumns) {
+  const int x = 0, y = kHeaderHeight, h = kStripHeight;
+  const int w = std::max(width, 15);
+  PaintRectInColor(x, y, w, h, RGB(0xD4, 0xD0, 0xC8));
+  PaintRectInColor(x + 6, y + 2, w - 12, h - 4, RGB(0xFF, 0xFF, 0xFF));
+  FrameRectOut(x + 6, y + 2, w - 12, h - 4);
+  const int32_t frames = std::max(FramesOf(file), 1);
+  const int pixels = w - 14;
+  const int32_t perPixel = std::max(frames / pixels, 1);
+  Handle ov = AudioFileOverview(file);
+  int32_t size = AF32(file, AF::OverviewSize);
+  std::vector<uint8_t> combined;
+  if (uint8_t* partner = GetLinkedPartner(file); partner && ov && AudioFileOverview(partner)) {
+    Handle right = AudioFileOverview(partner);
+    const int32_t n = std::min({size, AF32(partner, AF::OverviewSize), GetHandleSize(ov), GetHandleSize(right)});
+    combined.assign(reinterpret_cast<const uint8_t*>(ov->data), reinterpret_cast<const uint8_t*>(ov->data) + n);
+    const auto* r = reinterpret_cast<const uint8_t*>(right->data);
+    for (int32_t i = 8; i + 1 < n; i += 2) {
+      combined[i] = static_cast<uint8_t>(std::min<int8_t>(static_cast<int8_t>(combined[i]), static_cast<int8_t>(r[i])));
+      combined[i + 1] =
+          static_cast<uint8_t>(std::max<int8_t>(static_cast<int8_t>(combined[i + 1]), static_cast<int8_t>(r[i + 1])));
+    }
+  }
+  if (ov && DrawOverviewBitmap(x + 7, y + 3, pixels, h - 6, pixels, 0, true, ov, size, 0, frames, true) > 0) {
+    const OverviewPicture& pic = KeptOverviewBitmap();
+    if (!combined.empty()) {
+      OverviewPicture both = pic;
+      std::fill(both.bits, both.bits + static_cast<size_t>(both.rowBytes) * both.rows, 0);
+      RenderOverview(&both, pixels, h - 6, pixels, 0, true, combined.data(), static_cast<int32_t>(combined.size()), 0,
+                     frames);
+    }
+    PushPortForeColor();
+    SetForeColor(RGB(0, 0, 0));
+    SetBackColor(RGB(0xFF, 0xFF, 0xFF));
+    DrawBitsInverse(x + 7, y + 3, pic.columns, h - 6, pic.rowBytes, pic.bits, 12);
+    PopPortForeColor();
+    ReleaseOverviewBitmap();
+  }
+  const SampleEditorState& s = gEditor.state;
+  if (s.selEnd > s.selStart) {
+    const int a = static_cast<int>(s.selStart / perPixel), b = static_cast<int>(s.selEnd / perPixel);
+    InvertRect(x + 7 + a, y + 3, std::max(b - a, 1), h - 6);
+  }
+  const int32_t first = SampleOfColumn(gEditor.scroll, spp), last = SampleOfColumn(gEditor.scroll + visibleColumns, spp);
+  const int fx = static_cast<int>(first / perPixel);
+  const int fw = std::clamp(static_cast<int>(std::min(last, frames) / perPixel) - fx, 2, 16383);
+  XorFrameRect(x + 7 + fx, y + 3, fw, h - 6);
 }
 
 void DrawEditor(HWND hwnd) {
@@ -175,6 +334,7 @@ void DrawEditor(HWND hwnd) {
   std::snprintf(info, sizeof info, "Selection from Sample:%d to Sample:%d   Count:%d", s.selStart, s.selEnd,
                 s.selEnd - s.selStart);
   DrawStringInColors(84, 38, info, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
+  DrawOverviewStrip(file, client.right, spp, l.width);
   DrawRuler(l, spp);
   std::vector<int16_t> lo, hi;
   for (int ch = 0; ch < l.channels; ++ch) {
@@ -206,12 +366,65 @@ void DrawEditor(HWND hwnd) {
   }
 }
 
+// A handle held for more than 250 ms drags the region's anchor, start or end
+// (the linked partner's region alike); afterwards the region is the selection
+// and the engine and the other windows hear of the change.
+bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
+  const int32_t index = gEditor.state.region;
+  if (index < 0 || index >= AF32(file, AF::Count)) return false;
+  const HandleRects h = RegionHandles(RegionOf(file, index), spp);
+  const int which = InRect(h.anchor, x, y) ? 1 : InRect(h.start, x, y) ? 2 : InRect(h.end, x, y) ? 3 : 0;
+  if (!which) return false;
+  if (RegionOf(file, index)[RF::Locked]) {
+    while (StillDown()) RunPeriodicStep();
+    return true;
+  }
+  if (!HeldDown()) return true;
+  const uint8_t* r = RegionOf(file, index);
+  const RegionBounds pressed{AF32(r, RF::Start), AF32(r, RF::Length), AF32(r, RF::Anchor)};
+  RegionBounds now = pressed;
+  const bool alt = (ModifierFlags() & kModAlt) != 0;
+  const int32_t minimum = std::max<int32_t>(spp, 1);
+  auto apply = [&]() {
+    const int32_t change = SampleOfColumn(Mouse().point.x - x, spp);
+    const RegionBounds b = which == 1   ? DragRegionAnchor(pressed, change)
+                           : which == 2 ? DragRegionStart(pressed, change, minimum, alt)
+                                        : DragRegionEnd(pressed, change, minimum, alt, FramesOf(file));
+    if (b.start == now.start && b.length == now.length && b.anchor == now.anchor) return;
+    now = b;
+    for (uint8_t* f : {file, GetLinkedPartner(file)}) {
+      if (!f || index >= AF32(f, AF::Count)) continue;
+      uint8_t* g = RegionOf(f, index);
+      SetAF32(g, RF::Start, b.start);
+      SetAF32(g, RF::Length, b.length);
+      SetAF32(g, RF::Anchor, b.anchor);
+    }
+    gEditor.state.selStart = b.start;
+    gEditor.state.selEnd = b.start + b.length;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  };
+  CaptureMouse(hwnd);
+  while (StillDown()) apply();
+  apply();
+  ReleaseMouse(nullptr);
+  if (now.start != pressed.start || now.length != pressed.length || now.anchor != pressed.anchor) {
+    const int32_t id = FindAudioFileNumber(file);
+    RegionChanged(id, index);
+    if (uint8_t* partner = GetLinkedPartner(file)) RegionChanged(FindAudioFileNumber(partner), index);
+    updates::PostUpdateMessage(1032, gEditor.view, id, static_cast<int16_t>(index), nullptr, nullptr, 0);
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return true;
+}
+
 int32_t ClickEditor(HWND hwnd, int x, int y) {
   uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
   if (!file) return 0;
   const Layout l = LayoutOf(hwnd, file);
-  if (y < l.rowsTop || x < kLeftColumn) return 0;
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  if (y >= kHeaderHeight + kStripHeight && y < l.rowsTop && ClickRegionHandle(hwnd, file, x, y, spp)) return 1;
+  if (y < l.rowsTop || x < kLeftColumn) return 0;
   const int32_t frames = FramesOf(file);
   auto frameAt = [&](int px) {
     return std::clamp(SampleOfColumn(px - kLeftColumn + gEditor.scroll, spp), 0, frames);
@@ -244,6 +457,68 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   return 1;
 }
 
+// A new zoom index: the anchor frame keeps its place.
+void ChangeZoom(int zoom) {
+  SampleEditorState* s = Refresh();
+  if (!s || !gEditor.window) return;
+  zoom = std::clamp(zoom, 0, 36);
+  const Layout l = LayoutOf(gEditor.window->window, s->file);
+  const int32_t oldSpp = SamplesPerPixel(gEditor.zoom), newSpp = SamplesPerPixel(zoom);
+  int32_t regionAnchor = -1;
+  if (s->region >= 0 && s->region < AF32(s->file, AF::Count)) {
+    const uint8_t* r = RegionOf(s->file, s->region);
+    regionAnchor = AF32(r, RF::Start) + AF32(r, RF::Anchor);
+  }
+  const int32_t anchor = ZoomAnchor(oldSpp, gEditor.scroll, l.width, s->selStart, s->selEnd, regionAnchor);
+  gEditor.scroll = ZoomedScroll(oldSpp, newSpp, gEditor.scroll, anchor, FramesOf(s->file), l.width);
+  gEditor.zoom = zoom;
+  RedrawWindow(nullptr, 0);
+}
+
+// The control wheel and the zoom keys: a step up zooms in.
+int32_t ZoomStepSlot(intptr_t steps, intptr_t, intptr_t) {
+  ChangeZoom(gEditor.zoom - static_cast<int>(steps));
+  return 0;
+}
+
+// The wheel scrolls the rows sideways: -delta x step / 120 columns, the step
+// 16 x the line count (the view's width without one).
+int32_t WheelSlot(intptr_t delta, intptr_t lines, intptr_t) {
+  SampleEditorState* s = Refresh();
+  if (!s || !gEditor.window) return 0;
+  const Layout l = LayoutOf(gEditor.window->window, s->file);
+  const int64_t step = lines > 0 ? 16 * lines : l.width;
+  const int64_t content = static_cast<int64_t>(ColumnOfSample(FramesOf(s->file), SamplesPerPixel(gEditor.zoom))) + 20;
+  const int64_t to = gEditor.scroll - static_cast<int64_t>(delta) * step / 120;
+  gEditor.scroll = static_cast<int32_t>(std::clamp<int64_t>(to, 0, std::max<int64_t>(content + 20 - l.width, 0)));
+  RedrawWindow(nullptr, 0);
+  return 0;
+}
+
+// The update messages handed to the windows: the Change Gain window's request
+// to apply its gain to this view's file, files changed by others.
+void HandleUpdates(WindowClassRec* view) {
+  int count = 0;
+  const updates::UpdateMessage* m = updates::DispatchedMessages(&count);
+  bool redraw = false;
+  for (int i = 0; i < count && m; ++i) {
+    const int code = m[i].code & ~0x40;
+    if (code == 1061 && m[i].target == view && m[i].number == gEditor.fileId) {
+      if (m[i].extra == kApplyGainArgument && Refresh()) ApplyChangeGain(ChangeGainValue());
+      redraw = true;
+    } else if ((code == 1032 || code == 1070) && m[i].target != view &&
+               (m[i].number == gEditor.fileId || m[i].number == -1)) {
+      if (SampleEditorState* s = Refresh()) {
+        const int32_t frames = FramesOf(s->file);
+        s->selEnd = std::min(s->selEnd, frames);
+        s->selStart = std::min(s->selStart, s->selEnd);
+      }
+      redraw = true;
+    }
+  }
+  if (redraw) RedrawWindow(nullptr, 0);
+}
+
 int OpenEditorOn(int32_t id, int32_t region) {
   uint8_t* file = GetAudioFile(id);
   if (!file) return 0;
@@ -251,6 +526,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     if (ReopenEditedFile(file) != 0) return 0;
     gEditor = Editor();
     gEditor.fileId = id;
+    gEditor.shownFrames = FramesOf(file);
   }
   file = GetAudioFile(id);
   gEditor.state.region = region >= 0 && region < AF32(file, AF::Count) ? region : -1;
@@ -260,6 +536,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     gEditor.state.selEnd = std::min(AF32(r, RF::Start) + AF32(r, RF::Length), FramesOf(file));
   }
   gEditor.state.redraw = RedrawWindow;
+  gEditor.state.fileChanged = EditedFileChanged;
   gEditor.zoom = ZoomToFit(std::max(gEditor.state.selEnd - gEditor.state.selStart, 1), 600 - kLeftColumn);
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
   gEditor.scroll = std::max(ColumnOfSample(gEditor.state.selStart, spp) - 20, 0);
@@ -267,6 +544,8 @@ int OpenEditorOn(int32_t id, int32_t region) {
   if (!gEditor.window) {
     gEditor.window = OpenWindowByClass(kSampleEditorClassWord, id);
     if (!gEditor.window) return 0;
+    gEditor.window->slots[kSlotStep] = ZoomStepSlot;
+    gEditor.window->slots[kSlotWheel] = WheelSlot;
     char title[64];
     AudioFileTitle(title, id);
     SetWindowTitle(gEditor.window, title);
@@ -296,6 +575,58 @@ int ZoomToFit(int32_t frames, int width) {
 int32_t ColumnOfSample(int32_t s, int32_t spp) { return spp > 0 ? s / spp : s * -spp; }
 int32_t SampleOfColumn(int32_t c, int32_t spp) { return spp > 0 ? c * spp : c / -spp; }
 
+RegionBounds DragRegionAnchor(RegionBounds r, int32_t change) {
+  r.anchor = static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.anchor} + change, 0, r.length));
+  return r;
+}
+
+RegionBounds DragRegionStart(RegionBounds r, int32_t change, int32_t minimum, bool alt) {
+  const int64_t end = int64_t{r.start} + r.length, absolute = int64_t{r.start} + r.anchor;
+  int64_t start = std::max<int64_t>(int64_t{r.start} + change, 0);
+  start = std::min<int64_t>(start, end - std::max(minimum, 1));
+  if (alt) start = std::min(start, absolute);
+  start = std::max<int64_t>(start, 0);
+  RegionBounds out{static_cast<int32_t>(start), static_cast<int32_t>(end - start), 0};
+  if (r.anchor > 0 || alt)
+    out.anchor = static_cast<int32_t>(std::max<int64_t>(absolute - start, 0));
+  else if (absolute >= start && absolute < end)
+    out.anchor = static_cast<int32_t>(absolute - start);
+  return out;
+}
+
+RegionBounds DragRegionEnd(RegionBounds r, int32_t change, int32_t minimum, bool alt, int32_t frames) {
+  int64_t length = std::max<int64_t>(int64_t{r.length} + change, std::max(minimum, 1));
+  if (alt) length = std::max<int64_t>(length, r.anchor);
+  length = std::min<int64_t>(length, int64_t{frames} - r.start);
+  RegionBounds out{r.start, static_cast<int32_t>(std::max<int64_t>(length, 1)), r.anchor};
+  if (out.length < r.anchor) out.anchor = 0;  // back when the end passes it again
+  return out;
+}
+
+int32_t ZoomAnchor(int32_t spp, int32_t scroll, int width, int32_t selStart, int32_t selEnd, int32_t regionAnchor) {
+  auto visible = [&](int32_t frame) {
+    const int32_t c = ColumnOfSample(frame, spp) - scroll;
+    return frame >= 0 && c >= 0 && c < width;
+  };
+  if (visible(selStart)) return selStart;
+  if (visible(selEnd)) return selEnd;
+  if (regionAnchor >= 0 && visible(regionAnchor)) return regionAnchor;
+  return SampleOfColumn(scroll, spp);
+}
+
+int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anchor, int32_t frames, int width) {
+  int64_t s = scroll;
+  if (newSpp != oldSpp) {
+    const int64_t x = static_cast<int64_t>(ColumnOfSample(anchor, oldSpp)) - scroll;
+    s = ColumnOfSample(anchor, newSpp) - x;
+  }
+  const int64_t content = static_cast<int64_t>(ColumnOfSample(frames, newSpp)) + 20;
+  if (content - 20 <= width) return 0;
+  s = std::min<int64_t>(s, content + 20 - width);
+  s = std::min<int64_t>(s, content - 20 - width / 16);
+  return static_cast<int32_t>(std::max<int64_t>(s, 0));
+}
+
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
 
 int32_t SampleEditorCommand(int number) {
@@ -306,11 +637,13 @@ int32_t SampleEditorCommand(int number) {
   if (query) {
     if (number & 0x200) return 0;
     switch (n) {
-      case 1: return s && SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
+      case 1:
+        ShowUndoItemText();  // asked as the Edit menu opens
+        return s && SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
       case 2: case 3: case 5: return selection;
       case 4: return s && CurrentClipboardRef() != 0;
       case 6: return s != nullptr;
-      case 17: case 18: return s != nullptr;
+      case 18: case 19: case 20: return s != nullptr;
       default: return selection;
     }
   }
@@ -324,13 +657,16 @@ int32_t SampleEditorCommand(int number) {
     case 5: r = SampleClear(); break;
     case 6: s->selStart = 0; s->selEnd = FramesOf(s->file); break;
     case 10: r = NormalizeSelection(); break;
-        case 12: r = FadeInSelection(); break;
+    case 11: r = ChangeGainWindow(s); break;
+    case 12: r = FadeInSelection(); break;
     case 13: r = FadeOutSelection(); break;
     case 14: r = SilenceSelection(); break;
     case 15: r = InvertSelection(); break;
     case 16: r = ReverseSelection(); break;
     case 17: r = TrimSelection(); break;
     case 18: r = AnalyseDcOffset(); break;
+    case 19: r = OpenRateConversion(s); break;
+    case 20: RefreshOverviews(FindAudioFileNumber(s->file)); r = 1; break;
     default: break;
   }
   RedrawWindow(nullptr, 0);
@@ -342,10 +678,17 @@ int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* wi
   switch (reason) {
     case kReasonDraw:
       gEditor.window = window;
+      gEditor.view = view;
       DrawEditor(window->window);
+      return 0;
+    case kReasonIdle:
+      gEditor.window = window;
+      gEditor.view = view;
+      HandleUpdates(view);
       return 0;
     case kReasonClick:
       gEditor.window = window;
+      gEditor.view = view;
       return ClickEditor(window->window, static_cast<int16_t>(argument & 0xFFFF),
                          static_cast<int16_t>((argument >> 16) & 0xFFFF));
     case kReasonLostView:
@@ -359,6 +702,44 @@ int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* wi
   }
 }
 
+namespace {
+
+// The Edit menu's Undo item names the last edit, as Redo once it was undone.
+void ShowUndoItemText() {
+  SampleEditorState* s = Refresh();
+  const SampleUndoRecord& u = SampleUndo();
+  const bool ours = s && u.type && u.fileRef == FileRefOf(s->file);
+  const bool undone = ours && u.redoState == 1;
+  std::string text = ours ? (undone ? RedoMenuText() : UndoMenuText()) : "";
+  if (text.empty() || text[0] == '\t') text = std::string(undone ? "Redo" : "Undo") + "\tCtrl+Z";
+  text.insert(0, "&");
+  for (const auto& [id, item] : BarMenuItems())
+    if (item->text.rfind(" &Undo|", 0) == 0 && item->number == 1) SetMenuItemTextById(id, text.c_str());
+}
+
+int FrontViewId() {
+  WindowClassRec* v = FrontView();
+  return v && v->classWord == kSampleEditorClassWord ? kSampleEditorView : 0;
+}
+
+// "Convert" of the time and pitch window: its settings over the selection.
+int32_t ConvertFromTimeMachine(WindowClassRec* view) {
+  if (!view || view->classWord != kSampleEditorClassWord) return 0;
+  SampleEditorState* s = Refresh();
+  if (!s || s->selEnd - s->selStart < 1) return 0;
+  TimeMachineRec& r = TimeMachine();
+  r.origLength = s->selEnd - s->selStart;
+  r.valid = 1;
+  ComputeTimeMachine(r, kEditNothing, r.origTempo);
+  SettingsFromTimeMachine(&ConversionSettingsRecord(), r, TimeMachineSourceRate(), TimeMachineDestinationRate());
+  const int32_t result = ConvertSelection();
+  Refresh();
+  RedrawWindow(nullptr, 0);
+  return result;
+}
+
+}  // namespace
+
 // The window opens only on a usable file.
 static bool EditedFileUsable() { return EditedFile() != nullptr; }
 
@@ -367,4 +748,7 @@ void InstallSampleEditor() {
   if (WindowClassRec* c = GetWindowClass(kSampleEditorClassWord)) c->handler = SampleEditorClassHandler;
   gOpenAudioRegion = OpenFromArrange;
   gSampleEditorMenuCommand = SampleEditorCommand;
+  gConvertInSampleEditor = ConvertFromTimeMachine;
+  MenuHooks().currentViewId = FrontViewId;
+  MenuHooks().sampleEditorUndoTexts = ShowUndoItemText;
 }

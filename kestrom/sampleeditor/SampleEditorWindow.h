@@ -19,7 +19,8 @@ void InstallSampleEditor();
 int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 // Opens the editor on the file and region an audio region event refers to.
 int OpenSampleEditorForRegion(const uint8_t* event);
-// The commands of the window's menus by number (Edit 1..6, Functions 10..18).
+// The commands of the window's menus by number (Edit 1..6, Functions 10..19,
+// Audio File 20).
 int32_t SampleEditorCommand(int number);
 
 // Samples per pixel (negative: pixels per sample) of a zoom index, and the
@@ -27,4 +28,22 @@ int32_t SampleEditorCommand(int number);
 int32_t SamplesPerPixel(int zoom);
 int ZoomToFit(int32_t frames, int width);
 int32_t ColumnOfSample(int32_t s, int32_t spp);
+// The horizontal scroll after a zoom from samples per pixel `oldSpp` to
+// `newSpp` in a view `width` columns wide: the anchor frame keeps its x;
+// limited so that the view ends at most 20 columns past the content and at
+// least a sixteenth of it shows the file (0 for a file shorter than the view).
+int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anchor, int32_t frames, int width);
+// A region's bounds in frames as its handles drag them: each rule takes the
+// bounds at the press and the movement since (in frames); `minimum` is one
+// column's frames, Alt restricts.
+struct RegionBounds {
+  int32_t start, length, anchor;
+};
+RegionBounds DragRegionAnchor(RegionBounds pressed, int32_t change);
+RegionBounds DragRegionStart(RegionBounds pressed, int32_t change, int32_t minimum, bool alt);
+RegionBounds DragRegionEnd(RegionBounds pressed, int32_t change, int32_t minimum, bool alt, int32_t frames);
+
+// The frame that keeps its place in a zoom: the selection start when it is
+// visible, else its end, else the region's anchor, else the first visible frame.
+int32_t ZoomAnchor(int32_t spp, int32_t scroll, int width, int32_t selStart, int32_t selEnd, int32_t regionAnchor);
 int32_t SampleOfColumn(int32_t c, int32_t spp);

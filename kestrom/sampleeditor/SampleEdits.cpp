@@ -565,6 +565,13 @@ int32_t SampleEditorUndoRedo() {
   }
   s->selStart = step.start;
   s->selEnd = step.start + (step.type == 7 && u.redoState == 1 ? step.secondLength : step.length);
+  // A whole-file conversion selects the whole file, before and after.
+  if (step.type == 27) {
+    s->selStart = 0;
+    s->selEnd = FramesOf(file);
+  }
+  s->selEnd = std::min(s->selEnd, FramesOf(file));
+  s->selStart = std::min(s->selStart, s->selEnd);
   Changed(s, file);
   return r;
 }

@@ -9,6 +9,7 @@
 
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/ResampledWrite.h"
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/sampleeditor/AttackDetection.h"
 #include "kestrom/sampleeditor/ChannelFiles.h"
@@ -282,4 +283,16 @@ int32_t ConvertSelection() {
     length = D > 0 && D < 5000 && d < 200 ? -g.destinationLength : 0;
   }
   return PasteClipboardAs(24, length);
+}
+
+void SettingsFromTimeMachine(ConversionSettings* c, const TimeMachineRec& r, int32_t source, int32_t destination) {
+  c->tempoChange = r.tempoChange;
+  c->lengthChange = r.stretch;
+  c->crossfadeLength = r.stretchWindows[2];
+  c->correlationLength = r.stretchWindows[3];
+  c->searchExtension = r.stretchWindows[4];
+  c->transientDistance = r.stretchWindows[5];
+  c->sourceRate = static_cast<int32_t>(static_cast<int64_t>(source) * r.newRate / kTimeMachineRate);
+  c->destinationRate = destination;
+  c->destinationLength = source > 0 ? static_cast<int32_t>(static_cast<int64_t>(r.newLength) * destination / source) : 0;
 }

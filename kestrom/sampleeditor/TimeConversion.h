@@ -33,6 +33,13 @@ struct ConversionSettings {
 };
 // The program-wide settings of the time and pitch window.
 ConversionSettings& ConversionSettingsRecord();
+// The settings for what the time and pitch window holds (a record made
+// consistent for the selection's length) and the rates of its conversion
+// part: the cutting stage removes the window's stretch, a transposition
+// resamples from the rate it corresponds to.
+struct TimeMachineRec;
+void SettingsFromTimeMachine(ConversionSettings* settings, const TimeMachineRec& rec, int32_t sourceRate,
+                             int32_t destinationRate);
 
 int32_t ConvertSelection();
 int32_t ConvertBlock(void* samples, int32_t count, void* settings, int depth);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kestrom/editors/TimeMachine.h"
 #include "kestrom/sampleeditor/AttackDetection.h"
 #include "kestrom/sampleeditor/SampleEdits.h"
 #include "kestrom/sampleeditor/TimeConversion.h"
@@ -151,6 +152,8 @@ TEST_F(ConversionTest, RateConversionOfTheWholeFile) {
   EXPECT_EQ(SampleUndo().type, 27);
   EXPECT_EQ(SampleEditorUndoRedo(), 1);
   EXPECT_EQ(ReadAll(Path("r.wav")), original);
+  EXPECT_EQ(state_.selStart, 0);  // the whole file, as it is again
+  EXPECT_EQ(state_.selEnd, 44100);
 
   // A part of the file asks first; Abort leaves it alone.
   Show(f, nullptr, 0, 1000);
@@ -176,6 +179,49 @@ TEST_F(ConversionTest, BothChannelsAreCutAlike) {
   EXPECT_EQ(Samples("s.wav", "bool(np.array_equal(x[:, 0], x[:, 1]))"), "True");
   EXPECT_NEAR(FramesOf(f), 66150 * 7 / 10, 662);
   EXPECT_EQ(Tone("s.wav", 1), "440");
+}
+
+// What the time and pitch window holds, converted over a whole 2 s tone: a
+// tempo change shortens or lengthens it at the same pitch, a transposition
+// keeps the length and moves the pitch by its ratio.
+TEST_F(ConversionTest, TheTimeAndPitchWindowsSettings) {
+  struct Case {
+    int32_t tempoChange, transpose;
+    int32_t frames;  // wanted
+    int tone;  // Hz, within 1
+  } cases[] = {
+      {250000, 0, 70560, 440},
+      {-200000, 0, 110250, 440},
+      {0, 700, 88200, 659},  // 440 x 2^(7/12) = 659.26
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tempoChange) + " " + std::to_string(c.transpose));
+    Sox("p.wav", "-r 44100 -b 16 -c 1|synth 2 sine 440 gain -6");
+    uint8_t* f = Open("p.wav");
+    Show(f, nullptr, 0, 88200);
+    TimeMachineRec r;
+    r.origTempo = 1200000;
+    r.origLength = 88200;
+    r.valid = 1;
+    r.tempoChange = c.tempoChange;
+    r.transpose = c.transpose;
+    ComputeTimeMachine(r, kEditNothing, r.origTempo);
+    ConversionSettings& s = ConversionSettingsRecord();
+    s = ConversionSettings();
+    SettingsFromTimeMachine(&s, r, 44100, 44100);
+    EXPECT_EQ(s.lengthChange, r.stretch);
+    EXPECT_EQ(s.destinationLength, r.newLength);
+    ASSERT_EQ(ConvertSelection(), 1);
+    const int32_t frames = std::stoi(Output("soxi -s '" + Path("p.wav") + "'"));
+    EXPECT_NEAR(frames, c.frames, c.frames / 100);
+    EXPECT_EQ(Output("soxi -r '" + Path("p.wav") + "'"), "44100");
+    EXPECT_NEAR(std::stoi(Tone("p.wav")), c.tone, 1);
+    // A steady tone gives the attack search no structure to choose from: it
+    // may say so, but no conversion failure is shown.
+    for (const std::string& a : TakeAlerts()) EXPECT_NE(a.find("Difficult Structure"), std::string::npos) << a;
+    CloseAudioFile(f);
+    ClearSampleUndo(0);
+  }
 }
 
 }  // namespace
