@@ -65,6 +65,11 @@ enum : int {
   IDC_PRESET_LOAD = 1022,
   IDC_PRESET_DELETE = 115,
   IDC_SETTINGS = 1009,
+  IDC_ZOOM_OUT = 334,
+  IDC_ZOOM_IN = 333,
+  IDC_ZOOM_ALL = 349,
+  IDC_ZOOM_MAX = 348,
+  IDC_SCROLL_X = 1019,
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
@@ -107,6 +112,11 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "Edit Mode", -1, 496, 160, 84, 38, BS_GROUPBOX | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 502, 170, 70, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 502, 182, 70, 10, radio});
+    d.items.push_back({"SCROLLBAR", "", IDC_SCROLL_X, 30, 280, 440, 8, SBS_HORZ | tab});
+    d.items.push_back({"BUTTON", "&-", IDC_ZOOM_OUT, 370, 290, 20, 12, push});
+    d.items.push_back({"BUTTON", "&+", IDC_ZOOM_IN, 392, 290, 20, 12, push});
+    d.items.push_back({"BUTTON", "All", IDC_ZOOM_ALL, 418, 290, 24, 12, push});
+    d.items.push_back({"BUTTON", "Max", IDC_ZOOM_MAX, 446, 290, 24, 12, push});
     d.items.push_back({"STATIC", "Freq lin/ log", -1, 30, 292, 50, 8, label});
     d.items.push_back({"BUTTON", "lin", IDC_FREQ_LIN, 84, 291, 26, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "log", IDC_FREQ_LOG, 112, 291, 26, 10, radio});
@@ -151,6 +161,8 @@ void FirstOpenDefaults() {
   p.Scrolly = 600.0f;
   p.Zoomy = 600;
   p.Zoomy_Filter = 500.0f;
+  g_Graph.zoomStep = 0.0f;
+  g_Graph.savedZoomStep = 0.0f;
   engineState.Volold = 1.0f;
   const int16_t words[4] = {1, 0, 1, 1};
   std::memcpy(engineState.stateWords, words, sizeof words);
@@ -172,6 +184,12 @@ void CheckRadios(HWND dialog) {
   CheckDlgButton(dialog, IDC_DB_LIN, engineParams.dB_lin_vs_log == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_DB_LOG, engineParams.dB_lin_vs_log == 2 ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), engineParams.Mode == 1 && !g_AnalysedAll);
+}
+
+void ShowScroll(HWND dialog) {
+  HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
+  SetScrollRange(bar, SB_CTL, 0, 1000, FALSE);
+  SetScrollPos(bar, SB_CTL, static_cast<int>(engineParams.Scrollx), TRUE);
 }
 
 void Repaint(HWND dialog) {
@@ -310,6 +328,7 @@ bool InitDialog(HWND dialog, DialogState* s) {
   FillFftPresetList(dialog);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
   ShowVolume(dialog);
+  ShowScroll(dialog);
   CheckRadios(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
   return true;
@@ -413,8 +432,25 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_FREQ_LIN:
     case IDC_FREQ_LOG:
       engineParams.Freq_lin_vs_log = id == IDC_FREQ_LIN ? 1 : 2;
+      if (id == IDC_FREQ_LIN) engineParams.Notes_vs_kHz = 1;
+      ZoomStepToZoomx(g_Graph.zoomStep);
       CalcGraphScale();
+      RecalcScrollForZoom();
+      ShowScroll(dialog);
       RepaintIfChanged(dialog);
+      return;
+    case IDC_ZOOM_OUT:
+    case IDC_ZOOM_IN:
+    case IDC_ZOOM_ALL:
+    case IDC_ZOOM_MAX:
+      ZoomButton(id == IDC_ZOOM_OUT ? -1 : id == IDC_ZOOM_IN ? 1 : id == IDC_ZOOM_ALL ? 0 : 10);
+      if (g_Curves.curvesReady && GraphSettingsChanged()) {
+        CalcGraphScale();
+        RecalcScrollForZoom();
+        ShowScroll(dialog);
+        Repaint(dialog);
+      }
+      ShowScroll(dialog);
       return;
     case IDC_DB_LIN:
     case IDC_DB_LOG:
@@ -495,6 +531,24 @@ void VolumeScroll(HWND dialog, WPARAM wParam) {
   RepaintIfChanged(dialog);
 }
 
+// The frequency scroll fader: `Scrollx` 0 ... 1000.
+void ScrollGraph(HWND dialog, WPARAM wParam) {
+  HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
+  int pos = GetScrollPos(bar, SB_CTL);
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: pos -= 10; break;
+    case SB_LINERIGHT: pos += 10; break;
+    case SB_PAGELEFT: pos -= 100; break;
+    case SB_PAGERIGHT: pos += 100; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
+    default: return;
+  }
+  engineParams.Scrollx = static_cast<float>(std::clamp(pos, 0, 1000));
+  ShowScroll(dialog);
+  RepaintIfChanged(dialog);
+}
+
 INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
   switch (msg) {
@@ -514,6 +568,9 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         return TRUE;
       }
       if (s) Command(dialog, s, LOWORD(wParam));
+      return TRUE;
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_SCROLL_X)) ScrollGraph(dialog, wParam);
       return TRUE;
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) VolumeScroll(dialog, wParam);

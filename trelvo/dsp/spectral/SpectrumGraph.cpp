@@ -365,6 +365,7 @@ void PaintGraph(LONG xFrom, LONG xTo, HWND window) {
   DeleteDC(mem);
   ReleaseDC(window, wdc);
   SnapshotGraphSettings();
+  if (g_Graph.zoomStep != 0.0f) g_Graph.leftEdgeBin = g_Graph.firstBin;
 }
 
 int GraphSettingsChanged() {
@@ -469,4 +470,62 @@ void ZoomStepToZoomx(float zoomStep) {
     engineParams.Zoomx = static_cast<int16_t>(z == 1 ? 0 : std::min(z, 1000));
   }
   engineParams.Zoomx = static_cast<int16_t>(std::clamp<int>(engineParams.Zoomx, 0, 1000));
+}
+
+void RecalcScrollForZoom() {
+  SpectrumGraphState& g = g_Graph;
+  const float n = static_cast<float>(std::max<LONG>(2, g.fftSize));
+  const float e = g.leftEdgeBin;
+  float scroll = 0.0f;
+  if (engineParams.Freq_lin_vs_log == 1) {
+    g.zoomPercentX = engineParams.Zoomx * 0.095f;
+    g.binsVisible = n * 0.005f * (100.0f - g.zoomPercentX);
+    g.scrollRangeBins = n / 2 - g.binsVisible;
+    // With the whole band on screen there is nothing to scroll.
+    g.scrollPercentX = g.scrollRangeBins > 0.0f ? e * 100.0f / g.scrollRangeBins : 0.0f;
+    scroll = g.scrollPercentX * 10.0f;
+  } else if (engineParams.Freq_lin_vs_log == 2) {
+    const float zx = std::max<float>(1.0f, engineParams.Zoomx);
+    g.zoomPercentX = std::log(zx) * 95.0f / std::log(1000.0f);
+    g.octaveCount = std::log2(n / 2);
+    g.visibleOctaves = (100.0f - g.zoomPercentX) * g.octaveCount * 0.01f;
+    g.visibleSpan = std::pow(2.0f, g.visibleOctaves);
+    g.spanBase = (n / 2) / g.visibleSpan;
+    scroll = g.spanBase > 0.0f ? (e - 1.0f) / g.spanBase * 1000.0f - 1.0f : 0.0f;
+  } else {
+    return;
+  }
+  if (engineParams.Zoomx == 0 || !(scroll >= 0.0f)) scroll = 0.0f;
+  engineParams.Scrollx = std::min(scroll, 1000.0f);
+}
+
+void ZoomButton(int button) {
+  SpectrumGraphState& g = g_Graph;
+  switch (button) {
+    case -1:
+      g.zoomToggled = 0;
+      g.zoomStep = std::max(0.0f, g.zoomStep - 1.0f);
+      break;
+    case 1:
+      if (g.zoomStep >= 11.0f) {
+        g.zoomStep = 10.0f;
+        return;
+      }
+      g.zoomToggled = 0;
+      g.zoomStep += 1.0f;
+      break;
+    case 0:
+    case 10:
+      if (!g.zoomToggled) {
+        g.savedZoomStep = g.zoomStep;
+        g.zoomStep = static_cast<float>(button);
+        g.zoomToggled = 1;
+      } else {
+        g.zoomStep = g.savedZoomStep;
+        g.zoomToggled = 0;
+      }
+      break;
+    default: return;
+  }
+  ZoomStepToZoomx(g.zoomStep);
 }

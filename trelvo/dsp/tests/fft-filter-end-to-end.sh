@@ -56,6 +56,18 @@ x0=$((gl + gw * 70 / 100)); x1=$((gl + gw - 3)); yb=$((gt + gh - 3))
 # keyboard: a window manager holds the pointer while it hands the focus on.
 xdo "$dialog" mousemove --window "$dialog" $((gw / 2)) $((gt + gh + 60)) click 1
 wait_focus "$dialog" || fail "the dialog does not take the focus"
+# Zoom: "&+" shows a part of the band (the graph changes), "All" the whole
+# band again (the graph as before, the scroll fader back at the start).
+graph_py="$(dirname "$0")/fft_filter_graph.py"
+graph_now() { python3 "$graph_py" graph "$HOST_DISPLAY_DUMP" "$dialog" "$work/$1.rgb"; }
+graph_moved() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" > "$2" ]]; }
+graph_back() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" < "$2" ]]; }
+wait_until 10 graph_now whole || fail "the dialog's drawing is not there"
+click_control "$dialog" 333 || fail "no zoom-in button"
+wait_until 10 graph_moved zoomed 0.0500 || fail "zooming in leaves the graph as it was"
+shot zoomed
+click_control "$dialog" 349 || fail "no All button"
+wait_until 10 graph_back whole-again 0.0100 || fail "All does not show the whole band again"
 xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
 xdo "$dialog" mousedown 1 || fail "the press was not handled"
 steps=""
