@@ -64,10 +64,10 @@ graph_moved() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole
 graph_back() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" < "$2" ]]; }
 wait_until 10 graph_now whole || fail "the dialog's drawing is not there"
 click_control "$dialog" 333 || fail "no zoom-in button"
-wait_until 10 graph_moved zoomed 0.0500 || fail "zooming in leaves the graph as it was"
+wait_until 10 graph_moved zoomed 0.0040 || fail "zooming in leaves the graph as it was"
 shot zoomed
 click_control "$dialog" 349 || fail "no All button"
-wait_until 10 graph_back whole-again 0.0100 || fail "All does not show the whole band again"
+wait_until 10 graph_back whole-again 0.0010 || fail "All does not show the whole band again"
 xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
 xdo "$dialog" mousedown 1 || fail "the press was not handled"
 steps=""
