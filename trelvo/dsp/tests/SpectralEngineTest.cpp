@@ -672,7 +672,10 @@ TEST(SpectrumGraph, ZoomButtonsKeepTheLeftEdgeBin) {
     float step;
     int16_t zoomxLinear;
   } kButtons[] = {{1, 1, 100}, {1, 2, 200}, {-1, 1, 100}, {10, 10, 1000}, {10, 1, 100},
-                  {0, 0, 0},   {0, 1, 100}, {-1, 0, 0},   {-1, 0, 0}};
+                  {0, 0, 0},   {0, 1, 100}, {-1, 0, 0},   {-1, 0, 0},
+                  // "+" past the largest step once, then held at 10; a step
+                  // button ends a toggle, so "All" saves anew.
+                  {10, 10, 1000}, {1, 11, 1000}, {1, 10, 1000}, {0, 0, 0}, {0, 10, 1000}};
   for (const auto& c : kButtons) {
     ZoomButton(c.button);
     EXPECT_EQ(g_Graph.zoomStep, c.step) << c.button;
@@ -693,12 +696,14 @@ TEST(SpectrumGraph, ZoomButtonsKeepTheLeftEdgeBin) {
     CalcGraphScale();
     EXPECT_NEAR(g_Graph.firstBin, c.edge, 0.01f * c.edge) << c.axis << " " << c.step;
   }
-  // The whole band (zoom 0) has nothing to scroll.
-  engineParams.Freq_lin_vs_log = 1;
-  ZoomStepToZoomx(0.0f);
-  g_Graph.leftEdgeBin = 500.0f;
-  RecalcScrollForZoom();
-  EXPECT_EQ(engineParams.Scrollx, 0.0f);
+  // The whole band (zoom 0) has nothing to scroll, on either axis.
+  for (int16_t axis : {1, 2}) {
+    engineParams.Freq_lin_vs_log = axis;
+    ZoomStepToZoomx(0.0f);
+    g_Graph.leftEdgeBin = 500.0f;
+    RecalcScrollForZoom();
+    EXPECT_EQ(engineParams.Scrollx, 0.0f) << axis;
+  }
 }
 
 // Scale inputs that would divide by zero (no analysis yet: floor and peak
