@@ -304,9 +304,10 @@ TEST_F(SpectralEngineTest, ThePreviewStreamPlaysTheLoopBlockByBlock) {
   }
 }
 
-// A preview that picks one side of a stereo loop (the dialog's monitor
-// channel) plays that side on both outputs.
-TEST_F(SpectralEngineTest, APreviewOfOneSidePlaysItOnBoth) {
+// A preview of one side of a stereo loop (the dialog's monitor channel) or
+// of both sides averaged plays it on both outputs: the left side of a
+// loop whose right side is silent, the silent side, and half the left.
+TEST_F(SpectralEngineTest, APreviewOfOneSideOrTheAveragePlaysItOnBoth) {
   engineParams.Resolution = 512;
   engineParams.Filter_Precision = 4;
   std::vector<float> input(2 * 20000);
@@ -318,25 +319,27 @@ TEST_F(SpectralEngineTest, APreviewOfOneSidePlaysItOnBoth) {
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = 20000;
   g_Engine.enginePreview = 1;
-  g_Engine.engineRestart = 1;
   g_Engine.previewBlockLength = 2048;
-  g_Engine.sourceChannelMode = 0;
-  for (const LONG side : {0, 1}) {
-    g_Engine.monitorChannel = side;
+  const struct {
+    LONG channelMode, side;
+    double share;  // of the left side's energy
+  } kCases[] = {{0, 0, 1.0}, {0, 1, 0.0}, {1, 0, 0.25}};
+  double left = 0.0;
+  for (const auto& c : kCases) {
+    g_Engine.sourceChannelMode = c.channelMode;
+    g_Engine.monitorChannel = c.side;
     g_Engine.engineRestart = 1;
-    double energy[1] = {0};
-    for (int call = 0; call < 6; ++call) {
+    double energy = 0.0;
+    for (int call = 0; call < 8; ++call) {
       ASSERT_EQ(ApplyFftFilter(p, p, 1, 1, 1), 1);
       for (int i = 0; i < 2048; i += 2) {
-        EXPECT_EQ(g_Engine.previewOutput[i], g_Engine.previewOutput[i + 1]);
-        energy[0] += g_Engine.previewOutput[i] * g_Engine.previewOutput[i];
+        ASSERT_EQ(g_Engine.previewOutput[i], g_Engine.previewOutput[i + 1]) << c.channelMode << " " << c.side;
+        if (call >= 2) energy += g_Engine.previewOutput[i] * g_Engine.previewOutput[i];
       }
     }
-    if (side == 0) {
-      EXPECT_GT(energy[0], 1e9) << "the left side is not heard";
-    } else {
-      EXPECT_LT(energy[0], 1e3) << "the silent right side is not what is heard";
-    }
+    if (c.share == 1.0) left = energy;
+    ASSERT_GT(left, 1e9);
+    EXPECT_NEAR(energy / left, c.share, 0.02) << c.channelMode << " " << c.side;
   }
   g_Engine.enginePreview = 0;
   g_Engine.sourceChannelMode = 2;
