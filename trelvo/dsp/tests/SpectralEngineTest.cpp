@@ -228,22 +228,26 @@ TEST_F(SpectralEngineTest, TheDirectMorphMovesByOneStepPerBlock) {
 }
 
 // A dynamic filter over a range: the level falls from the start curve to
-// the end curve.
+// the end curve, one step per frame whatever the number of channels.
 TEST_F(SpectralEngineTest, ADynamicFilterFadesAcrossTheRange) {
   engineParams.Resolution = 256;
   engineParams.Filter_Precision = 3;
   engineParams.Mode = 2;
   engineParams.Morph_Mode = 1;
-  std::vector<float> input(50000, 10000.0f);
-  ProjektInfo* p = Wave(input, false);
-  ASSERT_TRUE(PrepareSpectralCurves());
-  SetGains(2, 1.0f);
-  SetGains(3, 0.0f);
-  ASSERT_EQ(ApplyFftFilter(p, p, 0, 50000, 1), 1);
-  const std::vector<float> out = Values(p);
-  EXPECT_GT(out[1000], 9000.0f);
-  EXPECT_NEAR(out[25000], 5000.0f, 300.0f);
-  EXPECT_LT(out[49000], 1000.0f);
+  for (const size_t channels : {1u, 2u}) {
+    std::vector<float> input(50000 * channels, 10000.0f);
+    ProjektInfo* p = Wave(input, channels == 2);
+    ASSERT_TRUE(PrepareSpectralCurves());
+    SetGains(2, 1.0f);
+    SetGains(3, 0.0f);
+    ASSERT_EQ(ApplyFftFilter(p, p, 0, 50000, 1), 1);
+    const std::vector<float> out = Values(p);
+    for (size_t c = 0; c < channels; ++c) {
+      EXPECT_GT(out[1000 * channels + c], 9000.0f) << channels;
+      EXPECT_NEAR(out[25000 * channels + c], 5000.0f, 300.0f) << channels;
+      EXPECT_LT(out[49000 * channels + c], 1000.0f) << channels;
+    }
+  }
 }
 
 // Division guards: direct-match editing before any analysis (spectra 0)
