@@ -29,6 +29,7 @@
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/Progress.h"
@@ -70,6 +71,7 @@ enum : int {
   IDC_ZOOM_ALL = 349,
   IDC_ZOOM_MAX = 348,
   IDC_SCROLL_X = 1019,
+  IDC_PLAY_STOP = 195,
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
@@ -127,6 +129,7 @@ void RegisterTemplate() {
     d.items.push_back({"SCROLLBAR", "", IDC_VOLUME, 508, 218, 12, 80, SBS_VERT | tab | WS_GROUP});
     d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
     d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
+    d.items.push_back({"BUTTON", "&Play / Stop", IDC_PLAY_STOP, 300, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
     d.items.push_back({"BUTTON", "&OK", IDOK, 380, 342, 60, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP});
     d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 446, 342, 60, 16, push});
@@ -389,6 +392,12 @@ void OpenSettings(HWND dialog, DialogState* s) {
 }
 
 void Close(HWND dialog, DialogState* s, bool ok) {
+  // A live preview ends first; while playback cannot be stopped the dialog stays.
+  if (g_PreviewPlaying) {
+    StopAndCloseAudioOut(0);
+    if (g_PreviewPlaying) return;
+  }
+  g_Engine.enginePreview = 0;
   if (s->settings) {
     DestroyWindow(s->settings);
     s->settings = nullptr;
@@ -412,6 +421,25 @@ void Close(HWND dialog, DialogState* s, bool ok) {
   FreeGraphGdiObjects();
   SaveEngineParamsAsFftFilter(&engineState, &engineParams);
   EndDialog(dialog, IDCANCEL);
+}
+
+// The live preview: the range played round through the filter as it is
+// set now; a second press stops it.
+void ToggleLivePreview(HWND dialog, DialogState* s) {
+  if (g_PreviewPlaying) {
+    StopAndCloseAudioOut(0);
+    g_Engine.enginePreview = 0;
+    return;
+  }
+  if (!s->project) return;
+  g_Engine.enginePreview = 1;
+  g_Engine.engineRestart = 1;
+  g_Engine.previewRingCounter = 0;
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.blockCounter = 1.0f;
+  RegisterFftFilterPreview();
+  SampleInfo* first = FirstEntry<SampleInfo>(&s->project->pi_Channels);
+  StartSourcePlayback(s->project, dialog, 30, first && first->si_Channels == 2 ? 2 : 1);
 }
 
 void Command(HWND dialog, DialogState* s, int id) {
@@ -503,6 +531,7 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_PRESET_LOAD: PresetCommand(dialog, s, id); return;
     case IDC_PRESET_DELETE: DeletePreset(dialog); return;
     case IDC_SETTINGS: OpenSettings(dialog, s); return;
+    case IDC_PLAY_STOP: ToggleLivePreview(dialog, s); return;
     case IDOK: Close(dialog, s, true); return;
     case IDCANCEL: Close(dialog, s, false); return;
     default: return;

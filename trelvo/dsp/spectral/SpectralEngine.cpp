@@ -8,10 +8,12 @@
 #include "host/user/MessageBox.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/FftWrappers.h"
+#include "trelvo/dsp/PreviewSources.h"
 #include "trelvo/dsp/spectral/ContextSpectra.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
@@ -478,3 +480,25 @@ void FreeFftFilterBuffers() {
   }
   g_Curves.curvesReady = 0;
 }
+
+int FftFilterPreviewBlock(AudioOutUnit* unit) {
+  if (!unit || !unit->pu_Project) return 0;
+  const LONG index = unit->pu_CurrentBuffer;
+  if (index < 0 || index >= kUnitBufferSlots || !unit->pu_Buffers[index]) return 0;
+  auto* buffer = reinterpret_cast<SHORT*>(unit->pu_Buffers[index]);
+  SampleInfo* first = FirstEntry<SampleInfo>(&unit->pu_Project->pi_Channels);
+  const LONG channels = first && first->si_Channels == 2 ? 2 : 1;
+  // Never more values than the buffer holds, and whole frames.
+  const LONG values = std::min<LONG>(unit->pu_BufferBytes / 2, kPreviewRingFloats / 2) / channels * channels;
+  g_Engine.previewPosition = unit->pu_RenderPosition;
+  g_Engine.previewBlockLength = values;
+  g_Engine.previewTarget = buffer;
+  g_Engine.enginePreview = 1;
+  std::memset(buffer, 0, static_cast<size_t>(unit->pu_BufferBytes));
+  if (ApplyFftFilter(unit->pu_Project, unit->pu_Project, 1, 1, 1) && g_Engine.previewOutput)
+    for (LONG i = 0; i < values; ++i) buffer[i] = static_cast<SHORT>(static_cast<LONG>(g_Engine.previewOutput[i]));
+  unit->pu_RenderPosition += unit->pu_Frames;
+  return 1;
+}
+
+void RegisterFftFilterPreview() { RegisterPreviewBlockFunction(30, FftFilterPreviewBlock); }

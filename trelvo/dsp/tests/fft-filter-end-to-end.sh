@@ -24,6 +24,8 @@ cp "$work/in.wav" "$work/reference.wav"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
+# The live preview plays at the device's own pace (a second and a half of it is heard).
+export HOST_AUDIO_CLOCK=realtime
 "$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
 editor=$!
 fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
@@ -92,6 +94,15 @@ dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
 [[ -n "$dialog" ]] || fail "the FFT filter dialog does not open a second time"
 settle "$dialog"
 shot reopened
+# "&Play / Stop" plays the range round through the kept curve on the file
+# audio device; once more than a second is played a second press stops it.
+played="$HOST_CONFIG_HOME/audio-out.wav"
+rm -f "$played"
+longer_than() { (( $(stat -c %s "$1" 2>/dev/null || echo 0) > $2 )); }
+click_control "$dialog" 195 || fail "no Play / Stop button"
+wait_until 20 longer_than "$played.partial" $((44 + 4 * 44100 * 3 / 2)) || fail "the live preview plays nothing"
+click_control "$dialog" 195 || fail "Play / Stop cannot be pressed again"
+wait_played "$played" || fail "the live preview does not stop"
 # Its advanced settings: "250" typed as the filter axis' top is held at 200.
 xkey "$dialog" alt+e
 settings=$(find_window "^Advanced Settings$")
@@ -117,7 +128,7 @@ state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)
 state="${state%.tfi}"
 [[ -n "$state" && -f "$state.tfi" && -f "$state.tfix" ]] || fail "the dialog's state files were not written"
 grep -q '^Resolution=2048\b' "$state.tfi" || fail "the state file does not hold the FFT size"
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" "$played" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -160,4 +171,20 @@ static = curves[:1024]
 if not (np.all(np.abs(static[1:100] - 1.0) < 1e-6) and np.all(static[150:900] < 1e-3)):
     sys.exit("FAIL: the kept static curve is not the one drawn (bins 1-99: %g..%g, 150-899: %g..%g)"
              % (static[1:100].min(), static[1:100].max(), static[150:900].min(), static[150:900].max()))
+# The live preview: after the engine's delay the 200 Hz tone plays and the
+# 5 kHz one is filtered out, as in the applied range.
+live, _ = sf.read(sys.argv[5], dtype="float64")
+part = live[8192:8192 + 65536, 0]
+if len(part) < 65536:
+    sys.exit("FAIL: the live preview played %d frames only" % len(live))
+tone = np.abs(np.fft.rfft(part * np.hanning(len(part))))
+freqs = np.fft.rfftfreq(len(part), 1.0 / rate)
+low, high = tone[np.abs(freqs - 200) < 50].max(), tone[np.abs(freqs - 5000) < 50].max()
+ref_low = np.abs(np.fft.rfft(ref[:len(part), 0] * np.hanning(len(part))))[np.abs(freqs - 200) < 50].max()
+print("live preview: %d frames, 200 Hz at %.1f dB of the original's, 5 kHz %.1f dB below 200 Hz"
+      % (len(live), 20 * np.log10(low / ref_low), 20 * np.log10(low / high)))
+if abs(20 * np.log10(low / ref_low)) > 1.0:
+    sys.exit("FAIL: the live preview does not play the 200 Hz tone at its level")
+if 20 * np.log10(high / low) > -40.0:
+    sys.exit("FAIL: the live preview still plays the 5 kHz tone")
 PY
