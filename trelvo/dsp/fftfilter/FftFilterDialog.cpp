@@ -29,6 +29,7 @@
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -72,6 +73,7 @@ enum : int {
   IDC_ZOOM_MAX = 348,
   IDC_SCROLL_X = 1019,
   IDC_PLAY_STOP = 195,
+  IDC_PLAY_ORIGINAL = 351,
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
@@ -130,6 +132,7 @@ void RegisterTemplate() {
     d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
     d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
     d.items.push_back({"BUTTON", "&Play / Stop", IDC_PLAY_STOP, 300, 318, 70, 14, push});
+    d.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 376, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
     d.items.push_back({"BUTTON", "&OK", IDOK, 380, 342, 60, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP});
     d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 446, 342, 60, 16, push});
@@ -394,7 +397,7 @@ void OpenSettings(HWND dialog, DialogState* s) {
 void Close(HWND dialog, DialogState* s, bool ok) {
   // A live preview ends first; while playback cannot be stopped the dialog stays.
   if (g_PreviewPlaying) {
-    StopAndCloseAudioOut(0);
+    StopAndCloseAudioOut(1);
     if (g_PreviewPlaying) return;
   }
   g_Engine.enginePreview = 0;
@@ -427,7 +430,7 @@ void Close(HWND dialog, DialogState* s, bool ok) {
 // set now; a second press stops it.
 void ToggleLivePreview(HWND dialog, DialogState* s) {
   if (g_PreviewPlaying) {
-    StopAndCloseAudioOut(0);
+    StopAndCloseAudioOut(1);
     g_Engine.enginePreview = 0;
     return;
   }
@@ -532,6 +535,13 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_PRESET_DELETE: DeletePreset(dialog); return;
     case IDC_SETTINGS: OpenSettings(dialog, s); return;
     case IDC_PLAY_STOP: ToggleLivePreview(dialog, s); return;
+    case IDC_PLAY_ORIGINAL:
+      // The range as it is, without the filter.
+      if (s->project) {
+        g_Engine.enginePreview = 0;
+        PreviewPlayToggle(s->project, 0);
+      }
+      return;
     case IDOK: Close(dialog, s, true); return;
     case IDCANCEL: Close(dialog, s, false); return;
     default: return;

@@ -103,6 +103,12 @@ click_control "$dialog" 195 || fail "no Play / Stop button"
 wait_until 20 longer_than "$played.partial" $((44 + 4 * 44100 * 3 / 2)) || fail "the live preview plays nothing"
 click_control "$dialog" 195 || fail "Play / Stop cannot be pressed again"
 wait_played "$played" || fail "the live preview does not stop"
+cp "$played" "$work/live.wav"
+# "Play Ori&ginal" plays the range once without the filter.
+rm -f "$played"
+click_control "$dialog" 351 || fail "no Play Original button"
+wait_played "$played" 20 || fail "Play Original plays nothing"
+cp "$played" "$work/original-played.wav"
 # Its advanced settings: "250" typed as the filter axis' top is held at 200.
 xkey "$dialog" alt+e
 settings=$(find_window "^Advanced Settings$")
@@ -128,7 +134,7 @@ state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)
 state="${state%.tfi}"
 [[ -n "$state" && -f "$state.tfi" && -f "$state.tfix" ]] || fail "the dialog's state files were not written"
 grep -q '^Resolution=2048\b' "$state.tfi" || fail "the state file does not hold the FFT size"
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" "$played" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" "$work/live.wav" "$work/original-played.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -187,4 +193,15 @@ if abs(20 * np.log10(low / ref_low)) > 1.0:
     sys.exit("FAIL: the live preview does not play the 200 Hz tone at its level")
 if 20 * np.log10(high / low) > -40.0:
     sys.exit("FAIL: the live preview still plays the 5 kHz tone")
+orig, _ = sf.read(sys.argv[6], dtype="float64")
+# The range once, the device's last buffers filled up with silence.
+if not 0 <= len(orig) - (b - a) <= 16384:
+    sys.exit("FAIL: Play Original played %d frames, the range holds %d" % (len(orig), b - a))
+part = orig[:, 0]
+tone = np.abs(np.fft.rfft(part * np.hanning(len(part))))
+freqs = np.fft.rfftfreq(len(part), 1.0 / rate)
+low, high = tone[np.abs(freqs - 200) < 50].max(), tone[np.abs(freqs - 5000) < 50].max()
+print("played original: %d frames, 5 kHz %.1f dB against 200 Hz" % (len(orig), 20 * np.log10(high / low)))
+if abs(20 * np.log10(high / low)) > 3.0:
+    sys.exit("FAIL: Play Original does not play both tones as they are")
 PY
