@@ -23,6 +23,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
@@ -435,6 +436,8 @@ void ToggleLivePreview(HWND dialog, DialogState* s) {
     return;
   }
   if (!s->project) return;
+  // The stream's transforms are planned here, not in the playback refill.
+  if (!PrepareFftSize(engineParams.Resolution)) return;
   g_Engine.enginePreview = 1;
   g_Engine.engineRestart = 1;
   g_Engine.previewRingCounter = 0;
