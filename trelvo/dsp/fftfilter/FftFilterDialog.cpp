@@ -75,6 +75,8 @@ enum : int {
   IDC_SCROLL_X = 1019,
   IDC_PLAY_STOP = 195,
   IDC_PLAY_ORIGINAL = 351,
+  IDC_HZ = 324,
+  IDC_NOTES = 325,
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
@@ -118,6 +120,9 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 502, 170, 70, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 502, 182, 70, 10, radio});
     d.items.push_back({"SCROLLBAR", "", IDC_SCROLL_X, 30, 280, 440, 8, SBS_HORZ | tab});
+    d.items.push_back({"STATIC", "Hz/ Notes", -1, 262, 292, 36, 8, label});
+    d.items.push_back({"BUTTON", "Hz", IDC_HZ, 300, 291, 22, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Notes", IDC_NOTES, 324, 291, 34, 10, radio});
     d.items.push_back({"BUTTON", "&-", IDC_ZOOM_OUT, 370, 290, 20, 12, push});
     d.items.push_back({"BUTTON", "&+", IDC_ZOOM_IN, 392, 290, 20, 12, push});
     d.items.push_back({"BUTTON", "All", IDC_ZOOM_ALL, 418, 290, 24, 12, push});
@@ -191,6 +196,12 @@ void CheckRadios(HWND dialog) {
   CheckDlgButton(dialog, IDC_DB_LIN, engineParams.dB_lin_vs_log == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_DB_LOG, engineParams.dB_lin_vs_log == 2 ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), engineParams.Mode == 1 && !g_AnalysedAll);
+  // Note names only on the logarithmic axis.
+  const bool log = engineParams.Freq_lin_vs_log == 2;
+  if (!log) engineParams.Notes_vs_kHz = 1;
+  if (log && g_Graph.notesWanted) engineParams.Notes_vs_kHz = 2;
+  EnableWindow(GetDlgItem(dialog, IDC_NOTES), log);
+  CheckRadioButton(dialog, IDC_HZ, IDC_NOTES, engineParams.Notes_vs_kHz == 2 ? IDC_NOTES : IDC_HZ);
 }
 
 void ShowScroll(HWND dialog) {
@@ -336,6 +347,7 @@ bool InitDialog(HWND dialog, DialogState* s) {
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
   ShowVolume(dialog);
   ShowScroll(dialog);
+  g_Graph.notesWanted = engineParams.Notes_vs_kHz == 2 ? 1 : 0;
   CheckRadios(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
   return true;
@@ -466,7 +478,7 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_FREQ_LIN:
     case IDC_FREQ_LOG:
       engineParams.Freq_lin_vs_log = id == IDC_FREQ_LIN ? 1 : 2;
-      if (id == IDC_FREQ_LIN) engineParams.Notes_vs_kHz = 1;
+      CheckRadios(dialog);
       ZoomStepToZoomx(g_Graph.zoomStep);
       CalcGraphScale();
       RecalcScrollForZoom();
@@ -485,6 +497,13 @@ void Command(HWND dialog, DialogState* s, int id) {
         Repaint(dialog);
       }
       ShowScroll(dialog);
+      return;
+    case IDC_HZ:
+    case IDC_NOTES:
+      g_Graph.notesWanted = id == IDC_NOTES ? 1 : 0;
+      engineParams.Notes_vs_kHz = id == IDC_NOTES ? 2 : 1;
+      CheckRadios(dialog);
+      RepaintIfChanged(dialog);
       return;
     case IDC_DB_LIN:
     case IDC_DB_LOG:

@@ -801,3 +801,19 @@ TEST(SpectrumGraph, DirectMatchOnAnEmptyAnalysisGivesGainOne) {
   g_Curves.curvesFirstUse = 1;
   g_Engine.levelFloor = g_Engine.levelPeak = 0.0f;
 }
+
+// Note names of semitones (0 = A 880 Hz) given as text: letter, octave,
+// then the sharp; blanks below the named range, nothing outside it.
+TEST(SpectrumGraph, NoteNamesOfSemitones) {
+  const struct {
+    const char* text;
+    const char* name;
+  } kNames[] = {{"-69.", "C0"}, {"-68.", "C0#"}, {"0.", "A5"},  {"-0.", "A5"},  {"3.", "C6"},   {"1.", "A5#"},
+                {"72.", "A11"}, {"71.", "G11#"}, {"-57.", "C1"}, {"-70.", "  "}, {"-87.", "  "}, {"-88.", ""},
+                {"73.", ""},    {"x", ""},       {"-1.", "G5#"}};
+  for (const auto& c : kNames) {
+    char out[8] = "junk";
+    NoteNameForSemitone(c.text, out);
+    EXPECT_STREQ(out, c.name) << c.text;
+  }
+}

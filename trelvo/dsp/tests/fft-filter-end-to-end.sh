@@ -70,6 +70,13 @@ wait_until 10 graph_moved zoomed 0.0040 || fail "zooming in leaves the graph as 
 shot zoomed
 click_control "$dialog" 349 || fail "no All button"
 wait_until 10 graph_back whole-again 0.0010 || fail "All does not show the whole band again"
+# "Notes" puts note names and their grid on the logarithmic axis, "Hz" the
+# frequencies again.
+click_control "$dialog" 325 || fail "no Notes button"
+wait_until 10 graph_moved notes 0.0040 || fail "Notes leaves the grid as it was"
+shot notes
+click_control "$dialog" 324 || fail "no Hz button"
+wait_until 10 graph_back hz-again 0.0010 || fail "Hz does not bring the frequency grid back"
 xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
 xdo "$dialog" mousedown 1 || fail "the press was not handled"
 steps=""
