@@ -14,6 +14,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
+#include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 
 SHORT g_FftAdvancedOpen = 0;
@@ -198,6 +199,8 @@ void Command(HWND dialog, Window* w, int id, int code) {
         if (i >= 0 && i < 8) {
           engineState.resolutionIndex = static_cast<int16_t>(i);
           p.Resolution = 256 << i;
+          // Planned here, so that a running preview never plans the new size.
+          PrepareFftSize(p.Resolution);
           follow = 1;
         }
       }

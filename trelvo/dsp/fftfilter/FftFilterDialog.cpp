@@ -23,12 +23,15 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/engine/PlayDialog.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/Progress.h"
@@ -65,6 +68,15 @@ enum : int {
   IDC_PRESET_LOAD = 1022,
   IDC_PRESET_DELETE = 115,
   IDC_SETTINGS = 1009,
+  IDC_ZOOM_OUT = 334,
+  IDC_ZOOM_IN = 333,
+  IDC_ZOOM_ALL = 349,
+  IDC_ZOOM_MAX = 348,
+  IDC_SCROLL_X = 1019,
+  IDC_PLAY_STOP = 195,
+  IDC_PLAY_ORIGINAL = 351,
+  IDC_HZ = 324,
+  IDC_NOTES = 325,
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
@@ -107,6 +119,14 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "Edit Mode", -1, 496, 160, 84, 38, BS_GROUPBOX | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 502, 170, 70, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 502, 182, 70, 10, radio});
+    d.items.push_back({"SCROLLBAR", "", IDC_SCROLL_X, 30, 280, 440, 8, SBS_HORZ | tab});
+    d.items.push_back({"STATIC", "Hz/ Notes", -1, 262, 292, 36, 8, label});
+    d.items.push_back({"BUTTON", "Hz", IDC_HZ, 300, 291, 22, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Notes", IDC_NOTES, 324, 291, 34, 10, radio});
+    d.items.push_back({"BUTTON", "&-", IDC_ZOOM_OUT, 370, 290, 20, 12, push});
+    d.items.push_back({"BUTTON", "&+", IDC_ZOOM_IN, 392, 290, 20, 12, push});
+    d.items.push_back({"BUTTON", "All", IDC_ZOOM_ALL, 418, 290, 24, 12, push});
+    d.items.push_back({"BUTTON", "Max", IDC_ZOOM_MAX, 446, 290, 24, 12, push});
     d.items.push_back({"STATIC", "Freq lin/ log", -1, 30, 292, 50, 8, label});
     d.items.push_back({"BUTTON", "lin", IDC_FREQ_LIN, 84, 291, 26, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "log", IDC_FREQ_LOG, 112, 291, 26, 10, radio});
@@ -117,6 +137,8 @@ void RegisterTemplate() {
     d.items.push_back({"SCROLLBAR", "", IDC_VOLUME, 508, 218, 12, 80, SBS_VERT | tab | WS_GROUP});
     d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
     d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
+    d.items.push_back({"BUTTON", "&Play / Stop", IDC_PLAY_STOP, 300, 318, 70, 14, push});
+    d.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 376, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
     d.items.push_back({"BUTTON", "&OK", IDOK, 380, 342, 60, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP});
     d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 446, 342, 60, 16, push});
@@ -151,6 +173,8 @@ void FirstOpenDefaults() {
   p.Scrolly = 600.0f;
   p.Zoomy = 600;
   p.Zoomy_Filter = 500.0f;
+  g_Graph.zoomStep = 0.0f;
+  g_Graph.savedZoomStep = 0.0f;
   engineState.Volold = 1.0f;
   const int16_t words[4] = {1, 0, 1, 1};
   std::memcpy(engineState.stateWords, words, sizeof words);
@@ -172,6 +196,18 @@ void CheckRadios(HWND dialog) {
   CheckDlgButton(dialog, IDC_DB_LIN, engineParams.dB_lin_vs_log == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_DB_LOG, engineParams.dB_lin_vs_log == 2 ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), engineParams.Mode == 1 && !g_AnalysedAll);
+  // Note names only on the logarithmic axis.
+  const bool log = engineParams.Freq_lin_vs_log == 2;
+  if (!log) engineParams.Notes_vs_kHz = 1;
+  if (log && g_Graph.notesWanted) engineParams.Notes_vs_kHz = 2;
+  EnableWindow(GetDlgItem(dialog, IDC_NOTES), log);
+  CheckRadioButton(dialog, IDC_HZ, IDC_NOTES, engineParams.Notes_vs_kHz == 2 ? IDC_NOTES : IDC_HZ);
+}
+
+void ShowScroll(HWND dialog) {
+  HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
+  SetScrollRange(bar, SB_CTL, 0, 1000, FALSE);
+  SetScrollPos(bar, SB_CTL, static_cast<int>(engineParams.Scrollx), TRUE);
 }
 
 void Repaint(HWND dialog) {
@@ -310,6 +346,8 @@ bool InitDialog(HWND dialog, DialogState* s) {
   FillFftPresetList(dialog);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
   ShowVolume(dialog);
+  ShowScroll(dialog);
+  g_Graph.notesWanted = engineParams.Notes_vs_kHz == 2 ? 1 : 0;
   CheckRadios(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
   return true;
@@ -370,6 +408,12 @@ void OpenSettings(HWND dialog, DialogState* s) {
 }
 
 void Close(HWND dialog, DialogState* s, bool ok) {
+  // A live preview ends first; while playback cannot be stopped the dialog stays.
+  if (g_PreviewPlaying) {
+    StopAndCloseAudioOut(1);
+    if (g_PreviewPlaying) return;
+  }
+  g_Engine.enginePreview = 0;
   if (s->settings) {
     DestroyWindow(s->settings);
     s->settings = nullptr;
@@ -395,6 +439,27 @@ void Close(HWND dialog, DialogState* s, bool ok) {
   EndDialog(dialog, IDCANCEL);
 }
 
+// The live preview: the range played round through the filter as it is
+// set now; a second press stops it.
+void ToggleLivePreview(HWND dialog, DialogState* s) {
+  if (g_PreviewPlaying) {
+    StopAndCloseAudioOut(1);
+    g_Engine.enginePreview = 0;
+    return;
+  }
+  if (!s->project) return;
+  // The stream's transforms are planned here, not in the playback refill.
+  if (!PrepareFftSize(engineParams.Resolution)) return;
+  g_Engine.enginePreview = 1;
+  g_Engine.engineRestart = 1;
+  g_Engine.previewRingCounter = 0;
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.blockCounter = 1.0f;
+  RegisterFftFilterPreview();
+  SampleInfo* first = FirstEntry<SampleInfo>(&s->project->pi_Channels);
+  StartSourcePlayback(s->project, dialog, 30, first && first->si_Channels == 2 ? 2 : 1);
+}
+
 void Command(HWND dialog, DialogState* s, int id) {
   const int slot = engineParams.Mode;
   switch (id) {
@@ -413,7 +478,31 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_FREQ_LIN:
     case IDC_FREQ_LOG:
       engineParams.Freq_lin_vs_log = id == IDC_FREQ_LIN ? 1 : 2;
+      CheckRadios(dialog);
+      ZoomStepToZoomx(g_Graph.zoomStep);
       CalcGraphScale();
+      RecalcScrollForZoom();
+      ShowScroll(dialog);
+      RepaintIfChanged(dialog);
+      return;
+    case IDC_ZOOM_OUT:
+    case IDC_ZOOM_IN:
+    case IDC_ZOOM_ALL:
+    case IDC_ZOOM_MAX:
+      ZoomButton(id == IDC_ZOOM_OUT ? -1 : id == IDC_ZOOM_IN ? 1 : id == IDC_ZOOM_ALL ? 0 : 10);
+      if (g_Curves.curvesReady && GraphSettingsChanged()) {
+        CalcGraphScale();
+        RecalcScrollForZoom();
+        ShowScroll(dialog);
+        Repaint(dialog);
+      }
+      ShowScroll(dialog);
+      return;
+    case IDC_HZ:
+    case IDC_NOTES:
+      g_Graph.notesWanted = id == IDC_NOTES ? 1 : 0;
+      engineParams.Notes_vs_kHz = id == IDC_NOTES ? 2 : 1;
+      CheckRadios(dialog);
       RepaintIfChanged(dialog);
       return;
     case IDC_DB_LIN:
@@ -467,6 +556,14 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_PRESET_LOAD: PresetCommand(dialog, s, id); return;
     case IDC_PRESET_DELETE: DeletePreset(dialog); return;
     case IDC_SETTINGS: OpenSettings(dialog, s); return;
+    case IDC_PLAY_STOP: ToggleLivePreview(dialog, s); return;
+    case IDC_PLAY_ORIGINAL:
+      // The range as it is, without the filter.
+      if (s->project) {
+        g_Engine.enginePreview = 0;
+        PreviewPlayToggle(s->project, 0);
+      }
+      return;
     case IDOK: Close(dialog, s, true); return;
     case IDCANCEL: Close(dialog, s, false); return;
     default: return;
@@ -495,6 +592,24 @@ void VolumeScroll(HWND dialog, WPARAM wParam) {
   RepaintIfChanged(dialog);
 }
 
+// The frequency scroll fader: `Scrollx` 0 ... 1000.
+void ScrollGraph(HWND dialog, WPARAM wParam) {
+  HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
+  int pos = GetScrollPos(bar, SB_CTL);
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: pos -= 10; break;
+    case SB_LINERIGHT: pos += 10; break;
+    case SB_PAGELEFT: pos -= 100; break;
+    case SB_PAGERIGHT: pos += 100; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
+    default: return;
+  }
+  engineParams.Scrollx = static_cast<float>(std::clamp(pos, 0, 1000));
+  ShowScroll(dialog);
+  RepaintIfChanged(dialog);
+}
+
 INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
   switch (msg) {
@@ -514,6 +629,9 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         return TRUE;
       }
       if (s) Command(dialog, s, LOWORD(wParam));
+      return TRUE;
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_SCROLL_X)) ScrollGraph(dialog, wParam);
       return TRUE;
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) VolumeScroll(dialog, wParam);

@@ -209,8 +209,9 @@ bool SampleFrameIo::Write(int channel, LONGLONG pos, LONG count, const float* sr
   const LONGLONG stride = interleaved_ ? 2 : 1;
   const LONGLONG avail = (si->si_Length - at + stride - 1) / stride;
   const LONG n = static_cast<LONG>(std::clamp<LONGLONG>(avail, 0, count));
+  // 16-bit samples get the nearest value (the sample writer truncates and clips).
   for (LONG i = 0; i < n; ++i) {
-    WriteSample(p, src[i]);
+    WriteSample(p, isFloat_ ? src[i] : std::nearbyint(src[i]));
     if (interleaved_ && i + 1 < n) SkipSample(p);
   }
   FreeVPointer(p, __FILE__, __LINE__);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/store/Memory.h"
 
 namespace {
@@ -27,13 +28,6 @@ void FreeFloats(float*& p, LONG count) {
 inline LONG Mod(LONGLONG v, LONG m) {
   const LONGLONG r = v % m;
   return static_cast<LONG>(r < 0 ? r + m : r);
-}
-
-// w(0) = 1, w(+-i) = 0.54 + 0.46 cos(pi i / h) around the centre.
-void HammingAround(float* centre, LONG h) {
-  centre[0] = 1.0f;
-  for (LONG i = 1; i <= h; ++i)
-    centre[i] = centre[-i] = static_cast<float>(0.54 + 0.46 * std::cos(3.141592653589793 * i / h));
 }
 
 }  // namespace
@@ -128,7 +122,7 @@ void SpectralFrameEngine::BuildFrameWindows() {
   float* ws = wS_ + 2 * n;
   std::memset(wA_, 0, static_cast<size_t>(4 * n) * sizeof(float));
   std::memset(wS_, 0, static_cast<size_t>(4 * n) * sizeof(float));
-  HammingAround(wa, m);
+  HammingHalfWindow(wa, static_cast<int>(m));
   for (LONG i = 1; i <= m; ++i) {
     const double x = i * kSincPi;
     wa[i] = wa[-i] = static_cast<float>(wa[i] * n * std::sin(x / n) / x);
@@ -137,7 +131,7 @@ void SpectralFrameEngine::BuildFrameWindows() {
   for (LONG i = -m; i <= m; ++i) s += wa[i];
   if (s > 0.0)
     for (LONG i = -m; i <= m; ++i) wa[i] = static_cast<float>(wa[i] * 2.0 / s);
-  HammingAround(ws, m);
+  HammingHalfWindow(ws, static_cast<int>(m));
   for (LONG l = 1; l <= m; ++l) {
     const double x = l * kSincPi;
     ws[l] = ws[-l] = static_cast<float>(ws[l] * hs * std::sin(x / hs) / x);

@@ -32,7 +32,9 @@ void Free(float*& p, int n) {
 // a / b with an empty b taken as the tiny magnitude (a zero spectrum: the
 // gain is then 1 where a is zero too).
 float Ratio(float a, float b) {
-  if (b == 0.0f) return a == 0.0f ? 1.0f : a / kTinyMagnitude;
+  // A bin without analysis (its spectrum starts at 0 after a change of
+  // size, while the target is carried over) is left as it is.
+  if (b == 0.0f) return 1.0f;
   return a / b;
 }
 

@@ -73,6 +73,13 @@ int ApplyFftFilter(ProjektInfo* project, ProjektInfo* other, LONGLONG start, LON
 // Pass kind 1 filters, 0 analyses into the current slot's spectrum. 1 done, 0 failed.
 int RunSpectralEngine(int passKind, SampleInfo* channel1, SampleInfo* channel2, LONGLONG start, LONGLONG length,
                       LONGLONG otherLength, LONGLONG channelLength, LONG channels, LONG interleave);
+struct AudioOutUnit;
+// The live preview's block of a play unit of source kind 30: the unit's
+// next buffer from the preview stream of the range (16-bit, truncated).
+// 0 when the unit has no project.
+int FftFilterPreviewBlock(AudioOutUnit* unit);
+void RegisterFftFilterPreview();
+
 // Frees the curve store, the preview buffers and (unless a run is under
 // way) the filter bank; nothing while `curvesFirstUse` is 1.
 void FreeFftFilterBuffers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -69,8 +70,41 @@ float OffsetOfBin(float i, bool polyline) {
   return off;
 }
 
+// Note labels on the logarithmic axis: semitone lines from the left edge's
+// semitone on, a twelfth of the span apart (at least one), each named.
+void DrawNoteAxis(HDC dc, LONG xFrom, LONG xTo) {
+  const double rate = g_Graph.projectRate > 0 ? g_Graph.projectRate : 44100.0;
+  const double n = std::max<LONG>(2, g_Graph.fftSize);
+  const double fl = GraphBinAt(static_cast<float>(g_Graph.L)) * rate / n;
+  const double fr = GraphBinAt(static_cast<float>(g_Graph.R)) * rate / n;
+  if (!(fl > 0.0) || !(fr > fl)) return;
+  const double sl = 12.0 * std::log2(fl / 880.0), sr = 12.0 * std::log2(fr / 880.0);
+  const double span = sr - sl;
+  const int step = std::max(1, static_cast<int>(span / 12.0));
+  const int count = std::max(150, static_cast<int>(span));
+  for (int k = 1; k <= count + 1; ++k) {
+    const int semitone = static_cast<int>(std::trunc(sl)) + k * step;
+    const double bin = 880.0 * std::pow(2.0, semitone / 12.0) * n / rate;
+    const float x = GraphXOfBin(static_cast<float>(bin));
+    if (!(x > g_Graph.L && x <= g_Graph.R)) continue;
+    const LONG xi = static_cast<LONG>(x);
+    if (engineParams.Gitter == 2 && xi >= xFrom && xi <= xTo) {
+      MoveToEx(dc, xi, g_Graph.T, nullptr);
+      LineTo(dc, xi, g_Graph.B);
+    }
+    char number[16], name[8];
+    std::snprintf(number, sizeof number, "%d.", semitone);
+    NoteNameForSemitone(number, name);
+    TextOut(dc, k == count + 1 ? xi - 8 : xi + 3, g_Graph.T - 16, name, static_cast<int>(std::strlen(name)));
+  }
+}
+
 void DrawFrequencyAxis(HDC dc, LONG xFrom, LONG xTo) {
   SetTextColor(dc, RGB(0, 0, 0));
+  if (engineParams.Notes_vs_kHz == 2 && LogAxis()) {
+    DrawNoteAxis(dc, xFrom, xTo);
+    return;
+  }
   for (int i = 0; i <= 6; ++i) {
     const LONG x = g_Graph.L + i * W() / 6;
     const double f = GraphBinAt(static_cast<float>(x)) * static_cast<double>(g_Graph.projectRate) / g_Graph.fftSize;
@@ -365,6 +399,7 @@ void PaintGraph(LONG xFrom, LONG xTo, HWND window) {
   DeleteDC(mem);
   ReleaseDC(window, wdc);
   SnapshotGraphSettings();
+  if (g_Graph.zoomStep != 0.0f) g_Graph.leftEdgeBin = g_Graph.firstBin;
 }
 
 int GraphSettingsChanged() {
@@ -469,4 +504,80 @@ void ZoomStepToZoomx(float zoomStep) {
     engineParams.Zoomx = static_cast<int16_t>(z == 1 ? 0 : std::min(z, 1000));
   }
   engineParams.Zoomx = static_cast<int16_t>(std::clamp<int>(engineParams.Zoomx, 0, 1000));
+}
+
+void RecalcScrollForZoom() {
+  SpectrumGraphState& g = g_Graph;
+  const float n = static_cast<float>(std::max<LONG>(2, g.fftSize));
+  const float e = g.leftEdgeBin;
+  float scroll = 0.0f;
+  if (engineParams.Freq_lin_vs_log == 1) {
+    g.zoomPercentX = engineParams.Zoomx * 0.095f;
+    g.binsVisible = n * 0.005f * (100.0f - g.zoomPercentX);
+    g.scrollRangeBins = n / 2 - g.binsVisible;
+    // With the whole band on screen there is nothing to scroll.
+    g.scrollPercentX = g.scrollRangeBins > 0.0f ? e * 100.0f / g.scrollRangeBins : 0.0f;
+    scroll = g.scrollPercentX * 10.0f;
+  } else if (engineParams.Freq_lin_vs_log == 2) {
+    const float zx = std::max<float>(1.0f, engineParams.Zoomx);
+    g.zoomPercentX = std::log(zx) * 95.0f / std::log(1000.0f);
+    g.octaveCount = std::log2(n / 2);
+    g.visibleOctaves = (100.0f - g.zoomPercentX) * g.octaveCount * 0.01f;
+    g.visibleSpan = std::pow(2.0f, g.visibleOctaves);
+    g.spanBase = (n / 2) / g.visibleSpan;
+    scroll = g.spanBase > 0.0f ? (e - 1.0f) / g.spanBase * 1000.0f - 1.0f : 0.0f;
+  } else {
+    return;
+  }
+  if (engineParams.Zoomx == 0 || !(scroll >= 0.0f)) scroll = 0.0f;
+  engineParams.Scrollx = std::min(scroll, 1000.0f);
+}
+
+void ZoomButton(int button) {
+  SpectrumGraphState& g = g_Graph;
+  switch (button) {
+    case -1:
+      g.zoomToggled = 0;
+      g.zoomStep = std::max(0.0f, g.zoomStep - 1.0f);
+      break;
+    case 1:
+      if (g.zoomStep >= 11.0f) {
+        g.zoomStep = 10.0f;
+        return;
+      }
+      g.zoomToggled = 0;
+      g.zoomStep += 1.0f;
+      break;
+    case 0:
+    case 10:
+      if (!g.zoomToggled) {
+        g.savedZoomStep = g.zoomStep;
+        g.zoomStep = static_cast<float>(button);
+        g.zoomToggled = 1;
+      } else {
+        g.zoomStep = g.savedZoomStep;
+        g.zoomToggled = 0;
+      }
+      break;
+    default: return;
+  }
+  ZoomStepToZoomx(g.zoomStep);
+}
+
+void NoteNameForSemitone(const char* text, char* out) {
+  out[0] = '\0';
+  if (!text) return;
+  char* end = nullptr;
+  const long s = std::strtol(text, &end, 10);
+  if (end == text || (*end != '.' && *end != '\0')) return;
+  if (s >= -87 && s <= -70) {
+    std::strcpy(out, "  ");
+    return;
+  }
+  if (s < -69 || s > 72) return;
+  static const char* const kLetters[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const long k = s + 69;
+  const char* letter = kLetters[k % 12];
+  // The sharp follows the octave: "C0#".
+  std::snprintf(out, 8, "%c%ld%s", letter[0], k / 12, letter[1] ? "#" : "");
 }

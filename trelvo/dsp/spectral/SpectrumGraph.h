@@ -18,6 +18,11 @@ struct SpectrumGraphState {
   float logK = 0, logPixelFirst = 0, logPixelLast = 0, logPixelOne = 0, logPixelHalf = 0, logStretch = 1;
   float levelZoom = 1, levelOffset = 0, levelScale = 1, levelLogOffset = 0, levelPeakFactor = 1.0f;
   float filterZeroY = 0, filterPixelsPerDb = 1;
+  // Zoom buttons: step 0 ... 10, the step kept by the All / Max toggles,
+  // whether one of them is in force, and the bin kept at the left edge.
+  float zoomStep = 0, savedZoomStep = 0, leftEdgeBin = 0;
+  LONG zoomToggled = 0;
+  LONG notesWanted = 0;  // the Notes button is chosen (shown on the logarithmic axis)
   float drawnCurve[1000] = {};
   SHORT mouseDown = 0, dragActive = 0, dragLastX = 0, dragLastY = 0, dragPrevX = 0, dragStartX = 0;
   LONG curveChanged = 0;
@@ -50,3 +55,12 @@ void EndCurveDrag(HWND window);
 void ApplyDrawnCurve();
 // `zoomStep` 0 ... 10 into `Zoomx`.
 void ZoomStepToZoomx(float zoomStep);
+// After a zoom change: `Scrollx` such that `leftEdgeBin` stays at the left edge.
+void RecalcScrollForZoom();
+// The zoom buttons: -1 out, +1 in, 0 "All" (the whole band), 10 "Max"
+// (the largest zoom), the last two toggling back to the step before.
+void ZoomButton(int button);
+// The name of a semitone (0 = A 880 Hz) given as text ("-69." ... "72."):
+// letter, octave, then "#" for a sharp ("C0", "C0#", "A5"); two blanks for
+// -87 ... -70, nothing otherwise. out holds at least 8 characters.
+void NoteNameForSemitone(const char* text, char* out);

@@ -228,22 +228,26 @@ TEST_F(SpectralEngineTest, TheDirectMorphMovesByOneStepPerBlock) {
 }
 
 // A dynamic filter over a range: the level falls from the start curve to
-// the end curve.
+// the end curve, one step per frame whatever the number of channels.
 TEST_F(SpectralEngineTest, ADynamicFilterFadesAcrossTheRange) {
   engineParams.Resolution = 256;
   engineParams.Filter_Precision = 3;
   engineParams.Mode = 2;
   engineParams.Morph_Mode = 1;
-  std::vector<float> input(50000, 10000.0f);
-  ProjektInfo* p = Wave(input, false);
-  ASSERT_TRUE(PrepareSpectralCurves());
-  SetGains(2, 1.0f);
-  SetGains(3, 0.0f);
-  ASSERT_EQ(ApplyFftFilter(p, p, 0, 50000, 1), 1);
-  const std::vector<float> out = Values(p);
-  EXPECT_GT(out[1000], 9000.0f);
-  EXPECT_NEAR(out[25000], 5000.0f, 300.0f);
-  EXPECT_LT(out[49000], 1000.0f);
+  for (const size_t channels : {1u, 2u}) {
+    std::vector<float> input(50000 * channels, 10000.0f);
+    ProjektInfo* p = Wave(input, channels == 2);
+    ASSERT_TRUE(PrepareSpectralCurves());
+    SetGains(2, 1.0f);
+    SetGains(3, 0.0f);
+    ASSERT_EQ(ApplyFftFilter(p, p, 0, 50000, 1), 1);
+    const std::vector<float> out = Values(p);
+    for (size_t c = 0; c < channels; ++c) {
+      EXPECT_GT(out[1000 * channels + c], 9000.0f) << channels;
+      EXPECT_NEAR(out[25000 * channels + c], 5000.0f, 300.0f) << channels;
+      EXPECT_LT(out[49000 * channels + c], 1000.0f) << channels;
+    }
+  }
 }
 
 // Division guards: direct-match editing before any analysis (spectra 0)
@@ -271,28 +275,79 @@ TEST_F(SpectralEngineTest, ACurveStoreThatCannotBeMadeFailsTheRun) {
   EXPECT_EQ(Values(p), input);
 }
 
-// The preview stream: one playback block per call, continuing across
-// calls and round the loop; with unity gains the range itself.
+// The preview stream: one playback block per call through the frame
+// engine's real-time run, continuing across calls and round the loop; with
+// unity gains the loop itself, later by the engine's delay (2L + Ha frames,
+// silence before), for a mono and an interleaved stereo source.
 TEST_F(SpectralEngineTest, ThePreviewStreamPlaysTheLoopBlockByBlock) {
   engineParams.Resolution = 512;
   engineParams.Filter_Precision = 3;
-  const std::vector<float> input = Noise(30000, 5);
-  ProjektInfo* p = Wave(input, false);
-  p->pi_RangeInfo.ri_Left = 1000;
-  p->pi_RangeInfo.ri_Right = 6000;
+  const LONG delay = 2 * 512 + 513 / 3;
+  for (const int channels : {1, 2}) {
+    const std::vector<float> input = Noise(30000 * static_cast<size_t>(channels), 5 + channels);
+    ProjektInfo* p = Wave(input, channels == 2);
+    p->pi_RangeInfo.ri_Left = 1000;
+    p->pi_RangeInfo.ri_Right = 6000;
+    g_Engine.enginePreview = 1;
+    g_Engine.engineRestart = 1;
+    g_Engine.previewBlockLength = 4096;
+    std::vector<float> stream;
+    for (int call = 0; call < 6; ++call) {
+      ASSERT_EQ(ApplyFftFilter(p, p, 1, 1, 1), 1);
+      EXPECT_EQ(g_Engine.engineRestart, 0);
+      stream.insert(stream.end(), g_Engine.previewOutput, g_Engine.previewOutput + 4096);
+    }
+    g_Engine.enginePreview = 0;
+    const size_t lag = static_cast<size_t>(delay) * channels;
+    for (size_t i = 0; i + 2 * 171 * channels < lag; ++i) ASSERT_EQ(stream[i], 0.0f) << channels << " " << i;
+    for (size_t i = lag; i < stream.size(); ++i) {
+      const size_t frame = (i - lag) / channels, side = (i - lag) % channels;
+      ASSERT_NEAR(stream[i], input[(1000 + frame % 5000) * channels + side], 1.0f) << channels << " " << i;
+    }
+    EXPECT_EQ(Values(p), input);  // a preview writes nothing
+  }
+}
+
+// A preview of one side of a stereo loop (the dialog's monitor channel) or
+// of both sides averaged plays it on both outputs: the left side of a
+// loop whose right side is silent, the silent side, and half the left.
+TEST_F(SpectralEngineTest, APreviewOfOneSideOrTheAveragePlaysItOnBoth) {
+  engineParams.Resolution = 512;
+  engineParams.Filter_Precision = 4;
+  std::vector<float> input(2 * 20000);
+  for (size_t i = 0; i < 20000; ++i) {
+    input[2 * i] = 3000.0f * std::sin(0.05f * i);
+    input[2 * i + 1] = 0.0f;
+  }
+  ProjektInfo* p = Wave(input, true);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = 20000;
   g_Engine.enginePreview = 1;
-  g_Engine.engineRestart = 1;
-  g_Engine.previewBlockLength = 4096;
-  std::vector<float> stream;
-  for (int call = 0; call < 4; ++call) {
-    ASSERT_EQ(ApplyFftFilter(p, p, 1, 1, 1), 1);
-    EXPECT_EQ(g_Engine.engineRestart, 0);
-    stream.insert(stream.end(), g_Engine.previewOutput, g_Engine.previewOutput + 4096);
+  g_Engine.previewBlockLength = 2048;
+  const struct {
+    LONG channelMode, side;
+    double share;  // of the left side's energy
+  } kCases[] = {{0, 0, 1.0}, {0, 1, 0.0}, {1, 0, 0.25}};
+  double left = 0.0;
+  for (const auto& c : kCases) {
+    g_Engine.sourceChannelMode = c.channelMode;
+    g_Engine.monitorChannel = c.side;
+    g_Engine.engineRestart = 1;
+    double energy = 0.0;
+    for (int call = 0; call < 8; ++call) {
+      ASSERT_EQ(ApplyFftFilter(p, p, 1, 1, 1), 1);
+      for (int i = 0; i < 2048; i += 2) {
+        ASSERT_EQ(g_Engine.previewOutput[i], g_Engine.previewOutput[i + 1]) << c.channelMode << " " << c.side;
+        if (call >= 2) energy += g_Engine.previewOutput[i] * g_Engine.previewOutput[i];
+      }
+    }
+    if (c.share == 1.0) left = energy;
+    ASSERT_GT(left, 1e9);
+    EXPECT_NEAR(energy / left, c.share, 0.02) << c.channelMode << " " << c.side;
   }
   g_Engine.enginePreview = 0;
-  for (size_t i = 0; i < stream.size(); ++i)
-    ASSERT_NEAR(stream[i], input[1000 + i % 5000], 1.0f) << i;
-  EXPECT_EQ(Values(p), input);  // a preview writes nothing
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.monitorChannel = 0;
 }
 
 // Analysis: the length messages, the frames and the bins.
@@ -604,3 +659,161 @@ TEST(SpectrumGraph, AStrokeIsDrawnFromThePressPoint) {
 }
 
 }  // namespace
+
+// The zoom buttons: steps, the All / Max toggles and their way back, and the
+// bin at the left edge kept in place when the zoom changes (the scroll
+// position recomputed, then the scale: the same first bin), on both axes.
+TEST(SpectrumGraph, ZoomButtonsKeepTheLeftEdgeBin) {
+  engineParams = SpectralParams{};
+  g_Graph.L = 10;
+  g_Graph.T = 20;
+  g_Graph.R = 710;
+  g_Graph.B = 420;
+  g_Graph.fftSize = 4096;
+  g_Graph.zoomStep = 0.0f;
+  g_Graph.savedZoomStep = 0.0f;
+  g_Graph.zoomToggled = 0;
+  engineParams.Freq_lin_vs_log = 1;
+  const struct {
+    int button;
+    float step;
+    int16_t zoomxLinear;
+  } kButtons[] = {{1, 1, 100}, {1, 2, 200}, {-1, 1, 100}, {10, 10, 1000}, {10, 1, 100},
+                  {0, 0, 0},   {0, 1, 100}, {-1, 0, 0},   {-1, 0, 0},
+                  // "+" past the largest step once, then held at 10; a step
+                  // button ends a toggle, so "All" saves anew.
+                  {10, 10, 1000}, {1, 11, 1000}, {1, 10, 1000}, {0, 0, 0}, {0, 10, 1000}};
+  for (const auto& c : kButtons) {
+    ZoomButton(c.button);
+    EXPECT_EQ(g_Graph.zoomStep, c.step) << c.button;
+    EXPECT_EQ(engineParams.Zoomx, c.zoomxLinear) << c.button;
+  }
+  const struct {
+    int16_t axis;
+    float step, edge;
+  } kAnchors[] = {{1, 3, 200.0f}, {1, 7, 1300.0f}, {2, 2, 3.5f}, {2, 6, 40.5f}, {2, 9, 3.0f}, {2, 9, 500.0f}};
+  for (const auto& c : kAnchors) {
+    engineParams.Freq_lin_vs_log = c.axis;
+    g_Graph.zoomStep = c.step;
+    ZoomStepToZoomx(c.step);
+    g_Graph.leftEdgeBin = c.edge;
+    RecalcScrollForZoom();
+    ASSERT_GE(engineParams.Scrollx, 0.0f);
+    ASSERT_LE(engineParams.Scrollx, 1000.0f);
+    CalcGraphScale();
+    EXPECT_NEAR(g_Graph.firstBin, c.edge, 0.01f * c.edge) << c.axis << " " << c.step;
+  }
+  // The whole band (zoom 0) has nothing to scroll, on either axis.
+  for (int16_t axis : {1, 2}) {
+    engineParams.Freq_lin_vs_log = axis;
+    ZoomStepToZoomx(0.0f);
+    g_Graph.leftEdgeBin = 500.0f;
+    RecalcScrollForZoom();
+    EXPECT_EQ(engineParams.Scrollx, 0.0f) << axis;
+  }
+}
+
+// Scale inputs that would divide by zero (no analysis yet: floor and peak
+// 0; a floor of 1; a peak at the floor; equal or zero filter range ends; a
+// zero filter zoom) give finite positions inside the graph on every axis.
+TEST(SpectrumGraph, DegenerateScalesStayFinite) {
+  engineParams = SpectralParams{};
+  g_Graph.L = 10;
+  g_Graph.T = 20;
+  g_Graph.R = 710;
+  g_Graph.B = 420;
+  g_Graph.fftSize = 2048;
+  g_Graph.levelPeakFactor = 1.0f;
+  const struct {
+    float floor, peak;
+    int16_t maxRange, minRange;
+  } kCases[] = {{0, 0, 30, -114}, {1, 1, 30, -114}, {1, 0, 0, 0}, {5, 5, 0, -114}, {2, 1, 30, 30}, {1e-3f, 0, -10, -10}};
+  const float gains[] = {0.0f, 1e-9f, 0.5f, 1.0f, 30.0f};
+  const float levels[] = {0.0f, 1.0f, 10.0f, 1e6f};
+  for (const auto& c : kCases)
+    for (int16_t db : {1, 2})
+      for (int16_t axis : {1, 2}) {
+        g_Engine.levelFloor = c.floor;
+        g_Engine.levelPeak = c.peak;
+        engineParams.Max_Range = c.maxRange;
+        engineParams.Min_Range = c.minRange;
+        engineParams.dB_lin_vs_log = db;
+        engineParams.Freq_lin_vs_log = axis;
+        CalcGraphScale();
+        CalcFilterScale();
+        for (float m : levels) {
+          const float y = LevelToGraphY(m);
+          ASSERT_TRUE(std::isfinite(y) && y >= 20.0f && y <= 420.0f) << c.floor << " " << c.peak << " " << db << " " << m;
+        }
+        ASSERT_TRUE(std::isfinite(g_Graph.filterPixelsPerDb) && g_Graph.filterPixelsPerDb != 0.0f);
+        for (float g : gains) {
+          const float y = g_Graph.filterZeroY - 20.0f * std::log10(std::max(g, 1e-12f)) * g_Graph.filterPixelsPerDb;
+          ASSERT_FALSE(std::isnan(y)) << c.maxRange << " " << c.minRange << " " << g;
+        }
+        for (float x : {10.0f, 300.0f, 710.0f}) ASSERT_TRUE(std::isfinite(GraphBinAt(x))) << axis << " " << x;
+      }
+  g_Engine.levelFloor = g_Engine.levelPeak = 0.0f;
+}
+
+// Direct/Match editing: a bin whose analysis is empty (0) or below the
+// threshold keeps its level, so its gain is 1; an analysed bin gets the
+// drawn level over its analysis. The filter kernel then leaves the empty
+// bins' signal as it is.
+TEST(SpectrumGraph, DirectMatchOnAnEmptyAnalysisGivesGainOne) {
+  engineParams = SpectralParams{};
+  g_Graph.L = 10;
+  g_Graph.T = 20;
+  g_Graph.R = 1010;
+  g_Graph.B = 420;
+  g_Graph.fftSize = 2048;
+  g_Engine.levelFloor = 1.0f;
+  g_Engine.levelPeak = 1000.0f;
+  engineParams.Freq_lin_vs_log = 1;
+  engineParams.Resolution = 2048;
+  engineParams.Mode = 1;
+  engineParams.Edit_Mode = 3;
+  engineParams.Threshold = -100;  // 10 on the analysis scale
+  g_Curves.curvesFirstUse = 1;
+  ASSERT_TRUE(PrepareSpectralCurves());
+  CalcGraphScale();
+  const int empty = static_cast<int>(GraphBinAt(200.5f)), quiet = static_cast<int>(GraphBinAt(400.5f)),
+            loud = static_cast<int>(GraphBinAt(600.5f));
+  g_Curves.spectrum[1][quiet] = 5.0f;
+  g_Curves.spectrum[1][loud] = 200.0f;
+  for (int x : {200, 400, 600}) g_Graph.drawnCurve[x] = 100.0f;
+  ApplyDrawnCurve();
+  EXPECT_EQ(g_Curves.filterGain[1][empty], 1.0f);
+  EXPECT_EQ(g_Curves.filteredSpectrum[1][empty], 0.0f);
+  EXPECT_EQ(g_Curves.filterGain[1][quiet], 1.0f);
+  EXPECT_EQ(g_Curves.filteredSpectrum[1][quiet], 5.0f);
+  EXPECT_GT(g_Curves.filteredSpectrum[1][loud], 200.0f);  // drawn above the analysis
+  EXPECT_NEAR(g_Curves.filterGain[1][loud], g_Curves.filteredSpectrum[1][loud] / 200.0f, 1e-4f);
+  ClearDrawnCurve();
+  // The kernel on a block with energy in the empty bin only: unchanged, also
+  // with a target carried over from another size while the analysis is empty.
+  g_Curves.filteredSpectrum[1][empty] = 50.0f;
+  std::vector<float> block(2048 + 2, 0.0f);
+  for (int i = 0; i < 2048; ++i) block[i] = 1000.0f * std::cos(2.0 * M_PI * empty * i / 2048.0);
+  const std::vector<float> before(block.begin(), block.begin() + 2048);
+  FilterBinsStatic(block.data(), 2048);
+  for (int i = 0; i < 2048; i += 7) ASSERT_NEAR(block[i], before[i], 0.05f) << i;
+  FreeFftFilterBuffers();
+  g_Curves.curvesFirstUse = 1;
+  g_Engine.levelFloor = g_Engine.levelPeak = 0.0f;
+}
+
+// Note names of semitones (0 = A 880 Hz) given as text: letter, octave,
+// then the sharp; blanks below the named range, nothing outside it.
+TEST(SpectrumGraph, NoteNamesOfSemitones) {
+  const struct {
+    const char* text;
+    const char* name;
+  } kNames[] = {{"-69.", "C0"}, {"-68.", "C0#"}, {"0.", "A5"},  {"-0.", "A5"},  {"3.", "C6"},   {"1.", "A5#"},
+                {"72.", "A11"}, {"71.", "G11#"}, {"-57.", "C1"}, {"-70.", "  "}, {"-87.", "  "}, {"-88.", ""},
+                {"73.", ""},    {"x", ""},       {"-1.", "G5#"}};
+  for (const auto& c : kNames) {
+    char out[8] = "junk";
+    NoteNameForSemitone(c.text, out);
+    EXPECT_STREQ(out, c.name) << c.text;
+  }
+}

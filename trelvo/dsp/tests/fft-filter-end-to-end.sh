@@ -24,6 +24,8 @@ cp "$work/in.wav" "$work/reference.wav"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
+# The live preview plays at the device's own pace (a second and a half of it is heard).
+export HOST_AUDIO_CLOCK=realtime
 "$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
 editor=$!
 fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
@@ -56,6 +58,25 @@ x0=$((gl + gw * 70 / 100)); x1=$((gl + gw - 3)); yb=$((gt + gh - 3))
 # keyboard: a window manager holds the pointer while it hands the focus on.
 xdo "$dialog" mousemove --window "$dialog" $((gw / 2)) $((gt + gh + 60)) click 1
 wait_focus "$dialog" || fail "the dialog does not take the focus"
+# Zoom: "&+" shows a part of the band (the graph changes), "All" the whole
+# band again (the graph as before, the scroll fader back at the start).
+graph_py="$(dirname "$0")/fft_filter_graph.py"
+graph_now() { python3 "$graph_py" graph "$HOST_DISPLAY_DUMP" "$dialog" "$work/$1.rgb"; }
+graph_moved() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" > "$2" ]]; }
+graph_back() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" < "$2" ]]; }
+wait_until 10 graph_now whole || fail "the dialog's drawing is not there"
+click_control "$dialog" 333 || fail "no zoom-in button"
+wait_until 10 graph_moved zoomed 0.0040 || fail "zooming in leaves the graph as it was"
+shot zoomed
+click_control "$dialog" 349 || fail "no All button"
+wait_until 10 graph_back whole-again 0.0010 || fail "All does not show the whole band again"
+# "Notes" puts note names and their grid on the logarithmic axis, "Hz" the
+# frequencies again.
+click_control "$dialog" 325 || fail "no Notes button"
+wait_until 10 graph_moved notes 0.0040 || fail "Notes leaves the grid as it was"
+shot notes
+click_control "$dialog" 324 || fail "no Hz button"
+wait_until 10 graph_back hz-again 0.0010 || fail "Hz does not bring the frequency grid back"
 xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
 xdo "$dialog" mousedown 1 || fail "the press was not handled"
 steps=""
@@ -80,6 +101,21 @@ dialog=$(find_window "^FFT Filter/ Spectrum Analyser - destructive$")
 [[ -n "$dialog" ]] || fail "the FFT filter dialog does not open a second time"
 settle "$dialog"
 shot reopened
+# "&Play / Stop" plays the range round through the kept curve on the file
+# audio device; once more than a second is played a second press stops it.
+played="$HOST_CONFIG_HOME/audio-out.wav"
+rm -f "$played"
+longer_than() { (( $(stat -c %s "$1" 2>/dev/null || echo 0) > $2 )); }
+click_control "$dialog" 195 || fail "no Play / Stop button"
+wait_until 20 longer_than "$played.partial" $((44 + 4 * 44100 * 3 / 2)) || fail "the live preview plays nothing"
+click_control "$dialog" 195 || fail "Play / Stop cannot be pressed again"
+wait_played "$played" || fail "the live preview does not stop"
+cp "$played" "$work/live.wav"
+# "Play Ori&ginal" plays the range once without the filter.
+rm -f "$played"
+click_control "$dialog" 351 || fail "no Play Original button"
+wait_played "$played" 20 || fail "Play Original plays nothing"
+cp "$played" "$work/original-played.wav"
 # Its advanced settings: "250" typed as the filter axis' top is held at 200.
 xkey "$dialog" alt+e
 settings=$(find_window "^Advanced Settings$")
@@ -105,7 +141,7 @@ state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)
 state="${state%.tfi}"
 [[ -n "$state" && -f "$state.tfi" && -f "$state.tfix" ]] || fail "the dialog's state files were not written"
 grep -q '^Resolution=2048\b' "$state.tfi" || fail "the state file does not hold the FFT size"
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" "$work/live.wav" "$work/original-played.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -148,4 +184,31 @@ static = curves[:1024]
 if not (np.all(np.abs(static[1:100] - 1.0) < 1e-6) and np.all(static[150:900] < 1e-3)):
     sys.exit("FAIL: the kept static curve is not the one drawn (bins 1-99: %g..%g, 150-899: %g..%g)"
              % (static[1:100].min(), static[1:100].max(), static[150:900].min(), static[150:900].max()))
+# The live preview: after the engine's delay the 200 Hz tone plays and the
+# 5 kHz one is filtered out, as in the applied range.
+live, _ = sf.read(sys.argv[5], dtype="float64")
+part = live[8192:8192 + 65536, 0]
+if len(part) < 65536:
+    sys.exit("FAIL: the live preview played %d frames only" % len(live))
+tone = np.abs(np.fft.rfft(part * np.hanning(len(part))))
+freqs = np.fft.rfftfreq(len(part), 1.0 / rate)
+low, high = tone[np.abs(freqs - 200) < 50].max(), tone[np.abs(freqs - 5000) < 50].max()
+ref_low = np.abs(np.fft.rfft(ref[:len(part), 0] * np.hanning(len(part))))[np.abs(freqs - 200) < 50].max()
+print("live preview: %d frames, 200 Hz at %.1f dB of the original's, 5 kHz %.1f dB below 200 Hz"
+      % (len(live), 20 * np.log10(low / ref_low), 20 * np.log10(low / high)))
+if abs(20 * np.log10(low / ref_low)) > 1.0:
+    sys.exit("FAIL: the live preview does not play the 200 Hz tone at its level")
+if 20 * np.log10(high / low) > -40.0:
+    sys.exit("FAIL: the live preview still plays the 5 kHz tone")
+orig, _ = sf.read(sys.argv[6], dtype="float64")
+# The range once, the device's last buffers filled up with silence.
+if not 0 <= len(orig) - (b - a) <= 16384:
+    sys.exit("FAIL: Play Original played %d frames, the range holds %d" % (len(orig), b - a))
+part = orig[:, 0]
+tone = np.abs(np.fft.rfft(part * np.hanning(len(part))))
+freqs = np.fft.rfftfreq(len(part), 1.0 / rate)
+low, high = tone[np.abs(freqs - 200) < 50].max(), tone[np.abs(freqs - 5000) < 50].max()
+print("played original: %d frames, 5 kHz %.1f dB against 200 Hz" % (len(orig), 20 * np.log10(high / low)))
+if abs(20 * np.log10(high / low)) > 3.0:
+    sys.exit("FAIL: Play Original does not play both tones as they are")
 PY
