@@ -9,7 +9,7 @@
 
 struct WindowRec;
 
-constexpr int kPositionWindowClass = 44;
+constexpr int kPositionWindowClass = 49;
 enum PositionWindowKind { kGotoPosition = 0, kLeftLocator = 1, kRightLocator = 2 };
 
 // Opens (or brings to the front) the window of a kind; null without a song.

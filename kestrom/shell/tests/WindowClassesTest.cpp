@@ -23,6 +23,7 @@
 #include "kestrom/score/TimeAxis.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/ParamBoxView.h"
+#include "kestrom/editors/PositionWindow.h"
 #include "kestrom/editors/TrackInstruments.h"
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/EngineClock.h"
@@ -2198,12 +2199,17 @@ TEST_F(WindowClassesTest, TheHelpMenuListsTheHelpFilesAndTheWindowShowsTheirText
   for (const HelpMenuLine& l : lines)
     if (l.text == "kestrom 7 Help") main = l.index;
   ASSERT_GE(main, 0);
+  // A Goto Position window already open is not taken for the help window.
+  WindowRec* position = OpenPositionWindow(kGotoPosition);
+  ASSERT_NE(position, nullptr);
   EXPECT_EQ(HelpMenuCommand(0x100 | main), 1);
   EXPECT_EQ(HelpMenuCommand(0x100 | 7), 0);
   EXPECT_EQ(HelpMenuCommand(main), 1);
   WindowRec* w = FindProgramWindowOfClass(kHelpClass);
   ASSERT_NE(w, nullptr);
+  EXPECT_NE(w, position);
   EXPECT_EQ(Title(w), "kestrom 7 Help");
+  EXPECT_EQ(Title(position), "Goto Position...");
   EXPECT_EQ(HelpWindowLines(), (std::vector<std::string>{"Getting started", "    Press Play.", "Last line"}));
   Pump();
   UpdateWindow(w->window);
