@@ -235,17 +235,20 @@ int FilterRange(ProjektInfo* project, LONG select, LONG high, LONG band, LONG wi
       });
     }
     if (select & 1) {
-      const double omega = 2.0 * kPi * low / fs, k = std::exp(omega / fs);
+      // One pole whose corner lies at the chosen frequency, unity gain at DC.
+      const double k = std::exp(-2.0 * kPi * low / fs);
       Pass<LowPassState>(si, a, b, [=](LowPassState& s, double x, double lo, double hi) {
-        const double y = std::clamp(Tiny(0.8 * (omega * x + k * s.y1)), lo, hi);
+        const double y = std::clamp(Tiny((1.0 - k) * x + k * s.y1), lo, hi);
         s.y1 = y;
         return y;
       });
     }
     if (select & 4) {
-      const double omega = 2.0 * kPi * high / fs, k = std::exp(-omega / fs);
+      // One pole and a zero at DC, the corner at the chosen frequency,
+      // unity gain at half the rate.
+      const double k = std::exp(-2.0 * kPi * high / fs);
       Pass<HighPassState>(si, a, b, [=](HighPassState& s, double x, double lo, double hi) {
-        const double y = std::clamp(Tiny(0.8 * k * (s.y1 - s.x1 + x)), lo, hi);
+        const double y = std::clamp(Tiny(0.5 * (1.0 + k) * (x - s.x1) + k * s.y1), lo, hi);
         s.y1 = y;
         s.x1 = x;
         return y;

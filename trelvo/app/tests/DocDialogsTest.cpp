@@ -780,7 +780,8 @@ TEST_F(DocDialogsTest, ChangingTheRateOfAWaveFileEditedAsObjectsSwitchesItsVipOn
   g_UndoFlags = undo;
 }
 
-// The filters: the high-pass lets a step die away, the resonator passes
+// The filters: the high-pass lets a step die away, the low-pass and the
+// high-pass have their corners at their frequencies, the resonator passes
 // its centre and damps what lies far from it; a stereo record's sides keep
 // their own states; no filter changes nothing.
 TEST_F(DocDialogsTest, FiltersShapeTheRangeAndKeepTheSidesApart) {
@@ -825,6 +826,27 @@ TEST_F(DocDialogsTest, FiltersShapeTheRangeAndKeepTheSidesApart) {
       EXPECT_GT(out, 30000.0f) << hz;
     else
       EXPECT_LT(out, 2500.0f) << hz;
+  }
+  // The low-pass and high-pass corners follow their frequencies: what lies
+  // on the passing side keeps its level, a decade beyond is damped.
+  const struct {
+    LONG select, frequency;
+    double hz;
+    float lowest, highest;  // of the output's peak, for an input peak of 10000
+  } corners[] = {
+      {1, 500, 100, 9000, 10050},    {1, 500, 5000, 0, 1500},      {1, 8000, 5000, 7000, 10050},
+      {4, 5000, 500, 0, 1500},       {4, 5000, 15000, 8000, 10050}, {4, 100, 500, 9000, 10050},
+  };
+  for (const auto& c : corners) {
+    SCOPED_TRACE(::testing::Message() << c.select << " at " << c.frequency << " Hz, " << c.hz << " Hz");
+    ProjektInfo* w = MakeRamWave("corner", 20000, false);
+    SetSamples(w, sine(c.hz, 20000, 1));
+    w->pi_RangeInfo.ri_Left = 0;
+    w->pi_RangeInfo.ri_Right = 20000;
+    ASSERT_EQ(c.select == 1 ? FilterRange(w, 1, 0, 0, 0, c.frequency) : FilterRange(w, 4, c.frequency, 0, 0, 0), 1);
+    const float out = peak(samples(w), 10000);
+    EXPECT_GE(out, c.lowest);
+    EXPECT_LE(out, c.highest);
   }
   // Stereo: a silent right side stays silent beside a loud left one.
   ProjektInfo* stereo = MakeRamWave("stereo", 5000, true);
