@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/WaveBenchSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -35,25 +36,6 @@ std::vector<SHORT> ReadRaw(const std::string& wav, const std::string& raw) {
   f.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
   std::remove(raw.c_str());
   return pcm;
-}
-
-ProjektInfo* RamWave(const std::vector<SHORT>& pcm, const std::string& folder) {
-  ProjectParams p{};
-  p.pp_Kind = PROJECT_WAVE;
-  p.pp_Channels = 1;
-  p.pp_Rate = kRate;
-  p.pp_Sample.sp_Length = static_cast<LONG>(pcm.size() / 2);
-  p.pp_Sample.sp_Bits = 16;
-  p.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
-  std::snprintf(p.pp_Name, sizeof p.pp_Name, "bench");
-  std::snprintf(p.pp_Folder, sizeof p.pp_Folder, "%s", folder.c_str());
-  ProjektInfo* w = CreateProjekt(&p);
-  if (!w) return nullptr;
-  VPointer* out = CreatePointer(FirstEntry<SampleInfo>(&w->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
-  if (!out) return nullptr;
-  for (SHORT v : pcm) WriteSample(out, v);
-  FreeVPointer(out, __FILE__, __LINE__);
-  return w;
 }
 
 std::vector<float> Left(ProjektInfo* w) {
@@ -121,7 +103,7 @@ int main() {
     return 1;
   }
   std::vector<SHORT> pcm = ReadRaw(wav, raw);
-  ProjektInfo* w = pcm.empty() ? nullptr : RamWave(pcm, dir);
+  ProjektInfo* w = pcm.empty() ? nullptr : bench::StereoRamWave(pcm, dir, "bench", kRate);
   if (!w || !SetUpFilter()) {
     std::fprintf(stderr, "bench fft_filter: no project or curves\n");
     return 1;
@@ -141,7 +123,7 @@ int main() {
 
   // The sweep through both.
   std::vector<SHORT> s = ReadRaw(sweep, raw);
-  ProjektInfo* ws = s.empty() ? nullptr : RamWave(s, dir);
+  ProjektInfo* ws = s.empty() ? nullptr : bench::StereoRamWave(s, dir, "bench", kRate);
   const std::string soxOut = dir + "sweep-sox.wav";
   if (!ws || !SetUpFilter() || !ApplyFftFilter(ws, ws, 0, ws->pi_Length, 1) ||
       !bench::Sh("sox '" + sweep + "' '" + soxOut + "' sinc 300-3000")) {

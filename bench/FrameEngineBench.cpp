@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/WaveBenchSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
@@ -58,25 +59,6 @@ struct Feed {
     return true;
   }
 };
-
-ProjektInfo* RamWave(const std::vector<SHORT>& pcm, const std::string& folder) {
-  ProjectParams p{};
-  p.pp_Kind = PROJECT_WAVE;
-  p.pp_Channels = 1;
-  p.pp_Rate = kRate;
-  p.pp_Sample.sp_Length = static_cast<LONG>(pcm.size() / 2);
-  p.pp_Sample.sp_Bits = 16;
-  p.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
-  std::snprintf(p.pp_Name, sizeof p.pp_Name, "bench");
-  std::snprintf(p.pp_Folder, sizeof p.pp_Folder, "%s", folder.c_str());
-  ProjektInfo* w = CreateProjekt(&p);
-  if (!w) return nullptr;
-  VPointer* out = CreatePointer(FirstEntry<SampleInfo>(&w->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
-  if (!out) return nullptr;
-  for (SHORT v : pcm) WriteSample(out, v);
-  FreeVPointer(out, __FILE__, __LINE__);
-  return w;
-}
 
 }  // namespace
 
@@ -124,7 +106,7 @@ int main() {
     const double ours = total / buffers * 1e6;
 
     // Reference: the command's offline engine over the same range.
-    ProjektInfo* w = RamWave(pcm, dir);
+    ProjektInfo* w = bench::StereoRamWave(pcm, dir, "bench", kRate);
     engineParams = SpectralParams{};
     engineParams.Resolution = n;
     engineParams.Filter_Precision = 3;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/WaveBenchSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
@@ -39,34 +40,6 @@ std::vector<float> ReadPcm(const std::string& wav, const std::string& raw) {
   f.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
   std::remove(raw.c_str());
   v.assign(pcm.begin(), pcm.end());
-  return v;
-}
-
-ProjektInfo* RamWave(const std::vector<float>& pcm, const std::string& folder, const char* name) {
-  ProjectParams p{};
-  p.pp_Kind = PROJECT_WAVE;
-  p.pp_Channels = 1;
-  p.pp_Rate = kRate;
-  p.pp_Sample.sp_Length = static_cast<LONG>(pcm.size() / 2);
-  p.pp_Sample.sp_Bits = 16;
-  p.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
-  std::snprintf(p.pp_Name, sizeof p.pp_Name, "%s", name);
-  std::snprintf(p.pp_Folder, sizeof p.pp_Folder, "%s", folder.c_str());
-  ProjektInfo* w = CreateProjekt(&p);
-  if (!w) return nullptr;
-  VPointer* out = CreatePointer(FirstEntry<SampleInfo>(&w->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
-  if (!out) return nullptr;
-  for (float v : pcm) WriteSample(out, v);
-  FreeVPointer(out, __FILE__, __LINE__);
-  return w;
-}
-
-std::vector<float> Samples(ProjektInfo* w) {
-  SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
-  std::vector<float> v(static_cast<size_t>(si->si_Length));
-  VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
-  for (float& x : v) x = ReadSample(r);
-  FreeVPointer(r, __FILE__, __LINE__);
   return v;
 }
 
@@ -131,8 +104,8 @@ int main() {
   const std::vector<float> ref = ReadPcm(clean, raw), in = ReadPcm(noisy, raw), ns = ReadPcm(sample, raw);
   if (ref.size() < static_cast<size_t>(2 * kRate * 60) || in.size() != ref.size()) return Fail("the input is short");
 
-  ProjektInfo* target = RamWave(in, dir, "noisy");
-  ProjektInfo* noiseProject = RamWave(ns, dir, "noise");
+  ProjektInfo* target = bench::StereoRamWave(in, dir, "noisy", kRate);
+  ProjektInfo* noiseProject = bench::StereoRamWave(ns, dir, "noise", kRate);
   if (!target || !noiseProject) return Fail("no projects");
   ApplyNoiseReductionDefaults();
   ApplyNoisePresetRow(g_NoiseReduction.Presnoise, g_NoiseReduction.Presaudio);  // the dialog's first showing
@@ -148,7 +121,7 @@ int main() {
   const int r = ApplyNoiseReduction(target, noiseProject, 0, target->pi_Length);
   const double ours = bench::Seconds(start);
   if (r != 0) return Fail("the noise reduction failed");
-  const std::vector<float> out = Samples(target);
+  const std::vector<float> out = bench::ProjectSamples(target);
 
   const auto soxStart = bench::Clock::now();
   const bool soxOk = bench::Sh("sox '" + noisy + "' '" + soxOut + "' noisered '" + prof + "' 0.21");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/WaveBenchSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -39,35 +40,6 @@ void WriteFloats(const std::string& path, const std::vector<float>& v, float sca
                                               static_cast<std::streamsize>(s.size() * sizeof(float)));
 }
 
-// A RAM wave project of interleaved float stereo samples.
-ProjektInfo* FloatWave(const char* name, const std::vector<float>& pcm, const std::string& folder) {
-  ProjectParams p{};
-  p.pp_Kind = PROJECT_WAVE;
-  p.pp_Channels = 1;
-  p.pp_Rate = kRate;
-  p.pp_Sample.sp_Length = static_cast<LONG>(pcm.size() / 2);
-  p.pp_Sample.sp_Bits = 32;
-  p.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
-  std::snprintf(p.pp_Name, sizeof p.pp_Name, "%s", name);
-  std::snprintf(p.pp_Folder, sizeof p.pp_Folder, "%s", folder.c_str());
-  ProjektInfo* w = CreateProjekt(&p);
-  if (!w) return nullptr;
-  VPointer* out = CreatePointer(FirstEntry<SampleInfo>(&w->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
-  if (!out) return nullptr;
-  for (float v : pcm) WriteSample(out, v);
-  FreeVPointer(out, __FILE__, __LINE__);
-  return w;
-}
-
-std::vector<float> Samples(ProjektInfo* w) {
-  SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
-  std::vector<float> v(static_cast<size_t>(si->si_Length));
-  VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
-  for (float& x : v) x = ReadSample(r);
-  FreeVPointer(r, __FILE__, __LINE__);
-  return v;
-}
-
 }  // namespace
 
 int main() {
@@ -83,8 +55,8 @@ int main() {
     return 1;
   }
   const std::vector<float> x = ReadFloats(in, raw), h = ReadFloats(ir, raw);
-  ProjektInfo* t = x.empty() ? nullptr : FloatWave("target", x, dir);
-  ProjektInfo* r = h.empty() ? nullptr : FloatWave("rev_room", h, dir);
+  ProjektInfo* t = x.empty() ? nullptr : bench::StereoRamWave(x, dir, "target", kRate, 32);
+  ProjektInfo* r = h.empty() ? nullptr : bench::StereoRamWave(h, dir, "rev_room", kRate, 32);
   if (!t || !r) {
     std::fprintf(stderr, "bench room_simulator: no projects\n");
     return 1;
@@ -108,7 +80,7 @@ int main() {
   // Against numpy (16-bit scale files).
   WriteFloats(dir + "t.f32", x, 32768.0f);
   WriteFloats(dir + "h.f32", h, 32768.0f);
-  WriteFloats(dir + "y.f32", Samples(t), 32768.0f);
+  WriteFloats(dir + "y.f32", bench::ProjectSamples(t), 32768.0f);
   DeleteProjekt(t);
   DeleteProjekt(r);
   const std::string cmd = "/usr/bin/python3 " ROOM_REFERENCE " '" + dir + "t.f32' 2 '" + dir + "h.f32' 2 0 30 100 '" +
