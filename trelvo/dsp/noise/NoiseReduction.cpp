@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Profile.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/PreviewSources.h"
@@ -556,11 +557,10 @@ SHORT Clamped(LONG v, LONG lo, LONG hi) { return static_cast<SHORT>(std::clamp(v
 
 bool LoadNoiseReductionPreset(const char* path) {
   if (!path) return false;
-  if (FILE* f = std::fopen(path, "rb")) {
-    std::fclose(f);
-  } else {
-    return false;
-  }
+  // Looked up as the profile reader looks it up (separators, case, the
+  // virtual store).
+  const DWORD attributes = GetFileAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   NoiseReductionState& s = g_NoiseReduction;
   NoiseSmoothingState& m = g_NoiseSmoothing;
   s.Presaudio = Clamped(ReadKey("Presaudio", 1, path), 0, 4);

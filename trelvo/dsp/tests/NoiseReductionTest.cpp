@@ -446,6 +446,12 @@ TEST_F(NoiseReductionTest, PresetFilesRoundTripAndMendOldLayouts) {
     EXPECT_EQ(g_NoiseSmoothing.MixVex50, f.mix) << f.body;
   }
   EXPECT_FALSE(LoadNoiseReductionPreset(Path("missing.nrd").c_str()));
+  // A name as the system's file dialogs give it: another separator and case.
+  std::string named = path;
+  named.replace(named.rfind('/'), std::string::npos, "\\MINE.NRD");
+  g_NoiseReduction.StrengthFine = 0;
+  ASSERT_TRUE(LoadNoiseReductionPreset(named.c_str())) << named;
+  EXPECT_EQ(g_NoiseReduction.StrengthFine, -7);
   char name[64];
   NoisePresetFileName("Setup", name, sizeof name);
   EXPECT_STREQ(name, "Setup.nrd");
