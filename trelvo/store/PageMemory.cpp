@@ -1,5 +1,7 @@
 #include "trelvo/store/PageMemory.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -346,10 +348,46 @@ void WriteAllPagesOfProject(ProjektInfo* project) {
   }
 }
 
+namespace {
+
+// The blocks of a channel follow each other without gaps, in sample order,
+// and only ever leave the list from its end. A walk that runs on from
+// where it last ended (a pass through a file asks for one position after
+// the next) may start at the block found last, as long as no block left
+// any list since.
+std::atomic<uint64_t> gBlockListGeneration{1};
+struct LastBlockFound {
+  const SampleInfo* si = nullptr;
+  BlockEntry* block = nullptr;
+  uint64_t generation = 0;
+};
+// A few channels at once: a pass reads one channel while it writes another
+// and that channel's overview.
+constexpr int kLastBlocksKept = 4;
+thread_local LastBlockFound tLastBlocks[kLastBlocksKept];
+thread_local int tNextLastBlock = 0;
+
+}  // namespace
+
+void BlockListChanged() { gBlockListGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 BlockEntry* FindPageForPosition(SampleInfo* si, LONGLONG sample) {
   if (!si || sample < 0 || sample >= si->si_Length) return nullptr;
-  for (BlockEntry* b = FirstEntry<BlockEntry>(&si->si_Blocks); b; b = NextEntry(b))
-    if (sample < b->be_End) return b;
+  const uint64_t generation = gBlockListGeneration.load(std::memory_order_acquire);
+  BlockEntry* b = FirstEntry<BlockEntry>(&si->si_Blocks);
+  LastBlockFound* slot = nullptr;
+  for (LastBlockFound& last : tLastBlocks)
+    if (last.si == si) slot = &last;
+  if (slot && slot->generation == generation && slot->block && slot->block->be_First <= sample) b = slot->block;
+  if (!slot) {
+    slot = &tLastBlocks[tNextLastBlock];
+    tNextLastBlock = (tNextLastBlock + 1) % kLastBlocksKept;
+  }
+  for (; b; b = NextEntry(b))
+    if (sample < b->be_End) {
+      *slot = LastBlockFound{si, b, generation};
+      return b;
+    }
   return nullptr;
 }
 

@@ -43,6 +43,9 @@ int FreeAllPagesForSI(SampleInfo* si);
 int WriteAllPagesForSI(ProjektInfo* project, SampleInfo* si);
 void WriteAllPagesOfProject(ProjektInfo* project);
 BlockEntry* FindPageForPosition(SampleInfo* si, LONGLONG sample);
+// Told whenever blocks leave a channel's list or a channel's list starts
+// anew: the block each thread found last is then looked up from the start.
+void BlockListChanged();
 void MarkPagesInSpan(SampleInfo* si, LONGLONG first, LONGLONG last);
 void InvalidatePagesInSpan(SampleInfo* si, LONGLONG first, LONGLONG last);
 void MarkProjectSpan(ProjektInfo* project, LONGLONG firstFrame, LONGLONG lastFrame);

@@ -26,6 +26,7 @@ constexpr LONG kOverviewFactorLevel1 = 128;  // samples per overview value
 
 // Returns every block of the channel to the pool, freeing RAM blocks' memory.
 void ReleaseBlocks(SampleInfo* si) {
+  BlockListChanged();
   while (ListNode* n = RemoveListHead(&si->si_Blocks, &si->si_BlockCount)) {
     auto* b = static_cast<BlockEntry*>(n);
     if ((b->be_Flags & BE_OWNS_MEMORY) && b->be_Memory) MyGlobalFree(b->be_Memory, b->be_Bytes, kSampleMemoryClass);
@@ -163,6 +164,7 @@ SampleInfo* CreateSample(ProjektInfo* project, SampleParams* params, char* fileN
   si->si_Pan = 0;
   si->si_VolumeRef = 32767;
   InitList(&si->si_Blocks, &si->si_BlockCount);
+  BlockListChanged();
   InitList(&si->si_Pointers, &si->si_PointerCount);
   InitList(&si->si_Objects, &si->si_ObjectCount);
   InitList(&si->si_Spare, &si->si_SpareCount);
@@ -379,6 +381,7 @@ int SetSampleSizeSub(SampleInfo* si, LONGLONG newLength, int noFileWrite) {
       firstRemoved = NextEntry(cut);
     }
     // Remove every block behind the cut.
+    BlockListChanged();
     while (BlockEntry* b = firstRemoved) {
       firstRemoved = NextEntry(b);
       if (b->be_Flags & BE_OWNS_MEMORY) {

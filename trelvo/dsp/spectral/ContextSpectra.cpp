@@ -200,21 +200,42 @@ bool SampleFrameIo::Read(int channel, LONGLONG pos, LONG count, float* dst, LONG
   return true;
 }
 
+SampleFrameIo::~SampleFrameIo() {
+  for (OpenWrite& w : writes_) CloseWrite(w);
+}
+
+void SampleFrameIo::CloseWrite(OpenWrite& w) {
+  if (w.pointer) FreeVPointer(w.pointer, __FILE__, __LINE__);
+  w = OpenWrite{};
+}
+
 bool SampleFrameIo::Write(int channel, LONGLONG pos, LONG count, const float* src) {
   LONGLONG at = 0;
   SampleInfo* si = Target(channel, pos, &at);
-  if (!si || count <= 0) return false;
-  VPointer* p = CreatePointer(si, at, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
-  if (!p) return false;
+  if (!si || count <= 0 || channel < 0 || channel > 1) return false;
   const LONGLONG stride = interleaved_ ? 2 : 1;
   const LONGLONG avail = (si->si_Length - at + stride - 1) / stride;
   const LONG n = static_cast<LONG>(std::clamp<LONGLONG>(avail, 0, count));
+  if (n == 0) return true;
+  OpenWrite& w = writes_[channel];
+  // Where the last write ended (an interleaved side stands one sample before
+  // its next one); anywhere else, a pointer of its own.
+  if (w.pointer && w.si == si && interleaved_ && at == w.at + 1) {
+    SkipSample(w.pointer);
+    ++w.at;
+  }
+  if (w.pointer && (w.si != si || w.at != at)) CloseWrite(w);
+  if (!w.pointer) {
+    w.pointer = CreatePointer(si, at, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
+    if (!w.pointer) return false;
+    w.si = si;
+  }
   // 16-bit samples get the nearest value (the sample writer truncates and clips).
   for (LONG i = 0; i < n; ++i) {
-    WriteSample(p, isFloat_ ? src[i] : std::nearbyint(src[i]));
-    if (interleaved_ && i + 1 < n) SkipSample(p);
+    WriteSample(w.pointer, isFloat_ ? src[i] : std::nearbyint(src[i]));
+    if (interleaved_ && i + 1 < n) SkipSample(w.pointer);
   }
-  FreeVPointer(p, __FILE__, __LINE__);
+  w.at = at + (n - 1) * stride + 1;
   return true;
 }
 

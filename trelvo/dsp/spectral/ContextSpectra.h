@@ -43,11 +43,16 @@ void DspResetModeCurve(TDspEngineContext* c);
 
 // Reads and writes one channel (or an interleaved pair) of samples for the
 // frame engine, on the 16-bit scale.
+struct VPointer;
+
 class SampleFrameIo : public FrameIo {
  public:
   // layout 2: `first` is an interleaved stereo sample; 1: `first` and
   // (when given) `second` are mono samples.
   SampleFrameIo(SampleInfo* first, SampleInfo* second, LONG layout, LONG channels);
+  ~SampleFrameIo() override;
+  SampleFrameIo(const SampleFrameIo&) = delete;
+  SampleFrameIo& operator=(const SampleFrameIo&) = delete;
   int Channels() const override { return channels_; }
   bool Read(int channel, LONGLONG pos, LONG count, float* dst, LONG* got) override;
   bool Write(int channel, LONGLONG pos, LONG count, const float* src) override;
@@ -55,6 +60,16 @@ class SampleFrameIo : public FrameIo {
 
  private:
   SampleInfo* Target(int channel, LONGLONG pos, LONGLONG* at) const;
+  // A channel's writes follow each other: its write pointer is kept from one
+  // to the next, so that each block's overview is built once, when the
+  // pointer leaves it, not once for every frame written into it.
+  struct OpenWrite {
+    VPointer* pointer = nullptr;
+    SampleInfo* si = nullptr;
+    LONGLONG at = 0;  // the sample the pointer stands at
+  };
+  void CloseWrite(OpenWrite& w);
+  OpenWrite writes_[2];
   SampleInfo* si_[2];
   bool interleaved_;
   int channels_;

@@ -16,6 +16,7 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
 #include "trelvo/store/Memory.h"
+#include "trelvo/store/Overview.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
@@ -246,6 +247,11 @@ TEST_F(SpectralEngineTest, ADynamicFilterFadesAcrossTheRange) {
       EXPECT_GT(out[1000 * channels + c], 9000.0f) << channels;
       EXPECT_NEAR(out[25000 * channels + c], 5000.0f, 300.0f) << channels;
       EXPECT_LT(out[49000 * channels + c], 1000.0f) << channels;
+    }
+    // The overview shows the faded samples, in every block they fill.
+    for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
+      ASSERT_NE(si->si_Overview, nullptr);
+      EXPECT_TRUE(OverviewMatchesSamples(si, si->si_Overview)) << channels;
     }
   }
 }
