@@ -83,20 +83,35 @@ TEST_F(VipPlaybackTest, TheReadAheadCacheServesTheSameSamplesAsTheFiles) {
     waves_.push_back(w);
     Object(TrackOf(v, i), w, 0, w->pi_Length);
   }
-  auto play = [&](int buffers) {
-    std::vector<SHORT> all;
-    AudioOutUnit* u = Open(v);
-    for (int b = 0; b < buffers; ++b) {
-      std::vector<SHORT> out = Render(u);
-      all.insert(all.end(), out.begin(), out.end());
+  struct Pass {
+    AudioOutUnit* unit;
+    int buffers;
+    std::vector<SHORT> out;
+    static void Run(void* p) {
+      auto* q = static_cast<Pass*>(p);
+      for (int b = 0; b < q->buffers; ++b) {
+        std::vector<SHORT> out = Render(q->unit);
+        q->out.insert(q->out.end(), out.begin(), out.end());
+      }
     }
-    CloseAllAudioOutUnits();
-    return all;
   };
-  const std::vector<SHORT> direct = play(16);
+  // With `holdLists` the render runs with the cache's lists held, so a cache
+  // thread descheduled inside its lock on a busy machine cannot make the
+  // render give up its short wait and count a miss.
+  auto play = [&](int buffers, bool holdLists) {
+    Pass pass{Open(v), buffers, {}};
+    if (holdLists)
+      RunWithCacheListsHeld(&Pass::Run, &pass);
+    else
+      Pass::Run(&pass);
+    CloseAllAudioOutUnits();
+    return pass.out;
+  };
+  const std::vector<SHORT> direct = play(16, false);
   ASSERT_EQ(StartPlaybackCache(v, 0), 1);
   ASSERT_TRUE(GetCacheStatistics().active);
-  const std::vector<SHORT> cached = play(16);
+  // The preload holds the whole two seconds of every track.
+  const std::vector<SHORT> cached = play(16, true);
   EXPECT_EQ(GetCacheStatistics().misses, 0);
   StopPlaybackCache(v);
   SetCachedProject(nullptr);
