@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 #include "host/user/MessageBox.h"
 #include "trelvo/dsp/DspContext.h"
@@ -166,6 +169,57 @@ void DspResetModeCurve(TDspEngineContext* c) {
 
 // ---- Samples ----------------------------------------------------------------------------------
 
+namespace {
+
+// The outputs before the last one that can be taken from the pointer's block
+// with no block change: each moves `stride` samples, and the run stops short
+// of the block's end, where the pointer must enter the next block.
+LONG RunInBlock(const VPointer* p, LONG remaining, LONGLONG stride) {
+  if (p->vp_Failed || (p->vp_Type != 2 && p->vp_Type != 4) || remaining <= 1) return 0;
+  const LONGLONG left = (p->vp_BlockEnd - p->vp_Current) / p->vp_Type;
+  return static_cast<LONG>(std::clamp<LONGLONG>((left - 1) / stride, 0, remaining - 1));
+}
+
+// `k` reads of a run, as ReadSample (with a skip between sides) gives them.
+void ReadRun(VPointer* p, LONG k, LONGLONG stride, float scale, float* dst) {
+  if (p->vp_Type == 2) {
+    const SHORT* in = reinterpret_cast<const SHORT*>(p->vp_Current);
+    for (LONG i = 0; i < k; ++i) dst[i] = static_cast<float>(in[i * stride]) * scale;
+  } else {
+    const float* in = reinterpret_cast<const float*>(p->vp_Current);
+    for (LONG i = 0; i < k; ++i) dst[i] = in[i * stride] * scale;
+  }
+  p->vp_Current += static_cast<LONGLONG>(k) * stride * p->vp_Type;
+}
+
+// The current rounding mode's nearest integer of a value inside the 16-bit range.
+inline LONG RoundToNearest(float v) {
+#if defined(__SSE__)
+  return _mm_cvt_ss2si(_mm_set_ss(v));
+#else
+  return static_cast<LONG>(std::lrint(v));
+#endif
+}
+
+// `k` writes of a run, as WriteSample gives them; 16-bit samples rounded first.
+void WriteRun(VPointer* p, LONG k, LONGLONG stride, const float* src) {
+  if (p->vp_Type == 2) {
+    SHORT* out = reinterpret_cast<SHORT*>(p->vp_Current);
+    // The nearest value (ties to even), then clipped, NaN giving 0: what
+    // ClipTruncate of nearbyint gives, without a library call per sample.
+    for (LONG i = 0; i < k; ++i) {
+      const float v = src[i];
+      out[i * stride] = static_cast<SHORT>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : v != v ? 0 : RoundToNearest(v));
+    }
+  } else {
+    float* out = reinterpret_cast<float*>(p->vp_Current);
+    for (LONG i = 0; i < k; ++i) out[i * stride] = src[i];
+  }
+  p->vp_Current += static_cast<LONGLONG>(k) * stride * p->vp_Type;
+}
+
+}  // namespace
+
 SampleFrameIo::SampleFrameIo(SampleInfo* first, SampleInfo* second, LONG layout, LONG channels) {
   interleaved_ = layout == 2 && first && first->si_Channels == 2;
   si_[0] = first;
@@ -191,9 +245,16 @@ bool SampleFrameIo::Read(int channel, LONGLONG pos, LONG count, float* dst, LONG
   VPointer* p = CreatePointer(si, at, 0, __FILE__, __LINE__, 0);
   if (!p) return false;
   const float scale = isFloat_ ? 32768.0f : 1.0f;
-  for (LONG i = 0; i < n; ++i) {
+  for (LONG i = 0; i < n;) {
+    // Within a block a run is read straight from its memory.
+    if (const LONG k = RunInBlock(p, n - i, stride)) {
+      ReadRun(p, k, stride, scale, dst + i);
+      i += k;
+      continue;
+    }
     dst[i] = ReadSample(p) * scale;
     if (interleaved_ && i + 1 < n) SkipSample(p);
+    ++i;
   }
   FreeVPointer(p, __FILE__, __LINE__);
   *got = n;
@@ -231,9 +292,15 @@ bool SampleFrameIo::Write(int channel, LONGLONG pos, LONG count, const float* sr
     w.si = si;
   }
   // 16-bit samples get the nearest value (the sample writer truncates and clips).
-  for (LONG i = 0; i < n; ++i) {
+  for (LONG i = 0; i < n;) {
+    if (const LONG k = RunInBlock(w.pointer, n - i, stride); k && (w.pointer->vp_Type == 4) == isFloat_) {
+      WriteRun(w.pointer, k, stride, src + i);
+      i += k;
+      continue;
+    }
     WriteSample(w.pointer, isFloat_ ? src[i] : std::nearbyint(src[i]));
     if (interleaved_ && i + 1 < n) SkipSample(w.pointer);
+    ++i;
   }
   w.at = at + (n - 1) * stride + 1;
   return true;

@@ -349,4 +349,93 @@ TEST_F(ContextSpectra, RangeRunsPickTheSpanAndTheChannels) {
   for (LONG i = 1000; i < 29000; ++i) ASSERT_NEAR(out[2 * static_cast<size_t>(i)], st[2 * static_cast<size_t>(i)], 1.0f) << i;
 }
 
+// The sample reader and writer of the spectral passes take runs straight
+// from a block's memory: every span that starts, ends or crosses a block's
+// end, on 16-bit and float records, mono and interleaved, gives and stores
+// what the per-sample pointer does, and nothing past the span.
+TEST_F(ContextSpectra, SampleRunsAcrossBlockEndsMatchThePointers) {
+  const float kWrite[] = {0.5f,     1.5f,     2.5f,  -0.5f, -1.5f, 32766.6f, 32767.4f, 40000.0f, -40000.0f,
+                          -32768.6f, std::nanf(""), 123.49f, -7.51f, 1.0e9f, 0.0f, 99.5f};
+  for (const LONG bits : {16, 32}) {
+    for (const bool stereo : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << (stereo ? "stereo" : "mono"));
+      const LONG frames = 150001;
+      ProjektInfo* p = MakeRamWave("runs", frames, stereo);
+      ASSERT_TRUE(p);
+      SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+      if (bits == 32) {
+        // A float record of the same length: values that are not integers.
+        ProjectParams q{};
+        q.pp_Kind = PROJECT_WAVE;
+        q.pp_Channels = 1;
+        q.pp_Rate = 44100;
+        q.pp_Sample.sp_Length = frames;
+        q.pp_Sample.sp_Bits = 32;
+        q.pp_Sample.sp_CreationFlags = SI_RAM | (stereo ? SI_STEREO : SI_ONE_CHANNEL);
+        host::CopyBounded(q.pp_Name, sizeof q.pp_Name, "runsf");
+        host::CopyBounded(q.pp_Folder, sizeof q.pp_Folder, dir_);
+        p = Keep(CreateProjekt(&q));
+        ASSERT_TRUE(p);
+        si = FirstEntry<SampleInfo>(&p->pi_Channels);
+        ASSERT_EQ(si->si_Bits, 32);
+        VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+        for (LONGLONG i = 0; i < si->si_Length; ++i) WriteSample(w, static_cast<float>(std::sin(0.001 * i)) * 0.7f);
+        FreeVPointer(w, __FILE__, __LINE__);
+      }
+      const LONGLONG stride = stereo ? 2 : 1;
+      const float scale = bits == 32 ? 32768.0f : 1.0f;
+      // Every block's end, in samples of the record.
+      std::vector<LONGLONG> ends;
+      LONGLONG at = 0;
+      for (auto* b = FirstEntry<BlockEntry>(&si->si_Blocks); b; b = NextEntry(b)) ends.push_back(at += b->be_Bytes / (bits / 8));
+      ASSERT_GE(ends.size(), 3u);
+      std::vector<float> model = Values(si);  // what the record holds
+      for (const LONGLONG end : ends) {
+        const LONGLONG frame = end / stride;
+        for (const LONGLONG first : {frame - 7, frame - 1, frame, frame + 1}) {
+          for (const LONG count : {1, 2, 7, 16, 5000}) {
+            for (int c = 0; c < static_cast<int>(stride); ++c) {
+              if (first < 0 || first >= frames) continue;
+              std::vector<float> got(static_cast<size_t>(count) + 4, -12345.0f);
+              LONG n = 0;
+              {
+                SampleFrameIo io(si, nullptr, stereo ? 2 : 1, stereo ? 2 : 1);
+                ASSERT_TRUE(io.Read(c, first, count, got.data(), &n));
+                ASSERT_EQ(n, static_cast<LONG>(std::min<LONGLONG>(count, frames - first)));
+                for (LONG i = 0; i < n; ++i) {
+                  const float want = model[static_cast<size_t>((first + i) * stride + c)] * scale;
+                  if (std::isnan(want))
+                    ASSERT_TRUE(std::isnan(got[i])) << first << "+" << i;
+                  else
+                    ASSERT_EQ(got[i], want) << first << "+" << i;
+                }
+                for (size_t i = static_cast<size_t>(n); i < got.size(); ++i) ASSERT_EQ(got[i], -12345.0f);
+                std::vector<float> put(static_cast<size_t>(count));
+                for (LONG i = 0; i < count; ++i) put[i] = kWrite[(i + first) % std::size(kWrite)];
+                ASSERT_TRUE(io.Write(c, first, count, put.data()));
+              }
+              for (LONG i = 0; i < n; ++i) {
+                const float v = kWrite[(i + first) % std::size(kWrite)];
+                const float r = std::nearbyint(v);
+                model[static_cast<size_t>((first + i) * stride + c)] =
+                    bits == 32 ? v : r != r ? 0.0f : std::clamp(r, -32768.0f, 32767.0f);
+              }
+              // The span and its neighbourhood, the other side included.
+              const std::vector<float> after = Values(si);
+              const size_t lo = static_cast<size_t>(std::max<LONGLONG>(0, (first - 8) * stride));
+              const size_t hi = std::min(after.size(), static_cast<size_t>((first + n + 8) * stride));
+              for (size_t k = lo; k < hi; ++k) {
+                if (std::isnan(model[k]))
+                  ASSERT_TRUE(std::isnan(after[k])) << k;
+                else
+                  ASSERT_EQ(after[k], model[k]) << "sample " << k << ", span " << first << "+" << count;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fftw3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +166,39 @@ TEST(SignalLibrary, SquareRootInPlace) {
   EXPECT_FLOAT_EQ(v[2], 2.0f);
   EXPECT_FLOAT_EQ(v[3], 1.5f);
   EXPECT_EQ(v[4], -1.0f);  // beyond n
+}
+
+// An array on the SIMD alignment takes the vector plans, any other the
+// unaligned ones: both give the same spectrum and the same block back.
+TEST(SignalLibrary, AlignedAndUnalignedArraysGiveTheSameTransforms) {
+  for (const int order : {6, 11, 13}) {
+    const int n = 1 << order;
+    const std::vector<float> input = RandomBlock(n, order);
+    float* aligned = fftwf_alloc_real(static_cast<size_t>(n) + 2);
+    float* other = fftwf_alloc_real(static_cast<size_t>(n) + 3);
+    ASSERT_TRUE(aligned && other);
+    float* shifted = other + 1;  // one float off the alignment
+    ASSERT_NE(fftwf_alignment_of(aligned), fftwf_alignment_of(shifted));
+    std::copy(input.begin(), input.end(), aligned);
+    nspsRealFft(aligned, order, NSP_Forw);
+    const std::vector<float> a(aligned, aligned + n + 2);
+    std::copy(input.begin(), input.end(), shifted);
+    nspsRealFft(shifted, order, NSP_Forw);
+    const std::vector<float> b(shifted, shifted + n + 2);
+    float peak = 0.0f;
+    for (float v : a) peak = std::max(peak, std::fabs(v));
+    for (int i = 0; i < n + 2; ++i) ASSERT_NEAR(a[i], b[i], 1e-5f * peak) << order << " bin value " << i;
+    std::copy(a.begin(), a.end(), aligned);
+    nspsCcsFft(aligned, order, NSP_Inv);
+    std::copy(b.begin(), b.end(), shifted);
+    nspsCcsFft(shifted, order, NSP_Inv);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_NEAR(aligned[i], input[i], 0.05f) << order << " " << i;
+      ASSERT_NEAR(shifted[i], input[i], 0.05f) << order << " " << i;
+    }
+    fftwf_free(aligned);
+    fftwf_free(other);
+  }
 }
 
 }  // namespace
