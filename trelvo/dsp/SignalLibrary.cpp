@@ -16,11 +16,10 @@ constexpr int kMaxOrder = 20;
 struct OrderPlans {
   std::atomic<fftwf_plan> forward{nullptr};
   std::atomic<fftwf_plan> inverse{nullptr};
-  // For arrays on the SIMD alignment: FFTW's vector codelets, about 1.7
-  // times as fast as the unaligned plans at 2048 points.
+  // For arrays on the SIMD alignment (offset 0): FFTW's vector codelets,
+  // about 1.7 times as fast as the unaligned plans at 2048 points.
   std::atomic<fftwf_plan> alignedForward{nullptr};
   std::atomic<fftwf_plan> alignedInverse{nullptr};
-  int alignment = 0;  // of the array the aligned plans were made on
 };
 
 OrderPlans g_plans[kMaxOrder + 1];
@@ -52,21 +51,11 @@ OrderPlans* PlansFor(int order, bool mayPlan) {
     const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
     fftwf_plan f = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, flags);
     fftwf_plan i = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, flags);
-    fftwf_plan af = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, FFTW_ESTIMATE);
-    fftwf_plan ai = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, FFTW_ESTIMATE);
-    p.alignment = fftwf_alignment_of(scratch);
     fftwf_free(scratch);
     if (!f || !i) {
-      for (fftwf_plan q : {f, i, af, ai})
-        if (q) fftwf_destroy_plan(q);
+      if (f) fftwf_destroy_plan(f);
+      if (i) fftwf_destroy_plan(i);
       return nullptr;
-    }
-    if (af && ai) {
-      p.alignedForward.store(af, std::memory_order_release);
-      p.alignedInverse.store(ai, std::memory_order_release);
-    } else {
-      for (fftwf_plan q : {af, ai})
-        if (q) fftwf_destroy_plan(q);
     }
     p.forward.store(f, std::memory_order_release);
     p.inverse.store(i, std::memory_order_release);
@@ -79,10 +68,35 @@ OrderPlans* PlansForTransform(int order) {
   return PlansFor(order, std::this_thread::get_id() == g_planningThread);
 }
 
-// The aligned plan when `data` has its alignment, else the unaligned one.
-fftwf_plan PlanFor(const OrderPlans& p, const float* data, bool forward) {
-  const fftwf_plan aligned = (forward ? p.alignedForward : p.alignedInverse).load(std::memory_order_acquire);
-  if (aligned && fftwf_alignment_of(const_cast<float*>(data)) == p.alignment) return aligned;
+// The aligned plan when `data` is on the SIMD alignment, else the unaligned
+// one. The aligned pair is made on its first use on the program's own thread
+// (not at preparation, which would double the planning of every size made
+// ready at start); until then every caller takes the unaligned pair.
+fftwf_plan PlanFor(OrderPlans& p, int order, float* data, bool forward) {
+  if (fftwf_alignment_of(data) == 0) {
+    if (!p.alignedForward.load(std::memory_order_acquire) && std::this_thread::get_id() == g_planningThread) {
+      std::lock_guard<std::mutex> guard(g_planLock);
+      if (!p.alignedForward.load(std::memory_order_relaxed)) {
+        const int n = 1 << order;
+        float* scratch = fftwf_alloc_real(n + 2);
+        if (scratch) {
+          auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+          fftwf_plan f = fftwf_plan_dft_r2c_1d(n, scratch, spectrum, FFTW_ESTIMATE);
+          fftwf_plan i = fftwf_plan_dft_c2r_1d(n, spectrum, scratch, FFTW_ESTIMATE);
+          fftwf_free(scratch);
+          if (f && i) {
+            p.alignedInverse.store(i, std::memory_order_release);
+            p.alignedForward.store(f, std::memory_order_release);
+          } else {
+            if (f) fftwf_destroy_plan(f);
+            if (i) fftwf_destroy_plan(i);
+          }
+        }
+      }
+    }
+    if (p.alignedForward.load(std::memory_order_acquire))
+      return (forward ? p.alignedForward : p.alignedInverse).load(std::memory_order_acquire);
+  }
   return (forward ? p.forward : p.inverse).load(std::memory_order_acquire);
 }
 
@@ -99,7 +113,7 @@ void nspsRealFft(float* samples, int order, int flags) {
   if (!samples || flags != NSP_Forw) return;
   OrderPlans* p = PlansForTransform(order);
   if (!p) return;
-  fftwf_execute_dft_r2c(PlanFor(*p, samples, true), samples,
+  fftwf_execute_dft_r2c(PlanFor(*p, order, samples, true), samples,
                         reinterpret_cast<fftwf_complex*>(samples));
   const int n = 1 << order;
   samples[1] = 0.0f;
@@ -114,7 +128,7 @@ void nspsCcsFft(float* spectrum, int order, int flags) {
   // The inverse reads only the real parts of bins 0 and n/2.
   spectrum[1] = 0.0f;
   spectrum[n + 1] = 0.0f;
-  fftwf_execute_dft_c2r(PlanFor(*p, spectrum, false), reinterpret_cast<fftwf_complex*>(spectrum),
+  fftwf_execute_dft_c2r(PlanFor(*p, order, spectrum, false), reinterpret_cast<fftwf_complex*>(spectrum),
                         spectrum);
   const float scale = 1.0f / static_cast<float>(n);
   for (int i = 0; i < n; ++i) spectrum[i] *= scale;
