@@ -74,7 +74,7 @@ struct Fixtures {
     garbage = dir + "/garbage.avi";
     bool ok = Run("ffmpeg -y " + src + " -f lavfi -i sine=d=5 -shortest -c:v mpeg4 -q:v 2 -c:a aac " + withSound) &&
               Run("ffmpeg -y " + src + " -c:v mpeg4 -q:v 2 " + videoOnly) &&
-              Run("ffmpeg -y -f lavfi -i testsrc=d=1.5:s=160x120:r=25 -c:v mpeg4 " + shortMovie) &&
+              Run("ffmpeg -y -f lavfi -i testsrc=d=1.5:s=160x120:r=20 -c:v mpeg4 " + shortMovie) &&
               Run("ffmpeg -y " + src + " -c:v mjpeg " + unknownVideo) &&
               Run("ffmpeg -y " + src + " -f lavfi -i sine=d=5 -shortest -c:v mjpeg -c:a pcm_s16le " + unknownSound) &&
               Run("ffmpeg -y -f lavfi -i sine=d=2 " + soundOnly);
