@@ -14,6 +14,7 @@
 #include "host/base/Debug.h"
 #include "host/media/MediaGraph.h"
 #include "host/mm/Timer.h"
+#include "host/user/Input.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/Files.h"
@@ -351,7 +352,8 @@ int32_t MovieIsRunning(MoviePlayer* player, int32_t* running) {
 
 int32_t MovieError(int32_t code) {
   if (code > 14) return code;
-  if (code >= 2) MessageBox(nullptr, kTexts[code], kMovieErrorCaption, MB_OK);
+  // Owned by the active window, so that it shows in front of it.
+  if (code >= 2) MessageBox(GetActiveWindow(), kTexts[code], kMovieErrorCaption, MB_OK);
   return 0;
 }
 

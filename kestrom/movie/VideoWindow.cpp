@@ -18,6 +18,7 @@
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -204,6 +205,16 @@ int OpenSettingsWindow() {
   return 1;
 }
 
+// Tries the movie of the settings once; the window closes when it fails.
+void OpenMovieJob(intptr_t, intptr_t, intptr_t) {
+  WindowRec* w = VideoWindow();
+  if (!w || gView.player) return;
+  uint8_t* s = VideoSettings();
+  if (!s || !OpenMovie(&gView, s, false)) {
+    if (WindowRec* still = VideoWindow()) CloseCurrentWindowLater(still);
+  }
+}
+
 }  // namespace
 
 bool& MovieOpenFlag() { return gMovieOpen; }
@@ -352,8 +363,9 @@ int32_t VideoWindowIdle(VideoView* view) {
   if (!view->player) {
     if (view->tried) return 0;
     view->tried = true;
-    uint8_t* s = VideoSettings();
-    if (!s || !OpenMovie(view, s, false)) CloseCurrentWindowLater(w);
+    // The open dialog and the player's message are modal: they run from
+    // the idle jobs, outside the update dispatch.
+    PostJob(OpenMovieJob, 0, 0, 0);
     return 0;
   }
   int count = 0;
