@@ -208,25 +208,30 @@ TEST(MovieSyncTest, TheRateIsTrimmedNearTheSongAndTheMovieLocatedFarFromIt) {
     int32_t t, d, lastStart;
     bool locate;
     int32_t locateTo;
+    bool setRate;  // with the countdown at its last step
     double rate;
   };
   const Case cases[] = {
       // 150 ms behind while playing: a faster rate.
-      {"behind", 0, true, true, true, 9850, 10000, 0, false, 0, 1.0375},
-      {"ahead", 0, true, true, true, 10150, 10000, 0, false, 0, 0.9625},
-      // Within b / 2 the rate is 1.0.
-      {"close", 0, true, true, true, 10090, 10000, 0, false, 0, 1.0},
+      {"behind", 0, true, true, true, 9850, 10000, 0, false, 0, true, 1.0375},
+      {"ahead", 0, true, true, true, 10150, 10000, 0, false, 0, true, 0.9625},
+      // Within b / 2 the rate is 1.0; at 2 b still trimmed.
+      {"close", 0, true, true, true, 10090, 10000, 0, false, 0, true, 1.0},
+      {"at b / 2", 0, true, true, true, 10100, 10000, 0, false, 0, true, 1.0},
+      {"at 2 b", 0, true, true, true, 9600, 10000, 0, false, 0, true, 1.1},
       // More than 400 ms away: located to the target less half the difference.
-      {"far behind", 0, true, true, true, 9500, 10000, 0, true, 10250, 1.0},
-      {"far ahead", 0, true, true, true, 10600, 10000, 0, true, 9700, 1.0},
+      {"far behind", 0, true, true, true, 9500, 10000, 0, true, 10250, true, 1.0},
+      {"far ahead", 0, true, true, true, 10600, 10000, 0, true, 9700, true, 1.0},
       // Stopped: no tolerance; located by the same rule.
-      {"stopped", 0, false, true, false, 3000, 4000, 0, true, 4500, 1.0},
+      {"stopped", 0, false, true, false, 3000, 4000, 0, true, 4500, true, 1.0},
+      {"stopped, running 1 ms off", 0, false, true, true, 4001, 4000, 0, true, 4000, true, 1.0},
       // Mode 1: a movie not running, or past its start plus b, goes to the target.
-      {"mode 1 stopped", 1, false, true, false, 3000, 4000, 0, true, 4000, 1.0},
-      {"mode 1 past start", 1, true, true, true, 9850, 10000, 9000, true, 10000, 1.0},
-      {"mode 1 just started", 1, true, true, true, 9850, 10000, 9800, false, 0, 1.0375},
-      {"invalid position", 0, true, false, true, 9850, 10000, 0, true, 10000, 1.0},
-      {"already there", 1, false, true, false, 4000, 4000, 0, false, 0, 1.0},
+      {"mode 1 stopped", 1, false, true, false, 3000, 4000, 0, true, 4000, false, 1.0},
+      {"mode 1 past start", 1, true, true, true, 9850, 10000, 9000, true, 10000, false, 1.0},
+      {"mode 1 at start plus b", 1, true, true, true, 9850, 10000, 9650, false, 0, true, 1.0375},
+      {"mode 1 just started", 1, true, true, true, 9850, 10000, 9800, false, 0, true, 1.0375},
+      {"invalid position", 0, true, false, true, 9850, 10000, 0, true, 10000, false, 1.0},
+      {"already there", 1, false, true, false, 4000, 4000, 0, false, 0, false, 1.0},
   };
   for (const Case& c : cases) {
     int countdown = 1;  // the next step sets the rate
@@ -235,6 +240,7 @@ TEST(MovieSyncTest, TheRateIsTrimmedNearTheSongAndTheMovieLocatedFarFromIt) {
     if (c.locate) {
       EXPECT_EQ(a.locateTo, c.locateTo) << c.name;
     }
+    EXPECT_EQ(a.setRate, c.setRate) << c.name;
     EXPECT_DOUBLE_EQ(a.rate, c.rate) << c.name;
   }
 }
