@@ -149,6 +149,10 @@ TEST_F(MoviePlayerTest, APositionBeyondTheEndIsCutToTheDuration) {
   int64_t graphAt = 0;
   p->graph->GetCurrentPosition(&graphAt);
   EXPECT_EQ(graphAt, 15000000);
+  // Within the movie the graph seeks to the position in 100 ns units.
+  ASSERT_EQ(MovieSetPosition(p, 700), 0);
+  p->graph->GetCurrentPosition(&graphAt);
+  EXPECT_EQ(graphAt, 7000000);
   MovieClose(&p);
 }
 
@@ -175,6 +179,38 @@ TEST_F(MoviePlayerTest, ANegativePositionWhileRunningDelaysTheStart) {
   EXPECT_GE(started, 490u);
   EXPECT_LE(started, 800u);
   EXPECT_EQ(p->requestedMs, 0);
+  MovieClose(&p);
+}
+
+TEST_F(MoviePlayerTest, ARunningMovieReportsTheGraphsTimeAndPastTheEndTheTimeSinceItsRun) {
+  MoviePlayer* p = nullptr;
+  ASSERT_EQ(Open(fixtures_->videoOnly, false, &p), 0);
+  int32_t at = 0;
+  EXPECT_EQ(MovieGetPosition(p, nullptr), kMovieBadPointer);
+  EXPECT_EQ(MovieGetPosition(nullptr, &at), kMovieBadPointer);
+  // At rate 2 the graph's time moves twice as fast as the timer.
+  ASSERT_EQ(MovieSetRate(p, 2.0), 0);
+  ASSERT_EQ(MovieSetPosition(p, 1000), 0);
+  ASSERT_EQ(MovieStart(p), 0);
+  const DWORD start = timeGetTime();
+  while (timeGetTime() - start < 200) {
+  }
+  ASSERT_EQ(MovieGetPosition(p, &at), 0);
+  const int32_t elapsed = static_cast<int32_t>(timeGetTime() - start);
+  EXPECT_GE(at, 1000 + 2 * 200 - 4);
+  EXPECT_LE(at, 1000 + 2 * elapsed + 4);
+  // Past the end the graph stands at the duration; the time goes on from
+  // the run at the timer's pace.
+  ASSERT_EQ(MovieStop(p), 0);
+  ASSERT_EQ(MovieSetPosition(p, p->durationMs - 100), 0);
+  ASSERT_EQ(MovieStart(p), 0);
+  const DWORD again = timeGetTime();
+  while (timeGetTime() - again < 150) {
+  }
+  ASSERT_EQ(MovieGetPosition(p, &at), 0);
+  const int32_t since = static_cast<int32_t>(timeGetTime() - again);
+  EXPECT_GE(at, p->durationMs - 100 + 150 - 2);
+  EXPECT_LE(at, p->durationMs - 100 + since + 2);
   MovieClose(&p);
 }
 
