@@ -174,6 +174,33 @@ three=$(difference_at "$vx" "$vy" 3)
   fail "the frame shown is not nearer the movie's frame at 2 s ($two) than those at 1 s ($one) and 3 s ($three)"
 echo "bar 2: the window shows the movie's frame at 2 s (difference $two; 1 s: $one, 3 s: $three)"
 
+# Options > Video Player Settings...: the window with the SMPTE start
+# (bar 1's time) and the rows of the open video window.
+# It opens over the video window, whose picture it covers.
+screenshot screen.ppm
+cp "$work/screen.ppm" "$work/before-settings.ppm"
+xkey "$frame" alt+o
+xkey "$frame" v
+settings_shown() {
+  screenshot screen.ppm || return 1
+  "$python" - "$work/before-settings.ppm" "$work/screen.ppm" "$vx" "$vy" <<'PY'
+import sys
+import numpy as np
+def ppm(path):
+    data = open(path, 'rb').read()
+    f = data.split(maxsplit=4)
+    w, h = int(f[1]), int(f[2])
+    return np.frombuffer(f[4][: w * h * 3], np.uint8).reshape(h, w, 3).astype(np.int32)
+a, b = ppm(sys.argv[1]), ppm(sys.argv[2])
+x, y = int(sys.argv[3]), int(sys.argv[4])
+# The rows of the settings window lie over the upper half of the picture.
+region = (slice(y + 10, y + 100), slice(x + 30, x + 260))
+sys.exit(0 if np.abs(a[region] - b[region]).mean() > 20 else 1)
+PY
+}
+wait_until 10 settings_shown || fail "Options > Video Player Settings... showed no window over the video"
+shot settings
+
 # A file whose video has no decoder: the player's message.
 xkey "$frame" alt+w
 xkey "$frame" v
