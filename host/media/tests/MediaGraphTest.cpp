@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +114,57 @@ TEST_F(MediaGraphTest, TheClockRunsAtTheRateFromTheLastRun) {
   }
   g.GetCurrentPosition(&later);
   EXPECT_EQ(held, later);
+}
+
+// The movie's sound through wave out: the WAV-file device's output holds
+// the 440 Hz sine of the movie while it runs, and nothing of it once the
+// sound is removed.
+TEST_F(MediaGraphTest, TheSoundPlaysThroughWaveOutUnlessRemoved) {
+  struct Case {
+    bool removed;
+    const char* file;
+  };
+  const Case cases[] = {{false, "/sound.wav"}, {true, "/removed.wav"}};
+  for (const Case& c : cases) {
+    const std::string out = fixtures_->dir + c.file;
+    setenv("HOST_AUDIO", "file", 1);
+    setenv("HOST_AUDIO_OUT", out.c_str(), 1);
+    {
+      MediaGraph g;
+      ASSERT_EQ(g.RenderFile(fixtures_->withSound.c_str()), S_OK);
+      if (c.removed) g.RemoveAudio();
+      ASSERT_EQ(g.Run(), S_OK);
+      const DWORD start = timeGetTime();
+      while (timeGetTime() - start < 1200) g.Step();
+      g.Stop();
+    }
+    setenv("HOST_AUDIO", "null", 1);
+    const std::string wav = moviefixtures::ReadAll(out);
+    const size_t data = wav.find("data");
+    if (c.removed) {
+      // No device was opened: nothing was written.
+      EXPECT_TRUE(data == std::string::npos || wav.size() <= data + 8) << c.file;
+      continue;
+    }
+    ASSERT_NE(data, std::string::npos);
+    std::vector<int16_t> left;
+    for (size_t at = data + 8; at + 4 <= wav.size(); at += 4)
+      left.push_back(static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8)));
+    ASSERT_GT(left.size(), 44100u * 8 / 10) << "less than 0.8 s of sound";
+    // Past the first 0.1 s: a tone of 440 Hz by its zero crossings, at the
+    // sine's level (1/8 of full scale).
+    int crossings = 0;
+    double power = 0;
+    const size_t from = 4410, to = std::min<size_t>(left.size(), 4410 + 30870);
+    for (size_t i = from + 1; i < to; ++i) {
+      crossings += (left[i - 1] < 0) != (left[i] < 0);
+      power += double(left[i]) * left[i];
+    }
+    const double seconds = double(to - from) / 44100.0;
+    EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 8.0);
+    const double rms = std::sqrt(power / double(to - from)) / 32768.0;
+    EXPECT_NEAR(rms, 0.125 / std::sqrt(2.0), 0.03);
+  }
 }
 
 TEST_F(MediaGraphTest, ACallOnTheVideoOfASoundOnlyGraphIsRefused) {
