@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/user/Window.h"
+#include "kestrom/audiofiles/Demix.h"
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioObjects.h"
@@ -561,7 +562,8 @@ int MoveObjectsToRecordTrack() {
 int DemixByChannel() {
   const int32_t folder = WindowFolder();
   if (!SeqUsable(folder) || MakeUndoOne(kUndoLaunches, folder) != 0) return 0;
-  const int made = DemixSeq(folder);
+  const int made = DemixSelectedLaunches(folder);
+  if (made) PlayListStale() = true;
   PostForFolder(135, folder);
   return made;
 }

@@ -107,6 +107,7 @@ MenuObject* gTempoGraphic = nullptr;
 MenuObject* gSampleEditor = nullptr;
 
 int32_t SampleEditorItem(int number) { return gSampleEditorMenuCommand ? gSampleEditorMenuCommand(number) : 0; }
+int32_t VideoPlayerItem(int number) { return gVideoPlayerCommand ? gVideoPlayerCommand(number) : 0; }
 
 // The transport table's items, their marker bytes dropped, in its order.
 MenuObject* TransportTitle() {
@@ -129,6 +130,7 @@ MenuObject* TransportTitle() {
 }  // namespace
 
 int32_t (*gSampleEditorMenuCommand)(int number) = nullptr;
+int32_t (*gVideoPlayerCommand)(int number) = nullptr;
 
 void AppendHelpItems(MenuObject* help) {
   const std::vector<HelpMenuLine> lines = DrawHelpList();
@@ -178,6 +180,7 @@ void MakeGlobalMenus() {
       Item(" MIDI C&lick...||The metronome click", ClickWindowCommand),
       Item(" C&olor...||Colours the selected sequences, or the song", ColorWindowCommand),
       Item(" Sync&hronisation...||The song's synchronisation and the MIDI interface", OpenSyncWindow),
+      Item(" &Video Player Settings...||The movie's SMPTE start, its sound and its size", VideoPlayerItem, 3),
       Title("Tempo", {
           Item(" Adjust Tempo using object length && Locators||The tempo that fits the object into the locators",
                TempoFromObjectCommand),
@@ -213,6 +216,7 @@ void MakeGlobalMenus() {
       Item(" Open &Score|^4|Opens the score of the selected sequence", OpenEditorCommand, kScoreClass),
       Item(" Open Hyper &Edit|^5|Opens the hyper editor of the selected sequence", OpenEditorCommand, 3),
       Item(" Open A&udio Window|^6|Opens the audio window of the song", OpenAudioWindowCommand),
+      Item(" Open &Video...||Shows a movie in step with the song", VideoPlayerItem, 1),
       Separator(),
       Item(" MIDI &Mixer||The channel strips of the song's instruments", MixerWindowCommand),
       Item(" T&ransport||The transport window", TransportWindowCommand),

@@ -26,6 +26,8 @@ MenuObject* TransportMenuTitle();
 MenuObject* ProgramWindowMenus(int classNumber);
 // The sample editor's menu commands (installed by the sample editor).
 extern int32_t (*gSampleEditorMenuCommand)(int number);
+// The video player's commands (installed by the video window).
+extern int32_t (*gVideoPlayerCommand)(int number);
 // Adds to the Help menu one item for each help file found (after a
 // separator), each opening its file's help window.
 void AppendHelpItems(MenuObject* help);

@@ -7,6 +7,7 @@
 #include "host/kernel/Modules.h"
 #include "host/user/Window.h"
 #include "kestrom/platform/ProgramEntry.h"
+#include "kestrom/movie/VideoWindow.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     line += host::QuotedArgument(host::Utf8ToAnsi(argv[i] ? argv[i] : ""));
   }
   InstallSampleEditor();
+  InstallVideoPlayer();
   return WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT);
 }
