@@ -28,6 +28,7 @@
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/store/FileDialogs.h"
@@ -268,6 +269,7 @@ void PresetLoaded(HWND dialog, NrDialog* d) {
 
 // The live preview: stopped when it runs, else started on the target.
 bool StopPreview() {
+  if (IsPlaying() && !g_PreviewPlaying) StopPlayback(1);
   if (!g_PreviewPlaying) return true;
   StopAndCloseAudioOut(0);
   g_Engine.enginePreview = 0;
@@ -284,15 +286,36 @@ void TogglePreview(HWND dialog, NrDialog* d) {
     MessageBoxId(kTextNoNoiseSample, MB_OK);
     return;
   }
+  if (!PrepareEffectPreview(d->target, PREVIEW_NOISE_REDUCTION)) return;
   RegisterNoiseReduction();
   CopyNoiseParamsToEngine();
   g_Engine.enginePreview = 1;
   g_Engine.engineRestart = 1;
   g_Engine.sourceChannelMode = 2;
   g_Engine.monitorChannel = 0;
-  SampleInfo* first = FirstEntry<SampleInfo>(&d->target->pi_Channels);
-  const LONG channels = first && (first->si_Channels == 2 || NextEntry(first)) ? 2 : 1;
-  StartSourcePlayback(d->target, dialog, 32, channels);
+  StartEffectPreview(d->target, dialog, PREVIEW_NOISE_REDUCTION, -1);
+}
+
+// The rendered preview: the first seconds of the range denoised into
+// "Preview" and played once; a press while it plays stops it. Not while
+// the live preview runs.
+void RenderedPreview(HWND dialog, NrDialog* d) {
+  if (g_PreviewPlaying) return;
+  g_Engine.enginePreview = 0;
+  g_Engine.engineRestart = 2;
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.monitorChannel = 0;
+  g_Engine.previewRingCounter = 0;
+  if (IsPlaying()) {
+    PreviewEffectOnRange(d->target, 34, d->noise);
+    return;
+  }
+  NoiseChosen(dialog, d);
+  if (!d->noise) {
+    MessageBoxId(kTextNoNoiseSample, MB_OK);
+    return;
+  }
+  PreviewEffectOnRange(d->target, 34, d->noise);
 }
 
 void FaderMoved(HWND dialog, NrDialog* d, HWND bar) {
@@ -417,6 +440,8 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       if (code == EN_CHANGE) EditChanged(dialog, d, id);
       return TRUE;
     case IDC_PREVIEW:
+      RenderedPreview(dialog, d);
+      return TRUE;
     case IDC_PLAY_STOP:
       TogglePreview(dialog, d);
       return TRUE;
