@@ -12,7 +12,6 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/dsp/ProjectLength.h"
-#include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -57,17 +56,13 @@ bool SameFormat(ProjektInfo* preview, ProjektInfo* project) {
          a->si_Bits == b->si_Bits && preview->pi_Rate == project->pi_Rate;
 }
 
-// The apply step of the offline effects that have one for a preview, on
-// frames start ... end-1; nonzero when it processed them.
+// The apply step of the offline effects whose dialogs render a preview
+// (the FFT filter and the noise reduction), on frames start ... end-1 of
+// "Preview"; nonzero when it processed them.
 int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG start, LONG end) {
   switch (effect) {
-    case 30:
-      if (!settings) return 0;
-      ApplyRoomSimulator(preview, static_cast<ProjektInfo*>(settings), start, end, 0);
-      return g_KeepRunning.load() ? 1 : 0;
     case 32: return ApplyFftFilter(preview, preview, start, end, 1) ? 1 : 0;
     case 34: return ApplyNoiseReduction(preview, static_cast<ProjektInfo*>(settings), start, end) >= 0 ? 1 : 0;
-    case 35: return ApplyFftFilter(preview, preview, start, end, 2) ? 1 : 0;
     default: return 0;
   }
 }

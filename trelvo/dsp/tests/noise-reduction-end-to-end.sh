@@ -84,6 +84,13 @@ shot preview
 click_control "$dialog" 491 || fail "Play / Stop cannot be clicked again"
 wait_played "$work/out.wav" || fail "the preview played nothing"
 cp "$work/out.wav" "$work/preview.wav"
+# "Pre&view": the first seconds of the range denoised on their own into
+# "Preview" and played once.
+rm -f "$work/out.wav"
+click_control "$dialog" 189 || fail "the dialog has no Preview button"
+wait_played "$work/out.wav" 60 || fail "Pre&view played nothing"
+cp "$work/out.wav" "$work/rendered.wav"
+shot rendered
 click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -102,7 +109,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" "$work/rendered.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -155,4 +162,26 @@ ph, _, _ = floors(mono, 0, len(mono))
 print("preview: %d frames played, floor above 4 kHz %.1f dB (original %.1f dB)" % (len(mono), ph, h0))
 if h0 - ph < 10.0:
     sys.exit("FAIL: the preview's noise floor is only %.1f dB below the original's" % (h0 - ph))
+# The rendered preview: min(4 s, range) frames, once; inside, what OK
+# wrote into the range (both start their frames at the range start).
+rendered, _ = sf.read(sys.argv[5], dtype="float64")
+rendered = rendered if rendered.ndim == 1 else rendered[:, 0]
+length = min(4 * rate, b - a)
+sounding = np.nonzero(rendered != 0)[0]
+if len(sounding) == 0 or abs(sounding[-1] + 1 - length) > 64 or len(rendered) - length > 16384:
+    sys.exit("FAIL: the rendered preview played %d frames (%d sounding), the excerpt holds %d"
+             % (len(rendered), sounding[-1] + 1 if len(sounding) else 0, length))
+edge = 8192
+got, want = rendered[edge:length - edge], out[a + edge:a + length - edge]
+diff = np.abs(got - want).max() * 32768
+level = 10 * np.log10(np.mean((got - want) ** 2) / np.mean(want ** 2))
+rh, _, _ = floors(rendered[:length], 0, length)
+print("rendered preview: %d of %d frames sounding, inside %.1f dB (at most %.1f LSB) from the applied range, "
+      "floor above 4 kHz %.1f dB" % (sounding[-1] + 1, len(rendered), level, diff, rh))
+if len(rendered) == len(mono) and np.array_equal(rendered, mono):
+    sys.exit("FAIL: the rendered preview played what the live one played")
+if level > -40.0:
+    sys.exit("FAIL: the rendered preview differs from the applied range by %.1f dB" % level)
+if h0 - rh < 15.0:
+    sys.exit("FAIL: the rendered preview's floor is only %.1f dB below the original's" % (h0 - rh))
 PY

@@ -14,9 +14,12 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
+#include "trelvo/engine/SequencerLink.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/TempProjects.h"
+#include "trelvo/store/VipLinks.h"
 
 namespace {
 
@@ -105,6 +108,12 @@ TEST_F(EffectPreviewTest, PreviewButtonsPrepareTheFlagsAndChannelsOfEachEffect) 
     EXPECT_EQ(PreviewChannelsFor(pair, c.id), c.pairChannels) << c.id;
   }
   EXPECT_EQ(PrepareEffectPreview(nullptr, 32), 0);
+  // The effects whose excerpt is copied into "Preview" and processed there.
+  for (LONG effect = 0; effect <= 200; ++effect) {
+    const bool copied = effect == 1 || effect == 5 || effect == 10 || (effect >= 30 && effect <= 32) || effect == 34 ||
+                        effect == 35 || effect == 38 || effect == 39;
+    EXPECT_EQ(PreviewCopiesFirst(effect), copied) << effect;
+  }
   // The state a finished preview leaves is used up by the next press.
   g_PreviewPlaying = 2;
   EXPECT_EQ(PrepareEffectPreview(mono, 32), 0);
@@ -135,9 +144,31 @@ TEST_F(EffectPreviewTest, ASecondPressStopsTheLivePreview) {
   StartPlayback(p);
   ASSERT_TRUE(IsPlaying());
   g_Engine.enginePreview = 1;
+  SetSpaceKeyState(1);
   EXPECT_EQ(PrepareEffectPreview(p, PREVIEW_FFT_FILTER), 0);
   EXPECT_FALSE(IsPlaying());
   EXPECT_EQ(g_Engine.enginePreview, 0);
+  EXPECT_EQ(GetSpaceKeyState(), 1) << "playback the space key started is only stopped";
+  SetSpaceKeyState(0);
+  // A VIP without a selected object has nothing to preview.
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 10000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 9;
+  std::strcpy(params.pp_Name, "song.vip");
+  ProjektInfo* vip = CreateProjekt(&params);
+  ASSERT_NE(vip, nullptr);
+  EXPECT_EQ(PrepareEffectPreview(vip, PREVIEW_FFT_FILTER), 0);
+  EXPECT_EQ(StartEffectPreview(vip, g_MainFrame->m_hWnd, PREVIEW_FFT_FILTER, -1), 0);
+  EXPECT_FALSE(IsPlaying());
+  EXPECT_EQ(PreviewEffectOnRange(vip, 32, nullptr), 0);
+  EXPECT_EQ(FindPreviewProject(), nullptr);
+  EXPECT_EQ(PreparePreviewProject(vip, 1, 0, 100), nullptr);
+  EXPECT_EQ(FindPreviewProject(), nullptr);
+  DeleteProjekt(vip);
   Drop(p);
 }
 
@@ -155,8 +186,10 @@ TEST_F(EffectPreviewTest, TheRenderedPreviewPlaysTheProcessedExcerptOnce) {
   p->pi_RangeInfo.ri_Left = 70000;
   p->pi_RangeInfo.ri_Right = 10000;
   SetPlaySpeed(-1.0);
+  g_Link.ls_StartedByPeer = 1;
   ASSERT_EQ(PreviewEffectOnRange(p, 32, p), 1);
   EXPECT_EQ(GetPlaySpeed(), 1.0);
+  EXPECT_EQ(g_Link.ls_StartedByPeer, 0);
   ProjektInfo* preview = FindPreviewProject();
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->pi_Length, 22050);
@@ -233,7 +266,8 @@ TEST_F(EffectPreviewTest, PreviewLengthsAndRefusals) {
     for (LONG i : {LONG{600}, c.length * per - 601})
       EXPECT_NEAR(got[static_cast<size_t>(i)], 0.5 * Tone(c.start * per + i), 1.0) << c.left << " " << i;
   }
-  // An effect without an apply step for a preview: "Preview" is made, nothing plays.
+  // Effects without an apply step for a preview: "Preview" is made (the
+  // excerpt copied for a copy-first effect), nothing plays.
   g_Settings.PreViewTime = 4.0f;
   m->pi_RangeInfo.ri_Left = 0;
   m->pi_RangeInfo.ri_Right = 1000;
@@ -241,6 +275,16 @@ TEST_F(EffectPreviewTest, PreviewLengthsAndRefusals) {
   EXPECT_FALSE(IsPlaying());
   ASSERT_NE(FindPreviewProject(), nullptr);
   EXPECT_EQ(FindPreviewProject()->pi_Length, 1000);
+  m->pi_RangeInfo.ri_Left = 2000;
+  m->pi_RangeInfo.ri_Right = 2500;
+  EXPECT_EQ(PreviewEffectOnRange(m, 1, nullptr), 0);
+  EXPECT_FALSE(IsPlaying());
+  ASSERT_NE(FindPreviewProject(), nullptr);
+  const std::vector<int16_t> copied = Samples(FindPreviewProject());
+  ASSERT_EQ(copied.size(), 500u);
+  EXPECT_EQ(copied[0], Tone(2000));
+  EXPECT_EQ(copied[499], Tone(2499));
+  EXPECT_EQ(PreparePreviewProject(nullptr, 1, 0, 10), nullptr);
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
   // "Preview" is no source of its own preview.
   EXPECT_EQ(PreviewEffectOnRange(FindPreviewProject(), 32, nullptr), 0);
@@ -255,6 +299,46 @@ TEST_F(EffectPreviewTest, PreviewLengthsAndRefusals) {
   EXPECT_EQ(PreviewEffectOnRange(nullptr, 32, nullptr), 0);
   Drop(p);
   Drop(m);
+}
+
+// In a VIP the preview takes the selected object's source from where the
+// range starts in the object: the source's samples there, halved.
+TEST_F(EffectPreviewTest, TheRenderedPreviewOfAnObjectTakesItsSource) {
+  UseFileDevice();
+  HalvingFilter();
+  g_Settings.PreViewTime = 0.25f;  // 11,025 frames
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 500000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 9;
+  std::strcpy(params.pp_Name, "song.vip");
+  ProjektInfo* vip = CreateProjekt(&params);
+  ProjektInfo* wave = MakeRamProject(100000, false, Tone);
+  ASSERT_TRUE(vip && wave);
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = 100000;
+  SampleInfo* track = nullptr;
+  PlayListEntry* o = InsertWaveObjects(vip, 10000, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0,
+                                       &track, 1);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  vip->pi_RangeInfo.ri_Left = 40000;
+  vip->pi_RangeInfo.ri_Right = 30000;
+  ASSERT_EQ(PreviewEffectOnRange(vip, 32, nullptr), 1);
+  StopPlayback(3);
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  ProjektInfo* preview = FindPreviewProject();
+  ASSERT_NE(preview, nullptr);
+  const std::vector<int16_t> got = Samples(preview);
+  ASSERT_EQ(got.size(), 11025u);
+  for (size_t i = 600; i < 11025 - 600; i += 97)
+    ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
+  DeleteProjekt(vip);
+  Drop(wave);
 }
 
 // Where a preview of a VIP object starts in its source: the range start
@@ -284,6 +368,7 @@ TEST_F(EffectPreviewTest, TheExcerptOfAnObjectFoldsIntoItsLoop) {
       {OF_LOOP, 1.0f, 120000, 130000, 25000, 25000},  // 115000 folded by 3 loops of 30000
       {OF_LOOP, 1.0f, 12000, 13000, 7000, 44100},     // before the loop start: not folded
       {0, 0.5f, 30000, 40000, 12500, 22050},
+      {0, 1.0f, 200000, 200000, 5000, 44100},         // at the object end: outside
   };
   for (const auto& c : kCases) {
     o.ple_Flags = c.flags;
@@ -306,6 +391,8 @@ TEST_F(EffectPreviewTest, TheExcerptOfAnObjectFoldsIntoItsLoop) {
       {OF_LOOP, 120000, 125000, 25000, 30000},          // folded by three loops
       {OF_LOOP, 20000, 120000, 15000, 50000},           // before the loop: held at its end
       {OF_LOOP, 120000, 160000, 25000, 50000},          // past the loop end after folding
+      {0, 10000, 30000, 5000, 25000},                   // from the object start
+      {0, 30000, 200000, 25000, 195000},                // to the object end
   };
   o.ple_RateFactor = 1.0f;
   for (const auto& c : kRanges) {
@@ -316,6 +403,18 @@ TEST_F(EffectPreviewTest, TheExcerptOfAnObjectFoldsIntoItsLoop) {
     EXPECT_EQ(source->pi_RangeInfo.ri_Left, c.a) << c.left << " " << c.right;
     EXPECT_EQ(source->pi_RangeInfo.ri_Right, c.b) << c.left << " " << c.right;
   }
+  // A loop of one frame folds everything onto it; an empty loop folds nothing.
+  o.ple_Flags = OF_LOOP;
+  o.ple_LoopEnd = 20001;
+  vip->pi_RangeInfo.ri_Left = 30000;
+  vip->pi_RangeInfo.ri_Right = 30005;
+  MapVipRangeToObject(source, &o, vip);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 20000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 20001);
+  o.ple_LoopEnd = 20000;
+  MapVipRangeToObject(source, &o, vip);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 25000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25005);
   Drop(source);
   Drop(vip);
 }
