@@ -39,6 +39,7 @@
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 
 namespace {
@@ -296,9 +297,21 @@ void TogglePreview(HWND dialog, NrDialog* d) {
   StartEffectPreview(d->target, dialog, PREVIEW_NOISE_REDUCTION, -1);
 }
 
+// Nothing that shapes the result changed since the last completed run.
+bool SameAsLastApplied() {
+  const NoiseAppliedRecord& last = g_NoiseApplied;
+  return last.Strength == g_NoiseReduction.Strength && last.StrengthFine == g_NoiseReduction.StrengthFine &&
+         last.Res == g_NoiseReduction.Res && last.precision == noiseReductionParams.Filter_Precision &&
+         last.fftSize == noiseReductionParams.Resolution && last.Attack == g_NoiseSmoothing.Attack &&
+         last.Release == g_NoiseSmoothing.Release && last.Smooth == g_NoiseSmoothing.Smooth &&
+         last.MixVex50 == g_NoiseSmoothing.MixVex50 &&
+         g_NoiseReduction.appliedNoiseSelection == g_NoiseReduction.currentNoiseSelection;
+}
+
 // The rendered preview: the first seconds of the range denoised into
-// "Preview" and played once; a press while it plays stops it. Not while
-// the live preview runs.
+// "Preview" and played once, or played again as it is while nothing
+// changed since; a press while it plays stops it. Not while the live
+// preview runs.
 void RenderedPreview(HWND dialog, NrDialog* d) {
   if (g_PreviewPlaying) return;
   g_Engine.enginePreview = 0;
@@ -308,6 +321,10 @@ void RenderedPreview(HWND dialog, NrDialog* d) {
   g_Engine.previewRingCounter = 0;
   if (IsPlaying()) {
     PreviewEffectOnRange(d->target, 34, d->noise);
+    return;
+  }
+  if (SameAsLastApplied() && FindPreviewProject()) {
+    PlayPreviewProject(34);
     return;
   }
   NoiseChosen(dialog, d);

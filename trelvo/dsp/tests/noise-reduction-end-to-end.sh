@@ -5,7 +5,8 @@
 # range of noisy.wav is marked with the mouse, "Noise Reduction..." is
 # picked from the bar's "Effects" menu, noise.wav is loaded as the noise
 # sample with the dialog's "Load", "Play / Stop" previews while playing (the file audio device
-# writes what played) and stops, OK applies it with an undo step and File
+# writes what played) and stops, "Pre&view" plays the first seconds of the
+# range denoised on their own (twice: the second time as they are), OK applies it with an undo step and File
 # "Save Project" writes the WAV. numpy on the saved file: inside the range
 # the noise floor away from the sweep drops by at least 15 dB, the sweep
 # stays; outside the range nothing changed; the preview played the range
@@ -91,6 +92,11 @@ click_control "$dialog" 189 || fail "the dialog has no Preview button"
 wait_played "$work/out.wav" 60 || fail "Pre&view played nothing"
 cp "$work/out.wav" "$work/rendered.wav"
 shot rendered
+# Nothing changed since: a second press plays "Preview" again as it is.
+rm -f "$work/out.wav"
+click_control "$dialog" 189 || fail "Pre&view cannot be clicked again"
+wait_played "$work/out.wav" 60 || fail "Pre&view played nothing the second time"
+cp "$work/out.wav" "$work/replayed.wav"
 click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -109,7 +115,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" "$work/rendered.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" "$work/rendered.wav" "$work/replayed.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -180,6 +186,10 @@ print("rendered preview: %d of %d frames sounding, inside %.1f dB (at most %.1f 
       "floor above 4 kHz %.1f dB" % (sounding[-1] + 1, len(rendered), level, diff, rh))
 if len(rendered) == len(mono) and np.array_equal(rendered, mono):
     sys.exit("FAIL: the rendered preview played what the live one played")
+again, _ = sf.read(sys.argv[6], dtype="float64")
+again = again if again.ndim == 1 else again[:, 0]
+if len(again) < length or not np.array_equal(again[:length], rendered[:length]) or np.any(again[length + 64:] != 0):
+    sys.exit("FAIL: the second Pre&view did not play the same excerpt again")
 if level > -40.0:
     sys.exit("FAIL: the rendered preview differs from the applied range by %.1f dB" % level)
 if h0 - rh < 15.0:

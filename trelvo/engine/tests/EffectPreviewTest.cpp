@@ -337,6 +337,9 @@ TEST_F(EffectPreviewTest, TheRenderedPreviewOfAnObjectTakesItsSource) {
   ASSERT_EQ(got.size(), 11025u);
   for (size_t i = 600; i < 11025 - 600; i += 97)
     ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
+  // An effect without a preview step renders nothing to play.
+  EXPECT_EQ(PreviewEffectOnRange(vip, 2, nullptr), 0);
+  EXPECT_FALSE(IsPlaying());
   DeleteProjekt(vip);
   Drop(wave);
 }
