@@ -2148,6 +2148,29 @@ TEST_F(ProjectCommandsTest, MonoExpandsToBothSidesOfANewStereoProject) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].title, "Expand Mono Project to Stereo...");
   EXPECT_EQ(dialogs[0].fileName, "voice_Stereo.RAP");
+  // In a VIP: nothing selected is nothing to do; the selected mono object
+  // is replaced by one showing its span in stereo, in its place and named
+  // as it was.
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 0), mono, 3000, 3500, 200);
+  std::strcpy(o->ple_Name, "take.wav");
+  EXPECT_EQ(ExpandMonoToStereo(vip, 0, 0, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), o);
+  o->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(ExpandMonoToStereo(vip, 0, 0, 0, nullptr, nullptr), 1);
+  PlayListEntry* a = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects), nullptr);
+  EXPECT_STREQ(a->ple_Name, "take.wav");
+  EXPECT_EQ(a->ple_StartZeit, 3000);
+  EXPECT_EQ(a->ple_EndZeit, 3500);
+  ASSERT_NE(a->ple_PI, mono);
+  const std::vector<float> wide = Samples(a->ple_PI);
+  ASSERT_EQ(wide.size(), 1000u);
+  EXPECT_EQ(wide[0], v[200]);
+  EXPECT_EQ(wide[1], v[200]);
+  EXPECT_EQ(wide[999], v[699]);
 }
 
 }  // namespace
