@@ -45,6 +45,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -2080,8 +2081,12 @@ TEST_F(ProjectCommandsTest, StereoToMonoAsksBothNamesAndAboutFilesThere) {
   host::test::DialogAnswer no;
   no.button = 2;
   host::test::PushDialogAnswer(0, no);
+  // Asked again, the file is kept as the choice: Overwrite goes on.
   choose(Path("l.rap"));
-  choose(Path("r.rap"));
+  choose(Path("taken.rap"));
+  host::test::DialogAnswer yes;
+  yes.button = 1;
+  host::test::PushDialogAnswer(0, yes);
   ASSERT_EQ(SplitStereoToMono(wave, 100, 200, &left, &right, 1), 1);
   ASSERT_TRUE(left && right);
   EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 4u);
@@ -2095,7 +2100,7 @@ TEST_F(ProjectCommandsTest, StereoToMonoAsksBothNamesAndAboutFilesThere) {
         asked = true;
   EXPECT_TRUE(asked) << "question 1017 naming the file";
   EXPECT_EQ(std::string(left->pi_Name).rfind("l.", 0), 0u) << left->pi_Name;
-  EXPECT_EQ(std::string(right->pi_Name).rfind("r.", 0), 0u) << right->pi_Name;
+  EXPECT_EQ(std::string(right->pi_Name).rfind("taken.", 0), 0u) << right->pi_Name;
   const std::vector<float> all = Samples(wave), l = Samples(left), r = Samples(right);
   ASSERT_EQ(l.size(), 100u);
   for (size_t k = 0; k < 100; ++k) {
@@ -2148,6 +2153,24 @@ TEST_F(ProjectCommandsTest, MonoExpandsToBothSidesOfANewStereoProject) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].title, "Expand Mono Project to Stereo...");
   EXPECT_EQ(dialogs[0].fileName, "voice_Stereo.RAP");
+  // A hard-disk project: its stereo twin is written beside it as
+  // "<name>_Stereo.WAV", both sides the mono samples.
+  std::vector<int16_t> pcm(5000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(i * 7 - 12000);
+  wavfiles::WriteWav(Path("talk.wav"), pcm, 1);
+  ProjektInfo* disk = LoadWaveProject(Path("talk.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(disk, nullptr);
+  Keep(disk);
+  ProjektInfo* twin = nullptr;
+  ASSERT_EQ(ExpandMonoToStereo(disk, 1000, 3000, 0, &twin, nullptr), 1);
+  ASSERT_NE(twin, nullptr);
+  Keep(twin);
+  const std::vector<int16_t> written = wavfiles::WavSamples(Path("talk_Stereo.WAV"));
+  ASSERT_EQ(written.size(), 4000u);
+  for (size_t k = 0; k < 2000; ++k) {
+    ASSERT_EQ(written[2 * k], pcm[1000 + k]) << k;
+    ASSERT_EQ(written[2 * k + 1], pcm[1000 + k]) << k;
+  }
   // In a VIP: nothing selected is nothing to do; the selected mono object
   // is replaced by one showing its span in stereo, in its place and named
   // as it was.
