@@ -44,7 +44,15 @@ int FadeRangeWith(ProjektInfo* project, LONG startPercent, LONG endPercent, LONG
 // projects for a RAM project); for a VIP the first selected object's source
 // is split and the object replaced by one object per side on its track and
 // the next. 1 done, 0 refused or failed (nothing is left behind then).
-int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** outLeft, ProjektInfo** outRight);
+// With `askNames` the user chooses both files (a cancel splits nothing).
+int SplitStereoToMono(ProjektInfo* project, LONG start, LONG end, ProjektInfo** outLeft, ProjektInfo** outRight,
+                      int askNames = 0);
+// A new stereo wave project "<name>_Stereo" holding frames start ... end-1
+// of a mono wave project on both sides (`path` names its file instead; with
+// `askName` the user chooses it); for a VIP the first selected object of a
+// mono record is expanded and replaced by an object showing the result.
+// 1 done (the new project in `out`), 0 refused, cancelled or failed.
+int ExpandMonoToStereo(ProjektInfo* project, LONG start, LONG end, int askName, ProjektInfo** out, const char* path);
 // "Double samples by interpolating" (twice): every frame followed by the
 // mean of it and the next; "Divide samples": every two frames become their
 // mean. The whole project, with its undo step; the sample rate follows, so

@@ -73,12 +73,12 @@ std::string MergeBaseName(const ProjektInfo* left) {
   return base;
 }
 
-// Settles the file of the merged project into folder and name (with its
-// project extension); false when cancelled or refused.
-bool NameMergedProject(const ProjektInfo* left, bool ram, bool ask, char* folder, char* name) {
-  host::CopyBounded(folder, MAX_PATH, left->pi_Folder);
-  const std::string base = MergeBaseName(left);
-  const char* letters = ram ? "RAP" : "HDP";
+}  // namespace
+
+bool NameStereoProject(const std::string& base, bool ram, bool ask, UINT titleId, const char* fileLetters,
+                       char* folder, char* name) {
+  EnsureProjectFileStrings();
+  const char* letters = ram ? "RAP" : fileLetters;
   if (!ask) {
     // Nor is a file on disk that no project has open taken over unasked.
     auto taken = [&](const std::string& candidate) {
@@ -96,7 +96,7 @@ bool NameMergedProject(const ProjektInfo* left, bool ram, bool ask, char* folder
   }
   host::CopyBounded(name, MAX_PATH, base + (ram ? ".RAP" : ".WAV"));
   if (!ram) MakeUniqueProjectName(nullptr, name, folder, ".WAV");
-  if (!FileOpenDialog(kTextSaveAs, folder, name, ram ? kTextRamFilter : kTextWaveFilter)) return false;
+  if (!FileOpenDialog(titleId, folder, name, ram ? kTextRamFilter : kTextWaveFilter)) return false;
   char path[MAX_PATH];
   MakePath(folder, name, path);
   if (!ram) {
@@ -115,6 +115,15 @@ bool NameMergedProject(const ProjektInfo* left, bool ram, bool ask, char* folder
     SetExtRAP(name, 1);
   }
   return true;
+}
+
+namespace {
+
+// Settles the file of the merged project into folder and name (with its
+// project extension); false when cancelled or refused.
+bool NameMergedProject(const ProjektInfo* left, bool ram, bool ask, char* folder, char* name) {
+  host::CopyBounded(folder, MAX_PATH, left->pi_Folder);
+  return NameStereoProject(MergeBaseName(left), ram, ask, kTextSaveAs, "HDP", folder, name);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // interleaved into a new stereo wave project.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 
 struct ProjektInfo;
@@ -20,6 +22,15 @@ int MixChannelIntoChannel(SampleInfo* source, SampleInfo* target, LONGLONG sourc
 // silence. Nothing for counts below 1; 1 unless a pointer failed.
 int InterleaveChannels(SampleInfo* left, SampleInfo* right, SampleInfo* stereo, LONGLONG leftStart,
                        LONGLONG rightStart, LONGLONG leftFrames, LONGLONG rightFrames);
+
+// The file of a new stereo project made from `base` in `folder` (in/out,
+// MAX_PATH), into `name` with its project extension. Unasked: "<base>.RAP"
+// for RAM projects, "<base>.<fileLetters>" for hard-disk ones, numbered
+// "<base><n>.<letters>" while an open project or a file in the folder has
+// the name. Asked: the save dialog titled `titleId`, an existing file only
+// after the overwrite question. False when cancelled or refused.
+bool NameStereoProject(const std::string& base, bool ram, bool ask, UINT titleId, const char* fileLetters,
+                       char* folder, char* name);
 
 // A new stereo wave project from two mono projects: `length` frames, the
 // left from `leftStart`, the right from `rightStart` (a shorter side is

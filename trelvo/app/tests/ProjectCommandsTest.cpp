@@ -45,6 +45,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -2040,6 +2041,159 @@ TEST_F(ProjectCommandsTest, StereoToMonoSplitsTheRangeIntoTwoMonoProjects) {
   EXPECT_EQ(sideR[499], -699.0f);
   EXPECT_EQ(a->ple_SourceStart, 0);
   EXPECT_EQ(a->ple_SourceEnd, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// Stereo to mono with the names asked: one save dialog per side (632, 633)
+// with the RAM filter; files already in the folder are listed in question
+// 1017, whose Cancel asks both names again; a cancelled dialog makes nothing.
+TEST_F(ProjectCommandsTest, StereoToMonoAsksBothNamesAndAboutFilesThere) {
+  ProjektInfo* wave = MakeRamWave("pair", 300, true);
+  ASSERT_NE(wave, nullptr);
+  const int before = g_GlobalInfo->gi_WaveProjectCount;
+  auto choose = [](const std::string& path) {
+    host::test::FileDialogAnswer a;
+    a.files = {path};
+    host::test::PushFileDialogAnswer(a);
+  };
+  host::test::TakeFileDialogRecords();
+  host::test::TakeMessageBoxRecords();
+  choose(Path("one.rap"));
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  ProjektInfo *left = nullptr, *right = nullptr;
+  EXPECT_EQ(SplitStereoToMono(wave, 0, 300, &left, &right, 1), 0);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
+  auto dialogs = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].title, "Left Channel save as...");
+  EXPECT_EQ(dialogs[1].title, "Right Channel save as...");
+  EXPECT_NE(dialogs[0].filter.find("RAM-Wave-Projects (*.rap)"), std::string::npos) << dialogs[0].filter;
+  EXPECT_EQ(dialogs[0].fileName, "pair_Left.RAP");
+  // A file of the right side's name lies in the folder: Cancel asks again.
+  std::ofstream(Path("taken.RAP")) << "x";
+  choose(Path("fresh.rap"));
+  choose(Path("taken.rap"));
+  host::test::DialogAnswer no;
+  no.button = 2;
+  host::test::PushDialogAnswer(0, no);
+  // Asked again, the file is kept as the choice: Overwrite goes on.
+  choose(Path("l.rap"));
+  choose(Path("taken.rap"));
+  host::test::DialogAnswer yes;
+  yes.button = 1;
+  host::test::PushDialogAnswer(0, yes);
+  ASSERT_EQ(SplitStereoToMono(wave, 100, 200, &left, &right, 1), 1);
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 4u);
+  const auto boxes = host::test::TakeDialogRecords();
+  bool asked = false;
+  for (const auto& d : boxes)
+    for (const auto& c : d.controls)
+      if (c.text.rfind("Following files already exist:\n", 0) == 0 && c.text.find("taken.RAP\n") != std::string::npos &&
+          c.text.find("fresh") == std::string::npos &&
+          c.text.size() > 34 && c.text.substr(c.text.size() - 34) == "\nWould you like to overwrite them?")
+        asked = true;
+  EXPECT_TRUE(asked) << "question 1017 naming the file";
+  EXPECT_EQ(std::string(left->pi_Name).rfind("l.", 0), 0u) << left->pi_Name;
+  EXPECT_EQ(std::string(right->pi_Name).rfind("taken.", 0), 0u) << right->pi_Name;
+  const std::vector<float> all = Samples(wave), l = Samples(left), r = Samples(right);
+  ASSERT_EQ(l.size(), 100u);
+  for (size_t k = 0; k < 100; ++k) {
+    ASSERT_EQ(l[k], all[2 * (100 + k)]) << k;
+    ASSERT_EQ(r[k], all[2 * (100 + k) + 1]) << k;
+  }
+}
+
+// Mono to stereo: the span of a mono project on both sides of a new
+// interleaved project "<name>_Stereo", numbered while that name is open;
+// stereo material is refused; asked, the dialog 671 names it, a given path
+// replaces folder and name, and a cancel makes nothing.
+TEST_F(ProjectCommandsTest, MonoExpandsToBothSidesOfANewStereoProject) {
+  ProjektInfo* mono = MakeRamWave("voice", 3000, false);
+  ASSERT_NE(mono, nullptr);
+  const std::vector<float> v = Samples(mono);
+  ProjektInfo* stereo = nullptr;
+  ASSERT_EQ(ExpandMonoToStereo(mono, 500, 1500, 0, &stereo, nullptr), 1);
+  ASSERT_NE(stereo, nullptr);
+  EXPECT_STREQ(stereo->pi_Name, "voice_Stereo.RAP");
+  EXPECT_EQ(stereo->pi_Length, 1000);
+  SampleInfo* both = FirstEntry<SampleInfo>(&stereo->pi_Channels);
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->si_Channels, 2);
+  const std::vector<float> got = Samples(stereo);
+  ASSERT_EQ(got.size(), 2000u);
+  for (size_t k = 0; k < 1000; ++k) {
+    ASSERT_EQ(got[2 * k], v[500 + k]) << k;
+    ASSERT_EQ(got[2 * k + 1], v[500 + k]) << k;
+  }
+  EXPECT_EQ(Samples(mono), v);
+  ProjektInfo* second = nullptr;
+  ASSERT_EQ(ExpandMonoToStereo(mono, 0, 3000, 0, &second, nullptr), 1);
+  EXPECT_STREQ(second->pi_Name, "voice_Stereo1.RAP");
+  EXPECT_EQ(second->pi_Length, 3000);
+  ProjektInfo* none = nullptr;
+  EXPECT_EQ(ExpandMonoToStereo(stereo, 0, 100, 0, &none, nullptr), 0);
+  EXPECT_EQ(ExpandMonoToStereo(mono, 200, 200, 0, &none, nullptr), 0);
+  EXPECT_EQ(none, nullptr);
+  ASSERT_EQ(ExpandMonoToStereo(mono, 0, 10, 0, &none, (dir_ + "/named.wav").c_str()), 1);
+  EXPECT_STREQ(none->pi_Name, "named.RAP");
+  const int count = g_GlobalInfo->gi_WaveProjectCount;
+  host::test::TakeFileDialogRecords();
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  EXPECT_EQ(ExpandMonoToStereo(mono, 0, 10, 1, &none, nullptr), 0);
+  EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, count);
+  const auto dialogs = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].title, "Expand Mono Project to Stereo...");
+  EXPECT_EQ(dialogs[0].fileName, "voice_Stereo.RAP");
+  // A hard-disk project: its stereo twin is written beside it as
+  // "<name>_Stereo.WAV", both sides the mono samples.
+  std::vector<int16_t> pcm(5000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(i * 7 - 12000);
+  wavfiles::WriteWav(Path("talk.wav"), pcm, 1);
+  ProjektInfo* disk = LoadWaveProject(Path("talk.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(disk, nullptr);
+  Keep(disk);
+  ProjektInfo* twin = nullptr;
+  ASSERT_EQ(ExpandMonoToStereo(disk, 1000, 3000, 0, &twin, nullptr), 1);
+  ASSERT_NE(twin, nullptr);
+  Keep(twin);
+  const std::vector<int16_t> written = wavfiles::WavSamples(Path("talk_Stereo.WAV"));
+  ASSERT_EQ(written.size(), 4000u);
+  for (size_t k = 0; k < 2000; ++k) {
+    ASSERT_EQ(written[2 * k], pcm[1000 + k]) << k;
+    ASSERT_EQ(written[2 * k + 1], pcm[1000 + k]) << k;
+  }
+  // In a VIP: nothing selected is nothing to do; the selected mono object
+  // is replaced by one showing its span in stereo, in its place and named
+  // as it was.
+  ProjektInfo* vip = MakeVip(2, "arrangement", 10000);
+  PlayListEntry* o = AddObject(Track(vip, 0), mono, 3000, 3500, 200);
+  std::strcpy(o->ple_Name, "take.wav");
+  EXPECT_EQ(ExpandMonoToStereo(vip, 0, 0, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects), o);
+  o->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(ExpandMonoToStereo(vip, 0, 0, 0, nullptr, nullptr), 1);
+  PlayListEntry* a = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects), nullptr);
+  EXPECT_STREQ(a->ple_Name, "take.wav");
+  EXPECT_EQ(a->ple_StartZeit, 3000);
+  EXPECT_EQ(a->ple_EndZeit, 3500);
+  ASSERT_NE(a->ple_PI, mono);
+  const std::vector<float> wide = Samples(a->ple_PI);
+  ASSERT_EQ(wide.size(), 1000u);
+  EXPECT_EQ(wide[0], v[200]);
+  EXPECT_EQ(wide[1], v[200]);
+  EXPECT_EQ(wide[999], v[699]);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -37,6 +38,7 @@
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 
 LONG g_ReleaseBuffersAfterRun = 0;
@@ -73,6 +75,7 @@ enum : int {
   IDC_ZOOM_ALL = 349,
   IDC_ZOOM_MAX = 348,
   IDC_SCROLL_X = 1019,
+  IDC_PREVIEW = 189,
   IDC_PLAY_STOP = 195,
   IDC_PLAY_ORIGINAL = 351,
   IDC_HZ = 324,
@@ -137,6 +140,7 @@ void RegisterTemplate() {
     d.items.push_back({"SCROLLBAR", "", IDC_VOLUME, 508, 218, 12, 80, SBS_VERT | tab | WS_GROUP});
     d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
     d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
+    d.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 224, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "&Play / Stop", IDC_PLAY_STOP, 300, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 376, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
@@ -408,7 +412,8 @@ void OpenSettings(HWND dialog, DialogState* s) {
 }
 
 void Close(HWND dialog, DialogState* s, bool ok) {
-  // A live preview ends first; while playback cannot be stopped the dialog stays.
+  // A preview ends first; while playback cannot be stopped the dialog stays.
+  if (IsPlaying() && !g_PreviewPlaying) StopPlayback(1);
   if (g_PreviewPlaying) {
     StopAndCloseAudioOut(1);
     if (g_PreviewPlaying) return;
@@ -439,15 +444,41 @@ void Close(HWND dialog, DialogState* s, bool ok) {
   EndDialog(dialog, IDCANCEL);
 }
 
+// Whether the playing preview is the rendered excerpt (not the live stream).
+int s_previewRendered = 0;
+
+// The rendered preview: the first seconds of the range filtered into
+// "Preview" and played once; played again as it is while neither the curve
+// nor the settings of the last run changed; a press while it plays stops it.
+void RenderedPreview(DialogState* s) {
+  if (IsPlaying() && !s_previewRendered) return;
+  if (!s->project) return;
+  s_previewRendered = 1;
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.engineRestart = 2;
+  g_Engine.previewRingCounter = 0;
+  g_Engine.monitorChannel = 0;
+  g_Engine.enginePreview = 0;
+  g_Engine.singleChannelTest = 0;
+  const auto& last = g_Engine.appliedParams;
+  if (!g_Graph.curveChanged && last.Resolution == engineParams.Resolution &&
+      last.Morph_Mode == engineParams.Morph_Mode && last.Filter_Precision == engineParams.Filter_Precision &&
+      last.Vol == engineParams.Vol && last.Mode == engineParams.Mode && FindPreviewProject())
+    PlayPreviewProject(32);
+  else
+    PreviewEffectOnRange(s->project, 32, s->project);
+  g_Graph.curveChanged = 0;
+}
+
 // The live preview: the range played round through the filter as it is
 // set now; a second press stops it.
 void ToggleLivePreview(HWND dialog, DialogState* s) {
-  if (g_PreviewPlaying) {
-    StopAndCloseAudioOut(1);
+  s_previewRendered = 0;
+  if (!s->project) return;
+  if (!PrepareEffectPreview(s->project, PREVIEW_FFT_FILTER)) {
     g_Engine.enginePreview = 0;
     return;
   }
-  if (!s->project) return;
   // The stream's transforms are planned here, not in the playback refill.
   if (!PrepareFftSize(engineParams.Resolution)) return;
   g_Engine.enginePreview = 1;
@@ -456,8 +487,7 @@ void ToggleLivePreview(HWND dialog, DialogState* s) {
   g_Engine.sourceChannelMode = 2;
   g_Engine.blockCounter = 1.0f;
   RegisterFftFilterPreview();
-  SampleInfo* first = FirstEntry<SampleInfo>(&s->project->pi_Channels);
-  StartSourcePlayback(s->project, dialog, 30, first && first->si_Channels == 2 ? 2 : 1);
+  StartEffectPreview(s->project, dialog, PREVIEW_FFT_FILTER, -1);
 }
 
 void Command(HWND dialog, DialogState* s, int id) {
@@ -556,6 +586,7 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_PRESET_LOAD: PresetCommand(dialog, s, id); return;
     case IDC_PRESET_DELETE: DeletePreset(dialog); return;
     case IDC_SETTINGS: OpenSettings(dialog, s); return;
+    case IDC_PREVIEW: RenderedPreview(s); return;
     case IDC_PLAY_STOP: ToggleLivePreview(dialog, s); return;
     case IDC_PLAY_ORIGINAL:
       // The range as it is, without the filter.

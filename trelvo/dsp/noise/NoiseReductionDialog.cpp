@@ -28,6 +28,7 @@
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/store/FileDialogs.h"
@@ -38,6 +39,7 @@
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
 
 namespace {
@@ -268,6 +270,7 @@ void PresetLoaded(HWND dialog, NrDialog* d) {
 
 // The live preview: stopped when it runs, else started on the target.
 bool StopPreview() {
+  if (IsPlaying() && !g_PreviewPlaying) StopPlayback(1);
   if (!g_PreviewPlaying) return true;
   StopAndCloseAudioOut(0);
   g_Engine.enginePreview = 0;
@@ -284,15 +287,52 @@ void TogglePreview(HWND dialog, NrDialog* d) {
     MessageBoxId(kTextNoNoiseSample, MB_OK);
     return;
   }
+  if (!PrepareEffectPreview(d->target, PREVIEW_NOISE_REDUCTION)) return;
   RegisterNoiseReduction();
   CopyNoiseParamsToEngine();
   g_Engine.enginePreview = 1;
   g_Engine.engineRestart = 1;
   g_Engine.sourceChannelMode = 2;
   g_Engine.monitorChannel = 0;
-  SampleInfo* first = FirstEntry<SampleInfo>(&d->target->pi_Channels);
-  const LONG channels = first && (first->si_Channels == 2 || NextEntry(first)) ? 2 : 1;
-  StartSourcePlayback(d->target, dialog, 32, channels);
+  StartEffectPreview(d->target, dialog, PREVIEW_NOISE_REDUCTION, -1);
+}
+
+// Nothing that shapes the result changed since the last completed run.
+bool SameAsLastApplied() {
+  const NoiseAppliedRecord& last = g_NoiseApplied;
+  return last.Strength == g_NoiseReduction.Strength && last.StrengthFine == g_NoiseReduction.StrengthFine &&
+         last.Res == g_NoiseReduction.Res && last.precision == noiseReductionParams.Filter_Precision &&
+         last.fftSize == noiseReductionParams.Resolution && last.Attack == g_NoiseSmoothing.Attack &&
+         last.Release == g_NoiseSmoothing.Release && last.Smooth == g_NoiseSmoothing.Smooth &&
+         last.MixVex50 == g_NoiseSmoothing.MixVex50 &&
+         g_NoiseReduction.appliedNoiseSelection == g_NoiseReduction.currentNoiseSelection;
+}
+
+// The rendered preview: the first seconds of the range denoised into
+// "Preview" and played once, or played again as it is while nothing
+// changed since; a press while it plays stops it. Not while the live
+// preview runs.
+void RenderedPreview(HWND dialog, NrDialog* d) {
+  if (g_PreviewPlaying) return;
+  g_Engine.enginePreview = 0;
+  g_Engine.engineRestart = 2;
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.monitorChannel = 0;
+  g_Engine.previewRingCounter = 0;
+  if (IsPlaying()) {
+    PreviewEffectOnRange(d->target, 34, d->noise);
+    return;
+  }
+  if (SameAsLastApplied() && FindPreviewProject()) {
+    PlayPreviewProject(34);
+    return;
+  }
+  NoiseChosen(dialog, d);
+  if (!d->noise) {
+    MessageBoxId(kTextNoNoiseSample, MB_OK);
+    return;
+  }
+  PreviewEffectOnRange(d->target, 34, d->noise);
 }
 
 void FaderMoved(HWND dialog, NrDialog* d, HWND bar) {
@@ -417,6 +457,8 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       if (code == EN_CHANGE) EditChanged(dialog, d, id);
       return TRUE;
     case IDC_PREVIEW:
+      RenderedPreview(dialog, d);
+      return TRUE;
     case IDC_PLAY_STOP:
       TogglePreview(dialog, d);
       return TRUE;

@@ -4,7 +4,8 @@
 # mouse, "FFT Filter/ Spectrum Analyser..." is picked from the bar's
 # "Effects" menu, the dialog analyses the range and draws its spectrum and
 # filter curve; the curve is drawn down to the bottom of the graph over the
-# upper frequencies with the mouse and a click on OK applies it; File "Save Project"
+# upper frequencies with the mouse; "Pre&view" plays the first seconds of the
+# range filtered on their own, and a click on OK applies it; File "Save Project"
 # writes the WAV. Inside the range the saved file must hold the 200 Hz tone
 # and not the 5 kHz one, as numpy's FFT low-pass of the original gives it;
 # outside it the original; Undo from Edit and another save give the
@@ -86,6 +87,14 @@ steps+=" mousemove --window $dialog $x1 $yb"
 xdo "$dialog" $steps || fail "the drawing was not handled"
 xdo "$dialog" mouseup 1 || fail "the release was not handled"
 shot drawn
+# "Pre&view" renders the first seconds of the range through the drawn curve
+# into "Preview" and plays them once on the file audio device.
+played="$HOST_CONFIG_HOME/audio-out.wav"
+rm -f "$played"
+click_control "$dialog" 189 || fail "no Preview button"
+wait_played "$played" 30 || fail "Pre&view plays nothing"
+cp "$played" "$work/preview.wav"
+shot preview
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
@@ -141,7 +150,7 @@ state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)
 state="${state%.tfi}"
 [[ -n "$state" && -f "$state.tfi" && -f "$state.tfix" ]] || fail "the dialog's state files were not written"
 grep -q '^Resolution=2048\b' "$state.tfi" || fail "the state file does not hold the FFT size"
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" "$work/live.wav" "$work/original-played.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$state.tfix" "$work/live.wav" "$work/original-played.wav" "$work/preview.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -174,6 +183,35 @@ if not np.array_equal(out[:a], ref[:a]) or not np.array_equal(out[b:], ref[b:]):
     sys.exit("FAIL: samples outside the range changed")
 if not np.array_equal(undone, ref):
     sys.exit("FAIL: after the undo the saved WAV is not the original")
+# The rendered preview: the range (shorter than four seconds) filtered on
+# its own and played once, the device's last buffers filled with silence.
+# Away from its ends, where the filter had no samples around it, it is what
+# OK then wrote into the range; it is numpy's low-pass there too.
+pre, _ = sf.read(sys.argv[7], dtype="float64")
+n = b - a
+if not 0 <= len(pre) - n <= 16384:
+    sys.exit("FAIL: the preview played %d frames, the range holds %d" % (len(pre), n))
+sounding = np.nonzero(np.any(pre != 0, axis=1))[0]
+if len(sounding) == 0 or abs(sounding[-1] + 1 - n) > 64:
+    sys.exit("FAIL: the preview sounds for %d frames, the range holds %d"
+             % (sounding[-1] + 1 if len(sounding) else 0, n))
+edge = 8192
+if n < 3 * edge:
+    sys.exit("FAIL: the range holds %d frames only" % n)
+inner_pre = pre[edge:n - edge]
+# (The excerpt's filter frames start at the range start, the applied run's
+# before it: the two differ by a few steps of rounding.)
+applied = out[a + edge:b - edge]
+diff = np.abs(inner_pre - applied).max() * 32768
+alevel = 10 * np.log10(np.mean((inner_pre - applied) ** 2) / np.mean(applied ** 2))
+perr = inner_pre - expected[a + edge:b - edge]
+plevel = 10 * np.log10(np.mean(perr ** 2) / np.mean(expected[a + edge:b - edge] ** 2))
+print("preview: %d frames, inside %.1f dB (at most %.1f LSB) from the applied range, %.1f dB from numpy's low-pass"
+      % (len(pre), alevel, diff, plevel))
+if alevel > -60.0 or diff > 16.0:
+    sys.exit("FAIL: the preview differs from the applied filter by %.1f dB (%.1f LSB)" % (alevel, diff))
+if plevel > -30.0:
+    sys.exit("FAIL: the preview differs from numpy's low-pass by %.1f dB" % plevel)
 # The kept curves: three slots of 1024 gains; the static one drawn down
 # above about 2.7 kHz (bin 128 of 2048 at 44.1 kHz) to near the top of
 # the band, 1 below.

@@ -5,7 +5,8 @@
 # range of noisy.wav is marked with the mouse, "Noise Reduction..." is
 # picked from the bar's "Effects" menu, noise.wav is loaded as the noise
 # sample with the dialog's "Load", "Play / Stop" previews while playing (the file audio device
-# writes what played) and stops, OK applies it with an undo step and File
+# writes what played) and stops, "Pre&view" plays the first seconds of the
+# range denoised on their own (twice: the second time as they are), OK applies it with an undo step and File
 # "Save Project" writes the WAV. numpy on the saved file: inside the range
 # the noise floor away from the sweep drops by at least 15 dB, the sweep
 # stays; outside the range nothing changed; the preview played the range
@@ -84,6 +85,18 @@ shot preview
 click_control "$dialog" 491 || fail "Play / Stop cannot be clicked again"
 wait_played "$work/out.wav" || fail "the preview played nothing"
 cp "$work/out.wav" "$work/preview.wav"
+# "Pre&view": the first seconds of the range denoised on their own into
+# "Preview" and played once.
+rm -f "$work/out.wav"
+click_control "$dialog" 189 || fail "the dialog has no Preview button"
+wait_played "$work/out.wav" 60 || fail "Pre&view played nothing"
+cp "$work/out.wav" "$work/rendered.wav"
+shot rendered
+# Nothing changed since: a second press plays "Preview" again as it is.
+rm -f "$work/out.wav"
+click_control "$dialog" 189 || fail "Pre&view cannot be clicked again"
+wait_played "$work/out.wav" 60 || fail "Pre&view played nothing the second time"
+cp "$work/out.wav" "$work/replayed.wav"
 click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -102,7 +115,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" "$work/rendered.wav" "$work/replayed.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -155,4 +168,30 @@ ph, _, _ = floors(mono, 0, len(mono))
 print("preview: %d frames played, floor above 4 kHz %.1f dB (original %.1f dB)" % (len(mono), ph, h0))
 if h0 - ph < 10.0:
     sys.exit("FAIL: the preview's noise floor is only %.1f dB below the original's" % (h0 - ph))
+# The rendered preview: min(4 s, range) frames, once; inside, what OK
+# wrote into the range (both start their frames at the range start).
+rendered, _ = sf.read(sys.argv[5], dtype="float64")
+rendered = rendered if rendered.ndim == 1 else rendered[:, 0]
+length = min(4 * rate, b - a)
+sounding = np.nonzero(rendered != 0)[0]
+if len(sounding) == 0 or abs(sounding[-1] + 1 - length) > 64 or len(rendered) - length > 16384:
+    sys.exit("FAIL: the rendered preview played %d frames (%d sounding), the excerpt holds %d"
+             % (len(rendered), sounding[-1] + 1 if len(sounding) else 0, length))
+edge = 8192
+got, want = rendered[edge:length - edge], out[a + edge:a + length - edge]
+diff = np.abs(got - want).max() * 32768
+level = 10 * np.log10(np.mean((got - want) ** 2) / np.mean(want ** 2))
+rh, _, _ = floors(rendered[:length], 0, length)
+print("rendered preview: %d of %d frames sounding, inside %.1f dB (at most %.1f LSB) from the applied range, "
+      "floor above 4 kHz %.1f dB" % (sounding[-1] + 1, len(rendered), level, diff, rh))
+if len(rendered) == len(mono) and np.array_equal(rendered, mono):
+    sys.exit("FAIL: the rendered preview played what the live one played")
+again, _ = sf.read(sys.argv[6], dtype="float64")
+again = again if again.ndim == 1 else again[:, 0]
+if len(again) < length or not np.array_equal(again[:length], rendered[:length]) or np.any(again[length + 64:] != 0):
+    sys.exit("FAIL: the second Pre&view did not play the same excerpt again")
+if level > -40.0:
+    sys.exit("FAIL: the rendered preview differs from the applied range by %.1f dB" % level)
+if h0 - rh < 15.0:
+    sys.exit("FAIL: the rendered preview's floor is only %.1f dB below the original's" % (h0 - rh))
 PY

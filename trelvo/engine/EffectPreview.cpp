@@ -1,0 +1,307 @@
+#include "trelvo/engine/EffectPreview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/user/MessageBox.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/SampleProcessing.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeLists.h"
+#include "trelvo/arrange/RangeState.h"
+#include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/dsp/noise/NoiseReduction.h"
+#include "trelvo/dsp/spectral/SpectralEngine.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/SequencerLink.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+
+namespace {
+
+constexpr UINT kTextClipIntoClip = 21244;
+constexpr UINT kTextCreatingPreview = 264;
+constexpr DWORD kProcessOnlyBits = PS_PROCESS_LEFT_ONLY | PS_PROCESS_RIGHT_ONLY;
+
+bool IsSpectralPreview(LONG id) {
+  return id == PREVIEW_FFT_FILTER || id == PREVIEW_NOISE_REDUCTION || id == PREVIEW_DEHISSER;
+}
+
+// A stopped preview leaves the spectral engine's stream to be set up afresh.
+void ResetSpectralPreview(LONG id) {
+  if (IsSpectralPreview(id)) g_Engine.enginePreview = 0;
+}
+
+LONG RecordCount(ProjektInfo* p) {
+  LONG n = 0;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) ++n;
+  return n;
+}
+
+// "Preview" can take the project's samples as they are: same layout, sample
+// type and rate.
+bool SameFormat(ProjektInfo* preview, ProjektInfo* project) {
+  SampleInfo* a = FirstEntry<SampleInfo>(&preview->pi_Channels);
+  SampleInfo* b = FirstEntry<SampleInfo>(&project->pi_Channels);
+  return a && b && RecordCount(preview) == RecordCount(project) && a->si_Channels == b->si_Channels &&
+         a->si_Bits == b->si_Bits && preview->pi_Rate == project->pi_Rate;
+}
+
+// The apply step of the offline effects whose dialogs render a preview
+// (the FFT filter and the noise reduction), on frames start ... end-1 of
+// "Preview"; nonzero when it processed them.
+int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG start, LONG end) {
+  switch (effect) {
+    case 32: return ApplyFftFilter(preview, preview, start, end, 1) ? 1 : 0;
+    case 34: return ApplyNoiseReduction(preview, static_cast<ProjektInfo*>(settings), start, end) >= 0 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// Plays "Preview" once from the start of its range; a speed below `least`
+// becomes 1.0.
+int PlayPreview(ProjektInfo* preview, double least) {
+  if (GetPlaySpeed() < least) SetPlaySpeed(1.0);
+  g_Link.ls_StartedByPeer = 0;
+  SetProjectPlayFlags(preview, PF_ONCE);
+  if (!PreLoadPlay(preview)) return 0;
+  StartPlayback(preview);
+  return 1;
+}
+
+}  // namespace
+
+bool PreviewCopiesFirst(LONG effect) {
+  switch (effect) {
+    case 1:
+    case 5:
+    case 10:
+    case 30:
+    case 31:
+    case 32:
+    case 34:
+    case 35:
+    case 38:
+    case 39: return true;
+    default: return false;
+  }
+}
+
+LONG PreviewLength(LONG rate, LONG rangeLength) {
+  const double want = static_cast<double>(g_Settings.PreViewTime) * rate;
+  const double l = std::min(want, static_cast<double>(rangeLength));
+  return l > 0.0 ? static_cast<LONG>(l) : 0;
+}
+
+int PrepareEffectPreview(ProjektInfo* project, LONG id) {
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_VIP) {
+    PlayListEntry* object = FindFirstSelectedObject(project);
+    if (!object || !object->ple_PI) return 0;
+    MapVipRangeToObject(object->ple_PI, object, project);
+    project = object->ple_PI;
+  }
+  if (g_PreviewPlaying == 1) {
+    ResetSpectralPreview(id);
+    StopAndCloseAudioOut(1);
+    return 0;
+  }
+  if (g_PreviewPlaying == 2) {
+    g_PreviewPlaying = 0;
+    return 0;
+  }
+  if (IsPlaying()) {
+    ResetSpectralPreview(id);
+    StopAndCloseAudioOut(0);
+    return 0;
+  }
+  switch (id) {
+    case PREVIEW_PARAMETRIC_EQ:
+    case PREVIEW_GRAPHIC_EQ:
+    case PREVIEW_STEREO_ENHANCER:
+    case PREVIEW_STRETCH: SetProjectPlayFlags(project, 0); break;
+    case PREVIEW_DYNAMICS:
+    case PREVIEW_MULTIBAND_DYNAMICS:
+    case PREVIEW_FFT_FILTER:
+    case PREVIEW_DELAY_TEST:
+    case PREVIEW_NOISE_REDUCTION:
+    case PREVIEW_DEHISSER:
+    case PREVIEW_ECHO: SetProjectPlayFlags(project, GetProjectPlayFlags(project) & ~static_cast<DWORD>(PF_INTO_LOOP)); break;
+    default: break;
+  }
+  return 1;
+}
+
+LONG PreviewChannelsFor(ProjektInfo* project, LONG id) {
+  SampleInfo* first = project ? FirstEntry<SampleInfo>(&project->pi_Channels) : nullptr;
+  LONG channels = first ? first->si_Channels : 1;
+  switch (id) {
+    case PREVIEW_MULTIBAND_DYNAMICS:
+    case PREVIEW_FFT_FILTER:
+    case PREVIEW_NOISE_REDUCTION:
+    case PREVIEW_DEHISSER:
+    case PREVIEW_ECHO:
+      if (RecordCount(project) == 2) channels = 2;
+      break;
+    case PREVIEW_STEREO_ENHANCER:
+    case PREVIEW_STRETCH: channels = 2; break;
+    case PREVIEW_DELAY_TEST: channels = 1; break;
+    default: break;
+  }
+  return channels;
+}
+
+int StartEffectPreview(ProjektInfo* project, HWND window, LONG id, LONG channels) {
+  if (!project) return 0;
+  if (project->pi_Type == PROJECT_VIP) {
+    PlayListEntry* object = FindFirstSelectedObject(project);
+    if (!object || !object->ple_PI) return 0;
+    ProjektInfo* source = object->ple_PI;
+    source->pi_Status = (source->pi_Status & ~kProcessOnlyBits) | (project->pi_Status & kProcessOnlyBits);
+    project = source;
+  }
+  if (channels < 0) channels = PreviewChannelsFor(project, id);
+  StartSourcePlayback(project, window, id, channels);
+  return g_PreviewPlaying == 1 ? 1 : 0;
+}
+
+void MapVipRangeToObject(ProjektInfo* source, const PlayListEntry* object, const ProjektInfo* vip) {
+  if (!source || !object || !vip) return;
+  LONG a = std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
+  LONG b = std::max(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
+  if (a < object->ple_StartZeit || b > object->ple_EndZeit) {
+    a = object->ple_StartZeit;
+    b = object->ple_EndZeit;
+  } else if (a == b) {
+    b = object->ple_EndZeit;
+  }
+  const LONG shift = object->ple_SourceStart - object->ple_StartZeit;
+  a += shift;
+  b += shift;
+  if (object->ple_Flags & OF_LOOP) {
+    const LONG h = object->ple_LoopStart, g = object->ple_LoopEnd;
+    if (a < h) {
+      b = std::min(b, g);
+    } else if (g - h > 0) {
+      const LONG passes = (a - h) / (g - h);
+      a -= (g - h) * passes;
+      b -= (g - h) * passes;
+      if (b > g || b < a) b = g;
+    }
+  }
+  const double speed = object->ple_RateFactor;
+  source->pi_RangeInfo.ri_Left = static_cast<LONG>(a * speed);
+  source->pi_RangeInfo.ri_Right = static_cast<LONG>(b * speed);
+  RedrawProject(source);
+}
+
+void PreviewExcerptOfObject(const PlayListEntry* o, LONG rangeStart, LONG rangeEnd, LONG rate, LONG* start,
+                            LONG* length) {
+  LONG c = std::min(rangeStart, rangeEnd);
+  if (c < o->ple_StartZeit || c >= o->ple_EndZeit) c = o->ple_StartZeit;
+  c += o->ple_SourceStart - o->ple_StartZeit;
+  const LONG want = static_cast<LONG>(static_cast<double>(g_Settings.PreViewTime) * rate);
+  const LONG loop = o->ple_LoopEnd - o->ple_LoopStart;
+  LONG l;
+  if ((o->ple_Flags & OF_LOOP) && c > o->ple_LoopStart && loop > 0) {
+    c -= loop * ((c - o->ple_LoopStart) / loop);
+    l = std::min(want, o->ple_LoopEnd - c);
+  } else {
+    l = std::min(want, o->ple_SourceEnd - c);
+  }
+  const double speed = o->ple_RateFactor;
+  *start = static_cast<LONG>(c * speed);
+  *length = std::max<LONG>(0, static_cast<LONG>(l * speed));
+}
+
+ProjektInfo* PreparePreviewProject(ProjektInfo* project, int copy, LONG a, LONG b) {
+  if (!project || project->pi_Type != PROJECT_WAVE) return nullptr;
+  ProjektInfo* preview = FindPreviewProject();
+  if (preview == project) {
+    MessageBoxText(LoadResString(kTextClipIntoClip, "Cannot copy Clip into Clip"), MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+  }
+  if (b < a) return nullptr;
+  // Kept from the last preview while it fits the project; made anew in the
+  // project's format when it does not (its samples would play wrongly).
+  if (!preview || !SameFormat(preview, project)) preview = CreatePreviewProject(project, nullptr);
+  if (!preview || !SameFormat(preview, project)) return nullptr;
+  if (preview->pi_Length != b - a && !SetProjectLength(preview, b - a)) return nullptr;
+  if (copy && b > a && !CopyProjectSamples(project, preview, a, b - a, 0, kTextCreatingPreview)) return nullptr;
+  CopyRanges(project, preview, a, b);
+  CopyMarkers(project, preview, a, b);
+  ResetProjectView(preview);
+  const RangeInfo kept = project->pi_RangeInfo;
+  preview->pi_RangeInfo = kept;
+  preview->pi_RangeInfo.ri_Left = 0;
+  preview->pi_RangeInfo.ri_Right = preview->pi_Length;
+  ClearWaveProjectModified(preview);
+  // The project stays the one the commands work on.
+  if (g_CurrentProject != project) ActivateProject(project, 0x1);
+  return preview;
+}
+
+int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
+  if (IsPlaying()) {
+    StopPlayback(1);
+    return 0;
+  }
+  if (!project) return 0;
+  const bool copyFirst = PreviewCopiesFirst(effect);
+  ProjektInfo* preview = nullptr;
+  int applied = 0;
+  if (project->pi_Type == PROJECT_WAVE) {
+    LONG start = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+    LONG end = std::min(std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right), project->pi_Length);
+    start = std::max<LONG>(0, start);
+    // Without a range the effect processes the whole project: so does its preview.
+    if (start >= end) {
+      start = 0;
+      end = project->pi_Length;
+    }
+    const LONG l = PreviewLength(project->pi_Rate, end - start);
+    preview = PreparePreviewProject(project, copyFirst ? 1 : 0, start, start + l);
+    if (preview) {
+      g_KeepRunning = 1;
+      applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l) : 0;
+    }
+  } else if (project->pi_Type == PROJECT_VIP) {
+    PlayListEntry* object = FindFirstSelectedObject(project);
+    ProjektInfo* source = object ? object->ple_PI : nullptr;
+    if (source) {
+      LONG c = 0, l = 0;
+      PreviewExcerptOfObject(object, project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right, source->pi_Rate,
+                             &c, &l);
+      preview = PreparePreviewProject(source, copyFirst ? 1 : 0, c, c + l);
+      if (preview) {
+        g_KeepRunning = 1;
+        applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l) : 0;
+      }
+      project = source;
+    }
+  }
+  g_KeepRunning = 1;
+  if (!preview) return 0;
+  preview->pi_Status = (preview->pi_Status & ~kProcessOnlyBits) | (project->pi_Status & kProcessOnlyBits);
+  if (!applied) return 0;
+  return PlayPreview(preview, 0.0);
+}
+
+void PlayPreviewProject(LONG) {
+  if (IsPlaying()) {
+    StopPlayback(1);
+    return;
+  }
+  ProjektInfo* preview = FindPreviewProject();
+  if (!preview) return;
+  PlayPreview(preview, 1.0);
+}
