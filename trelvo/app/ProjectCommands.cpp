@@ -18,6 +18,7 @@
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
+#include "trelvo/dsp/dehiss/DehisserDialog.h"
 #include "trelvo/dsp/noise/NoiseReductionDialog.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
@@ -1396,6 +1397,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     case 30: RunRoomSimulatorEffect(p); break;
     case 32: RunFftFilterEffect(p); break;
     case 34: RunNoiseReductionEffect(p); break;
+    case 35: RunDehisserEffect(p); break;
     case 69: RunDistortionEffect(p); break;
     default: break;
   }
@@ -2248,7 +2250,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33309, 33309, RuleOffline, A, OpOffline, 200 | (34 << 16)),
     ROW(33322, 33322, RuleOffline, A, OpOffline, 200 | (35 << 16)),
     ROW(33867, 33867, RuleOffline, A, OpOffline, 69),
-    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),  // the spectral noise reduction while the classic one is not built
+    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),
+    ROW(33243, 33243, RuleOffline, A, OpOffline, 35),  // the spectral noise reduction while the classic one is not built
     ROW(33276, 33276, RuleOffline, A, OpOffline, 31),
     ROW(33277, 33277, RuleOffline, A, OpOffline, 30),
     ROW(33260, 33260, RuleOffline, A, OpOffline, 10),
