@@ -1335,7 +1335,7 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) {
   return effect == 1 || effect == 8 || effect == 9 || effect == 17 || effect == 30 || effect == 32 ||
-         effect == 34 || effect == 69 || effect == 200;
+         effect == 34 || effect == 35 || effect == 69 || effect == 200;
 }
 // A wave file edited as objects: the objects over the VIP's range (all of
 // it when none is marked, which then becomes the range) are split at its
@@ -1367,7 +1367,7 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
   // The resampling, the FFT filter, the room simulator and the distortion work on wave projects only.
-  if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 69) && !IsWave(p)) return;
+  if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 35 || effect == 69) && !IsWave(p)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;

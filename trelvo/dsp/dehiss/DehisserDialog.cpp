@@ -84,26 +84,26 @@ void RegisterTemplate() {
     add("BUTTON", "Delete", IDC_DELETE, 306, 5, 36, 14, push);
     add("STATIC", "Graph", 983, 8, 24, 40, 9, label);
     // The graph is drawn into this box's rectangle; the box itself stays hidden.
-    add("BUTTON", "", IDC_GRAPH, 30, 44, 226, 120, BS_GROUPBOX);
-    add("STATIC", "Absorption", 973, 268, 24, 42, 9, label);
-    add("STATIC", "Reduction", 979, 318, 24, 42, 9, label);
-    add(TRACKBAR_CLASS, "", IDC_ABSORPTION, 276, 36, 20, 110, fader);
-    add(TRACKBAR_CLASS, "", IDC_MIX, 326, 36, 20, 110, fader);
-    add("EDIT", "", IDC_ABSORPTION_EDIT, 268, 150, 30, 12, edit);
-    add("STATIC", "1-100", -1, 270, 164, 30, 9, label);
-    add("EDIT", "", IDC_MIX_EDIT, 318, 150, 30, 12, edit);
-    add("STATIC", "-dB", -1, 322, 164, 24, 9, label);
-    add("BUTTON", "Options", 806, 356, 24, 46, 44, group);
-    add("BUTTON", "&Bypass", IDC_BYPASS, 360, 36, 40, 10, check);
-    add("BUTTON", "&Invers Dehissing", IDC_INVERT, 360, 50, 40, 16, check | BS_MULTILINE);
-    add("STATIC", "Overlap", 974, 356, 74, 46, 9, label);
-    add("BUTTON", "S&mooth", IDC_SMOOTH, 358, 86, 44, 10, radio | WS_GROUP);
-    add("BUTTON", "Normal", IDC_NORMAL, 358, 98, 44, 10, radio);
-    add("BUTTON", "High", IDC_HIGH, 358, 110, 44, 10, radio);
-    add("STATIC", "Resolution", 977, 356, 126, 46, 9, label);
-    add("BUTTON", "Low", IDC_RES_LOW, 358, 138, 44, 10, radio | WS_GROUP);
-    add("BUTTON", "&Normal", IDC_RES_NORMAL, 358, 150, 44, 10, radio);
-    add("BUTTON", "High", IDC_RES_HIGH, 358, 162, 44, 10, radio);
+    add("BUTTON", "", IDC_GRAPH, 30, 44, 208, 120, BS_GROUPBOX);
+    add("STATIC", "Absorption", 973, 244, 24, 40, 9, label);
+    add("STATIC", "Reduction", 979, 286, 24, 36, 9, label);
+    add(TRACKBAR_CLASS, "", IDC_ABSORPTION, 252, 36, 20, 110, fader);
+    add(TRACKBAR_CLASS, "", IDC_MIX, 292, 36, 20, 110, fader);
+    add("EDIT", "", IDC_ABSORPTION_EDIT, 246, 150, 30, 12, edit);
+    add("STATIC", "1-100", -1, 248, 164, 30, 9, label);
+    add("EDIT", "", IDC_MIX_EDIT, 286, 150, 30, 12, edit);
+    add("STATIC", "-dB", -1, 290, 164, 24, 9, label);
+    add("BUTTON", "Options", 806, 322, 24, 80, 46, group);
+    add("BUTTON", "&Bypass", IDC_BYPASS, 326, 36, 74, 10, check);
+    add("BUTTON", "&Invers Dehissing", IDC_INVERT, 326, 52, 74, 10, check);
+    add("STATIC", "Overlap", 974, 342, 74, 46, 9, label);
+    add("BUTTON", "S&mooth", IDC_SMOOTH, 344, 86, 44, 10, radio | WS_GROUP);
+    add("BUTTON", "Normal", IDC_NORMAL, 344, 98, 44, 10, radio);
+    add("BUTTON", "High", IDC_HIGH, 344, 110, 44, 10, radio);
+    add("STATIC", "Resolution", 977, 342, 126, 46, 9, label);
+    add("BUTTON", "Low", IDC_RES_LOW, 344, 138, 44, 10, radio | WS_GROUP);
+    add("BUTTON", "&Normal", IDC_RES_NORMAL, 344, 150, 44, 10, radio);
+    add("BUTTON", "High", IDC_RES_HIGH, 344, 162, 44, 10, radio);
     add("STATIC", "Drawmode", -1, 8, 176, 40, 9, label);
     add("BUTTON", "Lines", IDC_POLYLINE, 8, 188, 36, 10, radio | WS_GROUP);
     add("BUTTON", "Bars", IDC_BARS, 46, 188, 30, 10, radio);
@@ -209,13 +209,28 @@ void PaintDehissGraph(HWND window) {
     const LONG tx = i == 0 ? g_Graph.L - 5 : (i == 6 ? g_Graph.L / 2 + i * w / 6 : g_Graph.L / 2 + i * w / 6 + 5);
     TextOut(dc, tx, g_Graph.T - 16, text, static_cast<int>(std::strlen(text)));
   }
-  // Level axis: 6 divisions in dB of the magnitude at each line.
+  // Level axis: 6 divisions, each line labelled with its level in dB.
+  const bool dbAxis = engineParams.dB_lin_vs_log == 2;
+  const float zoom = g_Graph.levelZoom, scale = g_Graph.levelScale != 0.0f ? g_Graph.levelScale : 1.0f;
   for (int i = 0; i <= 6; ++i) {
     const LONG y = g_Graph.T + i * h / 6;
     if (engineParams.Gitter == 2) {
       MoveToEx(dc, g_Graph.L, y, nullptr);
       LineTo(dc, g_Graph.R, y);
     }
+    const float v =
+        dbAxis ? zoom * (g_Graph.B - y + g_Graph.levelOffset + g_Graph.levelLogOffset) / scale - 120.0f
+               : 20.0f * std::log10(std::max(1.0001f, (g_Graph.B - y) * zoom / scale + g_Graph.levelOffset)) - 120.0f;
+    char text[32];
+    if (v > -10.0f)
+      std::snprintf(text, sizeof text, "%#.1f", v);
+    else
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(v));
+    LONG m = v == 0.0f ? 22 : 23;
+    if (v >= 0.0f) m -= 3;
+    if (v < -100.0f) m += 6;
+    const LONG ty = i == 0 ? y - 2 : (i == 6 ? y - 8 : y - 3);
+    TextOut(dc, g_Graph.L - m - 1, ty, text, static_cast<int>(std::strlen(text)));
   }
   SelectObject(dc, g_Graph.spectrumPen);
   PolylineOf(dc, g_Curves.spectrum[1], g_Graph.L, g_Graph.R);

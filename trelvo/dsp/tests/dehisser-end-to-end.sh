@@ -38,7 +38,7 @@ saved_after() { written_after "$work/hiss.wav" "$@"; }
 open_dialog() {
   xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
   # Its tenth item, "Dehisser...".
-  for _ in 1 2 3 4 5 6 7 8 9 10; do xkey "$frame" Down; done
+  for _ in $(seq 1 10); do xkey "$frame" Down; done
   shot "menu$1"
   xkey "$frame" Return
   dialog=$(find_window "^Dehisser")
@@ -100,7 +100,7 @@ if len(changed) < 8192:
 a, b = changed[0], changed[-1] + 1
 n = 4096
 
-def levels(x, lo, hi):
+def levels(x, lo, hi, average=np.mean):
     """The hiss floor (dB, bins more than 300 Hz from the tone) and the tone."""
     floor, tone = [], []
     w = np.hanning(n)
@@ -109,7 +109,7 @@ def levels(x, lo, hi):
         p = np.abs(np.fft.rfft(x[s:s + n] * w)) ** 2
         floor.append(p[(np.abs(f - 1000) > 300) & (f > 100)].mean())
         tone.append(p[np.abs(f - 1000) < 30].sum())
-    return 10 * np.log10(np.mean(floor)), 10 * np.log10(np.mean(tone))
+    return 10 * np.log10(average(floor)), 10 * np.log10(average(tone))
 
 inner = (a + 8192, b - 8192)
 f0, t0 = levels(ref, *inner)
@@ -126,8 +126,10 @@ if not np.array_equal(undone, ref):
 mono = preview if preview.ndim == 1 else preview[:, 0]
 if len(mono) < 4 * n:
     sys.exit("FAIL: the preview played %d frames only" % len(mono))
-pf, pt = levels(mono, 0, len(mono))
-print("preview: %d frames, hiss floor %.1f dB, tone %.1f dB" % (len(mono), pf, pt))
-if f0 - pf < 3.0:
-    sys.exit("FAIL: the preview's hiss floor is only %.1f dB below the original's" % (f0 - pf))
+# The median over frames: the preview's start and its loop joins are steps.
+pf, pt = levels(mono, 0, len(mono), np.median)
+m0, _ = levels(ref, *inner, np.median)
+print("preview: %d frames, hiss floor %.1f dB (original %.1f dB), tone %.1f dB" % (len(mono), pf, m0, pt))
+if m0 - pf < 6.0:
+    sys.exit("FAIL: the preview's hiss floor is only %.1f dB below the original's" % (m0 - pf))
 PY
