@@ -365,3 +365,51 @@ TEST_F(DehissFilterFrame, NoEditorOpenReadsZerosAndPassesTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compound run buffer by buffer with its FFT filter's editor open: a
+// curve changed between two buffers lowers the band it covers in what
+// comes out from then on, and leaves the other band.
+TEST_F(DehissFilterFrame, ACurveChangedWhilePlayingLowersItsBand) {
+  compound_->FindMember(200)->SwitchOn(0, 0, 0);
+  dehisser_->SwitchOn(0, 0, 0);
+  FilterEditor();
+  p_->DspSetEditorParam(14, 0.0f, 0);
+  Curve(std::vector<float>(2048, 1.0f));
+  compound_->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+  const int rate = 44100, seconds = 4, block = 2 * 1024;
+  std::vector<float> io(static_cast<size_t>(2 * rate * seconds));
+  for (size_t i = 0; i < io.size() / 2; ++i) {
+    const float s = 0.25f * static_cast<float>(std::sin(2 * kPi * 500.0 * i / rate) +
+                                               std::sin(2 * kPi * 5000.0 * i / rate));
+    io[2 * i] = io[2 * i + 1] = s;
+  }
+  for (size_t at = 0; at + block <= io.size(); at += block) {
+    if (at == io.size() / 2 / block * block) {
+      // Half way: -20 dB from 3 kHz up (bins of 21.5 Hz).
+      std::vector<float> c(2048, 1.0f);
+      for (int k = 140; k < 1024; ++k) c[k] = 0.1f;
+      Curve(c);
+    }
+    ASSERT_EQ(compound_->FillAudioBuffer(io.data() + at, static_cast<DWORD>(block * 4)), EFFECT_OK);
+  }
+  // The level of a tone over one second of the left channel.
+  auto level = [&](double f, size_t from) {
+    double re = 0, im = 0;
+    for (size_t i = from; i < from + rate; ++i) {
+      re += io[2 * i] * std::cos(2 * kPi * f * i / rate);
+      im += io[2 * i] * std::sin(2 * kPi * f * i / rate);
+    }
+    return 20 * std::log10(2 * std::hypot(re, im) / rate);
+  };
+  const size_t before = rate / 2, after = static_cast<size_t>(rate) * 5 / 2;
+  std::printf("500 Hz %.1f -> %.1f dB, 5 kHz %.1f -> %.1f dB\n", level(500, before), level(500, after),
+              level(5000, before), level(5000, after));
+  EXPECT_NEAR(level(500, before), 20 * std::log10(0.25), 0.5);
+  EXPECT_NEAR(level(5000, before), 20 * std::log10(0.25), 0.5);
+  EXPECT_NEAR(level(500, after), level(500, before), 0.5);
+  EXPECT_NEAR(level(5000, after) - level(5000, before), -20.0, 1.0);
+}
+
+}  // namespace
