@@ -342,7 +342,7 @@ void RegisterTemplate() {
     add("STATIC", "dB", -1, 352, 194, 12, 9, label);
     add("STATIC", "In", IDC_IN, 372, 26, 16, 9, SS_CENTER | WS_VISIBLE);
     add("STATIC", "Out", IDC_OUT, 394, 26, 18, 9, SS_CENTER | WS_VISIBLE);
-    add("STATIC", "", IDC_METER, 376, 38, 36, 150, WS_VISIBLE);
+    add("STATIC", "", IDC_METER, 376, 38, 36, 150, 0);
     add("BUTTON", "&Bypass", IDC_BYPASS, 8, 226, 50, 10, BS_AUTOCHECKBOX | tab);
     add("BUTTON", "Rese&t Filter", IDC_RESET_FILTER, 62, 224, 52, 14, push);
     add("BUTTON", "R&eset", IDC_RESET_METERS, 372, 208, 40, 14, push);
@@ -617,7 +617,11 @@ bool Init(HWND dialog, EditorRun& r) {
   if (wr.bottom - wr.top < 270) SetWindowPos(dialog, nullptr, 0, 0, wr.right - wr.left, 270, SWP_NOMOVE | SWP_NOZORDER);
   DspSyncGraphSettings(p, &r.st);
   r.st.fftSize = 2048;
-  p->DspSetEditorParam(14, 0.0f, 0);  // opening switches the bypass off
+  // Opening switches the filter's bypass off (an effect switched off reads
+  // as bypassed, so it is switched on as well).
+  if (CAudioEffect* e = r.ctx->FftFilterEffect)
+    if (!e->CheckOn(0)) e->SwitchOn(1, 0, 0);
+  p->DspSetEditorParam(14, 0.0f, 0);
   p->DspSetSpectrumRange("SpektrMin", 10.0f);
   p->DspSetSpectrumRange("SpektrMax", 9900.0f);
   r.graph = ChildRect(dialog, IDC_GRAPH_BOX);
