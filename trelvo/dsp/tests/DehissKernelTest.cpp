@@ -413,3 +413,47 @@ TEST_F(DehissFilterFrame, ACurveChangedWhilePlayingLowersItsBand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gains of both modes by the dehiss bypass (6) and the removed-hiss
+// flag (11), read through the dehisser's editor: a tone below the
+// threshold, one far above it, and the Nyquist bin, which is never touched.
+TEST_F(DehissFilterFrame, GainsOfBothModesByBypassAndRemovedHiss) {
+  const int n = 1024;
+  ctx_->Controls->FftEditorActive = 0;
+  ctx_->Controls->DehisserEditorActive = 1;
+  p_->DspSetEditorParam(0, 80.0f, 0);  // T = 27.2 on the block magnitude
+  p_->DspSetEditorParam(1, 20.0f, 0);  // F = 0.1
+  Curve(std::vector<float>(2048, 0.5f));
+  std::vector<float> in = Tone(n, 10, 0.01f, 3.0f);  // magnitude 5.12, Nyquist 3
+  const std::vector<float> loud = Tone(n, 100, 100.0f, 0.0f);
+  for (int i = 0; i < n; ++i) in[i] += loud[i];
+  const float F = 0.1f, T = 0.7f * (std::pow(10.0f, 1.6f) - 1.0f), h = 1.0f - T / (100.0f * n / 2);
+  struct Row {
+    LONG mode;
+    float bypass, removed, quiet, high;
+  };
+  const Row rows[] = {
+      {0, 0, 0, F, F + (1 - F) * h}, {0, 0, 1, 1.0f, 1 - h},          {0, 1, 0, 1.0f, 1.0f},
+      {0, 1, 1, 1.0f, 1.0f},         {1, 0, 0, 0.5f * F, 0.5f * (F + (1 - F) * h)},
+      {1, 0, 1, 0.5f, 0.5f * (1 - h)}, {1, 1, 0, 0.5f, 0.5f},          {1, 1, 1, 0.5f, 0.5f},
+  };
+  for (const Row& r : rows) {
+    ctx_->FrameSetup->EditorSwitch = r.mode;
+    p_->DspSetEditorParam(6, r.bypass, 0);
+    p_->DspSetEditorParam(11, r.removed, 0);
+    ASSERT_EQ(p_->DspGetEditorParam(6), r.bypass);
+    ASSERT_EQ(p_->DspGetEditorParam(11), r.removed);
+    ASSERT_EQ(p_->DspGetEditorParam(14), 0.0f);
+    std::vector<float> out = Run(in, n);
+    RealFft(out.data(), n);
+    const std::string what = "mode " + std::to_string(r.mode) + " bypass " + std::to_string(r.bypass) +
+                             " removed " + std::to_string(r.removed);
+    EXPECT_NEAR(std::hypot(out[20], out[21]) / (0.01f * n / 2), r.quiet, 0.01f) << what;
+    EXPECT_NEAR(std::hypot(out[200], out[201]) / (100.0f * n / 2), r.high, 1e-4f) << what;
+    EXPECT_NEAR(out[n] / (3.0f * n), 1.0f, 1e-4f) << what;  // bin n/2: re = 3 n
+  }
+}
+
+}  // namespace
