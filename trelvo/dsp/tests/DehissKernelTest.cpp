@@ -426,20 +426,25 @@ TEST_F(DehissFilterFrame, GainsOfBothModesByBypassAndRemovedHiss) {
   p_->DspSetEditorParam(0, 80.0f, 0);  // T = 27.2 on the block magnitude
   p_->DspSetEditorParam(1, 20.0f, 0);  // F = 0.1
   Curve(std::vector<float>(2048, 0.5f));
-  std::vector<float> in = Tone(n, 10, 0.01f, 3.0f);  // magnitude 5.12, Nyquist 3
-  const std::vector<float> loud = Tone(n, 100, 100.0f, 0.0f);
-  for (int i = 0; i < n; ++i) in[i] += loud[i];
-  const float F = 0.1f, T = 0.7f * (std::pow(10.0f, 1.6f) - 1.0f), h = 1.0f - T / (100.0f * n / 2);
+  // A tone below the threshold (magnitude 5.12), one far above it past a
+  // third of the band, a DC offset and a Nyquist component.
+  std::vector<float> in = Tone(n, 10, 0.01f, 3.0f);
+  const std::vector<float> loud = Tone(n, 400, 100.0f, 0.0f);
+  for (int i = 0; i < n; ++i) in[i] += loud[i] + 50.0f;
+  const float F = 0.1f, T = 0.7f * (std::pow(10.0f, 1.6f) - 1.0f);
   struct Row {
     LONG mode;
-    float bypass, removed, quiet, high;
+    float bypass, removed;
   };
-  const Row rows[] = {
-      {0, 0, 0, F, F + (1 - F) * h}, {0, 0, 1, 1.0f, 1 - h},          {0, 1, 0, 1.0f, 1.0f},
-      {0, 1, 1, 1.0f, 1.0f},         {1, 0, 0, 0.5f * F, 0.5f * (F + (1 - F) * h)},
-      {1, 0, 1, 0.5f, 0.5f * (1 - h)}, {1, 1, 0, 0.5f, 0.5f},          {1, 1, 1, 0.5f, 0.5f},
-  };
+  const Row rows[] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
   for (const Row& r : rows) {
+    // The gain the frame gives a bin of magnitude m.
+    auto gain = [&](float m) {
+      const float curve = r.mode == 1 ? 0.5f : 1.0f;
+      if (r.bypass == 1) return curve;
+      const float h = std::max(0.0f, 1.0f - T / m);
+      return curve * (r.removed == 1 ? 1.0f - h : F + (1 - F) * h);
+    };
     ctx_->FrameSetup->EditorSwitch = r.mode;
     p_->DspSetEditorParam(6, r.bypass, 0);
     p_->DspSetEditorParam(11, r.removed, 0);
@@ -450,9 +455,10 @@ TEST_F(DehissFilterFrame, GainsOfBothModesByBypassAndRemovedHiss) {
     RealFft(out.data(), n);
     const std::string what = "mode " + std::to_string(r.mode) + " bypass " + std::to_string(r.bypass) +
                              " removed " + std::to_string(r.removed);
-    EXPECT_NEAR(std::hypot(out[20], out[21]) / (0.01f * n / 2), r.quiet, 0.01f) << what;
-    EXPECT_NEAR(std::hypot(out[200], out[201]) / (100.0f * n / 2), r.high, 1e-4f) << what;
-    EXPECT_NEAR(out[n] / (3.0f * n), 1.0f, 1e-4f) << what;  // bin n/2: re = 3 n
+    EXPECT_NEAR(std::hypot(out[20], out[21]) / (0.01f * n / 2), gain(0.01f * n / 2), 0.01f) << what;
+    EXPECT_NEAR(std::hypot(out[800], out[801]) / (100.0f * n / 2), gain(100.0f * n / 2), 1e-4f) << what;
+    EXPECT_NEAR(out[0] / (50.0f * n), gain(50.0f * n), 1e-4f) << what;
+    EXPECT_NEAR(out[n] / (3.0f * n), 1.0f, 1e-4f) << what;  // bin n/2: re = 3 n, never touched
   }
 }
 
