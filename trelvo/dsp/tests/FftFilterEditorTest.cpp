@@ -227,3 +227,26 @@ TEST_F(FftFilterEditor, ResetFilterFlattensOnlyWithAGraph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FftFilterEditor, DisplayOfTheAnalysisThroughTheCurve) {
+  float* analysis = p_->DspGetFloatBuffer("Analysebuffer");
+  ASSERT_TRUE(analysis) << "the denoiser has no analysis curve";
+  for (int i = 0; i < 1024; ++i) analysis[i] = i % 2 ? 50.0f : -1.0f;
+  p_->DspSetSpectrumRange("SpektrMin", 10.0f);
+  st_.fftSize = 2048;
+  EXPECT_EQ(DspPrepareHissDisplay(p_, &st_), 1024);
+  for (int i : {0, 1, 1022, 1023}) {
+    EXPECT_EQ(st_.displaySpectrum[i], i % 2 ? 50.0f : 0.0001f) << i;  // t = 0 in this editor
+    EXPECT_EQ(st_.thresholdLine[i], 10.0f) << i;
+  }
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  p_->DspSetFftFilterParamById(9, 1.0f, 0);
+  p_->DspSetFftFilterParamById(7, 6.0f, 0);
+  DspApplyLevelFigure(p_, &st_);
+  const float g = std::pow(10.0f, 0.3f);
+  for (int i : {0, 1, 1022, 1023}) EXPECT_NEAR(st_.displaySpectrum[i], g * analysis[i], 1e-4f) << i;
+}
+
+}  // namespace
