@@ -1366,7 +1366,8 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // The resampling, the FFT filter, the room simulator and the distortion work on wave projects only.
+  // The resampling, the FFT filter, the room simulator, the noise reduction, the dehisser and the
+  // distortion work on wave projects only.
   if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 35 || effect == 69) && !IsWave(p)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
@@ -2250,8 +2251,8 @@ const ProjectCommandRow kRows[] = {
     ROW(33309, 33309, RuleOffline, A, OpOffline, 200 | (34 << 16)),
     ROW(33322, 33322, RuleOffline, A, OpOffline, 200 | (35 << 16)),
     ROW(33867, 33867, RuleOffline, A, OpOffline, 69),
-    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),
-    ROW(33243, 33243, RuleOffline, A, OpOffline, 35),  // the spectral noise reduction while the classic one is not built
+    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),  // the spectral noise reduction while the classic one is not built
+    ROW(33990, 33990, RuleOffline, A, OpOffline, 35),
     ROW(33276, 33276, RuleOffline, A, OpOffline, 31),
     ROW(33277, 33277, RuleOffline, A, OpOffline, 30),
     ROW(33260, 33260, RuleOffline, A, OpOffline, 10),
