@@ -18,6 +18,10 @@
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/dehiss/DehissKernel.h"
+#include "trelvo/dsp/dehiss/DehisserDialog.h"
+#include "trelvo/dsp/spectral/SpectralCurves.h"
+#include "trelvo/dsp/spectral/SpectralEngine.h"
+#include "trelvo/dsp/spectral/SpectrumGraph.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 
 namespace {
@@ -460,6 +464,36 @@ TEST_F(DehissFilterFrame, GainsOfBothModesByBypassAndRemovedHiss) {
     EXPECT_NEAR(out[0] / (50.0f * n), gain(50.0f * n), 1e-4f) << what;
     EXPECT_NEAR(out[n] / (3.0f * n), 1.0f, 1e-4f) << what;  // bin n/2: re = 3 n, never touched
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's display: the expected result is the spectrum less the
+// display threshold t (0.0001 where that is not above 0), the threshold
+// line the smallest analysed level plus t in every bin.
+TEST(DehissKernel, HissDisplayFollowsTheAbsorption) {
+  const SpectralParams saved = engineParams;
+  engineParams.Resolution = 2048;
+  g_Graph.fftSize = 2048;
+  ASSERT_TRUE(PrepareSpectralCurves());
+  g_Engine.levelFloor = 5.0f;
+  for (int k = 0; k < 1024; ++k) g_Curves.spectrum[1][k] = k % 2 ? 10.0f : 0.3f;
+  struct Row {
+    float absorption, t;
+  };
+  for (const Row& r : {Row{10, 0.584893f}, Row{0, 0.0f}, Row{50, 9.0f}}) {
+    engineParams.Vol = r.absorption;
+    UpdateHissDisplay();
+    for (int k : {0, 1, 1022, 1023}) {
+      const float v = (k % 2 ? 10.0f : 0.3f) - r.t;
+      EXPECT_NEAR(g_Curves.filteredSpectrum[1][k], v > 0 ? v : 0.0001f, 1e-5f) << r.absorption << " " << k;
+      EXPECT_NEAR(g_Curves.filterGain[2][k], 5.0f + r.t, 1e-5f) << r.absorption << " " << k;
+    }
+  }
+  FreeFftFilterBuffers();
+  engineParams = saved;
 }
 
 }  // namespace
