@@ -18,6 +18,7 @@
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
+#include "trelvo/dsp/dehiss/DehisserDialog.h"
 #include "trelvo/dsp/noise/NoiseReductionDialog.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
@@ -1334,7 +1335,7 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) {
   return effect == 1 || effect == 8 || effect == 9 || effect == 17 || effect == 30 || effect == 32 ||
-         effect == 34 || effect == 69 || effect == 200;
+         effect == 34 || effect == 35 || effect == 69 || effect == 200;
 }
 // A wave file edited as objects: the objects over the VIP's range (all of
 // it when none is marked, which then becomes the range) are split at its
@@ -1365,8 +1366,9 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // The resampling, the FFT filter, the room simulator and the distortion work on wave projects only.
-  if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 69) && !IsWave(p)) return;
+  // The resampling, the FFT filter, the room simulator, the noise reduction, the dehisser and the
+  // distortion work on wave projects only.
+  if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 35 || effect == 69) && !IsWave(p)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
@@ -1396,6 +1398,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     case 30: RunRoomSimulatorEffect(p); break;
     case 32: RunFftFilterEffect(p); break;
     case 34: RunNoiseReductionEffect(p); break;
+    case 35: RunDehisserEffect(p); break;
     case 69: RunDistortionEffect(p); break;
     default: break;
   }
@@ -2249,6 +2252,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33322, 33322, RuleOffline, A, OpOffline, 200 | (35 << 16)),
     ROW(33867, 33867, RuleOffline, A, OpOffline, 69),
     ROW(33241, 33241, RuleOffline, A, OpOffline, 34),  // the spectral noise reduction while the classic one is not built
+    ROW(33990, 33990, RuleOffline, A, OpOffline, 35),
     ROW(33276, 33276, RuleOffline, A, OpOffline, 31),
     ROW(33277, 33277, RuleOffline, A, OpOffline, 30),
     ROW(33260, 33260, RuleOffline, A, OpOffline, 10),

@@ -173,7 +173,7 @@ Items EffectsSubmenu() {
   return {I("&Normalize ...", 32873),        I("Normalize (Quick access)", 33266), I("&Resample / Timestretching...", 32918),
           I("&Equalizer...", 32998),         I("Dynami&cs...", 33053),            I("Ech&o / Delay ", 32919),
           I("Stereo Enhancer...", 33323),    I("Distortion...", 33867),           I("Noise &Reduction...", 33241),
-          I("Room &Simulator...", 33277),    I("&Declipping...", 33260),          I("&FFT Filter/ Spectrum Analyser...", 226),
+          I("De&hisser...", 33990),         I("Room &Simulator...", 33277),    I("&Declipping...", 33260),          I("&FFT Filter/ Spectrum Analyser...", 226),
           I("Direct&X PlugIns...", 33368),
           Sep(),                             I("Remove DC &Offset", 33197),       I("S&witch Channels", 33257),
           I("Reverse", 32871),               I("Fa&de In/Out...", 32872),         I("Set &Zero", 32867),

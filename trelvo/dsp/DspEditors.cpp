@@ -22,6 +22,7 @@
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/dehiss/FftFilterEditor.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -616,6 +617,7 @@ int CDSP9::DoModal() {
   TDspParamAccessor* a = m_Context->Params;
   EditorRun run;
   const LONG variant = g_Dsp9Variant;
+  if (variant == DSP9_FFT_FILTER) return RunFftFilterEditor(m_Context);
   run.effect = variant == DSP9_FFT_FILTER ? m_Context->FftFilterEffect : m_Context->DehisserEffect;
   if (variant == DSP9_FFT_FILTER)
     run.fields = {FilterField(a, "Volume (dB)", 7), FilterField(a, "Filter scale", 18)};

@@ -13,6 +13,7 @@
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
+#include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/noise/GainPostProcess.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/engine/ObjectRender.h"
@@ -75,8 +76,18 @@ bool PullQueued(void* user, void* dst, DWORD bytes) {
   return true;
 }
 
+// The dehiss/filter kind (the FFT filter's editor open with its curve
+// mode and the denoiser off) runs the dehiss and filter frame; every other
+// block the denoiser's block kernel.
 void StageBlock(void* user, float* block, LONG n, int channel) {
-  ProcessDenoisDehissBlock(static_cast<TDspEngineContext*>(user), block, n, channel);
+  auto* ctx = static_cast<TDspEngineContext*>(user);
+  SpectralKernelState* s = ctx->SpectralKernel;
+  if (s && n == s->n && ctx->Params && ctx->Controls && ctx->FrameSetup && ctx->Controls->FftEditorActive == 1 &&
+      ctx->FrameSetup->EditorSwitch == 1 && ctx->Params->DspGetDenoiserParam("bypflag") != 0.0f) {
+    DspDehissFilterFrame(ctx, block, n, s->magnitudes.data);
+    return;
+  }
+  ProcessDenoisDehissBlock(ctx, block, n, channel);
 }
 
 // Queues `frames` frames of the buffer and drains as many into it.
@@ -270,8 +281,7 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   // Dehisser and filter stage.
   const float Ad = p->DspGetDehisserParam("ampfaktor");
   const float Md = p->DspGetDehisserParam("mix");
-  const float T = 0.7f * (std::pow(10.0f, 0.02f * Ad) - 1.0f);
-  const float F = std::pow(10.0f, -Md / 20.0f), E = 1.0f - F;
+  const DehissConstants dc = DehissConstantsFor(Ad, Md);
   const bool Bd = p->DspGetDehisserParam("bypflag") != 0.0f;
   const bool Bf = p->DspGetFftFilterParamById(14) != 0.0f;
   const float I = p->DspGetDehisserParam("inversflag");
@@ -291,8 +301,7 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
         if (re == 0.0f) re = 0.0001f;
         if (im == 0.0f) im = 0.0001f;
         const float mag = std::sqrt(re * re + im * im);
-        const float t = std::max(0.0f, 1.0f - T / mag);
-        gain = I == 0.0f ? F + E * t : 1.0f - t;
+        gain = I == 0.0f ? DehissNormalGain(dc, mag) : DehissRemovedGain(dc, mag);
       } else if (I == 1.0f) {
         continue;  // hiss-only output of a bypassed dehisser: neither gain nor curve
       }

@@ -257,18 +257,19 @@ TEST(SpectralSets, EditorsNeedTheEngine) {
   ASSERT_TRUE(c->GetEngine());  // the analysis start made it
   EXPECT_EQ(c.denoiser()->StopAnalysis(), EFFECT_OK);
   TDspEngineContext* ctx = c->GetEngine()->Context;
-  // The FFT filter's dialog; OK writes its volume field back.
+  // The FFT filter's editor: its level edit (468) reaches the live effect
+  // at once, and Cancel restores nothing.
   host::test::DialogAnswer ok;
-  ok.texts = {{IDC_DSP_FIRST_FIELD, "-6"}};
+  ok.texts = {{468, "-6"}};
   host::test::PushDialogAnswer(DSP9_FFT_FILTER, ok);
   EXPECT_EQ(c.filter()->ShowEditor(nullptr), 2);
   EXPECT_FLOAT_EQ(c.filter()->GetParameterValueById(7), -6.0f);
   host::test::DialogAnswer cancel;
   cancel.button = IDCANCEL;
-  cancel.texts = {{IDC_DSP_FIRST_FIELD, "-12"}};
+  cancel.texts = {{468, "-12"}};
   host::test::PushDialogAnswer(DSP9_FFT_FILTER, cancel);
   EXPECT_EQ(c.filter()->ShowEditor(nullptr), 3);
-  EXPECT_FLOAT_EQ(c.filter()->GetParameterValueById(7), -6.0f);
+  EXPECT_FLOAT_EQ(c.filter()->GetParameterValueById(7), -12.0f);
   EXPECT_EQ(ctx->Controls->FftEditorActive, 0);
   EXPECT_EQ(ctx->Controls->FilterEditorRunning, 0);
   EXPECT_EQ(ctx->FilterEditor, nullptr);

@@ -1,22 +1,30 @@
 // One editor of the DSP effects as a program on the display the environment
 // names: the first argument chooses it ("dynamics", "enhancer", "dehisser",
-// "fftfilter" or "noise"). It runs modally on a fresh effect with a short
+// "fftfilter", "fftfilter-play" or "noise"). "fftfilter-play" plays a 500 Hz
+// and a 5 kHz tone through the effect to the audio device while its editor
+// is open. It runs modally on a fresh effect with a short
 // wave project as the current one (for the noise editor the project holds
 // white noise to learn from); when it ends the program writes the result
 // ("result N") and the edited values ("NAME VALUE") to stdout, so that an
 // end-to-end test can check what the keys and the mouse did.
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/afx/Afx.h"
+#include "host/mm/WaveOut.h"
 #include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/AudioEffects/EffectTypes.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -44,6 +52,50 @@ ProjektInfo* NoiseProject() {
   for (LONGLONG i = 0; w && i < si->si_Length; ++i) WriteSample(w, noise(gen));
   if (w) FreeVPointer(w, __FILE__, __LINE__);
   return p;
+}
+
+// Two tones through the effect to the audio device, buffer by buffer,
+// until `stop` is set; the device is closed when it returns.
+void PlayThroughEffect(CAudioEffect* effect, const std::atomic<bool>* stop) {
+  constexpr int kFrames = 2048, kBuffers = 4;
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 2;
+  f.nSamplesPerSec = 44100;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 4;
+  f.nAvgBytesPerSec = 44100 * 4;
+  HWAVEOUT out = nullptr;
+  if (waveOutOpen(&out, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return;
+  effect->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_STEREO);
+  std::vector<std::vector<SHORT>> data(kBuffers, std::vector<SHORT>(2 * kFrames));
+  std::vector<WAVEHDR> headers(kBuffers);
+  for (int i = 0; i < kBuffers; ++i) {
+    headers[i].lpData = reinterpret_cast<LPSTR>(data[i].data());
+    headers[i].dwBufferLength = 4 * kFrames;
+    waveOutPrepareHeader(out, &headers[i], sizeof(WAVEHDR));
+    headers[i].dwFlags |= WHDR_DONE;
+  }
+  long long frame = 0;
+  while (!stop->load()) {
+    bool wrote = false;
+    for (int i = 0; i < kBuffers; ++i) {
+      if (!(headers[i].dwFlags & WHDR_DONE)) continue;
+      for (int j = 0; j < kFrames; ++j, ++frame) {
+        const double t = static_cast<double>(frame) / 44100.0;
+        const auto v = static_cast<SHORT>(8000.0 * (std::sin(2 * M_PI * 500.0 * t) + std::sin(2 * M_PI * 5000.0 * t)));
+        data[i][2 * j] = data[i][2 * j + 1] = v;
+      }
+      effect->FillAudioBuffer(data[i].data(), 4 * kFrames);
+      headers[i].dwFlags &= ~WHDR_DONE;
+      waveOutWrite(out, &headers[i], sizeof(WAVEHDR));
+      wrote = true;
+    }
+    if (!wrote) std::this_thread::yield();
+  }
+  waveOutReset(out);
+  for (WAVEHDR& h : headers) waveOutUnprepareHeader(out, &h, sizeof(WAVEHDR));
+  waveOutClose(out);
 }
 
 void Print(const char* name, float value) { std::printf("%s %g\n", name, static_cast<double>(value)); }
@@ -79,6 +131,14 @@ class CEditorApp : public CWinApp {
         result = c->FindMember(202)->ShowEditor(nullptr);
         std::printf("result %d\n", result);
         Print("vol2", a->DspGetFftFilterParamById(7));
+      } else if (which == "fftfilter-play") {
+        c->FindMember(202)->SwitchOn(1, 0, 0);
+        std::atomic<bool> stop{false};
+        std::thread player(PlayThroughEffect, c, &stop);
+        result = c->FindMember(202)->ShowEditor(nullptr);
+        stop = true;
+        player.join();
+        std::printf("result %d\n", result);
       } else if (which == "dehisser") {
         // The dehisser's own editor page, run as the FX rack would host it.
         g_Dsp9Variant = DSP9_DEHISSER;

@@ -1,0 +1,714 @@
+#include "trelvo/dsp/dehiss/FftFilterEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#include "host/kernel/Files.h"
+#include "host/kernel/Modules.h"
+#include "host/kernel/Profile.h"
+#include "host/user/CommCtrl.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Paint.h"
+#include "host/user/Resources.h"
+#include "host/user/Window.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/dsp/DspContext.h"
+#include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/ProjektInfo.h"
+
+namespace {
+
+constexpr const char* kMixerEntry = "Parameters from Mixer";  // string 221
+constexpr const char* kSectionFilter = "FFT-Filter-Parameter";
+constexpr const char* kSectionDehisser = "Dehisser";
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+bool Exists(const std::string& path) {
+  const DWORD a = GetFileAttributes(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
+// The text with its extension (after the last dot of the file name) replaced.
+std::string WithExtension(const std::string& text, const char* ext) {
+  const size_t slash = text.find_last_of("/\\");
+  const size_t dot = text.find_last_of('.');
+  std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? text.substr(0, dot) : text;
+  return base + "." + ext;
+}
+
+float* Curve(TDspParamAccessor* p, LONG* floats) {
+  LONG n = 0;
+  float* c = p->DspGetParamBuffer(10, 0, &n);
+  *floats = c ? std::min<LONG>(n, kEditorCurveBins) : 0;
+  return c;
+}
+
+float ReadFloat(const char* section, const char* key, const char* fallback, const char* path) {
+  char text[64] = "";
+  GetPrivateProfileString(section, key, fallback, text, sizeof text, path);
+  return static_cast<float>(std::atof(text));
+}
+
+float ReadInt(const char* section, const char* key, LONG fallback, const char* path) {
+  return static_cast<float>(static_cast<INT>(GetPrivateProfileInt(section, key, fallback, path)));
+}
+
+// Reads the curve file (at most 4096 bytes) into the filter curve; false
+// when it does not open.
+bool ReadCurveFile(TDspParamAccessor* p, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  LONG floats = 0;
+  float* c = Curve(p, &floats);
+  if (c) {
+    float in[kEditorCurveBins];
+    const size_t got = std::fread(in, sizeof(float), static_cast<size_t>(floats), f);
+    std::memcpy(c, in, got * sizeof(float));
+  }
+  std::fclose(f);
+  return true;
+}
+
+void ReadPresetKeys(TDspParamAccessor* p, FftEditorState* s, const std::string& file) {
+  const char* path = file.c_str();
+  const char* sec = file.size() > 3 && EndsWithNoCase(file, "dhf") ? kSectionDehisser : kSectionFilter;
+  p->DspSetFftFilterParamById(7, ReadFloat(sec, "LevelFigure", "0.0", path), 0);
+  const float old = ReadFloat(sec, "Vol2old", "1.0", path);
+  s->appliedLevelFactor = old;
+  p->DspSetFftFilterParamById(9, old, 0);
+  p->DspSetFftFilterParamById(14, ReadInt(sec, "BypFilter", 0, path), 0);
+  p->DspSetFftFilterParamById(17, ReadInt(sec, "ScrollY", 500, path), 0);
+  p->DspSetFftFilterParamById(16, ReadInt(sec, "ScrollX", 1, path), 0);
+  p->DspSetFftFilterParamById(18, ReadInt(sec, "ScrollYFilter", 500, path), 0);
+  p->DspSetFftFilterParamById(19, ReadInt(sec, "ZoomX", 0, path), 0);
+  p->DspSetFftFilterParamById(21, ReadInt(sec, "ShowNotes", 1, path), 0);
+  switch (static_cast<int>(ReadInt(sec, "Range", 0, path))) {
+    case 1:
+      p->DspSetFftFilterParamById(19, 1, 0), p->DspSetFftFilterParamById(16, 1, 0);
+      break;
+    case 2:
+      p->DspSetFftFilterParamById(19, 69, 0), p->DspSetFftFilterParamById(16, 1, 0);
+      break;
+    case 3:
+      p->DspSetFftFilterParamById(19, 26, 0), p->DspSetFftFilterParamById(16, 1000, 0);
+      break;
+    default: break;
+  }
+  p->DspSetFftFilterParamById(20, ReadInt(sec, "Drawmode", 1, path), 0);
+  p->DspSetFftFilterParamById(22, ReadInt(sec, "Freq_lin_vs_log", 2, path), 0);
+  p->DspSetFftFilterParamById(23, ReadInt(sec, "dB_lin_vs_log", 2, path), 0);
+  DspSyncGraphSettings(p, s);
+}
+
+}  // namespace
+
+void DspSyncGraphSettings(TDspParamAccessor* p, FftEditorState* s) {
+  s->LevelFigure = p->DspGetFftFilterParamById(7);
+  s->Scrollx = p->DspGetFftFilterParamById(16);
+  s->Scrolly = p->DspGetFftFilterParamById(17);
+  s->Zoomx = p->DspGetFftFilterParamById(19);
+  s->Drawmode = static_cast<short>(p->DspGetFftFilterParamById(20));
+  s->Notes_vs_kHz = static_cast<short>(p->DspGetFftFilterParamById(21));
+  s->Freq_lin_vs_log = static_cast<short>(p->DspGetFftFilterParamById(22));
+  s->dB_lin_vs_log = static_cast<short>(p->DspGetFftFilterParamById(23));
+}
+
+void DspApplyLevelFigure(TDspParamAccessor* p, FftEditorState* s) {
+  float L = p->DspGetFftFilterParamById(7);
+  s->LevelFigure = L;
+  s->appliedLevelFactor = p->DspGetFftFilterParamById(9);
+  if (L > 20.0f) {
+    L = 20.0f;
+    p->DspSetFftFilterParamById(7, L, 0);
+  } else if (L < -40.0f) {
+    L = -40.0f;
+    p->DspSetFftFilterParamById(7, L, 0);
+  }
+  s->LevelFigure = L;
+  // Negative levels attenuate one dB more than their value.
+  const float g = L >= 0.0f ? std::pow(10.0f, L * 0.05f) : std::pow(10.0f, (L - 1.0f) * 0.05f);
+  if (s->appliedLevelFactor == 0.0f) s->appliedLevelFactor = 1.0f;
+  if (g == s->appliedLevelFactor) return;
+  LONG floats = 0;
+  if (float* c = Curve(p, &floats)) {
+    const float undo = 1.0f / s->appliedLevelFactor;
+    for (LONG i = 0; i < floats; ++i) c[i] = c[i] * undo * g;
+  }
+  s->appliedLevelFactor = g;
+  p->DspSetFftFilterParamById(9, g, 0);
+  const float* analysis = p->DspGetFloatBuffer("Analysebuffer");
+  LONG n = 0;
+  const float* c = Curve(p, &n);
+  const LONG half = std::min<LONG>(s->fftSize / 2, kEditorCurveBins);
+  for (LONG i = 0; analysis && c && i < half && i < n; ++i) s->displaySpectrum[i] = c[i] * analysis[i];
+}
+
+LONG DspPrepareHissDisplay(TDspParamAccessor* p, FftEditorState* s) {
+  const float t = std::pow(10.0f, p->DspGetEditorParam(0) * 0.02f) - 1.0f;
+  const float* analysis = p->DspGetFloatBuffer("Analysebuffer");
+  const float floor = p->DspGetSpectrumRange("SpektrMin");
+  const LONG half = std::min<LONG>(s->fftSize / 2, kEditorCurveBins);
+  for (LONG i = 0; i < half; ++i) {
+    const float v = (analysis ? analysis[i] : 0.0f) - t;
+    s->displaySpectrum[i] = v > 0.0f ? v : 0.0001f;
+    s->thresholdLine[i] = floor + t;
+  }
+  return half;
+}
+
+float FftEditorLevelFromText(TDspParamAccessor* p, const char* text) {
+  char part[10] = "";
+  if (text) std::snprintf(part, sizeof part, "%s", text);
+  float v = static_cast<float>(std::strtol(part, nullptr, 10));
+  v = std::clamp(v, -40.0f, 20.0f);
+  p->DspSetFftFilterParamById(7, v, 0);
+  return v;
+}
+
+std::vector<std::string> FftEditorPresetEntries(const std::string& folder) {
+  CreateDirectory(folder.c_str(), nullptr);
+  std::vector<std::string> out{kMixerEntry};
+  auto add = [&](const std::string& text) {
+    for (const std::string& e : out)
+      if (strcasecmp(e.c_str(), text.c_str()) == 0) return;
+    out.push_back(text);
+  };
+  for (const char* ext : {"frf", "dhf"}) {
+    WIN32_FIND_DATA data;
+    HANDLE h = FindFirstFile(Joined(folder, std::string("*.") + ext).c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    std::vector<std::string> names;
+    do {
+      std::string name = data.cFileName;
+      if (!EndsWithNoCase(name, (std::string(".") + ext).c_str())) continue;
+      name = name.substr(0, name.size() - 4);
+      names.push_back(std::strcmp(ext, "dhf") == 0 ? name + ".dhf" : name);
+    } while (FindNextFile(h, &data));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) add(n);
+  }
+  return out;
+}
+
+bool LoadFftEditorPresetEntry(TDspParamAccessor* p, FftEditorState* s, const std::string& folder, LONG index,
+                              const std::string& text) {
+  if (index < 1 || text == " " || strcasecmp(text.c_str(), kMixerEntry) == 0) return false;
+  std::string file, curve;
+  bool curveRequired = true;
+  if (text.size() > 4 && EndsWithNoCase(text, ".dhf")) {
+    file = Joined(folder, text);
+    curve = Joined(folder, WithExtension(text, "dhfx"));
+    curveRequired = false;
+  } else {
+    file = Joined(folder, WithExtension(text, "frf"));
+    curve = Joined(folder, WithExtension(text, "frfx"));
+  }
+  if (!Exists(file) || (curveRequired && !Exists(curve))) return false;
+  ReadCurveFile(p, curve);
+  ReadPresetKeys(p, s, file);
+  return true;
+}
+
+void LoadFftEditorPresetFile(TDspParamAccessor* p, FftEditorState* s, const std::string& path) {
+  ReadCurveFile(p, path + "x");
+  ReadPresetKeys(p, s, path);
+}
+
+bool SaveFftEditorPreset(TDspParamAccessor* p, const std::string& chosen) {
+  std::string path = chosen;
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".frf";
+  const char* f = path.c_str();
+  bool ok = true;
+  auto text = [&](const char* section, const char* key, const char* value) {
+    ok = WritePrivateProfileString(section, key, value, f) && ok;
+  };
+  auto number = [&](const char* section, const char* key, LONG id) {
+    char v[24];
+    std::snprintf(v, sizeof v, "%ld", static_cast<long>(p->DspGetFftFilterParamById(id)));
+    text(section, key, v);
+  };
+  char v[48];
+  std::snprintf(v, sizeof v, "%lf", static_cast<double>(p->DspGetFftFilterParamById(7)));
+  text(kSectionFilter, "LevelFigure", v);
+  std::snprintf(v, sizeof v, "%lf", static_cast<double>(p->DspGetFftFilterParamById(9)));
+  text(kSectionFilter, "Vol2old", v);
+  number(kSectionFilter, "BypFilter", 14);
+  number(kSectionFilter, "ScrollY", 17);
+  number(kSectionFilter, "ScrollX", 16);
+  number(kSectionFilter, "ScrollYFilter", 18);
+  number(kSectionFilter, "ZoomX", 19);
+  text(kSectionDehisser, "Resolution", "2048");
+  number(kSectionFilter, "Drawmode", 20);
+  number(kSectionFilter, "ShowNotes", 21);
+  number(kSectionFilter, "Freq_lin_vs_log", 22);
+  number(kSectionFilter, "dB_lin_vs_log", 23);
+  LONG floats = 0;
+  const float* c = Curve(p, &floats);
+  float out[kEditorCurveBins];
+  for (int i = 0; i < kEditorCurveBins; ++i) out[i] = c && i < floats ? c[i] : 1.0f;
+  FILE* cf = std::fopen((path + "x").c_str(), "wb");
+  if (!cf) return false;
+  ok = std::fwrite(out, sizeof out, 1, cf) == 1 && ok;
+  ok = std::fclose(cf) == 0 && ok;
+  return ok;
+}
+
+void DeleteFftEditorPresetFiles(const std::string& folder, const std::string& text) {
+  if (text.empty() || text == " ") return;
+  DeleteFile(Joined(folder, text + ".frf").c_str());
+  DeleteFile(Joined(folder, text + ".frfx").c_str());
+}
+
+void ResetFftEditorFilter(TDspParamAccessor* p, FftEditorState* s) {
+  p->DspSetFftFilterParamById(7, 0.0f, 0);
+  DspApplyLevelFigure(p, s);
+  s->curveChanged = 1;
+  if (s->graphReady != 1) return;
+  LONG floats = 0;
+  if (float* c = Curve(p, &floats))
+    for (LONG i = 0; i < floats; ++i) c[i] = 1.0f;
+  const float* analysis = p->DspGetFloatBuffer("Analysebuffer");
+  for (int i = 0; i < kEditorCurveBins; ++i) s->displaySpectrum[i] = analysis ? analysis[i] : 0.0f;
+}
+
+// ---- The dialog ---------------------------------------------------------------------------------
+
+namespace {
+
+enum : int {
+  IDD_FFT_EDITOR = 2157,
+  IDC_PRESETS = 981, IDC_SAVE = 507, IDC_LOAD = 508, IDC_DELETE = 510, IDC_RESET_FILTER = 352,
+  IDC_RESET_METERS = 236, IDC_PLAY = 195, IDC_HELP_BUTTON = 57670, IDC_BYPASS = 501, IDC_VOLUME = 767,
+  IDC_VOLUME_TEXT = 503, IDC_LEVEL_EDIT = 468, IDC_IN = 802, IDC_OUT = 803, IDC_METER = 835, IDC_GRAPH_BOX = 509,
+};
+constexpr float kCurveDbRange = 24.0f;  // the curve axis: +-24 dB
+
+struct EditorRun {
+  TDspEngineContext* ctx = nullptr;
+  TDspParamAccessor* p = nullptr;
+  FftEditorState st;
+  RECT graph{};
+  RECT meter{};
+  bool loading = false;
+  bool mouseDown = false;
+  LONG lastX = 0, lastY = 0;
+  LONG rate = 44100;
+};
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD tab = WS_TABSTOP | WS_VISIBLE;
+    const DWORD push = BS_PUSHBUTTON | tab, label = SS_LEFT | WS_VISIBLE;
+    host::DialogResource d =
+        host::MakeDialogResource(IDD_FFT_EDITOR, "FFT Filter Realtime", host::kModalDialogStyle, 424, 257);
+    auto add = [&](const char* cls, const char* text, int id, short x, short y, short w, short h, DWORD style) {
+      d.items.push_back({cls, text, id, x, y, w, h, style});
+    };
+    add("STATIC", "P&resets", -1, 8, 8, 30, 9, label);
+    add("COMBOBOX", "", IDC_PRESETS, 40, 6, 170, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab);
+    add("BUTTON", "&Load", IDC_LOAD, 216, 5, 40, 14, push);
+    add("BUTTON", "&Save", IDC_SAVE, 260, 5, 40, 14, push);
+    add("BUTTON", "Delete", IDC_DELETE, 304, 5, 40, 14, push);
+    // The graph is drawn into this box's rectangle; the box itself stays hidden.
+    add("BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH_BOX, 34, 36, 280, 180, BS_GROUPBOX);
+    add("STATIC", "Volume", IDC_VOLUME_TEXT, 326, 26, 30, 9, SS_CENTER | WS_VISIBLE);
+    add(TRACKBAR_CLASS, "", IDC_VOLUME, 332, 38, 20, 150, TBS_VERT | TBS_NOTICKS | tab);
+    add("EDIT", "", IDC_LEVEL_EDIT, 326, 192, 24, 12, ES_AUTOHSCROLL | WS_BORDER | tab);
+    add("STATIC", "dB", -1, 352, 194, 12, 9, label);
+    add("STATIC", "In", IDC_IN, 372, 26, 16, 9, SS_CENTER | WS_VISIBLE);
+    add("STATIC", "Out", IDC_OUT, 394, 26, 18, 9, SS_CENTER | WS_VISIBLE);
+    add("STATIC", "", IDC_METER, 376, 38, 36, 150, 0);
+    add("BUTTON", "&Bypass", IDC_BYPASS, 8, 226, 50, 10, BS_AUTOCHECKBOX | tab);
+    add("BUTTON", "Rese&t Filter", IDC_RESET_FILTER, 62, 224, 52, 14, push);
+    add("BUTTON", "R&eset", IDC_RESET_METERS, 372, 208, 40, 14, push);
+    add("BUTTON", "&Play / Stop", IDC_PLAY, 118, 224, 52, 14, push);
+    add("BUTTON", "&OK", IDOK, 222, 238, 60, 14, BS_DEFPUSHBUTTON | tab);
+    add("BUTTON", "&Cancel", IDCANCEL, 286, 238, 60, 14, push);
+    add("BUTTON", "&Help", IDC_HELP_BUTTON, 350, 238, 60, 14, push);
+    host::RegisterDialog(nullptr, d);
+  });
+}
+
+RECT ChildRect(HWND dialog, int id) {
+  RECT r{};
+  if (HWND w = GetDlgItem(dialog, id)) {
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
+  }
+  return r;
+}
+
+bool LogAxis(const EditorRun& r) { return r.st.Freq_lin_vs_log != 1; }
+
+// Bin of a client x and x of a bin (bins 1 ... 1023).
+float BinAt(const EditorRun& r, LONG x) {
+  const float w = static_cast<float>(std::max<LONG>(1, r.graph.right - r.graph.left));
+  const float u = std::clamp((x - r.graph.left) / w, 0.0f, 1.0f);
+  const float top = kEditorCurveBins - 1;
+  return LogAxis(r) ? std::pow(top, u) : 1.0f + u * (top - 1.0f);
+}
+LONG XOfBin(const EditorRun& r, float bin) {
+  const float w = static_cast<float>(r.graph.right - r.graph.left);
+  const float top = kEditorCurveBins - 1;
+  const float u = LogAxis(r) ? std::log(std::max(1.0f, bin)) / std::log(top) : (bin - 1.0f) / (top - 1.0f);
+  return r.graph.left + static_cast<LONG>(u * w);
+}
+float DbAt(const EditorRun& r, LONG y) {
+  const float h = static_cast<float>(std::max<LONG>(1, r.graph.bottom - r.graph.top));
+  return kCurveDbRange - 2.0f * kCurveDbRange * (y - r.graph.top) / h;
+}
+LONG YOfDb(const EditorRun& r, float db) {
+  const float h = static_cast<float>(r.graph.bottom - r.graph.top);
+  db = std::clamp(db, -kCurveDbRange, kCurveDbRange);
+  return r.graph.top + static_cast<LONG>((kCurveDbRange - db) / (2.0f * kCurveDbRange) * h);
+}
+// A display magnitude between "SpektrMin" and "SpektrMax" on a log scale.
+LONG YOfMagnitude(const EditorRun& r, float m) {
+  const float lo = std::log10(10.0f), hi = std::log10(9900.0f);
+  const float u = std::clamp((std::log10(std::max(m, 1e-6f)) - lo) / (hi - lo), 0.0f, 1.0f);
+  return r.graph.bottom - static_cast<LONG>(u * (r.graph.bottom - r.graph.top));
+}
+
+void PaintMeters(HDC dc, const EditorRun& r) {
+  HBRUSH dark = CreateSolidBrush(RGB(0, 0, 0));
+  const LONG w = (r.meter.right - r.meter.left) / 3;
+  const RECT in{r.meter.left, r.meter.top, r.meter.left + w, r.meter.bottom};
+  const RECT out{r.meter.right - w, r.meter.top, r.meter.right, r.meter.bottom};
+  FillRect(dc, &in, dark);
+  FillRect(dc, &out, dark);
+  DeleteObject(dark);
+}
+
+void PaintGraph(HWND dialog, EditorRun& r) {
+  HDC dc = GetDC(dialog);
+  if (!dc) return;
+  const RECT& g = r.graph;
+  HBRUSH back = CreateSolidBrush(RGB(0, 0, 0));
+  const RECT area{g.left, g.top, g.right, g.bottom + 1};
+  FillRect(dc, &area, back);
+  DeleteObject(back);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  HPEN grid = CreatePen(PS_SOLID, 1, RGB(0, 128, 0));
+  HPEN yellow = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(dc, grid);
+  SetTextColor(dc, RGB(0, 0, 0));
+  // Frequency labels at six divisions, level labels of the curve at 6 dB steps.
+  for (int i = 0; i <= 6; ++i) {
+    const LONG x = g.left + i * (g.right - g.left) / 6;
+    MoveToEx(dc, x, g.top, nullptr);
+    LineTo(dc, x, g.bottom);
+    const double f = BinAt(r, x) * static_cast<double>(r.rate) / r.st.fftSize;
+    char text[24];
+    if (f >= 1000.0)
+      std::snprintf(text, sizeof text, "%.1fk", f / 1000.0);
+    else
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(f));
+    TextOut(dc, i == 6 ? x - 22 : x, g.bottom + 3, text, static_cast<int>(std::strlen(text)));
+  }
+  for (int db = -24; db <= 24; db += 6) {
+    const LONG y = YOfDb(r, static_cast<float>(db));
+    MoveToEx(dc, g.left, y, nullptr);
+    LineTo(dc, g.right, y);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", db);
+    TextOut(dc, g.left - 26, y - 6, text, static_cast<int>(std::strlen(text)));
+  }
+  // The input spectrum shown through the curve, then the curve itself.
+  SelectObject(dc, yellow);
+  std::vector<POINT> pts;
+  for (int k = 1; k < kEditorCurveBins; ++k) pts.push_back({XOfBin(r, static_cast<float>(k)), YOfMagnitude(r, r.st.displaySpectrum[k])});
+  Polyline(dc, pts.data(), static_cast<int>(pts.size()));
+  LONG floats = 0;
+  if (const float* c = Curve(r.p, &floats)) {
+    SelectObject(dc, red);
+    pts.clear();
+    const float level = r.st.appliedLevelFactor != 0.0f ? r.st.appliedLevelFactor : 1.0f;
+    for (int k = 1; k < floats; ++k)
+      pts.push_back({XOfBin(r, static_cast<float>(k)), YOfDb(r, 20.0f * std::log10(std::max(c[k] / level, 1e-6f)))});
+    if (pts.size() > 1) Polyline(dc, pts.data(), static_cast<int>(pts.size()));
+  }
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldFont);
+  DeleteObject(grid);
+  DeleteObject(yellow);
+  DeleteObject(red);
+  PaintMeters(dc, r);
+  ReleaseDC(dialog, dc);
+}
+
+// The drawn segment from (x0, y0) to (x1, y1) becomes the curve's gains
+// of the bins under it (the level factor folded in).
+void DrawSegment(EditorRun& r, LONG x0, LONG y0, LONG x1, LONG y1) {
+  LONG floats = 0;
+  float* c = Curve(r.p, &floats);
+  if (!c) return;
+  if (x1 < x0) std::swap(x0, x1), std::swap(y0, y1);
+  const int b0 = std::clamp(static_cast<int>(std::floor(BinAt(r, x0))), 0, static_cast<int>(floats) - 1);
+  const int b1 = std::clamp(static_cast<int>(std::ceil(BinAt(r, x1))), 0, static_cast<int>(floats) - 1);
+  const float level = r.st.appliedLevelFactor != 0.0f ? r.st.appliedLevelFactor : 1.0f;
+  for (int k = b0; k <= b1; ++k) {
+    const LONG x = XOfBin(r, static_cast<float>(k));
+    const float u = x1 > x0 ? std::clamp(static_cast<float>(x - x0) / (x1 - x0), 0.0f, 1.0f) : 0.0f;
+    const float db = DbAt(r, y0) + u * (DbAt(r, y1) - DbAt(r, y0));
+    c[k] = std::pow(10.0f, db / 20.0f) * level;
+  }
+  if (b0 <= 1) c[0] = c[1];
+  r.st.curveChanged = 1;
+}
+
+bool InGraph(const EditorRun& r, LONG x, LONG y) {
+  return x >= r.graph.left && x <= r.graph.right && y >= r.graph.top && y <= r.graph.bottom;
+}
+
+void FillPresets(HWND dialog) {
+  HWND combo = GetDlgItem(dialog, IDC_PRESETS);
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  for (const std::string& e : FftEditorPresetEntries(EffectPresetFolder()))
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+}
+
+void SetFader(HWND dialog, LONG level) {
+  SendDlgItemMessage(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, 40 - std::clamp<LONG>(level + 20, 0, 40));
+}
+
+// The repaint steps: the note rule, bypass box, the level cut to whole dB.
+void Refresh(HWND dialog, EditorRun& r) {
+  TDspParamAccessor* p = r.p;
+  const int s = static_cast<int>(p->DspGetFftFilterParamById(22));
+  if (s == 1 || (s == 2 && p->DspGetFftFilterParamById(21) != 2.0f)) {
+    r.st.Notes_vs_kHz = 1;
+    p->DspSetFftFilterParamById(21, 1.0f, 0);
+  }
+  CheckDlgButton(dialog, IDC_BYPASS, p->DspGetFftFilterParamById(14) != 0.0f ? BST_CHECKED : BST_UNCHECKED);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(p->DspGetFftFilterParamById(7)));
+  SetDlgItemText(dialog, IDC_LEVEL_EDIT, text);  // its handler folds the level
+  DspSyncGraphSettings(p, &r.st);
+  PaintGraph(dialog, r);
+}
+
+void LevelEdited(HWND dialog, EditorRun& r) {
+  char text[16] = "";
+  GetDlgItemText(dialog, IDC_LEVEL_EDIT, text, sizeof text);
+  const float v = FftEditorLevelFromText(r.p, text);
+  if (!r.loading) {
+    r.loading = true;
+    SetFader(dialog, static_cast<LONG>(v));
+    r.loading = false;
+  }
+  DspSyncGraphSettings(r.p, &r.st);
+  DspApplyLevelFigure(r.p, &r.st);
+  PaintGraph(dialog, r);
+}
+
+BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
+  TDspParamAccessor* p = r.p;
+  switch (id) {
+    case IDC_PRESETS: {
+      if (code != CBN_SELCHANGE) return TRUE;
+      const LONG index = static_cast<LONG>(SendDlgItemMessage(dialog, IDC_PRESETS, CB_GETCURSEL, 0, 0));
+      const std::string text = SelectedPresetText(GetDlgItem(dialog, IDC_PRESETS));
+      if (LoadFftEditorPresetEntry(p, &r.st, EffectPresetFolder(), index, text)) {
+        Refresh(dialog, r);
+        SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
+      }
+      return TRUE;
+    }
+    case IDC_LOAD: {
+      std::string folder;
+      const std::string path =
+          AskPresetFile(dialog, false, "(*.frf)|*.frf|(*.dhf)|*.dhf|(*.*)|*.*||", "frf", &folder);
+      if (path.empty()) return TRUE;
+      LoadFftEditorPresetFile(p, &r.st, path);
+      Refresh(dialog, r);
+      SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
+      return TRUE;
+    }
+    case IDC_SAVE: {
+      std::string folder;
+      const std::string path = AskPresetFile(dialog, true, "(*.frf)|*.frf|(*.*)|*.*||", "frf", &folder);
+      if (path.empty()) return TRUE;
+      if (!SaveFftEditorPreset(p, path)) MessageBoxText(("Cannot write " + path + "x").c_str(), MB_OK);
+      FillPresets(dialog);
+      return TRUE;
+    }
+    case IDC_DELETE: {
+      HWND combo = GetDlgItem(dialog, IDC_PRESETS);
+      const LONG index = static_cast<LONG>(SendMessage(combo, CB_GETCURSEL, 0, 0));
+      const std::string text = SelectedPresetText(combo);
+      if (index < 1 || text == " ") return TRUE;
+      if (TwoReqId(21437, 1067, 21368, nullptr) != 1) return TRUE;
+      DeleteFftEditorPresetFiles(EffectPresetFolder(), text);
+      FillPresets(dialog);
+      SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(std::max<LONG>(0, index - 1)), 0);
+      return TRUE;
+    }
+    case IDC_RESET_FILTER:
+      SetFader(dialog, 0);
+      r.loading = true;
+      SetDlgItemText(dialog, IDC_LEVEL_EDIT, "0");
+      r.loading = false;
+      ResetFftEditorFilter(p, &r.st);
+      PaintGraph(dialog, r);
+      return TRUE;
+    case IDC_RESET_METERS:
+      if (HDC dc = GetDC(dialog)) {
+        PaintMeters(dc, r);
+        ReleaseDC(dialog, dc);
+      }
+      return TRUE;
+    case IDC_PLAY:
+      if (ProjektInfo* project = GetActiveProject()) {
+        ActivateProject(project, 0);
+        MySpace(project, 0);
+      }
+      return TRUE;
+    case IDC_BYPASS:
+      p->DspSetEditorParam(14, IsDlgButtonChecked(dialog, IDC_BYPASS) == BST_CHECKED ? 1.0f : 0.0f, 0);
+      return TRUE;
+    case IDC_LEVEL_EDIT:
+      if (code == EN_CHANGE) LevelEdited(dialog, r);
+      return TRUE;
+    case IDC_HELP_BUTTON:
+      if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, IDC_HELP_BUTTON, 0);
+      return TRUE;
+    case IDOK:
+    case IDCANCEL:
+      r.ctx->Controls->EditorHold = 0;
+      EndDialog(dialog, id);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool Init(HWND dialog, EditorRun& r) {
+  TDspParamAccessor* p = r.p;
+  RECT wr{};
+  GetWindowRect(dialog, &wr);
+  if (wr.bottom - wr.top < 270) SetWindowPos(dialog, nullptr, 0, 0, wr.right - wr.left, 270, SWP_NOMOVE | SWP_NOZORDER);
+  DspSyncGraphSettings(p, &r.st);
+  r.st.fftSize = 2048;
+  // Opening switches the filter's bypass off (an effect switched off reads
+  // as bypassed, so it is switched on as well).
+  if (CAudioEffect* e = r.ctx->FftFilterEffect)
+    if (!e->CheckOn(0)) e->SwitchOn(1, 0, 0);
+  p->DspSetEditorParam(14, 0.0f, 0);
+  p->DspSetSpectrumRange("SpektrMin", 10.0f);
+  p->DspSetSpectrumRange("SpektrMax", 9900.0f);
+  r.graph = ChildRect(dialog, IDC_GRAPH_BOX);
+  r.meter = ChildRect(dialog, IDC_METER);
+  if (ProjektInfo* project = GetActiveProject()) r.rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
+  r.st.graphReady = 1;
+  DspPrepareHissDisplay(p, &r.st);
+  SendDlgItemMessage(dialog, IDC_VOLUME, TBM_SETRANGE, TRUE, MAKELPARAM(0, 40));
+  SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
+  FillPresets(dialog);
+  // A curve that holds no data yet starts flat at 0 dB.
+  if (CAudioEffect* e = r.ctx->FftFilterEffect)
+    if (p->DspGetParamBuffer(10, 0) && !e->IsParamBufferSet(10)) ResetFftEditorFilter(p, &r.st);
+  InvalidateRect(dialog, nullptr, TRUE);
+  return true;
+}
+
+INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* r = reinterpret_cast<EditorRun*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      return Init(dialog, *reinterpret_cast<EditorRun*>(lParam)) ? TRUE : FALSE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(dialog, &ps);
+      EndPaint(dialog, &ps);
+      if (r) Refresh(dialog, *r);
+      return TRUE;
+    }
+    case WM_VSCROLL:
+      if (r && !r->loading && reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) {
+        const LONG level = 40 - static_cast<LONG>(SendDlgItemMessage(dialog, IDC_VOLUME, TBM_GETPOS, 0, 0)) - 20;
+        r->p->DspSetFftFilterParamById(7, static_cast<float>(level), 0);
+        r->loading = true;
+        char text[16];
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(level));
+        SetDlgItemText(dialog, IDC_LEVEL_EDIT, text);
+        r->loading = false;
+      }
+      return TRUE;
+    case WM_LBUTTONDOWN: {
+      if (!r) return FALSE;
+      const LONG x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+      if (!InGraph(*r, x, y) || r->ctx->FrameSetup->EditorSwitch != 1) return FALSE;
+      r->mouseDown = true;
+      r->lastX = x;
+      r->lastY = y;
+      DrawSegment(*r, x, y, x, y);
+      SetCapture(dialog);
+      PaintGraph(dialog, *r);
+      return TRUE;
+    }
+    case WM_MOUSEMOVE: {
+      if (!r || !r->mouseDown) return FALSE;
+      const LONG x = std::clamp<LONG>(static_cast<SHORT>(LOWORD(lParam)), r->graph.left, r->graph.right);
+      const LONG y = std::clamp<LONG>(static_cast<SHORT>(HIWORD(lParam)), r->graph.top, r->graph.bottom);
+      DrawSegment(*r, r->lastX, r->lastY, x, y);
+      r->lastX = x;
+      r->lastY = y;
+      PaintGraph(dialog, *r);
+      return TRUE;
+    }
+    case WM_LBUTTONUP:
+      if (!r || !r->mouseDown) return FALSE;
+      r->mouseDown = false;
+      ReleaseCapture();
+      PaintGraph(dialog, *r);
+      return TRUE;
+    case WM_COMMAND:
+      return r ? Command(dialog, *r, LOWORD(wParam), HIWORD(wParam)) : FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+int RunFftFilterEditor(TDspEngineContext* ctx) {
+  if (!ctx || !ctx->Params) return -1;
+  RegisterTemplate();
+  EditorRun run;
+  run.ctx = ctx;
+  run.p = ctx->Params;
+  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_FFT_EDITOR), nullptr, EditorProc,
+                                   reinterpret_cast<LPARAM>(&run));
+  if (r == IDOK) return 1;
+  if (r == IDCANCEL) return 2;
+  return -1;
+}

@@ -1,0 +1,252 @@
+// The real-time FFT filter editor's rules on a live compound effect: the
+// level folded into the curve, the level edit, the preset list, ".frf"
+// presets with their ".frfx" curves and ".dhf" filter files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+#include <unistd.h>
+
+#include "host/kernel/Files.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspContext.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/dehiss/FftFilterEditor.h"
+
+namespace {
+
+class FftFilterEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    compound_ = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+    ASSERT_TRUE(compound_);
+    ASSERT_EQ(compound_->EnsureEngine(), 1);
+    ctx_ = compound_->GetEngine()->Context;
+    p_ = ctx_->Params;
+    filter_ = compound_->FindMember(202);
+    ASSERT_TRUE(filter_);
+    filter_->SwitchOn(1, 0, 0);
+    ctx_->Controls->FftEditorActive = 1;
+    const char* t = std::getenv("TMPDIR");
+    folder_ = std::string(t && *t ? t : "/tmp") + "/h85d-frf-" + std::to_string(::getpid());
+    CreateDirectory(folder_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    ctx_->Controls->FftEditorActive = 0;
+    compound_->CloseEffect();
+    std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+  float* Curve() {
+    LONG n = 0;
+    float* c = p_->DspGetParamBuffer(10, 0, &n);
+    EXPECT_GE(n, 1024);
+    return c;
+  }
+  void Write(const std::string& name, const std::string& body) {
+    std::ofstream f(folder_ + "/" + name, std::ios::trunc);
+    f << body;
+  }
+  void WriteCurve(const std::string& name, float value) {
+    std::vector<float> v(1024, value);
+    FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(v.data(), 4, v.size(), f);
+    std::fclose(f);
+  }
+
+  CCompoundDenoisDehiss* compound_ = nullptr;
+  TDspEngineContext* ctx_ = nullptr;
+  TDspParamAccessor* p_ = nullptr;
+  CAudioEffect* filter_ = nullptr;
+  FftEditorState st_;
+  std::string folder_;
+};
+
+TEST_F(FftFilterEditor, LevelFoldsIntoTheCurve) {
+  struct Row {
+    float level, factor, stored;
+  };
+  const Row rows[] = {
+      {0, 1.0f, 0},
+      {-6, std::pow(10.0f, -0.35f), -6},  // one dB more than the value
+      {6, std::pow(10.0f, 0.3f), 6},
+      {20, 10.0f, 20},
+      {-40, std::pow(10.0f, -2.05f), -40},
+  };
+  for (const Row& r : rows) {
+    for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+    p_->DspSetFftFilterParamById(9, 1.0f, 0);
+    p_->DspSetFftFilterParamById(7, r.level, 0);
+    DspApplyLevelFigure(p_, &st_);
+    EXPECT_NEAR(Curve()[0], r.factor, 1e-5f * r.factor) << r.level;
+    EXPECT_NEAR(Curve()[1023], r.factor, 1e-5f * r.factor) << r.level;
+    EXPECT_NEAR(p_->DspGetFftFilterParamById(9), r.factor, 1e-5f) << r.level;
+    EXPECT_EQ(p_->DspGetFftFilterParamById(7), r.stored) << r.level;
+  }
+}
+
+TEST_F(FftFilterEditor, LevelBackToZeroReturnsOnes) {
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  p_->DspSetFftFilterParamById(9, 1.0f, 0);
+  p_->DspSetFftFilterParamById(7, 6.0f, 0);
+  DspApplyLevelFigure(p_, &st_);
+  ASSERT_NEAR(Curve()[100], 1.99526f, 1e-4f);
+  p_->DspSetFftFilterParamById(7, 0.0f, 0);
+  DspApplyLevelFigure(p_, &st_);
+  for (int i = 0; i < 1024; ++i) ASSERT_NEAR(Curve()[i], 1.0f, 1e-6f) << i;
+}
+
+TEST_F(FftFilterEditor, LevelEditTakesTheWholeNumberWithinItsRange) {
+  struct Row {
+    const char* text;
+    float level;
+  };
+  const Row rows[] = {{"3.7", 3}, {"-3.7", -3}, {"30", 20}, {"-50", -40}, {"abc", 0}, {"", 0}, {"12345678901", 20}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(FftEditorLevelFromText(p_, r.text), r.level) << r.text;
+    EXPECT_EQ(p_->DspGetFftFilterParamById(7), r.level) << r.text;
+  }
+}
+
+TEST_F(FftFilterEditor, PresetListEntries) {
+  Write("Bright.frf", "[FFT-Filter-Parameter]\n");
+  Write("bright.FRF", "[FFT-Filter-Parameter]\n");
+  Write("Tape.dhf", "[Dehisser]\n");
+  Write("Other.txt", "");
+  const std::vector<std::string> e = FftEditorPresetEntries(folder_);
+  ASSERT_GE(e.size(), 3u);
+  EXPECT_EQ(e[0], "Parameters from Mixer");
+  int bright = 0, tape = 0;
+  for (const std::string& s : e) {
+    bright += strcasecmp(s.c_str(), "Bright") == 0;
+    tape += s == "Tape.dhf";
+    EXPECT_EQ(s.find("Other"), std::string::npos);
+  }
+  EXPECT_EQ(bright, 1);
+  EXPECT_EQ(tape, 1);
+}
+
+TEST_F(FftFilterEditor, SavedPresetComesBackWithItsCurve) {
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 0.001f * static_cast<float>(i) + 0.5f;
+  p_->DspSetFftFilterParamById(7, -3.0f, 0);
+  p_->DspSetFftFilterParamById(9, 0.5f, 0);
+  p_->DspSetFftFilterParamById(14, 1.0f, 0);
+  p_->DspSetFftFilterParamById(20, 2.0f, 0);
+  p_->DspSetFftFilterParamById(22, 1.0f, 0);
+  p_->DspSetFftFilterParamById(23, 1.0f, 0);
+  p_->DspSetFftFilterParamById(17, 300.0f, 0);
+  const std::vector<float> saved(Curve(), Curve() + 1024);
+  ASSERT_TRUE(SaveFftEditorPreset(p_, folder_ + "/Mine"));
+  FILE* f = std::fopen((folder_ + "/Mine.frfx").c_str(), "rb");
+  ASSERT_TRUE(f);
+  std::fseek(f, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(f), 4096);
+  std::fclose(f);
+  // Everything changed, then the list entry loads it back.
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  for (LONG id : {7, 14, 20, 22, 23, 17}) p_->DspSetFftFilterParamById(id, id == 14 ? 0.0f : 1.0f, 0);
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder_, 1, "Mine"));
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(Curve()[i], saved[i]) << i;
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), -3.0f);
+  EXPECT_NEAR(p_->DspGetFftFilterParamById(9), 0.5f, 1e-6f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(14), 1.0f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(20), 2.0f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(22), 1.0f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(23), 1.0f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(17), 300.0f);
+  EXPECT_EQ(st_.Drawmode, 2);
+  // Saving twice gives the same bytes.
+  ASSERT_TRUE(SaveFftEditorPreset(p_, folder_ + "/Again.frf"));
+  ASSERT_TRUE(SaveFftEditorPreset(p_, folder_ + "/Again2.frf"));
+  std::ifstream a(folder_ + "/Again.frf"), b(folder_ + "/Again2.frf");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(a)), {}), std::string((std::istreambuf_iterator<char>(b)), {}));
+}
+
+TEST_F(FftFilterEditor, EntriesThatLoadNothing) {
+  Write("NoCurve.frf", "[FFT-Filter-Parameter]\nLevelFigure=5.0\n");
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  p_->DspSetFftFilterParamById(7, 2.0f, 0);
+  struct Row {
+    LONG index;
+    const char* text;
+  };
+  const Row rows[] = {{0, "NoCurve"}, {1, " "}, {1, "parameters from mixer"}, {1, "NoCurve"}, {1, "Gone"}};
+  for (const Row& r : rows) EXPECT_FALSE(LoadFftEditorPresetEntry(p_, &st_, folder_, r.index, r.text)) << r.text;
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), 2.0f);
+  // Chosen in the file dialog, the same file without its curve: keys applied, curve kept.
+  LoadFftEditorPresetFile(p_, &st_, folder_ + "/NoCurve.frf");
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), 5.0f);
+  EXPECT_EQ(Curve()[10], 1.0f);
+}
+
+TEST_F(FftFilterEditor, DehisserFilterFilesReadTheirOwnSection) {
+  Write("Tape.dhf",
+        "[Dehisser]\nLevelFigure=-4.0\nVol2old=0.25\nBypFilter=1\nRange=2\n"
+        "[FFT-Filter-Parameter]\nDrawmode=2\n");
+  p_->DspSetFftFilterParamById(20, 2.0f, 0);
+  p_->DspSetFftFilterParamById(22, 1.0f, 0);
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 0.7f;
+  // The curve file is optional for a ".dhf".
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder_, 2, "Tape.dhf"));
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), -4.0f);
+  EXPECT_NEAR(p_->DspGetFftFilterParamById(9), 0.25f, 1e-6f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(14), 1.0f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(19), 69.0f);  // range 2
+  EXPECT_EQ(p_->DspGetFftFilterParamById(16), 1.0f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(20), 1.0f);  // display settings: defaults
+  EXPECT_EQ(p_->DspGetFftFilterParamById(22), 2.0f);
+  EXPECT_EQ(Curve()[5], 0.7f);
+  WriteCurve("Tape.dhfx", 0.125f);
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder_, 2, "Tape.dhf"));
+  EXPECT_EQ(Curve()[5], 0.125f);
+  // Deleting the entry's ".frf" pair leaves the ".dhf" file.
+  DeleteFftEditorPresetFiles(folder_, "Tape.dhf");
+  EXPECT_NE(GetFileAttributes((folder_ + "/Tape.dhf").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FftFilterEditor, ResetFilterFlattensOnlyWithAGraph) {
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 0.3f;
+  p_->DspSetFftFilterParamById(7, 5.0f, 0);
+  p_->DspSetFftFilterParamById(9, 1.0f, 0);
+  st_.graphReady = 0;
+  ResetFftEditorFilter(p_, &st_);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), 0.0f);
+  EXPECT_EQ(Curve()[3], 0.3f);
+  st_.graphReady = 1;
+  ResetFftEditorFilter(p_, &st_);
+  EXPECT_EQ(Curve()[3], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FftFilterEditor, DisplayOfTheAnalysisThroughTheCurve) {
+  float* analysis = p_->DspGetFloatBuffer("Analysebuffer");
+  ASSERT_TRUE(analysis) << "the denoiser has no analysis curve";
+  for (int i = 0; i < 1024; ++i) analysis[i] = i % 2 ? 50.0f : -1.0f;
+  p_->DspSetSpectrumRange("SpektrMin", 10.0f);
+  st_.fftSize = 2048;
+  EXPECT_EQ(DspPrepareHissDisplay(p_, &st_), 1024);
+  for (int i : {0, 1, 1022, 1023}) {
+    EXPECT_EQ(st_.displaySpectrum[i], i % 2 ? 50.0f : 0.0001f) << i;  // t = 0 in this editor
+    EXPECT_EQ(st_.thresholdLine[i], 10.0f) << i;
+  }
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  p_->DspSetFftFilterParamById(9, 1.0f, 0);
+  p_->DspSetFftFilterParamById(7, 6.0f, 0);
+  DspApplyLevelFigure(p_, &st_);
+  const float g = std::pow(10.0f, 0.3f);
+  for (int i : {0, 1, 1022, 1023}) EXPECT_NEAR(st_.displaySpectrum[i], g * analysis[i], 1e-4f) << i;
+}
+
+}  // namespace

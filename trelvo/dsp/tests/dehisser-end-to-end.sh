@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The dehisser on a marked range under a virtual X display, bare or with
+# openbox (second argument "openbox"): hiss.wav (a 1 kHz tone with faint
+# white hiss) is opened, a range is marked with the mouse, "Dehisser..." is
+# picked from the bar's "Effects" menu, the absorption and reduction faders
+# go to the top of their travel, "Play / Stop" previews while playing (the
+# file audio device writes what played) and stops, OK applies it with an
+# undo step and File "Save Project" writes the WAV. numpy on the saved
+# file: inside the range the hiss floor away from the tone drops, the tone
+# stays; outside the range nothing changed; Undo gives the original back.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or openbox) is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+watch_drawing
+
+sox -R -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 3 whitenoise vol 0.0002 || exit 1
+sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 3 sine 1000 vol 0.5 || exit 1
+sox -m -v 1 "$work/tone.wav" -v 1 "$work/noise.wav" "$work/hiss.wav" || exit 1
+cp "$work/hiss.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
+bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
+
+"$program" "$work/hiss.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "hiss.HDP")
+[[ -n "$window" ]] || fail "no window shows hiss.wav"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window"
+window_origin "$frame" || fail "the main window has no place on the screen"
+menu_key() { bar_menu "$frame" "$@"; }
+saved_after() { written_after "$work/hiss.wav" "$@"; }
+open_dialog() {
+  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
+  # Its tenth item, "Dehisser...".
+  for _ in $(seq 1 10); do xkey "$frame" Down; done
+  shot "menu$1"
+  xkey "$frame" Return
+  dialog=$(find_window "^Dehisser")
+  [[ -n "$dialog" ]] || fail "the dehisser dialog does not open"
+  settle "$dialog"
+}
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+y=$((Y + 167))
+xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+shot range
+
+open_dialog 1
+shot dialog
+# Both faders to the top: absorption 100, reduction 30 dB.
+click_control "$dialog" 984 || fail "the dialog has no absorption fader"
+xkey "$dialog" Home
+wait_until 5 shows "$dialog" Edit '100' || fail "the absorption fader did not go to 100"
+click_control "$dialog" 985 || fail "the dialog has no reduction fader"
+xkey "$dialog" Home
+wait_until 5 shows "$dialog" Edit '30' || fail "the reduction fader did not go to 30"
+shot faders
+click_control "$dialog" 195 || fail "the dialog has no Play / Stop button"
+wait_until 30 bigger "$work/out.wav.partial" 176400 || fail "the preview does not play"
+shot preview
+click_control "$dialog" 195 || fail "Play / Stop cannot be clicked again"
+wait_played "$work/out.wav" || fail "the preview played nothing"
+cp "$work/out.wav" "$work/preview.wav"
+click_control "$dialog" 1 || fail "the dialog has no OK button"
+wait_gone "$dialog" 60 || fail "the dialog stays after OK"
+settle "$window"
+shot applied
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the dehisser"
+cp "$work/hiss.wav" "$work/processed.wav"
+menu_key 46 u
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/hiss.wav" "$work/undone.wav"
+open_dialog 2
+shot reopened
+xkey "$dialog" Escape
+wait_gone "$dialog" || fail "Escape does not close the dialog"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
+import sys
+import numpy as np
+import soundfile as sf
+ref, rate = sf.read(sys.argv[1], dtype="float64")
+out, _ = sf.read(sys.argv[2], dtype="float64")
+undone, _ = sf.read(sys.argv[3], dtype="float64")
+preview, _ = sf.read(sys.argv[4], dtype="float64")
+if out.shape != ref.shape:
+    sys.exit("FAIL: the processed WAV has %s frames, the original %s" % (out.shape, ref.shape))
+changed = np.nonzero(out != ref)[0]
+if len(changed) < 8192:
+    sys.exit("FAIL: the dehisser changed %d frames only" % len(changed))
+a, b = changed[0], changed[-1] + 1
+n = 4096
+
+def levels(x, lo, hi, average=np.mean):
+    """The hiss floor (dB, bins more than 300 Hz from the tone) and the tone."""
+    floor, tone = [], []
+    w = np.hanning(n)
+    f = np.fft.rfftfreq(n, 1.0 / rate)
+    for s in range(lo, hi - n, n // 2):
+        p = np.abs(np.fft.rfft(x[s:s + n] * w)) ** 2
+        floor.append(p[(np.abs(f - 1000) > 300) & (f > 100)].mean())
+        tone.append(p[np.abs(f - 1000) < 30].sum())
+    return 10 * np.log10(average(floor)), 10 * np.log10(average(tone))
+
+inner = (a + 8192, b - 8192)
+f0, t0 = levels(ref, *inner)
+f1, t1 = levels(out, *inner)
+print("range %d..%d: hiss floor %.1f -> %.1f dB, tone %.1f -> %.1f dB" % (a, b, f0, f1, t0, t1))
+if f0 - f1 < 6.0:
+    sys.exit("FAIL: the hiss floor dropped by %.1f dB only" % (f0 - f1))
+if abs(t1 - t0) > 0.5:
+    sys.exit("FAIL: the tone changed by %.1f dB" % (t1 - t0))
+if not np.array_equal(out[:a], ref[:a]) or not np.array_equal(out[b:], ref[b:]):
+    sys.exit("FAIL: samples outside the range changed")
+if not np.array_equal(undone, ref):
+    sys.exit("FAIL: after the undo the saved WAV is not the original")
+mono = preview if preview.ndim == 1 else preview[:, 0]
+if len(mono) < 4 * n:
+    sys.exit("FAIL: the preview played %d frames only" % len(mono))
+# The median over frames: the preview's start and its loop joins are steps.
+pf, pt = levels(mono, 0, len(mono), np.median)
+m0, _ = levels(ref, *inner, np.median)
+print("preview: %d frames, hiss floor %.1f dB (original %.1f dB), tone %.1f dB" % (len(mono), pf, m0, pt))
+if m0 - pf < 6.0:
+    sys.exit("FAIL: the preview's hiss floor is only %.1f dB below the original's" % (m0 - pf))
+PY
