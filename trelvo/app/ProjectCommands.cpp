@@ -17,6 +17,8 @@
 #include "trelvo/dsp/DistortionDialog.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
+#include "trelvo/dsp/classicnr/ClassicNrDialog.h"
+#include "trelvo/dsp/declip/DeclipDialog.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/noise/NoiseReductionDialog.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
@@ -1333,8 +1335,8 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) {
-  return effect == 1 || effect == 8 || effect == 9 || effect == 17 || effect == 30 || effect == 32 ||
-         effect == 34 || effect == 69 || effect == 200;
+  return effect == 1 || effect == 5 || effect == 8 || effect == 9 || effect == 10 || effect == 17 || effect == 30 ||
+         effect == 32 || effect == 34 || effect == 69 || effect == 200;
 }
 // A wave file edited as objects: the objects over the VIP's range (all of
 // it when none is marked, which then becomes the range) are split at its
@@ -1365,8 +1367,11 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // The resampling, the FFT filter, the room simulator and the distortion work on wave projects only.
-  if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 69) && !IsWave(p)) return;
+  // The restoration tools, the resampling, the FFT filter, the room simulator and the distortion work on
+  // wave projects only.
+  if ((effect == 5 || effect == 10 || effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 69) &&
+      !IsWave(p))
+    return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
@@ -1390,8 +1395,10 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_Settings.NormFaktor); break;
+    case 5: RunClassicNoiseReductionEffect(p); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;
+    case 10: RunDeclipEffect(p); break;
     case 17: RunResampleEffect(p); break;
     case 30: RunRoomSimulatorEffect(p); break;
     case 32: RunFftFilterEffect(p); break;
