@@ -89,12 +89,31 @@ class WriteSink : public ClipRunSink {
   LONGLONG base_;
 };
 
+// The detector's memory from the three samples before the range (zeros
+// before the channel start), so that a run at the range start is rebuilt
+// from the signal before it rather than from silence.
+void PrimeFromBefore(const Side& s, LONGLONG start, ClipDetector* d) {
+  float before[3] = {0.0f, 0.0f, 0.0f};
+  const LONGLONG from = std::max<LONGLONG>(start - 3, 0);
+  if (from < start) {
+    VPointer* p = CreatePointer(s.si, from * s.interleave + s.side, 0, __FILE__, __LINE__, 0);
+    if (!p) return;
+    for (LONGLONG i = from; i < start; ++i) {
+      before[3 - (start - i)] = ReadSample(p);
+      if (s.interleave == 2) SkipSample(p);
+    }
+    FreeVPointer(p, __FILE__, __LINE__);
+  }
+  d->Prime(before[0], before[1], before[2]);
+}
+
 // Reads every sample of the side's range through the detector; false when
 // the pointer could not be made.
 bool Scan(const Side& s, LONGLONG start, LONGLONG frames, float threshold, ClipRunSink* sink) {
   VPointer* p = CreatePointer(s.si, start * s.interleave + s.side, 0, __FILE__, __LINE__, 0);
   if (!p) return false;
   ClipDetector detector(threshold, sink);
+  PrimeFromBefore(s, start, &detector);
   for (LONGLONG i = 0; i < frames; ++i) {
     if (i % kProgressStep == 0) {
       SetProgress(i, 1);
@@ -168,6 +187,13 @@ bool IsClipTailSteady(float x, float before) {
 
 ClipDetector::ClipDetector(float threshold, ClipRunSink* sink) : T_(threshold), sink_(sink) {}
 
+void ClipDetector::Prime(float s2, float s1, float s0) {
+  s2_ = s2;
+  s1_ = s1;
+  s0_ = s0;
+  if (s0 > T_ || s0 < -T_) state_ = kCutRun;
+}
+
 void ClipDetector::Feed(float x) {
   const bool beyond = x > T_ || x < -T_;
   const LONG minRun = ValidMinClipRun(g_Declip.minClipRun);
@@ -188,6 +214,14 @@ void ClipDetector::Feed(float x) {
       if (beyond) {
         if (++runLength_ >= minRun) state_ = kClipped;
       } else {
+        state_ = kNormal;
+      }
+      break;
+    case kCutRun:
+      if (!beyond) {
+        s2_ = s1_;
+        s1_ = s0_;
+        s0_ = x;
         state_ = kNormal;
       }
       break;
@@ -231,6 +265,7 @@ LONG RepairClippedRuns(SampleInfo* si, LONG interleave, LONG side, LONGLONG star
   // The detector counts from the range start: that is the sink's base.
   WriteSink sink(p, s, start * interleave + side);
   ClipDetector detector(T, &sink);
+  PrimeFromBefore(s, start, &detector);
   for (LONGLONG i = 0; i < frames; ++i) {
     if (i % kProgressStep == 0) {
       SetProgress(i, 1);

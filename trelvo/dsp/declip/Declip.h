@@ -60,10 +60,14 @@ class ClipDetector {
  public:
   ClipDetector(float threshold, ClipRunSink* sink);
   void Feed(float x);
+  // The three samples before the first one fed (latest last). When the
+  // latest lies beyond the level, a run cut by the range start is passed
+  // over up to its end.
+  void Prime(float s2, float s1, float s0);
   LONGLONG index() const { return index_; }
 
  private:
-  enum State { kNormal, kInRun, kClipped };
+  enum State { kNormal, kInRun, kClipped, kCutRun };
   float T_;
   ClipRunSink* sink_;
   State state_ = kNormal;

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/GdiObjects.h"
 #include "host/kernel/Modules.h"
+#include "host/user/Messages.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Paint.h"
@@ -141,6 +146,26 @@ INT_PTR CALLBACK DeclipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
   }
 }
 
+// Pane 2 is sized for its indicator: it grows to show the count whole.
+void FitStatusPane(const char* text) {
+  CMainFrame* frame = g_MainFrame;
+  if (!frame || !frame->m_wndStatusBar.m_hWnd) return;
+  HWND bar = frame->m_wndStatusBar.m_hWnd;
+  HDC dc = GetDC(bar);
+  if (!dc) return;
+  HGDIOBJ old = nullptr;
+  if (HFONT font = reinterpret_cast<HFONT>(SendMessage(bar, WM_GETFONT, 0, 0))) old = SelectObject(dc, font);
+  SIZE size{};
+  const BOOL measured = GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(bar, dc);
+  if (!measured) return;
+  UINT id = 0, style = 0;
+  int width = 0;
+  frame->m_wndStatusBar.GetPaneInfo(2, id, style, width);
+  if (size.cx + 8 > width) frame->m_wndStatusBar.SetPaneInfo(2, id, style, size.cx + 8);
+}
+
 }  // namespace
 
 void FormatClipLevel(char* text, size_t size, double db) { std::snprintf(text, size, "%g", db); }
@@ -197,6 +222,7 @@ int RunDeclipEffect(ProjektInfo* project) {
   RedrawVipsUsingProject(project, 0);
   char text[48];
   FormatClippingStatus(text, sizeof text, g_DeclipRun.clippingCount);
+  FitStatusPane(text);
   SetStatusPaneText(text, 2, 0);
   return 1;
 }

@@ -301,6 +301,36 @@ TEST_F(DeclipTest, OnlyTheRangeChanges) {
   EXPECT_GT(changed, 900);
 }
 
+TEST_F(DeclipTest, RangeStartingInsideARunPassesItOver) {
+  const int n = 3000;
+  std::vector<float> x(n);
+  for (int i = 0; i < n; ++i)
+    x[i] = std::round(std::clamp(1.5f * 32767.0f * std::sin(2 * kPi * static_cast<float>(i) / 200.0f + 0.1f),
+                                 -32767.0f, 32767.0f));
+  ProjektInfo* whole = Wave(x, false);
+  ApplyDeclip(whole, 0, n);
+  const float full = g_DeclipRun.declipGain;
+  // Start in the middle of a clipped run, and just before one.
+  int inside = 0, before = 0;
+  for (int i = 1000; i < n && !inside; ++i)
+    if (x[i] == 32767.0f && x[i - 1] == 32767.0f && x[i + 1] == 32767.0f) inside = i;
+  for (int i = 1000; i < n && !before; ++i)
+    if (x[i] > 32391.0f && x[i - 1] < 32391.0f) before = i - 1;
+  ASSERT_GT(inside, 0);
+  ASSERT_GT(before, 0);
+  for (int start : {inside, before}) {
+    ProjektInfo* p = Wave(x, false);
+    ApplyDeclip(p, start, 1000);
+    EXPECT_NEAR(g_DeclipRun.declipGain, full, 0.01f) << start;
+  }
+  // The cut run stays as it was (lowered by the gain only).
+  ProjektInfo* p = Wave(x, false);
+  ApplyDeclip(p, inside, 1000);
+  const float g = g_DeclipRun.declipGain;
+  const std::vector<float> out = Values(p);
+  EXPECT_NEAR(out[static_cast<size_t>(inside)], 32767.0f * g, 1.01f);
+}
+
 TEST_F(DeclipTest, EscapeStopsThePasses) {
   std::vector<float> x(2000, 32767.0f);
   ProjektInfo* p = Wave(x, false);
