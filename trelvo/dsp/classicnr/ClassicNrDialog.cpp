@@ -50,13 +50,13 @@ void RegisterTemplate() {
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, label = SS_LEFT | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE, check = BS_AUTOCHECKBOX | WS_TABSTOP;
     host::DialogResource r = host::MakeDialogResource(
-        IDD_CLASSIC_NR, "Noise Reduction", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 206);
+        IDD_CLASSIC_NR, "Noise Reduction", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 318, 206);
     auto add = [&r](const char* cls, const char* text, int id, SHORT x, SHORT y, SHORT w, SHORT h, DWORD style) {
       r.items.push_back({cls, text, id, x, y, w, h, style});
     };
     add("STATIC", "Noise Sample:", -1, 8, 10, 50, 9, label);
     add("COMBOBOX", "", IDC_CNR_NOISE, 60, 8, 170, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE);
-    add("BUTTON", "Play", IDC_CNR_PLAY, 236, 7, 56, 14, push);
+    add("BUTTON", "Play", IDC_CNR_PLAY, 236, 7, 74, 14, push);
     add("STATIC", "Resolution:", -1, 8, 30, 50, 9, label);
     add("BUTTON", "Low", IDC_CNR_RES_LOW, 60, 29, 40, 10, radio | WS_GROUP);
     add("BUTTON", "Medium", IDC_CNR_RES_MEDIUM, 104, 29, 44, 10, radio);
@@ -76,18 +76,18 @@ void RegisterTemplate() {
     add("BUTTON", "Low", IDC_CNR_ABS_LOW, 14, 114, 40, 10, radio | WS_GROUP);
     add("BUTTON", "Medium", IDC_CNR_ABS_MEDIUM, 60, 114, 44, 10, radio);
     add("BUTTON", "Hard", IDC_CNR_ABS_HARD, 110, 114, 40, 10, radio);
-    add("BUTTON", "Presets", -1, 198, 28, 96, 106, BS_GROUPBOX | WS_VISIBLE);
-    add("BUTTON", "Fast Performance", IDC_CNR_FAST, 204, 42, 86, 10, radio | WS_GROUP);
-    add("BUTTON", "Noise Tones", IDC_CNR_TONES, 204, 62, 86, 10, radio);
-    add("BUTTON", "Low Bandwidth Noise", IDC_CNR_LOW_BAND, 204, 82, 86, 10, radio);
-    add("BUTTON", "Medium Bandwidth Noise", IDC_CNR_MEDIUM_BAND, 204, 102, 86, 10, radio);
+    add("BUTTON", "Presets", -1, 198, 28, 114, 106, BS_GROUPBOX | WS_VISIBLE);
+    add("BUTTON", "Fast Performance", IDC_CNR_FAST, 204, 42, 104, 10, radio | WS_GROUP);
+    add("BUTTON", "Noise Tones", IDC_CNR_TONES, 204, 62, 104, 10, radio);
+    add("BUTTON", "Low Bandwidth Noise", IDC_CNR_LOW_BAND, 204, 82, 104, 10, radio);
+    add("BUTTON", "Medium Bandwidth Noise", IDC_CNR_MEDIUM_BAND, 204, 102, 104, 10, radio);
     add("BUTTON", "Create Copy", IDC_CNR_COPY, 8, 144, 60, 10, check | WS_VISIBLE | WS_GROUP);
     add("BUTTON", "&Load Setup...", IDC_CNR_LOAD, 80, 141, 66, 14, push);
     add("BUTTON", "&Save Setup...", IDC_CNR_SAVE, 152, 141, 66, 14, push);
     add("BUTTON", "Preview", IDC_CNR_PREVIEW, 8, 184, 52, 14, push | WS_DISABLED);
     add("BUTTON", "&Help", IDHELP, 66, 184, 52, 14, push | WS_DISABLED);
-    add("BUTTON", "OK", IDOK, 182, 184, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE);
-    add("BUTTON", "Cancel", IDCANCEL, 240, 184, 52, 14, push);
+    add("BUTTON", "OK", IDOK, 200, 184, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE);
+    add("BUTTON", "Cancel", IDCANCEL, 258, 184, 52, 14, push);
     host::RegisterDialog(nullptr, r);
   });
 }
