@@ -171,6 +171,16 @@ TEST_F(DeclipTest, RunLimitsDecideWhatIsRebuilt) {
     g_DeclipRun = DeclipRunState{};
     EXPECT_EQ(Detect(run(length), T).runs.size(), length == 999 ? 1u : 0u) << length;
   }
+  // A second run right after the first closes the same way: the history
+  // starts afresh after every rebuilt run.
+  g_DeclipRun = DeclipRunState{};
+  std::vector<float> twice = run(4);
+  const std::vector<float> again = run(4);
+  twice.insert(twice.end(), again.begin(), again.end());
+  const Runs both = Detect(twice, T);
+  ASSERT_EQ(both.runs.size(), 2u);
+  EXPECT_EQ(both.runs[1].start, 3 + 10);
+  EXPECT_EQ(both.runs[1].n, 5);
   // A tail that never steadies (still rising below the level) is left alone.
   g_DeclipRun = DeclipRunState{};
   EXPECT_TRUE(Detect({100, 200, 300, 1100, 1100, 1100, 900, 950, 990}, T).runs.empty());
@@ -329,6 +339,63 @@ TEST_F(DeclipTest, RangeStartingInsideARunPassesItOver) {
   const float g = g_DeclipRun.declipGain;
   const std::vector<float> out = Values(p);
   EXPECT_NEAR(out[static_cast<size_t>(inside)], 32767.0f * g, 1.01f);
+}
+
+// What the repair pass must write: the detector's runs over each side's
+// values, stored through the clipping 16-bit write.
+std::vector<float> Model(const std::vector<float>& x, int sides, int start, int length) {
+  std::vector<float> out = x;
+  for (int c = 0; c < sides; ++c) {
+    std::vector<float> side;
+    for (int i = start; i < start + length; ++i) side.push_back(x[static_cast<size_t>(i * sides + c)]);
+    g_DeclipRun.history[0] = g_DeclipRun.history[1] = 0.0f;
+    Runs r;
+    ClipDetector detector(DeclipThreshold(g_Declip.clipLevelDb, 32767.0f), &r);
+    const int from = std::max(start - 3, 0);
+    float before[3] = {0, 0, 0};
+    for (int i = from; i < start; ++i) before[3 - (start - i)] = x[static_cast<size_t>(i * sides + c)];
+    detector.Prime(before[0], before[1], before[2]);
+    for (float v : side) detector.Feed(v);
+    for (const auto& run : r.runs)
+      for (LONG k = 0; k < run.n; ++k)
+        out[static_cast<size_t>((start + run.start + k) * sides + c)] =
+            std::trunc(std::clamp(run.values[static_cast<size_t>(k)], -32768.0f, 32767.0f));
+  }
+  return out;
+}
+
+TEST_F(DeclipTest, RepairWritesEveryRunWhereTheDetectorFoundIt) {
+  g_Declip.declipFlags = 0;
+  g_Declip.clipLevelDb = 20.0 * std::log10(15990.0 / 32767.0);
+  const int n = 4000;
+  for (int sides : {1, 2}) {
+    std::vector<float> x(static_cast<size_t>(n * sides));
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < sides; ++c)
+        x[static_cast<size_t>(i * sides + c)] = std::round(std::clamp(
+            (20000.0f + 4000.0f * c) * std::sin(2 * kPi * static_cast<float>(i) / (97.0f + 13.0f * c)), -16000.0f,
+            16000.0f));
+    // The whole file, and a range that starts just before a run.
+    int before = 0;
+    for (int i = 1500; i < n && !before; ++i)
+      if (x[static_cast<size_t>(i * sides)] >= 16000.0f && x[static_cast<size_t>((i - 1) * sides)] < 15990.0f)
+        before = i - 2;
+    ASSERT_GT(before, 0);
+    for (int start : {0, before}) {
+      const int length = start ? 1500 : n;
+      ProjektInfo* p = Wave(x, sides == 2);
+      const LONG count = ApplyDeclip(p, start, length);
+      const std::vector<float> out = Values(p);
+      g_DeclipRun.declipGain = 1.0f;
+      const std::vector<float> want = Model(x, sides, start, length);
+      EXPECT_GT(count, 10);
+      ASSERT_EQ(out.size(), want.size());
+      int off = 0;
+      for (size_t i = 0; i < out.size(); ++i) off += out[i] != want[i];
+      EXPECT_EQ(off, 0) << sides << " sides from " << start;
+      EXPECT_NE(out, x);
+    }
+  }
 }
 
 TEST_F(DeclipTest, EscapeStopsThePasses) {
