@@ -181,6 +181,17 @@ TEST_F(DeclipTest, RunLimitsDecideWhatIsRebuilt) {
   ASSERT_EQ(both.runs.size(), 2u);
   EXPECT_EQ(both.runs[1].start, 3 + 10);
   EXPECT_EQ(both.runs[1].n, 5);
+  // After silence (s0 = 0) the first sample below the level closes the run;
+  // with K = 2 a one-sample run puts two points of the curve at -1, so it
+  // is left alone instead of being filled with a curve that does not exist.
+  g_Declip.minClipRun = 1;
+  g_Declip.steadyCount = 2;
+  g_DeclipRun = DeclipRunState{};
+  EXPECT_TRUE(Detect({0, 0, 0, 1100, 500, 400}, T).runs.empty());
+  g_Declip.steadyCount = 1;
+  g_DeclipRun = DeclipRunState{};
+  EXPECT_EQ(Detect({0, 0, 0, 1100, 500, 400}, T).runs.size(), 1u);
+  g_Declip.minClipRun = 3;
   // A tail that never steadies (still rising below the level) is left alone.
   g_DeclipRun = DeclipRunState{};
   EXPECT_TRUE(Detect({100, 200, 300, 1100, 1100, 1100, 900, 950, 990}, T).runs.empty());
@@ -397,6 +408,8 @@ TEST_F(DeclipTest, RepairWritesEveryRunWhereTheDetectorFoundIt) {
     }
   }
 }
+
+TEST_F(DeclipTest, NoProjectIsNoRun) { EXPECT_EQ(ApplyDeclip(nullptr, 0, 100), -1); }
 
 TEST_F(DeclipTest, EscapeStopsThePasses) {
   std::vector<float> x(2000, 32767.0f);
