@@ -147,7 +147,80 @@ TEST_F(ClassicNoiseReductionTest, PresetFilesRoundTripAndFillMissingKeys) {
   EXPECT_EQ(f.strength, 4);
   EXPECT_EQ(f.absorption, 2);
   EXPECT_EQ(f.fadeInOut, 1);
+  EXPECT_EQ(f.strengthFine, 0);
   EXPECT_EQ(f.preset, 0);
+  // An empty section: "Medium" (8192) and "Normal"; "Test" survives a round trip.
+  const std::string empty = std::string(dir_) + "/empty.eff";
+  std::ofstream(empty) << "[Denoising]\n";
+  ClassicNrState e;
+  e.resolution = 3;
+  e.strengthFine = 5;
+  LoadClassicNrPreset(empty.c_str(), e);
+  EXPECT_EQ(e.resolution, 2);
+  EXPECT_EQ(e.fftSize, 8192);
+  EXPECT_EQ(e.strengthFine, 0);
+  EXPECT_EQ(e.preset, 3);
+  ClassicNrState t;
+  ApplyClassicPresetButton(t, 313);
+  ASSERT_TRUE(SaveClassicNrPreset(empty.c_str(), t));
+  ClassicNrState tb;
+  LoadClassicNrPreset(empty.c_str(), tb);
+  EXPECT_EQ(tb.precision, 0);
+  EXPECT_EQ(tb.preset, 1);
+}
+
+TEST_F(ClassicNoiseReductionTest, FirstOpeningAndRelearnDecision) {
+  ClassicNrState s;
+  s.resolution = 3;
+  s.strength = 9;
+  s.fadeInOut = 0;
+  s.relearn = 0;
+  s.preset = 0;
+  s.factor = 1.0f;
+  ApplyClassicNrDefaults(s);
+  EXPECT_EQ(s.resolution, 2);
+  EXPECT_EQ(s.fftSize, 8192);
+  EXPECT_EQ(s.absorption, 2);
+  EXPECT_EQ(s.precision, 1);
+  EXPECT_EQ(s.strength, 4);
+  EXPECT_FLOAT_EQ(s.factor, 4.0f);
+  EXPECT_EQ(s.fadeInOut, 1);
+  EXPECT_EQ(s.relearn, 1);
+  EXPECT_EQ(s.preset, 3);
+  // Learnt with precision 1, N 8192 and "Noise.WAV".
+  auto learnt = [] {
+    ClassicNrState l;
+    l.profile[0].assign(4097, 1.0f);
+    l.profile[1].assign(4097, 1.0f);
+    l.profilesFreed = false;
+    l.learntPrecision = 1;
+    l.learntFftSize = 8192;
+    l.learntName = "Noise.WAV";
+    l.noiseName = "noise.wav";
+    return l;
+  };
+  struct Row {
+    const char* what;
+    void (*change)(ClassicNrState&);
+    SHORT relearn;
+  } rows[] = {
+      {"same, name in another case", [](ClassicNrState&) {}, 0},
+      {"other precision", [](ClassicNrState& l) { l.precision = 2; }, 1},
+      {"other size", [](ClassicNrState& l) { l.fftSize = 2048; }, 1},
+      {"other noise", [](ClassicNrState& l) { l.noiseName = "hiss.wav"; }, 1},
+      {"profiles freed", [](ClassicNrState& l) { l.profilesFreed = true; }, 1},
+  };
+  for (const Row& r : rows) {
+    ClassicNrState l = learnt();
+    r.change(l);
+    UpdateClassicRelearn(l);
+    EXPECT_EQ(l.relearn, r.relearn) << r.what;
+  }
+  g_ClassicNr = learnt();
+  FreeClassicNrProfiles();
+  EXPECT_TRUE(g_ClassicNr.profilesFreed);
+  EXPECT_TRUE(g_ClassicNr.profile[0].empty());
+  EXPECT_TRUE(g_ClassicNr.profile[1].empty());
 }
 
 TEST_F(ClassicNoiseReductionTest, FingerprintSumsElevenHundredValuesAtItsStep) {
@@ -284,6 +357,58 @@ TEST_F(ClassicNoiseReductionTest, ProfileIsLearntAfreshFromANewNoiseSample) {
   ASSERT_EQ(ApplyClassicNoiseReduction(t, quiet, 0, 20000), 1);
   ASSERT_EQ(relearnt.size(), g_ClassicNr.profile[0].size());
   for (size_t k = 0; k < relearnt.size(); ++k) EXPECT_FLOAT_EQ(relearnt[k], g_ClassicNr.profile[0][k]) << k;
+}
+
+TEST_F(ClassicNoiseReductionTest, ChangedNoiseOrSizeIsLearntAgain) {
+  g_ClassicNr.resolution = 1;
+  g_ClassicNr.fftSize = 2048;
+  g_ClassicNr.noiseName = "n.wav";
+  ProjektInfo* t = Wave("t.wav", std::vector<float>(20000, 0.0f), false);
+  ProjektInfo* n = Wave("n.wav", Noise(20000, 5, 1000.0f), false);
+  ASSERT_EQ(ApplyClassicNoiseReduction(t, n, 0, 20000), 1);
+  // The same sample with other contents: the fingerprint asks for a new profile.
+  SampleInfo* si = FirstEntry<SampleInfo>(&n->pi_Channels);
+  VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+  for (float x : Noise(20000, 6, 10.0f)) WriteSample(w, x);
+  FreeVPointer(w, __FILE__, __LINE__);
+  ASSERT_EQ(ApplyClassicNoiseReduction(t, n, 0, 20000), 1);
+  const std::vector<float> relearnt = g_ClassicNr.profile[0];
+  FreeClassicNrProfiles();
+  ASSERT_EQ(ApplyClassicNoiseReduction(t, n, 0, 20000), 1);
+  ASSERT_EQ(relearnt.size(), g_ClassicNr.profile[0].size());
+  for (size_t k = 0; k < relearnt.size(); ++k) EXPECT_FLOAT_EQ(relearnt[k], g_ClassicNr.profile[0][k]) << k;
+  // A larger FFT size with the profiles still held: they are made again at N/2+1.
+  g_ClassicNr.resolution = 2;
+  g_ClassicNr.fftSize = 8192;
+  ASSERT_EQ(ApplyClassicNoiseReduction(t, n, 0, 20000), 1);
+  EXPECT_EQ(g_ClassicNr.profile[0].size(), 4097u);
+  EXPECT_GT(g_ClassicNr.profile[0][1000], 0.0f);
+}
+
+TEST_F(ClassicNoiseReductionTest, FadeRisesAtTheChannelStart) {
+  g_ClassicNr.resolution = 1;
+  g_ClassicNr.fftSize = 2048;
+  g_ClassicNr.precision = 1;
+  std::vector<float> x(20000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::round(8000.0f * std::sin(0.05f * static_cast<float>(i)));
+  ProjektInfo* n = Wave("n.wav", Noise(20000, 5, 1.0f), false);
+  for (SHORT fade : {1, 0}) {
+    g_ClassicNr.fadeInOut = fade;
+    FreeClassicNrProfiles();
+    ProjektInfo* t = Wave("t.wav", x, false);
+    ASSERT_EQ(ApplyClassicNoiseReduction(t, n, 0, 10000), 1);
+    const std::vector<float> out = Values(t);
+    // Step N/2 = 1024 from the start: the first 512 values rise from 0.
+    double early = 0.0, late = 0.0;
+    for (int i = 0; i < 64; ++i) early += std::fabs(out[static_cast<size_t>(i)]);
+    for (int i = 600; i < 664; ++i) late += std::fabs(out[static_cast<size_t>(i)]);
+    if (fade) {
+      EXPECT_EQ(out[0], 0.0f);
+      EXPECT_LT(early, 0.05 * late);
+    } else {
+      EXPECT_GT(early, 0.3 * late);
+    }
+  }
 }
 
 TEST_F(ClassicNoiseReductionTest, MonoNoiseServesBothSidesOfAStereoTarget) {
