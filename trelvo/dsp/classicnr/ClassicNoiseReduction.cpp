@@ -461,15 +461,17 @@ double NoiseSampleFingerprint(SampleInfo* si, LONG interleave, LONG side, LONGLO
 void SubtractNoiseSpectrum(float* block, int n, const float* profile, float factor) {
   if (!block || !profile || !IsFftSize(n)) return;
   RealFft(block, n);
+  // The new magnitude with the old phase: re and im scaled by sqrt(Y / P),
+  // the same as rebuilding them from atan2(im, re) without the three
+  // trigonometric calls per bin.
   for (int k = 0; k <= n / 2; ++k) {
     float& re = block[2 * k];
     float& im = block[2 * k + 1];
     const float P = re * re + im * im;
-    const float phase = (re == 0.0f && im == 0.0f) ? 0.0f : std::atan2(im, re);
     const float Y = P - factor * profile[k];
-    const float mag = Y >= 0.0f ? std::sqrt(Y) : 0.0f;
-    re = mag * std::cos(phase);
-    im = mag * std::sin(phase);
+    const float scale = (Y > 0.0f && P > 0.0f) ? std::sqrt(Y / P) : 0.0f;
+    re *= scale;
+    im *= scale;
   }
   CcsFftInverse(block, n);
 }
