@@ -23,6 +23,11 @@ class DeclipTest : public ProjectFileFixture {
     g_DeclipRun = DeclipRunState{};
     g_KeepRunning = 1;
   }
+  void TearDown() override {
+    g_KeepRunning = 1;
+    g_Declip = DeclipSettings{};
+    ProjectFileFixture::TearDown();
+  }
 
   ProjektInfo* Wave(const std::vector<float>& values, bool stereo) {
     ProjektInfo* p = MakeRamWave("clip.wav", static_cast<LONG>(stereo ? values.size() / 2 : values.size()), stereo);
