@@ -2255,7 +2255,7 @@ const ProjectCommandRow kRows[] = {
     ROW(33309, 33309, RuleOffline, A, OpOffline, 200 | (34 << 16)),
     ROW(33322, 33322, RuleOffline, A, OpOffline, 200 | (35 << 16)),
     ROW(33867, 33867, RuleOffline, A, OpOffline, 69),
-    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),  // the spectral noise reduction while the classic one is not built
+    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),  // the spectral noise reduction; 5 runs the classic one
     ROW(33276, 33276, RuleOffline, A, OpOffline, 31),
     ROW(33277, 33277, RuleOffline, A, OpOffline, 30),
     ROW(33260, 33260, RuleOffline, A, OpOffline, 10),
