@@ -17,6 +17,8 @@
 #include "trelvo/dsp/DistortionDialog.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
+#include "trelvo/dsp/classicnr/ClassicNrDialog.h"
+#include "trelvo/dsp/declip/DeclipDialog.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/dehiss/DehisserDialog.h"
 #include "trelvo/dsp/noise/NoiseReductionDialog.h"
@@ -1334,8 +1336,8 @@ void OpReverbNothing(ProjektInfo* p, UINT, LONG) { RequireWaveProject(p, 0); }
 // Offline effects by number (module for effect 200); those built here run,
 // the others are not offered (their entries are disabled).
 bool OfflineEffectBuilt(LONG effect) {
-  return effect == 1 || effect == 8 || effect == 9 || effect == 17 || effect == 30 || effect == 32 ||
-         effect == 34 || effect == 35 || effect == 69 || effect == 200;
+  return effect == 1 || effect == 5 || effect == 8 || effect == 9 || effect == 10 || effect == 17 || effect == 30 ||
+         effect == 32 || effect == 34 || effect == 35 || effect == 69 || effect == 200;
 }
 // A wave file edited as objects: the objects over the VIP's range (all of
 // it when none is marked, which then becomes the range) are split at its
@@ -1366,9 +1368,12 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
 
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // The resampling, the FFT filter, the room simulator, the noise reduction, the dehisser and the
-  // distortion work on wave projects only.
-  if ((effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 35 || effect == 69) && !IsWave(p)) return;
+  // The restoration tools (noise reductions, dehisser, declipper), the resampling, the FFT filter, the room
+  // simulator and the distortion work on wave projects only.
+  if ((effect == 5 || effect == 10 || effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 35 ||
+       effect == 69) &&
+      !IsWave(p))
+    return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
@@ -1392,8 +1397,10 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
     case 1: NormalizeRange(p, quick ? g_QuickNormalizeLevel : g_Settings.NormFaktor); break;
+    case 5: RunClassicNoiseReductionEffect(p); break;
     case 8: RemoveDcOffset(p); break;
     case 9: SwitchChannels(p); break;
+    case 10: RunDeclipEffect(p); break;
     case 17: RunResampleEffect(p); break;
     case 30: RunRoomSimulatorEffect(p); break;
     case 32: RunFftFilterEffect(p); break;
@@ -2251,8 +2258,11 @@ const ProjectCommandRow kRows[] = {
     ROW(33309, 33309, RuleOffline, A, OpOffline, 200 | (34 << 16)),
     ROW(33322, 33322, RuleOffline, A, OpOffline, 200 | (35 << 16)),
     ROW(33867, 33867, RuleOffline, A, OpOffline, 69),
-    ROW(33241, 33241, RuleOffline, A, OpOffline, 34),  // the spectral noise reduction while the classic one is not built
+    ROW(33241, 33241, RuleOffline, A, OpOffline, 5),
+    // The dehisser and the spectral noise reduction have no menu entry of
+    // their own in the command table: these two are ours.
     ROW(33990, 33990, RuleOffline, A, OpOffline, 35),
+    ROW(33991, 33991, RuleOffline, A, OpOffline, 34),
     ROW(33276, 33276, RuleOffline, A, OpOffline, 31),
     ROW(33277, 33277, RuleOffline, A, OpOffline, 30),
     ROW(33260, 33260, RuleOffline, A, OpOffline, 10),

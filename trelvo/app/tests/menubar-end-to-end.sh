@@ -42,11 +42,11 @@ menu_key() { bar_menu "$frame" "$@"; }
 
 y=$((Y + 167))
 xdo "$window" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
-# Effects: thirteen entries, a separator, "Remove DC Offset", "Switch
+# Effects: fifteen entries, a separator, "Remove DC Offset", "Switch
 # Channels", then "Reverse".
 xdo "$frame" mousemove $((fx + 258)) $bar_y click 1
 shot effects
-xdo "$frame" mousemove $((fx + 276)) "$(item_y 15 1)"
+xdo "$frame" mousemove $((fx + 276)) "$(item_y 17 1)"
 shot reverse
 xdo "$frame" click 1
 shot reversed

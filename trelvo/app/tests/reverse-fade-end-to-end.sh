@@ -48,14 +48,14 @@ saved_after() { written_after "$work/in.wav" bar_menu "$frame" 15 s; }
 y=$((Y + 167))
 xdo "$window" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
 shot marked
-# Effects: thirteen entries, a separator, "Remove DC Offset", "Switch
+# Effects: fifteen entries, a separator, "Remove DC Offset", "Switch
 # Channels", "Reverse", "Fade In/Out...".
-effects_item 15 1 reverse-item || fail "the Effects menu did not take the click on Reverse"
+effects_item 17 1 reverse-item || fail "the Effects menu did not take the click on Reverse"
 shot reversed
 saved_after || fail "Save Project did not write the WAV after Reverse"
 cp "$work/in.wav" "$work/reversed.wav"
 
-effects_item 16 1 fade-item || fail "the Effects menu did not take the click on Fade In/Out"
+effects_item 18 1 fade-item || fail "the Effects menu did not take the click on Fade In/Out"
 fade=$(find_window "^Fade In/Out$")
 [[ -n "$fade" ]] || fail "Fade In/Out showed no dialog"
 settle "$fade"

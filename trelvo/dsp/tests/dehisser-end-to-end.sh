@@ -37,8 +37,8 @@ menu_key() { bar_menu "$frame" "$@"; }
 saved_after() { written_after "$work/hiss.wav" "$@"; }
 open_dialog() {
   xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-  # Its tenth item, "Dehisser...".
-  for _ in $(seq 1 10); do xkey "$frame" Down; done
+  # Its fourteenth item, "Dehisser...".
+  for _ in $(seq 1 14); do xkey "$frame" Down; done
   shot "menu$1"
   xkey "$frame" Return
   dialog=$(find_window "^Dehisser")

@@ -2,7 +2,7 @@
 # The spectral noise reduction of a marked range under a virtual X display,
 # bare or with openbox (second argument "openbox"): noise.wav (white noise)
 # and noisy.wav (a 300-3000 Hz sweep mixed with that noise) are made, noisy.wav is opened, a
-# range of noisy.wav is marked with the mouse, "Noise Reduction..." is
+# range of noisy.wav is marked with the mouse, "Spectral Noise Reduction..." is
 # picked from the bar's "Effects" menu, noise.wav is loaded as the noise
 # sample with the dialog's "Load", "Play / Stop" previews while playing (the file audio device
 # writes what played) and stops, "Pre&view" plays the first seconds of the
@@ -42,8 +42,8 @@ menu_key() { bar_menu "$frame" "$@"; }
 saved_after() { written_after "$work/noisy.wav" "$@"; }
 open_dialog() {
   xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-  # Its ninth item, "Noise Reduction...".
-  for _ in 1 2 3 4 5 6 7 8 9; do xkey "$frame" Down; done
+  # Its fifteenth item, "Spectral Noise Reduction...".
+  for _ in $(seq 1 15); do xkey "$frame" Down; done
   shot "menu$1"
   xkey "$frame" Return
   dialog=$(find_window "^Noise Reduction - destructive$")

@@ -1,0 +1,228 @@
+#include "trelvo/dsp/declip/DeclipDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Messages.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Paint.h"
+#include "host/user/Resources.h"
+#include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectSave.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/arrange/DisplayInfo.h"
+#include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/RangeCommands.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/declip/Declip.h"
+#include "trelvo/store/Overview.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
+
+namespace {
+
+constexpr DWORD kCreateCopyBit = 0x100;
+constexpr LONG kUndoCodeDeclip = 10;
+
+struct DeclipDialogState {
+  ProjektInfo* project;
+  int createCopy;
+  bool previewStale;
+};
+
+void RegisterTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, label = SS_LEFT | WS_VISIBLE;
+    const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+    const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
+    host::DialogResource r = host::MakeDialogResource(
+        IDD_DECLIP, "Declipping", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 236, 132);
+    r.items.push_back({"BUTTON", "", 844, 6, 4, 224, 48, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Clipping Definition", IDC_DECLIP_DEFINITION_CAPTION, 12, 10, 120, 9, label});
+    r.items.push_back({"STATIC", "Level of clipped samples (dB):", 971, 12, 28, 110, 9, label});
+    r.items.push_back({"EDIT", "", IDC_DECLIP_LEVEL, 126, 26, 40, 12, edit | WS_VISIBLE});
+    // Kept in the dialog, hidden and disabled: nothing shows them.
+    r.items.push_back({"EDIT", "", IDC_DECLIP_MIN_RUN, 170, 26, 20, 12, edit | WS_DISABLED});
+    r.items.push_back({"EDIT", "", IDC_DECLIP_STEADY, 194, 26, 20, 12, edit | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Get level from height", 173, 126, 40, 80, 10, (push & ~WS_VISIBLE) | WS_DISABLED});
+    r.items.push_back({"BUTTON", "", 850, 6, 56, 224, 48, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Declipping Mode", IDC_DECLIP_MODE_CAPTION, 12, 62, 120, 9, label});
+    r.items.push_back({"BUTTON", "Adjust maximum level to 0 dB (recom. for 16 bit projects)", IDC_DECLIP_ADJUST, 12,
+                       76, 210, 10, check | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Create Copy", IDC_DECLIP_COPY, 12, 88, 80, 10, check | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "", 972, 0, 0, 0, 0, BS_GROUPBOX});
+    r.items.push_back({"BUTTON", "&Preview", IDC_DECLIP_PREVIEW, 6, 112, 50, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "OK", IDOK, 66, 112, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Cancel", IDCANCEL, 122, 112, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 178, 112, 50, 14, push | WS_DISABLED});
+    host::RegisterDialog(nullptr, r);
+  });
+}
+
+void WriteFields(HWND dialog) {
+  char text[32];
+  FormatClipLevel(text, sizeof text, g_Declip.clipLevelDb);
+  SetDlgItemText(dialog, IDC_DECLIP_LEVEL, text);
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(g_Declip.minClipRun));
+  SetDlgItemText(dialog, IDC_DECLIP_MIN_RUN, text);
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(g_Declip.steadyCount));
+  SetDlgItemText(dialog, IDC_DECLIP_STEADY, text);
+  CheckDlgButton(dialog, IDC_DECLIP_ADJUST, (g_Declip.declipFlags & 1) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The level box left: the value is taken and shown as the range's height.
+void TakeLevel(HWND dialog, DeclipDialogState* d) {
+  char text[64] = {};
+  GetDlgItemText(dialog, IDC_DECLIP_LEVEL, text, sizeof text);
+  const double typed = std::strtod(text, nullptr);
+  const double db = ParseClipLevel(text);
+  if (db != g_Declip.clipLevelDb) d->previewStale = true;
+  g_Declip.clipLevelDb = db;
+  if (d->project) ShowClipLevelAsRange(d->project, db);
+  if (db != typed) WriteFields(dialog);
+}
+
+INT_PTR CALLBACK DeclipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* d = reinterpret_cast<DeclipDialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtr(dialog, DWLP_USER, lParam);
+      d = reinterpret_cast<DeclipDialogState*>(lParam);
+      AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
+      g_KeepRunning = 1;
+      d->previewStale = true;
+      CheckDlgButton(dialog, IDC_DECLIP_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);
+      if (d->project && (d->project->pi_Flags & 0x4000000u)) ShowWindow(GetDlgItem(dialog, IDC_DECLIP_COPY), SW_HIDE);
+      WriteFields(dialog);
+      return TRUE;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      return AnswerDialogColour(
+          msg, wParam, lParam,
+          msg == WM_CTLCOLORSTATIC && (id == IDC_DECLIP_MODE_CAPTION || id == IDC_DECLIP_DEFINITION_CAPTION));
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (!d) return FALSE;
+      if (id == IDC_DECLIP_LEVEL && code == EN_KILLFOCUS) {
+        TakeLevel(dialog, d);
+        return TRUE;
+      }
+      if (id == IDOK) {
+        TakeLevel(dialog, d);
+        d->createCopy = IsDlgButtonChecked(dialog, IDC_DECLIP_COPY) == BST_CHECKED ? 1 : 0;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+// Pane 2 is sized for its indicator: it grows to show the count whole.
+void FitStatusPane(const char* text) {
+  CMainFrame* frame = g_MainFrame;
+  if (!frame || !frame->m_wndStatusBar.m_hWnd) return;
+  HWND bar = frame->m_wndStatusBar.m_hWnd;
+  HDC dc = GetDC(bar);
+  if (!dc) return;
+  HGDIOBJ old = nullptr;
+  if (HFONT font = reinterpret_cast<HFONT>(SendMessage(bar, WM_GETFONT, 0, 0))) old = SelectObject(dc, font);
+  SIZE size{};
+  const BOOL measured = GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(bar, dc);
+  if (!measured) return;
+  UINT id = 0, style = 0;
+  int width = 0;
+  frame->m_wndStatusBar.GetPaneInfo(2, id, style, width);
+  if (size.cx + 8 > width) frame->m_wndStatusBar.SetPaneInfo(2, id, style, size.cx + 8);
+}
+
+}  // namespace
+
+void FormatClipLevel(char* text, size_t size, double db) { std::snprintf(text, size, "%g", db); }
+
+double ParseClipLevel(const char* text) {
+  if (!text) return -0.1;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || !std::isfinite(v)) return -0.1;
+  return ValidClipLevelDb(v);
+}
+
+void ShowClipLevelAsRange(ProjektInfo* project, double db) {
+  if (!project) return;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!first) return;
+  const LONG height = static_cast<LONG>(std::pow(10.0, db / 20.0) * DeclipFullScale(first));
+  RangeInfo r = project->pi_RangeInfo;
+  r.ri_Top = height;
+  r.ri_Bottom = -height;
+  SetRange(project, &project->pi_RangeInfo, r, 0);
+  PushRangeHistory(project);
+}
+
+int RunDeclipDialog(ProjektInfo* project) {
+  RegisterTemplate();
+  DeclipDialogState d{project, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, true};
+  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DECLIP), GetMainFrameWindow(),
+                                   DeclipProc, reinterpret_cast<LPARAM>(&d));
+  if (r != IDOK) return 0;
+  g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  return 1;
+}
+
+int RunDeclipEffect(ProjektInfo* project) {
+  if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
+  if (!RunDeclipDialog(project)) return 0;
+  LONG a = std::max<LONG>(0, std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right));
+  LONG b = std::min(std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right), project->pi_Length);
+  if (a >= b) {
+    a = 0;
+    b = project->pi_Length;
+  }
+  g_KeepRunning = 1;
+  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeDeclip, 1);
+  if (!g_KeepRunning.load()) return 0;
+  const LONG count = ApplyDeclip(project, a, b - a);
+  g_KeepRunning = 1;
+  if (count < 0) return 0;
+  ++project->pi_Changes;
+  project->pi_Edited = 1;
+  BuildProjectSubSubSamples(project, a, b - a, 1);
+  RedrawProject(project, nullptr, false);
+  RedrawVipsUsingProject(project, 0);
+  char text[48];
+  FormatClippingStatus(text, sizeof text, g_DeclipRun.clippingCount);
+  FitStatusPane(text);
+  SetStatusPaneText(text, 2, 0);
+  return 1;
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The classic noise reduction under a virtual X display, bare or with
+# openbox (second argument "openbox"): noise.wav and noisy.wav (a sweep plus
+# the same kind of noise) are opened, a range of noisy.wav is marked with the
+# mouse, "Noise &Reduction..." is picked from the bar's "Effects" menu, the
+# noise sample is chosen in the list, "Noise Tones" is pressed and OK
+# removes the noise; File "Save Project" writes the WAV. numpy then checks
+# that the floor between the sweep dropped, the sweep kept its level,
+# nothing outside the range moved, and that Undo gives the file back.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or openbox) is
+# missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+watch_drawing
+
+sox -R -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 3 whitenoise vol 0.05 || exit 1
+sox -R -n -r 44100 -b 16 -c 1 "$work/hiss.wav" synth 3 whitenoise vol 0.05 || exit 1
+sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth 3 sine 300-3000 vol 0.5 || exit 1
+sox -m -v 1 "$work/sweep.wav" -v 1 "$work/hiss.wav" "$work/noisy.wav" || exit 1
+cp "$work/noisy.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+
+"$program" "$work/noise.wav" "$work/noisy.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "noisy.HDP")
+[[ -n "$window" ]] || fail "no window shows noisy.wav"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window"
+window_origin "$frame" || fail "the main window has no place on the screen"
+menu_key() { bar_menu "$frame" "$@"; }
+saved_after() { written_after "$work/noisy.wav" "$@"; }
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+y=$((Y + 167))
+xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+shot range
+
+# Effects, then down to its ninth item, "Noise &Reduction...".
+xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
+for _ in 1 2 3 4 5 6 7 8 9; do xkey "$frame" Down; done
+shot menu
+xkey "$frame" Return
+dialog=$(find_window "^Noise Reduction - destructive$")
+[[ -n "$dialog" ]] || fail "the noise reduction dialog does not open"
+settle "$dialog"
+wait_until 5 shows "$dialog" Edit '4.000000' || fail "the factor box does not show 4.000000"
+shot dialog
+# The list starts with a blank entry (no "NoiseSample" is open); noise.HDP follows.
+click_control "$dialog" 251 || fail "the dialog has no noise sample list"
+xkey "$dialog" Down Return
+settle "$dialog"
+click_control "$dialog" 314 || fail "the dialog has no Noise Tones button"
+wait_until 5 shows "$dialog" Edit '2.000000' || fail "Noise Tones does not set the factor 2"
+shot chosen
+click_control "$dialog" 1 || fail "the dialog has no OK button"
+wait_gone "$dialog" 60 || fail "the dialog stays after OK"
+settle "$window"
+shot applied
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the noise reduction"
+cp "$work/noisy.wav" "$work/processed.wav"
+menu_key 46 u
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/noisy.wav" "$work/undone.wav"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+
+def read(path):
+    w = wave.open(path)
+    return np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.float64), w.getframerate()
+
+(ref, rate), (out, _), (undone, _) = (read(p) for p in sys.argv[1:4])
+if out.shape != ref.shape:
+    sys.exit("FAIL: the processed WAV has %d samples, the original %d" % (len(out), len(ref)))
+changed = np.nonzero(out != ref)[0]
+if len(changed) < 8192:
+    sys.exit("FAIL: the noise reduction changed %d samples only" % len(changed))
+a, b = changed[0], changed[-1] + 1
+n = 2048
+
+def floors(x, lo, hi):
+    band, peak = [], []
+    w = np.hanning(n)
+    f = np.fft.rfftfreq(n, 1.0 / rate)
+    for s in range(lo, hi - n, n // 2):
+        p = np.abs(np.fft.rfft(x[s:s + n] * w)) ** 2
+        k = np.argmax(p * ((f > 250) & (f < 3100)))
+        away = (np.abs(f - f[k]) > 200) & (f > 250) & (f < 8000)
+        band.append(p[away].mean())
+        peak.append(p[max(k - 2, 0):k + 3].sum())
+    return 10 * np.log10(np.mean(band)), 10 * np.log10(np.mean(peak))
+
+inner = (a + 8192, b - 8192)
+b0, p0 = floors(ref, *inner)
+b1, p1 = floors(out, *inner)
+print("range %d..%d: floor away from the sweep %.1f -> %.1f dB, sweep %.1f -> %.1f dB" % (a, b, b0, b1, p0, p1))
+if b0 - b1 < 10.0:
+    sys.exit("FAIL: the noise floor dropped by %.1f dB, not 10" % (b0 - b1))
+if abs(p1 - p0) > 1.5:
+    sys.exit("FAIL: the sweep moved by %.1f dB" % (p1 - p0))
+outside = np.r_[0:a, b:len(ref)]
+if not np.array_equal(out[outside], ref[outside]):
+    sys.exit("FAIL: samples outside the range changed")
+if not np.array_equal(undone, ref):
+    sys.exit("FAIL: Undo does not give the original back")
+PY

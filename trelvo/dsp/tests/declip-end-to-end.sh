@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The declipper of a WAV under a virtual X display, bare or with openbox
+# (second argument "openbox"): a sine clipped by sox "gain 6" is opened, a
+# range is marked with the mouse, "&Declipping..." is picked from the bar's
+# "Effects" menu, OK repairs the range and File "Save Project" writes it.
+# numpy then checks the saved file: the range is lowered by one gain and its
+# rebuilt peaks lie much closer to the unclipped sine than the clipped ones;
+# nothing outside the range moved; Undo and another save give the clipped
+# file back. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
+# openbox) is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+[[ "$wm" == openbox ]] && start_openbox
+watch_drawing
+
+sox -n -b 16 -r 44100 -c 1 "$work/original.wav" synth 3 sine 440 gain -3 || exit 1
+sox "$work/original.wav" "$work/clip.wav" gain 6 2>/dev/null || exit 1
+cp "$work/clip.wav" "$work/reference.wav"
+shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+
+"$program" "$work/clip.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
+window=$(find_window "clip.HDP")
+[[ -n "$window" ]] || fail "no window shows clip.wav"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window"
+window_origin "$frame" || fail "the main window has no place on the screen"
+menu_key() { bar_menu "$frame" "$@"; }
+saved_after() { written_after "$work/clip.wav" "$@"; }
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+y=$((Y + 167))
+xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+shot range
+
+# Effects, then down to its eleventh item, "&Declipping...".
+xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
+for _ in 1 2 3 4 5 6 7 8 9 10 11; do xkey "$frame" Down; done
+shot menu
+xkey "$frame" Return
+dialog=$(find_window "^Declipping - destructive$")
+[[ -n "$dialog" ]] || fail "the declipping dialog does not open"
+settle "$dialog"
+shot dialog
+wait_until 5 shows "$dialog" Edit '-0.1' || fail "the level box does not show -0.1"
+click_control "$dialog" 1 || fail "the dialog has no OK button"
+wait_gone "$dialog" 60 || fail "the dialog stays after OK"
+settle "$window"
+shot applied
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the declipping"
+cp "$work/clip.wav" "$work/processed.wav"
+menu_key 46 u
+saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
+cp "$work/clip.wav" "$work/undone.wav"
+keep
+xkey "$window" alt+F4
+ends "$editor"
+
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/original.wav" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+
+def read(path):
+    w = wave.open(path)
+    return np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.float64)
+
+ref, out, undone, orig = (read(p) for p in sys.argv[1:5])
+if out.shape != ref.shape:
+    sys.exit("FAIL: %d samples saved, %d in the original" % (len(out), len(ref)))
+changed = np.nonzero(out != ref)[0]
+if len(changed) < 4410:
+    sys.exit("FAIL: the declipper changed %d samples only" % len(changed))
+a, b = changed[0], changed[-1] + 1
+outside = np.r_[0:a, b:len(ref)]
+if not np.array_equal(out[outside], ref[outside]):
+    sys.exit("FAIL: samples outside the range %d..%d changed" % (a, b))
+# The gain of the range, from samples well below the clip level.
+seg, cut = slice(a + 8, b - 8), np.abs(ref) < 20000
+quiet = np.zeros(len(ref), bool)
+quiet[seg] = cut[seg] & (np.abs(ref[seg]) > 2000)
+g = np.median(out[quiet] / ref[quiet])
+if not 0.5 < g < 0.999:
+    sys.exit("FAIL: the range was lowered by %.4f, not below 0.999" % g)
+spread = np.abs(out[quiet] - g * ref[quiet]).max()
+if spread > 3:
+    sys.exit("FAIL: the range does not carry one gain (off by up to %.1f)" % spread)
+# The repaired runs: where the clipped file sat at full scale.
+want = orig * 10 ** (6 / 20.0)
+runs = np.zeros(len(ref), bool)
+runs[seg] = np.abs(ref[seg]) >= 32391
+e_clip = np.sqrt(np.mean((g * ref[runs] - g * want[runs]) ** 2))
+e_out = np.sqrt(np.mean((out[runs] - g * want[runs]) ** 2))
+peak = np.abs(out).max()
+print("range %d..%d, gain %.4f, %d clipped samples: RMS error %.0f -> %.0f, peak %d"
+      % (a, b, g, runs.sum(), e_clip, e_out, peak))
+if not e_out < 0.35 * e_clip:
+    sys.exit("FAIL: the rebuilt peaks are not closer to the unclipped sine (%.0f against %.0f)" % (e_out, e_clip))
+if not np.array_equal(undone, ref):
+    sys.exit("FAIL: Undo does not give the clipped file back")
+PY
