@@ -223,11 +223,19 @@ TEST_F(AudioReconcileTest, LevelsAndPanAreCopiedFromAnotherDevicesConfiguration)
 TEST_F(AudioReconcileTest, ASongMadeForAnotherDeviceMovesToTheOpenOne) {
   struct Row {
     bool open;
-    int envKind;
+    int envKind, envType;
+    bool compatible;  // the block was made by a device that splits stereo, as ASIO does
     bool moved;
-  } rows[] = {{true, 1, true}, {true, 9, false}, {false, 1, false}};
+  } rows[] = {
+      {true, 1, kMonoTrack, true, true},
+      {true, 0, kMonoTrack, true, true},     // the lowest kind: one that is not "PC  " or "ASIO"
+      {true, 9, kMonoTrack, true, false},    // made for the open device
+      {false, 1, kMonoTrack, true, false},   // no device open
+      {true, 1, kMonoTrack, false, false},   // not compatible
+      {true, 1, kMonoOutput, true, false},   // outputs do not say which device a song was made for
+  };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.envKind);
+    SCOPED_TRACE(testing::Message() << r.envKind << " " << r.envType << " " << r.compatible);
     ShutdownAudio();
     NewEmptySong();
     gInfo = {{1, 4}, {3, 2}};
@@ -235,19 +243,21 @@ TEST_F(AudioReconcileTest, ASongMadeForAnotherDeviceMovesToTheOpenOne) {
       ASSERT_EQ(OpenAudioDevice(9), 0);
     }
     PrepareSongAudio();
-    // The PC AV block as a run with that device left it.
-    Put32(Block(1) + ConfigField::Capabilities, 0x15100 | 0x00C00800);
-    ASSERT_NE(AddObject(1, kMonoTrack, 0), nullptr);
-    ASSERT_NE(AddObject(1, kMonoOutput, 0), nullptr);
-    Object(kMonoOutput, 0, 1)[ObjField::Level] = 70;
-    const int32_t env = Env(r.envKind, kMonoTrack, 0);
+    const int from = r.envKind == 9 ? 1 : r.envKind;
+    // The other device's block as a run with that device left it.
+    if (r.compatible) Put32(Block(from) + ConfigField::Capabilities, 0x15100 | 0x00C00800);
+    ASSERT_NE(AddObject(from, kMonoTrack, 0), nullptr);
+    ASSERT_NE(AddObject(from, kMonoOutput, 0), nullptr);
+    Object(kMonoOutput, 0, from)[ObjField::Level] = 70;
+    Put32(Object(kMonoOutput, 0, from) + ObjField::Capabilities, 0x2000);
+    const int32_t env = Env(r.envKind, r.envType, 0);
     const int outputLevel = r.open ? Object(kMonoOutput, 0)[ObjField::Level] : -1;
     PrepareSongAudio();
     const uint8_t* e = GetEnvObject(env);
     EXPECT_EQ(e[AudioEnvField::Device], r.moved ? 9 : r.envKind);
     if (r.moved) {
-      EXPECT_EQ(e[AudioEnvField::Slot], Slot(kMonoTrack, 0));
-      EXPECT_EQ(GetAudioObjectOfEnv(e), Object(kMonoTrack, 0));
+      EXPECT_EQ(e[AudioEnvField::Slot], Slot(r.envType, 0));
+      EXPECT_EQ(GetAudioObjectOfEnv(e), Object(r.envType, 0));
       EXPECT_EQ(Object(kMonoOutput, 0)[ObjField::Level], 70) << "the levels come along";
     } else if (r.open) {
       EXPECT_EQ(Object(kMonoOutput, 0)[ObjField::Level], outputLevel);
@@ -263,8 +273,9 @@ TEST_F(AudioReconcileTest, EnvironmentObjectsFollowTheSlotsOfTheirDevice) {
   PrepareSongAudio();
   const int32_t track1 = Env(9, kMonoTrack, 1);
   const int32_t output0 = Env(9, kMonoOutput, 0);
-  ASSERT_NE(AddObject(1, kMonoTrack, 0), nullptr);
-  const int32_t other = Env(1, kMonoTrack, 0);
+  // Another device's object at a slot behind the new one.
+  for (int i = 0; i < 4; ++i) ASSERT_NE(AddObject(1, kMonoTrack, i), nullptr);
+  const int32_t other = Env(1, kMonoTrack, 3);
   const int otherSlot = GetEnvObject(other)[AudioEnvField::Slot];
   // A new mono track in front of the outputs moves the output's slot on.
   ASSERT_NE(AddObject(9, kMonoTrack, 2), nullptr);
@@ -297,6 +308,9 @@ TEST_F(AudioReconcileTest, MovingToADeviceTakesTheObjectOfTheSameTypeAndIndex) {
   EXPECT_FALSE(MoveEnvToDevice(GetEnvObject(track), 2)) << "device 2 has no track 0";
   EXPECT_EQ(GetEnvObject(track)[AudioEnvField::Device], 1);
   EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(track)), Object(kMonoTrack, 0, 1));
+  GetEnvObject(track)[AudioEnvField::Slot] = 0;
+  EXPECT_FALSE(MoveEnvToDevice(GetEnvObject(track), 1)) << "an object showing nothing stays";
+  EXPECT_EQ(GetEnvObject(track)[AudioEnvField::Slot], 0);
 }
 
 TEST_F(AudioReconcileTest, TheRightPartnerOfASplitStereoTrack) {
@@ -329,51 +343,127 @@ TEST_F(AudioReconcileTest, TheRightPartnerOfASplitStereoTrack) {
 }
 
 TEST_F(AudioReconcileTest, InsertsAreBoundToTheDevicesPlugInsOrMarkedMissing) {
-  gInfo = {{1, 2}, {3, 2}, {15, 2}};
+  gInfo = {{1, 8}, {3, 2}, {9, 2}, {15, 3}};
   ASSERT_EQ(OpenAudioDevice(9), 0);
   PrepareSongAudio();
   Alerts();
   AudioDevice* d = GetAudioDevice(9);
-  std::vector<uint8_t> mono;
+  std::vector<uint8_t> mono, stereo = Entry(0, "Wide", kTembCode, 5, 2, 2);
   for (const auto& e : {Entry(0, "Delay", kTembCode, 7, 1, 1, 0x00123400), Entry(1, "Chorus", kTembCode, 8, 1, 2),
                         Entry(2, "Last", kTembCode, 9, 1, 1, 0x04000000)})
     mono.insert(mono.end(), e.begin(), e.end());
   d->monoPlugIns = mono.data();
   d->monoPlugInCount = 3;
-  Object(kMonoTrack, 0)[ObjField::UseMark] = 1;
+  d->stereoPlugIns = stereo.data();
+  d->stereoPlugInCount = 1;
+  // One insert on each track, behind the track's sends.
   struct Row {
     const char* name;
     uint32_t id;
-    int in, out;
+    int in, out, stored;
     int number, attribute;
   } rows[] = {
-      {"Delay", 7, 1, 1, 0, 100},    // found with its format
-      {"Chorus", 8, 1, 1, 2, -1},    // found only in another format: missing, as mono-mono
-      {"Gone", 99, 1, 1, 2, -1},     // not there: the list length less the trailing entry
+      {"Delay", 7, 1, 1, 0, 0, 100},   // found with its format
+      {"Chorus", 8, 1, 2, 0, 1, 101},  // a mono input: the mono list
+      {"Delay", 7, 1, 2, 0, 2, -1},    // there in another format only: the list length less the trailing entry
+      {"Gone", 99, 1, 1, 0, 2, -1},    // not there
+      {"Wide", 5, 2, 2, 0, 0, 100},    // a stereo input: the stereo list
+      {"Empty", 7, 1, 1, -1, -1, 0},   // an empty slot is left alone
   };
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const Row& r = rows[i];
-    std::vector<uint8_t> ins = Insert(i, r.name, kTembCode, r.id, r.in, r.out);
+    Object(kMonoTrack, i)[ObjField::UseMark] = 1;
+    ASSERT_NE(GetAudioObjByType(Object(kMonoTrack, i), kSendRec, 0), nullptr);
+    std::vector<uint8_t> ins = Insert(0, r.name, kTembCode, r.id, r.in, r.out);
+    Put16(ins.data() + 12, static_cast<uint16_t>(r.stored));
     Put32(ins.data() + 44, 0x00ABCD00 | 0x01);
-    ASSERT_NE(InsertAudioRecord(Block(), Object(kMonoTrack, 0), ins.data()), nullptr);
+    // The first two refer to a mono bus (there is none) and an output.
+    if (i < 2) {
+      ins[40] = static_cast<uint8_t>(i == 0 ? 5 : 4);
+      ins[41] = static_cast<uint8_t>(i);
+    }
+    ASSERT_NE(InsertAudioRecord(Block(), Object(kMonoTrack, i), ins.data()), nullptr);
   }
   CheckPluginAvailability(d, Block());
-  for (int i = 0; i < 3; ++i) {
-    const uint8_t* ins = GetAudioObjByType(Object(kMonoTrack, 0), kInsertRec, i);
+  EXPECT_EQ(GetAudioObjByType(Object(kMonoTrack, 0), kInsertRec, 0)[40], 0) << "a missing object is forgotten";
+  EXPECT_EQ(GetAudioObjByType(Object(kMonoTrack, 1), kInsertRec, 0)[40], 4) << "an existing one is kept";
+  EXPECT_EQ(GetAudioObjByType(Object(kMonoTrack, 1), kInsertRec, 0)[41], 1);
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t* ins = GetAudioObjByType(Object(kMonoTrack, i), kInsertRec, 0);
     ASSERT_NE(ins, nullptr);
-    EXPECT_EQ(Get16(ins + 12), rows[i].number) << rows[i].name;
-    EXPECT_EQ(Get16(ins + 42), rows[i].attribute) << rows[i].name;
+    EXPECT_EQ(Get16(ins + 12), rows[i].number) << i;
+    EXPECT_EQ(Get16(ins + 42), rows[i].attribute) << i;
   }
   // On an ASIO device the insert keeps its own middle flag bits.
   EXPECT_EQ(GetU32(GetAudioObjByType(Object(kMonoTrack, 0), kInsertRec, 0) + 44), 0x00ABCD00u);
-  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][ASIO:|Plug-In|\"Chorus\"|of type mono-mono|not available!][OK]",
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][ASIO:|Plug-In|\"Delay\"|of type mono-stereo|not available!][OK]",
                                                 "[1][ASIO:|Plug-In|\"Gone\"|not available!][OK]"}));
-  // Objects not in use keep their missing plug-ins quiet.
-  Object(kMonoTrack, 0)[ObjField::UseMark] = 0;
+  // A "DAE " device counts its trailing entries among the available ones;
+  // a list of trailing entries only leaves none available.
+  struct Case {
+    int kind;
+    int count;
+    int want;
+  } cases[] = {{0, 3, 3}, {1, 3, 2}, {1, 1, 0}};
+  for (const Case& c : cases) {
+    AudioDevice other;
+    other.kind = static_cast<int16_t>(c.kind);
+    other.monoPlugIns = c.count == 3 ? mono.data() : mono.data() + 2 * 132;
+    other.monoPlugInCount = static_cast<int16_t>(c.count);
+    CheckPluginAvailability(&other, Block());
+    EXPECT_EQ(Get16(GetAudioObjByType(Object(kMonoTrack, 3), kInsertRec, 0) + 12), c.want) << c.kind << " " << c.count;
+  }
+  Alerts();
+  // Objects not in use keep their missing plug-ins quiet; no device, nothing.
+  for (int i = 0; i < 6; ++i) Object(kMonoTrack, i)[ObjField::UseMark] = 0;
   CheckPluginAvailability(d, Block());
+  CheckPluginAvailability(nullptr, Block());
   EXPECT_TRUE(Alerts().empty());
-  d->monoPlugIns = nullptr;
-  d->monoPlugInCount = 0;
+  d->monoPlugIns = d->stereoPlugIns = nullptr;
+  d->monoPlugInCount = d->stereoPlugInCount = 0;
+}
+
+TEST(SamePluginTest, AnEntryIsTheInsertsPlugInByItsCodesAndIdentifier) {
+  auto record = [](uint32_t vendor, uint32_t f32, uint32_t f36, int in, int out, uint8_t id0, uint8_t id15) {
+    std::vector<uint8_t> r(132, 0);
+    Put16(r.data() + 2, kInsertRec);
+    r[14] = static_cast<uint8_t>(in);
+    r[15] = static_cast<uint8_t>(out);
+    Put32(r.data() + 28, vendor);
+    Put32(r.data() + 32, f32);
+    Put32(r.data() + 36, f36);
+    r[52] = id0;
+    r[67] = id15;
+    return r;
+  };
+  const auto insert = record(kTembCode, 1, 7, 1, 1, 0x11, 0x22);
+  struct Row {
+    std::vector<uint8_t> entry;
+    bool withFormat, want;
+    const char* what;
+  } rows[] = {
+      {record(kTembCode, 1, 7, 1, 1, 0x11, 0x22), true, true, "the same identifier"},
+      {record(kTembCode, 1, 7, 1, 1, 0, 0), true, true, "no identifier, a type id"},
+      {record(kTembCode, 1, 7, 1, 1, 0x12, 0x22), true, false, "the first identifier byte differs"},
+      {record(kTembCode, 1, 7, 1, 1, 0x11, 0x23), true, false, "the last identifier byte differs"},
+      {record(kTembCode, 1, 7, 1, 2, 0x11, 0x22), true, false, "another format"},
+      {record(kTembCode, 1, 7, 1, 2, 0x11, 0x22), false, true, "another format, not asked"},
+      {record(kTembCode, 1, 7, 2, 1, 0x11, 0x22), true, false, "another input format"},
+      {record(kTembCode + 1, 1, 7, 1, 1, 0x11, 0x22), true, false, "another vendor"},
+      {record(kTembCode, 2, 7, 1, 1, 0x11, 0x22), true, false, "field 32"},
+      {record(kTembCode, 1, 8, 1, 1, 0x11, 0x22), true, false, "field 36"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(SamePlugin(insert.data(), r.entry.data(), r.withFormat), r.want) << r.what;
+  // Vendor code 2 needs the identifier even without one in the entry; so
+  // does a type id of 0.
+  EXPECT_FALSE(SamePlugin(record(2, 1, 7, 1, 1, 0x11, 0).data(), record(2, 1, 7, 1, 1, 0, 0).data(), true));
+  EXPECT_TRUE(SamePlugin(record(2, 1, 7, 1, 1, 0, 0).data(), record(2, 1, 7, 1, 1, 0, 0).data(), true));
+  EXPECT_FALSE(SamePlugin(record(5, 1, 0, 1, 1, 0x11, 0).data(), record(5, 1, 0, 1, 1, 0, 0).data(), true));
+  // The entry's identifier counts from its first byte.
+  EXPECT_FALSE(SamePlugin(record(5, 1, 7, 1, 1, 0, 0x22).data(), record(5, 1, 7, 1, 1, 0x11, 0).data(), true));
+  auto other = insert;
+  Put16(other.data() + 2, kSendRec);
+  EXPECT_FALSE(SamePlugin(other.data(), rows[0].entry.data(), true)) << "no insert";
 }
 
 TEST_F(AudioReconcileTest, FiftyOneMissingPlugInsGiveFiftyAlerts) {
