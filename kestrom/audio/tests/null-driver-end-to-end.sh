@@ -10,6 +10,9 @@
 # output (HOST_DEBUG) tells how many parts the engine took while streaming
 # and for how long: parts of 512 frames at 44100 Hz, as many as that time
 # holds and the time the transport played, none while stopped.
+# The song, saved with the Null driver open, carries a configuration block
+# for every device kind, the ASIO one with the driver's objects; reopened and
+# saved again, the blocks are the same bytes.
 # Usage: null-driver-end-to-end.sh KESTROM [bare|openbox]
 # Exits 77 (skipped) when Xvfb or xdotool (or openbox) is missing.
 set -u
