@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/engine/EngineServices.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -67,9 +70,173 @@ void Normalise(uint8_t* block) {
   }
 }
 
+// Every audio environment object of the current song, with its number.
+template <class F>
+void ForEachAudioEnv(F f) {
+  uint8_t* song = CurrentSong();
+  if (!song) return;
+  for (int32_t n = 0; n + 4 <= TableSize(kEnvTable); n += 4) {
+    uint8_t* env = GetEnvObject(n);
+    if (env && env != NullObject(song) && env[EnvField::Type] == kAudioEnvType) f(n, env);
+  }
+}
+
+uint8_t* AudioEnv(int32_t number) {
+  uint8_t* song = CurrentSong();
+  if (!song || number <= 0 || number + 4 > TableSize(kEnvTable)) return nullptr;
+  uint8_t* env = GetEnvObject(number);
+  return env && env != NullObject(song) && env[EnvField::Type] == kAudioEnvType ? env : nullptr;
+}
+
+bool IsInputOrOutput(int type) {
+  return type == kMonoInput || type == kStereoInput || type == kMonoOutput || type == kStereoOutput;
+}
+
+constexpr int kPlugInEntrySize = 132;
+constexpr int kMaxMissingNames = 50;
+
+struct MissingPlugIn {
+  std::string name;
+  int users = 0;
+  int format = 0;
+};
+
 }  // namespace
 
 AudioEnvMove& AudioEnvMoveHook() { return gEnvMove; }
+
+int MoveEnvSlots(int kind, int fromSlot, int toSlot) {
+  int moved = 0;
+  ForEachAudioEnv([&](int32_t, uint8_t* env) {
+    if (env[AudioEnvField::Device] == kind && env[AudioEnvField::Slot] == fromSlot + 1) {
+      env[AudioEnvField::Slot] = static_cast<uint8_t>(toSlot + 1);
+      ++moved;
+    }
+  });
+  return moved;
+}
+
+void ShiftEnvSlots(int kind, int slot, int delta) {
+  ForEachAudioEnv([&](int32_t, uint8_t* env) {
+    if (env[AudioEnvField::Device] != kind || env[AudioEnvField::Slot] == 0) return;
+    const int s = env[AudioEnvField::Slot] - 1;
+    if (delta > 0 && s >= slot) {
+      env[AudioEnvField::Slot] = static_cast<uint8_t>(std::min(s + delta + 1, 255));
+    } else if (delta < 0 && s > slot) {
+      env[AudioEnvField::Slot] = static_cast<uint8_t>(s + delta + 1);
+    } else if (delta < 0 && s > slot + delta) {
+      // The slot it showed is gone: it shows nothing rather than the object
+      // that moved into its place.
+      env[AudioEnvField::Slot] = 0;
+    }
+  });
+}
+
+void InstallAudioEnvironmentLinks() {
+  AudioEnvMoveHook() = &MoveEnvSlots;
+  AudioSlotShiftHook() = &ShiftEnvSlots;
+}
+
+bool MoveEnvToDevice(uint8_t* env, int kind) {
+  const uint8_t* o = GetAudioObjectOfEnv(env);
+  if (!o) return false;
+  return PointEnvAtAudioObject(env, kind, Get16(o + 2), Get16(o + 4));
+}
+
+int32_t FindRightPartnerEnv(int32_t a, int32_t b) {
+  const uint8_t* ea = AudioEnv(a);
+  const uint8_t* s = ea ? GetAudioObjectOfEnv(ea) : nullptr;
+  if (!s || Get16(s + 2) != kStereoTrack) return 0;
+  const int kind = ea[AudioEnvField::Device];
+  const int right = 2 * Get16(s + 4) + 1;
+  auto onRight = [&](const uint8_t* env) {
+    const uint8_t* o = env ? GetAudioObjectOfEnv(env) : nullptr;
+    return o && env[AudioEnvField::Device] == kind && Get16(o + 2) == kMonoTrack && Get16(o + 4) == right;
+  };
+  if (onRight(AudioEnv(b))) return 0;
+  const AudioDevice* d = GetAudioDevice(kind);
+  if (d && (d->featureFlags & kFeatureInterleaved) && (PlaysStereoPairs(d) || !(Flags(s) & 0x200))) return 0;
+  int32_t found = 0;
+  ForEachAudioEnv([&](int32_t n, uint8_t* env) {
+    if (!found && onRight(env)) found = n;
+  });
+  return found;
+}
+
+bool SamePlugin(const uint8_t* insert, const uint8_t* entry, bool withFormat) {
+  if (GetU16(insert + 2) != GetU16(entry + 2)) return false;
+  if (withFormat && (insert[14] != entry[14] || insert[15] != entry[15])) return false;
+  for (int field : {28, 32, 36})
+    if (GetU32(insert + field) != GetU32(entry + field)) return false;
+  if (GetU32(entry + 52) == 0 && GetU32(entry + 28) != 2 && GetU32(entry + 36) != 0) return true;
+  return std::memcmp(insert + 52, entry + 52, 16) == 0;
+}
+
+void CheckPluginAvailability(const AudioDevice* device, uint8_t* block) {
+  if (!device || !block) return;
+  const int kind = KindOf(block);
+  const bool pcOrAsio = PcOrAsio(device->kind);
+  std::vector<MissingPlugIn> missing;
+  bool inUse = false;
+  for (uint8_t* p = block + Get16(block); Get16(p + 2) >= 0 && Get16(p) >= 6; p += Get16(p)) {
+    const int type = Get16(p + 2);
+    if (type >= kMonoTrack) {
+      inUse = p[ObjField::UseMark] != 0;
+      continue;
+    }
+    if (type != kInsertRec || Get16(p) < 68 || Get16(p + 12) < 0) continue;
+    const uint32_t flags = GetU32(p + 44);
+    const uint8_t* list = static_cast<const uint8_t*>(device->stereoPlugIns);
+    int length = device->stereoPlugInCount;
+    if ((flags & 0x08000000) && pcOrAsio) {
+      list = static_cast<const uint8_t*>(device->thirdPlugIns);
+      length = device->thirdPlugInCount;
+    } else if (p[14] == 1) {
+      list = static_cast<const uint8_t*>(device->monoPlugIns);
+      length = device->monoPlugInCount;
+    }
+    if (!list) length = 0;
+    const uint8_t* match = nullptr;
+    bool withoutFormat = false;
+    for (int e = 0; e < length && !match; ++e) {
+      const uint8_t* entry = list + e * kPlugInEntrySize;
+      if (SamePlugin(p, entry, true)) match = entry;
+      else if (SamePlugin(p, entry, false)) withoutFormat = true;
+    }
+    if (match) {
+      Put16(p + 12, GetU16(match + 12));
+      Put16(p + 42, GetU16(match + 42));
+      if (p[40] && !GetAudioObjByType(block, 64 + p[40], p[41])) p[40] = p[41] = 0;
+      const uint32_t own = 0x00FFFF00;
+      Put32(p + 44, pcOrAsio ? (flags & own) | (GetU32(match + 44) & ~own) : GetU32(match + 44));
+      continue;
+    }
+    int trailing = 0;
+    if (device->kind != 0)
+      for (int e = length - 1; e >= 0 && (GetU32(list + e * kPlugInEntrySize + 44) & 0x04000000); --e) ++trailing;
+    Put16(p + 12, static_cast<uint16_t>(length - trailing));
+    Put16(p + 42, 0xFFFF);
+    const std::string name(reinterpret_cast<const char*>(p + 16), strnlen(reinterpret_cast<const char*>(p + 16), 12));
+    auto it = std::find_if(missing.begin(), missing.end(), [&](const MissingPlugIn& m) { return m.name == name; });
+    if (it == missing.end()) {
+      if (missing.size() >= kMaxMissingNames) continue;
+      missing.push_back({name});
+      it = missing.end() - 1;
+    }
+    if (inUse) {
+      ++it->users;
+      if (withoutFormat) it->format = p[14] * 16 + p[15];
+    }
+  }
+  for (const MissingPlugIn& m : missing) {
+    if (m.users == 0) continue;
+    const char* type = m.format == 17   ? "of type mono-mono|"
+                       : m.format == 18 ? "of type mono-stereo|"
+                       : m.format == 34 ? "of type stereo-stereo|"
+                                        : "";
+    AlertFormat(1, "[1][&:|Plug-In|\"@\"|&not available!][OK]", {DeviceKindLabel(kind), m.name.c_str(), type});
+  }
+}
 
 void RenumberAfterInsert(uint8_t* block, int c, int a) {
   const int monoOut = Count(block, 4), monoBus = Count(block, 5), stereoOut = Count(block, 12);
@@ -322,10 +489,26 @@ void RebuildAudioConfig(uint8_t* block) {
       }
     }
   }
+  if (device->capabilityFlags & kCapDeviceInserts) CheckPluginAvailability(device, Again(kind));
 }
 
 void PrepareSongAudio() {
+  uint8_t* song = CurrentSong();
+  if (!song) return;
   for (int kind = 0; kind < kAudioKinds; ++kind) UpgradeAudioConfig(kind);
+  // A song made for another device takes its settings to the one open.
+  uint32_t used = 0;
+  ForEachAudioEnv([&](int32_t, uint8_t* env) {
+    const int type = AudioChannelKindOfEnv(env);
+    if (type >= 0 && !IsInputOrOutput(type)) used |= 1u << env[AudioEnvField::Device];
+  });
+  const int active = FirstActiveKind();
+  if (active < 0 || used == 0 || (used & (1u << active))) return;
+  int source = 0;
+  while (!(used & (1u << source))) ++source;
+  const int32_t mask = CompareAudioConfigs(active, source, song);
+  if (mask == 0 || !CopyAudioConfig(active, source, song, mask)) return;
+  ForEachAudioEnv([&](int32_t, uint8_t* env) { MoveEnvToDevice(env, active); });
 }
 
 int32_t CompareAudioConfigs(int a, int b, uint8_t* sourceSong) {
@@ -403,5 +586,7 @@ int CopyAudioConfig(int a, int b, uint8_t* sourceSong, int32_t mask) {
     if ((mask & 0x80) && (f & 0x08000000)) CopyAudioSubRecords(a, type, index, b, sourceSong, kInsertRec);
     if (mask & 0x200) CopyAudioSubRecords(a, type, index, b, sourceSong, kRecordPathRec);
   }
+  const AudioDevice* device = GetAudioDevice(a);
+  if (device && device->driver) CheckPluginAvailability(device, Again(a));
   return 1;
 }

@@ -24,6 +24,7 @@
 #include "kestrom/shell/PrefsDefaults.h"
 #include "host/asio/Asio.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/audio/AudioTransport.h"
 #include "kestrom/audio/DriverSettings.h"
 #include "kestrom/audio/EngineLink.h"
@@ -129,6 +130,11 @@ void StartAudio() {
   DeviceServices& services = AudioDeviceServices();
   services.chosenDriverName = ChosenDriverName;
   services.askForDriverLater = AskForAudioDriverLater;
+  // A song open while the drivers launch is rebuilt against the device.
+  services.afterLaunch = [] {
+    if (CurrentSong()) PrepareSongAudio();
+  };
+  InstallAudioEnvironmentLinks();
   LaunchAudioDrivers();
 }
 

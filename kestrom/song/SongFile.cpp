@@ -6,6 +6,7 @@
 
 #include "host/base/Errors.h"
 #include "host/kernel/Files.h"
+#include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/platform/Alerts.h"
@@ -196,6 +197,8 @@ void FinishLoad(uint8_t* song) {
   LoadStudioDevices();
   gState.songStateWord = 2;
   StructUnlock();
+  // The song's audio configurations, checked and rebuilt for the open device.
+  PrepareSongAudio();
 }
 
 // Whether what the repair left is a song the program can go on with: its

@@ -6,6 +6,9 @@
 
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioObjects.h"
+#include "kestrom/engine/Environment.h"
+#include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 struct AudioEngine {
@@ -18,6 +21,7 @@ struct AudioTrackHandle {
 namespace {
 
 std::map<int32_t, int32_t> gInfo;
+constexpr uint32_t kTembCode = 0x424D4554;  // the own vendor code as stored
 
 class AudioReconcileTest : public kestrom::testing::SongTest {
  protected:
@@ -45,7 +49,45 @@ class AudioReconcileTest : public kestrom::testing::SongTest {
   uint8_t* Block(int kind = 9) { return GetAudioConfig(kind); }
   uint8_t* Object(int type, int index, int kind = 9) { return GetAudioObjByType(Block(kind), type, index); }
   int Count(int cls, int kind = 9) { return Get16(Block(kind) + ConfigField::ClassCounts + 2 * cls); }
+  // A new audio environment object showing an object of a device kind.
+  int32_t Env(int kind, int type, int index) {
+    uint8_t* entry = NewEnvObject(kAudioEnvType, -1, -1, 0);
+    EXPECT_NE(entry, nullptr);
+    const int32_t number = static_cast<int32_t>(entry - TableStart(Song(), kEnvTable));
+    EXPECT_TRUE(PointEnvAtAudioObject(GetEnvObject(number), kind, type, index)) << kind << " " << type << " " << index;
+    return number;
+  }
+  int Slot(int type, int index, int kind = 9) { return AudioObjGlobalIndex(Block(kind), Object(type, index, kind)) + 1; }
+  uint8_t* AddObject(int kind, int type, int index) {
+    uint8_t rec[124];
+    InitAudioRecord(Block(kind), rec, type, index);
+    return InsertAudioRecord(Block(kind), Block(kind), rec);
+  }
 };
+
+// An insert record naming a plug-in, and a device list entry for it.
+std::vector<uint8_t> Insert(int index, const char* name, uint32_t vendor, uint32_t id, int in, int out) {
+  std::vector<uint8_t> r(68, 0);
+  Put16(r.data(), 68);
+  Put16(r.data() + 2, kInsertRec);
+  Put16(r.data() + 4, static_cast<uint16_t>(index));
+  Put16(r.data() + 12, 0);
+  r[14] = static_cast<uint8_t>(in);
+  r[15] = static_cast<uint8_t>(out);
+  std::strncpy(reinterpret_cast<char*>(r.data() + 16), name, 11);
+  Put32(r.data() + 28, vendor);
+  Put32(r.data() + 36, id);
+  return r;
+}
+std::vector<uint8_t> Entry(int listIndex, const char* name, uint32_t vendor, uint32_t id, int in, int out,
+                           uint32_t flags = 0) {
+  std::vector<uint8_t> e = Insert(0, name, vendor, id, in, out);
+  e.resize(132, 0);
+  Put16(e.data() + 12, static_cast<uint16_t>(listIndex));
+  Put16(e.data() + 42, static_cast<uint16_t>(100 + listIndex));
+  Put32(e.data() + 44, flags);
+  return e;
+}
 
 TEST_F(AudioReconcileTest, AnOpenDeviceGetsItsMissingObjectsSendsAndBands) {
   gInfo = {{1, 4}, {2, 2}, {3, 2}, {49, 1}, {4, 2}, {9, 2}, {7, 3}};
@@ -173,6 +215,281 @@ TEST_F(AudioReconcileTest, LevelsAndPanAreCopiedFromAnotherDevicesConfiguration)
   EXPECT_EQ(Object(kMonoTrack, 0, 0)[ObjField::Level], 70);
   EXPECT_EQ(Object(kMonoTrack, 0, 0)[ObjField::Pan], 20);
   EXPECT_EQ(CopyAudioConfig(4, 2, Song(), 3), 0) << "no destination block";
+}
+
+// A song whose audio objects were made for the PC AV device, opened with the
+// ASIO device: its settings are copied and its objects point into the ASIO
+// block; a song already made for the open device, or with none open, stays.
+TEST_F(AudioReconcileTest, ASongMadeForAnotherDeviceMovesToTheOpenOne) {
+  struct Row {
+    bool open;
+    int envKind, envType;
+    bool compatible;  // the block was made by a device that splits stereo, as ASIO does
+    bool moved;
+  } rows[] = {
+      {true, 1, kMonoTrack, true, true},
+      {true, 0, kMonoTrack, true, true},     // the lowest kind: one that is not "PC  " or "ASIO"
+      {true, 9, kMonoTrack, true, false},    // made for the open device
+      {false, 1, kMonoTrack, true, false},   // no device open
+      {true, 1, kMonoTrack, false, false},   // not compatible
+      {true, 1, kMonoOutput, true, false},   // outputs do not say which device a song was made for
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.envKind << " " << r.envType << " " << r.compatible);
+    ShutdownAudio();
+    NewEmptySong();
+    gInfo = {{1, 4}, {3, 2}};
+    if (r.open) {
+      ASSERT_EQ(OpenAudioDevice(9), 0);
+    }
+    PrepareSongAudio();
+    const int from = r.envKind == 9 ? 1 : r.envKind;
+    // The other device's block as a run with that device left it.
+    if (r.compatible) Put32(Block(from) + ConfigField::Capabilities, 0x15100 | 0x00C00800);
+    ASSERT_NE(AddObject(from, kMonoTrack, 0), nullptr);
+    ASSERT_NE(AddObject(from, kMonoOutput, 0), nullptr);
+    Object(kMonoOutput, 0, from)[ObjField::Level] = 70;
+    Put32(Object(kMonoOutput, 0, from) + ObjField::Capabilities, 0x2000);
+    const int32_t env = Env(r.envKind, r.envType, 0);
+    const int outputLevel = r.open ? Object(kMonoOutput, 0)[ObjField::Level] : -1;
+    PrepareSongAudio();
+    const uint8_t* e = GetEnvObject(env);
+    EXPECT_EQ(e[AudioEnvField::Device], r.moved ? 9 : r.envKind);
+    if (r.moved) {
+      EXPECT_EQ(e[AudioEnvField::Slot], Slot(r.envType, 0));
+      EXPECT_EQ(GetAudioObjectOfEnv(e), Object(r.envType, 0));
+      EXPECT_EQ(Object(kMonoOutput, 0)[ObjField::Level], 70) << "the levels come along";
+    } else if (r.open) {
+      EXPECT_EQ(Object(kMonoOutput, 0)[ObjField::Level], outputLevel);
+    }
+    for (int kind = 0; kind < kAudioKinds; ++kind) EXPECT_NE(Block(kind), nullptr) << "every kind has its block";
+  }
+}
+
+TEST_F(AudioReconcileTest, EnvironmentObjectsFollowTheSlotsOfTheirDevice) {
+  InstallAudioEnvironmentLinks();
+  gInfo = {{1, 2}, {3, 2}};
+  ASSERT_EQ(OpenAudioDevice(9), 0);
+  PrepareSongAudio();
+  const int32_t track1 = Env(9, kMonoTrack, 1);
+  const int32_t output0 = Env(9, kMonoOutput, 0);
+  // Another device's object at a slot behind the new one.
+  for (int i = 0; i < 4; ++i) ASSERT_NE(AddObject(1, kMonoTrack, i), nullptr);
+  const int32_t other = Env(1, kMonoTrack, 3);
+  const int otherSlot = GetEnvObject(other)[AudioEnvField::Slot];
+  // A new mono track in front of the outputs moves the output's slot on.
+  ASSERT_NE(AddObject(9, kMonoTrack, 2), nullptr);
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(track1)), Object(kMonoTrack, 1));
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(output0)), Object(kMonoOutput, 0));
+  EXPECT_EQ(GetEnvObject(other)[AudioEnvField::Slot], otherSlot) << "another device's objects stay";
+  // Removing the last track takes its slot away: an object showing it shows
+  // nothing, the ones behind move back.
+  const int32_t track2 = Env(9, kMonoTrack, 2);
+  DeleteAudioRecord(Block(), Block(), Object(kMonoTrack, 2));
+  EXPECT_EQ(GetEnvObject(track2)[AudioEnvField::Slot], 0);
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(output0)), Object(kMonoOutput, 0));
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(track1)), Object(kMonoTrack, 1));
+  // A split stereo object's environment objects move to its left half.
+  EXPECT_EQ(MoveEnvSlots(9, Slot(kMonoTrack, 1) - 1, Slot(kMonoTrack, 0) - 1), 1);
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(track1)), Object(kMonoTrack, 0));
+  EXPECT_EQ(MoveEnvSlots(9, Slot(kMonoTrack, 1) - 1, 0), 0) << "nothing shows that slot now";
+  AudioSlotShiftHook() = nullptr;
+}
+
+TEST_F(AudioReconcileTest, MovingToADeviceTakesTheObjectOfTheSameTypeAndIndex) {
+  UpgradeAudioConfig(1);
+  UpgradeAudioConfig(2);
+  AddObject(1, kMonoTrack, 0);
+  AddObject(1, kMonoBus, 1);
+  AddObject(2, kMonoBus, 1);
+  const int32_t bus = Env(1, kMonoBus, 1), track = Env(1, kMonoTrack, 0);
+  EXPECT_TRUE(MoveEnvToDevice(GetEnvObject(bus), 2));
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(bus)), Object(kMonoBus, 1, 2));
+  EXPECT_FALSE(MoveEnvToDevice(GetEnvObject(track), 2)) << "device 2 has no track 0";
+  EXPECT_EQ(GetEnvObject(track)[AudioEnvField::Device], 1);
+  EXPECT_EQ(GetAudioObjectOfEnv(GetEnvObject(track)), Object(kMonoTrack, 0, 1));
+  GetEnvObject(track)[AudioEnvField::Slot] = 0;
+  EXPECT_FALSE(MoveEnvToDevice(GetEnvObject(track), 1)) << "an object showing nothing stays";
+  EXPECT_EQ(GetEnvObject(track)[AudioEnvField::Slot], 0);
+}
+
+TEST_F(AudioReconcileTest, TheRightPartnerOfASplitStereoTrack) {
+  UpgradeAudioConfig(2);
+  for (int i = 0; i < 4; ++i) AddObject(2, kMonoTrack, i);
+  AddObject(2, kStereoTrack, 1);
+  Put32(Object(kStereoTrack, 1, 2) + ObjField::Capabilities, 0x200);
+  const int32_t stereo = Env(2, kStereoTrack, 1);
+  const int32_t left = Env(2, kMonoTrack, 2);
+  const int32_t right = Env(2, kMonoTrack, 3);
+  const int32_t second = Env(2, kMonoTrack, 3);
+  struct Row {
+    int32_t a, b, want;
+  } rows[] = {
+      {stereo, left, right},   // the first object on mono track 3
+      {stereo, right, 0},      // b is already the right half
+      {stereo, second, 0},
+      {left, right, 0},        // a is no stereo track
+      {0, left, 0},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FindRightPartnerEnv(r.a, r.b), r.want) << r.a << " " << r.b;
+  // A device that plays stereo files itself keeps a track without the pair
+  // flag whole; a track with it still gets its partner.
+  GetAudioDevice(2)->featureFlags = kFeatureInterleaved;
+  EXPECT_EQ(FindRightPartnerEnv(stereo, left), right);
+  Put32(Object(kStereoTrack, 1, 2) + ObjField::Capabilities, 0);
+  EXPECT_EQ(FindRightPartnerEnv(stereo, left), 0);
+  GetAudioDevice(2)->featureFlags = 0;
+  EXPECT_EQ(FindRightPartnerEnv(stereo, left), right);
+}
+
+TEST_F(AudioReconcileTest, InsertsAreBoundToTheDevicesPlugInsOrMarkedMissing) {
+  gInfo = {{1, 8}, {3, 2}, {9, 2}, {15, 3}};
+  ASSERT_EQ(OpenAudioDevice(9), 0);
+  PrepareSongAudio();
+  Alerts();
+  AudioDevice* d = GetAudioDevice(9);
+  std::vector<uint8_t> mono, stereo = Entry(0, "Wide", kTembCode, 5, 2, 2);
+  for (const auto& e : {Entry(0, "Delay", kTembCode, 7, 1, 1, 0x00123400), Entry(1, "Chorus", kTembCode, 8, 1, 2),
+                        Entry(2, "Last", kTembCode, 9, 1, 1, 0x04000000)})
+    mono.insert(mono.end(), e.begin(), e.end());
+  d->monoPlugIns = mono.data();
+  d->monoPlugInCount = 3;
+  d->stereoPlugIns = stereo.data();
+  d->stereoPlugInCount = 1;
+  // One insert on each track, behind the track's sends.
+  struct Row {
+    const char* name;
+    uint32_t id;
+    int in, out, stored;
+    int number, attribute;
+  } rows[] = {
+      {"Delay", 7, 1, 1, 0, 0, 100},   // found with its format
+      {"Chorus", 8, 1, 2, 0, 1, 101},  // a mono input: the mono list
+      {"Delay", 7, 1, 2, 0, 2, -1},    // there in another format only: the list length less the trailing entry
+      {"Gone", 99, 1, 1, 0, 2, -1},    // not there
+      {"Wide", 5, 2, 2, 0, 0, 100},    // a stereo input: the stereo list
+      {"Empty", 7, 1, 1, -1, -1, 0},   // an empty slot is left alone
+  };
+  for (int i = 0; i < 6; ++i) {
+    const Row& r = rows[i];
+    Object(kMonoTrack, i)[ObjField::UseMark] = 1;
+    ASSERT_NE(GetAudioObjByType(Object(kMonoTrack, i), kSendRec, 0), nullptr);
+    std::vector<uint8_t> ins = Insert(0, r.name, kTembCode, r.id, r.in, r.out);
+    Put16(ins.data() + 12, static_cast<uint16_t>(r.stored));
+    Put32(ins.data() + 44, 0x00ABCD00 | 0x01);
+    // The first two refer to a mono bus (there is none) and an output.
+    if (i < 2) {
+      ins[40] = static_cast<uint8_t>(i == 0 ? 5 : 4);
+      ins[41] = static_cast<uint8_t>(i);
+    }
+    ASSERT_NE(InsertAudioRecord(Block(), Object(kMonoTrack, i), ins.data()), nullptr);
+  }
+  CheckPluginAvailability(d, Block());
+  EXPECT_EQ(GetAudioObjByType(Object(kMonoTrack, 0), kInsertRec, 0)[40], 0) << "a missing object is forgotten";
+  EXPECT_EQ(GetAudioObjByType(Object(kMonoTrack, 1), kInsertRec, 0)[40], 4) << "an existing one is kept";
+  EXPECT_EQ(GetAudioObjByType(Object(kMonoTrack, 1), kInsertRec, 0)[41], 1);
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t* ins = GetAudioObjByType(Object(kMonoTrack, i), kInsertRec, 0);
+    ASSERT_NE(ins, nullptr);
+    EXPECT_EQ(Get16(ins + 12), rows[i].number) << i;
+    EXPECT_EQ(Get16(ins + 42), rows[i].attribute) << i;
+  }
+  // On an ASIO device the insert keeps its own middle flag bits.
+  EXPECT_EQ(GetU32(GetAudioObjByType(Object(kMonoTrack, 0), kInsertRec, 0) + 44), 0x00ABCD00u);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][ASIO:|Plug-In|\"Delay\"|of type mono-stereo|not available!][OK]",
+                                                "[1][ASIO:|Plug-In|\"Gone\"|not available!][OK]"}));
+  // A "DAE " device counts its trailing entries among the available ones;
+  // a list of trailing entries only leaves none available.
+  struct Case {
+    int kind;
+    int count;
+    int want;
+  } cases[] = {{0, 3, 3}, {1, 3, 2}, {1, 1, 0}};
+  for (const Case& c : cases) {
+    AudioDevice other;
+    other.kind = static_cast<int16_t>(c.kind);
+    other.monoPlugIns = c.count == 3 ? mono.data() : mono.data() + 2 * 132;
+    other.monoPlugInCount = static_cast<int16_t>(c.count);
+    CheckPluginAvailability(&other, Block());
+    EXPECT_EQ(Get16(GetAudioObjByType(Object(kMonoTrack, 3), kInsertRec, 0) + 12), c.want) << c.kind << " " << c.count;
+  }
+  Alerts();
+  // Objects not in use keep their missing plug-ins quiet; no device, nothing.
+  for (int i = 0; i < 6; ++i) Object(kMonoTrack, i)[ObjField::UseMark] = 0;
+  CheckPluginAvailability(d, Block());
+  CheckPluginAvailability(nullptr, Block());
+  EXPECT_TRUE(Alerts().empty());
+  d->monoPlugIns = d->stereoPlugIns = nullptr;
+  d->monoPlugInCount = d->stereoPlugInCount = 0;
+}
+
+TEST(SamePluginTest, AnEntryIsTheInsertsPlugInByItsCodesAndIdentifier) {
+  auto record = [](uint32_t vendor, uint32_t f32, uint32_t f36, int in, int out, uint8_t id0, uint8_t id15) {
+    std::vector<uint8_t> r(132, 0);
+    Put16(r.data() + 2, kInsertRec);
+    r[14] = static_cast<uint8_t>(in);
+    r[15] = static_cast<uint8_t>(out);
+    Put32(r.data() + 28, vendor);
+    Put32(r.data() + 32, f32);
+    Put32(r.data() + 36, f36);
+    r[52] = id0;
+    r[67] = id15;
+    return r;
+  };
+  const auto insert = record(kTembCode, 1, 7, 1, 1, 0x11, 0x22);
+  struct Row {
+    std::vector<uint8_t> entry;
+    bool withFormat, want;
+    const char* what;
+  } rows[] = {
+      {record(kTembCode, 1, 7, 1, 1, 0x11, 0x22), true, true, "the same identifier"},
+      {record(kTembCode, 1, 7, 1, 1, 0, 0), true, true, "no identifier, a type id"},
+      {record(kTembCode, 1, 7, 1, 1, 0x12, 0x22), true, false, "the first identifier byte differs"},
+      {record(kTembCode, 1, 7, 1, 1, 0x11, 0x23), true, false, "the last identifier byte differs"},
+      {record(kTembCode, 1, 7, 1, 2, 0x11, 0x22), true, false, "another format"},
+      {record(kTembCode, 1, 7, 1, 2, 0x11, 0x22), false, true, "another format, not asked"},
+      {record(kTembCode, 1, 7, 2, 1, 0x11, 0x22), true, false, "another input format"},
+      {record(kTembCode + 1, 1, 7, 1, 1, 0x11, 0x22), true, false, "another vendor"},
+      {record(kTembCode, 2, 7, 1, 1, 0x11, 0x22), true, false, "field 32"},
+      {record(kTembCode, 1, 8, 1, 1, 0x11, 0x22), true, false, "field 36"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(SamePlugin(insert.data(), r.entry.data(), r.withFormat), r.want) << r.what;
+  // Vendor code 2 needs the identifier even without one in the entry; so
+  // does a type id of 0.
+  EXPECT_FALSE(SamePlugin(record(2, 1, 7, 1, 1, 0x11, 0).data(), record(2, 1, 7, 1, 1, 0, 0).data(), true));
+  EXPECT_TRUE(SamePlugin(record(2, 1, 7, 1, 1, 0, 0).data(), record(2, 1, 7, 1, 1, 0, 0).data(), true));
+  EXPECT_FALSE(SamePlugin(record(5, 1, 0, 1, 1, 0x11, 0).data(), record(5, 1, 0, 1, 1, 0, 0).data(), true));
+  // The entry's identifier counts from its first byte.
+  EXPECT_FALSE(SamePlugin(record(5, 1, 7, 1, 1, 0, 0x22).data(), record(5, 1, 7, 1, 1, 0x11, 0).data(), true));
+  auto other = insert;
+  Put16(other.data() + 2, kSendRec);
+  EXPECT_FALSE(SamePlugin(other.data(), rows[0].entry.data(), true)) << "no insert";
+}
+
+TEST_F(AudioReconcileTest, FiftyOneMissingPlugInsGiveFiftyAlerts) {
+  gInfo = {{1, 24}, {3, 2}, {15, 3}};
+  ASSERT_EQ(OpenAudioDevice(9), 0);
+  PrepareSongAudio();
+  Alerts();
+  // Three inserts on each of the first 17 objects, all in use.
+  int made = 0;
+  for (int s = 0; made < 51 && s < Get16(Block() + ConfigField::SlotCount); ++s) {
+    uint8_t* o = GetAudioObjBySlot(Block(), s);
+    if (!o) continue;
+    const int type = Get16(o + 2), index = Get16(o + 4);
+    o[ObjField::UseMark] = 1;
+    for (int k = 0; k < 3 && made < 51; ++k, ++made) {
+      const std::string name = "P" + std::to_string(made);
+      std::vector<uint8_t> ins = Insert(k, name.c_str(), kTembCode, 1000 + made, 2, 2);
+      ASSERT_NE(InsertAudioRecord(Block(), Object(type, index), ins.data()), nullptr) << made;
+    }
+  }
+  ASSERT_EQ(made, 51);
+  CheckPluginAvailability(GetAudioDevice(9), Block());
+  const std::vector<std::string> alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 50u);
+  EXPECT_EQ(alerts.front(), "[1][ASIO:|Plug-In|\"P0\"|not available!][OK]");
+  EXPECT_EQ(alerts.back(), "[1][ASIO:|Plug-In|\"P49\"|not available!][OK]");
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 # output (HOST_DEBUG) tells how many parts the engine took while streaming
 # and for how long: parts of 512 frames at 44100 Hz, as many as that time
 # holds and the time the transport played, none while stopped.
+# The song, saved with the Null driver open, carries a configuration block
+# for every device kind, the ASIO one with the driver's objects; reopened and
+# saved again, the blocks are the same bytes.
 # Usage: null-driver-end-to-end.sh KESTROM [bare|openbox]
 # Exits 77 (skipped) when Xvfb or xdotool (or openbox) is missing.
 set -u
@@ -125,6 +128,20 @@ play_and_stop 1 2
 # arrived between the two plays.
 play_and_stop 2 1
 driver_request >/dev/null && fail "a start with a driver chosen asked for one"
+# The song carries the Null device's audio objects: File > Save As.
+save_as() {
+  xdo "$frame" mousemove --window "$frame" 15 9 click 1
+  xkey "$frame" a
+  local dialog
+  dialog=$(find_window "Save Document as:")
+  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+  click_control "$dialog" 1152 || fail "the save dialog has no name field"
+  xkey "$dialog" alt+n
+  xtype "$dialog" "$work/$1.MSP"
+  click_control "$dialog" 1 || fail "the save dialog has no Save button"
+  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
+}
+save_as nullsong
 quit
 python3 - "$prefs" <<'PY' || fail "the launched driver is not among the chosen ones"
 import sys
@@ -155,6 +172,47 @@ for (parts, frames, rate, seconds, in_all), (t0, t1) in zip(stops, played):
     # Nothing arrived while stopped: the count in all is the sum of the plays.
     assert in_all == total, (in_all, total)
 print('parts', [s[0] for s in stops], 'in', [s[3] for s in stops], 's')
+PY
+
+# Reopened, the song's blocks are those it was saved with, and saved again
+# they are the same bytes.
+"$program" "$work/nullsong.MSP" >>"$work/log.txt" 2>&1 &
+sequencer=$!
+frame=$(find_window "^Quarn Kestrom 7 DEMO")
+[[ -n "$frame" ]] || fail "the sequencer shows no window with the song"
+focus_frame || fail "the frame did not get the keyboard"
+save_as again
+quit
+blocks="$(dirname "$0")/audio_config_blocks.py"
+python3 "$blocks" "$work/nullsong.MSP" || fail "the saved song's audio configuration does not read"
+python3 - "$blocks" "$work/nullsong.MSP" "$work/again.MSP" <<'PY' || fail "the song does not carry the Null device's audio objects"
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location('blocks', sys.argv[1])
+blocks = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(blocks)
+first, second = (open(f, 'rb').read() for f in sys.argv[2:4])
+for kind in range(11):
+    a, b = blocks.read_block(first, kind), blocks.read_block(second, kind)
+    assert a is not None and b is not None, ('every device kind has its block', kind)
+    assert a['version'] == 3 and a['kind'] == kind, (kind, a['version'], a['kind'])
+    assert a['bytes'] == b['bytes'], ('saved again the block changed', kind)
+asio = blocks.read_block(first, 9)
+# The Null driver's objects (two mono outputs and their stereo pair among
+# them), each of the classes up to the device's capacities, flags from the
+# device (stereo split, sends, inserts), the block marked populated.
+assert asio['populated'] == 1, asio['populated']
+assert asio['flags'] & 0x00400000, hex(asio['flags'])
+counts = {}
+for o in asio['objects']:
+    counts[o['type']] = counts.get(o['type'], 0) + 1
+    assert o['flags'] != 0, ('an object without its channel flags', o)
+assert counts.get(64, 0) >= 2 and counts.get(68, 0) == 2 and counts.get(76, 0) == 1, counts
+assert sum(asio['classes']) == len(asio['objects']) == asio['slots'], (asio['classes'], len(asio['objects']))
+for c in range(16):
+    assert sum(1 for o in asio['objects'] if o['type'] == 64 + c) == asio['classes'][c], c
+others = [blocks.read_block(first, k) for k in range(11) if k != 9]
+assert all(not b['objects'] for b in others), 'devices not open hold no objects'
+print('asio objects', sorted(counts.items()))
 PY
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/driver-request-*.png "$work"/audio-page-*.png "$KEEP_SHOTS"/
 echo "ok ($mode)"

@@ -9,6 +9,7 @@
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
+#include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 
@@ -22,6 +23,7 @@ inline std::string WriteNoteSongFile(const std::string& path, int sequences, int
   AttachSongBlock(block, size);
   NewEmptySong();
   CompleteEnvironment();  // as the program's new songs have it
+  PrepareSongAudio();
   StructLock();
   for (int s = 0; s < sequences; ++s) {
     uint8_t* seq = EntryObject(block, NewSeqSlot());

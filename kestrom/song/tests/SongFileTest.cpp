@@ -8,6 +8,7 @@
 
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Files.h"
+#include "kestrom/audio/AudioConfig.h"
 #include "kestrom/platform/Documents.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/song/SongFile.h"
@@ -191,6 +192,34 @@ TEST_F(SongFileTest, RoundTripAtAnotherAddressIsByteIdentical) {
   // 763. From then on a reloaded song saves byte for byte the same.
   EXPECT_EQ(Differences(files[2], files[1]), " 676");
   EXPECT_EQ(Differences(files[3], files[2]), "");
+}
+
+// A song file without audio configurations gets one block per device kind
+// when it is loaded; the next generation saves them as they are.
+TEST_F(SongFileTest, ALoadedSongCarriesItsAudioConfigurations) {
+  BuildSong();
+  for (int kind = 0; kind < kAudioKinds; ++kind) {
+    uint8_t* entry = TableEntryAddress(Song(), kAudioConfigTable, AudioConfigObjectNumber(kind));
+    if (entry && EntryObject(Song(), entry) != NullObject(Song())) seqdelete(kAudioConfigTable, AudioConfigObjectNumber(kind));
+    ASSERT_EQ(GetAudioConfig(kind), nullptr) << kind;
+  }
+  Bytes bare, first, second;
+  ASSERT_EQ(Save(handle_, &bare), 0);
+  Handle h = Load(bare, kBlockSize);
+  for (int kind = 0; kind < kAudioKinds; ++kind) {
+    const uint8_t* block = GetAudioConfig(kind);
+    ASSERT_NE(block, nullptr) << kind;
+    EXPECT_EQ(Get16(block + ConfigField::Kind), kind);
+    EXPECT_EQ(Get16(block + ConfigField::Version), kAudioConfigVersion);
+  }
+  ASSERT_EQ(Save(h, &first), 0);
+  EXPECT_GT(first.size(), bare.size());
+  Handle again = Load(first, kBlockSize);
+  ASSERT_EQ(Save(again, &second), 0);
+  Handle third = Load(second, kBlockSize);
+  Bytes last;
+  ASSERT_EQ(Save(third, &last), 0);
+  EXPECT_EQ(Differences(last, second), "");
 }
 
 // Earlier builds kept "External Stop ends Record Mode" in bit 0x04 of the
