@@ -263,7 +263,8 @@ int WavePlayerLoad(int key, WaveKeyInfo* info, int flags) {
       std::string path(earlier, strnlen(earlier, sizeof earlier));
       const size_t cut = path.find_last_of("\\/");
       const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-      const std::string moved = folder + (folder.back() == '/' ? "" : "/") + name;
+      const bool ends = folder.back() == '/' || folder.back() == '\\';
+      const std::string moved = folder + (ends ? "" : "/") + name;
       if (moved.size() < sizeof info->path) {
         std::memset(info->path, 0, sizeof info->path);
         std::memcpy(info->path, moved.data(), moved.size());

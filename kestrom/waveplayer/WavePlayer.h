@@ -50,6 +50,8 @@ int WavePlayerLoad(int key, WaveKeyInfo* info, int flags);
 int WavePlayerCopyKey(int key, int source, int flags);
 int WavePlayerGetKeyInfo(int key, WaveKeyInfo* info);
 int WavePlayerMidi(int status, int data1, int data2, int delayMs);
+// path holds kWavePlayerPathChars characters.
+constexpr size_t kWavePlayerPathChars = 260;
 int WavePlayerChooseFile(char* path);
 int WavePlayerClear();
 int WavePlayerExit();

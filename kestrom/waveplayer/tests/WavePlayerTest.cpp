@@ -53,7 +53,7 @@ TEST(WavePlayerLevels, VolumesAndPansInHundredthsOfDecibels) {
     LONG volume, pan;
   } rows[] = {
       {0, -10000, -10000}, {1, -4207, -3612}, {32, -1197, -602}, {64, -595, 0},
-      {78, -423, 0 /*unused*/}, {96, -243, 602}, {127, 0, 10000},
+      {65, -581, 13}, {78, -423, 0 /*unused*/}, {96, -243, 602}, {127, 0, 10000}, {200, 0, 10000},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(VolumeFromLevel(r.level), r.volume) << r.level;
@@ -132,6 +132,7 @@ TEST_F(WavePlayerTest, LoadingFillsTheRecordAndCopyingTransposes) {
   EXPECT_EQ(CentsForRate(60, 44100 * 2), 1200);
   EXPECT_EQ(RateForCents(60, -1200), 22050);
   EXPECT_EQ(RateForCents(61, 0), 0) << "an unloaded key";
+  EXPECT_EQ(CentsForRate(60, 0), 0) << "no rate";
 
   // A change of key 60 reaches the key that copies it.
   info.start = 500;

@@ -172,6 +172,9 @@ TEST(WaveVoice, RangesAndTriggers) {
     EXPECT_EQ(v.VelocityHigh(), r.keptHigh);
     EXPECT_EQ(v.StartForVelocity(r.velocity), r.start) << r.low << ".." << r.high << " at " << r.velocity;
   }
+  ASSERT_EQ(v.SetTrigger(0, 20, 100), kWpOk);
+  EXPECT_EQ(v.TriggerOffset(), 0);
+  EXPECT_EQ(v.StartForVelocity(127), 1000) << "no offset: every velocity starts at the range";
   // Without a device the voice keeps its settings and plays nothing.
   EXPECT_TRUE(v.SetVolume(-423));
   EXPECT_TRUE(v.SetFrequency(22050));
@@ -288,10 +291,13 @@ TEST_F(VoiceOnDevice, TheRangePlaysOnceIntoTheDeviceAndStops) {
   while (first < o.size() / 2 && o[2 * first] == 0) ++first;
   ASSERT_LT(first + 11025, o.size() / 2);
   // Mono in the centre at volume 0: the ramp as it was, on both sides.
-  int wrong = 0;
+  int wrong = 0, firstWrong = -1;
   for (int i = 0; i < 11024; ++i)
-    if (std::abs(o[2 * (first + i)] - (i + 1)) > 1 || std::abs(o[2 * (first + i) + 1] - (i + 1)) > 1) ++wrong;
-  EXPECT_EQ(wrong, 0) << "from output frame " << first << ": " << o[2 * first];
+    if (std::abs(o[2 * (first + i)] - (i + 1)) > 1 || std::abs(o[2 * (first + i) + 1] - (i + 1)) > 1) {
+      if (!wrong++) firstWrong = i;
+    }
+  EXPECT_EQ(wrong, 0) << "from output frame " << first << ": " << o[2 * first] << "; first wrong at " << firstWrong
+                      << ": " << (firstWrong >= 0 ? o[2 * (first + firstWrong)] : 0);
   for (size_t i = first + 11025; i < o.size() / 2; ++i) ASSERT_EQ(o[2 * i], 0) << "nothing past the range, frame " << i;
   std::filesystem::remove(path);
 }
