@@ -212,6 +212,7 @@ TEST_F(WavePlayerTest, NotesAndControllersSetLevelPanAndPitch) {
   ASSERT_TRUE(WaitFor([] { return WavePlayerVoice(60)->IsPlaying(); }, 5));
   WavePlayerMidi(0x80, 60, 0, 0);
   EXPECT_FALSE(WavePlayerVoice(60)->IsPlaying());
+  EXPECT_EQ(WavePlayerStateOf(60).activeNotes, 0);
   // Notes on keys without a file do nothing.
   EXPECT_EQ(WavePlayerMidi(0x90, 10, 100, 0), 0);
   EXPECT_EQ(WavePlayerStateOf(10).activeNotes, 0);
