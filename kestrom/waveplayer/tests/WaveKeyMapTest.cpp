@@ -67,6 +67,13 @@ TEST(WaveKeyMap, RangesAreKeptApartAndInside) {
       {"otherwise the upper key yields", {{60, 0, 5}, {64, 3, 0}}, -1, {{60, 0, 3}, {64, 0, 0}}},
       {"a range below stops above the previous key", {{40, 0, 0}, {44, 9, 0}}, -1, {{40, 0, 0}, {44, 3, 0}}},
       {"inside 0..127", {{2, 5, 0}, {125, 0, 7}}, -1, {{2, 2, 0}, {125, 0, 2}}},
+      {"above 13 as well", {{60, 0, 13}}, -1, {{60, 0, 12}}},
+      {"a range above that reaches the next key", {{60, 0, 4}, {64, 0, 0}}, -1, {{60, 0, 3}, {64, 0, 0}}},
+      {"ranges that meet on one key", {{60, 0, 2}, {64, 2, 0}}, -1, {{60, 0, 2}, {64, 1, 0}}},
+      {"ranges that meet, the upper one edited", {{60, 0, 2}, {64, 2, 0}}, 64, {{60, 0, 1}, {64, 2, 0}}},
+      {"the lowest and the highest key", {{0, 0, 3}, {2, 0, 0}, {127, 0, 3}}, -1, {{0, 0, 1}, {127, 0, 0}}},
+      {"a range above that ends on key 128", {{120, 0, 8}}, -1, {{120, 0, 7}}},
+      {"an edited range below that reaches the previous key", {{60, 0, 2}, {64, 4, 0}}, 64, {{60, 0, 0}, {64, 3, 0}}},
       {"apart already", {{40, 2, 4}, {50, 3, 0}}, -1, {{40, 2, 4}, {50, 3, 0}}},
   };
   for (const Row& row : rows) {
