@@ -233,7 +233,8 @@ int WavePlayerGetKeyInfo(int key, WaveKeyInfo* info) {
   }
   info->start = static_cast<uint32_t>(v->RangeStart());
   info->length = static_cast<uint32_t>(v->RangeLength());
-  info->tune = static_cast<int16_t>(std::clamp(CentsForRate(key, v->GetFrequency()), -32768, 32767));
+  // The key's own tune: a pitch bend sounding now is not part of the key.
+  info->tune = static_cast<int16_t>(std::clamp(g_player->slots[key].tune, -32768, 32767));
   info->triggerOffset = static_cast<uint32_t>(v->TriggerOffset());
   info->velocityLow = static_cast<uint8_t>(v->VelocityLow());
   info->velocityHigh = static_cast<uint8_t>(v->VelocityHigh());

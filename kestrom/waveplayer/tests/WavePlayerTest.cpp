@@ -196,8 +196,11 @@ TEST_F(WavePlayerTest, NotesAndControllersSetLevelPanAndPitch) {
     EXPECT_EQ(WavePlayerVoice(60)->GetFrequency(), static_cast<LONG>(44100 * std::pow(2.0, r.cents / 1200.0)))
         << r.d1 << "," << r.d2;
   }
-  // Another channel's bend reaches it too (the mask lets all 16 through);
-  // the held key plays on after its note-offs.
+  WaveKeyInfo bent = {};
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &bent), kWpOk);
+  EXPECT_EQ(bent.tune, 0) << "the bend is not stored as the key's tune";
+  // Note-offs of another channel reach it too (the mask lets all 16
+  // through); the held key plays on after them.
   WavePlayerMidi(0x83, 60, 0, 0);
   WavePlayerMidi(0x93, 60, 0, 0);  // velocity 0: a note-off
   EXPECT_EQ(WavePlayerStateOf(60).activeNotes, 0);
