@@ -226,6 +226,8 @@ int16_t EngineStart() {
 
 void AppQuit() {
   if (EngineStarted()) QuitEngine();
+  // The wave player's voices end their threads and let go of the device.
+  WavePlayerExit();
   DeleteDrawingObjects();
 }
 
