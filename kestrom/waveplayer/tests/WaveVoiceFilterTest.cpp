@@ -236,3 +236,59 @@ TEST(WaveFilterChain, DefaultsLeaveThePartAsItIsAndAClosedFilterChangesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filter's output for a 5 kHz tone, in `blocks` equal blocks.
+std::vector<float> ToneThrough(const std::vector<float>& values, int velocity, int frames, int channels = 1, int blocks = 1) {
+  WaveVoiceFilter f;
+  f.Setup(channels, channels, 44100);
+  f.SetParameters(values.data(), 44100);
+  f.Trigger(velocity);
+  std::vector<std::vector<float>> buf(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+  for (auto& b : buf)
+    for (int i = 0; i < frames; ++i) b[i] = static_cast<float>(0.5 * std::sin(2 * kPi * 5000 * i / 44100));
+  const int step = frames / blocks;
+  for (int at = 0; at < frames; at += step) {
+    std::vector<_ORVUxfer> rec;
+    for (auto& b : buf) rec.push_back({b.data() + at, 0, 1, step, kOrvuFloat32, 1.0f});
+    f.Process(rec.data(), rec.data());
+  }
+  std::vector<float> out;
+  for (auto& b : buf) out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+double Rms(const std::vector<float>& v, size_t from, size_t to) {
+  double s = 0;
+  for (size_t i = from; i < to; ++i) s += v[i] * v[i];
+  return std::sqrt(s / (to - from));
+}
+
+}  // namespace
+
+TEST(WaveVoiceFilter, TheFilterEnvelopeOpensTheCutoffAndItsDecayClosesIt) {
+  // Cutoff 0 opened by a full envelope: the tone passes at first and fades
+  // as the envelope decays; without decay it stays open.
+  const std::vector<float> decaying = ToneThrough(Values({0, 0, 0, 60, 100, 0, 100, 0, 0}), 100, 40000);
+  EXPECT_GT(Rms(decaying, 50, 400), 0.1);
+  EXPECT_LT(Rms(decaying, 30000, 40000), Rms(decaying, 50, 400) / 100);
+  const std::vector<float> held = ToneThrough(Values({0, 0, 0, 100, 100, 0, 100, 0, 0}), 100, 40000);
+  EXPECT_GT(Rms(held, 30000, 40000), 0.1);
+  // A velocity-driven envelope below zero closes a fully open filter.
+  const std::vector<float> closing = ToneThrough(Values({100, 0, 0, 100, 0, 0, 100, 100, 0}), 0, 40000);
+  EXPECT_LT(Rms(closing, 30000, 40000), 0.005);
+  EXPECT_GT(Rms(ToneThrough(Values({100, 0, 0, 100, 0, 0, 100, 0, 0}), 0, 40000), 30000, 40000), 0.1);
+}
+
+TEST(WaveVoiceFilter, TheAmplitudeAttackRisesAndBlocksContinueOneAnother) {
+  const std::vector<float> slow = ToneThrough(Values({100, 0, 0, 100, 0, 60, 100, 0, 0}), 100, 40000);
+  EXPECT_LT(Rms(slow, 0, 500), Rms(slow, 30000, 40000) / 10) << "a slow attack starts quiet";
+  // Four blocks give what one block gives: the envelopes go on from the state.
+  const std::vector<float> values = Values({30, 40, 10, 30, 60, 20, 40, 30, 50});
+  const std::vector<float> whole = ToneThrough(values, 90, 8000, 2), split = ToneThrough(values, 90, 8000, 2, 4);
+  ASSERT_EQ(whole.size(), split.size());
+  for (size_t i = 0; i < whole.size(); ++i) ASSERT_FLOAT_EQ(whole[i], split[i]) << i;
+  EXPECT_GT(Rms(whole, 8000, 16000), 0.001) << "the second channel is filtered too";
+  EXPECT_FLOAT_EQ(Rms(whole, 0, 8000), Rms(whole, 8000, 16000)) << "both channels alike";
+}
