@@ -8,6 +8,7 @@
 #include "host/user/Window.h"
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
+#include "kestrom/waveplayer/keymap/WaveMapWindow.h"
 
 int main(int argc, char** argv) {
   std::string line;
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     line += host::QuotedArgument(host::Utf8ToAnsi(argv[i] ? argv[i] : ""));
   }
   InstallSampleEditor();
+  InstallWaveMapWindow();
   return WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT);
 }
