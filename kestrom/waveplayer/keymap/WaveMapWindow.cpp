@@ -344,25 +344,19 @@ std::string WaveMapFieldText(int key, int field) {
 
 namespace {
 
+// The window's menus: their titles and the places of their buttons.
+const char* const kMenuTitles[3] = {"Initialize", "View", "Device"};
+const int kMenuX[4] = {0, 70, 116, 172};
+
 void DrawBar(int width) {
   PaintRectInColor(0, 0, width, kWaveMapBarHeight, kFace);
-  const char* const menus[] = {"Initialize", "View", "Device"};
-  int x = 6;
-  for (const char* m : menus) {
-    DrawStringInColors(x, 2, m, kInk, kFace);
-    x += StringWidth(m) + 16;
-  }
+  for (int i = 0; i < 3; ++i) DrawStringInColors(kMenuX[i] + 6, 2, kMenuTitles[i], kInk, kFace);
   PaintRectInColor(0, kWaveMapBarHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
 }
 
 int BarMenuAt(int x) {
-  int left = 6;
-  const char* const menus[] = {"Initialize", "View", "Device"};
-  for (int i = 0; i < 3; ++i) {
-    const int w = StringWidth(menus[i]) + 16;
-    if (x >= left - 6 && x < left + w - 6) return i;
-    left += w;
-  }
+  for (int i = 0; i < 3; ++i)
+    if (x >= kMenuX[i] && x < kMenuX[i + 1]) return i;
   return -1;
 }
 
@@ -495,7 +489,7 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
   if (menu == 0) {
     AppendMenu(popup, MF_STRING, 1, "Default Parameters");
     AppendMenu(popup, MF_STRING, 2, "Delete All Assignments");
-    const int chosen = PopupAt(popup, window, x, kWaveMapBarHeight);
+    const int chosen = PopupAt(popup, window, kMenuX[menu], kWaveMapBarHeight);
     if (chosen == 1 || chosen == 2) WaveMapMenu(chosen - 1);
   } else if (menu == 1) {
     static const char* const items[] = {"  Wave Display", "  Parameters", "  File Info", "  Keyboard",
@@ -506,14 +500,14 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
       if (i == 5 && view->zoom <= 1) state |= MF_GRAYED;
       AppendMenu(popup, MF_STRING | state, static_cast<UINT_PTR>(i + 1), items[i]);
     }
-    const int chosen = PopupAt(popup, window, x, kWaveMapBarHeight);
+    const int chosen = PopupAt(popup, window, kMenuX[menu], kWaveMapBarHeight);
     if (chosen >= 1 && chosen <= 6) view->viewMode = static_cast<int16_t>(view->viewMode ^ (1 << (chosen - 1)));
   } else if (menu == 2) {
     AppendMenu(popup, MF_STRING, 1, "None");
     char name[256];
     for (int i = 0; i < 32 && WavePlayerDeviceName(i, name) != kWpInvalidRange; ++i)
       if (name[0]) AppendMenu(popup, MF_STRING, static_cast<UINT_PTR>(i + 2), name);
-    const int chosen = PopupAt(popup, window, x, kWaveMapBarHeight);
+    const int chosen = PopupAt(popup, window, kMenuX[menu], kWaveMapBarHeight);
     if (chosen >= 1) {
       if (const int error = WavePlayerSelectDevice(chosen - 2); error != kWpOk) WavePlayerError(error, nullptr);
     }
