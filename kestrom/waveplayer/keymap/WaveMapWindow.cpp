@@ -48,6 +48,9 @@ uint8_t* KeyArea(bool make) {
   if (InsertBytesChecked(o + size, kKeyRecordsOffset - size) != 0) return nullptr;
   o = PlayerObject();
   std::memset(o + size, 0, static_cast<size_t>(kKeyRecordsOffset - size));
+  // A short object gets the volume and pan its body starts with.
+  if (size <= EnvBody::Volume) o[EnvBody::Volume] = 100;
+  if (size <= EnvBody::Pan) o[EnvBody::Pan] = 64;
   Put16(o, kKeyRecordsOffset);
   Put16(o + kKeyBoundsOffset, 0);
   Put16(o + kKeyBoundsOffset + 2, 0xFFFF);  // no keys

@@ -22,10 +22,10 @@ enum WaveMapView {
   kViewKnobs = 0x20,
 };
 
-// Where the wave player object keeps its keys: the lowest and the highest
-// key (16-bit each), then one record per key.
-constexpr int kKeyBoundsOffset = 84;
-constexpr int kKeyRecordsOffset = 88;
+// Where the wave player object keeps its keys, behind its 126-byte body:
+// the lowest and the highest key (16-bit each), then one record per key.
+constexpr int kKeyBoundsOffset = 126;
+constexpr int kKeyRecordsOffset = 130;
 
 // The records of the current song's wave player object (an empty span when
 // it has none).
