@@ -17,6 +17,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/SongDocuments.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/waveplayer/keymap/PanelControls.h"
@@ -647,4 +648,5 @@ int32_t WaveMapClassHandler(int reason, WindowClassRec* view, WindowRec* window,
 
 void InstallWaveMapWindow() {
   if (WindowClassRec* c = GetWindowClass(0x001E)) c->handler = WaveMapClassHandler;
+  LoadedSongWaveMap() = WaveMapReloadSong;
 }

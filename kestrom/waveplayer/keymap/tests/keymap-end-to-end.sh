@@ -9,6 +9,7 @@
 # a press on the note name plays the key with velocity 127 (level 100 at
 # master volume 100: -2.07 dB). When the program has quit, the WAV-file
 # output holds the tone at 440 Hz at the source's level times that gain.
+# The song saved and reopened keeps the key: it plays the same again.
 # Usage: keymap-end-to-end.sh KESTROM MODE. Exits 77 (skipped) when Xvfb,
 # xdotool, sox, ImageMagick or numpy is missing.
 set -u
@@ -65,19 +66,72 @@ PY
 # Clicks at X, Y of the frame's client area.
 click_at() { xdo "$frame" mousemove $((wx + $1)) $((wy + $2)) click 1; }
 
-"$program" >>"$work/log.txt" 2>&1 &
-sequencer=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-window_origin "$frame" || fail "the frame has no place"
-# The WAVE track (17) of the new song: its name double-clicked.
-xdo "$frame" mousemove $((wx + 215)) $((wy + 416)) click --repeat 2 --delay 60 1
-# The key map window: the light row of B5 (the C rows are darker).
-rows_shown() { [[ "$(pixel $((wx + 295)) $((wy + 129)))" == "f0f0e8" ]]; }
-wait_until 10 rows_shown || fail "the double click on the WAVE track opened no key map window"
-shot window
-# Key C5 (84) is the 13th row; its file name column.
+# Starts the sequencer (with a song, when given) and opens the key map
+# window by a double click on the name of the WAVE track (17).
+open_window() {
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  window_origin "$frame" || fail "the frame has no place"
+  xdo "$frame" mousemove $((wx + 215)) $((wy + 416)) click --repeat 2 --delay 60 1
+  # The key map window: the light row of B5 (the C rows are darker).
+  rows_shown() { [[ "$(pixel $((wx + 295)) $((wy + 129)))" == "f0f0e8" ]]; }
+  wait_until 10 rows_shown || fail "the double click on the WAVE track opened no key map window"
+}
+# Device > the WAV-file output (None, the primary driver, the WAV file),
+# then a press on C5's note name: the key plays until it ends (keys hold
+# by default) into the output partly written.
+play_c5() {
+  click_at 155 68
+  xkey "$frame" Down Down Down Return
+  settle "$frame"
+  xdo "$frame" mousemove $((wx + 35)) $((wy + c5)) mousedown 1
+  played() { [[ $(stat -c %s "$HOST_AUDIO_OUT.partial" 2>/dev/null || echo 0) -gt 800000 ]]; }
+  wait_until 20 played || { xdo "$frame" mouseup 1; fail "the key pressed in the window wrote no sound"; }
+  xdo "$frame" mouseup 1
+}
+# The sequencer quits (an unsaved song is not saved) and closes its output.
+quit() {
+  xkey "$frame" alt+F4
+  local box
+  box=$(second_window "$frame")
+  [[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+  wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
+}
+# The output holds the 2 s tone at 440 Hz at -6 dB times the gain of level
+# 100 (-207 hundredths of a dB), on both channels.
+check_tone() {
+  "$python" - "$1" <<'PY' || fail "$1 does not hold the tone at its level"
+import sys, wave
+import numpy as np
+with wave.open(sys.argv[1]) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels) / 32768.0
+loud = np.flatnonzero(np.abs(data[:, 0]) > 0.05)
+if len(loud) == 0:
+    sys.exit('silent output')
+start, end = loud[0], loud[-1]
+sounding = (end - start) / rate
+body = data[start + rate // 5: end - rate // 5]
+peaks = np.sqrt(2) * np.sqrt(np.mean(body ** 2, axis=0))
+spectrum = np.abs(np.fft.rfft(body[:, 0] * np.hanning(len(body))))
+freq = np.argmax(spectrum) * rate / len(body)
+expected = 10 ** (-6 / 20) * 10 ** (-207 / 2000)
+print(f'{sys.argv[1].rsplit("/", 1)[-1]}: {sounding:.2f} s at {freq:.1f} Hz, amplitude {peaks.round(4)} '
+      f'(expected {expected:.4f})')
+ok = abs(freq - 440) < 3 and all(abs(p / expected - 1) < 0.03 for p in peaks) and 1.9 < sounding < 2.1
+sys.exit(0 if ok else 'wrong tone')
+PY
+}
+
+# Key C5 (84) is the 13th row.
 c5=283
+open_window
+shot window
+# The file name column of C5: the open dialog, where the tone is chosen.
 click_at 85 $c5
 dialog=$(find_window "^Open$")
 [[ -n "$dialog" ]] || fail "a click on C5's file name opened no open dialog"
@@ -86,52 +140,33 @@ xtype "$dialog" "$work/tone.wav"
 xkey "$dialog" Return 2>/dev/null  # the dialog closes on it
 wait_gone "$dialog" || fail "the open dialog did not take the file"
 settle "$frame"
-# The row shows the file: text pixels in the name column and the filter
-# button drawn (its inner square white while the filter is on).
+# The row shows the file with its filter button (the inner square white
+# while the filter is on); a click turns the filter off.
 filter_on() { [[ "$(pixel $((wx + 357)) $((wy + c5)))" == "ffffff" ]]; }
+filter_off() { [[ "$(pixel $((wx + 357)) $((wy + c5)))" == "909090" ]]; }
 wait_until 5 filter_on || fail "C5 shows no filter button after the file was assigned"
 shot assigned
 click_at 357 $c5
-filter_off() { ! filter_on; }
 wait_until 5 filter_off || fail "a click on the filter button did not turn C5's filter off"
-# Device > the WAV-file output (None, the primary driver, the WAV file).
-click_at 155 68
-xkey "$frame" Down Down Down Return
-settle "$frame"
-# The note name pressed: C5 plays until it ends (keys hold by default).
-xdo "$frame" mousemove $((wx + 35)) $((wy + c5)) mousedown 1
-played() { [[ $(stat -c %s "$work/out.wav.partial" 2>/dev/null || echo 0) -gt 800000 ]]; }
-wait_until 20 played || { xdo "$frame" mouseup 1; fail "the key pressed in the window wrote no sound"; }
-xdo "$frame" mouseup 1
+play_c5
 shot played
-# The sequencer quits (the song is not saved) and closes its output.
-xkey "$frame" alt+F4
-box=$(second_window "$frame")
-[[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
-ends "$sequencer" || fail "the sequencer did not quit cleanly"
-sequencer=""
-wait_file "$work/out.wav" || fail "the WAV-file output was not closed"
+# The song saved under a name (the untitled song asks for it).
+xkey "$frame" ctrl+s
+save=$(find_window "^Save")
+[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
+xtype "$save" "$work/keys.MSP"
+xkey "$save" Return 2>/dev/null
+wait_file "$work/keys.MSP" || fail "the song was not saved"
+quit
+check_tone "$work/out.wav"
 
-"$python" - "$work/out.wav" <<'PY' || fail "the output does not hold the tone at its level"
-import sys, wave
-import numpy as np
-with wave.open(sys.argv[1]) as w:
-    rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
-    data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels) / 32768.0
-left = data[:, 0]
-loud = np.flatnonzero(np.abs(left) > 0.05)
-if len(loud) == 0:
-    sys.exit('silent output')
-start, end = loud[0], loud[-1]
-sounding = (end - start) / rate
-body = left[start + rate // 5: end - rate // 5]
-peak = np.sqrt(2) * np.sqrt(np.mean(body ** 2))
-spectrum = np.abs(np.fft.rfft(body * np.hanning(len(body))))
-freq = np.argmax(spectrum) * rate / len(body)
-expected = 10 ** (-6 / 20) * 10 ** (-207 / 2000)
-print(f'tone: {sounding:.2f} s at {freq:.1f} Hz, amplitude {peak:.4f} (expected {expected:.4f}), '
-      f'right channel {np.sqrt(2) * np.sqrt(np.mean(data[start + rate // 5: end - rate // 5, -1] ** 2)):.4f}')
-ok = abs(freq - 440) < 3 and abs(peak / expected - 1) < 0.03 and 1.9 < sounding < 2.1
-sys.exit(0 if ok else 'wrong tone')
-PY
+# The saved song reopened: its key is loaded as it was kept (the filter
+# still off, the same level) once the output device is chosen again.
+export HOST_AUDIO_OUT="$work/reopened.wav"
+open_window "$work/keys.MSP"
+wait_until 5 filter_off || fail "the reopened song's key C5 lost its file or its filter setting"
+shot reopened
+play_c5
+quit
+check_tone "$work/reopened.wav"
 echo "PASS ($mode)"
