@@ -74,6 +74,14 @@ TEST_F(WaveMapSongTest, RecordsGrowAroundTheFirstKeyWithZeroedKeysBetween) {
   EXPECT_EQ(WaveMapGrow(50), WaveMapSpan().Record(50));
   EXPECT_EQ(GetU16(Object()), kKeyRecordsOffset + 15 * 252);
   EXPECT_EQ(WaveMapGrow(128), nullptr);
+  EXPECT_EQ(WaveMapGrow(-1), nullptr);
+  // The keyboard's ends.
+  ASSERT_NE(WaveMapGrow(127), nullptr);
+  ASSERT_NE(WaveMapGrow(0), nullptr);
+  EXPECT_EQ(WaveMapSpan().lowest, 0);
+  EXPECT_EQ(WaveMapSpan().highest, 127);
+  EXPECT_EQ(GetU16(Object()), kKeyRecordsOffset + 128 * 252);
+  EXPECT_STREQ(WaveMapSpan().Record(60)->path, "sixty.wav");
 }
 
 TEST_F(WaveMapSongTest, AShortObjectGrowsItsBodyBeforeTheKeys) {
@@ -92,10 +100,26 @@ TEST_F(WaveMapSongTest, AShortObjectGrowsItsBodyBeforeTheKeys) {
 
 TEST_F(WaveMapSongTest, ADamagedKeyAreaShowsNoKeys) {
   ASSERT_NE(WaveMapGrow(60), nullptr);
-  // Bounds that claim more records than the object holds.
+  ASSERT_NE(WaveMapGrow(61), nullptr);
+  std::snprintf(WaveMapSpan().Record(60)->path, sizeof(WaveKeyInfo::path), "sixty.wav");
+  // Bounds that claim more records than the object holds, or keys off the
+  // keyboard, show none; bounds that fit exactly are kept.
+  const struct {
+    int lowest, highest;
+    bool shown;
+  } rows[] = {{60, 61, true}, {60, 62, false}, {60, 90, false}, {-1, 0, false}, {128, 128, false}, {59, 60, true}};
+  for (const auto& row : rows) {
+    Put16(Object() + kKeyBoundsOffset, static_cast<uint16_t>(row.lowest));
+    Put16(Object() + kKeyBoundsOffset + 2, static_cast<uint16_t>(row.highest));
+    const WaveKeySpan span = WaveMapSpan();
+    EXPECT_EQ(span.records != nullptr, row.shown) << row.lowest << ".." << row.highest;
+    EXPECT_EQ(span.highest >= span.lowest, row.shown) << row.lowest << ".." << row.highest;
+  }
+  Put16(Object() + kKeyBoundsOffset, 60);
   Put16(Object() + kKeyBoundsOffset + 2, 90);
-  EXPECT_EQ(WaveMapSpan().Record(60), nullptr);
   EXPECT_EQ(WaveMapFieldText(60, kFieldFile), "");
+  Put16(Object() + kKeyBoundsOffset + 2, 61);
+  EXPECT_EQ(WaveMapFieldText(60, kFieldFile), "sixty");
 }
 
 TEST_F(WaveMapSongTest, AChosenFileIsLoadedWithDefaultsAndShownInTheRow) {
@@ -228,7 +252,9 @@ TEST(PanelControls, ValueTextsByDisplayType) {
       {3, 126, 0, "3.00"}, {3, 127, 0, "3.02"}, {3, 0, 0, "0.00"},
       {1, 64, 0, "0"},     {1, 0, 0, "-64"},    {6, 10, 0, "60"},
       {5, 48, 0, "10.0"},  {2, 0, 0, "20"},     {2, 12, 0, "40"},  {2, 18, 0, "60"},
-      {9, 7, 0, "  7"},    {9, 7, 20, "   7"},  {9, 7, 31, "    7"},
+      {2, 100, 0, "6826"}, {2, 120, 0, "20480"}, {2, -12, 0, "10"}, {2, -6, 0, "15"},
+      {4, 65, 0, "+0.2"},  {4, 63, 0, "-0.2"},  {3, 63, 0, "1.50"},
+      {9, 7, 0, "  7"},    {9, 7, 20, "   7"},  {9, 7, 30, "   7"},  {9, 7, 31, "    7"},
   };
   for (const Case& c : cases) {
     ParamDisplay d;
