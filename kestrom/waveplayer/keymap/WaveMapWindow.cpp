@@ -251,13 +251,9 @@ void WaveMapEditKey(int key, int groups) {
       WavePlayerError(error, r);
     }
   }
-  if (groups & 4) {
-    WaveMapNormalizeRanges(span, key);
-    WaveMapReloadAll(span);
-  } else if (r->rangeBelow || r->rangeAbove || (r->flags & kKeyFilterLinked) == 0) {
-    // The keys of its range and the keys that link to its filter follow it.
-    WaveMapReloadAll(span);
-  }
+  if (groups & 4) WaveMapNormalizeRanges(span, key);
+  // The keys of its range, and the keys that link to its filter, follow it.
+  if ((groups & (4 | kLoadFilter)) || r->rangeBelow || r->rangeAbove) WaveMapReloadAll(span);
   RedrawWindows();
 }
 

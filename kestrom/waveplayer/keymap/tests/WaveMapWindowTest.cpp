@@ -212,6 +212,56 @@ TEST_F(WaveMapSongTest, AnEditedTuneIsLoadedAndTheRangeFollowsIt) {
   EXPECT_EQ(info.tune, 250);
 }
 
+TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
+  choice_ = tone_;
+  WaveMapAssignFile(60, false);
+  WaveMapAssignFile(50, false);
+  WaveKeyInfo* r = WaveMapSpan().Record(50);
+  r->flags |= kKeyFilterLinked;
+  WaveMapEditKey(50, kLoadFilter);
+  // A start beyond the file's 4410 frames is kept on its last frame, and
+  // the length within what is left.
+  r = WaveMapSpan().Record(60);
+  r->start = 9000;
+  r->length = 100;
+  WaveMapEditKey(60, kLoadSample);
+  r = WaveMapSpan().Record(60);
+  EXPECT_EQ(r->start, 4409u);
+  EXPECT_EQ(r->length, 1u);
+  // The cutoff of key 60 reaches key 50, which links its filter.
+  r->filter[0] = 20;
+  WaveMapEditKey(60, kLoadFilter);
+  WaveKeyInfo info = {};
+  ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 20);
+  EXPECT_TRUE(messages_.empty());
+  // An edit of a key whose file went away shows the error.
+  std::filesystem::remove(tone_);
+  WavePlayerClear();
+  r = WaveMapSpan().Record(60);
+  r->tune = 100;
+  WaveMapEditKey(60, kLoadSample);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_NE(messages_[0].find("not found"), std::string::npos) << messages_[0];
+}
+
+TEST_F(WaveMapSongTest, APathLongerThanTheRecordHoldsIsRefused) {
+  // 212 characters leave no room for the terminator: refused, no record.
+  choice_ = "/" + std::string(207, 'n') + ".wav";
+  ASSERT_EQ(choice_.size(), 212u);
+  WaveMapAssignFile(60, false);
+  EXPECT_EQ(WaveMapSpan().Record(60), nullptr);
+  EXPECT_EQ(messages_.size(), 1u);
+  // 211 are taken (this one is not there, so the key shows the error and
+  // stays empty).
+  choice_ = "/" + std::string(206, 'n') + ".wav";
+  WaveMapAssignFile(60, false);
+  ASSERT_NE(WaveMapSpan().Record(60), nullptr);
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_NE(messages_[1].find(choice_), std::string::npos) << messages_[1];
+  EXPECT_EQ(WaveMapSpan().Record(60)->path[0], 0);
+}
+
 TEST(WaveMapLayout, RowsKeysNamesAndColumns) {
   EXPECT_EQ(WaveMapNoteName(0), "C-2");
   EXPECT_EQ(WaveMapNoteName(61), "C#3");
