@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
@@ -378,18 +379,23 @@ void DrawHeader(const WaveMapColumn* cols, int n, int width) {
 void DrawWave(int key, int x, int y, int w, int h) {
   const WaveKeyInfo* r = WaveMapSpan().Record(key);
   if (!r || !r->path[0] || !r->fileFrames || w <= 0) return;
-  std::vector<int16_t> values(static_cast<size_t>(w) * 2);
-  const int64_t first = r->start;
-  const int64_t frames = r->length ? r->length : r->fileFrames - r->start;
-  // One pair of minimum and maximum per pixel.
+  const int64_t first = std::min<int64_t>(r->start, r->fileFrames - 1);
+  const int64_t frames = std::min<int64_t>(r->length ? r->length : r->fileFrames - first, 1 << 22);
+  if (frames <= 0) return;
+  std::vector<int16_t> values(static_cast<size_t>(frames));
+  // In pieces the file reads take whole.
+  constexpr int64_t kPiece = 4096;
+  for (int64_t at = 0; at < frames; at += kPiece) {
+    const int32_t n = static_cast<int32_t>(std::min(kPiece, frames - at));
+    if (WavePlayerGetOverview(key, first + at, n, values.data() + at) != kWpOk) return;
+  }
+  // The lowest and highest value of each pixel's frames.
   PenColor(RGB(0x20, 0x40, 0x90));
+  const int mid = y + h / 2, half = std::max(1, h / 2 - 1);
   for (int i = 0; i < w; ++i) {
-    int16_t pair[2] = {0, 0};
-    const int64_t f = first + frames * i / w;
-    if (WavePlayerGetOverview(key, f, 1, pair) != kWpOk) return;
-    const int mid = y + h / 2;
-    const int lo = mid - pair[0] * (h / 2 - 1) / 32768, hi = mid - pair[1] * (h / 2 - 1) / 32768;
-    LineFromTo(x + i, std::min(lo, hi), x + i, std::max(lo, hi) + 1);
+    const int64_t a = frames * i / w, b = std::max(a + 1, frames * (i + 1) / w);
+    const auto [lo, hi] = std::minmax_element(values.begin() + a, values.begin() + std::min<int64_t>(b, frames));
+    LineFromTo(x + i, mid - *hi * half / 32768, x + i, mid - *lo * half / 32768 + 1);
   }
   PenNormal();
 }
