@@ -80,13 +80,13 @@ open_window() {
   wait_until 10 rows_shown || fail "the double click on the WAVE track opened no key map window"
 }
 # Device > the WAV-file output (None, the primary driver, the WAV file),
-# then a press on C5's note name: the key plays until it ends (keys hold
+# then a press on the note name of the key in row Y: the key plays until it ends (keys hold
 # by default) into the output partly written.
-play_c5() {
+play_key() {
   click_at 155 68
   xkey "$frame" Down Down Down Return
   settle "$frame"
-  xdo "$frame" mousemove $((wx + 35)) $((wy + c5)) mousedown 1
+  xdo "$frame" mousemove $((wx + 35)) $((wy + $1)) mousedown 1
   played() { [[ $(stat -c %s "$HOST_AUDIO_OUT.partial" 2>/dev/null || echo 0) -gt 800000 ]]; }
   wait_until 20 played || { xdo "$frame" mouseup 1; fail "the key pressed in the window wrote no sound"; }
   xdo "$frame" mouseup 1
@@ -101,10 +101,12 @@ quit() {
   sequencer=""
   wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
 }
-# The output holds the 2 s tone at 440 Hz at -6 dB times the gain of level
-# 100 (-207 hundredths of a dB), on both channels.
+# The output holds the 2 s tone played at HZ (1.5 % either side; a
+# transposed key plays it faster, as long as 2 s x 440 / HZ) at -6 dB times
+# the gain of level 100 (-207 hundredths of a dB), on both channels:
+# check_tone FILE HZ.
 check_tone() {
-  "$python" - "$1" <<'PY' || fail "$1 does not hold the tone at its level"
+  "$python" - "$1" "$2" <<'PY' || fail "$1 does not hold the tone at its level"
 import sys, wave
 import numpy as np
 with wave.open(sys.argv[1]) as w:
@@ -122,7 +124,8 @@ freq = np.argmax(spectrum) * rate / len(body)
 expected = 10 ** (-6 / 20) * 10 ** (-207 / 2000)
 print(f'{sys.argv[1].rsplit("/", 1)[-1]}: {sounding:.2f} s at {freq:.1f} Hz, amplitude {peaks.round(4)} '
       f'(expected {expected:.4f})')
-ok = abs(freq - 440) < 3 and all(abs(p / expected - 1) < 0.03 for p in peaks) and 1.9 < sounding < 2.1
+ok = abs(freq / float(sys.argv[2]) - 1) < 0.015 and all(abs(p / expected - 1) < 0.03 for p in peaks) \
+    and abs(sounding / (2 * 440 / float(sys.argv[2])) - 1) < 0.05
 sys.exit(0 if ok else 'wrong tone')
 PY
 }
@@ -148,7 +151,13 @@ wait_until 5 filter_on || fail "C5 shows no filter button after the file was ass
 shot assigned
 click_at 357 $c5
 wait_until 5 filter_off || fail "a click on the filter button did not turn C5's filter off"
-play_c5
+# A drag up three rows on C5's range column: the key sounds on D#5 too.
+xdo "$frame" mousemove $((wx + 24)) $((wy + c5)) mousedown 1
+for y in 278 270 262 254 246 240; do xdo "$frame" mousemove $((wx + 24)) $((wy + y)); done
+xdo "$frame" mouseup 1
+range_shown() { [[ "$(pixel $((wx + 24)) $((wy + c5 - 42)))" == "b02020" ]]; }
+wait_until 5 range_shown || fail "the drag on C5's range column drew no range up to D#5"
+play_key $c5
 shot played
 # The song saved under a name (the untitled song asks for it).
 xkey "$frame" ctrl+s
@@ -158,15 +167,17 @@ xtype "$save" "$work/keys.MSP"
 xkey "$save" Return 2>/dev/null
 wait_file "$work/keys.MSP" || fail "the song was not saved"
 quit
-check_tone "$work/out.wav"
+check_tone "$work/out.wav" 440
 
 # The saved song reopened: its key is loaded as it was kept (the filter
-# still off, the same level) once the output device is chosen again.
+# still off, the same level, the range) once the output device is chosen
+# again: D5, two keys up the range, plays the tone 200 cents higher.
 export HOST_AUDIO_OUT="$work/reopened.wav"
 open_window "$work/keys.MSP"
 wait_until 5 filter_off || fail "the reopened song's key C5 lost its file or its filter setting"
+wait_until 5 range_shown || fail "the reopened song's key C5 lost its range"
 shot reopened
-play_c5
+play_key $((c5 - 28))
 quit
-check_tone "$work/reopened.wav"
+check_tone "$work/reopened.wav" 493.88
 echo "PASS ($mode)"
