@@ -6,10 +6,12 @@
 # dialog, where a 2 s 440 Hz tone made by sox (at -6 dB) is chosen: the row
 # shows the file's name and length. A click on the row's filter button turns
 # its filter off; the Device menu gives the wave player the WAV-file output;
-# a press on the note name plays the key with velocity 127 (level 100 at
-# master volume 100: -2.07 dB). When the program has quit, the WAV-file
-# output holds the tone at 440 Hz at the source's level times that gain.
-# The song saved and reopened keeps the key: it plays the same again.
+# a drag on the range column gives C5 the keys up to D#5; a press on the
+# note name plays the key with velocity 127 (level 100 at master volume
+# 100: -2.07 dB). When the program has quit, the WAV-file output holds the
+# tone at 440 Hz at the source's level times that gain. The song saved and
+# reopened keeps the key, its filter setting and its range: D5 plays the
+# tone 200 cents higher at the same level.
 # Usage: keymap-end-to-end.sh KESTROM MODE. Exits 77 (skipped) when Xvfb,
 # xdotool, sox, ImageMagick or numpy is missing.
 set -u
