@@ -344,3 +344,30 @@ TEST(PanelControls, SineTableQuadrantsAndKnobGeometry) {
 }
 
 }  // namespace
+
+namespace {
+// The wave display reads a stereo file in pieces: a later piece gives its
+// samples as the first does.
+TEST(WaveMapWaveDisplay, APieceFarIntoAStereoFileReadsItsSamples) {
+  const std::string path = wavefix::TempPath("wavemap-long.wav");
+  wavefix::WavSpec stereo;
+  stereo.channels = 2;
+  wavefix::WriteWav(path, stereo, wavefix::Bytes16(wavefix::Sine(440, 0.5, 88200)));
+  WaveKeyInfo r = {};
+  std::snprintf(r.path, sizeof r.path, "%s", path.c_str());
+  WaveKeyDefaults(r, kDefaultSample | kDefaultFilterOnce);
+  ASSERT_EQ(WavePlayerLoad(60, &r, kLoadSample | kLoadFilter), kWpOk);
+  std::vector<int16_t> a(4096), b(4096);
+  ASSERT_EQ(WavePlayerGetOverview(60, 0, 4096, a.data()), kWpOk);
+  ASSERT_EQ(WavePlayerGetOverview(60, 20000, 4096, b.data()), kWpOk);
+  int16_t ma = 0, mb = 0;
+  for (int i = 0; i < 4096; ++i) {
+    ma = std::max<int16_t>(ma, a[i]);
+    mb = std::max<int16_t>(mb, b[i]);
+  }
+  EXPECT_GT(ma, 10000);
+  EXPECT_GT(mb, 10000);
+  WavePlayerExit();
+  std::filesystem::remove(path);
+}
+}  // namespace
