@@ -351,7 +351,8 @@ int TrackNameDoubleClick(int32_t number, int modifiers, int screenX, int screenY
   uint8_t* o = ObjectOf(number);
   if (!o) return 0;
   const int type = TypeOf(o);
-  if (type == kWavePlayerType) return OpenOrRaiseWindow(kWavePlayerClass, -1, 0x105) ? 1 : 0;
+  // The key map window is of the wave player object itself.
+  if (type == kWavePlayerType) return OpenOrRaiseWindow(kWavePlayerClass, number, 0x105) ? 1 : 0;
   if (modifiers || type != 0) return OpenObjectBox(number, screenX, screenY, -1);
   // A plain instrument: its port first.
   return OpenObjectBox(number, screenX, screenY, 0);

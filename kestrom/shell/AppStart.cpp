@@ -4,6 +4,7 @@
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/shell/Splash.h"
 
+#include <cstring>
 #include <string>
 
 #include "kestrom/engine/EngineClock.h"
@@ -39,6 +40,10 @@
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Texts.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/platform/KeyUtilities.h"
+#include "kestrom/song/EventOutput.h"
+#include "kestrom/waveplayer/WavePlayer.h"
 #include "kestrom/score/ScoreServices.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/ShellServices.h"
@@ -125,7 +130,28 @@ void RegisterAudioDrivers() {
   RegisterInstalledOrvuDrivers();
 }
 
+// The wave player instrument plays what the environment sends it; it asks
+// the sequencer for WAV files and for the song's folder.
+static void ConnectWavePlayer() {
+  WavePlayerInputHook() = [](int status, int d1, int d2, int delay) { WavePlayerMidi(status, d1, d2, delay); };
+  WavePlayerServices& services = WavePlayerHostServices();
+  services.chooseFile = [](char* path) {
+    static const FileTypeList kWaveFiles{"Wave Files (*.WAV)\0*.WAV\0\0", 0, 1};
+    StandardFileReply reply{};
+    StandardGetFile(&reply, &kWaveFiles, nullptr);
+    char full[2 * 260] = {};
+    if (!reply.chosen || !FSpGetPath(&reply.file, full) || std::strlen(full) >= kWavePlayerPathChars) return 1;
+    std::memcpy(path, full, std::strlen(full) + 1);
+    return 0;
+  };
+  services.songFolder = [] {
+    FileSpec song{};
+    return GetSongFileSpec(&song) ? std::string(song.folder) : std::string();
+  };
+}
+
 void StartAudio() {
+  ConnectWavePlayer();
   ConnectAudioEngine();
   DeviceServices& services = AudioDeviceServices();
   services.chosenDriverName = ChosenDriverName;
@@ -206,6 +232,8 @@ int16_t EngineStart() {
 
 void AppQuit() {
   if (EngineStarted()) QuitEngine();
+  // The wave player's voices end their threads and let go of the device.
+  WavePlayerExit();
   DeleteDrawingObjects();
 }
 

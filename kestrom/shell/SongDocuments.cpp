@@ -108,6 +108,11 @@ int32_t SongNewDoc(intptr_t) {
   return 0;
 }
 
+void (*&LoadedSongWaveMap())() {
+  static void (*hook)() = nullptr;
+  return hook;
+}
+
 int32_t SongOpened(intptr_t) {
   Handle doc = CurrentDocument();
   if (!doc || !kestrom::IsValidHandle(Doc(doc)->data)) return memFullErr;
@@ -139,6 +144,7 @@ int32_t SongOpened(intptr_t) {
   if (OpenLoadedSong() != 0) return 0;
   // The song's audio files found and their overviews read before it shows.
   CheckSongAudioFiles();
+  if (LoadedSongWaveMap()) LoadedSongWaveMap()();
   gScreensetLock = false;
   if (!OpenWindowByClass(kArrangeClassWord, -1)) return FailOpened(doc, memFullErr);
   return 0;

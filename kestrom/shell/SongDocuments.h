@@ -19,6 +19,9 @@ int32_t SongActivate(intptr_t unused);
 int32_t SongDeactivate(intptr_t unused);
 int32_t SongNewDoc(intptr_t unused);
 int32_t SongOpened(intptr_t unused);
+// Called when a song has been loaded: brings its wave player key map into
+// the wave player (set by the program; none in the tests).
+void (*&LoadedSongWaveMap())();
 int32_t SongClose(intptr_t unused);
 int32_t SongRevertBefore(intptr_t document);
 // Whether a document's song holds changes not yet saved.

@@ -9,6 +9,7 @@
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/movie/VideoWindow.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
+#include "kestrom/waveplayer/keymap/WaveMapWindow.h"
 
 int main(int argc, char** argv) {
   std::string line;
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   }
   InstallSampleEditor();
   InstallVideoPlayer();
+  InstallWaveMapWindow();
   return WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT);
 }

@@ -1,0 +1,73 @@
+// The key map window of the wave player: one row per key from 96 down to
+// 33 with the key's file, range in the file, tune, trigger, key range and
+// filter; the song keeps one key record per key in its wave player object
+// and every change is loaded into the wave player at once.
+#pragma once
+
+#include <cstdint>
+
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/waveplayer/WaveKeyMap.h"
+
+constexpr int kWaveMapClass = 30;
+constexpr int kWavePlayerObjectNumber = 32;
+
+// View flags of the window.
+enum WaveMapView {
+  kViewWave = 1,
+  kViewParameters = 2,
+  kViewFileInfo = 4,
+  kViewKeyboard = 8,
+  kViewFilter = 0x10,
+  kViewKnobs = 0x20,
+};
+
+// Where the wave player object keeps its keys, behind its 126-byte body:
+// the lowest and the highest key (16-bit each), then one record per key.
+constexpr int kKeyBoundsOffset = 126;
+constexpr int kKeyRecordsOffset = 130;
+
+// The records of the current song's wave player object (an empty span when
+// it has none).
+WaveKeySpan WaveMapSpan();
+// The key's record, the block grown to hold it; null after the alert.
+WaveKeyInfo* WaveMapGrow(int key);
+// A click on the key's file name: choose a file (or, with remove, take it
+// away after asking).
+void WaveMapAssignFile(int key, bool remove);
+// 0 default parameters, 1 delete all assignments.
+void WaveMapMenu(int code);
+// After a field of a key changed: 1 sample and range, 2 filter, 4 key range.
+void WaveMapEditKey(int key, int groups);
+// Loads the song's whole map into the wave player.
+void WaveMapReloadSong();
+// The command that opens the window (the song's wave player object made
+// when missing).
+int OpenWaveMapWindow();
+
+// The window's layout, for the clicks and the checks.
+struct WaveMapColumn {
+  int field;  // WaveMapField
+  int x, width;
+};
+enum WaveMapField {
+  kFieldRange, kFieldNote, kFieldFile, kFieldTune, kFieldStart, kFieldLength, kFieldFormat, kFieldRate,
+  kFieldSize, kFieldWave, kFieldTrigger, kFieldLink, kFieldFilterOn, kFieldCutoff, kFieldResonance,
+  kFieldFilterAttack, kFieldFilterDecay, kFieldEnvelope, kFieldFilterVelocity, kFieldAmpAttack, kFieldAmpDecay,
+  kFieldAmpVelocity, kFieldCount
+};
+int WaveMapColumns(int viewFlags, int zoom, WaveMapColumn* out);
+constexpr int kWaveMapBarHeight = 18;
+constexpr int kWaveMapHeaderHeight = 30;
+int WaveMapRowHeight(int zoom);
+// The key of a row (96 at the top) or -1.
+int WaveMapKeyAt(int y, int scroll, int zoom);
+// The text a row shows in a field ("" for none).
+std::string WaveMapFieldText(int key, int field);
+// The note name of a key ("C-2" for key 0).
+std::string WaveMapNoteName(int key);
+int WaveMapViewFlags(const WindowClassRec* view);
+
+int32_t WaveMapClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
+// Gives the window class its handler (the program calls it at start).
+void InstallWaveMapWindow();
