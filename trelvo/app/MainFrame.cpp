@@ -5,6 +5,7 @@
 #include "trelvo/skin/Visualisation.h"
 #include "trelvo/skin/SplashWindow.h"
 #include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/MarkerSprite.h"
@@ -712,6 +713,13 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   if (!playing && IsPlaybackIdle()) CloseAllAudioOutUnits();
   // The space key stops playback; the press that started it does not.
   if (playing && !wasPlaying_) spaceArmed_ = false;
+  // The transport console follows the play state and the play position.
+  if (playing != wasPlaying_) {
+    if (playing) OnTransportPlayStarted();
+    else OnTransportPlayStopped();
+  }
+  if (playing && IsTransportOpen())
+    if (ProjektInfo* active = GetActiveProject()) UpdateTransportPosition(active, GetPlayPosition(active), 0);
   wasPlaying_ = playing;
   if (playing && !(g_Settings.Flags & 0x20000000)) {
     if (GetAsyncKeyState(VK_SPACE) & 0x8000) {
@@ -883,7 +891,7 @@ void CMainFrame::OnClose() {
   // The windows the next start opens again, while they still stand.
   SettingsWindowState windows;
   windows.timeDisplayOpen = GetTimeDisplayWindow() != nullptr;
-  windows.transportOpen = (g_Settings.Flags & kFlagTransportConsoleOpen) != 0;
+  windows.transportOpen = SaveTransportPlacement() != 0;
   windows.playbackVisualisationOpen = HasActiveOsciWindow();
   SetSettingsWindowState(windows);
   CMDIFrameWnd::OnClose();

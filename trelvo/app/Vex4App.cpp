@@ -70,6 +70,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/skin/TransportConsole.h"
 
 DWORD g_StartupTime = 0;
 bool g_KeyHeld = false;
@@ -333,6 +334,9 @@ BOOL CVex4App::InitInstance() {
   LoadOsciSettings();
   // A first start (nothing saved yet) opens none.
   if (::GetIniInt("Factors", "VisualisationEnabled", 0)) ReopenVisualisationWindows(true, false);
+  // The transport console (its scrub section hidden as it was) when it was open.
+  InitTransportConsole();
+  if (g_Settings.Flags & kFlagTransportConsoleOpen) ToggleTransportConsole();
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();
