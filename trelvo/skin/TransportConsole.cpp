@@ -41,6 +41,8 @@ constexpr DWORD kRepeats = 16;
 constexpr DWORD kMarkerPunchIn = 0x2000, kMarkerPunchOut = 0x4000;
 constexpr DWORD kSyncOptionBits = 0x78903;
 constexpr int kTransportHelp = 132626;
+// The console's own command: Play pressed.
+constexpr WPARAM kStartPlayCommand = 0x7F01;
 
 HWND Window() { return gEntry.hwnd && IsWindow(gEntry.hwnd) ? gEntry.hwnd : nullptr; }
 ProjektInfo* Active() { return GetActiveProject(); }
@@ -79,6 +81,12 @@ void SetText(int id, const char* text) {
 
 // ---- Control actions --------------------------------------------------------
 
+void StartPlayFromButton() {
+  ProjektInfo* p = Active();
+  if (!p || IsPlaying()) return;
+  TransportPlayAtSpeed(p, 1.0, SctrlGetButtonState(gState.root, TPC_LOOP, -1, 0), 0);
+}
+
 void OnPlay(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float x) {
   if (!p) {
     SctrlSetValue(c, 0, 0);
@@ -89,7 +97,10 @@ void OnPlay(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float x) {
     UpdateTransportPlayState();
     return;
   }
-  TransportPlayAtSpeed(p, 1.0, SctrlGetButtonState(gState.root, TPC_LOOP, -1, 0), 0);
+  // Started once the click is over: starting playback handles the window's
+  // messages, and the button's release must not come before its press ends.
+  if (HWND h = Window()) PostMessage(h, WM_COMMAND, kStartPlayCommand, 0);
+  else StartPlayFromButton();
 }
 
 void PostMain(UINT command) { PostMessage(GetMainFrameWindow(), WM_COMMAND, command, 0); }
@@ -438,6 +449,12 @@ LRESULT OnConsoleDestroy(HWND hwnd, UINT, WPARAM, LPARAM) {
   return 1;
 }
 
+LRESULT OnConsoleCommand(HWND, UINT, WPARAM id, LPARAM) {
+  if (id != kStartPlayCommand) return 0;
+  StartPlayFromButton();
+  return 1;
+}
+
 LRESULT OnConsoleSize(HWND, UINT, WPARAM, LPARAM lParam) {
   SctrlControl* w = gState.root;
   if (w && w->zoomMode == 3 && w->width > 0 && w->height > 0) {
@@ -637,6 +654,7 @@ void InitTransportConsole() {
   RegisterSkinWindow(&gEntry, 2, w);
   gEntry.onDestroy = OnConsoleDestroy;
   gEntry.onSize = OnConsoleSize;
+  gEntry.onMenuCommand = OnConsoleCommand;
   gEntry.onKeyDown = OnConsoleKey;
   gEntry.onSaveLayout = OnConsoleSaveLayout;
   gEntry.repeatDelay = 40;
@@ -671,18 +689,9 @@ void InitTransportConsole() {
   if (w->windowStyle & 1) SctrlSetSize(w, w->width + 4, w->height + 21);
   if (w->windowStyle & 4) w->zoomMode = 3;
   if (w->windowStyle & 2) {
-    // Dragging anywhere: an area under every control covering the window.
-    if (SctrlControl* d = SctrlCreateChild(w, SCTRL_DRAG_AREA, 0, 0, w->width, w->height)) {
-      // Behind every other control: the hit test walks the list in order.
-      if (d->prev) {
-        d->prev->next = nullptr;
-        w->lastChild = d->prev;
-        d->prev = nullptr;
-        d->next = w->firstChild;
-        w->firstChild->prev = d;
-        w->firstChild = d;
-      }
-    }
+    // Dragging anywhere: an area covering the window, after every other
+    // control (the first control that takes a click has it).
+    SctrlCreateChild(w, SCTRL_DRAG_AREA, 0, 0, w->width, w->height);
   }
   w->winWidth = w->width;
   w->winHeight = w->height;

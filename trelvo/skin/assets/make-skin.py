@@ -401,43 +401,45 @@ def icon_pixels(kind, x0, y0, w, h):
     return lit
 
 
-TRANSPORT_SIZE = (460, 79)
-SCRUB_WIDTH = 80
+TRANSPORT_SIZE = (380, 90)
+SCRUB_LEFT = 310
+SCRUB_WIDTH = 70
 # section, column, (x, y, w, h), look: ('lcd',) a time display, ('button',
-# label or icon, lit colour), ('plain',) nothing drawn, ('knob',) the scrub knob.
+# label or icon, lit colour), ('label', text) a text on the panel, ('plain',)
+# nothing drawn, ('slot',) the slider's groove, ('knob',) the scrub knob.
 AMBER, GREEN, RED, BLUE = (255, 190, 40), (60, 230, 80), (245, 50, 40), (80, 150, 255)
 TRANSPORT_CONTROLS = [
-    ('RANGESTART_DISPLAY', 0, (24, 3, 90, 14), ('lcd',)),
-    ('RANGELENGTH_DISPLAY', 0, (118, 3, 84, 14), ('lcd',)),
-    ('RANGEEND_DISPLAY', 0, (206, 3, 84, 14), ('lcd',)),
-    ('TIMEFORMAT_DISPLAY', 0, (294, 3, 56, 14), ('plain',)),
-    ('TIMEMENU_BUTTON', 0, (350, 3, 10, 14), ('label', 'v')),
-    ('CLOSE_BUTTON', 0, (362, 3, 14, 14), ('button', 'x', RED)),
-    ('POSITION_CONTROL', 0, (24, 19, 266, 11), ('slot',)),
-    ('TIMEUNITS_DISPLAY', 0, (294, 18, 84, 12), ('plain',)),
-    ('REWIND_BUTTON', 0, (24, 31, 43, 29), ('button', '@rewind', AMBER)),
-    ('FBWD_BUTTON', 0, (69, 31, 43, 29), ('button', '@fbwd', AMBER)),
-    ('STOP_BUTTON', 0, (114, 31, 43, 29), ('button', '@stop', AMBER)),
-    ('PLAY_BUTTON', 0, (160, 31, 49, 29), ('button', '@play', GREEN)),
-    ('SMALLPLAY_BUTTON', 0, (197, 31, 12, 10), ('plain',)),
-    ('FFWD_BUTTON', 0, (211, 31, 43, 29), ('button', '@ffwd', AMBER)),
-    ('RECORD_BUTTON', 0, (256, 31, 43, 29), ('button', '@record', RED)),
-    ('SMALLRECORD_BUTTON', 0, (287, 31, 12, 10), ('plain',)),
-    ('SYNC_BUTTON', 0, (304, 31, 51, 10), ('button', 'SYNC', BLUE)),
-    ('LOOP_BUTTON', 0, (304, 41, 51, 10), ('button', 'LOOP', GREEN)),
-    ('PUNCH_BUTTON', 0, (304, 51, 51, 10), ('button', 'PUNCH', RED)),
-    ('SCRUBSECTION_BUTTON', 0, (358, 31, 18, 29), ('button', '@right', AMBER)),
+    ('RANGESTART_DISPLAY', 0, (4, 3, 96, 14), ('lcd',)),
+    ('RANGELENGTH_DISPLAY', 0, (102, 3, 80, 14), ('lcd',)),
+    ('RANGEEND_DISPLAY', 0, (184, 3, 80, 14), ('lcd',)),
+    ('TIMEMENU_BUTTON', 0, (268, 3, 10, 14), ('label', 'v')),
+    ('CLOSE_BUTTON', 0, (294, 3, 14, 14), ('button', 'x', RED)),
+    ('POSITION_CONTROL', 0, (4, 19, 200, 11), ('slot',)),
+    ('TIMEFORMAT_DISPLAY', 0, (208, 18, 100, 12), ('plain',)),
+    ('REWIND_BUTTON', 0, (4, 31, 36, 29), ('button', '@rewind', AMBER)),
+    ('FBWD_BUTTON', 0, (42, 31, 36, 29), ('button', '@fbwd', AMBER)),
+    ('STOP_BUTTON', 0, (80, 31, 36, 29), ('button', '@stop', AMBER)),
+    ('PLAY_BUTTON', 0, (118, 31, 42, 29), ('button', '@play', GREEN)),
+    ('SMALLPLAY_BUTTON', 0, (149, 31, 11, 9), ('plain',)),
+    ('FFWD_BUTTON', 0, (162, 31, 36, 29), ('button', '@ffwd', AMBER)),
+    ('RECORD_BUTTON', 0, (200, 31, 36, 29), ('button', '@record', RED)),
+    ('SMALLRECORD_BUTTON', 0, (225, 31, 11, 9), ('plain',)),
+    ('SYNC_BUTTON', 0, (240, 31, 50, 10), ('button', 'SYNC', BLUE)),
+    ('LOOP_BUTTON', 0, (240, 41, 50, 10), ('button', 'LOOP', GREEN)),
+    ('PUNCH_BUTTON', 0, (240, 51, 50, 10), ('button', 'PUNCH', RED)),
+    ('SCRUBSECTION_BUTTON', 0, (292, 31, 16, 29), ('button', '@right', AMBER)),
 ] + [
-    ('MARKER_BUTTON', i, (24 + i * 21, 63, 19, 12), ('button', str(i + 1), AMBER)) for i in range(12)
+    ('MARKER_BUTTON', i, (4 + i * 19, 63, 17, 12), ('button', str(i + 1), AMBER)) for i in range(12)
 ] + [
-    ('MARKERMENU_BUTTON', 0, (276, 63, 14, 12), ('button', 'M', AMBER)),
-    ('PUNCHIN_BUTTON', 0, (292, 63, 30, 12), ('button', 'IN', RED)),
-    ('PUNCHOUT_BUTTON', 0, (324, 63, 30, 12), ('button', 'OUT', RED)),
-    ('MONITOR_BUTTON', 0, (358, 63, 18, 12), ('button', 'MO', GREEN)),
-    ('SCRUBSECTION_WIDTH', 0, (380, 3, SCRUB_WIDTH, 10), ('label', 'SCRUB')),
-    ('SCRUB_CONTROL', 0, (388, 14, 63, 63), ('knob',)),
-    ('SCRUBLEFT_BUTTON', 0, (381, 66, 14, 12), ('button', '@left', AMBER)),
-    ('SCRUBRIGHT_BUTTON', 0, (445, 66, 14, 12), ('button', '@right', AMBER)),
+    ('MARKERMENU_BUTTON', 0, (232, 63, 12, 12), ('button', 'M', AMBER)),
+    ('PUNCHIN_BUTTON', 0, (246, 63, 22, 12), ('button', 'IN', RED)),
+    ('PUNCHOUT_BUTTON', 0, (270, 63, 22, 12), ('button', 'OUT', RED)),
+    ('MONITOR_BUTTON', 0, (294, 63, 14, 12), ('button', 'MO', GREEN)),
+    ('TIMEUNITS_DISPLAY', 0, (4, 77, 300, 12), ('plain',)),
+    ('SCRUBSECTION_WIDTH', 0, (SCRUB_LEFT, 3, SCRUB_WIDTH, 10), ('label', 'SCRUB')),
+    ('SCRUB_CONTROL', 0, (313, 16, 63, 63), ('knob',)),
+    ('SCRUBLEFT_BUTTON', 0, (311, 77, 12, 11), ('button', '@left', AMBER)),
+    ('SCRUBRIGHT_BUTTON', 0, (367, 77, 12, 11), ('button', '@right', AMBER)),
 ]
 
 
@@ -449,8 +451,8 @@ def transport_picture(lit):
             v = 58 + 22 * (1 - y / (H - 1))
             edge = x == 0 or y == 0 or x == W - 1 or y == H - 1
             base[(x, y)] = (24, 24, 28) if edge else (clamp(v), clamp(v + 2), clamp(v + 8))
-    for x in range(SCRUB_WIDTH - 2):  # the scrub section's rule
-        base[(380 + x, 1)] = (110, 110, 120)
+    for y in range(2, H - 2):  # the scrub section's rule
+        base[(SCRUB_LEFT - 1, y)] = (30, 30, 34)
     for _, _, (x0, y0, w, h), look in TRANSPORT_CONTROLS:
         kind = look[0]
         if kind == 'lcd':
