@@ -5,6 +5,7 @@
 #include "trelvo/skin/Visualisation.h"
 #include "trelvo/skin/SplashWindow.h"
 #include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/TransportConsole.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/app/TimeDisplay.h"
@@ -335,15 +336,20 @@ LRESULT CMainFrame::OnShowObjectRequest(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMainFrame::OnReloadSkinRequest(WPARAM wParam, LPARAM) {
-  // The arrangement's skin colours are read again and every project
-  // redrawn (its built-in elements stay: the views point into them); the
-  // mixer and transport skins have no windows here.
+  // The arrangement skin and its colours are read again and every project
+  // redrawn (the views point into the skin's one record, whose elements
+  // stay where they are); the transport console is built again and opened.
   if (wParam == 0) {
+    LoadArrangementSkin(GetBitmapFolder());
     LoadSkinColors();
     if (g_GlobalInfo)
       for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
         for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
           if (GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
+  } else if (wParam == 2) {
+    FreeTransportConsole();
+    InitTransportConsole();
+    ToggleTransportConsole();
   }
   return 1;
 }

@@ -70,6 +70,8 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/TransportConsole.h"
 
 DWORD g_StartupTime = 0;
@@ -298,6 +300,8 @@ BOOL CVex4App::InitInstance() {
   RegisterProjectTemplate(this);
   SetCommandLineOpener(OpenFileForCommandLine);
   if (!gRangeSetter) SetRangeSetter(SetProjectRange);
+  // The arrangement skin the project windows are drawn and laid out with.
+  LoadArrangementSkin(GetBitmapFolder());
   // 14. The main frame.
   RegisterCommandKeys();
   auto* frame = new CMainFrame;

@@ -111,8 +111,11 @@ void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& c, 
   const bool pressed = (c.hb_State & 0x1) != 0;
   // A skin with a look for the button draws it.
   if (HasSkinPartBitmap(c.hb_Element, 0, c.hb_Skin)) {
+    // Its label centred, as on the drawn buttons, where there is room.
     HeaderButton b = c;
     if (!b.hb_Text[0] && label) std::snprintf(b.hb_Text, sizeof b.hb_Text, "%s", label);
+    if (b.hb_Height <= 13) b.hb_Text[0] = 0;
+    b.hb_Flags |= 1u << 19;
     DrawSkinButton(project, &b, dc, pressed ? 1 : 0);
     return;
   }

@@ -1,6 +1,7 @@
 #include "trelvo/skin/ArrangementSkin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -257,21 +258,23 @@ int LoadArrangementSkin(const char* folder) {
   std::string dir = folder && *folder ? folder : GetBitmapFolder();
   if (!dir.empty() && dir.back() != '/') dir += '/';
   if (g_Settings.VIPSkin[0]) dir += std::string(g_Settings.VIPSkin) + "/";
-  // Without a layout file the built-in skin stays: the project windows
-  // place their controls from it.
-  SctrlControl probe;
-  SkinBitmapList list;
-  InitSkinBitmapList(&list, dir.c_str());
-  probe.window = &probe;
-  probe.bitmapList = &list;
-  if (!LayoutFileExists("vip.ini", &probe)) {
+  // Without a readable layout file the built-in skin stays: the project
+  // windows place their controls from it.
+  std::string text;
+  if (FILE* f = std::fopen((dir + "vip.ini").c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= static_cast<size_t>(kLayoutMaxBytes))
+      text.append(buffer, n);
+    std::fclose(f);
+  }
+  if (text.empty() || text.size() > static_cast<size_t>(kLayoutMaxBytes)) {
     LoadDefaultArrangementSkin();
     return 0;
   }
   ClearRecord();
   InitSkinBitmapList(&gSkin.as_Bitmaps, dir.c_str());
-  probe.bitmapList = &gSkin.as_Bitmaps;
-  return ReadLayoutFile(&probe, "vip.ini", nullptr, nullptr, &gSkin);
+  return ApplyLayoutText(nullptr, ArrangementSkinTable, text.data(), static_cast<long>(text.size()), &gSkin);
 }
 
 SkinBitmap* LoadArrangementBitmap(const char* fileName) {
