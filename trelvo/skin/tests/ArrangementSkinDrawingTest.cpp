@@ -194,6 +194,24 @@ TEST(ArrangementSkinRules, GapLinesCountTheirPixelsAndTakeTheSelectColourAroundT
   EXPECT_EQ(canvas.At(3, 7), kBack);
   EXPECT_EQ(canvas.At(1, 5), kBack);
   EXPECT_EQ(canvas.At(12, 5), kBack);
+  // "trackgapcolor0" adds a line above the first visible track, in the select
+  // colour for the current track; never without the colour.
+  const TrackGapLines none{0, {}};
+  struct Top {
+    COLORREF gap0;
+    bool first, current;
+    COLORREF at9;
+  } tops[] = {{kBlue, true, false, kBlue}, {kBlue, true, true, s}, {kBlue, false, false, kBack},
+              {kSkinNoColour, true, true, kBack}};
+  for (const Top& t : tops) {
+    GetArrangementSkin().as_TrackGapColours[0] = t.gap0;
+    skintest::Canvas top(20, 20, kBack);
+    DrawTrackGap(top.dc(), 2, 10, 5, none, t.first, 10, t.current);
+    EXPECT_EQ(top.At(3, 9), t.at9) << t.first << t.current;
+    EXPECT_EQ(top.At(3, 10), kBack);
+    EXPECT_EQ(top.At(3, 8), kBack);
+  }
+  LoadDefaultArrangementSkin();
 }
 
 TEST(ArrangementSkinRules, MeterColumnsFollowTheThresholdsTheLevelAndTheHeldPeak) {
@@ -219,6 +237,8 @@ TEST(ArrangementSkinRules, MeterColumnsFollowTheThresholdsTheLevelAndTheHeldPeak
   EXPECT_EQ(c.lit, 0);
   EXPECT_EQ(c.hold, 9 * 96 / 47 - 2);
   m.tm_HeldPeak = 1234;
+  EXPECT_EQ(GetMeterColumns(&m, false).hold, 0);
+  m.tm_Width = 470;  // wide enough that threshold 1 would place a mark
   EXPECT_EQ(GetMeterColumns(&m, false).hold, 0);
 }
 

@@ -103,6 +103,12 @@ TEST_F(TransportConsoleTest, TheWindStepStartsAtTwoPixelsAndGrowsByATenthUpToAnE
   // A negative current display counts as display 0.
   p->pi_CurrentDisplay = -1;
   EXPECT_DOUBLE_EQ(FirstWindStep(p), 1.0);
+  // One pixel wide: two sections a step; no width at all: one sample.
+  d.di_LastSample = 100, d.di_Width = 1;
+  EXPECT_DOUBLE_EQ(FirstWindStep(p), 200.0);
+  d.di_Width = 0;
+  EXPECT_DOUBLE_EQ(FirstWindStep(p), 1.0);
+  EXPECT_DOUBLE_EQ(FirstWindStep(nullptr), 1.0);
 }
 
 TEST(TransportConsoleRules, OnlyTheNamesOneToTwelveLightAMarkerButton) {
@@ -111,6 +117,7 @@ TEST(TransportConsoleRules, OnlyTheNamesOneToTwelveLightAMarkerButton) {
     int button;
   } rows[] = {{"1", 0}, {"9", 8}, {"10", 9}, {"12", 11}, {"13", -1}, {"01", -1}, {"0", -1}, {"", -1}, {"1 ", -1}};
   for (const auto& r : rows) EXPECT_EQ(MarkerButtonOfName(r.name), r.button) << '"' << r.name << '"';
+  EXPECT_EQ(MarkerButtonOfName(nullptr), -1);
 }
 
 TEST(TransportConsoleRules, EveryTimeUnitHasItsLineAndName) {
@@ -153,6 +160,19 @@ TEST_F(TransportConsoleTest, TimesAreShownInThousandsWhenLongAndNegativeTimesAre
   EXPECT_STREQ(text, plain);  // ten characters or fewer stay whole
   FormatTransportTime(p, -1, 0, text, sizeof text);
   EXPECT_STREQ(text, "");
+  FormatPosition(p, 0, plain, 0, 1);
+  FormatTransportTime(p, 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, plain);
+  // A length (field 1) is a duration: bars and beats count from 0 there.
+  p->pi_TimeFormat = TF_BARS_BEATS;
+  char duration[128];
+  FormatPosition(p, 88200, plain, 0, 1);
+  FormatPosition(p, 88200, duration, TFF_DURATION, 1);
+  ASSERT_STRNE(plain, duration);
+  FormatTransportTime(p, 88200, 1, text, sizeof text);
+  EXPECT_STREQ(text, duration);
+  FormatTransportTime(p, 88200, 2, text, sizeof text);
+  EXPECT_STREQ(text, plain);
   // Milliseconds: a text longer than nine characters loses its last three.
   p->pi_TimeFormat = TF_MILLISECONDS;
   FormatPosition(p, 2000000000, plain, 0, 1);
