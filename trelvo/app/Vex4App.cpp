@@ -340,7 +340,7 @@ BOOL CVex4App::InitInstance() {
   if (::GetIniInt("Factors", "VisualisationEnabled", 0)) ReopenVisualisationWindows(true, false);
   // The transport console (its scrub section hidden as it was) when it was open.
   InitTransportConsole();
-  if (g_Settings.Flags & kFlagTransportConsoleOpen) ToggleTransportConsole();
+  if (g_Settings.Flags & kFlagTransportConsoleOpen) ToggleTransportConsole(0);
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();

@@ -711,7 +711,7 @@ void FreeTransportConsole() {
   gEntry.hwnd = nullptr;
 }
 
-ProjektInfo* ToggleTransportConsole() {
+ProjektInfo* ToggleTransportConsole(int activate) {
   if (!gState.root) InitTransportConsole();
   if (!gState.root) return Active();
   if (HWND h = Window()) {
@@ -725,6 +725,9 @@ ProjektInfo* ToggleTransportConsole() {
   HWND hwnd = CreateSkinWindow(w, (w->windowStyle & 4) ? 1 : 0, 0, "Transport Console");
   if (!hwnd) return Active();
   gEntry.hwnd = hwnd;
+  // A tool window: closing another window gives the keyboard back to the
+  // main frame, not to the console.
+  SetWindowLongPtr(hwnd, GWL_EXSTYLE, GetWindowLongPtr(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
   RECT r;
   GetWindowRect(hwnd, &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
@@ -736,7 +739,7 @@ ProjektInfo* ToggleTransportConsole() {
   } else {
     SetWindowPos(hwnd, nullptr, gState.placement.left, gState.placement.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
-  ShowWindow(hwnd, SW_SHOWNORMAL);
+  ShowWindow(hwnd, activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
   RefreshTransport(Active());
   UpdateTransportPlayState();
   UpdateWindow(hwnd);

@@ -62,7 +62,8 @@ SkinWindowEntry* GetTransportConsoleEntry();
 extern const SctrlCtrlInfo TransportCtrlTable[];
 
 void InitTransportConsole();
-ProjektInfo* ToggleTransportConsole();
+// `activate` 0 opens it behind the window that has the keyboard (at start-up).
+ProjektInfo* ToggleTransportConsole(int activate = 1);
 void FreeTransportConsole();
 int IsTransportOpen();
 int IsTransportOpenOrWasOpen();
