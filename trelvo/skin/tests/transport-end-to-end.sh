@@ -3,10 +3,10 @@
 # (with "openbox" as the second argument) under a window manager, while a
 # WAV plays in real time on the file device. The WAV's left side is a 1 kHz
 # tone (the played pitch is 1 kHz times the play speed), its right side a
-# sweep from 200 Hz rising 200 Hz a second (the pitch tells the position).
+# sweep from 300 Hz rising 100 Hz a second (the pitch tells the position).
 # Clicks on the console's Play and Stop start and stop the played output;
-# FFWD held moves the cursor, so that the next Play starts later in the
-# sweep; the scrub knob pressed right of its middle plays at 1.5 times the
+# FFWD held winds the cursor on (the position slider follows), and the next
+# Play starts there in the sweep; the scrub knob pressed right of its middle plays at 1.5 times the
 # speed and, dragged, at another speed; let go, it stops. Then a virtual
 # project in the "Skinned" arrangement skin shows its track header drawn
 # from the skin's pictures. Screenshots go to $SHOTS when that is set.
@@ -21,9 +21,16 @@ command -v import >/dev/null || exit 77
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
 [[ "$mode" == openbox ]] && start_openbox
 export HOST_AUDIO_CLOCK=realtime HOST_AUDIO_OUT="$work/out.wav"
-sox -D -n -r 44100 -b 16 -c 1 "$work/left.wav" synth 30 sine 1000 gain -6 || exit 1
-sox -D -n -r 44100 -b 16 -c 1 "$work/right.wav" synth 30 sine 200-6200 gain -6 || exit 1
-sox -D -M "$work/left.wav" "$work/right.wav" "$work/tone.wav" || exit 1
+/usr/bin/python3 - "$work/tone.wav" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+t = np.arange(30 * 44100) / 44100.0
+left = np.sin(2 * np.pi * 1000 * t)
+right = np.sin(2 * np.pi * (300 * t + 50 * t * t))
+pcm = (np.stack([left, right], axis=1) * 16000).astype("<i2")
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(pcm.tobytes())
+PY
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/trelvo" || exit 1
 # The generated default skin (and the "Skinned" arrangement skin in it).
@@ -150,11 +157,17 @@ cols = [x for x in range(w) if len(raw) >= 3 * w * h and
 print(min(cols) if cols else -1)
 PY
 }
-far_on() { (($(handle_at) > 40)); }
-[[ $(handle_at) -lt 10 ]] || fail "rewind left the slider at $(handle_at)"
+# Held, each 40 ms step is a tenth longer: released soon after the slider
+# moves, well before the end.
+far_on() { (($(handle_at) > 8)); }
+[[ $(handle_at) -lt 3 ]] || fail "rewind left the slider at $(handle_at)"
 xdo "$console" mousemove $((cx + 180)) $((cy + 45)) mousedown 1
 wait_until 15 far_on || fail "FFWD held did not wind the position on (the slider at $(handle_at))"
 xdo "$console" mouseup 1
+settle "$console"
+# The handle travels 168 pixels over the 30 s.
+wound_at=$(handle_at)
+(( wound_at > 8 && wound_at < 160 )) || fail "FFWD left the slider at $wound_at"
 count_frames; start=$total
 click 139 45
 wait_until 20 grows_from "$start" || fail "Play after FFWD did not start playback"
@@ -163,9 +176,13 @@ read -r _ wound <<<"$(pitch)"
 click 98 45
 count_frames; stop=$total
 wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback after FFWD"
-python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > float(sys.argv[2]) + 80 else 1)" "$wound" "$sweep" ||
-  fail "after FFWD playback starts at the sweep's $wound Hz, before it at $sweep Hz"
-echo "FFWD: playback starts at the sweep's $wound Hz (before: $sweep Hz)"
+python3 -c "
+import sys
+t0 = 30 * int(sys.argv[2]) / 168
+f = float(sys.argv[1])
+sys.exit(0 if 300 + 100 * t0 - 40 <= f <= 300 + 100 * (t0 + 4) else 1)" "$wound" "$wound_at" ||
+  fail "after FFWD to $wound_at of 168 pixels playback plays the sweep's $wound Hz"
+echo "FFWD: wound to $wound_at of 168 slider pixels; playback starts at the sweep's $wound Hz (from the start: $sweep Hz)"
 
 # The scrub knob: centre (30, 31) of the control at (313, 16). Pressed 40.5
 # degrees below its right (knob 0.935) it plays at 1.5 times the speed;
