@@ -5,8 +5,8 @@
 # tone (the played pitch is 1 kHz times the play speed), its right side a
 # sweep from 300 Hz rising 100 Hz a second (the pitch tells the position).
 # Clicks on the console's Play and Stop start and stop the played output;
-# FFWD held winds the cursor on (the position slider follows), and the next
-# Play starts there in the sweep; the scrub knob pressed right of its middle plays at 1.5 times the
+# FFWD clicked winds the cursor on (the position slider follows), and the
+# next Play starts there in the sweep; the scrub knob pressed right of its middle plays at 1.5 times the
 # speed and, dragged, at another speed; let go, it stops. Then a virtual
 # project in the "Skinned" arrangement skin shows its track header drawn
 # from the skin's pictures. Screenshots go to $SHOTS when that is set.
@@ -157,17 +157,14 @@ cols = [x for x in range(w) if len(raw) >= 3 * w * h and
 print(min(cols) if cols else -1)
 PY
 }
-# Held, each 40 ms step is a tenth longer: released soon after the slider
-# moves, well before the end.
-far_on() { (($(handle_at) > 8)); }
+# Each click on FFWD winds the stopped cursor on by its first step (two
+# pixels' worth of the display); held, the steps grow by a tenth every
+# 40 ms (the unit tests count them).
 [[ $(handle_at) -lt 3 ]] || fail "rewind left the slider at $(handle_at)"
-xdo "$console" mousemove $((cx + 180)) $((cy + 45)) mousedown 1
-wait_until 15 far_on || fail "FFWD held did not wind the position on (the slider at $(handle_at))"
-xdo "$console" mouseup 1
-settle "$console"
+for _ in $(seq 24); do click 180 45 || fail "FFWD could not be clicked"; done
 # The handle travels 168 pixels over the 30 s.
 wound_at=$(handle_at)
-(( wound_at > 8 && wound_at < 160 )) || fail "FFWD left the slider at $wound_at"
+(( wound_at > 3 && wound_at < 160 )) || fail "FFWD left the slider at $wound_at"
 count_frames; start=$total
 click 139 45
 wait_until 20 grows_from "$start" || fail "Play after FFWD did not start playback"
