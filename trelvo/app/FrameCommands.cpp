@@ -29,6 +29,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/WaveformGenerator.h"
 #include "trelvo/store/ProjectFile.h"
@@ -700,7 +701,7 @@ bool IsFrameCommand(UINT id) {
          DisplayColourOf(id) || id == 32909 || id == 33782 || id == 33504 || id == 33021 || id == 33140 || id == 33141 || id == 33142 || id == 33143 || id == 33588 || RowsOf(id) || FieldKindOf(id) >= 0 || id == 33512 ||
          id == 33513 || id == 33515 || id == 33516 || id == 33520 || id == 33522 || id == 33523 || id == 33525 ||
          id == 33526 || id == 33517 || IsHelpCommand(id) || IsWorkspaceCommand(id) || IsShortcutEditorCommand(id) || IsOsciCommand(id) || id == 33274 || id == 33589 || id == 33553 || Between(id, 33550, 33552) || id == 33057 || id == 33060 ||
-         Between(id, 33897, 33900) || Between(id, kPopupListFirstId, kPopupListLastId) || id == 33279;
+         Between(id, 33897, 33900) || Between(id, kPopupListFirstId, kPopupListLastId) || id == 33279 || id == 33158;
 }
 
 void PlaceHalfHeight() {
@@ -751,6 +752,7 @@ void RunFrameCommand(UINT id) {
       return;
     }
     case 33504: ImportEdlCommand(); return;
+    case 33158: ToggleTransportConsole(); return;
     case 33279: RunWaveformGenerator(nullptr); return;  // no project window is active
     case 33782: {
       // Without a project window every VIP file may be chosen.
@@ -846,6 +848,7 @@ void UpdateFrameCommand(CCmdUI* ui) {
     // The video window's sizes need a video shown, which no project does
     // without the video decoding.
     case 33897: case 33898: case 33899: case 33900: ui->Enable(FALSE); return;
+    case 33158: ui->Enable(TRUE); ui->SetCheck(IsTransportOpen()); return;
     default: break;
   }
   if (Between(id, kPopupListFirstId, kPopupListLastId)) {

@@ -5,6 +5,8 @@
 #include "trelvo/skin/Visualisation.h"
 #include "trelvo/skin/SplashWindow.h"
 #include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/settings/SettingsFile.h"
 #include "trelvo/app/TimeDisplay.h"
 #include "trelvo/app/MarkerSprite.h"
@@ -334,15 +336,20 @@ LRESULT CMainFrame::OnShowObjectRequest(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMainFrame::OnReloadSkinRequest(WPARAM wParam, LPARAM) {
-  // The arrangement's skin colours are read again and every project
-  // redrawn (its built-in elements stay: the views point into them); the
-  // mixer and transport skins have no windows here.
+  // The arrangement skin and its colours are read again and every project
+  // redrawn (the views point into the skin's one record, whose elements
+  // stay where they are); the transport console is built again and opened.
   if (wParam == 0) {
+    LoadArrangementSkin(GetBitmapFolder());
     LoadSkinColors();
     if (g_GlobalInfo)
       for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
         for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
           if (GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
+  } else if (wParam == 2) {
+    FreeTransportConsole();
+    InitTransportConsole();
+    ToggleTransportConsole();
   }
   return 1;
 }
@@ -712,6 +719,13 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   if (!playing && IsPlaybackIdle()) CloseAllAudioOutUnits();
   // The space key stops playback; the press that started it does not.
   if (playing && !wasPlaying_) spaceArmed_ = false;
+  // The transport console follows the play state and the play position.
+  if (playing != wasPlaying_) {
+    if (playing) OnTransportPlayStarted();
+    else OnTransportPlayStopped();
+  }
+  if (playing && IsTransportOpen())
+    if (ProjektInfo* active = GetActiveProject()) UpdateTransportPosition(active, GetPlayPosition(active), 0);
   wasPlaying_ = playing;
   if (playing && !(g_Settings.Flags & 0x20000000)) {
     if (GetAsyncKeyState(VK_SPACE) & 0x8000) {
@@ -883,7 +897,7 @@ void CMainFrame::OnClose() {
   // The windows the next start opens again, while they still stand.
   SettingsWindowState windows;
   windows.timeDisplayOpen = GetTimeDisplayWindow() != nullptr;
-  windows.transportOpen = (g_Settings.Flags & kFlagTransportConsoleOpen) != 0;
+  windows.transportOpen = SaveTransportPlacement() != 0;
   windows.playbackVisualisationOpen = HasActiveOsciWindow();
   SetSettingsWindowState(windows);
   CMDIFrameWnd::OnClose();

@@ -30,6 +30,7 @@
 #include "trelvo/store/VipLinks.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/skin/TransportConsole.h"
 
 ProjektInfo* g_BindingProject = nullptr;
 
@@ -294,6 +295,7 @@ CVex4Doc::~CVex4Doc() {
     if (GetActiveProject() == project) {
       StopPlayback(1);
       SetActiveProject(nullptr);
+      RefreshTransport(nullptr);
     }
     // Closes that do not ask the frame first (the program's end) leave no
     // record unit naming the project either.

@@ -17,6 +17,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/ProjektInfo.h"
 
 namespace {
@@ -228,6 +229,8 @@ LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flag
 
 LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
   if (project && !(flags & TFU_FROM_KIND)) SetTimeDisplayPosition(project, position, kind);
+  if (project && !(flags & TFU_FROM_KIND) && kind >= TIME_FIELD_START && kind <= TIME_FIELD_END)
+    UpdateTransportPosition(project, position, kind);
   return UpdateTimeFields(project, position, kind, flags);
 }
 

@@ -70,6 +70,9 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/app/ProjectTransport.h"
 #include "trelvo/app/TransportCommands.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/TransportConsole.h"
 
 DWORD g_StartupTime = 0;
 bool g_KeyHeld = false;
@@ -297,6 +300,8 @@ BOOL CVex4App::InitInstance() {
   RegisterProjectTemplate(this);
   SetCommandLineOpener(OpenFileForCommandLine);
   if (!gRangeSetter) SetRangeSetter(SetProjectRange);
+  // The arrangement skin the project windows are drawn and laid out with.
+  LoadArrangementSkin(GetBitmapFolder());
   // 14. The main frame.
   RegisterCommandKeys();
   auto* frame = new CMainFrame;
@@ -333,6 +338,9 @@ BOOL CVex4App::InitInstance() {
   LoadOsciSettings();
   // A first start (nothing saved yet) opens none.
   if (::GetIniInt("Factors", "VisualisationEnabled", 0)) ReopenVisualisationWindows(true, false);
+  // The transport console (its scrub section hidden as it was) when it was open.
+  InitTransportConsole();
+  if (g_Settings.Flags & kFlagTransportConsoleOpen) ToggleTransportConsole(0);
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();

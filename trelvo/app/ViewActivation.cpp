@@ -1,4 +1,5 @@
 #include "trelvo/app/ViewActivation.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/app/ProjectCommands.h"
 
 #include "trelvo/app/FileCommands.h"
@@ -43,6 +44,7 @@ void MakeCurrent(ProjektInfo* project) {
   SetActiveProject(project);
   if (project->pi_Type == PROJECT_VIP) SelectMixProject(project);
   if (IsPlayWindowOpen()) SetPlayDialogRate(project->pi_Rate);
+  RefreshTransport(project);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/ArrangementSkinDrawing.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -108,6 +109,16 @@ COLORREF PressedColour(const HeaderButton& c) {
 void DrawTrackButton(const ProjektInfo* project, HDC dc, const HeaderButton& c, const char* label) {
   if (!dc || c.hb_Height <= 0 || c.hb_Width <= 0) return;
   const bool pressed = (c.hb_State & 0x1) != 0;
+  // A skin with a look for the button draws it.
+  if (HasSkinPartBitmap(c.hb_Element, 0, c.hb_Skin)) {
+    // Its label centred, as on the drawn buttons, where there is room.
+    HeaderButton b = c;
+    if (!b.hb_Text[0] && label) std::snprintf(b.hb_Text, sizeof b.hb_Text, "%s", label);
+    if (b.hb_Height <= 13) b.hb_Text[0] = 0;
+    b.hb_Flags |= 1u << 19;
+    DrawSkinButton(project, &b, dc, pressed ? 1 : 0);
+    return;
+  }
   const COLORREF fill = pressed ? PressedColour(c) : ReleasedColour();
   FillOrientedRect(project, dc, c.hb_X + 1, c.hb_Y + 1, c.hb_X + c.hb_Width, c.hb_Y + c.hb_Height, fill);
   const LONG w = std::max<LONG>(3, c.hb_Width + 1), h = c.hb_Height + 1;
@@ -209,10 +220,15 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
     const LONG top = di.di_Top;
     const LONG bottom = i + 1 < headers.size() && headers[i + 1].th_Track ? headers[i + 1].th_Track->si_Displays[0].di_Top
                                                                           : di.di_Top + di.di_Height + 5;
-    // The header's background: a raised panel per track.
-    FillOrientedRect(project, dc, left, top, left + headerWidth, bottom, g_Colors.DlgBackGround);
-    FillOrientedRect(project, dc, left, bottom - 1, left + headerWidth, bottom, RGB(128, 128, 128));
-    FillOrientedRect(project, dc, left, top, left + headerWidth, top + 1, RGB(255, 255, 255));
+    // The header's background: the skin's header column, else a raised
+    // panel per track.
+    if (HasSkinPartBitmap(SKIN_TRACK_TILE, 0, 0)) {
+      DrawTrackHeaderColumn(dc, h.th_Index == current, tracks, false, top, di.di_Height, top, bottom);
+    } else {
+      FillOrientedRect(project, dc, left, top, left + headerWidth, bottom, g_Colors.DlgBackGround);
+      FillOrientedRect(project, dc, left, bottom - 1, left + headerWidth, bottom, RGB(128, 128, 128));
+      FillOrientedRect(project, dc, left, top, left + headerWidth, top + 1, RGB(255, 255, 255));
+    }
     for (int slot = 0; slot <= TC_MENU; ++slot) {
       HeaderButton b = h.th_Controls[slot];
       b.hb_State = TrackButtonState(t, slot);

@@ -1,6 +1,19 @@
 #include "trelvo/skin/ArrangementSkin.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/Shapes.h"
+#include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/settings/Colors.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/Sctrl.h"
+#include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/SkinLayout.h"
 
 namespace {
 
@@ -76,7 +89,8 @@ const DefaultElement kDefaultSkin[] = {
 };
 
 void ClearRecord() {
-  std::memset(&gSkin, 0, sizeof gSkin);
+  FreeSkinBitmapList(&gSkin.as_Bitmaps);
+  gSkin = ArrangementSkin{};
   gSkin.as_TextColourGlobal = RGB(235, 235, 235);
   gSkin.as_TrackGapColours[0] = kSkinNoColour;
   gSkin.as_TrackGapColours[1] = RGB(111, 113, 115);
@@ -206,4 +220,170 @@ void PlaceTrackButton(HeaderButton* button, LONG id, LONG x, LONG y, LONG b) {
     return;
   }
   LayoutTrackButton(e, button, id, x, y, b);
+}
+
+#define SKIN_ROW(name, id) {id, 1, name, nullptr, 0, nullptr}
+const SctrlCtrlInfo ArrangementSkinTable[] = {
+    {-1, 0, "", nullptr, 0, nullptr},
+    SKIN_ROW("VOLUME_FADER", 1), SKIN_ROW("PAN_FADER", 2), SKIN_ROW("PEAK_METER", 3),
+    SKIN_ROW("TRACKINFO_BUTTON", 4), SKIN_ROW("MUTE_BUTTON", 5), SKIN_ROW("SOLO_BUTTON", 6),
+    SKIN_ROW("LOCK_BUTTON", 7), SKIN_ROW("VOLUMECURVES_BUTTON", 8), SKIN_ROW("PANCURVES_BUTTON", 9),
+    SKIN_ROW("RECORD_BUTTON", 10), SKIN_ROW("MULTICARD_BUTTON", 11), SKIN_ROW("SURROUND_BUTTON", 12),
+    SKIN_ROW("MARKERS_BUTTON", 13), SKIN_ROW("GRID_BUTTON", 82), SKIN_ROW("GLOBALMUTE_BUTTON", 83),
+    SKIN_ROW("GLOBALSOLO_BUTTON", 84), SKIN_ROW("GLOBALMIXFX_BUTTON", 85), SKIN_ROW("BYPASS_LEFT", 86),
+    SKIN_ROW("BYPASS_RIGHT", 87), SKIN_ROW("HIDE_BUSSES", 88), SKIN_ROW("LOCKMARKERS_BUTTON", 14),
+    SKIN_ROW("VZOOMIN_BUTTON", 15), SKIN_ROW("VZOOMOUT_BUTTON", 16), SKIN_ROW("VZOOMMENU_BUTTON", 62),
+    SKIN_ROW("HZOOMIN_BUTTON", 17), SKIN_ROW("HZOOMOUT_BUTTON", 18), SKIN_ROW("HZOOMMENU_BUTTON", 61),
+    SKIN_ROW("TRACKLEFT_TILE", 19), SKIN_ROW("TRACKLEFT_UPPEREND", 20), SKIN_ROW("TRACKLEFT_LOWEREND", 21),
+    SKIN_ROW("TRACKRIGHT_TILE", 19), SKIN_ROW("TRACKRIGHT_UPPEREND", 20), SKIN_ROW("TRACKRIGHT_LOWEREND", 21),
+    SKIN_ROW("VOLUME_FADERHANDLE", 22), SKIN_ROW("PAN_FADERHANDLE", 23), SKIN_ROW("TOP_LEFTCORNER", 24),
+    SKIN_ROW("TOP_LEFTGRIDFILL", 25), SKIN_ROW("TOP_LEFTMARKERSTART", 26), SKIN_ROW("TOP_MARKERTILE", 27),
+    SKIN_ROW("TOP_RIGHTCORNER", 28), SKIN_ROW("TRACKTYPE_BUTTON", 32), SKIN_ROW("PEAKMETER_UPPER", 29),
+    SKIN_ROW("PEAKMETER_LOWER", 30), SKIN_ROW("PEAKMETER_SCALE", 31), SKIN_ROW("BOTTOM_LEFTCORNER", 33),
+    SKIN_ROW("BOTTOM_TILE", 34), SKIN_ROW("BOTTOM_RIGHTCORNER", 35), SKIN_ROW("LOADSTATUS1_BUTTON", 44),
+    SKIN_ROW("LOADSTATUS2_BUTTON", 45), SKIN_ROW("LOADSTATUS3_BUTTON", 46), SKIN_ROW("LOADSTATUS4_BUTTON", 47),
+    SKIN_ROW("LOADZOOM1_BUTTON", 48), SKIN_ROW("LOADZOOM2_BUTTON", 49), SKIN_ROW("LOADZOOM3_BUTTON", 50),
+    SKIN_ROW("LOADZOOM4_BUTTON", 51), SKIN_ROW("HSCROLLBAR", 52), SKIN_ROW("VSCROLLBAR", 53),
+    SKIN_ROW("VSCROLL_UPPEREND", 54), SKIN_ROW("VSCROLL_LOWEREND", 56), SKIN_ROW("HSCROLL_RIGHTEND", 58),
+    SKIN_ROW("VOLUME_FADERVALUE", 59), SKIN_ROW("PAN_FADERVALUE", 60), SKIN_ROW("MARKER_NORMAL", 36),
+    SKIN_ROW("MARKER_PAUSE", 37), SKIN_ROW("MARKER_INDEX", 63), SKIN_ROW("MARKER_SUBINDEX", 64),
+    SKIN_ROW("MARKER_PUNCHIN", 38), SKIN_ROW("MARKER_PUNCHOUT", 39), SKIN_ROW("PLAYDEVICE_BUTTON", 65),
+    SKIN_ROW("RECORDDEVICE_BUTTON", 66), SKIN_ROW("PLUGINS_BUTTON", 67), SKIN_ROW("PLUGIN_SLOT1", 68),
+    SKIN_ROW("TIME_EDIT", 69), SKIN_ROW("MIXER_BUTTON", 70),
+    {0, 0, nullptr, nullptr, 0, nullptr},
+};
+#undef SKIN_ROW
+
+int LoadArrangementSkin(const char* folder) {
+  std::string dir = folder && *folder ? folder : GetBitmapFolder();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (g_Settings.VIPSkin[0]) dir += std::string(g_Settings.VIPSkin) + "/";
+  // Without a readable layout file the built-in skin stays: the project
+  // windows place their controls from it.
+  std::string text;
+  if (FILE* f = std::fopen((dir + "vip.ini").c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= static_cast<size_t>(kLayoutMaxBytes))
+      text.append(buffer, n);
+    std::fclose(f);
+  }
+  if (text.empty() || text.size() > static_cast<size_t>(kLayoutMaxBytes)) {
+    LoadDefaultArrangementSkin();
+    return 0;
+  }
+  ClearRecord();
+  InitSkinBitmapList(&gSkin.as_Bitmaps, dir.c_str());
+  return ApplyLayoutText(nullptr, ArrangementSkinTable, text.data(), static_cast<long>(text.size()), &gSkin);
+}
+
+SkinBitmap* LoadArrangementBitmap(const char* fileName) {
+  if (!fileName || !*fileName) return nullptr;
+  return LoadSkinBitmap(&GetArrangementSkin().as_Bitmaps, fileName, 0);
+}
+
+void LoadArrangementColours() { LoadSkinColors(); }
+
+void GetTooltipColours(COLORREF* colour2, COLORREF* colour3) {
+  const ArrangementSkin& skin = GetArrangementSkin();
+  if (colour2) *colour2 = skin.as_TooltipColours[0];
+  if (colour3) *colour3 = skin.as_TooltipColours[1];
+}
+
+COLORREF GetSkinTextColour(LONG id) {
+  const ArrangementSkin& skin = GetArrangementSkin();
+  if (id < 0) return skin.as_TextColourGlobal;
+  if (const SkinElement* e = GetSkinElement(id, 0); e && e->se_TextColour != kSkinNoColour) return e->se_TextColour;
+  if (id == SKIN_HSCROLLBAR || id == SKIN_HSCROLL_RIGHTEND) return RGB(0, 0, 0);
+  if (id == SKIN_VOLUME_FADERVALUE || id == SKIN_PAN_FADERVALUE) return RGB(235, 235, 235);
+  return skin.as_TextColourGlobal;
+}
+
+bool HasSkinPartBitmap(LONG id, LONG part, LONG skin) {
+  const SkinElement* e = GetSkinElement(id, skin);
+  return e && part >= 0 && part < 4 && e->se_Bitmaps[part];
+}
+
+namespace {
+const SkinElement* Look(LONG id, LONG part, LONG skin) {
+  const SkinElement* e = GetSkinElement(id, skin);
+  return e && part >= 0 && part < 4 && e->se_Bitmaps[part] ? e : nullptr;
+}
+}  // namespace
+
+void DrawSkinPart(LONG id, LONG part, HDC dc, LONG x, LONG y, LONG skin) {
+  const SkinElement* e = Look(id, part, skin);
+  if (!e || !dc) return;
+  DrawSkinBitmap(e->se_Bitmaps[part], dc, x + e->se_Position.left, y + e->se_Position.top, &e->se_Parts[part],
+                 SKIN_DRAW_UNSCALED);
+}
+
+void DrawSkinPartClipped(LONG id, LONG part, HDC dc, LONG x, LONG y, LONG l, LONG r, int transparent) {
+  const SkinElement* e = Look(id, part, 0);
+  if (!e || !dc) return;
+  RECT src = e->se_Parts[part];
+  LONG at = x + e->se_Position.left;
+  if (at < l) {
+    src.left += l - at;
+    at = l;
+  }
+  if (r < src.right + at - src.left) src.right = src.left + r - at;
+  if (src.left >= src.right) return;
+  DrawSkinBitmap(e->se_Bitmaps[part], dc, at, y + e->se_Position.top, &src,
+                 transparent ? SKIN_DRAW_UNSCALED | SKIN_DRAW_TRANSPARENT : SKIN_DRAW_UNSCALED);
+}
+
+void TileSkinPartRow(HDC dc, LONG id, LONG part, LONG xFrom, LONG xTo, LONG y) {
+  const SkinElement* e = Look(id, part, 0);
+  if (!e || !dc) return;
+  TileSkinBitmapRow(e->se_Bitmaps[part], dc, xFrom, xTo, y, &e->se_Parts[part]);
+}
+
+void TileSkinPartColumn(HDC dc, LONG id, LONG part, LONG x, LONG yFrom, LONG yTo) {
+  const SkinElement* e = Look(id, part, 0);
+  if (!e || !dc) return;
+  const RECT& p = e->se_Parts[part];
+  const LONG hp = p.bottom - p.top;
+  if (hp <= 0 || yFrom >= yTo) return;
+  for (LONG y = yFrom; y < yTo; y += hp) {
+    RECT src = p;
+    if (y + hp > yTo) src.bottom = src.top + (yTo - y);  // the last copy ends at yTo
+    DrawSkinBitmap(e->se_Bitmaps[part], dc, x, y, &src, SKIN_DRAW_UNSCALED);
+  }
+}
+
+const char* SkinButtonLabel(LONG label) {
+  static const char kLabels[11][10] = {"Pos", "Len", "End", "Mouse", "SrcIn", "SrcOut",
+                                       "DstIn", "DstOut", "Mixer", "SrcPos", "DstPos"};
+  return label >= 0 && label <= 10 ? kLabels[label] : nullptr;
+}
+
+bool DrawSkinButton(const ProjektInfo* project, const HeaderButton* b, HDC dc, LONG part) {
+  if (!b || !dc) return false;
+  const SkinElement* e = GetSkinElement(b->hb_Element, b->hb_Skin);
+  if (!e || !IsSkinElementDefined(e)) return false;
+  if (b->hb_Element == SKIN_MUTE_BUTTON && part == 2 && !e->se_Bitmaps[2]) part = 1;
+  if (part >= 0 && part < 4 && e->se_Bitmaps[part])
+    DrawSkinBitmap(e->se_Bitmaps[part], dc, b->hb_X, b->hb_Y, &e->se_Parts[part], SKIN_DRAW_UNSCALED);
+  if (!b->hb_Text[0] || b->hb_Element == SKIN_VOLUME_FADER || b->hb_Element == SKIN_PAN_FADER) return true;
+  RECT t = e->se_TextRect;
+  if (t.left || t.right)
+    t = RECT{t.left - e->se_Position.left, t.top - e->se_Position.top, t.right - e->se_Position.left,
+             t.bottom - e->se_Position.top};
+  else
+    t = RECT{0, 0, b->hb_Width, b->hb_Height};
+  const COLORREF colour = GetSkinTextColour(b->hb_Element);
+  const LONG width = t.right - t.left;
+  if (b->hb_Flags & (1u << 6)) {
+    // A value field: the value ends at the rectangle's right edge, the label
+    // stands at its left.
+    DrawClippedText(project, dc, b->hb_X + t.left, b->hb_Y + t.top, b->hb_Text, width, t.bottom - t.top, colour,
+                    LT_SMALL | LT_RIGHT);
+    if (const char* label = SkinButtonLabel(b->hb_Label))
+      DrawClippedText(project, dc, b->hb_X + 2, b->hb_Y, label, b->hb_Width, b->hb_Height, colour, LT_SMALL);
+  } else {
+    DrawClippedText(project, dc, b->hb_X + t.left, b->hb_Y + t.top, b->hb_Text, width, t.bottom - t.top, colour,
+                    (b->hb_Flags & (1u << 19)) ? static_cast<DWORD>(LT_CENTRE) : 0u);
+  }
+  return true;
 }

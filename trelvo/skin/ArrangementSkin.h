@@ -6,6 +6,10 @@
 #pragma once
 
 #include "host/base/Types.h"
+#include "trelvo/skin/SkinBitmaps.h"
+
+struct ProjektInfo;
+struct SctrlCtrlInfo;
 
 // Element ids (the section names of the skin's layout file).
 enum : LONG {
@@ -33,6 +37,8 @@ enum : LONG {
   SKIN_VOLUME_FADERHANDLE = 22,
   SKIN_PAN_FADERHANDLE = 23,
   SKIN_TOP_LEFTCORNER = 24,
+  SKIN_TOP_LEFTGRIDFILL = 25,
+  SKIN_TOP_LEFTMARKERSTART = 26,
   SKIN_TOP_MARKERTILE = 27,
   SKIN_TOP_RIGHTCORNER = 28,
   SKIN_PEAKMETER_UPPER = 29,
@@ -42,18 +48,29 @@ enum : LONG {
   SKIN_BOTTOM_LEFTCORNER = 33,
   SKIN_BOTTOM_TILE = 34,
   SKIN_BOTTOM_RIGHTCORNER = 35,
+  SKIN_MARKER_NORMAL = 36,
+  SKIN_MARKER_PAUSE = 37,
+  SKIN_MARKER_PUNCHIN = 38,
+  SKIN_MARKER_PUNCHOUT = 39,
   SKIN_LOADSTATUS1_BUTTON = 44,  // to 47
   SKIN_LOADZOOM1_BUTTON = 48,    // to 51
   SKIN_HSCROLLBAR = 52,
   SKIN_VSCROLLBAR = 53,
+  SKIN_VSCROLL_UPPEREND = 54,
+  SKIN_VSCROLL_LOWEREND = 56,
   SKIN_HSCROLL_RIGHTEND = 58,
   SKIN_VOLUME_FADERVALUE = 59,
   SKIN_PAN_FADERVALUE = 60,
   SKIN_HZOOMMENU_BUTTON = 61,
   SKIN_VZOOMMENU_BUTTON = 62,
+  SKIN_MARKER_INDEX = 63,
+  SKIN_MARKER_SUBINDEX = 64,
   SKIN_PLAYDEVICE_BUTTON = 65,
   SKIN_RECORDDEVICE_BUTTON = 66,
+  SKIN_PLUGINS_BUTTON = 67,
+  SKIN_PLUGIN_SLOT1 = 68,
   SKIN_TIME_EDIT = 69,
+  SKIN_MIXER_BUTTON = 70,
   SKIN_GRID_BUTTON = 82,
   SKIN_GLOBALMUTE_BUTTON = 83,
   SKIN_GLOBALSOLO_BUTTON = 84,
@@ -68,6 +85,7 @@ constexpr COLORREF kSkinNoColour = 0xFFFFFFFF;
 
 // One element of one skin; all zero until it is given.
 struct SkinElement {
+  SkinBitmap* se_Bitmaps[4];  // the looks: 0 normal, 1 pressed or lit, 2 and 3 as the element uses them
   RECT se_Parts[4];        // the part of the bitmap that is each look
   RECT se_Position;        // relative to the origin of its area
   RECT se_TextRect;        // where a button's text goes, same coordinates
@@ -77,6 +95,7 @@ struct SkinElement {
 };
 
 struct ArrangementSkin {
+  SkinBitmapList as_Bitmaps;                                 // the looks' pictures, on the skin folder
   SkinElement as_Elements[kSkinCount][kSkinElementIds + 1];  // [skin][id]; id 0 unused
   LONG as_TrackHeightSkin[4];                                // "trackheight_skin1" to "trackheight_skin4"
   LONG as_TrackHeightMinimized;
@@ -101,6 +120,10 @@ struct HeaderButton {
   LONG hb_Minimum, hb_Maximum, hb_Step, hb_Page, hb_Value;
   LONG hb_TipId;  // the tool-tip region of the control, 0: none
 };
+
+// The sections of the skin's layout file "vip.ini" and their element ids
+// (the TRACKRIGHT_ sections name the TRACKLEFT_ elements).
+extern const SctrlCtrlInfo ArrangementSkinTable[];
 
 // The program's arrangement skin (the built-in default skin until another
 // is loaded or the record is freed).
@@ -135,3 +158,28 @@ void LayoutTrackButton(const SkinElement* element, HeaderButton* button, LONG id
 // As LayoutTrackButton with the skin chosen by the track height (b - y);
 // without an element the button becomes absent (id 0).
 void PlaceTrackButton(HeaderButton* button, LONG id, LONG x, LONG y, LONG b);
+
+// Reads "vip.ini" of the folder (the chosen arrangement skin's subfolder
+// when one is chosen) into a cleared record, its pictures from the same
+// folder; nonzero when a file was read. Without one the built-in skin stays.
+int LoadArrangementSkin(const char* folder);
+// The picture of a look a layout line names, loaded into the skin's list.
+SkinBitmap* LoadArrangementBitmap(const char* fileName);
+// The display colours of the program from "vip.ini" of the bitmap folder.
+void LoadArrangementColours();
+void GetTooltipColours(COLORREF* colour2, COLORREF* colour3);
+COLORREF GetSkinTextColour(LONG id);
+// Whether the element's look `part` has a picture to draw.
+bool HasSkinPartBitmap(LONG id, LONG part, LONG skin);
+
+// Drawing of looks, unscaled: at (x, y) plus the element's position.
+void DrawSkinPart(LONG id, LONG part, HDC dc, LONG x, LONG y, LONG skin);
+// Skin 0, cut to the columns l .. r, with the transparent colour when asked.
+void DrawSkinPartClipped(LONG id, LONG part, HDC dc, LONG x, LONG y, LONG l, LONG r, int transparent);
+void TileSkinPartRow(HDC dc, LONG id, LONG part, LONG xFrom, LONG xTo, LONG y);
+void TileSkinPartColumn(HDC dc, LONG id, LONG part, LONG x, LONG yFrom, LONG yTo);
+// A header button in one of its looks at its place, with its text (and,
+// for a value field, its label); false without an element.
+bool DrawSkinButton(const ProjektInfo* project, const HeaderButton* button, HDC dc, LONG part);
+// The label of a value field by number ("Pos", "Len", ...), null outside 0 to 10.
+const char* SkinButtonLabel(LONG label);

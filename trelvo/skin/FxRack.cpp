@@ -39,6 +39,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/TransportConsole.h"
 
 namespace {
 
@@ -334,9 +335,8 @@ void CAudioFXRack::Command(int id) {
       if (IsPlaying()) StopPlayback(0);
       break;
     case kTransportId:
-      // There is no transport console in this build to open.
-      for (RackCtrl& b : buttons)
-        if (b.id == kTransportId) b.on = 0;
+      ToggleTransportConsole();
+      UpdateTransportButton();
       break;
     default:
       break;
@@ -1026,7 +1026,7 @@ void CloseFXRack() {
 
 void UpdateTransportButton() {
   if (!gRack || !gRack->shown || gRack->buttons.size() < 5) return;
-  gRack->buttons[4].on = 0;  // no transport console here
+  gRack->buttons[4].on = IsTransportOpen();
 }
 
 namespace trelvo::test {

@@ -345,7 +345,12 @@ void ApplyElementKey(SkinElement* e, const char* line, Section& s) {
   const int slot = BitmapKey(line, &value);
   if (slot >= 0 && slot <= 3) {
     const char* comma = std::strchr(value, ',');
+    std::string name(value, comma ? static_cast<size_t>(comma - value) : std::strlen(value));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    e->se_Bitmaps[slot] = LoadArrangementBitmap(name.c_str());
     if (comma && ReadRect(comma + 1, s, &r)) e->se_Parts[slot] = r;
+    else if (e->se_Bitmaps[slot]) e->se_Parts[slot] = RECT{0, 0, e->se_Bitmaps[slot]->width, e->se_Bitmaps[slot]->height};
     s.latestSlot = slot;
   }
 }

@@ -303,6 +303,338 @@ def mixer_layout():
     return '\n'.join(lines)
 
 
+# The transport console's skin: the window in its off and its lit look (a
+# lit button shows the second picture's pixels in its place), the position
+# slider's handle and the layout that places every control. The scrub
+# section is the window's right end, SCRUBSECTION_WIDTH wide.
+GLYPHS = {
+    'A': ['01110', '10001', '10001', '11111', '10001', '10001', '10001'],
+    'B': ['11110', '10001', '11110', '10001', '10001', '10001', '11110'],
+    'C': ['01111', '10000', '10000', '10000', '10000', '10000', '01111'],
+    'E': ['11111', '10000', '11110', '10000', '10000', '10000', '11111'],
+    'H': ['10001', '10001', '11111', '10001', '10001', '10001', '10001'],
+    'I': ['111', '010', '010', '010', '010', '010', '111'],
+    'K': ['10001', '10010', '11100', '10010', '10001', '10001', '10001'],
+    'L': ['10000', '10000', '10000', '10000', '10000', '10000', '11111'],
+    'M': ['10001', '11011', '10101', '10001', '10001', '10001', '10001'],
+    'N': ['10001', '11001', '10101', '10011', '10001', '10001', '10001'],
+    'O': ['01110', '10001', '10001', '10001', '10001', '10001', '01110'],
+    'P': ['11110', '10001', '10001', '11110', '10000', '10000', '10000'],
+    'R': ['11110', '10001', '10001', '11110', '10100', '10010', '10001'],
+    'S': ['01111', '10000', '10000', '01110', '00001', '00001', '11110'],
+    'T': ['11111', '00100', '00100', '00100', '00100', '00100', '00100'],
+    'U': ['10001', '10001', '10001', '10001', '10001', '10001', '01110'],
+    'Y': ['10001', '10001', '01010', '00100', '00100', '00100', '00100'],
+    '0': ['01110', '10011', '10101', '10101', '11001', '10001', '01110'],
+    '1': ['010', '110', '010', '010', '010', '010', '111'],
+    '2': ['01110', '10001', '00001', '00110', '01000', '10000', '11111'],
+    '3': ['11110', '00001', '00001', '01110', '00001', '00001', '11110'],
+    '4': ['00010', '00110', '01010', '10010', '11111', '00010', '00010'],
+    '5': ['11111', '10000', '11110', '00001', '00001', '10001', '01110'],
+    '6': ['00110', '01000', '10000', '11110', '10001', '10001', '01110'],
+    '7': ['11111', '00001', '00010', '00100', '01000', '01000', '01000'],
+    '8': ['01110', '10001', '10001', '01110', '10001', '10001', '01110'],
+    '9': ['01110', '10001', '10001', '01111', '00001', '00010', '01100'],
+    'x': ['10001', '01010', '00100', '01010', '10001', '00000', '00000'],
+    'v': ['00000', '11111', '01110', '00100', '00000', '00000', '00000'],
+}
+
+
+def text_width(text):
+    return sum(len(GLYPHS[c][0]) + 1 for c in text if c in GLYPHS) - 1 if text else 0
+
+
+def text_pixels(text, x0, y0):
+    """The set of lit pixels of a text whose top left is (x0, y0)."""
+    lit = set()
+    x = x0
+    for c in text:
+        g = GLYPHS.get(c)
+        if not g:
+            x += 4
+            continue
+        for gy, row in enumerate(g):
+            for gx, bit in enumerate(row):
+                if bit == '1':
+                    lit.add((x + gx, y0 + gy))
+        x += len(g[0]) + 1
+    return lit
+
+
+def icon_pixels(kind, x0, y0, w, h):
+    """Transport symbols centred in a w x h box."""
+    cx, cy = x0 + w // 2, y0 + h // 2
+    lit = set()
+    s = min(w, h) // 3
+    def tri(ax, right):
+        for dx in range(s + 1):
+            half = s - dx if right else dx
+            for dy in range(-half, half + 1):
+                lit.add((ax + dx, cy + dy))
+    if kind == 'play':
+        tri(cx - s // 2, True)
+    elif kind == 'stop':
+        for dx in range(-s + 1, s):
+            for dy in range(-s + 1, s):
+                lit.add((cx + dx, cy + dy))
+    elif kind == 'ffwd':
+        tri(cx - s, True)
+        tri(cx, True)
+    elif kind == 'fbwd':
+        tri(cx - s, False)
+        tri(cx, False)
+    elif kind == 'rewind':
+        for dy in range(-s, s + 1):
+            lit.add((cx - s - 2, cy + dy))
+            lit.add((cx - s - 1, cy + dy))
+        tri(cx - s, False)
+    elif kind == 'record':
+        for dx in range(-s, s + 1):
+            for dy in range(-s, s + 1):
+                if dx * dx + dy * dy <= s * s:
+                    lit.add((cx + dx, cy + dy))
+    elif kind in ('left', 'right'):
+        for dx in range(4):
+            half = 3 - dx if kind == 'right' else dx
+            for dy in range(-half, half + 1):
+                lit.add((cx - 2 + dx, cy + dy))
+    return lit
+
+
+TRANSPORT_SIZE = (380, 90)
+SCRUB_LEFT = 310
+SCRUB_WIDTH = 70
+# section, column, (x, y, w, h), look: ('lcd',) a time display, ('button',
+# label or icon, lit colour), ('label', text) a text on the panel, ('plain',)
+# nothing drawn, ('slot',) the slider's groove, ('knob',) the scrub knob.
+AMBER, GREEN, RED, BLUE = (255, 190, 40), (60, 230, 80), (245, 50, 40), (80, 150, 255)
+TRANSPORT_CONTROLS = [
+    ('RANGESTART_DISPLAY', 0, (4, 3, 96, 14), ('lcd',)),
+    ('RANGELENGTH_DISPLAY', 0, (102, 3, 80, 14), ('lcd',)),
+    ('RANGEEND_DISPLAY', 0, (184, 3, 80, 14), ('lcd',)),
+    ('TIMEMENU_BUTTON', 0, (268, 3, 10, 14), ('label', 'v')),
+    ('CLOSE_BUTTON', 0, (294, 3, 14, 14), ('button', 'x', RED)),
+    ('POSITION_CONTROL', 0, (4, 19, 200, 11), ('slot',)),
+    ('TIMEFORMAT_DISPLAY', 0, (208, 18, 100, 12), ('plain',)),
+    ('REWIND_BUTTON', 0, (4, 31, 36, 29), ('button', '@rewind', AMBER)),
+    ('FBWD_BUTTON', 0, (42, 31, 36, 29), ('button', '@fbwd', AMBER)),
+    ('STOP_BUTTON', 0, (80, 31, 36, 29), ('button', '@stop', AMBER)),
+    ('PLAY_BUTTON', 0, (118, 31, 42, 29), ('button', '@play', GREEN)),
+    ('SMALLPLAY_BUTTON', 0, (149, 31, 11, 9), ('plain',)),
+    ('FFWD_BUTTON', 0, (162, 31, 36, 29), ('button', '@ffwd', AMBER)),
+    ('RECORD_BUTTON', 0, (200, 31, 36, 29), ('button', '@record', RED)),
+    ('SMALLRECORD_BUTTON', 0, (225, 31, 11, 9), ('plain',)),
+    ('SYNC_BUTTON', 0, (240, 31, 50, 10), ('button', 'SYNC', BLUE)),
+    ('LOOP_BUTTON', 0, (240, 41, 50, 10), ('button', 'LOOP', GREEN)),
+    ('PUNCH_BUTTON', 0, (240, 51, 50, 10), ('button', 'PUNCH', RED)),
+    ('SCRUBSECTION_BUTTON', 0, (292, 31, 16, 29), ('button', '@right', AMBER)),
+] + [
+    ('MARKER_BUTTON', i, (4 + i * 19, 63, 17, 12), ('button', str(i + 1), AMBER)) for i in range(12)
+] + [
+    ('MARKERMENU_BUTTON', 0, (232, 63, 12, 12), ('button', 'M', AMBER)),
+    ('PUNCHIN_BUTTON', 0, (246, 63, 22, 12), ('button', 'IN', RED)),
+    ('PUNCHOUT_BUTTON', 0, (270, 63, 22, 12), ('button', 'OUT', RED)),
+    ('MONITOR_BUTTON', 0, (294, 63, 14, 12), ('button', 'MO', GREEN)),
+    ('TIMEUNITS_DISPLAY', 0, (4, 77, 300, 12), ('plain',)),
+    ('SCRUBSECTION_WIDTH', 0, (SCRUB_LEFT, 3, SCRUB_WIDTH, 10), ('label', 'SCRUB')),
+    ('SCRUB_CONTROL', 0, (313, 16, 63, 63), ('knob',)),
+    ('SCRUBLEFT_BUTTON', 0, (311, 77, 12, 11), ('button', '@left', AMBER)),
+    ('SCRUBRIGHT_BUTTON', 0, (367, 77, 12, 11), ('button', '@right', AMBER)),
+]
+
+
+def transport_picture(lit):
+    W, H = TRANSPORT_SIZE
+    base = {}
+    for x in range(W):
+        for y in range(H):
+            v = 58 + 22 * (1 - y / (H - 1))
+            edge = x == 0 or y == 0 or x == W - 1 or y == H - 1
+            base[(x, y)] = (24, 24, 28) if edge else (clamp(v), clamp(v + 2), clamp(v + 8))
+    for y in range(2, H - 2):  # the scrub section's rule
+        base[(SCRUB_LEFT - 1, y)] = (30, 30, 34)
+    for _, _, (x0, y0, w, h), look in TRANSPORT_CONTROLS:
+        kind = look[0]
+        if kind == 'lcd':
+            for x in range(x0, x0 + w):
+                for y in range(y0, y0 + h):
+                    edge = x in (x0, x0 + w - 1) or y in (y0, y0 + h - 1)
+                    base[(x, y)] = (10, 10, 10) if edge else (22, 30, 24)
+        elif kind == 'slot':
+            for x in range(x0, x0 + w):
+                for y in range(y0 + 3, y0 + h - 3):
+                    base[(x, y)] = (18, 18, 22)
+        elif kind == 'knob':
+            cx, cy, r = x0 + 30, y0 + 31, 31
+            for x in range(x0, x0 + w):
+                for y in range(y0, y0 + h):
+                    d = math.hypot(x - cx, y - cy)
+                    if d <= r:
+                        v = 150 - (x - x0 + y - y0) * 0.9
+                        base[(x, y)] = (30, 30, 34) if d > r - 2 else (clamp(v), clamp(v), clamp(v + 8))
+        elif kind in ('button', 'label'):
+            on = lit and kind == 'button'
+            colour = look[2] if kind == 'button' else (200, 200, 200)
+            if kind == 'button':
+                for x in range(x0, x0 + w):
+                    for y in range(y0, y0 + h):
+                        edge = x in (x0, x0 + w - 1) or y in (y0, y0 + h - 1)
+                        shade = 60 + 50 * (1 - (y - y0) / max(1, h - 1))
+                        if on:
+                            shade += 20
+                        base[(x, y)] = (20, 20, 22) if edge else (clamp(shade), clamp(shade), clamp(shade + 6))
+            label = look[1]
+            if label.startswith('@'):
+                pixels = icon_pixels(label[1:], x0, y0, w, h)
+            else:
+                tw = text_width(label)
+                pixels = text_pixels(label, x0 + (w - tw) // 2, y0 + (h - 7) // 2)
+            ink = colour if on else ((30, 30, 30) if kind == 'button' else colour)
+            for p in pixels:
+                if p in base:
+                    base[p] = ink
+    return lambda x, y: base[(x, y)]
+
+
+def transport_layout():
+    W, H = TRANSPORT_SIZE
+    lines = ['; The transport console of the default skin.', '[dialog]', 'bbox=0,0,+%d,+%d' % (W, H),
+             'bitmap0=transport_off.bmp', 'bitmap1=transport_on.bmp', 'backgroundmode=single', 'caption=0',
+             'globaldrag=1', 'textcolorRGBglobal=255,255,150', '']
+    for name, column, (x, y, w, h), look in TRANSPORT_CONTROLS:
+        lines += ['[%s]' % name, 'column=%d' % column, 'bbox=%d,%d,+%d,+%d' % (x, y, w, h)]
+        if name == 'POSITION_CONTROL':
+            lines.append('bitmap1=transport_handle.bmp')
+        if name == 'TIMEFORMAT_DISPLAY' or name == 'TIMEUNITS_DISPLAY':
+            lines.append('textsize=1')
+        lines.append('')
+    return '\n'.join(lines)
+
+
+def write_transport_skin(folder):
+    W, H = TRANSPORT_SIZE
+    for lit, name in ((False, 'transport_off.bmp'), (True, 'transport_on.bmp')):
+        look = transport_picture(lit)
+        write_bmp(os.path.join(folder, name), W, H, look)
+    write_bmp(os.path.join(folder, 'transport_handle.bmp'), 32, 9, lambda x, y: handle(210)(x, y, 32, 9))
+    with open(os.path.join(folder, 'transport.ini'), 'w') as f:
+        f.write(transport_layout())
+
+
+# A second arrangement skin, "Skinned": the built-in geometry of the project
+# windows with pictures for the track header column and the header buttons
+# (part 0 released, part 1 pressed, side by side in one picture).
+ARRANGEMENT_GEOMETRY = [
+    # section, (x1, y1, x2, y2), look size (w, h), picture look or None
+    ('TRACKINFO_BUTTON', (2, 2, 100, 16), (98, 14), (70, 80, 120)),
+    ('TRACKTYPE_BUTTON', (102, 2, 118, 16), (16, 14), (90, 90, 100)),
+    ('RECORDDEVICE_BUTTON', (120, 2, 138, 16), (18, 14), (90, 90, 100)),
+    ('PLAYDEVICE_BUTTON', (140, 2, 158, 16), (18, 14), (90, 90, 100)),
+    ('MUTE_BUTTON', (2, 18, 20, 32), (18, 14), (200, 60, 40)),
+    ('SOLO_BUTTON', (22, 18, 40, 32), (18, 14), (230, 200, 40)),
+    ('RECORD_BUTTON', (42, 18, 60, 32), (18, 14), (230, 40, 40)),
+    ('LOCK_BUTTON', (62, 18, 80, 32), (18, 14), (80, 140, 230)),
+    ('VOLUMECURVES_BUTTON', (82, 18, 100, 32), (18, 14), (60, 200, 90)),
+    ('PANCURVES_BUTTON', (102, 18, 120, 32), (18, 14), (60, 200, 90)),
+    ('VOLUME_FADER', (2, 36, 110, 46), (108, 10), None),
+    ('PAN_FADER', (2, 36, 110, 46), (108, 10), None),
+    ('VOLUME_FADERHANDLE', (0, 0, 8, 10), (8, 10), None),
+    ('PAN_FADERHANDLE', (0, 0, 8, 10), (8, 10), None),
+    ('VOLUME_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
+    ('PAN_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
+    ('PEAKMETER_UPPER', (2, 72, 158, 76), (156, 4), None),
+    ('PEAKMETER_LOWER', (2, 77, 158, 81), (156, 4), None),
+    ('PEAKMETER_SCALE', (2, 70, 158, 82), (156, 12), None),
+    ('TOP_MARKERTILE', (0, 0, 16, 20), (16, 20), None),
+    ('BOTTOM_LEFTCORNER', (0, 0, 16, 12), (16, 12), None),
+    ('BOTTOM_TILE', (0, 0, 16, 12), (16, 12), None),
+    ('LOADSTATUS1_BUTTON', (2, 1, 10, 10), (8, 9), None),
+    ('LOADSTATUS2_BUTTON', (11, 1, 19, 10), (8, 9), None),
+    ('LOADSTATUS3_BUTTON', (20, 1, 28, 10), (8, 9), None),
+    ('LOADSTATUS4_BUTTON', (29, 1, 37, 10), (8, 9), None),
+    ('LOADZOOM1_BUTTON', (40, 1, 48, 10), (8, 9), None),
+    ('LOADZOOM2_BUTTON', (49, 1, 57, 10), (8, 9), None),
+    ('LOADZOOM3_BUTTON', (58, 1, 66, 10), (8, 9), None),
+    ('LOADZOOM4_BUTTON', (67, 1, 75, 10), (8, 9), None),
+    ('MULTICARD_BUTTON', (78, 1, 90, 10), (12, 9), None),
+    ('MARKERS_BUTTON', (92, 1, 104, 10), (12, 9), None),
+    ('GRID_BUTTON', (106, 1, 118, 10), (12, 9), None),
+    ('LOCKMARKERS_BUTTON', (120, 1, 132, 10), (12, 9), None),
+    ('GLOBALMUTE_BUTTON', (2, 11, 20, 19), (18, 8), None),
+    ('GLOBALSOLO_BUTTON', (22, 11, 40, 19), (18, 8), None),
+    ('GLOBALMIXFX_BUTTON', (42, 11, 60, 19), (18, 8), None),
+    ('HIDE_BUSSES', (62, 11, 80, 19), (18, 8), None),
+    ('VZOOMMENU_BUTTON', (-12, -60, 0, -48), (12, 12), None),
+    ('VZOOMIN_BUTTON', (-12, -48, 0, -36), (12, 12), None),
+    ('VZOOMOUT_BUTTON', (-12, -36, 0, -24), (12, 12), None),
+    ('HZOOMMENU_BUTTON', (-48, -12, -36, 0), (12, 12), None),
+    ('HZOOMIN_BUTTON', (-36, -12, -24, 0), (12, 12), None),
+    ('HZOOMOUT_BUTTON', (-24, -12, -12, 0), (12, 12), None),
+    ('BYPASS_LEFT', (0, -12, 12, 0), (12, 12), None),
+    ('BYPASS_RIGHT', (12, -12, 24, 0), (12, 12), None),
+    ('TIME_EDIT', (4, 2, 76, 18), (72, 16), None),
+]
+HEADER_WIDTH = 160
+
+
+def header_tile(lit):
+    def look(x, y, w, h):
+        base = 70 + 18 * math.sin(2 * math.pi * y / h) + (25 if lit else 0)
+        if x == w - 1:
+            return (20, 20, 24)
+        if x == 0:
+            return (150, 150, 160)
+        return (clamp(base), clamp(base + 4), clamp(base + 14))
+    return look
+
+
+def header_end(top):
+    def look(x, y, w, h):
+        return (170, 170, 180) if top else (25, 25, 30)
+    return look
+
+
+def header_button(colour):
+    def look(x, y, w, h):
+        bw = w // 2
+        pressed = x >= bw
+        x %= bw
+        if x == 0 or y == 0 or x == bw - 1 or y == h - 1:
+            return (15, 15, 18)
+        f = 0.55 + 0.35 * (1 - y / max(1, h - 1))
+        if pressed:
+            return tuple(clamp(c * f + 30) for c in colour)
+        return (clamp(60 * f + 20), clamp(60 * f + 20), clamp(66 * f + 24))
+    return look
+
+
+def write_arrangement_skin(folder):
+    skin = os.path.join(folder, 'Skinned')
+    os.makedirs(skin, exist_ok=True)
+    lines = ['; The "Skinned" arrangement skin.', '[dialog]', 'trackheight_minimized=20', 'trackheight_initial=80',
+             'textcolorRGBglobal=235,235,235', '']
+    write_bmp(os.path.join(skin, 'arr_tile.bmp'), HEADER_WIDTH * 2, 40,
+              lambda x, y: header_tile(x >= HEADER_WIDTH)(x % HEADER_WIDTH, y, HEADER_WIDTH, 40))
+    write_bmp(os.path.join(skin, 'arr_upper.bmp'), HEADER_WIDTH, 1, lambda x, y: header_end(True)(x, y, HEADER_WIDTH, 1))
+    write_bmp(os.path.join(skin, 'arr_lower.bmp'), HEADER_WIDTH, 2, lambda x, y: header_end(False)(x, y, HEADER_WIDTH, 2))
+    lines += ['[TRACKLEFT_TILE]', 'bbox=0,0,%d,40' % HEADER_WIDTH,
+              'bitmap0=arr_tile.bmp,0,0,+%d,+40' % HEADER_WIDTH,
+              'bitmap1=arr_tile.bmp,%d,0,+%d,+40' % (HEADER_WIDTH, HEADER_WIDTH), '',
+              '[TRACKLEFT_UPPEREND]', 'bitmap0=arr_upper.bmp,0,0,+%d,+1' % HEADER_WIDTH, '',
+              '[TRACKLEFT_LOWEREND]', 'bitmap0=arr_lower.bmp,0,0,+%d,+2' % HEADER_WIDTH, '']
+    for name, (x1, y1, x2, y2), (w, h), colour in ARRANGEMENT_GEOMETRY:
+        lines += ['[%s]' % name, 'bbox=%d,%d,%d,%d' % (x1, y1, x2, y2)]
+        if colour is None:
+            lines.append('bitmap0=,0,0,+%d,+%d' % (w, h))
+        else:
+            picture = 'arr_%s.bmp' % name.lower()
+            write_bmp(os.path.join(skin, picture), 2 * w, h, lambda x, y, w=w, h=h, c=colour: header_button(c)(x, y, 2 * w, h))
+            lines += ['bitmap0=%s,0,0,+%d,+%d' % (picture, w, h), 'bitmap1=%s,%d,0,+%d,+%d' % (picture, w, w, h)]
+        lines.append('')
+    with open(os.path.join(skin, 'vip.ini'), 'w') as f:
+        f.write('\n'.join(lines))
+
+
 def main():
     if len(sys.argv) != 3:
         sys.stderr.write(__doc__)
@@ -329,6 +661,8 @@ def main():
         f.write('\n'.join(lines))
     with open(os.path.join(folder, 'mixer.ini'), 'w') as f:
         f.write(mixer_layout())
+    write_transport_skin(folder)
+    write_arrangement_skin(folder)
     return 0
 
 

@@ -103,14 +103,7 @@ TEST_F(MainMenuTest, EveryEntryReachesAHandlerWhileAProjectWindowIsActive) {
   std::vector<Entry> entries;
   CollectEntries(::GetMenu(frame_->m_hWnd), &entries);
   ASSERT_GT(entries.size(), 40u);
-  // The transport console is not part of this program yet: its entry
-  // stays, disabled by the framework.
-  const std::set<UINT> notBuilt = {33158};
   for (const Entry& e : entries) {
-    if (notBuilt.count(e.id)) {
-      EXPECT_FALSE(HasHandler(frame_, e.id)) << e.text << " has a handler now: take it off the list";
-      continue;
-    }
     EXPECT_TRUE(HasHandler(frame_, e.id)) << e.id << " " << e.text;
   }
   // The project commands the user asked for are there, by their texts.

@@ -1,0 +1,76 @@
+// Painting of the arrangement view's frame from the arrangement skin: the
+// left edge of each track header, the scroll bars, the bottom bar, marker
+// bars, the gap lines between tracks, the track peak meters and the marker
+// bar's range pieces. Every part is taken from skin 0 and drawn unscaled.
+#pragma once
+
+#include <vector>
+
+#include "host/base/Types.h"
+
+struct ProjektInfo;
+
+// The left edge of a track header from `yFrom` to `yTo`: the upper end, the
+// tile (its lit look when `highlighted` and the skin has one) and the lower
+// end; the current track of a project with more than one track is framed
+// in "trackselectcolor" around its band (top, height).
+void DrawTrackHeaderColumn(HDC dc, bool current, LONG tracks, bool highlighted, LONG top, LONG height, LONG yFrom,
+                           LONG yTo);
+void DrawVScrollBar(HDC dc, LONG x, LONG top, LONG bottom, LONG thumbTop, LONG thumbBottom);
+void DrawHScrollBar(HDC dc, LONG left, LONG right, LONG y, LONG thumbLeft, LONG thumbRight);
+void DrawBottomBar(HDC dc, LONG left, LONG right, LONG y);
+// A look stretched to `width` by repeating its middle columns.
+void DrawStretchedBar(LONG id, HDC dc, LONG x, LONG y, LONG width);
+// Marker flags of the punch markers.
+bool IsPunchMarker(DWORD markerFlags);
+
+// The gap lines under a track: from b = its bottom + 2 to g (the next
+// track's top, or the display's end above the bottom bar and scroll bar):
+// 1 or 2 lines for a gap of that size, else 3; their colours, the current
+// track's in "trackselectcolor" for a virtual project.
+struct TrackGapLines {
+  int count;
+  COLORREF colours[3];
+};
+TrackGapLines GetTrackGapLines(LONG b, LONG g, bool selectable, bool current, bool nextCurrent);
+// Draws them, from `left`, `width` wide, one pixel high at b, b + 1, b + 2;
+// with "trackgapcolor0" the first visible track also gets a line above it.
+void DrawTrackGap(HDC dc, LONG left, LONG width, LONG b, const TrackGapLines& lines, bool firstVisible,
+                  LONG entryTop, bool selectCurrent);
+
+// A track peak meter: 48 ascending segment thresholds, its place, flags
+// (bit 1 shown, bit 5 over look), the held peak, the level, the hold index
+// and the element (0: PEAKMETER_UPPER) and skin of its look.
+struct TrackMeter {
+  LONG tm_Thresholds[48];
+  LONG tm_X, tm_Width, tm_Y, tm_Height;
+  DWORD tm_Flags;
+  LONG tm_HeldPeak;
+  LONG tm_Level;
+  LONG tm_HoldIndex;
+  LONG tm_Element, tm_Skin;
+};
+// The lit columns b and the hold mark's column c (0: none) of a meter.
+struct MeterColumns {
+  LONG lit;
+  LONG hold;
+};
+MeterColumns GetMeterColumns(TrackMeter* meter, bool level);
+void DrawTrackPeakMeter(TrackMeter* meter, HDC dc, bool level);
+
+// The marker bar from x0 to x1 in up to three pieces: part 0 outside the
+// range, part `rangePart` inside it, for a view vs..ve and the ordered
+// range s..e (pixel of a sample by `toPixel`).
+struct BarPiece {
+  LONG from, to, part;
+};
+std::vector<BarPiece> GetMarkerBarPieces(LONG x0, LONG x1, LONG vs, LONG ve, LONG s, LONG e, LONG rangePart,
+                                         LONG (*toPixel)(LONG sample, void* data), void* data);
+void DrawMarkerBar(HDC dc, LONG y, const std::vector<BarPiece>& pieces);
+// The part of the range in the marker bar: 1 for the selected range; 2 for
+// the inactive one when the tile has a part-2 look, else 1.
+LONG MarkerBarRangePart(bool selected);
+
+// The row of time fields a selector shows: -1 with project flag bit 17; with
+// bit 20 row 2 for 0 and row 1 for 1; otherwise row 0 for 0; else -1.
+LONG GetTimeFieldRow(DWORD projectFlags, LONG selector);

@@ -1,0 +1,384 @@
+// The transport console: the scrub knob's law, the wind steps, the marker
+// lights, the time texts, the control tree and its window, the switches
+// that act on the project.
+#include "trelvo/skin/TransportConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/kernel/Modules.h"
+#include "host/user/Window.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/TimeFormats.h"
+#include "trelvo/arrange/RangeCommands.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/ProjectPlayState.h"
+#include "trelvo/engine/PunchRecording.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class TransportConsoleTest : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    savedFlags_ = g_Settings.TransportFlags;
+    g_Settings.TransportFlags = 0;
+  }
+  void TearDown() override {
+    FreeTransportConsole();
+    FreeMixerSkin();
+    SetActiveProject(nullptr);
+    g_Settings.TransportFlags = savedFlags_;
+    UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
+    ProjectFixture::TearDown();
+  }
+  ProjektInfo* Project(LONG kind, LONG length) {
+    ProjectParams params{};
+    params.pp_Kind = kind;
+    params.pp_Channels = 1;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Bits = 16;
+    std::strcpy(params.pp_Name, "console");
+    ProjektInfo* p = CreateProjekt(&params);
+    EXPECT_NE(p, nullptr);
+    if (p) p->pi_Length = length;
+    return p;
+  }
+  static SctrlControl* Control(int id, int subindex = -1) {
+    return SctrlFind(GetTransportConsoleState().root, id, -1, subindex);
+  }
+  static int Lit(int id, int subindex = -1) { return Control(id, subindex) ? Control(id, subindex)->buttonState : -1; }
+  static void Click(int id, double value) { SctrlSetValue(Control(id), value, SCTRL_NOTIFY); }
+  LONG savedFlags_ = 0;
+};
+
+TEST(TransportConsoleRules, TheScrubKnobMapsToTheSpeedAndBack) {
+  struct Row {
+    double knob, speed, tolerance;
+  };
+  const Row rows[] = {{0.5, 0.0, 0},      {0.6, 0.137174, 1e-6}, {0.77, 1.0, 0}, {0.8, 1.0, 0},
+                      {0.87, 1.0, 0},     {0.23, -1.0, 0},       {1.0, 2.0, 1e-7}, {0.0, -2.0, 1e-7},
+                      {0.935, 1.5, 1e-6}, {0.4, -0.137174, 1e-6}};
+  for (const Row& r : rows) {
+    if (r.tolerance == 0) EXPECT_EQ(ScrubKnobToSpeed(r.knob), r.speed) << r.knob;
+    else EXPECT_NEAR(ScrubKnobToSpeed(r.knob), r.speed, r.tolerance) << r.knob;
+  }
+  const Row back[] = {{0.5, 0.0, 1e-12}, {0.82, 1.0, 1e-12}, {0.18, -1.0, 1e-12}, {1.0, 2.0, 1e-12},
+                      {1.0, 5.0, 1e-12}, {0.0, -3.0, 1e-12}, {0.635, 0.25, 1e-12}, {0.935, 1.5, 1e-12}};
+  for (const Row& r : back) EXPECT_NEAR(SpeedToScrubKnob(r.speed), r.knob, r.tolerance) << r.speed;
+}
+
+TEST_F(TransportConsoleTest, TheWindStepStartsAtTwoPixelsAndGrowsByATenthUpToAnEighthOfTheLength) {
+  ProjektInfo* p = Project(PROJECT_VIP, 10000000);
+  ASSERT_NE(p, nullptr);
+  DisplayInfo& d = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  p->pi_CurrentDisplay = 0;
+  d.di_FirstSample = 0, d.di_LastSample = 441000, d.di_Width = 882;
+  double step = FirstWindStep(p);
+  EXPECT_DOUBLE_EQ(step, 1000.0);
+  int repeats = 0;
+  double last = step;
+  while (step < 1250000 && repeats < 200) {
+    step = NextWindStep(step, p->pi_Length);
+    EXPECT_LE(step, last * 1.1 + 1e-6);
+    last = step;
+    ++repeats;
+  }
+  EXPECT_DOUBLE_EQ(step, 1250000.0);
+  EXPECT_EQ(repeats, 75);  // 1000 * 1.1^74 < 1,250,000 < 1000 * 1.1^75
+  EXPECT_DOUBLE_EQ(NextWindStep(step, p->pi_Length), 1250000.0);
+  // A display that shows less than one sample per pixel: one sample a step.
+  d.di_LastSample = 100;
+  EXPECT_DOUBLE_EQ(FirstWindStep(p), 1.0);
+  // A negative current display counts as display 0.
+  p->pi_CurrentDisplay = -1;
+  EXPECT_DOUBLE_EQ(FirstWindStep(p), 1.0);
+  // One pixel wide: two sections a step; no width at all: one sample.
+  d.di_LastSample = 100, d.di_Width = 1;
+  EXPECT_DOUBLE_EQ(FirstWindStep(p), 200.0);
+  d.di_Width = 0;
+  EXPECT_DOUBLE_EQ(FirstWindStep(p), 1.0);
+  EXPECT_DOUBLE_EQ(FirstWindStep(nullptr), 1.0);
+}
+
+TEST(TransportConsoleRules, OnlyTheNamesOneToTwelveLightAMarkerButton) {
+  const struct {
+    const char* name;
+    int button;
+  } rows[] = {{"1", 0}, {"9", 8}, {"10", 9}, {"12", 11}, {"13", -1}, {"01", -1}, {"0", -1}, {"", -1}, {"1 ", -1}};
+  for (const auto& r : rows) EXPECT_EQ(MarkerButtonOfName(r.name), r.button) << '"' << r.name << '"';
+  EXPECT_EQ(MarkerButtonOfName(nullptr), -1);
+}
+
+TEST(TransportConsoleRules, EveryTimeUnitHasItsLineAndName) {
+  const struct {
+    LONG unit;
+    const char* line;
+    const char* name;
+  } rows[] = {
+      {1, "", "Samples"},
+      {2, "", "MilliSeconds"},
+      {3, "  Hours :   Min  :   Sec  : Frames", "SMPTE"},
+      {6, "", "Bars and Beats"},
+      {7, "  Minutes :   Sec : Frames", "MSF (CD-Format)"},
+      {8, "Meters", "Meters"},
+      {9, "Hours : Min :   Sec : MilliSec", "SMPTE/Milliseconds"},
+      {10, "       Feet + Frames", "Feet and Frames 16mm"},
+      {11, "       Feet + Frames", "Feet and Frames 35mm"},
+      {12, "  Hours :   Min  :   Sec  : Frames", "SMPTE 24"},
+      {14, "  Hours :   Min  :   Sec  : Frames", "SMPTE 29D"},
+      {16, "  Hours :   Min  :   Sec  : Frames", "SMPTE 30"},
+      {17, "        Hours :  Min  : Seconds", "SMPTE without frames"},
+  };
+  for (const auto& r : rows) {
+    ASSERT_NE(TransportUnitLine(r.unit), nullptr) << r.unit;
+    EXPECT_STREQ(TransportUnitLine(r.unit), r.line) << r.unit;
+    EXPECT_STREQ(TransportUnitName(r.unit), r.name) << r.unit;
+  }
+  for (LONG missing : {0L, 4L, 5L, 18L}) EXPECT_EQ(TransportUnitName(missing), nullptr) << missing;
+}
+
+TEST_F(TransportConsoleTest, TimesAreShownInThousandsWhenLongAndNegativeTimesAreEmpty) {
+  ProjektInfo* p = Project(PROJECT_VIP, 2000000000);
+  ASSERT_NE(p, nullptr);
+  char text[64], plain[128];
+  p->pi_TimeFormat = TF_SAMPLES;
+  FormatTransportTime(p, 1234567890, 0, text, sizeof text);
+  EXPECT_STREQ(text, "1.234.567 T");
+  FormatPosition(p, 1234567, plain, 0, 1);
+  FormatTransportTime(p, 1234567, 0, text, sizeof text);
+  EXPECT_STREQ(text, plain);  // ten characters or fewer stay whole
+  FormatTransportTime(p, -1, 0, text, sizeof text);
+  EXPECT_STREQ(text, "");
+  FormatPosition(p, 0, plain, 0, 1);
+  FormatTransportTime(p, 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, plain);
+  // A length (field 1) is a duration: bars and beats count from 0 there.
+  p->pi_TimeFormat = TF_BARS_BEATS;
+  char duration[128];
+  FormatPosition(p, 88200, plain, 0, 1);
+  FormatPosition(p, 88200, duration, TFF_DURATION, 1);
+  ASSERT_STRNE(plain, duration);
+  FormatTransportTime(p, 88200, 1, text, sizeof text);
+  EXPECT_STREQ(text, duration);
+  FormatTransportTime(p, 88200, 2, text, sizeof text);
+  EXPECT_STREQ(text, plain);
+  // Milliseconds: a text longer than nine characters loses its last three.
+  p->pi_TimeFormat = TF_MILLISECONDS;
+  FormatPosition(p, 2000000000, plain, 0, 1);
+  FormatTransportTime(p, 2000000000, 0, text, sizeof text);
+  ASSERT_GT(std::strlen(plain), 9u);
+  EXPECT_EQ(std::string(text), std::string(plain, std::strlen(plain) - 3));
+  // SMPTE with milliseconds: the leading "0" goes.
+  p->pi_TimeFormat = TF_SMPTE_MS;
+  FormatPosition(p, 44100, plain, 0, 1);
+  FormatTransportTime(p, 44100, 0, text, sizeof text);
+  ASSERT_EQ(plain[0], '0');
+  EXPECT_STREQ(text, plain + 1);
+}
+
+TEST_F(TransportConsoleTest, TheTreeHoldsEveryControlOfTheTableAndNoWindowUntilToggled) {
+  InitTransportConsole();
+  SctrlControl* root = GetTransportConsoleState().root;
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->kind, SCTRL_WINDOW);
+  EXPECT_EQ(root->projectSource, 3);
+  for (const SctrlCtrlInfo* e = TransportCtrlTable + 1; e->id; ++e)
+    for (int i = 0; i < e->columns; ++i) EXPECT_NE(Control(e->id, i), nullptr) << e->name << " " << i;
+  EXPECT_EQ(Control(TPC_MARKER, 12), nullptr);
+  EXPECT_EQ(GetTransportConsoleEntry()->kind, 2);
+  EXPECT_EQ(GetTransportConsoleEntry()->repeatDelay, 40);
+  EXPECT_EQ(GetTransportConsoleEntry()->repeatPeriod, 40);
+  EXPECT_EQ(IsTransportOpen(), 0);
+  EXPECT_EQ(Control(TPC_SCRUB)->value, 0.5);
+  EXPECT_EQ(Lit(TPC_SCRUBSECTION), 1);
+}
+
+TEST_F(TransportConsoleTest, HidingTheScrubSectionNarrowsTheWindowByItsWidthAndRemembersIt) {
+  InitTransportConsole();
+  SctrlControl* root = GetTransportConsoleState().root;
+  const int full = root->width, w = Control(TPC_SCRUBWIDTH)->width;
+  ASSERT_GT(w, 0);
+  HideScrubSection();
+  EXPECT_EQ(root->width, full - w);
+  EXPECT_EQ(g_Settings.TransportFlags & 1, 1);
+  HideScrubSection();  // hidden already: nothing narrows twice
+  EXPECT_EQ(root->width, full - w);
+  Click(TPC_SCRUBSECTION, 1);
+  EXPECT_EQ(root->width, full);
+  EXPECT_EQ(g_Settings.TransportFlags & 1, 0);
+  // A console built while the flag is set starts without the section.
+  FreeTransportConsole();
+  g_Settings.TransportFlags = 1;
+  InitTransportConsole();
+  EXPECT_EQ(GetTransportConsoleState().root->width, full - w);
+}
+
+TEST_F(TransportConsoleTest, TheConsoleOpensAtItsPlacementOrAtTheMainFramesCorner) {
+  ProjektInfo* p = Project(PROJECT_VIP, 1000);
+  SetActiveProject(p);
+  TransportConsoleState& s = GetTransportConsoleState();
+  InitTransportConsole();
+  s.placement = RECT{-1, 0, 0, 0};
+  HWND frame = GetMainFrameWindow();
+  ASSERT_NE(frame, nullptr);
+  SetWindowPos(frame, nullptr, 10, 20, 900, 700, SWP_NOZORDER);
+  EXPECT_EQ(ToggleTransportConsole(), p);
+  ASSERT_EQ(IsTransportOpen(), 1);
+  HWND console = GetTransportConsoleEntry()->hwnd;
+  char title[64] = {};
+  GetWindowText(console, title, sizeof title);
+  EXPECT_STREQ(title, "Transport Console");
+  RECT f, c;
+  GetWindowRect(frame, &f);
+  GetWindowRect(console, &c);
+  EXPECT_EQ(f.right - c.right, 185);
+  EXPECT_EQ(f.bottom - c.bottom, 50);
+  // Closing keeps the normal position; the next opening goes there.
+  SetWindowPos(console, nullptr, 33, 44, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(SaveTransportPlacement(), 1);
+  EXPECT_EQ(IsTransportOpenOrWasOpen(), 1);
+  ToggleTransportConsole();
+  EXPECT_EQ(IsTransportOpen(), 0);
+  EXPECT_EQ(IsTransportOpenOrWasOpen(), 1);  // open when the settings were saved
+  EXPECT_EQ(s.placement.left, 33);
+  EXPECT_EQ(s.placement.top, 44);
+  ToggleTransportConsole();
+  GetWindowRect(GetTransportConsoleEntry()->hwnd, &c);
+  EXPECT_EQ(c.left, 33);
+  EXPECT_EQ(c.top, 44);
+  // The close button closes it as a message to the window.
+  Click(TPC_CLOSE, 1);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(IsTransportOpen(), 0);
+  EXPECT_EQ(SaveTransportPlacement(), 0);
+  EXPECT_EQ(IsTransportOpenOrWasOpen(), 0);
+}
+
+TEST_F(TransportConsoleTest, MarkerButtonsLightForTheirMarkersAndSetOrDeleteThem) {
+  ProjektInfo* vip = Project(PROJECT_VIP, 100000);
+  ASSERT_NE(vip, nullptr);
+  SetActiveProject(vip);
+  InitTransportConsole();
+  SetRangeFromTo(vip, 100, -1);
+  ASSERT_NE(SetMarkerAtCursor(vip, 1, false), nullptr);
+  SetRangeFromTo(vip, 200, -1);
+  ASSERT_NE(SetMarkerAtCursor(vip, 10, false), nullptr);
+  SetRangeFromTo(vip, 300, -1);
+  ASSERT_NE(SetMarkerAtCursor(vip, 13, false), nullptr);
+  SetRangeFromTo(vip, 400, -1);
+  PlayListEntry* zeroOne = SetMarkerAtCursor(vip, 2, false);
+  ASSERT_NE(zeroOne, nullptr);
+  std::strcpy(zeroOne->ple_Name, "01");
+  SetPunchMarker(vip, 0);
+  UpdateTransportMarkers(vip);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Lit(TPC_MARKER, i), i == 0 || i == 9 ? 1 : 0) << i;
+  EXPECT_EQ(Lit(TPC_PUNCHIN), 1);
+  EXPECT_EQ(Lit(TPC_PUNCHOUT), 0);
+  // Button 3 (marker "4") has no marker: pressing it makes one at the cursor.
+  SetRangeFromTo(vip, 555, -1);
+  SctrlControl* four = Control(TPC_MARKER, 3);
+  four->onChange(four, vip, nullptr, four->index, 3, 1);
+  EXPECT_EQ(Lit(TPC_MARKER, 3), 1);
+  // Button 0 goes to marker "1".
+  SctrlControl* one = Control(TPC_MARKER, 0);
+  one->onChange(one, vip, nullptr, one->index, 0, 1);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 100);
+  // A right click deletes the marker.
+  one->onRightClick(one, vip, nullptr, one->index, 0, 0);
+  EXPECT_EQ(Lit(TPC_MARKER, 0), 0);
+  int ones = 0;
+  for (auto* m = FirstEntry<PlayListEntry>(&vip->pi_Markers); m; m = NextEntry(m)) ones += !std::strcmp(m->ple_Name, "1");
+  EXPECT_EQ(ones, 0);
+  // Without any project every light goes out.
+  SetActiveProject(nullptr);
+  UpdateTransportMarkers(nullptr);
+  EXPECT_EQ(Lit(TPC_MARKER, 9), 0);
+  EXPECT_EQ(Lit(TPC_PUNCHIN), 0);
+}
+
+TEST_F(TransportConsoleTest, LoopSwitchesThePlayOnceFlagAndTheDisplaysFollowTheRange) {
+  ProjektInfo* p = Project(PROJECT_VIP, 441000);
+  ASSERT_NE(p, nullptr);
+  p->pi_TimeFormat = TF_SAMPLES;
+  SetActiveProject(p);
+  InitTransportConsole();
+  Click(TPC_LOOP, 0);
+  EXPECT_NE(GetProjectPlayFlags(p) & PF_ONCE, 0u);
+  Click(TPC_LOOP, 1);
+  EXPECT_EQ(GetProjectPlayFlags(p) & PF_ONCE, 0u);
+  UpdateTransportLoop(p);
+  EXPECT_EQ(Lit(TPC_LOOP, 0), 1);
+  UpdateTransportLoop(nullptr);
+  EXPECT_EQ(Lit(TPC_LOOP, 0), 0);
+  // A range shows start, length and end; a cursor only its position.
+  SetRangeFromTo(p, 1000, 3000);
+  UpdateTransportTimes(p);
+  char want[64];
+  FormatTransportTime(p, 1000, 0, want, sizeof want);
+  EXPECT_STREQ(Control(TPC_RANGESTART)->text, want);
+  FormatTransportTime(p, 2000, 1, want, sizeof want);
+  EXPECT_STREQ(Control(TPC_RANGELENGTH)->text, want);
+  FormatTransportTime(p, 3000, 2, want, sizeof want);
+  EXPECT_STREQ(Control(TPC_RANGEEND)->text, want);
+  EXPECT_STREQ(Control(TPC_TIMEFORMAT)->text, "Samples");
+  SetRangeFromTo(p, 220500, -1);
+  UpdateTransportTimes(p);
+  EXPECT_STREQ(Control(TPC_RANGEEND)->text, "");
+  EXPECT_STREQ(Control(TPC_RANGELENGTH)->text, "");
+  EXPECT_DOUBLE_EQ(Control(TPC_POSITION)->value, 0.5);
+  // The slider moves the cursor to its share of the length.
+  SctrlControl* slider = Control(TPC_POSITION);
+  slider->value = 0.25;
+  slider->onChange(slider, p, nullptr, slider->index, 0, 0.25f);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 110250);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 110250);
+  // Winding while stopped moves the cursor by the step; rewind goes to 0.
+  DisplayInfo& d = FirstEntry<SampleInfo>(&p->pi_Channels)->si_Displays[0];
+  d.di_FirstSample = 0, d.di_LastSample = 441000, d.di_Width = 882;
+  SctrlControl* ffwd = Control(TPC_FFWD);
+  ffwd->onChange(ffwd, p, nullptr, ffwd->index, 0, 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 111250);
+  ffwd->onRepeat(ffwd, p, nullptr, ffwd->index, 0, 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 112350);
+  SctrlControl* fbwd = Control(TPC_FBWD);
+  fbwd->onChange(fbwd, p, nullptr, fbwd->index, 0, 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 111350);
+  SctrlControl* rewind = Control(TPC_REWIND);
+  rewind->onChange(rewind, p, nullptr, rewind->index, 0, 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  FormatTransportTime(p, 0, 0, want, sizeof want);
+  EXPECT_STREQ(Control(TPC_RANGESTART)->text, want);
+}
+
+TEST_F(TransportConsoleTest, WithoutAProjectPlayGoesBackToOffAndTheScrubKnobToTheMiddle) {
+  SetActiveProject(nullptr);
+  InitTransportConsole();
+  SctrlControl* play = Control(TPC_PLAY);
+  SctrlSetValue(play, 1, 0);
+  play->onChange(play, nullptr, nullptr, play->index, 0, 1);
+  EXPECT_EQ(play->buttonState, 0);
+  SctrlControl* knob = Control(TPC_SCRUB);
+  SetPlaySpeed(1.0);
+  knob->value = 0.9;
+  knob->onPress(knob, nullptr, nullptr, knob->index, 0, 0.9f);
+  knob->onChange(knob, nullptr, nullptr, knob->index, 0, 0.9f);
+  EXPECT_DOUBLE_EQ(GetPlaySpeed(), ScrubKnobToSpeed(0.9));
+  knob->onRelease(knob, nullptr, nullptr, knob->index, 0, 0.9f);
+  EXPECT_EQ(knob->value, 0.5);
+  EXPECT_EQ(GetTransportConsoleState().scrubbing, 0);
+  SetPlaySpeed(1.0);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The arrangement skin on a virtual X display, bare or with openbox (second
+# argument "openbox"): the project-window program of the arrangement's
+# end-to-end test (first argument) runs with the "Skinned" arrangement skin
+# chosen in its profile and shows a virtual project of two tracks. Its
+# capture must show the track header column and the header buttons drawn
+# from the skin's pictures: the tile's light left edge (0x9696A0) down the
+# header column, its dark lower end (0x19191E), and the released look of the
+# buttons (their dark frame 0x0F0F12). Screenshots go to $SHOTS when set.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or ImageMagick is missing.
+set -u
+program="$1"
+wm="${2:-none}"
+built="$(cd "$(dirname "$1")/.." && pwd)"
+command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 || { echo "skipped: ImageMagick is missing"; exit 77; }
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+# The generated skins, beside the program as it runs here.
+ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
+[[ -s "$built/bitmaps/Skinned/vip.ini" ]] || { echo "FAIL: the Skinned arrangement skin was not generated"; exit 1; }
+[[ "$wm" == openbox ]] && start_openbox
+sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 4 sine 220 sine 330 gain -6 || exit 1
+export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
+printf '[Skins]\r\nVIPSkin=Skinned\r\n' >"$work/trelvo.ini"
+"$program" >"$work/log.txt" 2>&1
+status=$?
+[[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && cp "$work/view.png" "$SHOTS/arrangement-skin-$wm.png" 2>/dev/null
+[[ $status -eq 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
+pixels() { convert "$1" -format %c histogram:info:- | awk -v c="#$2" 'toupper($3) == toupper(c) {gsub(":", "", $1); print $1}'; }
+failed=0
+for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lower end" "0F0F12 40 the buttons' frames"; do
+  read -r colour least what <<<"$want"
+  n=$(pixels "$work/view.png" "$colour")
+  if [[ -z "$n" || "$n" -lt "$least" ]]; then
+    echo "FAIL ($wm): the window shows ${n:-no} pixels of #$colour ($what)"
+    failed=1
+  fi
+done
+[[ $failed -eq 0 ]] && echo "the track headers are drawn from the Skinned arrangement skin ($(pixels "$work/view.png" 9696A0) edge pixels)"
+exit $failed

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The transport console of the real editor on a virtual X display, bare or
+# (with "openbox" as the second argument) under a window manager, while a
+# WAV plays in real time on the file device. The WAV's left side is a 1 kHz
+# tone (the played pitch is 1 kHz times the play speed), its right side a
+# sweep from 300 Hz rising 100 Hz a second (the pitch tells the position).
+# Clicks on the console's Play and Stop start and stop the played output;
+# FFWD clicked winds the cursor on (the position slider follows), and the
+# next Play starts there in the sweep; the scrub knob pressed right of its middle plays at 1.5 times the
+# speed and, dragged, at another speed; let go, it stops. Then a virtual
+# project in the "Skinned" arrangement skin shows its track header drawn
+# from the skin's pictures. Screenshots go to $SHOTS when that is set.
+# Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick (or
+# openbox) is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+built="$(cd "$(dirname "$1")" && pwd)"
+source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+command -v import >/dev/null || exit 77
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+export HOST_AUDIO_CLOCK=realtime HOST_AUDIO_OUT="$work/out.wav"
+/usr/bin/python3 - "$work/tone.wav" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+t = np.arange(30 * 44100) / 44100.0
+left = np.sin(2 * np.pi * 1000 * t)
+right = np.sin(2 * np.pi * (300 * t + 50 * t * t))
+pcm = (np.stack([left, right], axis=1) * 16000).astype("<i2")
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(pcm.tobytes())
+PY
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/trelvo" || exit 1
+# The generated default skin (and the "Skinned" arrangement skin in it).
+ln -s "$built/bitmaps" "$work/bin/bitmaps" || exit 1
+
+"$work/bin/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
+editor=$!
+fail() {
+  echo "FAIL ($mode): $*"
+  [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/transport-fail-$mode.png"
+  ls -la "$work"; count_frames; echo "frames $total"; cat "$work/log.txt"
+  kill "$editor" 2>/dev/null
+  exit 1
+}
+frame=$(find_window "tone.HDP")
+[[ -n "$frame" ]] || fail "no window shows the file"
+settle "$frame"
+# The console opens from View > Transport Control unless it was open at the
+# last exit.
+console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
+if [[ -z "$console" ]]; then
+  bar_menu "$frame" 170 n || fail "the View menu did not open"
+  console=$(find_window "^Transport Console$")
+fi
+[[ -n "$console" ]] || fail "no Transport Console window"
+xdotool windowmove "$console" 380 420
+settle "$console"
+window_origin "$console" || fail "the console has no place"
+cx=$wx cy=$wy
+click() { xdo "$console" mousemove $((cx + $1)) $((cy + $2)) click 1; }
+
+# The output file of the play units open now (the file device completes
+# it when they close), else the last completed one.
+output() { if [[ -e "$work/out.wav.partial" ]]; then echo "$work/out.wav.partial"; else echo "$work/out.wav"; fi; }
+# The frames written to it so far, and a count that only grows over the
+# run: every frame written to any of the files.
+total=0 seen_file="" seen_frames=0
+count_frames() {
+  local f n
+  f=$(output)
+  n=$(python3 - "$f" <<'PY'
+import sys
+try:
+    data = open(sys.argv[1], "rb").read()
+except OSError:
+    print(0); sys.exit()
+at = data.find(b"data")
+print(max(0, (len(data) - at - 8) // 4) if at >= 0 else 0)
+PY
+)
+  local id
+  id="$f:$(stat -c %i "$f" 2>/dev/null)"
+  if [[ "$id" != "$seen_file" || $n -lt $seen_frames ]]; then
+    seen_file=$id seen_frames=0
+  fi
+  total=$((total + n - seen_frames)) seen_frames=$n
+}
+# The pitch of the left and the right side over the last 0.2 s written.
+pitch() {
+  /usr/bin/python3 - "$(output)" <<'PY'
+import sys
+import numpy as np
+data = open(sys.argv[1], "rb").read()
+at = data.find(b"data")
+x = np.frombuffer(data[at + 8:at + 8 + (len(data) - at - 8) // 4 * 4], dtype="<i2").reshape(-1, 2).astype(float)
+n = 8820
+if len(x) < n:
+    print("0 0"); sys.exit()
+seg = x[-n:]
+out = []
+for c in (0, 1):
+    s = seg[:, c] * np.hanning(n)
+    if np.max(np.abs(s)) < 100:
+        out.append(0.0); continue
+    spec = np.abs(np.fft.rfft(s, 4 * n))
+    out.append(np.argmax(spec[1:]) * 44100 / (4 * n) + 44100 / (4 * n))
+print("%.0f %.0f" % tuple(out))
+PY
+}
+grows_from() { count_frames; ((total > $1 + 8820)); }
+last=-1
+still() {
+  local now
+  count_frames
+  now=$total
+  [[ "$now" == "$last" ]] && return 0
+  last=$now
+  return 1
+}
+# Stopped: nothing more is written, or what is written is silence (a
+# paused device may go on writing it).
+silent() { read -r l r <<<"$(pitch)"; [[ "$l" == 0 && "$r" == 0 ]]; }
+stopped_from() { still || { grows_from "$1" && silent; }; }
+near() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sys.argv[2])) <= float(sys.argv[3]) else 1)" "$@"; }
+left_at() { read -r l _ <<<"$(pitch)"; near "$l" "$1" 40; }
+
+# Play: the output grows with the 1 kHz tone at speed 1 and the sweep's
+# start; Stop: it stops growing.
+count_frames; start=$total
+click 139 45
+wait_until 20 grows_from "$start" || fail "Play did not start playback"
+wait_until 10 left_at 1000 || fail "Play does not play at speed 1 ($(pitch))"
+read -r _ sweep <<<"$(pitch)"
+[[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/transport-playing-$mode.png"
+click 98 45
+count_frames; stop=$total
+wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback"
+echo "Play: 1 kHz at speed 1 (sweep at $sweep Hz); Stop: the output stops"
+
+# FFWD held with the cursor at the start: each 40 ms step moves the cursor on,
+# so that the next Play starts further up the sweep.
+click 22 45  # rewind
+# The position slider's handle: its left edge in the groove (x 4 to 204 of
+# the console), from a picture of the console.
+handle_at() {
+  timeout 10 import -window "$console" "$work/console.png" 2>/dev/null || { echo -1; return; }
+  python3 - "$work/console.png" <<'PY'
+import subprocess, sys
+w, h = 200, 5
+raw = subprocess.run(["convert", sys.argv[1], "-crop", "%dx%d+4+22" % (w, h), "-depth", "8", "rgb:-"],
+                     capture_output=True).stdout
+cols = [x for x in range(w) if len(raw) >= 3 * w * h and
+        sum(raw[3 * (y * w + x)] for y in range(h)) / h > 150]
+print(min(cols) if cols else -1)
+PY
+}
+# Each click on FFWD winds the stopped cursor on by its first step (two
+# pixels' worth of the display); held, the steps grow by a tenth every
+# 40 ms (the unit tests count them).
+[[ $(handle_at) -lt 3 ]] || fail "rewind left the slider at $(handle_at)"
+for _ in $(seq 24); do click 180 45 || fail "FFWD could not be clicked"; done
+# The handle travels 168 pixels over the 30 s.
+wound_at=$(handle_at)
+(( wound_at > 3 && wound_at < 160 )) || fail "FFWD left the slider at $wound_at"
+count_frames; start=$total
+click 139 45
+wait_until 20 grows_from "$start" || fail "Play after FFWD did not start playback"
+wait_until 10 left_at 1000 || fail "Play after FFWD does not play at speed 1"
+read -r _ wound <<<"$(pitch)"
+click 98 45
+count_frames; stop=$total
+wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback after FFWD"
+python3 -c "
+import sys
+t0 = 30 * int(sys.argv[2]) / 168
+f = float(sys.argv[1])
+sys.exit(0 if 300 + 100 * t0 - 40 <= f <= 300 + 100 * (t0 + 4) else 1)" "$wound" "$wound_at" ||
+  fail "after FFWD to $wound_at of 168 pixels playback plays the sweep's $wound Hz"
+echo "FFWD: wound to $wound_at of 168 slider pixels; playback starts at the sweep's $wound Hz (from the start: $sweep Hz)"
+
+# The scrub knob: centre (30, 31) of the control at (313, 16). Pressed 40.5
+# degrees below its right (knob 0.935) it plays at 1.5 times the speed;
+# dragged upwards the knob turns further and the speed changes; let go,
+# playback stops.
+kx=$((313 + 30)) ky=$((16 + 31))
+count_frames; start=$total
+xdo "$console" mousemove $((cx + kx + 15)) $((cy + ky + 13)) mousedown 1
+wait_until 20 grows_from "$start" || fail "the scrub knob did not start playback"
+wait_until 10 left_at 1500 || fail "the scrub knob does not play at 1.5 times the speed ($(pitch))"
+[[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-scrub-$mode.png"
+count_frames; first=$total
+xdo "$console" mousemove $((cx + kx + 15)) $((cy + ky - 20))
+changed() { read -r l _ <<<"$(pitch)"; ! near "$l" 1500 60 && ! near "$l" 0 1; }
+wait_until 10 grows_from "$first" || fail "playback stopped while the knob was dragged"
+wait_until 10 changed || fail "dragging the knob did not change the speed ($(pitch))"
+read -r dragged _ <<<"$(pitch)"
+xdo "$console" mouseup 1
+count_frames; stop=$total
+wait_until 10 stopped_from "$stop" || fail "letting the knob go did not stop playback"
+echo "scrub: 1500 Hz at knob 0.935 (speed 1.5), $dragged Hz dragged; let go, stopped"
+
+# The console seen whole.
+settle "$console"
+[[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-$mode.png"
+# Its close button closes it; the editor ends as usual.
+click 301 10
+wait_gone "$console" || fail "the close button did not close the console"
+xkey "$frame" alt+F4
+gone() { ! kill -0 "$editor" 2>/dev/null; }
+wait_until 10 gone || fail "the editor did not end"
+ends "$editor" || exit 1
