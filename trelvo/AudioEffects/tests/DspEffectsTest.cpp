@@ -177,39 +177,53 @@ TEST(OldDynamics, SteppedSinesFollowTheTransferCurve) {
   }
 }
 
-// The same stepped sines through `sox compand` given the compressor's curve
-// (points every 2.5 dB above the threshold): the settled levels agree within
-// 1 dB. (Near the knee sox plays up to 0.8 dB louder: its detector follows a
-// decaying envelope between the sine's peaks, ours the window peak.)
+// The same stepped sines through `sox compand` given the compressor's and
+// the limiter's curves: the settled levels agree within a dB or so.
 TEST(OldDynamics, SteppedSinesAgainstSoxCompand) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
   const std::string folder = host::test::MakeTempFolder("compand");
-  const double c = std::pow(10.0, -20 / 20.0), r = 4.0;
-  std::string points = "-90,-90,-20,-20";
-  for (double db = -17.5; db <= 0.0; db += 2.5) {
-    const double l = std::pow(10.0, db / 20.0);
-    points += "," + std::to_string(db) + "," + std::to_string(20.0 * std::log10(c + (l - c) / ((1 - c) * r)));
+  // Each mode's curve as sox's transfer points (every 2.5 dB above the
+  // knee). sox's detector is an envelope that decays between the sine's
+  // peaks, so above the knee it plays louder than the curve: up to 0.8 dB
+  // for the compressor, 1.2 dB for the limiter, whose output ours holds at
+  // the curve (the test above).
+  const struct {
+    const char* mode;
+    DynamicsRun run;
+    double (*curve)(double in, double c, double r);
+    double tolerance;
+  } modes[] = {
+      {"compressor", {7, -20, 4}, [](double l, double c, double r) { return c + (l - c) / ((1 - c) * r); }, 1.0},
+      {"limiter", {3, -12, 10}, [](double, double c, double) { return c; }, 1.25},
+  };
+  for (const auto& m : modes) {
+    const double c = std::pow(10.0, m.run.center / 20.0), r = m.run.ratio;
+    std::string points = "-90,-90," + std::to_string(m.run.center) + "," + std::to_string(m.run.center);
+    for (double db = m.run.center + 2.5; db < 2.5; db += 2.5) {
+      const double in = std::min(db, 0.0);  // the last point at full scale
+      points += "," + std::to_string(in) + "," + std::to_string(20.0 * std::log10(m.curve(std::pow(10.0, in / 20.0), c, r)));
+    }
+    double worst = 0.0;
+    for (int db = -60; db <= 0; db += 6) {
+      SCOPED_TRACE(testing::Message() << m.mode << " at " << db << " dB");
+      SineSource src;
+      src.level = std::pow(10.0, db / 20.0) * 0.99999;
+      const std::vector<float> ours = RunDynamics(m.run, src, 32768);
+      const std::string raw = folder + "/out.raw";
+      const std::string cmd = "sox -n -r 44100 -c 2 -b 32 -e floating-point -t raw " + raw + " synth 32768s sine 1000 vol " +
+                              std::to_string(src.level) + " compand 0.002,0.02 " + points + " 2>/dev/null";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      const std::string bytes = host::test::ReadWholeFile(raw);
+      std::vector<float> theirs(bytes.size() / 4);
+      std::memcpy(theirs.data(), bytes.data(), theirs.size() * 4);
+      ASSERT_GE(theirs.size(), 8192u);
+      const double a = PeakDb(ours, ours.size() - 8192, ours.size());
+      const double b = PeakDb(theirs, theirs.size() - 8192, theirs.size());
+      worst = std::max(worst, std::fabs(a - b));
+      EXPECT_NEAR(a, b, m.tolerance);
+    }
+    std::printf("%s %.0f dB, ratio %.0f: settled levels within %.3f dB of sox compand\n", m.mode, m.run.center, r, worst);
   }
-  double worst = 0.0;
-  for (int db = -60; db <= 0; db += 6) {
-    SCOPED_TRACE(testing::Message() << db << " dB");
-    SineSource src;
-    src.level = std::pow(10.0, db / 20.0) * 0.99999;
-    const std::vector<float> ours = RunDynamics({7, -20, 4}, src, 32768);
-    const std::string raw = folder + "/out.raw";
-    const std::string cmd = "sox -n -r 44100 -c 2 -b 32 -e floating-point -t raw " + raw + " synth 32768s sine 1000 vol " +
-                            std::to_string(src.level) + " compand 0.002,0.02 " + points + " 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string bytes = host::test::ReadWholeFile(raw);
-    std::vector<float> theirs(bytes.size() / 4);
-    std::memcpy(theirs.data(), bytes.data(), theirs.size() * 4);
-    ASSERT_GE(theirs.size(), 8192u);
-    const double a = PeakDb(ours, ours.size() - 8192, ours.size());
-    const double b = PeakDb(theirs, theirs.size() - 8192, theirs.size());
-    worst = std::max(worst, std::fabs(a - b));
-    EXPECT_NEAR(a, b, 1.0);
-  }
-  std::printf("compressor -20 dB, ratio 4: settled levels within %.3f dB of sox compand\n", worst);
   std::filesystem::remove_all(folder);
 }
 
@@ -320,6 +334,35 @@ TDspEngineContext* ContextOf(CAudioEffect* e) {
   e->FillAudioBuffer(mono, sizeof mono);
   TDynamicsEngine* engine = static_cast<CVexOldDynamics*>(e)->GetEngine();
   return engine ? engine->Context : nullptr;
+}
+
+// A setting changed while the stage runs, as the editor changes it: the
+// loud sine settles at the new limit, without a restart of the stage.
+TEST(OldDynamics, AChangedLimitActsOnTheRunningStage) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  TDspEngineContext* c = ContextOf(e);
+  ASSERT_NE(c, nullptr);
+  c->Params->DspSetDynamicsParam("typ", 3);
+  c->Params->DspSetDynamicsParam("center", -6);
+  SineSource src;
+  src.level = std::pow(10.0, -1 / 20.0);
+  std::vector<float> out(2 * 2048);
+  auto play = [&](int buffers) {
+    for (int b = 0; b < buffers; ++b)
+      ASSERT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE,
+                                            0, FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+                EFFECT_OK);
+  };
+  play(8);
+  EXPECT_NEAR(PeakDb(out, 0, out.size()), -6.0, 0.1);
+  c->Params->DspSetDynamicsParam("center", -18);
+  DynamicsParamsToBlock(c);
+  EXPECT_EQ(c->Controls->DynamicsResetPending, 0);
+  play(8);
+  EXPECT_NEAR(PeakDb(out, 0, out.size()), -18.0, 0.1);
+  e->GlobalPlayStop();
+  e->CloseEffect();
 }
 
 // Runs the effect on 16-bit stereo in 2048-frame buffers, bypassed or not.
