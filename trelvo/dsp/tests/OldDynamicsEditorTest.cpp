@@ -170,6 +170,7 @@ TEST_F(OldDynamicsEditorTest, FieldsAreHeldToTheirLimits) {
       {5, IDC_COMP_RATIO, "25", "ratio", 20.0f},
       {0, IDC_COMP_RATIO, "15", "ratio", 10.0f},
       {0, IDC_COMP_RATIO, "0.5", "ratio", 1.0f},
+      {0, IDC_COMP_RATIO, "none", "ratio", 1.0f},  // no number reads 0
       {0, IDC_COMP_RATIO, "-3", "ratio", -3.0f},   // the magnitude is limited, the sign kept
       {1, IDC_COMP_GAIN, "-25", "volband", -20.0f},
       {1, IDC_COMP_GAIN, "7.25", "volband", 7.25f},
