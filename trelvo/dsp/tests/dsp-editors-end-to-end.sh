@@ -2,8 +2,8 @@
 # The DSP effects' editor dialogs on a virtual X display, bare or (with
 # "openbox" as the second argument) under a window manager: the X server
 # shows each dialog as the program drew it with its fields and buttons; a
-# value typed into the dynamics editor's attack and OK sets the effect's
-# "attack" (the editor drawn with its transfer curve and meters); a width typed into the enhancer's editor and Escape puts the
+# mode chosen in the dynamics editor's list and values typed into its
+# ratio and attack set the effect's "typ", "ratio" and "attack" with OK (the editor drawn with its transfer curve and meters); a width typed into the enhancer's editor and Escape puts the
 # parameter back; in the noise-reduction editor, Learn takes a noise
 # print from the project's white noise (the graph is drawn again with it)
 # and OK keeps it as "NoisePrint". Exits 77 (skipped) when Xvfb,
@@ -89,12 +89,21 @@ for label in Ratio Thresh. Attack Release Gain Gate-Fader "Mode:" Linear Bypass 
   shows "$window" '[A-Za-z]+' "$label" || fail "the dynamics editor does not show \"$label\""
 done
 curve_drawn || fail "the dynamics editor's transfer curve is not drawn"
+# The mode list's first item, "Compr. Max", opens the ratio to editing.
+click_control "$window" 935 || fail "the dynamics editor has no mode list"
+xkey "$window" Home
+xkey "$window" Return
+type_field 274 4
 type_field 283 40
+drawn "$window" dynamics-compr-max || fail "the dynamics editor is not drawn after the mode change"
+curve_drawn || fail "the curve of Compr. Max is not drawn"
 click_control "$window" 1 || fail "the dynamics editor has no OK button"
 ends "$editor" || fail "the dynamics editor did not end with OK"
 editor=""
 grep -q "^result 2$" "$work/log.txt" || fail "OK did not end the dynamics editor with 2"
 grep -q "^attack 40$" "$work/log.txt" || fail "the attack typed is not kept"
+grep -q "^typ 1$" "$work/log.txt" || fail "the mode chosen is not Compr. Max"
+grep -q "^ratio 4$" "$work/log.txt" || fail "the ratio typed is not kept"
 
 open_editor enhancer "^Multiband Stereo Enhancer$"
 drawn "$window" enhancer || fail "the enhancer editor is not drawn"
