@@ -402,6 +402,14 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Look-ahead is the effect's; this dialog draws no meters of its own.
       for (int id : {IDC_COMP_PREVIEW, IDC_COMP_RESET, IDC_COMP_IN_CAPTION, IDC_COMP_OUT_CAPTION})
         ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+      {
+        // Without the meters' column the dialog ends after its buttons.
+        RECT column{0, 0, 84, 0}, frame{};
+        MapDialogRect(dialog, &column);
+        GetWindowRect(dialog, &frame);
+        SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left - column.right, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+      }
       // A mixer block is edited: Create Copy has no meaning here.
       Enable(dialog, IDC_COMP_COPY, false);
       if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_COMP_COPY), SW_HIDE);
