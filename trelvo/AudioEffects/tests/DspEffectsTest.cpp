@@ -429,6 +429,50 @@ TEST(OldDynamics, SixteenBitLimiterGateClampAndBypass) {
   }
 }
 
+// Bypassed, or a limiter at 0 dB under its knee, the stage hands on the
+// stream it pulls sample for sample, in both formats, and writes no
+// further than the caller's buffer.
+TEST(OldDynamics, BypassPassesTheStreamSampleForSample) {
+  for (bool bypass : {true, false})
+  for (LONG format : {FORMAT_INT16_STEREO, FORMAT_FLOAT_STEREO}) {
+    SCOPED_TRACE(testing::Message() << format << (bypass ? " bypassed" : " under the knee"));
+    CAudioEffect* e = CreateAudioEffect(236);
+    e->SwitchOn(1, 0, 0);
+    TDspEngineContext* c = ContextOf(e);
+    c->Params->DspSetDynamicsParam(bypass ? "bypass" : "center", bypass ? 1.0f : 0.0f);
+    Int16Source shorts;
+    SineSource floats;
+    floats.level = 0.7;
+    const size_t samples = 2 * 2048, bytes = format == FORMAT_INT16_STEREO ? 2 : 4;
+    std::vector<unsigned char> buffer((samples + 2) * bytes, 0xA5);
+    LONGLONG frame = 0;
+    for (int b = 0; b < 6; ++b) {
+      ASSERT_EQ(e->FillAudioBufferAsynchron(buffer.data(), static_cast<DWORD>(samples * bytes),
+                                            format == FORMAT_INT16_STEREO ? &shorts.pull : &floats.pull, PULL_MIX_SOURCE, 0,
+                                            format, format,
+                                            format == FORMAT_INT16_STEREO ? Int16Source::Fill : SineSource::Fill),
+                EFFECT_OK);
+      for (size_t i = 0; i < samples; ++i) {
+        const LONGLONG n = frame + static_cast<LONGLONG>(i / 2);
+        const double x = std::sin(2.0 * M_PI * 1000.0 * n / 44100.0);
+        if (format == FORMAT_INT16_STEREO) {
+          SHORT v;
+          std::memcpy(&v, &buffer[i * 2], 2);
+          ASSERT_EQ(v, static_cast<SHORT>(shorts.amplitude * x)) << b << " " << i;
+        } else {
+          float v;
+          std::memcpy(&v, &buffer[i * 4], 4);
+          ASSERT_EQ(v, static_cast<float>(floats.level * x)) << b << " " << i;
+        }
+      }
+      for (size_t i = samples * bytes; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xA5) << "past the buffer";
+      frame += 2048;
+    }
+    e->GlobalPlayStop();
+    e->CloseEffect();
+  }
+}
+
 TEST(OldDynamics, RunTimeValuesOfTheBlock) {
   CAudioEffect* e = CreateAudioEffect(236);
   e->SwitchOn(1, 0, 0);
