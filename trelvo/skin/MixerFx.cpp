@@ -29,6 +29,7 @@
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -264,7 +265,14 @@ int MasterEditCode(int id) {
 void OnMasterFxEdit(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float) {
   const int code = MasterEditCode(c->id);
   if (!p || !code) return;
+  // The chain's editors work on the current project: while they run it is
+  // the mixer's, whichever window had the focus before.
+  ProjektInfo* const current = g_CurrentProject;
+  g_CurrentProject = p;
+  // A click's button still holds the mouse: the editor must get it.
+  ReleaseCapture();
   EditMasterFx(p, code, 0, MASTER_FX_EDIT_SWITCH_ON);
+  g_CurrentProject = current;
   UpdateMixer(p);
   MarkModified(p);
 }

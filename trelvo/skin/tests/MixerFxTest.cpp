@@ -200,9 +200,10 @@ TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
       {true, true, 217, 0, 153, "Master"},
       {true, true, 320, -1, 153, "Master"},
   };
-  // The master chain's editors work on the current project.
+  // The master chain's editors work on the mixer's project, also when no
+  // project is the current one.
   ProjektInfo* const current = g_CurrentProject;
-  g_CurrentProject = v_;
+  g_CurrentProject = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + (c.right ? " right click" : " click"));
     host::test::ResetScripts();
@@ -226,6 +227,7 @@ TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
     }
     EXPECT_NE(caption.find(c.caption), std::string::npos) << caption;
     EXPECT_TRUE(opened[0].scripted);
+    EXPECT_EQ(g_CurrentProject, nullptr);
   }
   // The dynamics editors switched their effect on first.
   EXPECT_TRUE(e.te_Flags & TE_DYNAMICS_ON);
