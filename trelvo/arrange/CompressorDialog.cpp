@@ -71,7 +71,14 @@ std::string Format(const char* format, double v) {
   return text;
 }
 
-void RegisterTemplate() {
+}  // namespace
+
+DynamicsPresetMemory& SharedDynamicsPresets() {
+  static DynamicsPresetMemory memory;
+  return memory;
+}
+
+void RegisterDynamicsDialogTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, label = SS_LEFT | WS_VISIBLE;
@@ -79,7 +86,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_COMPRESSOR, "Compressor / Expander / Noise Gate / Limiter",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      384, 214);
+                                                      484, 214);
     // The curve's square sits at this hidden group.
     r.items.push_back({"BUTTON", "Compressor Graph (dB In/ dB Out)", IDC_COMP_GRAPH, 22, 8, 128, 128, BS_GROUPBOX});
     static const char* const kLabels[5] = {"Ratio", "Thresh.", "Attack", "Release", "Gain"};
@@ -116,9 +123,21 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "&OK", IDOK, 220, 194, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 274, 194, 50, 14, push});
     r.items.push_back({"BUTTON", "&Help", IDHELP, 328, 194, 50, 14, push | WS_DISABLED});
+    // The level meters stand beside these two places; "Preview" switches the look-ahead.
+    r.items.push_back({"STATIC", "In", IDC_COMP_IN_CAPTION, 390, 4, 16, 9, label});
+    r.items.push_back({"STATIC", "Out", IDC_COMP_OUT_CAPTION, 412, 4, 18, 9, label});
+    r.items.push_back({"STATIC", "", IDC_COMP_LEVEL_METERS, 400, 14, 13, 124, SS_LEFT});
+    r.items.push_back({"STATIC", "", IDC_COMP_REDUCTION_METER, 450, 44, 13, 94, SS_LEFT});
+    r.items.push_back({"BUTTON", "Reset", IDC_COMP_RESET, 392, 150, 36, 14, push});
+    r.items.push_back({"BUTTON", "Preview", IDC_COMP_PREVIEW, 290, 166, 56, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    // Everything right of the curve moves over to leave its "Out [dB]" whole.
+    for (host::DialogItem& item : r.items)
+      if (item.x >= 180) item.x = static_cast<short>(item.x + 16);
     host::RegisterDialog(nullptr, r);
   });
 }
+
+namespace {
 
 // Trackbar positions count from the top; the faders count from the bottom.
 void SetFaderPos(HWND dialog, const Fader& f, LONG position) {
@@ -307,7 +326,9 @@ void BoxLeft(HWND dialog, CompDialog* d, int id) {
 
 constexpr const char* kPresetExt = "dyn";
 constexpr const char* kPresetFilter = "Preset for Dynamic Section Parameters(*.dyn)|*.dyn|All Files (*.*)|*.*||";
-std::string s_loadFolder, s_saveFolder, s_otherPath;
+std::string& s_loadFolder = SharedDynamicsPresets().loadFolder;
+std::string& s_saveFolder = SharedDynamicsPresets().saveFolder;
+std::string& s_otherPath = SharedDynamicsPresets().otherPath;
 // The values "Unsaved Parameters" restores, set at the first opening.
 DynamicsSettings s_unsaved = DynamicsDefaults();
 bool s_firstOpening = true;
@@ -378,6 +399,17 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       d->mixer = d->s;
       FillPresets(dialog);
+      // Look-ahead is the effect's; this dialog draws no meters of its own.
+      for (int id : {IDC_COMP_PREVIEW, IDC_COMP_RESET, IDC_COMP_IN_CAPTION, IDC_COMP_OUT_CAPTION})
+        ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+      {
+        // Without the meters' column the dialog ends after its buttons.
+        RECT column{0, 0, 84, 0}, frame{};
+        MapDialogRect(dialog, &column);
+        GetWindowRect(dialog, &frame);
+        SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left - column.right, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+      }
       // A mixer block is edited: Create Copy has no meaning here.
       Enable(dialog, IDC_COMP_COPY, false);
       if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_COMP_COPY), SW_HIDE);
@@ -587,7 +619,7 @@ int DynamicsCurvePoints(const DynamicsSettings& s, LONG L, LONG T, POINT* p) {
 int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, DynamicsBlock* partner, LONG context,
                       LONG index, PlayListEntry* object) {
   if (!block) return 0;
-  RegisterTemplate();
+  RegisterDynamicsDialogTemplate();
   const DynamicsBlock before = *block;
   const DynamicsBlock partnerBefore = partner ? *partner : DynamicsBlock{};
   CompDialog d{project, block, partner, object, context, index, {}, false, {}};

@@ -6,6 +6,8 @@
 // once, so playback hears it; Cancel puts the block's settings back.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 #include "host/user/Window.h"
 
@@ -39,7 +41,25 @@ enum : int {
   IDC_COMP_DELETE = 194,
   IDC_COMP_COPY = 302,
   IDC_COMP_GAIN_LABEL = 722,
+  IDC_COMP_PREVIEW = 304,
+  IDC_COMP_RESET = 236,
+  IDC_COMP_LEVEL_METERS = 2417,
+  IDC_COMP_REDUCTION_METER = 1037,
+  IDC_COMP_IN_CAPTION = 802,
+  IDC_COMP_OUT_CAPTION = 803,
 };
+
+// The preset folders last used by Load and Save, the path of the last
+// preset from another folder and the list index, kept for the program's
+// run and shared by the dynamics dialogs.
+struct DynamicsPresetMemory {
+  std::string loadFolder, saveFolder, otherPath;
+  LONG index = 0;
+};
+DynamicsPresetMemory& SharedDynamicsPresets();
+
+// Template 169, shared by this dialog and the dynamics effect's editor.
+void RegisterDynamicsDialogTemplate();
 
 // Preset files (*.dyn, section "Dynamics"): Type, Threshold, Ratio, Attack,
 // Release, Gate, Distortion, DistDB, Gain. Reading: Type 1 CompMax, 2

@@ -587,9 +587,6 @@ EditorField FilterField(TDspParamAccessor* a, const char* label, LONG id) {
   return {label, [a, id] { return a->DspGetFftFilterParamById(id); },
           [a, id](float v) { a->DspSetFftFilterParamById(id, v, 0); }};
 }
-EditorField DynamicsField(TDspParamAccessor* a, const char* label, const char* name) {
-  return {label, [a, name] { return a->DspGetDynamicsParam(name); }, [a, name](float v) { a->DspSetDynamicsParam(name, v); }};
-}
 
 }  // namespace
 
@@ -627,14 +624,4 @@ int CDSP9::DoModal() {
   return RunEditor(variant, caption, run);
 }
 
-int CCOMPRVEXOLD::DoModal() {
-  if (!m_Context || !m_Context->Params) return -1;
-  TDspParamAccessor* a = m_Context->Params;
-  EditorRun run;
-  run.effect = m_Context->DynamicsEffect;
-  run.fields = {DynamicsField(a, "Type", "typ"),       DynamicsField(a, "Threshold", "threshold"),
-                DynamicsField(a, "Ratio", "ratio"),    DynamicsField(a, "Center", "center"),
-                DynamicsField(a, "Attack", "attack"),  DynamicsField(a, "Release", "release")};
-  return RunEditor(IDD_DYNAMICS_OLD, "Compressor / Expander / Noise Gate / Limiter", run);
-}
 

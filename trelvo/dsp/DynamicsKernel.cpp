@@ -196,10 +196,29 @@ void RunDynamicsKernel(TDspEngineContext* ctx, LONG format, LONG firstCall, LONG
     WriteLookAheadRing(kReadFrames, k.readBlock.data(), 0, firstCall && i == 0 ? 1 : 0, 0, &k.ring);
   }
   ReadLookAheadRing(frames, k.work.data(), firstCall, 0, &k.ring);
+  // The meters look at the first half of the interleaved block.
+  const bool meters = k.meterWindow.load() != nullptr;
+  auto raise = [](std::atomic<float>& held, float v) {
+    float old = held.load();
+    while (v > old && !held.compare_exchange_weak(old, v)) {
+    }
+  };
+  if (meters) raise(k.inputPeak, DynamicsPeakOf(k.work.data(), frames));
   TDspParamAccessor* p = ctx->Params;
   if (!p || p->DspGetDynamicsParam("bypass") == 0.0f) {
     const LONG noLookAhead = p ? static_cast<LONG>(p->DspGetDynamicsParam("DisPrevFlag")) : 0;
     k.lastGainDb = ApplyDynamicsGain(&k.block, k.work.data(), frames, noLookAhead, k.ring);
+    if (meters) k.meterGainDb.store(k.lastGainDb);
   }
   StoreDynamicsOutput(ctx, k.work.data(), frames, format);
+  if (meters) {
+    raise(k.outputPeak, DynamicsPeakOf(k.work.data(), frames));
+    k.meterReports.fetch_add(1);
+  }
+}
+
+float DynamicsPeakOf(const float* samples, LONG count) {
+  float peak = 0.0f;
+  for (LONG i = 0; samples && i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  return peak;
 }

@@ -7,6 +7,7 @@
 // (DynamicsTargetGain). Samples are floats on the 16-bit scale.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "host/base/Types.h"
@@ -46,7 +47,18 @@ struct DynamicsKernelState {
   LONG lookAheadFrames = 12000;
   LONG sizedFrames = 0;       // the buffer length the ring and work buffer were sized for
   float lastGainDb = 0.0f;    // the gain-reduction meter's value
+  // The open editor's meters: while a window is set the kernel raises the
+  // input and output peaks (16-bit scale) and posts the mean gain; the
+  // editor draws and clears them on its own thread.
+  std::atomic<HWND> meterWindow{nullptr};
+  std::atomic<float> inputPeak{0.0f};
+  std::atomic<float> outputPeak{0.0f};
+  std::atomic<float> meterGainDb{0.0f};
+  std::atomic<LONG> meterReports{0};
 };
+
+// The largest magnitude of `count` samples.
+float DynamicsPeakOf(const float* samples, LONG count);
 
 bool DynamicsKernelAlloc(TDspEngineContext* context);
 // Copies the named parameters ("center", "ratio", "attack", "release",

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Shapes.h"
@@ -32,6 +33,7 @@
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/BandGraph.h"
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/EnhancerPresets.h"
 #include "trelvo/engine/PlayDialog.h"
@@ -233,52 +235,47 @@ void DrawGraph(Editor& e, HDC dc) {
   RECT plot = {r.left + 30, r.top + 4, r.right - 6, r.bottom - 16};
   FillRect(dc, &plot, black);
   const bool logX = P(e, "scalex") != 1.0f, logY = P(e, "scaley") != 1.0f;
-  const double rate = Rate(e), top = 500.0;
-  const int w = plot.right - plot.left, h = plot.bottom - plot.top;
-  // Frequency of bin k to x, level (0..SpektrMax) to y.
-  auto xOf = [&](double hz) {
-    if (!logX) return plot.left + static_cast<int>(w * hz / (rate / 2));
-    const double lo = std::log10(20.0), hi = std::log10(rate / 2);
-    return plot.left + static_cast<int>(w * (std::log10(std::max(hz, 20.0)) - lo) / (hi - lo));
-  };
-  auto yOf = [&](double v) {
-    const double f = v / kEnhancerSpektrMax;
-    double t = f;
-    if (logY) t = std::max(0.0, 1.0 + 20.0 * std::log10(std::max(f, 1e-9)) / 60.0);  // 60 dB shown
-    return plot.bottom - static_cast<int>(std::clamp(t, 0.0, 1.0) * (h - 1));
-  };
-  (void)top;
+  const double rate = Rate(e);
+  // The band graph: 60 dB (or the linear magnitude) over the plot's height,
+  // the curves' points as bins of an FFT of twice their count.
+  BandGraphState g;
+  g.L = plot.left;
+  g.T = plot.top;
+  g.R = plot.right;
+  g.B = plot.bottom;
+  const float H = static_cast<float>(g.B - g.T);
+  g.fftSize = 2 * kEnhancerCurve;
+  g.firstBin = logX ? static_cast<float>(20.0 / (rate / g.fftSize)) : 0.0f;
+  g.lastBin = kEnhancerCurve - 1;
+  g.Freq_lin_vs_log = logX ? 2 : 1;
+  g.dB_lin_vs_log = logY ? 2 : 1;
+  g.levelDivisions = logY ? 6 : 4;
+  g.Gitter = 2;
+  g.levelZoom = logY ? 60.0f : 1e6f;
+  g.levelScale = H;
+  g.levelOffset = logY ? H : 1000.0f;  // the linear axis starts at -60 dB
   HPEN grid = CreatePen(PS_SOLID, 1, RGB(0, 128, 0));
   HPEN curve = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
   HGDIOBJ old = SelectObject(dc, grid);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   for (double hz : {100.0, 1000.0, 10000.0}) {
-    const int x = xOf(hz);
+    const int x = g.L + static_cast<int>(BandOffsetOfBin(g, static_cast<float>(hz / (rate / g.fftSize))));
     MoveToEx(dc, x, plot.top, nullptr);
     LineTo(dc, x, plot.bottom);
     char label[16];
     std::snprintf(label, sizeof label, hz >= 1000 ? "%.0fk" : "%.0f", hz >= 1000 ? hz / 1000 : hz);
     TextOut(dc, x - 8, plot.bottom + 2, label, static_cast<int>(std::strlen(label)));
   }
-  for (int i = 1; i < 4; ++i) {
-    const int y = plot.top + h * i / 4;
-    MoveToEx(dc, plot.left, y, nullptr);
-    LineTo(dc, plot.right, y);
-  }
-  TextOut(dc, r.left + 2, plot.top, logY ? "0dB" : "1.0", 3);
+  DrawLevelAxis(g, dc);
   SelectObject(dc, curve);
   if (const EnhancerDesign* d = EnhancerDesignOf(e.c)) {
     const bool multi = Multiband(e);
     const float* curves[3] = {multi ? d->smoothLow : d->low, d->mid, multi ? d->smoothHigh : d->high};
+    std::vector<float> m(kEnhancerCurve);
     for (const float* c : curves) {
-      for (LONG k = 1; k < kEnhancerCurve; ++k) {
-        const int x = xOf(rate * 0.5 * k / kEnhancerCurve), y = yOf(c[k]);
-        if (k == 1)
-          MoveToEx(dc, x, y, nullptr);
-        else
-          LineTo(dc, x, y);
-      }
+      for (LONG k = 0; k < kEnhancerCurve; ++k) m[k] = c[k] / kEnhancerSpektrMax * 1e6f;
+      DrawSpectrumCurve(g, dc, m.data(), kEnhancerCurve, r.left, r.right);
     }
   }
   SelectObject(dc, old);

@@ -11,11 +11,15 @@
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/CompressorDialog.h"
+#include "trelvo/arrange/ParaEqDialog.h"
 #include "trelvo/arrange/Tracks.h"
+#include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerStrips.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/Sctrl.h"
@@ -25,6 +29,7 @@
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -246,7 +251,77 @@ void OnMasterEnhancerKnob(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int
   MarkModified(p);
 }
 
+// The master's editors by control: the limiter's (216, 319, 333 and label
+// 669) and the FFT filter's (213, 313, 324 and label 660) open the master
+// chain's effect; the mixer's values follow what the editor left.
+int MasterEditCode(int id) {
+  switch (id) {
+    case 216: case 319: case 333: case 669: return MIXFX_DYNAMICS;
+    case 213: case 313: case 324: case 660: return MIXFX_FFT;
+    default: return 0;
+  }
+}
+
+void OnMasterFxEdit(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float) {
+  const int code = MasterEditCode(c->id);
+  if (!p || !code) return;
+  // The chain's editors work on the current project: while they run it is
+  // the mixer's, whichever window had the focus before.
+  ProjektInfo* const current = g_CurrentProject;
+  g_CurrentProject = p;
+  // A click's button still holds the mouse: the editor must get it.
+  ReleaseCapture();
+  EditMasterFx(p, code, 0, MASTER_FX_EDIT_SWITCH_ON);
+  g_CurrentProject = current;
+  UpdateMixer(p);
+  MarkModified(p);
+}
+
+// The enhancer's switch and label: its values read again.
+void OnMasterRefresh(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  UpdateMixer(p);
+  MarkModified(p);
+}
+
+void OnMasterEqEdit(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) { EditMasterEq(p); }
+
 }  // namespace
+
+void EditMasterEq(ProjektInfo* project) {
+  if (!project) return;
+  MixerChannel& m = project->pi_Master;
+  m.mc_Flags &= ~static_cast<DWORD>(MC_EQ_BYPASSED);
+  SetSwitch(MasterControl(project, 320, 0), 1);
+  if (RunParaEqOnMaster(GetMixerWindow(project), project, &m) == IDOK) UpdateMixer(project);
+  SwitchMasterEqIfFlat(project);
+  MarkModified(project);
+}
+
+int EditTrackFx(ProjektInfo* project, SampleInfo* track, int code, int flags) {
+  if (!project || !track) return 0;
+  const int n = TrackNumber(project, track);
+  SampleInfo* partner = GetLinkPartner(project, track);
+  if (!partner) partner = track;
+  if (flags & 1) SwitchTrackFx(project, track, code, 1);
+  HWND owner = GetMixerWindow(project);
+  switch (code) {
+    case MIXFX_EQ:
+      if (RunParaEqOnTrack(owner, project, &track->si_Effects, &partner->si_Effects, n) == IDOK) UpdateMixer(project);
+      break;
+    case MIXFX_DYNAMICS:
+      EditMixCompressor(owner, project, &track->si_Effects.te_Dyn, &partner->si_Effects.te_Dyn, 3, n, nullptr);
+      UpdateMixer(project);
+      break;
+    case MIXFX_DELAY:
+      RunTrackEchoDialog(project, n);
+      break;
+    default:
+      return 0;  // no editor here: the plug-ins' is the track's DirectX dialog
+  }
+  if (flags & 2) SwitchTrackFx(project, track, code, 2);
+  return 1;
+}
 
 void UpdateMasterControls(ProjektInfo* project) {
   if (!GetMixerRoot(project)) return;
@@ -269,6 +344,13 @@ void BindMasterControls(SctrlControl* master) {
                      {214, OnMasterEnhancerKnob}};
   for (const auto& b : binds)
     for (SctrlControl* c = SctrlFind(master, b.id, -1, -1); c; c = nullptr) c->onChange = b.fn;
+  for (SctrlControl* c = master ? master->firstChild : nullptr; c; c = c->next) {
+    if (MasterEditCode(c->id)) c->onRightClick = OnMasterFxEdit;
+    // The edit buttons open their editor on a click too.
+    if (c->id == 324 || c->id == 333) c->onChange = OnMasterFxEdit;
+    if (c->id == 314 || c->id == 670) c->onRightClick = OnMasterRefresh;
+    if (c->id == 212 || c->id == 217 || c->id == 320) c->onRightClick = OnMasterEqEdit;
+  }
 }
 
 // --- AUX sends -------------------------------------------------------------
@@ -553,6 +635,17 @@ namespace {
 void OnAuxDestination(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int k, float) { ShowAuxSendMenu(p, n, k); }
 void OnRoutingClick(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float) { ShowStripRoutingMenu(p, n); }
 
+// The EQ knobs and switch: the track's equalizer, switched on, and off
+// again afterwards when no band is active.
+void OnTrackEqEdit(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float) {
+  EditTrackFx(p, GetVipTrack(p, n), MIXFX_EQ, 3);
+}
+
+// The dynamics knob and switch: dynamics on, then its dialog.
+void OnTrackDynamicsEdit(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float) {
+  EditTrackFx(p, GetVipTrack(p, n), MIXFX_DYNAMICS, 1);
+}
+
 }  // namespace
 
 void BindStripMenus(SctrlControl* strip) {
@@ -561,6 +654,9 @@ void BindStripMenus(SctrlControl* strip) {
     if (c->id == 272) c->onChange = c->onRightClick = OnAuxDestination;
     if (c->id == 301 || c->id == 302) c->onRightClick = OnRoutingClick;
     if (c->id == 270) c->onChange = c->onRightClick = OnRoutingClick;
+    if (c->id == 203 || c->id == 274) c->onRightClick = OnTrackEqEdit;
+    if (c->id == 205 || c->id == 275) c->onRightClick = OnTrackDynamicsEdit;
+    if (c->id == 276) c->onRightClick = OnEchoEdit;
   }
 }
 

@@ -120,6 +120,13 @@ SctrlControl* Switch(SctrlControl* parent, int x, int y, const char* on, int id,
   return c;
 }
 
+// A master effect's edit button: a yellow switch that springs back.
+SctrlControl* EditButton(SctrlControl* parent, int x, int y, int id) {
+  SctrlControl* c = Switch(parent, x, y, "vex_yellow_on.bmp", id, kSctrlNoTrack, 0, 2);
+  c->buttonFlags = 2 | 4;
+  return c;
+}
+
 void HideTipOnRelease(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { HideMixerControlTip(); }
 
 SctrlControl* Knob(SctrlControl* parent, int x, int y, int size, const char* picture, int id, int index, int sub,
@@ -489,11 +496,13 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   Label(m, 5, 131, w - 10, 15, "Dyn./Limiter", 669, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
   Knob(m, 76, 145, 33, "vex_fin3b.bmp", 216, kSctrlNoTrack, 0, 2);
   Switch(m, 62, 177, "vex_yellow_on.bmp", 319, kSctrlNoTrack, 0, 2);
+  EditButton(m, 62, 177, 333);
   Label(m, 5, 316, w - 10, 15, "FFT Filter", 660, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
   Label(m, 5, 316, w - 10, 15, "Stereo Enh.", 670, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
   SctrlSetValueBox(Knob(m, 13, 330, 33, "vex_fin1b.bmp", 213, kSctrlNoTrack, 0, 2), -5, 33, 30, RGB(20, 20, 20));
   Switch(m, 45, 362, "vex_yellow_on.bmp", 313, kSctrlNoTrack, 0, 2);
   Switch(m, 62, 362, "vex_yellow_on.bmp", 314, kSctrlNoTrack, 0, 2);
+  EditButton(m, 62, 362, 324);
   SctrlSetValueBox(Knob(m, 76, 330, 33, "vex_fin1b.bmp", 214, kSctrlNoTrack, 0, 2), 5, 33, 30, RGB(20, 20, 20));
   // Four knobs side by side inside the master's width.
   const int knobStep = (w - 33 - 6) / 3;

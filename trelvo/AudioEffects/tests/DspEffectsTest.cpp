@@ -4,6 +4,7 @@
 // pulls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/skin/FxRack.h"
@@ -175,39 +177,53 @@ TEST(OldDynamics, SteppedSinesFollowTheTransferCurve) {
   }
 }
 
-// The same stepped sines through `sox compand` given the compressor's curve
-// (points every 2.5 dB above the threshold): the settled levels agree within
-// 1 dB. (Near the knee sox plays up to 0.8 dB louder: its detector follows a
-// decaying envelope between the sine's peaks, ours the window peak.)
+// The same stepped sines through `sox compand` given the compressor's and
+// the limiter's curves: the settled levels agree within a dB or so.
 TEST(OldDynamics, SteppedSinesAgainstSoxCompand) {
   if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
   const std::string folder = host::test::MakeTempFolder("compand");
-  const double c = std::pow(10.0, -20 / 20.0), r = 4.0;
-  std::string points = "-90,-90,-20,-20";
-  for (double db = -17.5; db <= 0.0; db += 2.5) {
-    const double l = std::pow(10.0, db / 20.0);
-    points += "," + std::to_string(db) + "," + std::to_string(20.0 * std::log10(c + (l - c) / ((1 - c) * r)));
+  // Each mode's curve as sox's transfer points (every 2.5 dB above the
+  // knee). sox's detector is an envelope that decays between the sine's
+  // peaks, so above the knee it plays louder than the curve: up to 0.8 dB
+  // for the compressor, 1.2 dB for the limiter, whose output ours holds at
+  // the curve (the test above).
+  const struct {
+    const char* mode;
+    DynamicsRun run;
+    double (*curve)(double in, double c, double r);
+    double tolerance;
+  } modes[] = {
+      {"compressor", {7, -20, 4}, [](double l, double c, double r) { return c + (l - c) / ((1 - c) * r); }, 1.0},
+      {"limiter", {3, -12, 10}, [](double, double c, double) { return c; }, 1.25},
+  };
+  for (const auto& m : modes) {
+    const double c = std::pow(10.0, m.run.center / 20.0), r = m.run.ratio;
+    std::string points = "-90,-90," + std::to_string(m.run.center) + "," + std::to_string(m.run.center);
+    for (double db = m.run.center + 2.5; db < 2.5; db += 2.5) {
+      const double in = std::min(db, 0.0);  // the last point at full scale
+      points += "," + std::to_string(in) + "," + std::to_string(20.0 * std::log10(m.curve(std::pow(10.0, in / 20.0), c, r)));
+    }
+    double worst = 0.0;
+    for (int db = -60; db <= 0; db += 6) {
+      SCOPED_TRACE(testing::Message() << m.mode << " at " << db << " dB");
+      SineSource src;
+      src.level = std::pow(10.0, db / 20.0) * 0.99999;
+      const std::vector<float> ours = RunDynamics(m.run, src, 32768);
+      const std::string raw = folder + "/out.raw";
+      const std::string cmd = "sox -n -r 44100 -c 2 -b 32 -e floating-point -t raw " + raw + " synth 32768s sine 1000 vol " +
+                              std::to_string(src.level) + " compand 0.002,0.02 " + points + " 2>/dev/null";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      const std::string bytes = host::test::ReadWholeFile(raw);
+      std::vector<float> theirs(bytes.size() / 4);
+      std::memcpy(theirs.data(), bytes.data(), theirs.size() * 4);
+      ASSERT_GE(theirs.size(), 8192u);
+      const double a = PeakDb(ours, ours.size() - 8192, ours.size());
+      const double b = PeakDb(theirs, theirs.size() - 8192, theirs.size());
+      worst = std::max(worst, std::fabs(a - b));
+      EXPECT_NEAR(a, b, m.tolerance);
+    }
+    std::printf("%s %.0f dB, ratio %.0f: settled levels within %.3f dB of sox compand\n", m.mode, m.run.center, r, worst);
   }
-  double worst = 0.0;
-  for (int db = -60; db <= 0; db += 6) {
-    SCOPED_TRACE(testing::Message() << db << " dB");
-    SineSource src;
-    src.level = std::pow(10.0, db / 20.0) * 0.99999;
-    const std::vector<float> ours = RunDynamics({7, -20, 4}, src, 32768);
-    const std::string raw = folder + "/out.raw";
-    const std::string cmd = "sox -n -r 44100 -c 2 -b 32 -e floating-point -t raw " + raw + " synth 32768s sine 1000 vol " +
-                            std::to_string(src.level) + " compand 0.002,0.02 " + points + " 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string bytes = host::test::ReadWholeFile(raw);
-    std::vector<float> theirs(bytes.size() / 4);
-    std::memcpy(theirs.data(), bytes.data(), theirs.size() * 4);
-    ASSERT_GE(theirs.size(), 8192u);
-    const double a = PeakDb(ours, ours.size() - 8192, ours.size());
-    const double b = PeakDb(theirs, theirs.size() - 8192, theirs.size());
-    worst = std::max(worst, std::fabs(a - b));
-    EXPECT_NEAR(a, b, 1.0);
-  }
-  std::printf("compressor -20 dB, ratio 4: settled levels within %.3f dB of sox compand\n", worst);
   std::filesystem::remove_all(folder);
 }
 
@@ -287,6 +303,260 @@ TEST(OldDynamics, TheLimiterSeesABurstComingUnlessTheLookAheadIsOff) {
       EXPECT_LT(first, -6.0);
     }
     EXPECT_NEAR(PeakDb(out, out.size() - 4096, out.size()), -12.0, 0.5);
+  }
+}
+
+// A 16-bit stereo source: a 1 kHz sine of `amplitude` (16-bit units), or
+// with `square` a full-scale square wave that reaches -32768.
+struct Int16Source {
+  EffectPull pull{};
+  double amplitude = 16384;
+  bool square = false;
+  LONGLONG next = 0;
+  static int Fill(EffectPull* request) {
+    auto* s = reinterpret_cast<Int16Source*>(request);
+    auto* v = static_cast<SHORT*>(request->ep_Buffer);
+    for (LONG i = 0; i < request->ep_Bytes / 4; ++i, ++s->next) {
+      const double x = std::sin(2.0 * M_PI * 1000.0 * s->next / 44100.0);
+      const SHORT y = s->square ? (x >= 0 ? SHORT{32767} : SHORT{-32768}) : static_cast<SHORT>(s->amplitude * x);
+      v[2 * i] = v[2 * i + 1] = y;
+    }
+    return 1;
+  }
+};
+static_assert(offsetof(Int16Source, pull) == 0);
+
+// The engine's context, made as by the effect's first buffer (a mono one,
+// which passes untouched).
+TDspEngineContext* ContextOf(CAudioEffect* e) {
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_MONO);
+  SHORT mono[64] = {};
+  e->FillAudioBuffer(mono, sizeof mono);
+  TDynamicsEngine* engine = static_cast<CVexOldDynamics*>(e)->GetEngine();
+  return engine ? engine->Context : nullptr;
+}
+
+// A setting changed while the stage runs, as the editor changes it: the
+// loud sine settles at the new limit, without a restart of the stage.
+TEST(OldDynamics, AChangedLimitActsOnTheRunningStage) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  TDspEngineContext* c = ContextOf(e);
+  ASSERT_NE(c, nullptr);
+  c->Params->DspSetDynamicsParam("typ", 3);
+  c->Params->DspSetDynamicsParam("center", -6);
+  SineSource src;
+  src.level = std::pow(10.0, -1 / 20.0);
+  std::vector<float> out(2 * 2048);
+  auto play = [&](int buffers) {
+    for (int b = 0; b < buffers; ++b)
+      ASSERT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE,
+                                            0, FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+                EFFECT_OK);
+  };
+  play(8);
+  EXPECT_NEAR(PeakDb(out, 0, out.size()), -6.0, 0.1);
+  c->Params->DspSetDynamicsParam("center", -18);
+  DynamicsParamsToBlock(c);
+  EXPECT_EQ(c->Controls->DynamicsResetPending, 0);
+  play(8);
+  EXPECT_NEAR(PeakDb(out, 0, out.size()), -18.0, 0.1);
+  e->GlobalPlayStop();
+  e->CloseEffect();
+}
+
+// Runs the effect on 16-bit stereo in 2048-frame buffers, bypassed or not.
+std::vector<SHORT> RunDynamics16(const DynamicsRun& r, Int16Source& src, LONG frames, bool bypass = false) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  e->SetParameterValueById(6, r.typ, 1, 0);
+  e->SetParameterValueById(0, r.center, 1, 0);
+  e->SetParameterValueById(1, r.ratio, 1, 0);
+  e->SetParameterValueById(2, r.gate, 1, 0);
+  e->SetParameterValueById(4, r.attack, 1, 0);
+  e->SetParameterValueById(5, r.release, 1, 0);
+  e->SetParameterValueById(16, r.noLookAhead, 1, 0);
+  e->SetParameterValueById(7, r.volband, 1, 0);
+  if (bypass) ContextOf(e)->Params->DspSetDynamicsParam("bypass", 1.0f);
+  std::vector<SHORT> all, out(2 * 2048);
+  for (LONG done = 0; done < frames; done += 2048) {
+    EXPECT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 2), &src.pull, PULL_MIX_SOURCE, 0,
+                                          FORMAT_INT16_STEREO, FORMAT_INT16_STEREO, Int16Source::Fill),
+              EFFECT_OK);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  e->GlobalPlayStop();
+  e->CloseEffect();
+  return all;
+}
+
+double PeakDb16(const std::vector<SHORT>& v, size_t from, size_t to) {
+  double peak = 0.0;
+  for (size_t i = from; i < to && i < v.size(); ++i) peak = std::max(peak, std::fabs(static_cast<double>(v[i])));
+  return peak > 0.0 ? 20.0 * std::log10(peak / 32767.0) : -200.0;
+}
+
+// The stage on 16-bit buffers: the limiter's settled peak, the gate, the
+// clamp that never writes -32768, and bypass passing the stream as it came.
+TEST(OldDynamics, SixteenBitLimiterGateClampAndBypass) {
+  // attack 2 ms: 176.4 samples; the hold window trunc(min(176.4, 1764)) = 176.
+  const size_t settle = 2 * (176 + 177);
+  const struct {
+    const char* what;
+    DynamicsRun run;
+    double amplitude;
+    bool square, bypass;
+    double peakDb;  // of the output after the settling time; -200 for silence
+  } cases[] = {
+      {"limiter -6 dB, full-scale sine", {3, -6, 10, -100, 2, 20}, 32767, false, false, -6.0206},
+      {"gate -40 dB, sine at -50 dB", {4, 0, 1, -40, 2, 20}, 32767 * std::pow(10.0, -2.5), false, false, -200},
+      {"gate -40 dB, sine at -30 dB", {4, 0, 1, -40, 2, 20}, 32767 * std::pow(10.0, -1.5), false, false, -30},
+      {"compressor +20 dB, square reaching -32768", {7, -20, 1, -100, 2, 20, 0, 20}, 0, true, false, 0},
+      {"bypassed limiter -20 dB", {3, -20, 10, -100, 2, 20}, 16384, false, true, 20 * std::log10(16384 / 32767.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Int16Source src;
+    src.amplitude = c.amplitude;
+    src.square = c.square;
+    const std::vector<SHORT> out = RunDynamics16(c.run, src, 8 * 2048, c.bypass);
+    EXPECT_NEAR(PeakDb16(out, settle, out.size()), c.peakDb, c.peakDb == -200 ? 0.0 : 0.05);
+    const SHORT lowest = *std::min_element(out.begin(), out.end());
+    if (c.square) {
+      EXPECT_EQ(lowest, -32767) << "the clamp";
+    }
+    EXPECT_GT(lowest, -32768);
+  }
+}
+
+// Bypassed, or a limiter at 0 dB under its knee, the stage hands on the
+// stream it pulls sample for sample, in both formats, and writes no
+// further than the caller's buffer.
+TEST(OldDynamics, BypassPassesTheStreamSampleForSample) {
+  for (bool bypass : {true, false})
+  for (LONG format : {FORMAT_INT16_STEREO, FORMAT_FLOAT_STEREO}) {
+    SCOPED_TRACE(testing::Message() << format << (bypass ? " bypassed" : " under the knee"));
+    CAudioEffect* e = CreateAudioEffect(236);
+    e->SwitchOn(1, 0, 0);
+    TDspEngineContext* c = ContextOf(e);
+    c->Params->DspSetDynamicsParam(bypass ? "bypass" : "center", bypass ? 1.0f : 0.0f);
+    Int16Source shorts;
+    SineSource floats;
+    floats.level = 0.7;
+    const size_t samples = 2 * 2048, bytes = format == FORMAT_INT16_STEREO ? 2 : 4;
+    std::vector<unsigned char> buffer((samples + 2) * bytes, 0xA5);
+    LONGLONG frame = 0;
+    for (int b = 0; b < 6; ++b) {
+      ASSERT_EQ(e->FillAudioBufferAsynchron(buffer.data(), static_cast<DWORD>(samples * bytes),
+                                            format == FORMAT_INT16_STEREO ? &shorts.pull : &floats.pull, PULL_MIX_SOURCE, 0,
+                                            format, format,
+                                            format == FORMAT_INT16_STEREO ? Int16Source::Fill : SineSource::Fill),
+                EFFECT_OK);
+      for (size_t i = 0; i < samples; ++i) {
+        const LONGLONG n = frame + static_cast<LONGLONG>(i / 2);
+        const double x = std::sin(2.0 * M_PI * 1000.0 * n / 44100.0);
+        if (format == FORMAT_INT16_STEREO) {
+          SHORT v;
+          std::memcpy(&v, &buffer[i * 2], 2);
+          ASSERT_EQ(v, static_cast<SHORT>(shorts.amplitude * x)) << b << " " << i;
+        } else {
+          float v;
+          std::memcpy(&v, &buffer[i * 4], 4);
+          ASSERT_EQ(v, static_cast<float>(floats.level * x)) << b << " " << i;
+        }
+      }
+      for (size_t i = samples * bytes; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xA5) << "past the buffer";
+      frame += 2048;
+    }
+    e->GlobalPlayStop();
+    e->CloseEffect();
+  }
+}
+
+TEST(OldDynamics, RunTimeValuesOfTheBlock) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  TDspEngineContext* c = ContextOf(e);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    float attack, release;
+    float attackSamples, releaseSamples;
+    LONG hold;
+  } cases[] = {{0.1f, 100, 8.82f, 8820, 8}, {2, 6, 176.4f, 529.2f, 176}, {20, 10, 1764, 882, 882}};
+  for (const auto& k : cases) {
+    c->Params->DspSetDynamicsParam("attack", k.attack);
+    c->Params->DspSetDynamicsParam("release", k.release);
+    DynamicsParamsToBlock(c);
+    const DynamicsBlock& b = c->DynamicsKernel->block;
+    EXPECT_NEAR(b.db_AttackSamples, k.attackSamples, 1e-3) << k.attack;
+    EXPECT_NEAR(b.db_ReleaseSamples, k.releaseSamples, 1e-2) << k.release;
+    EXPECT_EQ(b.db_WindowLength, k.hold) << k.attack;
+  }
+  e->CloseEffect();
+}
+
+// The engine takes 16-bit (code 6, 4 bytes a frame) and float stereo (7, 8
+// bytes a frame); mono and other codes leave the buffer as it is.
+TEST(OldDynamics, FormatCodesOfTheEngine) {
+  CAudioEffect* e = CreateAudioEffect(236);
+  e->SwitchOn(1, 0, 0);
+  ASSERT_NE(ContextOf(e), nullptr);
+  TDynamicsEngine* engine = static_cast<CVexOldDynamics*>(e)->GetEngine();
+  const struct {
+    LONG code;
+    LONG framesRead;  // by the ring, -1 when the buffer is left alone
+  } cases[] = {{4, -1}, {5, -1}, {0, -1}, {8, -1}, {6, 256}, {7, 128}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.code);
+    engine->Context->Controls->DynamicsResetPending = 1;
+    std::vector<SHORT> buffer(512, 1234);
+    EXPECT_EQ(engine->Process(buffer.data(), 1024, e, k.code == 7 ? 2 : 1, k.code), 1);
+    if (k.framesRead < 0) {
+      EXPECT_EQ(buffer, std::vector<SHORT>(512, 1234));
+    } else {
+      EXPECT_EQ(engine->Context->DynamicsKernel->ring.framesRead, k.framesRead);
+      EXPECT_EQ(engine->Context->Controls->DynamicsResetPending, 0);
+    }
+  }
+  e->CloseEffect();
+}
+
+// While an editor window is set, the kernel posts the input and output
+// peaks and the mean gain for its meters; without one it posts nothing.
+TEST(OldDynamics, TheKernelFeedsTheEditorsMeters) {
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "editor open" : "no editor");
+    CAudioEffect* e = CreateAudioEffect(236);
+    e->SwitchOn(1, 0, 0);
+    TDspEngineContext* c = ContextOf(e);
+    ASSERT_NE(c, nullptr);
+    c->Params->DspSetDynamicsParam("typ", 3);
+    c->Params->DspSetDynamicsParam("center", -12);
+    ASSERT_TRUE(DynamicsKernelAlloc(c));
+    DynamicsKernelState& k = *c->DynamicsKernel;
+    if (window) k.meterWindow.store(reinterpret_cast<HWND>(1));
+    SineSource src;
+    src.level = 0.5;
+    std::vector<float> out(2 * 2048);
+    for (int b = 0; b < 6; ++b) {
+      k.inputPeak.store(0.0f);
+      k.outputPeak.store(0.0f);
+      ASSERT_EQ(e->FillAudioBufferAsynchron(out.data(), static_cast<DWORD>(out.size() * 4), &src.pull, PULL_MIX_SOURCE, 0,
+                                            FORMAT_FLOAT_STEREO, FORMAT_FLOAT_STEREO, SineSource::Fill),
+                EFFECT_OK);
+    }
+    if (window) {
+      EXPECT_EQ(k.meterReports.load(), 6);
+      EXPECT_NEAR(20 * std::log10(k.inputPeak.load() / 32768.0), -6.02, 0.05);
+      EXPECT_NEAR(20 * std::log10(k.outputPeak.load() / 32768.0), -12.0, 0.1);
+      EXPECT_NEAR(k.meterGainDb.load(), -6.0, 0.1);
+    } else {
+      EXPECT_EQ(k.meterReports.load(), 0);
+      EXPECT_EQ(k.inputPeak.load(), 0.0f);
+    }
+    k.meterWindow.store(nullptr);
+    e->GlobalPlayStop();
+    e->CloseEffect();
   }
 }
 

@@ -75,60 +75,6 @@ class DspEditorsTest : public ProjectFixture {
   }
 };
 
-// The dynamics editor: a field typed and OK sets the named parameter of the
-// effect; Cancel leaves it.
-TEST_F(DspEditorsTest, OkWritesTheFieldsCancelKeepsThem) {
-  ProjektInfo* vip = Wave(100, true, Silence);
-  ASSERT_NE(vip, nullptr);
-  g_CurrentProject = vip;
-  struct Case {
-    LONG type;
-    LONG dialog;
-    int field;
-    const char* name;
-  } cases[] = {{236, IDD_DYNAMICS_OLD, 2, "ratio"}};
-  for (const Case& k : cases) {
-    CAudioEffect* e = CreateAudioEffect(k.type);
-    ASSERT_NE(e, nullptr) << k.type;
-    e->SwitchOn(1, 0, 0);
-    host::test::DialogAnswer ok;
-    ok.texts = {{IDC_DSP_FIRST_FIELD + k.field, "0.75"}};
-    host::test::PushDialogAnswer(k.dialog, ok);
-    EXPECT_EQ(e->ShowEditor(nullptr), 2) << k.type;
-    TDspEngineContext* c = k.type == 236 ? static_cast<CVexOldDynamics*>(e)->GetEngine()->Context
-                                         : static_cast<CMultibandEnhancer*>(e)->GetEngine()->Context;
-    auto value = [&] {
-      return k.type == 236 ? c->Params->DspGetDynamicsParam(k.name) : c->Params->DspGetEnhancerParam(k.name);
-    };
-    EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
-    // The playing effect takes the values at its next buffer: after OK the
-    // enhancer's kernel is asked to start again, after Cancel not; the
-    // dynamics stage takes them into its running block (below).
-    LONG& pending = k.type == 236 ? c->Controls->DynamicsResetPending : c->Controls->EnhancerResetPending;
-    pending = 0;
-    host::test::DialogAnswer cancel;
-    cancel.button = IDCANCEL;
-    cancel.texts = {{IDC_DSP_FIRST_FIELD + k.field, "0.25"}};
-    host::test::PushDialogAnswer(k.dialog, cancel);
-    EXPECT_EQ(e->ShowEditor(nullptr), 3) << k.type;
-    EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
-    EXPECT_EQ(pending, 0) << k.type;
-    // A field that holds no number keeps its value.
-    ok.texts = {{IDC_DSP_FIRST_FIELD + k.field, "wide"}};
-    host::test::PushDialogAnswer(k.dialog, ok);
-    EXPECT_EQ(e->ShowEditor(nullptr), 2) << k.type;
-    EXPECT_FLOAT_EQ(value(), 0.75f) << k.type;
-    if (k.type == 236) {
-      EXPECT_EQ(pending, 0) << "the running stage keeps its envelope";
-      ASSERT_NE(c->DynamicsKernel, nullptr);
-      EXPECT_FLOAT_EQ(c->DynamicsKernel->block.db_Ratio, 0.75f) << "and has the new ratio";
-    } else {
-      EXPECT_EQ(pending, 1) << k.type;
-    }
-    e->CloseEffect();
-  }
-}
-
 TEST(NoisePrintLength, AutoOrLengthTimesFourPointFourOneWithinItsBounds) {
   struct Case {
     BOOL autoLength;

@@ -2,8 +2,8 @@
 # The DSP effects' editor dialogs on a virtual X display, bare or (with
 # "openbox" as the second argument) under a window manager: the X server
 # shows each dialog as the program drew it with its fields and buttons; a
-# value typed into the dynamics editor's ratio and Enter sets the effect's
-# "ratio"; a width typed into the enhancer's editor and Escape puts the
+# mode chosen in the dynamics editor's list and values typed into its
+# ratio and attack set the effect's "typ", "ratio" and "attack" with OK (the editor drawn with its transfer curve and meters); a width typed into the enhancer's editor and Escape puts the
 # parameter back; in the noise-reduction editor, Learn takes a noise
 # print from the project's white noise (the graph is drawn again with it)
 # and OK keeps it as "NoisePrint". Exits 77 (skipped) when Xvfb,
@@ -61,16 +61,48 @@ sys.exit(1 if bad else 0)
 PY
 }
 
+# The dynamics editor's transfer curve: its 200 x 200 black square, the
+# dark green grid and the bright green curve in it, and the level meters'
+# grey beside it.
+curve_drawn() {
+  python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from xsession import Picture
+picture = Picture(sys.argv[2])
+count = picture.count
+checks = {
+    "square": count((0, 0, 0), 0, 0, picture.w, picture.h) > 30000,
+    "grid": count((0, 128, 0), 0, 0, picture.w, picture.h) > 1500,
+    "curve": count((0, 255, 0), 0, 0, picture.w, picture.h) > 150,
+    "meters": count((160, 160, 160), 0, 0, picture.w, picture.h) > 4000,
+}
+bad = [k for k, ok in checks.items() if not ok]
+print("missing: " + ", ".join(bad) if bad else "ok")
+sys.exit(1 if bad else 0)
+PY
+}
+
 open_editor dynamics "^Compressor / Expander / Noise Gate / Limiter$"
 drawn "$window" dynamics || fail "the dynamics editor is not drawn"
-for label in Threshold Ratio Attack Release OK Cancel; do
+for label in Ratio Thresh. Attack Release Gain Gate-Fader "Mode:" Linear Bypass Preview Reset "&Load" "&Save" "&OK" "&Cancel"; do
   shows "$window" '[A-Za-z]+' "$label" || fail "the dynamics editor does not show \"$label\""
 done
-type_field 1702 4
-xkey "$window" Return 2>/dev/null
-ends "$editor" || fail "the dynamics editor did not end after Enter"
+curve_drawn || fail "the dynamics editor's transfer curve is not drawn"
+# The mode list's first item, "Compr. Max", opens the ratio to editing.
+click_control "$window" 935 || fail "the dynamics editor has no mode list"
+xkey "$window" Home
+xkey "$window" Return
+type_field 274 4
+type_field 283 40
+drawn "$window" dynamics-compr-max || fail "the dynamics editor is not drawn after the mode change"
+curve_drawn || fail "the curve of Compr. Max is not drawn"
+click_control "$window" 1 || fail "the dynamics editor has no OK button"
+ends "$editor" || fail "the dynamics editor did not end with OK"
 editor=""
 grep -q "^result 2$" "$work/log.txt" || fail "OK did not end the dynamics editor with 2"
+grep -q "^attack 40$" "$work/log.txt" || fail "the attack typed is not kept"
+grep -q "^typ 1$" "$work/log.txt" || fail "the mode chosen is not Compr. Max"
 grep -q "^ratio 4$" "$work/log.txt" || fail "the ratio typed is not kept"
 
 open_editor enhancer "^Multiband Stereo Enhancer$"

@@ -279,6 +279,9 @@ MASTER_CONTROLS = [
     ('STATICTEXT_MASTERSTEREO', 0, (60, 316, 60, 15), ['textsize=1']),
     ('MASTER_NORM_BUTTON', 0, (46, 405, 30, 15), ['bitmap1=vex_button30.bmp', 'bitmap2=vex_button30_on.bmp']),
     ('MASTER_MONO', 0, (46, 440, 30, 15), ['bitmap1=vex_button30.bmp', 'bitmap2=vex_button30_on.bmp']),
+    # The limiter's and the FFT filter's edit buttons beside their switches.
+    ('MASTER_LIMTER_EDIT', 0, (44, 177, 16, 16), []),
+    ('MASTER_FFT_EDIT', 0, (47, 343, 16, 16), []),
 ]
 
 

@@ -14,6 +14,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/engine/MixRender.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/MixerTables.h"
@@ -167,6 +168,83 @@ TEST_F(MixerFxTest, MasterSectionButtonsSetTheMasterFlags) {
   RefreshMixerSwitches(v_);
   EXPECT_EQ(mono->buttonState, 1);
   EXPECT_EQ(Master(310)->buttonState, 1);
+}
+
+TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
+  Vip(2);
+  TrackEffectBlock& e = TrackOf(0)->si_Effects;
+  // Which control opens which editor, by a right click or a click; every
+  // editor is cancelled. The master's limiter and FFT filter are the
+  // editors of the master chain's own effects.
+  const struct {
+    bool master, right;
+    int id, sub, dialog;
+    const char* caption;
+  } cases[] = {
+      {false, true, 205, -1, 169, "Compressor / Expander / Noise Gate / Limiter - Mixer Track 1"},
+      {false, true, 275, -1, 169, "Compressor / Expander / Noise Gate / Limiter - Mixer Track 1"},
+      {false, true, 203, 1, 153, "Track 1"},
+      {false, true, 274, -1, 153, "Track 1"},
+      {false, true, 276, -1, 111, "Echo / Delay / Reverb"},
+      {true, false, 333, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
+      {true, true, 333, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
+      {true, true, 216, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
+      {true, true, 319, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
+      {true, true, 669, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
+      {true, false, 324, -1, 0, "FFT"},
+      {true, true, 324, -1, 0, "FFT"},
+      {true, true, 213, -1, 0, "FFT"},
+      {true, true, 313, -1, 0, "FFT"},
+      {true, true, 660, -1, 0, "FFT"},
+      {true, true, 212, 2, 153, "Master"},
+      {true, true, 217, 0, 153, "Master"},
+      {true, true, 320, -1, 153, "Master"},
+  };
+  // The master chain's editors work on the mixer's project, also when no
+  // project is the current one.
+  ProjektInfo* const current = g_CurrentProject;
+  g_CurrentProject = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.right ? " right click" : " click"));
+    host::test::ResetScripts();
+    std::string caption;
+    host::test::PushDialogScript(0, [&](HWND d) {
+      char text[160] = "";
+      GetWindowText(d, text, sizeof text);
+      caption = text;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    SctrlControl* control = c.master ? Master(c.id, c.sub) : Strip(0, c.id, c.sub);
+    ASSERT_NE(control, nullptr);
+    const SctrlValueFn fn = c.right ? control->onRightClick : control->onChange;
+    ASSERT_NE(fn, nullptr);
+    fn(control, v_, nullptr, c.master ? kSctrlNoTrack : 0, c.sub < 0 ? 0 : c.sub, 1.0f);
+    const std::vector<host::test::DialogRecord> opened = host::test::TakeDialogRecords();
+    EXPECT_EQ(opened.size(), 1u);
+    if (opened.empty()) continue;
+    if (c.dialog) {
+      EXPECT_EQ(opened[0].id, c.dialog) << caption;
+    }
+    EXPECT_NE(caption.find(c.caption), std::string::npos) << caption;
+    EXPECT_TRUE(opened[0].scripted);
+    EXPECT_EQ(g_CurrentProject, nullptr);
+  }
+  // The dynamics editors switched their effect on first.
+  EXPECT_TRUE(e.te_Flags & TE_DYNAMICS_ON);
+  EXPECT_EQ(Strip(0, 275)->buttonState, 1);
+  EXPECT_EQ(SwitchMasterFx(v_, MIXFX_DYNAMICS, MASTER_FX_QUERY, 0), 1);
+  EXPECT_EQ(SwitchMasterFx(v_, MIXFX_FFT, MASTER_FX_QUERY, 0), 1);
+  // The EQ editors switch a flat equalizer off again afterwards.
+  EXPECT_TRUE(e.te_Flags & TE_EQ_BYPASSED);
+  EXPECT_TRUE(v_->pi_Master.mc_Flags & MC_EQ_BYPASSED);
+  // The enhancer's switch and label have no editor: no dialog.
+  for (int id : {314, 670}) {
+    host::test::ResetScripts();
+    Master(id)->onRightClick(Master(id), v_, nullptr, kSctrlNoTrack, 0, 0);
+    EXPECT_TRUE(host::test::TakeDialogRecords().empty()) << id;
+  }
+  host::test::ResetScripts();
+  g_CurrentProject = current;
 }
 
 TEST_F(MixerFxTest, NormalizingNeedsPeaksAndRaisesBothSides) {

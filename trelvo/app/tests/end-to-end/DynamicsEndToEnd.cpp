@@ -7,10 +7,14 @@
 // end of the playback OK closes the dialog. The script checks the shots (the
 // curve's limit falls) and the played file (the sine limited to the new
 // threshold after the drag, untouched before it); the frame and the
-// threshold go to $E2E_WORK/threshold.txt.
+// threshold go to $E2E_WORK/threshold.txt. The same from the mixer: the
+// master's limiter edit button opens the master chain's dynamics editor,
+// whose threshold fader, dragged while playing, limits the master's output
+// (the played file kept as master.wav, frame and threshold in master.txt).
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -38,6 +42,12 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/Sctrl.h"
+#include "trelvo/AudioEffects/EffectChain.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -129,6 +139,107 @@ TEST(DynamicsEndToEnd, ADraggedThresholdChangesTheCurveAndThePlayedLevel) {
     Xdo(At(editor, ok) + " click 1");
     PumpUntil([&] { return GetObjectEditorWindow() == nullptr; });
   }
+}
+
+// A point of the mixer's client area as its X window sees it.
+POINT InMixer(HWND mixer, int x, int y) {
+  POINT p{x, y}, origin{0, 0};
+  ClientToScreen(mixer, &p);
+  ClientToScreen(mixer, &origin);
+  return POINT{p.x - origin.x, p.y - origin.y};
+}
+
+TEST(DynamicsEndToEnd, TheMixersLimiterEditButtonOpensTheMasterDynamicsWhoseThresholdLimitsWhatPlays) {
+  const std::string out = gWork + "/out.wav";
+  // The object's run is kept apart.
+  std::rename(out.c_str(), (gWork + "/object.wav").c_str());
+  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  ProjektInfo* wave =
+      LoadWaveProject((gWork + "/tone.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("master.vip", 9);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(Place(vip, wave), nullptr);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+
+  // View > Mixer, then a click on the master's limiter edit button.
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
+  const std::string window = XWindowTitled("^Trelvo$");
+  ASSERT_FALSE(window.empty());
+  HWND mixer = GetMixerWindow(vip);
+  ASSERT_NE(mixer, nullptr);
+  SctrlControl* edit = SctrlFind(GetMixerRoot(vip), 333, -1, 0);
+  ASSERT_TRUE(edit && (edit->state & SCT_VISIBLE));
+  SctrlControl* limiterSwitch = SctrlFind(GetMixerRoot(vip), 319, -1, 0);
+  ASSERT_NE(limiterSwitch, nullptr);
+  EXPECT_EQ(limiterSwitch->buttonState, 0) << "the master's dynamics start off";
+  Settle();
+  Shot("master-mixer.png");
+
+  const char* const caption = "Compressor / Expander / Noise Gate / Limiter";
+  CAudioEffect* dynamics = nullptr;
+  LONG changedFrame = -1;
+  float threshold = 0.0f;
+  bool played = false;
+  DialogUser user;
+  user.Start("^Compressor / Expander", [&](DialogUser& u) {
+    HWND dyn = FindWindow(nullptr, caption);
+    auto failed = [](const char* what) { std::fprintf(stderr, "user: %s\n", what); };
+    if (!dyn || !u.Settled()) return failed("no dynamics editor");
+    // The editor works on the master chain's dynamics stage.
+    CAudioEffChain* chain = FirstChain(vip->pi_Master.mc_Chains, vip->pi_Master.mc_ChainCount);
+    dynamics = chain ? chain->FindFirstEff(236, 0) : nullptr;
+    if (!dynamics) return failed("no dynamics stage in the master chain");
+    Shot("master-dyn-open.png");
+    Capture("import -window " + u.Window() + " " + gWork + "/master-dyn-dialog-open.png");
+    if (!IsPlaying()) return failed("the project stopped playing");
+    HWND fader = GetDlgItem(dyn, IDC_COMP_THRESHOLD_FADER);
+    RECT thumb{};
+    SendMessage(fader, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const POINT grip = InXWindow(dyn, fader, POINT{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2});
+    if (!Xdo(At(u.Window(), grip) + " mousedown 1")) return failed("fader");
+    Xdo(At(u.Window(), POINT{grip.x, grip.y + 20}));
+    Xdo(At(u.Window(), POINT{grip.x, grip.y + 40}) + " mouseup 1");
+    // The threshold as the editor's box shows it.
+    auto shown = [dyn] {
+      char text[32] = "";
+      GetDlgItemText(dyn, IDC_COMP_THRESHOLD, text, sizeof text);
+      return static_cast<float>(std::atof(text));
+    };
+    if (!xsession::WaitFor([&] { return shown() <= -10.0f; }, 10000)) return failed("the drag set no threshold");
+    changedFrame = static_cast<LONG>(GetPlayClockPosition());
+    threshold = shown();
+    u.Settled();
+    Shot("master-dyn-limited.png");
+    Capture("import -window " + u.Window() + " " + gWork + "/master-dyn-dialog-limited.png");
+    played = xsession::WaitFor([] { return !IsPlaying(); }, 60000);
+    if (u.Do(At(u.Window(), InDialog(dyn, IDOK)) + " click 1")) u.WaitClosed();
+  });
+  // Space in the mixer plays the project; a second into it the edit button
+  // is clicked.
+  ASSERT_TRUE(Xdo("key --window " + window + " space"));
+  ASSERT_TRUE(PumpUntil([] { return IsPlaying() && GetPlayClockPosition() >= 44100; }, 30)) << "nothing plays";
+  const POINT at = InMixer(mixer, edit->x + edit->width / 2, edit->y + edit->height / 2);
+  Xdo("mousemove --window " + window + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return user.Finished(); }, 90));
+  EXPECT_TRUE(user.Closed());
+  user.Join();
+  Settle();
+  ASSERT_NE(dynamics, nullptr) << "the edit button opened no dynamics editor";
+  EXPECT_TRUE(played) << "the playback ended";
+  EXPECT_LE(dynamics->GetParameterValueById(0), -10.0f) << "OK kept the dragged threshold";
+  EXPECT_EQ(limiterSwitch->buttonState, 1) << "the limiter's switch shows it on";
+  EXPECT_GT(changedFrame, 0);
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/master.wav").c_str()), 0);
+  std::ofstream(gWork + "/master.txt") << changedFrame << " " << threshold << "\n";
+  Shot("master-mixer-after.png");
 }
 
 }  // namespace
