@@ -897,7 +897,10 @@ void CMainFrame::OnClose() {
   // The windows the next start opens again, while they still stand.
   SettingsWindowState windows;
   windows.timeDisplayOpen = GetTimeDisplayWindow() != nullptr;
-  windows.transportOpen = SaveTransportPlacement() != 0;
+  // A console not opened in this run keeps the bit it had (a first start
+  // opens none, and its default is kept unwritten).
+  windows.transportOpen = SaveTransportPlacement() != 0 ||
+                          (!TransportOpenedThisRun() && (g_Settings.Flags & kFlagTransportConsoleOpen) != 0);
   windows.playbackVisualisationOpen = HasActiveOsciWindow();
   SetSettingsWindowState(windows);
   CMDIFrameWnd::OnClose();

@@ -25,6 +25,7 @@
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/WaveProjectOpener.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
@@ -317,8 +318,6 @@ bool ValuesInRange(HWND dialog) {
   return true;
 }
 
-void RangeOf(const ProjektInfo* p, LONG* a, LONG* b);
-
 bool SameSettings(const RoomSimSettings& a, const RoomSimSettings& b) {
   return a.db == b.db && a.orig == b.orig && a.diffusdamp == b.diffusdamp && a.highfreqdamp == b.highfreqdamp &&
          a.lowfreqdamp == b.lowfreqdamp && a.lenght == b.lenght && a.frefl == b.frefl;
@@ -337,7 +336,7 @@ ProjektInfo* CopyRangeToPreview(ProjektInfo* target) {
   SampleInfo* first = FirstEntry<SampleInfo>(&target->pi_Channels);
   if (!first) return nullptr;
   LONG a = 0, b = 0;
-  RangeOf(target, &a, &b);
+  EffectRangeOf(target, &a, &b);
   if (b <= a) return nullptr;
   ProjectParams params{};
   params.pp_Kind = PROJECT_WAVE;
@@ -489,16 +488,6 @@ INT_PTR CALLBACK RoomSimulatorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
   }
 }
 
-// The range in order; the whole project when none is marked.
-void RangeOf(const ProjektInfo* p, LONG* a, LONG* b) {
-  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
-  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
-  if (*a >= *b) {
-    *a = 0;
-    *b = p->pi_Length;
-  }
-}
-
 }  // namespace
 
 std::string ReadRoomType(const std::string& path) {
@@ -538,7 +527,7 @@ int RunRoomSimulatorEffect(ProjektInfo* target) {
   ProjektInfo* response = RunRoomSimulatorDialog(target);
   if (!response) return 0;
   LONG a = 0, b = 0;
-  RangeOf(target, &a, &b);
+  EffectRangeOf(target, &a, &b);
   g_KeepRunning = 1;
   AddUndoStep(target, a, b, a, b, UNDO_REPLACE, kUndoCodeRoomSimulator, 1);
   if (!g_KeepRunning.load()) return 0;

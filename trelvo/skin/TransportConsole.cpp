@@ -34,6 +34,7 @@ namespace {
 TransportConsoleState gState{nullptr, {-1, 0, 0, 0}, 0, 0.0, 0, 0, 0, 1.0};
 SkinWindowEntry gEntry;
 bool gPlacementRead = false;
+bool gOpenedThisRun = false;
 
 constexpr DWORD kMomentary = 4;
 constexpr DWORD kOnRelease = 2;  // the change runs when the button is let go
@@ -725,6 +726,7 @@ ProjektInfo* ToggleTransportConsole(int activate) {
   HWND hwnd = CreateSkinWindow(w, (w->windowStyle & 4) ? 1 : 0, 0, "Transport Console");
   if (!hwnd) return Active();
   gEntry.hwnd = hwnd;
+  gOpenedThisRun = true;
   // A tool window: closing another window gives the keyboard back to the
   // main frame, not to the console.
   SetWindowLongPtr(hwnd, GWL_EXSTYLE, GetWindowLongPtr(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
@@ -748,6 +750,8 @@ ProjektInfo* ToggleTransportConsole(int activate) {
 
 int IsTransportOpen() { return Window() ? 1 : 0; }
 int IsTransportOpenOrWasOpen() { return Window() ? 1 : static_cast<int>(gState.openAtExit & 1); }
+
+bool TransportOpenedThisRun() { return gOpenedThisRun; }
 
 int SaveTransportPlacement() {
   HWND h = Window();

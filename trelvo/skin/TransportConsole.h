@@ -68,6 +68,8 @@ void FreeTransportConsole();
 int IsTransportOpen();
 int IsTransportOpenOrWasOpen();
 int SaveTransportPlacement();
+// Whether the console was opened at all since the program started.
+bool TransportOpenedThisRun();
 void HideScrubSection();
 void RefreshTransport(ProjektInfo* project);
 void UpdateTransportPlayAndRecord(ProjektInfo* project, int playing);

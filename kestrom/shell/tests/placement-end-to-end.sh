@@ -111,7 +111,7 @@ color=$(find_window "^Color$")
 off_bars "$color" "the colour window"
 first=$(geometry "$color")
 # Windows > Keyboard.
-menu 345 $((31 + 12 * 17 + 2 * 9))
+menu 345 $((31 + 13 * 17 + 2 * 9))
 keyboard=$(find_window "^Keyboard$")
 [[ -n "$keyboard" ]] || fail "Windows > Keyboard opened no window"
 off_bars "$keyboard" "the keyboard"

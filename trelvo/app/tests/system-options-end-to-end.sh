@@ -94,7 +94,7 @@ eval "$(xdotool getwindowgeometry --shell "$frame")"
 y=$((Y + 167))
 xdo "$frame" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
 xdo "$main" mousemove $((wx + 258)) $((wy + 9)) click 1
-xdo "$main" mousemove $((wx + 276)) $((wy + 20 + 3 + 14 * 17 + 9 + 8)) click 1
+xdo "$main" mousemove $((wx + 276)) $((wy + 20 + 3 + 16 * 17 + 9 + 8)) click 1
 undo_copy() { [[ -n "$(ls -A "$work/undo here")" ]]; }
 wait_until 10 undo_copy || fail "the reversed range left no undo copy in the new temporary folder"
 ls "$TMPDIR/vexiotone-$(id -u)/Vexiotone" 2>/dev/null | grep -q . && fail "the undo copy went to the old temporary folder"

@@ -20,6 +20,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -323,25 +324,12 @@ int RunClassicNoiseReductionEffect(ProjektInfo* project) {
   if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
   ProjektInfo* noise = RunClassicNoiseReductionDialog(project);
   if (!noise) return 0;
-  LONG a = std::max<LONG>(0, std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right));
-  LONG b = std::min(std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right), project->pi_Length);
-  if (a >= b) {
-    a = 0;
-    b = project->pi_Length;
+  const int done = RunRangeEffect(project, kUndoCodeClassicNr,
+                                  [project, noise](LONG a, LONG b) { return ApplyClassicNoiseReduction(project, noise, a, b); });
+  if (done) {
+    BuildProjectSubSubSamples(project, 0, 0, 1);
+    RedrawProject(project, nullptr, false);
   }
-  g_KeepRunning = 1;
-  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeClassicNr, 1);
-  int done = 0;
-  if (g_KeepRunning.load()) {
-    done = ApplyClassicNoiseReduction(project, noise, a, b);
-    if (done) {
-      ++project->pi_Changes;
-      project->pi_Edited = 1;
-      BuildProjectSubSubSamples(project, 0, 0, 1);
-      RedrawProject(project, nullptr, false);
-    }
-  }
-  g_KeepRunning = 1;
   FreeClassicNrProfiles();
   return done;
 }

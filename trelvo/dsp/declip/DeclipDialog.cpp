@@ -25,6 +25,7 @@
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/declip/Declip.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
@@ -203,20 +204,10 @@ int RunDeclipDialog(ProjektInfo* project) {
 int RunDeclipEffect(ProjektInfo* project) {
   if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
   if (!RunDeclipDialog(project)) return 0;
-  LONG a = std::max<LONG>(0, std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right));
-  LONG b = std::min(std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right), project->pi_Length);
-  if (a >= b) {
-    a = 0;
-    b = project->pi_Length;
-  }
-  g_KeepRunning = 1;
-  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeDeclip, 1);
-  if (!g_KeepRunning.load()) return 0;
-  const LONG count = ApplyDeclip(project, a, b - a);
-  g_KeepRunning = 1;
-  if (count < 0) return 0;
-  ++project->pi_Changes;
-  project->pi_Edited = 1;
+  LONG a = 0, b = 0;
+  EffectRangeOf(project, &a, &b);
+  if (!RunRangeEffect(project, kUndoCodeDeclip, [project](LONG s, LONG e) { return ApplyDeclip(project, s, e - s) >= 0 ? 1 : 0; }))
+    return 0;
   BuildProjectSubSubSamples(project, a, b - a, 1);
   RedrawProject(project, nullptr, false);
   RedrawVipsUsingProject(project, 0);

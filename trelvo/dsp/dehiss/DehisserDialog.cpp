@@ -22,6 +22,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
@@ -559,14 +560,6 @@ INT_PTR CALLBACK DehissProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
   }
 }
 
-void RangeOf(const ProjektInfo* p, LONG* a, LONG* b) {
-  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
-  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
-  if (*a >= *b) {
-    *a = 0;
-    *b = p->pi_Length;
-  }
-}
 
 }  // namespace
 
@@ -603,23 +596,13 @@ int RunDehisserDialog(ProjektInfo* project) {
 int RunDehisserEffect(ProjektInfo* project) {
   if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
   if (!RunDehisserDialog(project)) return 0;
-  LONG a = 0, b = 0;
-  RangeOf(project, &a, &b);
-  g_KeepRunning = 1;
-  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeDehisser, 1);
-  int done = 0;
-  if (g_KeepRunning.load()) {
+  const int done = RunRangeEffect(project, kUndoCodeDehisser, [project](LONG a, LONG b) {
     g_Engine.enginePreview = 0;
     SetSpectralToolKernel(2, nullptr);
     RegisterDehisser();
-    done = ApplyFftFilter(project, project, a, b, 2);
-    if (done) {
-      ++project->pi_Changes;
-      project->pi_Edited = 1;
-      RedrawProject(project, nullptr, false);
-    }
-  }
-  g_KeepRunning = 1;
+    return ApplyFftFilter(project, project, a, b, 2);
+  });
+  if (done) RedrawProject(project, nullptr, false);
   if (g_ReleaseBuffersAfterRun == 1) FreeFftFilterBuffers();
   g_ReleaseBuffersAfterRun = 0;
   return done;

@@ -24,6 +24,7 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/FftWrappers.h"
+#include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
@@ -706,22 +707,13 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
   }
 }
 
-// The range in order; the whole project when none is marked.
-void RangeOf(const ProjektInfo* p, LONG* a, LONG* b) {
-  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
-  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
-  if (*a >= *b) {
-    *a = 0;
-    *b = p->pi_Length;
-  }
-}
 
 }  // namespace
 
 int AnalyseCurveSlot(ProjektInfo* project, ProjektInfo*, float seconds) {
   if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
   LONG a = 0, b = 0;
-  RangeOf(project, &a, &b);
+  EffectRangeOf(project, &a, &b);
   const LONGLONG r = b - a;
   const LONGLONG rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
   const LONGLONG want = static_cast<LONGLONG>(seconds * rate);
@@ -776,21 +768,9 @@ int RunFftFilterDialog(ProjektInfo* project) {
 int RunFftFilterEffect(ProjektInfo* project) {
   if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
   if (!RunFftFilterDialog(project)) return 0;
-  LONG a = 0, b = 0;
-  RangeOf(project, &a, &b);
-  g_KeepRunning = 1;
-  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeFftFilter, 1);
-  int done = 0;
-  if (g_KeepRunning.load()) {
-    g_KeepRunning = 1;
-    done = ApplyFftFilter(project, project, a, b, 1);
-    if (done) {
-      ++project->pi_Changes;
-      project->pi_Edited = 1;
-      RedrawProject(project);
-    }
-  }
-  g_KeepRunning = 1;
+  const int done = RunRangeEffect(project, kUndoCodeFftFilter,
+                                  [project](LONG a, LONG b) { return ApplyFftFilter(project, project, a, b, 1); });
+  if (done) RedrawProject(project);
   if (g_ReleaseBuffersAfterRun == 1) FreeFftFilterBuffers();
   g_ReleaseBuffersAfterRun = 0;
   return done;

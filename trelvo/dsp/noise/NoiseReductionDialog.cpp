@@ -24,6 +24,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -534,15 +535,6 @@ INT_PTR CALLBACK NrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The range in order; the whole project when none is marked.
-void RangeOf(const ProjektInfo* p, LONG* a, LONG* b) {
-  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
-  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
-  if (*a >= *b) {
-    *a = 0;
-    *b = p->pi_Length;
-  }
-}
 
 }  // namespace
 
@@ -569,21 +561,11 @@ int RunNoiseReductionEffect(ProjektInfo* project) {
   }
   // A noise sample loaded from a file opened in front: the target stays the current project.
   if (g_CurrentProject != project) ActivateProject(project, 0x3);
-  LONG a = 0, b = 0;
-  RangeOf(project, &a, &b);
-  g_KeepRunning = 1;
-  AddUndoStep(project, a, b, a, b, UNDO_REPLACE, kUndoCodeNoiseReduction, 1);
-  int done = 0;
-  if (g_KeepRunning.load()) {
+  const int done = RunRangeEffect(project, kUndoCodeNoiseReduction, [project, noise](LONG a, LONG b) {
     g_Engine.enginePreview = 0;
-    done = ApplyNoiseReduction(project, noise, a, b) == 0 ? 1 : 0;
-    if (done) {
-      ++project->pi_Changes;
-      project->pi_Edited = 1;
-      RedrawProject(project, nullptr, false);
-    }
-  }
-  g_KeepRunning = 1;
+    return ApplyNoiseReduction(project, noise, a, b) == 0 ? 1 : 0;
+  });
+  if (done) RedrawProject(project, nullptr, false);
   FreeFftFilterBuffers();
   FreeNoiseReductionBuffers();
   return done;

@@ -127,6 +127,8 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   view->Invalidate(FALSE);
   Settle();
   std::system(("import -window root '" + gWork + "/view.png' >/dev/null 2>&1").c_str());
+  // A run that only wants the picture (the arrangement skin's check) ends here.
+  if (std::getenv("E2E_PICTURE_ONLY")) return;
   // View "Volume Scale" labels the lanes in dB; picked again it goes.
   view->SendMessage(WM_COMMAND, kVolumeScaleCommand, 0);
   ASSERT_EQ(vip->pi_VolumeScale, 1);
