@@ -414,8 +414,12 @@ int SplitStereoObjects(uint8_t* block) {
 void RebuildAudioConfig(uint8_t* block) {
   if (!block) return;
   const int kind = KindOf(block);
+  // A block whose stored kind does not name it (a damaged song) is left as
+  // it is: the kind's block would be another one, or none.
+  if (Again(kind) != block) return;
   RecountAudioConfig(block);
   block = Again(kind);
+  if (!block) return;
   Normalise(block);
   AudioDevice* device = GetAudioDevice(kind);
   if (!device || !device->driver) {
@@ -428,6 +432,7 @@ void RebuildAudioConfig(uint8_t* block) {
   Put32(block + ConfigField::Capabilities, device->capabilityFlags);
   SplitStereoObjects(block);
   block = Again(kind);
+  if (!block) return;
   for (int c = 0; c < 16; ++c) Put16(block + ConfigField::ClassCapacities + 2 * c, static_cast<uint16_t>(device->capacity[c]));
   block[ConfigField::Wanted + 0] = static_cast<uint8_t>(device->sendCount);
   block[ConfigField::Wanted + 1] = static_cast<uint8_t>(device->insertCount);
