@@ -203,58 +203,6 @@ int StretchSelectedContent(int32_t folder, int32_t oldLength, int32_t newLength)
   return static_cast<int>(sequences.size());
 }
 
-int DemixSeq(int32_t folder) {
-  uint8_t* o = SeqObject(folder);
-  if (!o) return 0;
-  std::vector<int32_t> sequences;
-  for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e))
-    if (e[0] == kStatusLaunch && IsSelected(e) && PlainSequence(Get16(e + 12))) sequences.push_back(Get16(e + 12));
-  int made = 0;
-  for (int32_t seq : sequences) {
-    std::set<int> channels;
-    for (uint8_t* e = FirstHead(ObjectEvents(SeqObject(seq))); e; e = NextEvent(e))
-      if (e[0] >= 0x80 && e[0] < 0xF0) channels.insert(e[0] & 0x0F);
-    if (channels.size() < 2) continue;
-    bool first = true;
-    for (int channel : channels) {
-      if (first) {
-        first = false;
-        continue;
-      }
-      uint8_t* launch = FindLaunchOfSeq(ObjectEvents(SeqObject(folder)), seq);
-      if (!launch) break;
-      const int32_t at = Get32(launch) & ~0xFF;
-      uint8_t params[6];
-      std::memcpy(params, launch + 18, 6);
-      // The channel's events go into a new sequence of their own.
-      DeselectEvents(ObjectEvents(SeqObject(seq)));
-      for (uint8_t* e = FirstHead(ObjectEvents(SeqObject(seq))); e; e = NextEvent(e))
-        if (e[0] >= 0x80 && e[0] < 0xF0 && (e[0] & 0x0F) == channel) e[5] |= 0x80;
-      const int32_t copy = DuplicateSeqObject(nullptr, kSeqTable, seq, kSeqTable, -1, 0);
-      if (copy < 0) break;
-      if (CopyEvents(nullptr, kSeqTable, seq, kSeqTable, copy, 0, 0) < 0) {
-        DeleteSeq(copy);
-        break;
-      }
-      DeleteEvents(kSeqTable, seq, 1);
-      SetSeqLength(copy, GetSeqLength(seq));
-      const int track = InsertTrack(folder, GetTrackCount(folder) + 1, -1);
-      if (track < 1) break;
-      uint8_t* made_launch = InsertNewLaunch(folder, at, copy, track, false);
-      if (made_launch) {
-        std::memcpy(made_launch + 18, params, 6);
-        ++made;
-      }
-    }
-  }
-  if (made) {
-    UpdateLaunches(folder);
-    PlayListStale() = true;
-    RefreshSongCache();
-  }
-  return made;
-}
-
 void SyncLaunchStarts(int32_t folder) {
   uint8_t* o = SeqObject(folder);
   if (!o) return;

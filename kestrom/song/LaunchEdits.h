@@ -36,9 +36,5 @@ void FitSelectedLengths(int32_t folder, int mode);
 int StretchSelectedContent(int32_t folder, int32_t oldLength, int32_t newLength);
 // The scaled position of the stretch (as above).
 int32_t StretchedPosition(int32_t position, int32_t oldLength, int32_t newLength);
-// Splits the selected sequences by MIDI channel: the events of each channel
-// after the first go to a new sequence launched at the same place on a new
-// track. The number of sequences made.
-int DemixSeq(int32_t folder);
 // Gives each sequence launched in the folder the song-time start of its launch.
 void SyncLaunchStarts(int32_t folder);
