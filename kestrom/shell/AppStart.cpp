@@ -144,6 +144,9 @@ static void ConnectWavePlayer() {
     std::memcpy(path, full, std::strlen(full) + 1);
     return 0;
   };
+  // A player made anew (after a song was closed) plays where the
+  // preferences say.
+  services.created = SelectPreferredWavePlayerDevice;
   services.songFolder = [] {
     FileSpec song{};
     return GetSongFileSpec(&song) ? std::string(song.folder) : std::string();
@@ -159,6 +162,7 @@ void StartAudio() {
   // A song open while the drivers launch is rebuilt against the device.
   services.afterLaunch = [] {
     if (CurrentSong()) PrepareSongAudio();
+    InitWavePlayerPrefs();
   };
   InstallAudioEnvironmentLinks();
   LaunchAudioDrivers();

@@ -41,6 +41,7 @@
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/SongDocuments.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/engine/SongDispatch.h"
 #include "kestrom/shell/EditorWindows.h"
@@ -49,6 +50,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/song/ValueChange.h"
+#include "kestrom/waveplayer/WavePlayer.h"
 
 namespace {
 
@@ -243,11 +245,44 @@ void ChooseInstrumentTune() {
   if (chosen >= 0) PrefsBlock()[kPrefsInstrumentTune] = static_cast<uint8_t>(static_cast<int8_t>(chosen * 5 - 50));
 }
 
+// ---- The wave player's box and device ------------------------------------------------
+
+constexpr uint8_t kWavePlayerOn = 0x01;
+constexpr int kWaveDeviceCell = 48;
+// The output devices the wave player offers, a cell of 48 characters each
+// (a space, the name cut to 46 characters, spaces); empty until built, and
+// while there are none.
+std::string gWaveDevices;
+int gWaveDeviceHighest = -1;
+
+// What the device popup shows: the chosen device's cell, or "No Driver".
+std::string WavePlayerDeviceText() {
+  BuildWavePlayerDeviceList();
+  const int index = static_cast<int8_t>(PrefsBlock()[kPrefsWavePlayerDevice]);
+  return index >= 0 && index <= gWaveDeviceHighest ? WavePlayerDeviceItem(index) : "No Driver";
+}
+
+// The PC AV device started (on) or stopped to match `on`; whether it was
+// running before. Only that device is touched.
+bool StartPcAvDevice(bool on) {
+  const uint32_t bit = 1u << kKindPcAv;
+  const bool was = (RunningDeviceMask() & bit) != 0;
+  if (on && !was && GetAudioDeviceDriver(kKindPcAv)) {
+    const uint32_t restrict = DeviceRestrictMask();
+    DeviceRestrictMask() = bit;
+    StartAudioDevices(true);
+    DeviceRestrictMask() = restrict;
+  } else if (!on && was && RunningDeviceMask() == bit) {
+    StopAudioDevices();
+  }
+  return was;
+}
+
 // ---- The "Audio Driver" page ---------------------------------------------------------
 
 // Two columns: the PC AV device (ORVU drivers) and the ASIO device.
 enum DriverRowType { kRowSection, kRowDriver, kRowControlPanel, kRowSmoothing, kRowTracks, kRowFlag, kRowClock,
-                     kRowDelayIn, kRowDelayOut, kRowStreamsIn, kRowStreamsOut };
+                     kRowDelayIn, kRowDelayOut, kRowStreamsIn, kRowStreamsOut, kRowWavePlayer, kRowWaveDevice };
 struct DriverRow {
   DriverRowType type;
   const char* label;
@@ -258,6 +293,7 @@ const DriverRow kPcAvRows[] = {
     {kRowControlPanel, "Control Panel", 0}, {kRowSmoothing, "Volume Smoothing [ms]", 0},
     {kRowTracks, "Max. Number of Audiotracks", 0}, {kRowFlag, "Software Monitoring", kSoftwareMonitoring},
     {kRowFlag, "Larger Process Buffer", kLargeBlocks}, {kRowFlag, "Larger Disk Buffer", kLargeDiskBlocks},
+    {kRowWavePlayer, "Wave Player", kWavePlayerOn}, {kRowWaveDevice, "", 0},
 };
 const DriverRow kAsioRows[] = {
     {kRowSection, "ASIO", 0x02},          {kRowDriver, "Driver", 0},
@@ -324,6 +360,12 @@ void LayoutDriverColumn(int column) {
       PageRowBit(r.label, r.mask, SectionByte(kind));
     } else if (r.type == kRowFlag) {
       PageRowBit(r.label, r.mask, DriverSettingsBytes(kind));
+    } else if (r.type == kRowWavePlayer) {
+      PageRowBit(r.label, r.mask, PrefsBlock() + kPrefsWavePlayer);
+    } else if (r.type == kRowWaveDevice) {
+      char* text = gDriverTexts[column][i];
+      std::snprintf(text, sizeof gDriverTexts[column][i], "%s", WavePlayerDeviceText().c_str());
+      PageRowRaised(DrawFieldText, text, 246);
     } else {
       char* text = gDriverTexts[column][i];
       std::snprintf(text, sizeof gDriverTexts[column][i], "%s", DriverRowText(kind, r).c_str());
@@ -413,6 +455,20 @@ void ClickDriverRow(int column, int at) {
       break;
     }
     case kRowControlPanel: ControlPanelClicked(kind); break;
+    case kRowWavePlayer:
+      PrefsBlock()[kPrefsWavePlayer] ^= r.mask;
+      ApplyWavePlayerSettings();
+      break;
+    case kRowWaveDevice: {
+      BuildWavePlayerDeviceList();
+      for (int i = 0; i <= gWaveDeviceHighest; ++i) items.push_back(WavePlayerDeviceItem(i));
+      if (items.empty()) break;
+      const int chosen = ChoosePopup(items, static_cast<int8_t>(PrefsBlock()[kPrefsWavePlayerDevice]));
+      if (chosen < 0) break;
+      PrefsBlock()[kPrefsWavePlayerDevice] = static_cast<uint8_t>(chosen);
+      ApplyWavePlayerSettings();
+      break;
+    }
     case kRowSmoothing: {
       for (int v = 0; v <= 250; v += v < 100 ? 10 : 50) items.push_back(std::to_string(v));
       const int chosen = ChoosePopup(items, -1);
@@ -841,6 +897,71 @@ int32_t ClickHelp(intptr_t, intptr_t y, intptr_t) {
 }
 
 }  // namespace
+
+void BuildWavePlayerDeviceList() {
+  if (!gWaveDevices.empty()) return;
+  gWaveDeviceHighest = -1;
+  std::vector<std::string> names;
+  for (;;) {
+    char name[256] = {};
+    if (WavePlayerDeviceName(static_cast<int>(names.size()), name) != 0) break;
+    names.emplace_back(name);
+  }
+  if (names.empty()) return;
+  gWaveDevices.assign(names.size() * kWaveDeviceCell, ' ');
+  for (size_t i = 0; i < names.size(); ++i)
+    gWaveDevices.replace(i * kWaveDeviceCell + 1, std::min<size_t>(names[i].size(), kWaveDeviceCell - 2),
+                         names[i].substr(0, kWaveDeviceCell - 2));
+  gWaveDeviceHighest = static_cast<int>(names.size()) - 1;
+}
+
+std::string WavePlayerDeviceItem(int index) {
+  if (index < 0 || index > gWaveDeviceHighest) return "";
+  std::string cell = gWaveDevices.substr(static_cast<size_t>(index) * kWaveDeviceCell, kWaveDeviceCell);
+  while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+  return cell;
+}
+
+int WavePlayerDeviceCount() {
+  BuildWavePlayerDeviceList();
+  return gWaveDeviceHighest + 1;
+}
+
+void InitWavePlayerPrefs() {
+  BuildWavePlayerDeviceList();
+  int8_t& index = *reinterpret_cast<int8_t*>(PrefsBlock() + kPrefsWavePlayerDevice);
+  if (index > gWaveDeviceHighest) index = static_cast<int8_t>(gWaveDeviceHighest);
+  ApplyWavePlayerSettings();
+}
+
+void SelectPreferredWavePlayerDevice() {
+  const uint8_t* prefs = PrefsBlock();
+  const int index = static_cast<int8_t>(prefs[kPrefsWavePlayerDevice]);
+  if (!(prefs[kPrefsWavePlayer] & kWavePlayerOn) || index < 0) return;
+  if (const int error = WavePlayerSelectDevice(index)) {
+    WavePlayerError(error, nullptr);
+    WavePlayerSelectDevice(-1);
+  }
+}
+
+int ApplyWavePlayerSettings() {
+  const uint8_t* prefs = PrefsBlock();
+  const int index = static_cast<int8_t>(prefs[kPrefsWavePlayerDevice]);
+  if ((prefs[kPrefsWavePlayer] & kWavePlayerOn) && index >= 0) {
+    const bool wasRunning = StartPcAvDevice(true);
+    if (const int error = WavePlayerSelectDevice(index)) {
+      WavePlayerError(error, nullptr);
+      WavePlayerSelectDevice(-1);
+    } else if (CurrentSong() && LoadedSongWaveMap()) {
+      LoadedSongWaveMap()();
+    }
+    if (!wasRunning) StartPcAvDevice(false);
+  } else {
+    WavePlayerSelectDevice(-1);
+    WavePlayerExit();
+  }
+  return 0;
+}
 
 std::vector<HelpMenuLine> DrawHelpList() {
   std::vector<HelpMenuLine> lines;

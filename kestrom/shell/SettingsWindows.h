@@ -19,6 +19,27 @@ constexpr int kClickClass = 42;
 constexpr int kColorClass = 43;
 constexpr int kHelpClass = 44;
 
+// The wave player's settings on the "Audio Driver" page: bit 0x01 of the
+// first byte switches it on, the second (signed) is its output device.
+constexpr int kPrefsWavePlayer = 8742;
+constexpr int kPrefsWavePlayerDevice = 8743;
+// The wave player's output devices as the page's popup lists them, built
+// once (again while there are none); their count.
+void BuildWavePlayerDeviceList();
+int WavePlayerDeviceCount();
+// A device's cell as the popup shows it (a space and the name cut to 46
+// characters); "" outside the list.
+std::string WavePlayerDeviceItem(int index);
+// At start-up: the list built, a stored device beyond it lowered to the
+// last one, the settings applied.
+void InitWavePlayerPrefs();
+// With "Wave Player" on and a device: the wave player plays on it (an error
+// shown and no device kept) and the current song's keys load again; else
+// the player is deleted. 0.
+int ApplyWavePlayerSettings();
+// A player just made takes the page's device (when "Wave Player" is on).
+void SelectPreferredWavePlayerDevice();
+
 // The class word the key commands look at for a window.
 uint16_t FrontClassWord(const WindowRec* window);
 

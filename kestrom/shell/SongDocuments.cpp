@@ -16,6 +16,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/song/SongImport.h"
+#include "kestrom/waveplayer/WavePlayer.h"
 
 namespace {
 
@@ -151,6 +152,8 @@ int32_t SongOpened(intptr_t) {
 }
 
 int32_t SongClose(intptr_t) {
+  // The wave player holds the closing song's keys: it goes with them.
+  WavePlayerExit();
   uint8_t* song = CurrentSong();
   if (song && GetU32(song) == kSongMagic) {
     unbuild_memory();

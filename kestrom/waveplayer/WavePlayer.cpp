@@ -168,8 +168,9 @@ int WavePlayerInit() {
     if (!g_player) return kWpNoMemory;
     ++g_players;
     g_player->dsReady = CDdDevice::DdInitialize();
+    if (g_player->dsReady && WavePlayerHostServices().created) WavePlayerHostServices().created();
   }
-  return g_player->dsReady ? kWpOk : kWpNotInitialized;
+  return g_player && g_player->dsReady ? kWpOk : kWpNotInitialized;
 }
 
 LONG VolumeFromLevel(int v) {
@@ -461,3 +462,5 @@ int WavePlayerExit() {
 }
 
 int WavePlayerDelay() { return 5; }
+
+const CDdSound* WavePlayerSound() { return g_player ? g_player->sound : nullptr; }

@@ -71,12 +71,16 @@ std::string WavePlayerErrorText(int code, const WaveKeyInfo* info);
 
 // What the sequencer gives the player: its texts by error code (null: the
 // built-in English ones), its open-file dialog (1 when cancelled), the
-// folder of the current song ("" for none) and the message box.
+// folder of the current song ("" for none), the message box, and what
+// follows the making of a player (the sequencer gives it the output device
+// its preferences name: a player made again after a song was closed plays
+// where the user chose).
 struct WavePlayerServices {
   std::function<const char*(int code)> text;
   std::function<int(char* path)> chooseFile;
   std::function<std::string()> songFolder;
   std::function<void(const char* text, const char* caption)> message;
+  std::function<void()> created;
 };
 WavePlayerServices& WavePlayerHostServices();
 
@@ -91,3 +95,5 @@ struct WavePlayerState {
 };
 WavePlayerState WavePlayerStateOf(int key);
 WaveVoice* WavePlayerVoice(int key);
+// The output sound the player's voices play on (null: none, or no player).
+const CDdSound* WavePlayerSound();

@@ -10,6 +10,7 @@
 #include "host/mm/Timer.h"
 #include "host/user/Scripted.h"
 #include "kestrom/movie/VideoWindow.h"
+#include "kestrom/platform/Documents.h"
 
 namespace {
 
@@ -221,6 +222,52 @@ TEST_F(MoviePlayerTest, AMissingMovieIsLookedForBesideTheSongOnlyWithASong) {
   EXPECT_EQ(Open(absent, false, &p), kMovieNotFound);
   EXPECT_EQ(std::string(path_), absent);
   EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(MoviePlayerTest, AMissingMovieIsFoundBesideTheSongUnderItsOwnName) {
+  // A song saved in the fixtures' folder, named as the system names it.
+  Handle song = nullptr;
+  ASSERT_EQ(NewDocument(&song), 0);
+  std::string folder = "C:" + fixtures_->dir + "/";
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  std::snprintf(Doc(song)->fileSpec.folder, sizeof Doc(song)->fileSpec.folder, "%s", folder.c_str());
+  std::snprintf(Doc(song)->fileSpec.name, sizeof Doc(song)->fileSpec.name, "clip.MSP");
+  ASSERT_EQ(CurrentDocument(), song);
+  struct Case {
+    std::string request;  // where the song says the movie was
+    int32_t code;
+    std::string kept;     // the request's path afterwards
+  };
+  const Case cases[] = {
+      // Moved: found beside the song by the part after the last "\".
+      {"C:\\old\\place\\m.mp4", 0, folder + "m.mp4"},
+      {"D:\\v.mp4", 0, folder + "v.mp4"},
+      // Not beside the song either: the request as it was.
+      {"C:\\old\\place\\absent.mp4", kMovieNotFound, "C:\\old\\place\\absent.mp4"},
+      // Found there but not playable: that code, and the request as it was.
+      {"C:\\old\\nodecoder.avi", kMovieFormat, "C:\\old\\nodecoder.avi"},
+      // No name to look for.
+      {"C:\\old\\", kMovieNotFound, "C:\\old\\"},
+      // Where it is: opened there, nothing looked for.
+      {fixtures_->withSound, 0, fixtures_->withSound},
+  };
+  for (const Case& c : cases) {
+    MoviePlayer* p = nullptr;
+    EXPECT_EQ(Open(c.request, false, &p), c.code) << c.request;
+    EXPECT_EQ(std::string(path_), c.kept) << c.request;
+    if (c.code == 0) {
+      ASSERT_NE(p, nullptr) << c.request;
+      EXPECT_EQ(p->error, 0);
+      EXPECT_GT(p->durationMs, 4000) << c.request;
+    }
+    // A second open gives its player, with its code, to the caller.
+    if (c.code != 0) {
+      EXPECT_EQ(p != nullptr, c.request != "C:\\old\\") << c.request;
+    }
+    MovieClose(&p);
+  }
+  DisposeDocument(song);
 }
 
 TEST(MovieSyncTest, SongTimeToMovieTimeFollowsTheFrameRate) {

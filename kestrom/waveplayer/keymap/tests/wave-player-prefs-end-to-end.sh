@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The wave player's box and device popup on the "Audio Driver" page, on a
+# virtual X display, bare or (with "openbox" as the second argument) under a
+# window manager, driven as a user drives them. First start: the "Wave
+# Player" box (the last of the PC AV column) is checked and "WAV file
+# output" chosen from the popup below it; the preferences file keeps both.
+# Second start: the key map window (a double click on the new song's WAVE
+# track) gives C5 a 2 s 440 Hz tone made by sox, and a press on its note
+# name plays it into the WAV-file output with no device chosen in the
+# window: the program took it from the preferences; the song is saved.
+# Third start: File > Open of the saved song closes the new one (the wave
+# player goes with it); the opened song's key plays on the same device.
+# Fourth start: the page shows the box checked; it is unchecked, and the
+# preferences keep that. Fifth start: a key plays nowhere.
+# Usage: wave-player-prefs-end-to-end.sh KESTROM MODE. Exits 77 (skipped)
+# when Xvfb, xdotool, sox, ImageMagick or numpy is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+built="$1"
+source "$(dirname "$0")/../../../../trelvo/app/tests/xvfb-display.sh"
+ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
+  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+source "$(dirname "$0")/../../../audio/tests/driver-page.sh"
+export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt" HOST_AUDIO_OUT="$work/out.wav"
+sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 2 sine 440 gain -6 || exit 1
+
+shot() {
+  screenshot "$1"
+  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/wave-player-prefs-$mode-$1.png"
+  return 0
+}
+# The colour of the screen pixel X, Y as six hex digits.
+pixel() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" "$1" "$2" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    if data[at:at + 1] == b'#':
+        at = data.index(b'\n', at); continue
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+w = int(fields[1]); at += 1
+x, y = int(sys.argv[2]), int(sys.argv[3])
+p = data[at + 3 * (y * w + x): at + 3 * (y * w + x) + 3]
+print('%02x%02x%02x' % tuple(p))
+PY
+}
+click_at() { xdo "$frame" mousemove $((wx + $1)) $((wy + $2)) click 1; }
+# The check boxes of the PC AV column, top to bottom: "x y filled" each.
+left_boxes() {
+  local x0
+  x0=$(boxes | sort -n -k2,2 -k1,1 | head -1 | cut -d' ' -f1)
+  boxes | awk -v x="$x0" '$1 < x + 3 && $1 > x - 3 {print $1, $2, $3}' | sort -n -k2,2
+}
+# The "Wave Player" box: the fifth of the PC AV column; sets bx, by and
+# filled, and spacing (the row height, from the flags' boxes).
+wave_box() {
+  local rows y1 y3
+  mapfile -t rows < <(left_boxes)
+  ((${#rows[@]} >= 5)) || fail "the PC AV column shows ${#rows[@]} check boxes, expected 5 with Wave Player"
+  read -r bx by filled <<<"${rows[4]}"
+  y1=$(echo "${rows[1]}" | cut -d' ' -f2)
+  y3=$(echo "${rows[3]}" | cut -d' ' -f2)
+  spacing=$(((y3 - y1) / 2))
+}
+# The key map window opened by a double click on the WAVE track's name.
+open_key_map() {
+  window_origin "$frame" || fail "the frame has no place"
+  xdo "$frame" mousemove $((wx + 215)) $((wy + 416)) click --repeat 2 --delay 60 1
+  rows_shown() { [[ "$(pixel $((wx + 295)) $((wy + 129)))" == "f0f0e8" ]]; }
+  wait_until 10 rows_shown || fail "the double click on the WAVE track opened no key map window"
+}
+# C5 (row y 283) given the tone through the open dialog.
+assign_c5() {
+  click_at 85 283
+  local dialog
+  dialog=$(find_window "^Open$")
+  [[ -n "$dialog" ]] || fail "a click on C5's file name opened no open dialog"
+  xtype "$dialog" "$work/tone.wav"
+  xkey "$dialog" Return 2>/dev/null
+  wait_gone "$dialog" || fail "the open dialog did not take the file"
+  settle "$frame"
+  filter_on() { [[ "$(pixel $((wx + 357)) $((wy + 283)))" == "ffffff" ]]; }
+  wait_until 5 filter_on || fail "C5 shows no file after it was assigned"
+}
+# A press on C5's note name; status 0 when the output grew past 0.8 MB
+# (the tone and what follows) within 20 s.
+press_c5() {
+  xdo "$frame" mousemove $((wx + 35)) $((wy + 283)) mousedown 1
+  played() { [[ $(stat -c %s "$HOST_AUDIO_OUT.partial" 2>/dev/null || echo 0) -gt 800000 ]]; }
+  wait_until 20 played
+  local status=$?
+  xdo "$frame" mouseup 1
+  return $status
+}
+# Quits without saving the song.
+quit_unsaved() {
+  focus_frame
+  xkey "$frame" alt+F4
+  local box
+  box=$(second_window "$frame")
+  [[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+# The output holds the 440 Hz tone (1.5 % either side) above -20 dB; its
+# peak and length are printed.
+check_tone() {
+  "$python" - "$1" <<'PY' || fail "$1 does not hold the tone"
+import sys, wave
+import numpy as np
+with wave.open(sys.argv[1]) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels) / 32768.0
+loud = np.flatnonzero(np.abs(data[:, 0]) > 0.05)
+if len(loud) == 0:
+    sys.exit('silent output')
+body = data[loud[0] + rate // 5: loud[-1] - rate // 5, 0]
+spectrum = np.abs(np.fft.rfft(body * np.hanning(len(body))))
+freq = np.argmax(spectrum) * rate / len(body)
+peak = np.sqrt(2) * np.sqrt(np.mean(body ** 2))
+print(f'{sys.argv[1].rsplit("/", 1)[-1]}: {(loud[-1] - loud[0]) / rate:.2f} s at {freq:.1f} Hz, amplitude {peak:.4f}')
+sys.exit(0 if abs(freq / 440 - 1) < 0.015 and peak > 0.1 else 'not the tone')
+PY
+}
+
+# First start: the box checked, the WAV-file output chosen.
+start
+open_driver_page
+wave_box
+[[ "$filled" == 0 ]] || fail "the Wave Player box is checked on a first start"
+shot page-before
+xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
+box_checked() { wave_box; [[ "$filled" == 1 ]]; }
+wait_until 5 box_checked || fail "a click did not check the Wave Player box"
+# The popup one row below the box: its items are the wave player's devices
+# (the primary driver, then the WAV-file output).
+xdo "$frame" mousemove $((wx + bx + 40)) $((wy + by + spacing + 4)) click 1
+wait_until 5 menu_shown || fail "the wave player's device row opened no popup"
+shot popup
+xkey "$frame" Down Down Return
+settle "$frame"
+shot page-chosen
+quit
+prefs=$(find "$work/home" -name '*.PRF' | head -1)
+[[ -n "$prefs" ]] || fail "no preferences file was written"
+"$python" - "$prefs" <<'PY' || fail "the preferences file does not hold the wave player's settings"
+import sys
+d = open(sys.argv[1], 'rb').read()
+print('wave player', hex(d[8742]), 'device', d[8743])
+assert d[8742] & 1 == 1 and d[8743] == 1
+PY
+
+# Second start: a key of the new song plays on the device without the
+# window's Device menu. The song is saved.
+start
+open_key_map
+assign_c5
+shot assigned
+press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
+xkey "$frame" ctrl+s
+save=$(find_window "^Save")
+[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
+xtype "$save" "$work/keys.MSP"
+xkey "$save" Return 2>/dev/null
+wait_file "$work/keys.MSP" || fail "the song was not saved"
+quit_unsaved
+wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
+check_tone "$HOST_AUDIO_OUT"
+
+# Third start: the new song is closed when the saved one is opened (File >
+# Open), and the wave player with it; the opened song's key plays on the
+# device the preferences name.
+export HOST_AUDIO_OUT="$work/reopened.wav"
+start
+xkey "$frame" ctrl+o
+dialog=$(find_window "^Open")
+[[ -n "$dialog" ]] || fail "Ctrl+O showed no open dialog"
+xtype "$dialog" "$work/keys.MSP"
+xkey "$dialog" Return 2>/dev/null
+wait_gone "$dialog" || fail "the open dialog did not take the song"
+settle "$frame"
+open_key_map
+filter_on() { [[ "$(pixel $((wx + 357)) $((wy + 283)))" == "ffffff" ]]; }
+wait_until 5 filter_on || fail "the opened song's key map shows no file on C5"
+shot reopened
+press_c5 || fail "the opened song's key wrote no sound after the new song was closed"
+quit_unsaved
+wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
+check_tone "$HOST_AUDIO_OUT"
+
+# Fourth start: the page shows the box kept; unchecked, it stays so.
+start
+open_driver_page
+wave_box
+[[ "$filled" == 1 ]] || fail "the Wave Player box is not checked after a restart"
+shot page-kept
+xdo "$frame" mousemove $((wx + bx + 4)) $((wy + by + 4)) click 1
+box_unchecked() { wave_box; [[ "$filled" == 0 ]]; }
+wait_until 5 box_unchecked || fail "a click did not uncheck the Wave Player box"
+quit
+"$python" - "$(find "$work/home" -name '*.PRF' | head -1)" <<'PY' || fail "the unchecked box was not kept"
+import sys
+d = open(sys.argv[1], 'rb').read()
+print('wave player', hex(d[8742]), 'device', d[8743])
+assert d[8742] & 1 == 0 and d[8743] == 1
+PY
+
+# Fifth start: with the box unchecked a key plays nowhere.
+export HOST_AUDIO_OUT="$work/off.wav"
+start
+open_key_map
+assign_c5
+xdo "$frame" mousemove $((wx + 35)) $((wy + 283)) mousedown 1
+settle "$frame"
+xdo "$frame" mouseup 1
+quit_unsaved
+[[ -e "$HOST_AUDIO_OUT" || -e "$HOST_AUDIO_OUT.partial" ]] && fail "C5 played with the Wave Player box unchecked"
+echo "PASS ($mode)"
