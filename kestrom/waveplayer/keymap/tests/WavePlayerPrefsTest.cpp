@@ -35,10 +35,11 @@ class WavePlayerPrefsTest : public kestrom::testing::SongTest {
     first_ = TempPath("wp-prefs-first.wav");
     second_ = TempPath("wp-prefs-second.wav");
     host::dsound::test::Device a, b;
-    a.description = "WAV file out";
+    // The long name first: its cell must not push the next one.
+    a.description = kLongName;
     a.defaultDevice = true;
     a.wavFile = first_;
-    b.description = kLongName;
+    b.description = "WAV file out";
     b.wavFile = second_;
     host::dsound::test::SetDevices({a, b});
     if (!EnvObjectOf(Song(), kWavePlayerObjectNumber)) {
@@ -84,9 +85,9 @@ class WavePlayerPrefsTest : public kestrom::testing::SongTest {
 
 TEST_F(WavePlayerPrefsTest, TheListHoldsEveryOutputDeviceInCellsOf48) {
   EXPECT_EQ(WavePlayerDeviceCount(), 2);
-  EXPECT_EQ(WavePlayerDeviceItem(0), " WAV file out");
   // A space, then the name cut to 46 characters.
-  EXPECT_EQ(WavePlayerDeviceItem(1), " " + kLongName.substr(0, 46));
+  EXPECT_EQ(WavePlayerDeviceItem(0), " " + kLongName.substr(0, 46));
+  EXPECT_EQ(WavePlayerDeviceItem(1), " WAV file out");
   EXPECT_EQ(WavePlayerDeviceItem(2), "");
   EXPECT_EQ(WavePlayerDeviceItem(-1), "");
 }
