@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/kernel/Files.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
@@ -449,6 +450,108 @@ int32_t WriteOverviewFile(const FileSpec* spec, Handle overview, int32_t frames)
   // A companion cut short would be taken for a whole one later.
   if (e != 0) DeleteFileOfSpec(&s);
   return e;
+}
+
+std::string WavePlayerOverviewPath(const char* path) {
+  if (!path) return "";
+  std::string p = path;
+  const size_t slash = p.find_last_of("\\/");
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (p.size() - name < 5) return "";
+  return p.substr(0, p.size() - 4) + ".OVM";
+}
+
+namespace {
+constexpr DWORD kWaveOverviewChunk = 61440;
+constexpr int32_t kIoError = -36;
+}
+
+Handle ReadWavePlayerOverview(const char* path, int32_t frames) {
+  const std::string companion = WavePlayerOverviewPath(path);
+  if (companion.empty()) return nullptr;
+  HANDLE f = CreateFile(companion.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return nullptr;
+  const DWORD size = GetFileSize(f, nullptr);
+  Handle h = nullptr;
+  if (size != INVALID_FILE_SIZE && size >= kOverviewHeader && size <= static_cast<DWORD>(OverviewSizeFor(frames)) &&
+      (h = NewHandle(static_cast<int32_t>(size))) != nullptr) {
+    DWORD done = 0;
+    while (done < size) {
+      DWORD got = 0;
+      if (!ReadFile(f, reinterpret_cast<uint8_t*>(h->data) + done, std::min(size - done, kWaveOverviewChunk), &got,
+                    nullptr) ||
+          got == 0)
+        break;
+      done += got;
+    }
+    if (done != size || Get32(reinterpret_cast<const uint8_t*>(h->data)) != frames) {
+      DisposeHandle(h);
+      h = nullptr;
+    }
+  }
+  CloseHandle(f);
+  return h;
+}
+
+int32_t WriteWavePlayerOverview(const char* path, Handle overview, int32_t frames) {
+  const std::string companion = WavePlayerOverviewPath(path);
+  if (companion.empty() || !overview) return paramErr;
+  const int32_t bytes = OverviewSizeFor(frames);
+  if (GetHandleSize(overview) < bytes || Get32(reinterpret_cast<const uint8_t*>(overview->data)) != frames)
+    return paramErr;
+  DeleteFile(companion.c_str());
+  HANDLE f = CreateFile(companion.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return kIoError;
+  // Written with the second word 0, as every overview file holds it.
+  std::vector<uint8_t> bytesOut(reinterpret_cast<const uint8_t*>(overview->data),
+                                reinterpret_cast<const uint8_t*>(overview->data) + bytes);
+  Put32(bytesOut.data() + 4, 0);
+  DWORD done = 0;
+  bool ok = true;
+  while (ok && done < static_cast<DWORD>(bytes)) {
+    DWORD put = 0;
+    ok = WriteFile(f, bytesOut.data() + done, std::min(static_cast<DWORD>(bytes) - done, kWaveOverviewChunk), &put,
+                   nullptr) &&
+         put > 0;
+    done += put;
+  }
+  CloseHandle(f);
+  if (!ok) {
+    DeleteFile(companion.c_str());
+    return kIoError;
+  }
+  return 0;
+}
+
+Handle ComputeWavePlayerOverview(int32_t frames, const std::function<int(int64_t, int32_t, int16_t*)>& read,
+                                 const std::function<void(int)>& report) {
+  if (frames < 0 || !read) return nullptr;
+  Handle h = NewHandleClear(OverviewSizeFor(frames));
+  if (!h) return nullptr;
+  std::vector<int16_t> buffer(32768);
+  auto* out = reinterpret_cast<uint8_t*>(h->data);
+  int32_t done = 0, point = 0;
+  while (done < frames) {
+    const int32_t count = std::min<int32_t>(32768, frames - done);
+    if (const int e = read(done, count, buffer.data())) {
+      if (report) report(e);
+      break;
+    }
+    // Chunks are whole points (32768 = 128 x 256), so a point never spans two.
+    for (int32_t at = 0; at < count; at += kFramesPerPoint, ++point) {
+      const int32_t n = std::min<int32_t>(kFramesPerPoint, count - at);
+      int32_t lo = buffer[static_cast<size_t>(at)], hi = lo;
+      for (int32_t i = 1; i < n; ++i) {
+        lo = std::min<int32_t>(lo, buffer[static_cast<size_t>(at + i)]);
+        hi = std::max<int32_t>(hi, buffer[static_cast<size_t>(at + i)]);
+      }
+      out[kOverviewHeader + 2 * point] = static_cast<uint8_t>(OverviewByte(lo));
+      out[kOverviewHeader + 2 * point + 1] = static_cast<uint8_t>(OverviewByte(hi));
+    }
+    done += count;
+    Put32(out, static_cast<uint32_t>(done));
+  }
+  return h;
 }
 
 Handle CombineOverviews(const uint8_t* left, const uint8_t* right) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Memory.h"
@@ -87,6 +89,25 @@ Handle CombineOverviews(const uint8_t* left, const uint8_t* right);
 void LoadOverview(uint8_t* record, const FileSpec* spec, Handle supplied);
 // Writes supplied overviews to their companions and frees every overview.
 void WriteAllOverviews();
+
+// ---- The wave player's samples ------------------------------------------------------
+// The companion of a wave player sample: its path with the last four
+// characters replaced by ".OVM" ("" when the name is shorter than five).
+std::string WavePlayerOverviewPath(const char* path);
+// The companion read whole when its first word is the sample's frames; null
+// otherwise.
+Handle ReadWavePlayerOverview(const char* path, int32_t frames);
+// Writes the overview (only one whose first word is `frames`) into a new
+// hidden companion; 0 or an error code. A companion not written whole is
+// deleted.
+int32_t WriteWavePlayerOverview(const char* path, Handle overview, int32_t frames);
+// The overview of `frames` frames read through `read` (first frame, count
+// up to 32768, 16-bit values; 0 or an error code, which `report` is given and
+// which ends the computation, keeping the points made). Each 256 values make
+// one point of their lowest and highest value; the first word counts the
+// frames done. Null without memory.
+Handle ComputeWavePlayerOverview(int32_t frames, const std::function<int(int64_t, int32_t, int16_t*)>& read,
+                                 const std::function<void(int)>& report);
 
 // ---- Rendering ----------------------------------------------------------------------
 // A one-bit picture: rows of rowBytes, the most significant bit leftmost.

@@ -43,6 +43,7 @@
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/song/EventOutput.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/waveplayer/WavePlayer.h"
 #include "kestrom/score/ScoreServices.h"
 #include "kestrom/shell/JobRing.h"
@@ -147,6 +148,20 @@ static void ConnectWavePlayer() {
   // A player made anew (after a song was closed) plays where the
   // preferences say.
   services.created = SelectPreferredWavePlayerDevice;
+  // A key's overview: its companion beside the sample, else computed from
+  // the samples and written there.
+  services.overview = [](int key, const WaveKeyInfo& info) -> void* {
+    Handle h = ReadWavePlayerOverview(info.path, static_cast<int32_t>(info.fileFrames));
+    if (!h && info.path[0]) {
+      h = ComputeWavePlayerOverview(
+          static_cast<int32_t>(info.fileFrames),
+          [key](int64_t first, int32_t count, int16_t* out) { return WavePlayerGetOverview(key, first, count, out); },
+          [&info](int code) { WavePlayerError(code, &info); });
+      if (h) WriteWavePlayerOverview(info.path, h, static_cast<int32_t>(info.fileFrames));
+    }
+    return h;
+  };
+  services.disposeOverview = [](void* h) { DisposeHandle(static_cast<Handle>(h)); };
   services.songFolder = [] {
     FileSpec song{};
     return GetSongFileSpec(&song) ? std::string(song.folder) : std::string();

@@ -58,6 +58,15 @@ struct WavePlayer {
 };
 
 WavePlayer* g_player = nullptr;
+// Beside the player: each key's overview, kept until the key gets another
+// file or is unloaded.
+void* g_overviews[128] = {};
+
+void DisposeOverview(int key) {
+  if (key < 0 || key > 127 || !g_overviews[key]) return;
+  if (WavePlayerHostServices().disposeOverview) WavePlayerHostServices().disposeOverview(g_overviews[key]);
+  g_overviews[key] = nullptr;
+}
 int g_players = 0;
 bool g_versionShown = false;
 
@@ -255,7 +264,12 @@ int WavePlayerLoad(int key, WaveKeyInfo* info, int flags) {
   if (init != kWpOk) return init;
   if ((info && !info->path[0]) || !(flags & (kLoadSample | kLoadFilter))) return kWpCancelled;
   int result = LoadKey(key, info, flags);
-  if (key >= 0 && key <= 127) g_player->slots[key].newFile = false;
+  bool newFile = false;
+  if (key >= 0 && key <= 127) {
+    newFile = g_player->slots[key].newFile;
+    g_player->slots[key].newFile = false;
+  }
+  if (!info || newFile) DisposeOverview(key);
   if (result == kWpFileNotFound && info) {
     // A file moved with its song is looked for in the song's folder.
     const std::string folder = WavePlayerHostServices().songFolder ? WavePlayerHostServices().songFolder() : "";
@@ -291,7 +305,11 @@ int WavePlayerLoad(int key, WaveKeyInfo* info, int flags) {
       }
     }
   }
-  if (result == kWpOk && info) WavePlayerGetKeyInfo(key, info);
+  if (result == kWpOk && info) {
+    WavePlayerGetKeyInfo(key, info);
+    if (key >= 0 && key <= 127 && !g_overviews[key] && WavePlayerHostServices().overview)
+      g_overviews[key] = WavePlayerHostServices().overview(key, *info);
+  }
   return result;
 }
 
@@ -452,6 +470,7 @@ int WavePlayerClear() {
 }
 
 int WavePlayerExit() {
+  for (int k = 0; k < 128; ++k) DisposeOverview(k);
   if (!g_player) return 0;
   WavePlayerClear();
   if (g_player->sound) g_player->sound->Release();
@@ -462,5 +481,7 @@ int WavePlayerExit() {
 }
 
 int WavePlayerDelay() { return 5; }
+
+void* WavePlayerOverviewHandle(int key) { return key >= 0 && key <= 127 ? g_overviews[key] : nullptr; }
 
 const CDdSound* WavePlayerSound() { return g_player ? g_player->sound : nullptr; }

@@ -60,6 +60,8 @@ int WavePlayerGetOverview(int key, int64_t first, int32_t count, int16_t* buffer
 int WavePlayerDeviceName(int index, char* buffer);
 int WavePlayerSelectDevice(int index);
 int WavePlayerDelay();
+// The overview the key got when it was loaded (null: none).
+void* WavePlayerOverviewHandle(int key);
 
 LONG VolumeFromLevel(int v);
 LONG PanFromLevel(int v);
@@ -81,6 +83,10 @@ struct WavePlayerServices {
   std::function<std::string()> songFolder;
   std::function<void(const char* text, const char* caption)> message;
   std::function<void()> created;
+  // The overview of a key just loaded with a record (its companion read, or
+  // computed and written), as the sequencer keeps it; and how one is let go.
+  std::function<void*(int key, const WaveKeyInfo& info)> overview;
+  std::function<void(void*)> disposeOverview;
 };
 WavePlayerServices& WavePlayerHostServices();
 

@@ -7,7 +7,8 @@
 # Second start: the key map window (a double click on the new song's WAVE
 # track) gives C5 a 2 s 440 Hz tone made by sox, and a press on its note
 # name plays it into the WAV-file output with no device chosen in the
-# window: the program took it from the preferences; the song is saved.
+# window: the program took it from the preferences; the key's overview is
+# written beside the tone; the song is saved.
 # Third start: File > Open of the saved song closes the new one (the wave
 # player goes with it); the opened song's key plays on the same device.
 # Fourth start: the page shows the box checked; it is unchecked, and the
@@ -170,6 +171,18 @@ start
 open_key_map
 assign_c5
 shot assigned
+# The key's overview is kept beside the tone: the frames, then a point of
+# two bytes per 256 frames, the highest about half the full scale (-6 dB).
+wait_file "$work/tone.OVM" || fail "no overview was written beside the tone"
+"$python" - "$work/tone.OVM" <<'PY' || fail "the tone's overview is not the tone's"
+import sys
+d = open(sys.argv[1], 'rb').read()
+frames = int.from_bytes(d[0:4], 'little')
+points = [int.from_bytes(d[i:i + 1], 'little', signed=True) for i in range(8, len(d))]
+print('overview:', len(d), 'bytes,', frames, 'frames, highest', max(points[1::2]), 'lowest', min(points[0::2]))
+assert frames == 88200 and len(d) == 8 + 2 * 345 and d[4:8] == bytes(4)
+assert 60 <= max(points[1::2]) <= 64 and -65 <= min(points[0::2]) <= -61
+PY
 press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
 xkey "$frame" ctrl+s
 save=$(find_window "^Save")
