@@ -9,6 +9,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/editors/LabelRows.h"
@@ -376,28 +377,45 @@ void DrawHeader(const WaveMapColumn* cols, int n, int width) {
   PaintRectInColor(0, y + kWaveMapHeaderHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
 }
 
+// The key's whole sample from its overview, the columns outside its range
+// in the file dimmed and a frame around the range; without an overview the
+// range is a grey box.
 void DrawWave(int key, int x, int y, int w, int h) {
   const WaveKeyInfo* r = WaveMapSpan().Record(key);
-  if (!r || !r->path[0] || !r->fileFrames || w <= 0) return;
-  const int64_t first = std::min<int64_t>(r->start, r->fileFrames - 1);
-  const int64_t frames = std::min<int64_t>(r->length ? r->length : r->fileFrames - first, 1 << 22);
-  if (frames <= 0) return;
-  std::vector<int16_t> values(static_cast<size_t>(frames));
-  // In pieces the file reads take whole.
-  constexpr int64_t kPiece = 4096;
-  for (int64_t at = 0; at < frames; at += kPiece) {
-    const int32_t n = static_cast<int32_t>(std::min(kPiece, frames - at));
-    if (WavePlayerGetOverview(key, first + at, n, values.data() + at) != kWpOk) return;
+  if (!r || !r->path[0] || !r->fileFrames) return;
+  const int inner = w - 4, high = h - 4;
+  if (inner <= 0 || high <= 0) return;
+  const int64_t total = r->fileFrames;
+  const int64_t perColumn = std::max<int64_t>(total / inner, kFramesPerPoint);
+  const int64_t start = std::min<int64_t>(r->start, total);
+  const int64_t length = r->length ? std::min<int64_t>(r->length, total - start) : total - start;
+  const int first = static_cast<int>(start / perColumn);
+  const int last = static_cast<int>(std::min<int64_t>((start + length) / perColumn, inner));
+  const int used = static_cast<int>(std::min<int64_t>((total + perColumn - 1) / perColumn, inner));
+  const int left = x + 2, top = y + 2;
+  Handle overview = static_cast<Handle>(WavePlayerOverviewHandle(key));
+  if (overview) {
+    PushPortForeColor();
+    SetForeColor(RGB(0x20, 0x40, 0x90));
+    DrawOverviewBitmap(left, top, inner, high, used, 0, true, overview, GetHandleSize(overview), 0,
+                       static_cast<int32_t>(total), false);
+    PopPortForeColor();
+    // Outside the range: every other pixel in the row's colour.
+    static const uint8_t kHalf[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    PushPortForeColor();
+    SetForeColor((key % 12 == 0) ? kRowDark : kRowLight);
+    if (first > 0) FillPattern8(left, top, first, high, kHalf);
+    if (last < used) FillPattern8(left + last, top, used - last, high, kHalf);
+    PopPortForeColor();
+  } else if (last > first) {
+    PaintRectInColor(left + first, top, last - first, high, RGB(0xA0, 0xA0, 0xA0));
   }
-  // The lowest and highest value of each pixel's frames.
-  PenColor(RGB(0x20, 0x40, 0x90));
-  const int mid = y + h / 2, half = std::max(1, h / 2 - 1);
-  for (int i = 0; i < w; ++i) {
-    const int64_t a = frames * i / w, b = std::max(a + 1, frames * (i + 1) / w);
-    const auto [lo, hi] = std::minmax_element(values.begin() + a, values.begin() + std::min<int64_t>(b, frames));
-    LineFromTo(x + i, mid - *hi * half / 32768, x + i, mid - *lo * half / 32768 + 1);
+  if (last > first) {
+    PushPortForeColor();
+    SetForeColor(RGB(0x40, 0x40, 0x40));
+    FrameRectBack(left + first, top, last - first, high);
+    PopPortForeColor();
   }
-  PenNormal();
 }
 
 void DrawRow(WindowClassRec* view, int key, int y, const WaveMapColumn* cols, int n, int width) {
