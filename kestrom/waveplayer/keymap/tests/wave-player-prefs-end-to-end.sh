@@ -8,7 +8,8 @@
 # track) gives C5 a 2 s 440 Hz tone made by sox, and a press on its note
 # name plays it into the WAV-file output with no device chosen in the
 # window: the program took it from the preferences; the key's overview is
-# written beside the tone; the song is saved.
+# written beside the tone and the wave display draws the whole tone from it;
+# the song is saved.
 # Third start: File > Open of the saved song closes the new one (the wave
 # player goes with it); the opened song's key plays on the same device.
 # Fourth start: the page shows the box checked; it is unchecked, and the
@@ -183,6 +184,39 @@ print('overview:', len(d), 'bytes,', frames, 'frames, highest', max(points[1::2]
 assert frames == 88200 and len(d) == 8 + 2 * 345 and d[4:8] == bytes(4)
 assert 60 <= max(points[1::2]) <= 64 and -65 <= min(points[0::2]) <= -61
 PY
+# The window's wave display (View > "  Wave Display" on, "  Parameters"
+# off) draws the whole tone from it: one column per 256 frames (at most
+# 1020 columns), 345 for the 88200 frames, in C5's row.
+view_item() {
+  click_at 100 68
+  wait_until 5 menu_shown || fail "the View menu did not open"
+  local keys=()
+  for ((i = 0; i < $1; ++i)); do keys+=(Down); done
+  xkey "$frame" "${keys[@]}" Return
+  settle "$frame"
+}
+wave_span() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" $((wy + 283)) <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+f = data.split(maxsplit=4)
+w = int(f[1])
+y = int(sys.argv[2])
+xs = set()
+for dy in range(-6, 7):
+    row = f[4][3 * w * (y + dy): 3 * w * (y + dy + 1)]
+    xs |= {x for x in range(w) if row[3 * x: 3 * x + 3] == bytes((0x20, 0x40, 0x90))}
+print(max(xs) - min(xs) + 1 if xs else 0)
+PY
+}
+view_item 1
+view_item 2
+span_345() { local s; s=$(wave_span); ((s >= 343 && s <= 347)); }
+wait_until 5 span_345 || fail "the wave display spans $(wave_span) columns, expected 345"
+shot wave-display
+view_item 1
+view_item 2
 press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
 xkey "$frame" ctrl+s
 save=$(find_window "^Save")
