@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The "Video Player Settings" window driven by the mouse under a virtual X
+# display, bare or under openbox: opened from Options > Video Player
+# Settings... on a new song, a click on "Enable Audio of Video" turns it On
+# and the "SMPTE Start" field takes a typed time; the song saved and opened
+# again shows both as they were set (the fields' pictures compared with
+# those after the edit, and with those before it). Screenshots stay in
+# $KEEP_SHOTS when that is set. Exits 77 (skipped) when a tool is missing.
+set -u
+program="$1"
+mode="${2:-bare}"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
+done
+[[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
+
+sequencer=""
+shot() {
+  screenshot "$1" || return 1
+  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/movie-settings-$mode-$1.png"
+  return 0
+}
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  shot failed
+  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
+  exit 1
+}
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+start() {
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  settle "$frame"
+  window_origin "$frame" || fail "the frame has no place"
+}
+# The settings window lies at 140, 140 of the frame's document area (20
+# below the menu bar): its "SMPTE Start" field and its "Enable Audio of
+# Video" field, in the frame's client coordinates.
+smpte=(280 187 100 12)
+audio=(346 207 36 12)
+# The picture of a field (name.rgb in $work): crop NAME X Y W H.
+crop() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" "$work/$1.rgb" $((wx + $2)) $((wy + $3)) "$4" "$5" <<'PY'
+import sys
+import numpy as np
+data = open(sys.argv[1], 'rb').read()
+f = data.split(maxsplit=4)
+w, h = int(f[1]), int(f[2])
+screen = np.frombuffer(f[4][: w * h * 3], np.uint8).reshape(h, w, 3)
+x, y, cw, ch = (int(v) for v in sys.argv[3:7])
+open(sys.argv[2], 'wb').write(screen[y:y + ch, x:x + cw].tobytes())
+PY
+}
+# Whether two field pictures are alike (mean difference below 2).
+alike() {
+  "$python" - "$work/$1.rgb" "$work/$2.rgb" <<'PY'
+import sys
+import numpy as np
+a = np.frombuffer(open(sys.argv[1], 'rb').read(), np.uint8).astype(int)
+b = np.frombuffer(open(sys.argv[2], 'rb').read(), np.uint8).astype(int)
+sys.exit(0 if a.shape == b.shape and np.abs(a - b).mean() < 2 else 1)
+PY
+}
+# Options > Video Player Settings... (the menu's seventh item); waits until
+# its "Enable Audio of Video" field is drawn (a light field in a darker row).
+open_settings() {
+  xdotool mousemove --window "$frame" 129 9 click 1
+  wait_until 5 menu_shown || fail "the Options menu did not open"
+  settle "$frame"
+  xdo "$frame" mousemove --window "$frame" 150 $((31 + 6 * 17)) click 1
+  drawn_now() { crop probe "${audio[@]}" && ! alike probe blank; }
+  wait_until 10 drawn_now || fail "Options > Video Player Settings... showed no settings window"
+}
+
+# First start: the fields as a new song has them, then set by the mouse.
+start
+crop blank "${audio[@]}"
+open_settings
+shot opened
+crop smpte-before "${smpte[@]}"
+crop audio-before "${audio[@]}"
+xdo "$frame" mousemove $((wx + audio[0] + 20)) $((wy + audio[1] + 5)) click 1
+audio_changed() { crop audio-after "${audio[@]}" && ! alike audio-after audio-before; }
+wait_until 5 audio_changed || fail "a click on Enable Audio of Video changed nothing"
+xdo "$frame" mousemove $((wx + smpte[0] + 50)) $((wy + smpte[1] + 5)) click 1
+settle "$frame"
+xtype "$frame" "00:00:02:00.00"
+xkey "$frame" Return
+smpte_changed() { crop smpte-after "${smpte[@]}" && ! alike smpte-after smpte-before; }
+wait_until 5 smpte_changed || fail "the typed SMPTE start changed nothing"
+shot edited
+xkey "$frame" ctrl+s
+save=$(find_window "^Save")
+[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
+xtype "$save" "$work/video.MSP"
+xkey "$save" Return 2>/dev/null
+wait_file "$work/video.MSP" || fail "the song was not saved"
+xkey "$frame" alt+F4
+question=$(second_window "$frame")
+[[ -n "$question" ]] && { click_control "$question" 101 || fail "the question has no Don't save button"; }
+ends "$sequencer" || fail "the sequencer did not quit cleanly"
+sequencer=""
+
+# Second start with the saved song: the window shows both as they were set.
+start "$work/video.MSP"
+open_settings
+kept() {
+  crop smpte-kept "${smpte[@]}" && crop audio-kept "${audio[@]}" &&
+    alike smpte-kept smpte-after && alike audio-kept audio-after
+}
+wait_until 10 kept || fail "the reopened song's settings window does not show the values set"
+alike smpte-kept smpte-before && fail "the reopened song shows the SMPTE start a new song has"
+alike audio-kept audio-before && fail "the reopened song shows the sound of the video off"
+shot reopened
+xkey "$frame" alt+F4
+question=$(second_window "$frame")
+[[ -n "$question" ]] && click_control "$question" 101
+ends "$sequencer" || fail "the sequencer did not quit cleanly"
+echo "PASS ($mode)"
