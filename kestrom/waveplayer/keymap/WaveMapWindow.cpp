@@ -344,6 +344,75 @@ std::string WaveMapFieldText(int key, int field) {
   return std::to_string(v.value);
 }
 
+int WaveSelectionPartAt(int x, int y, int first, int last, int height) {
+  const int w = last - first;
+  int h = w >= 30 ? std::min(10, w / 2) : (w - 10) / 2;
+  h = std::max(h, 1);
+  // A narrow selection leaves the top third to its body.
+  const bool handles = w >= 30 || y >= height / 3;
+  if (handles && x >= first - 10 && x <= first + h) return kSelectStart;
+  if (handles && x >= last - h && x <= last + 10) return kSelectEnd;
+  const int body = std::max(w, 10), left = first + w / 2 - body / 2;
+  if (x >= left && x < left + body && y >= 0 && y < height) return kSelectBody;
+  return kSelectNone;
+}
+
+WaveSelection DragWaveSelection(int part, WaveSelection from, int columns, int64_t perColumn, int64_t total) {
+  const int64_t delta = int64_t{columns} * perColumn;
+  WaveSelection s = from;
+  const int64_t end = from.start + from.length;
+  switch (part) {
+    case kSelectStart:
+      s.start = std::clamp<int64_t>(from.start + delta, 0, std::max<int64_t>(end - perColumn, 0));
+      s.length = end - s.start;
+      break;
+    case kSelectEnd:
+      s.length = std::clamp<int64_t>(from.length + delta, std::min(perColumn, total - from.start), total - from.start);
+      break;
+    case kSelectBody:
+      s.start = std::clamp<int64_t>(from.start + delta, 0, std::max<int64_t>(total - from.length, 0));
+      break;
+    default: break;
+  }
+  return s;
+}
+
+WaveSelection SnapWaveSelection(WaveSelection s, int64_t total,
+                                const std::function<int(int64_t, int32_t, int16_t*)>& read,
+                                const std::function<void(int)>& report) {
+  int16_t v[1024];
+  // The start: back to a rising crossing at or before it.
+  const int64_t from = std::max<int64_t>(s.start - 1023, 0);
+  const int32_t before = static_cast<int32_t>(s.start - from + 1);
+  if (s.start > 0 && s.start < total) {
+    if (const int e = read(from, before, v)) {
+      if (report) report(e);
+    } else {
+      for (int64_t p = s.start; p > from; --p)
+        if (v[p - from] > 0 && v[p - from - 1] <= 0) {
+          s.length += s.start - p;
+          s.start = p;
+          break;
+        }
+    }
+  }
+  // The end: forward to a falling crossing.
+  const int64_t end = s.start + s.length;
+  const int32_t after = static_cast<int32_t>(std::min<int64_t>(1024, total - end));
+  if (after > 1) {
+    if (const int e = read(end, after, v)) {
+      if (report) report(e);
+    } else {
+      for (int32_t i = 0; i + 1 < after; ++i)
+        if (v[i] < 0 && v[i + 1] >= 0) {
+          s.length += i;
+          break;
+        }
+    }
+  }
+  return s;
+}
+
 namespace {
 
 // The window's menus: their titles and the places of their buttons.
@@ -400,13 +469,12 @@ void DrawWave(int key, int x, int y, int w, int h) {
     DrawOverviewBitmap(left, top, inner, high, used, 0, true, overview, GetHandleSize(overview), 0,
                        static_cast<int32_t>(total), false);
     PopPortForeColor();
-    // Outside the range: every other pixel in the row's colour.
-    static const uint8_t kHalf[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-    PushPortForeColor();
-    SetForeColor((key % 12 == 0) ? kRowDark : kRowLight);
-    if (first > 0) FillPattern8(left, top, first, high, kHalf);
-    if (last < used) FillPattern8(left + last, top, used - last, high, kHalf);
-    PopPortForeColor();
+    // Outside the range: every other pixel row in the row's colour.
+    const COLORREF back = (key % 12 == 0) ? kRowDark : kRowLight;
+    for (int j = 0; j < high; j += 2) {
+      if (first > 0) PaintRectInColor(left, top + j, first, 1, back);
+      if (last < used) PaintRectInColor(left + last, top + j, used - last, 1, back);
+    }
   } else if (last > first) {
     PaintRectInColor(left + first, top, last - first, high, RGB(0xA0, 0xA0, 0xA0));
   }
@@ -610,6 +678,48 @@ void DragRange(WindowClassRec* view, WindowRec* window, int key, int y0) {
   if (r.rangeAbove != startAbove || r.rangeBelow != startBelow) WaveMapEditKey(owner, 4);
 }
 
+// A press in the wave display: the key's range in its file dragged by its
+// handles or its body, snapped to zero crossings and loaded on release.
+void TrackSelection(WindowRec* window, int key, int columnX, int rowY, int width, int height, int x0, int y0) {
+  WaveKeyInfo* r = WaveMapSpan().Record(key);
+  if (!r || !r->path[0] || !r->fileFrames) return;
+  const int inner = width - 4;
+  if (inner <= 0) return;
+  const int64_t total = r->fileFrames;
+  const int64_t perColumn = std::max<int64_t>(total / inner, kFramesPerPoint);
+  const int64_t start0 = std::min<int64_t>(r->start, total);
+  const WaveSelection from{start0, r->length ? std::min<int64_t>(r->length, total - start0) : total - start0};
+  const int first = static_cast<int>(from.start / perColumn);
+  const int last = static_cast<int>(std::min<int64_t>((from.start + from.length) / perColumn, inner));
+  const int part = WaveSelectionPartAt(x0 - columnX - 2, y0 - rowY - 2, first, last, height - 4);
+  if (part == kSelectNone) return;
+  WaveSelection now = from;
+  CaptureMouse(window->window);
+  while (StillDown()) {
+    const WaveSelection next = DragWaveSelection(part, from, Mouse().point.x - x0, perColumn, total);
+    if (next.start != now.start || next.length != now.length) {
+      now = next;
+      if (WaveKeyInfo* k = WaveMapSpan().Record(key)) {
+        k->start = static_cast<uint32_t>(now.start);
+        k->length = static_cast<uint32_t>(now.length);
+      }
+      Redraw(window);
+    }
+    RunPeriodicStep();
+  }
+  ReleaseMouse(nullptr);
+  if (now.start == from.start && now.length == from.length) return;
+  now = SnapWaveSelection(now, total,
+                          [key](int64_t f, int32_t n, int16_t* out) { return WavePlayerGetOverview(key, f, n, out); },
+                          [r](int code) { WavePlayerError(code, r); });
+  if (WaveKeyInfo* k = WaveMapSpan().Record(key)) {
+    k->start = static_cast<uint32_t>(now.start);
+    k->length = static_cast<uint32_t>(now.length);
+  }
+  WaveMapEditKey(key, 1);
+  Redraw(window);
+}
+
 void Audition(WindowRec* window, int key) {
   WavePlayerMidi(0x90, key, 127, 0);
   CaptureMouse(window->window);
@@ -627,15 +737,24 @@ int32_t Click(WindowClassRec* view, WindowRec* window, int x, int y) {
   if (key < 0) return 0;
   WaveMapColumn cols[kFieldCount];
   const int n = WaveMapColumns(WaveMapViewFlags(view), view->zoom, cols);
-  int field = -1;
+  int field = -1, column = -1;
   for (int i = 0; i < n; ++i)
-    if (x >= cols[i].x && x < cols[i].x + cols[i].width) field = cols[i].field;
+    if (x >= cols[i].x && x < cols[i].x + cols[i].width) {
+      field = cols[i].field;
+      column = i;
+    }
   WaveKeyInfo* r = WaveMapSpan().Record(key);
   const bool assigned = r && r->path[0];
   switch (field) {
     case kFieldNote: Audition(window, key); return 1;
     case kFieldFile: WaveMapAssignFile(key, (ModifierFlags() & kModAlt) != 0); Redraw(window); return 1;
     case kFieldRange: DragRange(view, window, key, y); return 1;
+    case kFieldWave: {
+      const int h = WaveMapRowHeight(view->zoom);
+      const int rowY = kWaveMapBarHeight + kWaveMapHeaderHeight + (kTopKey - key) * h - view->scrollOffset;
+      TrackSelection(window, key, cols[column].x, rowY, cols[column].width, h, x, y);
+      return 1;
+    }
     case kFieldLink:
       if (!assigned) return 0;
       r->flags ^= kKeyFilterLinked;

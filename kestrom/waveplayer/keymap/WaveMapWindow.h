@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/waveplayer/WaveKeyMap.h"
@@ -67,6 +68,27 @@ std::string WaveMapFieldText(int key, int field);
 // The note name of a key ("C-2" for key 0).
 std::string WaveMapNoteName(int key);
 int WaveMapViewFlags(const WindowClassRec* view);
+
+// The wave display's selection (the key's range in its file): what a press
+// at column x, row y of a display `height` high takes hold of, for a
+// selection from column `first` to `last`: 0 nothing, 1 the start handle,
+// 2 the end handle, 3 the body.
+enum WaveSelectionPart { kSelectNone, kSelectStart, kSelectEnd, kSelectBody };
+int WaveSelectionPartAt(int x, int y, int first, int last, int height);
+// The selection after a drag of `columns` on a part, each column
+// `perColumn` frames, within the sample's `total` frames.
+struct WaveSelection {
+  int64_t start, length;
+};
+WaveSelection DragWaveSelection(int part, WaveSelection from, int columns, int64_t perColumn, int64_t total);
+// Both ends moved to zero crossings: the start back to the nearest frame p
+// (within 1023 before it) whose value is above 0 after one of 0 or below,
+// the end forward to the first frame p (within 1023) whose value is below 0
+// before one of 0 or above. `read` gives the values of frames (0 or an
+// error code, which `report` is given).
+WaveSelection SnapWaveSelection(WaveSelection s, int64_t total,
+                                const std::function<int(int64_t first, int32_t count, int16_t* out)>& read,
+                                const std::function<void(int)>& report);
 
 int32_t WaveMapClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 // Gives the window class its handler (the program calls it at start).

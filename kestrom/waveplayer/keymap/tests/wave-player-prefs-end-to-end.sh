@@ -9,7 +9,8 @@
 # name plays it into the WAV-file output with no device chosen in the
 # window: the program took it from the preferences; the key's overview is
 # written beside the tone and the wave display draws the whole tone from it;
-# the song is saved.
+# a drag of its range's start handle makes the key play the tone's last
+# 1.42 s; the song is saved.
 # Third start: File > Open of the saved song closes the new one (the wave
 # player goes with it); the opened song's key plays on the same device.
 # Fourth start: the page shows the box checked; it is unchecked, and the
@@ -118,10 +119,11 @@ quit_unsaved() {
   ends "$sequencer" || fail "the sequencer did not quit cleanly"
   sequencer=""
 }
-# The output holds the 440 Hz tone (1.5 % either side) above -20 dB; its
-# peak and length are printed.
+# The output holds the 440 Hz tone (1.5 % either side) above -20 dB for
+# SECONDS (3 % either side); its peak and length are printed:
+# check_tone FILE SECONDS.
 check_tone() {
-  "$python" - "$1" <<'PY' || fail "$1 does not hold the tone"
+  "$python" - "$1" "$2" <<'PY' || fail "$1 does not hold the tone"
 import sys, wave
 import numpy as np
 with wave.open(sys.argv[1]) as w:
@@ -135,7 +137,9 @@ spectrum = np.abs(np.fft.rfft(body * np.hanning(len(body))))
 freq = np.argmax(spectrum) * rate / len(body)
 peak = np.sqrt(2) * np.sqrt(np.mean(body ** 2))
 print(f'{sys.argv[1].rsplit("/", 1)[-1]}: {(loud[-1] - loud[0]) / rate:.2f} s at {freq:.1f} Hz, amplitude {peak:.4f}')
-sys.exit(0 if abs(freq / 440 - 1) < 0.015 and peak > 0.1 else 'not the tone')
+length = (loud[-1] - loud[0]) / rate
+sys.exit(0 if abs(freq / 440 - 1) < 0.015 and peak > 0.1 and abs(length / float(sys.argv[2]) - 1) < 0.03
+         else 'not the tone')
 PY
 }
 
@@ -207,14 +211,41 @@ xs = set()
 for dy in range(-6, 7):
     row = f[4][3 * w * (y + dy): 3 * w * (y + dy + 1)]
     xs |= {x for x in range(w) if row[3 * x: 3 * x + 3] == bytes((0x20, 0x40, 0x90))}
-print(max(xs) - min(xs) + 1 if xs else 0)
+print(max(xs) - min(xs) + 1, min(xs)) if xs else print(0, 0)
 PY
 }
 view_item 1
 view_item 2
-span_345() { local s; s=$(wave_span); ((s >= 343 && s <= 347)); }
+span_345() { local s; read -r s left <<<"$(wave_span)"; ((s >= 343 && s <= 347)); }
 wait_until 5 span_345 || fail "the wave display spans $(wave_span) columns, expected 345"
 shot wave-display
+# The range's start handle dragged 100 columns right: the key plays from
+# about 25600 frames (snapped back to a zero crossing), 1.42 s of the tone.
+xdo "$frame" mousemove $((left + 3)) $((wy + 283)) mousedown 1
+for dx in 20 40 60 80 100; do xdo "$frame" mousemove $((left + 3 + dx)) $((wy + 283)); done
+xdo "$frame" mouseup 1
+dimmed() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" $((wy + 283)) "$left" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+f = data.split(maxsplit=4)
+w = int(f[1])
+y, left = int(sys.argv[2]), int(sys.argv[3])
+blue = bytes((0x20, 0x40, 0x90))
+def count(a, b):
+    n = 0
+    for yy in range(y - 6, y + 7):
+        row = f[4][3 * w * yy: 3 * w * (yy + 1)]
+        n += sum(1 for x in range(a, b) if row[3 * x: 3 * x + 3] == blue)
+    return n / (b - a)
+# About half the waveform's pixels are left outside the range.
+outside, inside = count(left, left + 95), count(left + 105, left + 340)
+sys.exit(0 if inside > 0 and 0.3 < outside / inside < 0.7 else 1)
+PY
+}
+wait_until 5 dimmed || fail "the wave display does not dim the columns left of the dragged start"
+shot range-dragged
 view_item 1
 view_item 2
 press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
@@ -226,11 +257,11 @@ xkey "$save" Return 2>/dev/null
 wait_file "$work/keys.MSP" || fail "the song was not saved"
 quit_unsaved
 wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
-check_tone "$HOST_AUDIO_OUT"
+check_tone "$HOST_AUDIO_OUT" 1.42
 
 # Third start: the new song is closed when the saved one is opened (File >
-# Open), and the wave player with it; the opened song's key plays on the
-# device the preferences name.
+# Open), and the wave player with it; the opened song's key plays its range
+# on the device the preferences name.
 export HOST_AUDIO_OUT="$work/reopened.wav"
 start
 xkey "$frame" ctrl+o
@@ -247,7 +278,7 @@ shot reopened
 press_c5 || fail "the opened song's key wrote no sound after the new song was closed"
 quit_unsaved
 wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
-check_tone "$HOST_AUDIO_OUT"
+check_tone "$HOST_AUDIO_OUT" 1.42
 
 # Fourth start: the page shows the box kept; unchecked, it stays so.
 start
