@@ -81,6 +81,26 @@ TEST(WaveSelectionTest, TheEndsSnapToTheNearestZeroCrossings) {
     EXPECT_EQ(s.length, r.snappedLength) << r.start;
   }
   EXPECT_TRUE(errors.empty());
+  // Exact edges: a rise from 0 to 1, a fall from -1 to 0, the smallest
+  // values that make a crossing.
+  std::vector<int16_t> edges(3000, -1);
+  edges[1010] = 0;
+  edges[1011] = 1;
+  edges[2061] = 0;
+  auto readEdges = [&](int64_t first, int32_t count, int16_t* out) {
+    std::copy(edges.begin() + first, edges.begin() + first + count, out);
+    return 0;
+  };
+  const WaveSelection e = SnapWaveSelection({1030, 1020}, 3000, readEdges, report);
+  EXPECT_EQ(e.start, 1011);
+  EXPECT_EQ(e.start + e.length, 2060);
+  // A start at the file's end, an end one frame before it: nothing to read.
+  int reads = 0;
+  auto counting = [&](int64_t, int32_t, int16_t*) { ++reads; return 0; };
+  const WaveSelection atEnd = SnapWaveSelection({3000, 0}, 3000, counting, report);
+  EXPECT_EQ(atEnd.start, 3000);
+  SnapWaveSelection({0, 2999}, 3000, counting, report);
+  EXPECT_EQ(reads, 0);
   // A read error is reported and leaves the selection.
   auto failing = [](int64_t, int32_t, int16_t*) { return 4; };
   const WaveSelection s = SnapWaveSelection({1030, 2000}, 20000, failing, report);
