@@ -89,12 +89,21 @@ class WriteSink : public ClipRunSink {
   LONGLONG base_;
 };
 
-// The detector's memory from the three samples before the range (zeros
-// before the channel start), so that a run at the range start is rebuilt
-// from the signal before it rather than from silence.
+// The detector's memory from the three samples before the range, so that a
+// run at the range start is rebuilt from the signal before it rather than
+// from silence; at the channel start a run cut by it is left alone.
 void PrimeFromBefore(const Side& s, LONGLONG start, ClipDetector* d) {
   float before[3] = {0.0f, 0.0f, 0.0f};
   const LONGLONG from = std::max<LONGLONG>(start - 3, 0);
+  if (start == 0) {
+    // What came before the recording is unknown, not silence.
+    VPointer* p = CreatePointer(s.si, s.side, 0, __FILE__, __LINE__, 0);
+    if (!p) return;
+    const float first = ReadSample(p);
+    FreeVPointer(p, __FILE__, __LINE__);
+    d->PrimeAtChannelStart(first);
+    return;
+  }
   if (from < start) {
     VPointer* p = CreatePointer(s.si, from * s.interleave + s.side, 0, __FILE__, __LINE__, 0);
     if (!p) return;
@@ -192,6 +201,10 @@ void ClipDetector::Prime(float s2, float s1, float s0) {
   s1_ = s1;
   s0_ = s0;
   if (s0 > T_ || s0 < -T_) state_ = kCutRun;
+}
+
+void ClipDetector::PrimeAtChannelStart(float first) {
+  if (first > T_ || first < -T_) state_ = kCutRun;
 }
 
 void ClipDetector::Feed(float x) {

@@ -64,6 +64,9 @@ class ClipDetector {
   // latest lies beyond the level, a run cut by the range start is passed
   // over up to its end.
   void Prime(float s2, float s1, float s0);
+  // At the channel start nothing lies before: a run that begins with the
+  // first sample (`first`) is cut there and passed over too.
+  void PrimeAtChannelStart(float first);
   LONGLONG index() const { return index_; }
 
  private:
