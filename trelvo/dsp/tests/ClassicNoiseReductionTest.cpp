@@ -441,7 +441,8 @@ TEST_F(ClassicNoiseReductionTest, MonoNoiseServesBothSidesOfAStereoTarget) {
 // The dialog's "Preview": the beginning of the range rendered into
 // "Preview" with the chosen noise sample; pressed again without a change it
 // plays that rendering as it is, after a change of a setting it renders
-// anew; with no noise sample chosen it says 207 and renders nothing.
+// anew; a factor outside 0 ... 40 or no noise sample chosen (207) renders
+// nothing.
 TEST_F(ClassicNoiseReductionTest, PreviewRendersOnceAndAgainOnlyAfterAChange) {
   const std::vector<float> noise = Noise(40000, 5, 300.0f);
   std::vector<float> target = Noise(60000, 9, 300.0f);
@@ -492,12 +493,21 @@ TEST_F(ClassicNoiseReductionTest, PreviewRendersOnceAndAgainOnlyAfterAChange) {
     SendDlgItemMessage(d, IDC_CNR_NOISE, CB_RESETCONTENT, 0, 0);
     SendDlgItemMessage(d, IDC_CNR_NOISE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(" "));
     SendDlgItemMessage(d, IDC_CNR_NOISE, CB_SETCURSEL, 0, 0);
+    // A factor above 40 is refused before anything else; 40 itself is taken.
+    SetDlgItemText(d, IDC_CNR_FACTOR, "40.5");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    SetDlgItemText(d, IDC_CNR_FACTOR, "40");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    SetDlgItemText(d, IDC_CNR_FACTOR, "-0.5");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    SetDlgItemText(d, IDC_CNR_FACTOR, "0");
     host::test::ClickButton(d, IDC_CNR_PREVIEW);
     host::test::ClickButton(d, IDCANCEL);
   });
   EXPECT_EQ(RunClassicNoiseReductionDialog(t), nullptr);
   const auto said = Messages();
-  EXPECT_EQ(said, std::vector<std::string>{kClassicNrNoNoiseMessage});
+  const std::string range = "Please enter a number between 0 and 40.";
+  EXPECT_EQ(said, (std::vector<std::string>{range, kClassicNrNoNoiseMessage, range, kClassicNrNoNoiseMessage}));
   EXPECT_EQ(FindPreviewProject(), nullptr) << "the opening closed the old Preview";
   DeleteProjekt(t);
   DeleteProjekt(n);

@@ -467,6 +467,7 @@ TEST_F(EffectPreviewTest, TheRestorationPreviewsPlayWhatTheirOfflineEffectMakesO
   } kCases[] = {
       {5, toneWithHiss, noise},
       {10, clipped, nullptr},
+      {10, toneWithHiss, nullptr},  // nothing clipped: only lowered, and still played
       {35, toneWithHiss, nullptr},
   };
   for (const auto& c : kCases) {
