@@ -91,19 +91,11 @@ class WriteSink : public ClipRunSink {
 
 // The detector's memory from the three samples before the range, so that a
 // run at the range start is rebuilt from the signal before it rather than
-// from silence; at the channel start a run cut by it is left alone.
+// from silence; near the channel start a run without three samples before
+// it is left alone.
 void PrimeFromBefore(const Side& s, LONGLONG start, ClipDetector* d) {
   float before[3] = {0.0f, 0.0f, 0.0f};
   const LONGLONG from = std::max<LONGLONG>(start - 3, 0);
-  if (start == 0) {
-    // What came before the recording is unknown, not silence.
-    VPointer* p = CreatePointer(s.si, s.side, 0, __FILE__, __LINE__, 0);
-    if (!p) return;
-    const float first = ReadSample(p);
-    FreeVPointer(p, __FILE__, __LINE__);
-    d->PrimeAtChannelStart(first);
-    return;
-  }
   if (from < start) {
     VPointer* p = CreatePointer(s.si, from * s.interleave + s.side, 0, __FILE__, __LINE__, 0);
     if (!p) return;
@@ -114,6 +106,8 @@ void PrimeFromBefore(const Side& s, LONGLONG start, ClipDetector* d) {
     FreeVPointer(p, __FILE__, __LINE__);
   }
   d->Prime(before[0], before[1], before[2]);
+  // What came before the recording is unknown, not silence.
+  if (start < 3) d->LimitKnown(static_cast<LONG>(start));
 }
 
 // Reads every sample of the side's range through the detector; false when
@@ -203,10 +197,6 @@ void ClipDetector::Prime(float s2, float s1, float s0) {
   if (s0 > T_ || s0 < -T_) state_ = kCutRun;
 }
 
-void ClipDetector::PrimeAtChannelStart(float first) {
-  if (first > T_ || first < -T_) state_ = kCutRun;
-}
-
 void ClipDetector::Feed(float x) {
   const bool beyond = x > T_ || x < -T_;
   const LONG minRun = ValidMinClipRun(g_Declip.minClipRun);
@@ -216,6 +206,9 @@ void ClipDetector::Feed(float x) {
         s2_ = s1_;
         s1_ = s0_;
         s0_ = x;
+        if (known_ < 3) ++known_;
+      } else if (known_ < 3) {
+        state_ = kCutRun;
       } else {
         runStart_ = index_;
         runLength_ = 1;
@@ -235,6 +228,7 @@ void ClipDetector::Feed(float x) {
         s2_ = s1_;
         s1_ = s0_;
         s0_ = x;
+        if (known_ < 3) ++known_;
         state_ = kNormal;
       }
       break;

@@ -64,9 +64,10 @@ class ClipDetector {
   // latest lies beyond the level, a run cut by the range start is passed
   // over up to its end.
   void Prime(float s2, float s1, float s0);
-  // At the channel start nothing lies before: a run that begins with the
-  // first sample (`first`) is cut there and passed over too.
-  void PrimeAtChannelStart(float first);
+  // Near the channel start fewer than three samples lie before the range
+  // (`known`): a run that begins before three samples are known has no
+  // curve to start from and is passed over too.
+  void LimitKnown(LONG known) { known_ = known < 3 ? known : 3; }
   LONGLONG index() const { return index_; }
 
  private:
@@ -77,6 +78,7 @@ class ClipDetector {
   LONGLONG index_ = 0, runStart_ = 0;
   LONG runLength_ = 0;
   float s0_ = 0.0f, s1_ = 0.0f, s2_ = 0.0f;
+  LONG known_ = 3;  // how many of s2, s1, s0 hold samples
   float work_[kDeclipLongestRun];
 };
 

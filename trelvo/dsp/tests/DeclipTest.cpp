@@ -364,6 +364,17 @@ TEST_F(DeclipTest, RangeStartingInsideARunPassesItOver) {
   EXPECT_FLOAT_EQ(g_DeclipRun.declipGain, g);
   const std::vector<float> alone = Values(excerpt);
   for (size_t i = 0; i < 1000; ++i) ASSERT_NEAR(alone[i], out[inside + i], 1.01f) << i;
+  // One that starts a sample before a run knows too little before it to
+  // draw a curve: the run keeps its level (lowered by the gain only), and
+  // the gain stays that of the other runs, not the one a curve from
+  // silence would need.
+  const std::vector<float> early(x.begin() + before, x.begin() + before + 1000);
+  ProjektInfo* second = Wave(early, false);
+  ApplyDeclip(second, 0, 1000);
+  EXPECT_NEAR(g_DeclipRun.declipGain, full, 0.01f);
+  const float g2 = g_DeclipRun.declipGain;
+  const std::vector<float> kept = Values(second);
+  for (size_t i = 1; i < 4; ++i) EXPECT_NEAR(kept[i], early[i] * g2, 1.01f) << i;
 }
 
 // What the repair pass must write: the detector's runs over each side's

@@ -120,17 +120,20 @@ n = b - a
 # before it the detector's memory reaches: the two are matched over a few.
 # The gain pass writes with dither, and a rebuilt run's cubic carries those
 # last bits of its end points into the peak: the two agree to the noise of
-# that, not to the bit.)
-m = n - 32
+# that, not to the bit. A run the range starts in, or right before, has
+# no samples before it in the excerpt and keeps its level there: the first
+# periods are left out.)
+lead = 256
+m = n - lead - 16
 def err(k):
-    d = pre[16:16 + m] - out[a + k + 16:a + k + 16 + m]
+    d = pre[lead:lead + m] - out[a + k + lead:a + k + lead + m]
     return np.sqrt(np.mean(d ** 2))
 if len(pre) < n:
     sys.exit("FAIL: the preview played %d samples, the range holds %d" % (len(pre), n))
 best = min(range(-8, 9), key=err)
 rms = err(best)
 level = 20 * np.log10(rms / np.sqrt(np.mean(out[a:b] ** 2)) + 1e-12)
-worst = np.abs(pre[16:16 + m] - out[a + best + 16:a + best + 16 + m]).max()
+worst = np.abs(pre[lead:lead + m] - out[a + best + lead:a + best + lead + m]).max()
 tail = pre[n - best + 16:]
 print("preview: %d samples, matched at %+d, %.1f LSB RMS (%.1f dB, at most %.0f) off what OK wrote; %d after it, peak %d"
       % (len(pre), best, rms, level, worst, len(tail), np.abs(tail).max() if len(tail) else 0))
