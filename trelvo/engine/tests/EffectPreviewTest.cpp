@@ -21,6 +21,7 @@
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/TrackMeters.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -507,6 +508,30 @@ TEST_F(EffectPreviewTest, TheRestorationPreviewsPlayWhatTheirOfflineEffectMakesO
   FreeClassicNrProfiles();
   Drop(p);
   Drop(noise);
+}
+
+// The play-state announcement: only "stopped" (6) resets the project's
+// level meters (their held peaks stay); "started" (5) and other values
+// leave them.
+TEST_F(EffectPreviewTest, OnlyTheStoppedStateResetsTheLevelMeters) {
+  ProjektInfo* p = MakeRamProject(100, true, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  TrackMeter* m = GetTrackMeters(FirstEntry<SampleInfo>(&p->pi_Channels));
+  const struct {
+    LONG state;
+    bool reset;
+  } kStates[] = {{5, false}, {4, false}, {7, false}, {6, true}};
+  for (const auto& c : kStates) {
+    FeedTrackMeter(p, 0, 30000, 20000, 500);
+    const LONG hold = m[0].tm_Hold;
+    ASSERT_EQ(m[0].tm_Level, 30000);
+    NotifyPlayState(p, c.state);
+    EXPECT_EQ(m[0].tm_Level, c.reset ? 0 : 30000) << c.state;
+    EXPECT_EQ(m[1].tm_Level, c.reset ? 0 : 20000) << c.state;
+    EXPECT_EQ(m[0].tm_Hold, hold) << c.state;
+  }
+  NotifyPlayState(nullptr, 6);  // no project: the console and the rack only
+  Drop(p);
 }
 
 }  // namespace
