@@ -504,6 +504,8 @@ int CCompoundDenoisDehiss::ShowDehisserEditor(HWND editor) {
 }
 
 int CCompoundDenoisDehiss::ShowFftFilterEditor(HWND editor) {
+  // The editor works in the engine's context: made on first need.
+  if (!engine_) EnsureEngine();
   if (!engine_) return EFFECT_NOT_POSSIBLE;
   return engine_->ShowFftFilterEditor(editor) == 2 ? 3 : 2;
 }

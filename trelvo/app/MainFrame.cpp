@@ -49,6 +49,7 @@
 #include "trelvo/arrange/ScrollZoom.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/engine/CacheDialog.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PlayPosition.h"
@@ -720,10 +721,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
   // The space key stops playback; the press that started it does not.
   if (playing && !wasPlaying_) spaceArmed_ = false;
   // The transport console follows the play state and the play position.
-  if (playing != wasPlaying_) {
-    if (playing) OnTransportPlayStarted();
-    else OnTransportPlayStopped();
-  }
+  if (playing != wasPlaying_) NotifyPlayState(GetActiveProject(), playing ? 5 : 6);
   if (playing && IsTransportOpen())
     if (ProjektInfo* active = GetActiveProject()) UpdateTransportPosition(active, GetPlayPosition(active), 0);
   wasPlaying_ = playing;

@@ -14,6 +14,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -81,6 +82,7 @@ void ChangePlayDirection(ProjektInfo* project) {
     r.ri_Left = r.ri_Right = GetPlayPosition(project);
     UpdateProjectViews(project, 0);
   }
+  NotifyPlayState(project, 5);
 }
 
 void Record(ProjektInfo* project) {

@@ -11,13 +11,19 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeState.h"
+#include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
+#include "trelvo/dsp/declip/Declip.h"
+#include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/TrackMeters.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/FxRack.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Progress.h"
@@ -56,11 +62,30 @@ bool SameFormat(ProjektInfo* preview, ProjektInfo* project) {
          a->si_Bits == b->si_Bits && preview->pi_Rate == project->pi_Rate;
 }
 
-// The apply step of the offline effects whose dialogs render a preview
-// (the FFT filter and the noise reduction), on frames start ... end-1 of
-// "Preview"; nonzero when it processed them.
+// The restoration effects' apply steps: the classic noise reduction (5,
+// `settings` its noise project), the declipper (10) and the dehisser (35).
+int ApplyRestorationPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG start, LONG end) {
+  switch (effect) {
+    case 5: {
+      auto* noise = static_cast<ProjektInfo*>(settings);
+      return noise && ApplyClassicNoiseReduction(preview, noise, start, end) ? 1 : 0;
+    }
+    case 10: return ApplyDeclip(preview, start, end - start) >= 0 ? 1 : 0;
+    case 35:
+      g_Engine.enginePreview = 0;
+      RegisterDehisser();
+      return ApplyFftFilter(preview, preview, start, end, 2) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// The apply step of the offline effects whose dialogs render a preview,
+// on frames start ... end-1 of "Preview"; nonzero when it processed them.
 int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG start, LONG end) {
   switch (effect) {
+    case 5:
+    case 10:
+    case 35: return ApplyRestorationPreviewStep(preview, settings, effect, start, end);
     case 32: return ApplyFftFilter(preview, preview, start, end, 1) ? 1 : 0;
     case 34: return ApplyNoiseReduction(preview, static_cast<ProjektInfo*>(settings), start, end) >= 0 ? 1 : 0;
     default: return 0;
@@ -304,4 +329,15 @@ void PlayPreviewProject(LONG) {
   ProjektInfo* preview = FindPreviewProject();
   if (!preview) return;
   PlayPreview(preview, 1.0);
+}
+
+void NotifyPlayState(ProjektInfo* project, LONG state) {
+  if (state == 5) {
+    OnTransportPlayStarted();
+    NotifyFXRack(1, 0);
+  } else if (state == 6) {
+    OnTransportPlayStopped();
+    NotifyFXRack(0, 0);
+    if (project) ResetTrackMeters(project, 0, 0, 0);
+  }
 }

@@ -42,7 +42,8 @@ LONG PreviewChannelsFor(ProjektInfo* project, LONG id);
 // Renders the first "PreViewTime" seconds of the range through the offline
 // effect into "Preview" and plays it; stops playback instead when it runs.
 // `settings` is what the effect's apply step takes (the noise sample of
-// effect 34, the impulse response of effect 30). 1 when the preview plays.
+// effects 5 and 34, the impulse response of effect 30). 1 when the preview
+// plays.
 int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings);
 // Plays "Preview" again as it is (stops playback when it runs).
 void PlayPreviewProject(LONG unused);
@@ -52,6 +53,12 @@ ProjektInfo* PreparePreviewProject(ProjektInfo* project, int copy, LONG a, LONG 
 // Sets the source's range to the part of it the VIP's range shows in the
 // object (the whole object when the range reaches outside it).
 void MapVipRangeToObject(ProjektInfo* source, const PlayListEntry* object, const ProjektInfo* vip);
+
+// The play-state announcement: 5 (playback started) sets the transport
+// console to playing and tells the FX rack; 6 (stopped) sets the console to
+// stopped, tells the FX rack and resets the project's level meters. Other
+// values do nothing.
+void NotifyPlayState(ProjektInfo* project, LONG state);
 
 // Whether the effect's excerpt is copied into "Preview" and processed there
 // (else the effect reads the project and writes into "Preview").

@@ -276,6 +276,20 @@ TEST(SpectralSets, EditorsNeedTheEngine) {
   EXPECT_EQ(g_Dsp9Variant, DSP9_OFFLINE_DEHISSER);
 }
 
+// A filter that is on before its compound ever ran (as a stored chain
+// loads it) has no engine yet: its editor makes the engine and opens.
+TEST(SpectralSets, TheFilterEditorMakesTheEngineItNeeds) {
+  Compound c;
+  ASSERT_EQ(c->GetEngine(), nullptr);
+  host::test::DialogAnswer ok;
+  ok.texts = {{468, "-3"}};
+  host::test::PushDialogAnswer(DSP9_FFT_FILTER, ok);
+  EXPECT_EQ(c.filter()->ShowEditor(nullptr), 2);
+  ASSERT_NE(c->GetEngine(), nullptr);
+  EXPECT_FLOAT_EQ(c.filter()->GetParameterValueById(7), -3.0f);
+  EXPECT_EQ(c->GetEngine()->Context->Controls->FftEditorActive, 0);
+}
+
 TEST(SpectralSets, Duplication) {
   Compound c;
   EXPECT_EQ(c->DuplicateEffect(0), c.c);

@@ -22,7 +22,13 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlayDialog.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjectWindows.h"
+#include "trelvo/store/TempProjects.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -35,14 +41,26 @@ namespace {
 
 constexpr DWORD kCreateCopyBit = 0x40;
 constexpr LONG kUndoCodeClassicNr = 5;
+constexpr LONG kEffectClassicNr = 5;
+constexpr UINT kTextOldClipStays = 21398;
 constexpr const char* kExt = "eff";
 constexpr const char* kFilter = "Effect Files (*.eff)|*.eff|All Files (*.*)|*.*||";
 std::string s_presetFolder;
+
+// The settings a rendered preview was made with: the six a preset keeps,
+// the factor the pass uses and the noise sample.
+struct CnrPreviewSnapshot {
+  bool taken = false;
+  SHORT precision = 0, strengthFine = 0, strength = 0, absorption = 0, resolution = 0, fadeInOut = 0;
+  float factor = 0.0f;
+  std::string noise;
+};
 
 struct CnrDialog {
   ProjektInfo* target;
   ProjektInfo* noise;
   int createCopy;
+  CnrPreviewSnapshot preview;
 };
 
 void RegisterTemplate() {
@@ -85,7 +103,7 @@ void RegisterTemplate() {
     add("BUTTON", "Create Copy", IDC_CNR_COPY, 8, 144, 60, 10, check | WS_VISIBLE | WS_GROUP);
     add("BUTTON", "&Load Setup...", IDC_CNR_LOAD, 80, 141, 66, 14, push);
     add("BUTTON", "&Save Setup...", IDC_CNR_SAVE, 152, 141, 66, 14, push);
-    add("BUTTON", "Preview", IDC_CNR_PREVIEW, 8, 184, 52, 14, push | WS_DISABLED);
+    add("BUTTON", "Preview", IDC_CNR_PREVIEW, 8, 184, 52, 14, push);
     add("BUTTON", "&Help", IDHELP, 66, 184, 52, 14, push | WS_DISABLED);
     add("BUTTON", "OK", IDOK, 200, 184, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE);
     add("BUTTON", "Cancel", IDCANCEL, 258, 184, 52, 14, push);
@@ -162,6 +180,60 @@ ProjektInfo* ChosenNoise(HWND dialog) {
   }
   g_ClassicNr.noiseName = p->pi_Name;
   return p;
+}
+
+CnrPreviewSnapshot SnapshotOf(const ClassicNrState& s, const std::string& noise) {
+  CnrPreviewSnapshot p;
+  p.taken = true;
+  p.precision = s.precision;
+  p.strengthFine = s.strengthFine;
+  p.strength = s.strength;
+  p.absorption = s.absorption;
+  p.resolution = s.resolution;
+  p.fadeInOut = s.fadeInOut;
+  p.factor = s.factor;
+  p.noise = noise;
+  return p;
+}
+
+bool SameSnapshot(const CnrPreviewSnapshot& a, const CnrPreviewSnapshot& b) {
+  return a.taken && b.taken && a.precision == b.precision && a.strengthFine == b.strengthFine &&
+         a.strength == b.strength && a.absorption == b.absorption && a.resolution == b.resolution &&
+         a.fadeInOut == b.fadeInOut && a.factor == b.factor && strcasecmp(a.noise.c_str(), b.noise.c_str()) == 0;
+}
+
+// The factor box as OK takes it; false (with the message) outside 0 ... 40.
+bool TakeFactor(HWND dialog) {
+  char text[64] = {};
+  GetDlgItemText(dialog, IDC_CNR_FACTOR, text, sizeof text);
+  const double f = std::strtod(text, nullptr);
+  if (f < 0.0 || f > 40.0) {
+    MessageBoxText("Please enter a number between 0 and 40.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  g_ClassicNr.factor = static_cast<float>(f);
+  return true;
+}
+
+// "Preview": the last rendering again while nothing it was made with
+// changed, else the beginning of the range rendered with the chosen noise
+// sample and played.
+void RenderedPreview(HWND dialog, CnrDialog* d) {
+  if (!TakeFactor(dialog)) return;
+  const std::string name = SelectedPresetText(GetDlgItem(dialog, IDC_CNR_NOISE));
+  const CnrPreviewSnapshot now = SnapshotOf(g_ClassicNr, name);
+  if (SameSnapshot(now, d->preview) && FindPreviewProject()) {
+    PlayPreviewProject(kEffectClassicNr);
+    return;
+  }
+  ProjektInfo* noise = ChosenNoise(dialog);
+  if (!noise) return;
+  // A press that only stops what plays renders nothing: the next one
+  // still renders.
+  const bool stopsOnly = IsPlaying();
+  PreviewEffectOnRange(d->target, kEffectClassicNr, noise);
+  if (!stopsOnly) d->preview = SnapshotOf(g_ClassicNr, noise->pi_Name);
+  Changed(dialog);
 }
 
 INT_PTR CALLBACK CnrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -281,15 +353,11 @@ INT_PTR CALLBACK CnrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             MessageBoxText(("Cannot write " + path).c_str(), MB_OK | MB_ICONEXCLAMATION);
           return TRUE;
         }
+        case IDC_CNR_PREVIEW:
+          RenderedPreview(dialog, d);
+          return TRUE;
         case IDOK: {
-          char text[64] = {};
-          GetDlgItemText(dialog, IDC_CNR_FACTOR, text, sizeof text);
-          const double f = std::strtod(text, nullptr);
-          if (f < 0.0 || f > 40.0) {
-            MessageBoxText("Please enter a number between 0 and 40.", MB_OK | MB_ICONEXCLAMATION);
-            return TRUE;
-          }
-          s.factor = static_cast<float>(f);
+          if (!TakeFactor(dialog)) return TRUE;
           d->createCopy = IsDlgButtonChecked(dialog, IDC_CNR_COPY) == BST_CHECKED ? 1 : 0;
           d->noise = ChosenNoise(dialog);
           EndDialog(dialog, IDOK);
@@ -311,8 +379,17 @@ INT_PTR CALLBACK CnrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 ProjektInfo* RunClassicNoiseReductionDialog(ProjektInfo* target) {
   if (!target) return nullptr;
+  // A "Preview" left from before is closed first; one that stays (it plays,
+  // or it is the target itself) ends the dialog.
+  if (ProjektInfo* old = FindPreviewProject()) {
+    if (old != target) CloseProject(old);
+    if (old == target || (FindPreviewProject() == old && IsValidWaveProject(old))) {
+      MessageBoxText(LoadResString(kTextOldClipStays, "Old clip cannot be closed!"), MB_OK | MB_ICONEXCLAMATION);
+      return nullptr;
+    }
+  }
   RegisterTemplate();
-  CnrDialog d{target, nullptr, (g_UndoFlags & kCreateCopyBit) ? 1 : 0};
+  CnrDialog d{target, nullptr, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, {}};
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_CLASSIC_NR), GetMainFrameWindow(),
                                    CnrProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return nullptr;

@@ -89,9 +89,10 @@ class WriteSink : public ClipRunSink {
   LONGLONG base_;
 };
 
-// The detector's memory from the three samples before the range (zeros
-// before the channel start), so that a run at the range start is rebuilt
-// from the signal before it rather than from silence.
+// The detector's memory from the three samples before the range, so that a
+// run at the range start is rebuilt from the signal before it rather than
+// from silence; near the channel start a run without three samples before
+// it is left alone.
 void PrimeFromBefore(const Side& s, LONGLONG start, ClipDetector* d) {
   float before[3] = {0.0f, 0.0f, 0.0f};
   const LONGLONG from = std::max<LONGLONG>(start - 3, 0);
@@ -105,6 +106,8 @@ void PrimeFromBefore(const Side& s, LONGLONG start, ClipDetector* d) {
     FreeVPointer(p, __FILE__, __LINE__);
   }
   d->Prime(before[0], before[1], before[2]);
+  // What came before the recording is unknown, not silence.
+  if (start < 3) d->LimitKnown(static_cast<LONG>(start));
 }
 
 // Reads every sample of the side's range through the detector; false when
@@ -203,6 +206,9 @@ void ClipDetector::Feed(float x) {
         s2_ = s1_;
         s1_ = s0_;
         s0_ = x;
+        if (known_ < 3) ++known_;
+      } else if (known_ < 3) {
+        state_ = kCutRun;
       } else {
         runStart_ = index_;
         runLength_ = 1;
@@ -222,6 +228,7 @@ void ClipDetector::Feed(float x) {
         s2_ = s1_;
         s1_ = s0_;
         s0_ = x;
+        if (known_ < 3) ++known_;
         state_ = kNormal;
       }
       break;

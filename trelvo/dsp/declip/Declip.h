@@ -64,6 +64,10 @@ class ClipDetector {
   // latest lies beyond the level, a run cut by the range start is passed
   // over up to its end.
   void Prime(float s2, float s1, float s0);
+  // Near the channel start fewer than three samples lie before the range
+  // (`known`): a run that begins before three samples are known has no
+  // curve to start from and is passed over too.
+  void LimitKnown(LONG known) { known_ = known < 3 ? known : 3; }
   LONGLONG index() const { return index_; }
 
  private:
@@ -74,6 +78,7 @@ class ClipDetector {
   LONGLONG index_ = 0, runStart_ = 0;
   LONG runLength_ = 0;
   float s0_ = 0.0f, s1_ = 0.0f, s2_ = 0.0f;
+  LONG known_ = 3;  // how many of s2, s1, s0 hold samples
   float work_[kDeclipLongestRun];
 };
 

@@ -27,6 +27,8 @@
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/declip/Declip.h"
+#include "trelvo/engine/EffectPreview.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -38,6 +40,7 @@ namespace {
 
 constexpr DWORD kCreateCopyBit = 0x100;
 constexpr LONG kUndoCodeDeclip = 10;
+constexpr LONG kEffectDeclip = 10;
 
 struct DeclipDialogState {
   ProjektInfo* project;
@@ -67,7 +70,7 @@ void RegisterTemplate() {
                        76, 210, 10, check | WS_DISABLED});
     r.items.push_back({"BUTTON", "Create Copy", IDC_DECLIP_COPY, 12, 88, 80, 10, check | WS_VISIBLE});
     r.items.push_back({"BUTTON", "", 972, 0, 0, 0, 0, BS_GROUPBOX});
-    r.items.push_back({"BUTTON", "&Preview", IDC_DECLIP_PREVIEW, 6, 112, 50, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&Preview", IDC_DECLIP_PREVIEW, 6, 112, 50, 14, push});
     r.items.push_back({"BUTTON", "OK", IDOK, 66, 112, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Cancel", IDCANCEL, 122, 112, 50, 14, push});
     r.items.push_back({"BUTTON", "&Help", IDHELP, 178, 112, 50, 14, push | WS_DISABLED});
@@ -129,6 +132,20 @@ INT_PTR CALLBACK DeclipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       if (!d) return FALSE;
       if (id == IDC_DECLIP_LEVEL && code == EN_KILLFOCUS) {
         TakeLevel(dialog, d);
+        return TRUE;
+      }
+      if (id == IDC_DECLIP_PREVIEW) {
+        // The level typed last counts, even while its box keeps the focus.
+        TakeLevel(dialog, d);
+        if (!d->previewStale) {
+          PlayPreviewProject(kEffectDeclip);
+        } else {
+          // A press that only stops what plays renders nothing: the next
+          // one still renders.
+          const bool stopsOnly = IsPlaying();
+          PreviewEffectOnRange(d->project, kEffectDeclip, nullptr);
+          if (!stopsOnly) d->previewStale = false;
+        }
         return TRUE;
       }
       if (id == IDOK) {

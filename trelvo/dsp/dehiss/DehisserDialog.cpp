@@ -29,7 +29,9 @@
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -52,6 +54,7 @@ enum : int {
 };
 constexpr DWORD kCreateCopyBit = 0x40000;
 constexpr LONG kUndoCodeDehisser = 35;
+constexpr LONG kEffectDehisser = 35;
 constexpr const char* kExt = "deh";
 constexpr const char* kFilter = "(*.deh)|*.deh|(*.*)|*.*||";
 
@@ -62,7 +65,14 @@ struct DehissDialog {
   ProjektInfo* project = nullptr;
   int createCopy = 0;
   bool loading = false;
+  // 1 while the playing preview is the rendered excerpt, 0 for the live one.
+  int previewRendered = 0;
+  // Whether "Preview" holds a rendering this dialog made.
+  bool renderedHere = false;
 };
+// The reduction of the last rendered preview (beside the engine's applied
+// settings).
+float s_appliedMix = 0.0f;
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -321,15 +331,52 @@ void PresetLoaded(HWND dialog, DehissDialog* d) {
   Repaint(dialog);
 }
 
+// Stops the live or the rendered preview; true when nothing plays.
 bool StopPreview() {
-  if (!g_PreviewPlaying) return true;
-  StopAndCloseAudioOut(0);
+  if (g_PreviewPlaying) {
+    StopAndCloseAudioOut(0);
+    g_Engine.enginePreview = 0;
+  } else if (IsPlaying()) {
+    StopPlayback(1);
+  }
+  return !g_PreviewPlaying && !IsPlaying();
+}
+
+// "Pre&view": the first seconds of the range dehissed into "Preview" and
+// played once; played again as it is while absorption, reduction and
+// resolution stay those of the last rendering; a press while it plays stops it.
+void RenderedPreview(DehissDialog* d) {
+  if (IsPlaying() && !d->previewRendered) return;
+  d->previewRendered = 1;
+  g_Engine.sourceChannelMode = 2;
+  g_Engine.engineRestart = 2;
+  g_Engine.previewRingCounter = 0;
+  g_Engine.monitorChannel = 0;
   g_Engine.enginePreview = 0;
-  return !g_PreviewPlaying;
+  g_Engine.previewBlockLength = 10;
+  g_Engine.singleChannelTest = 0;
+  auto& last = g_Engine.appliedParams;
+  const SpectralParams& p = engineParams;
+  if (d->renderedHere && p.Vol == last.Vol && p.Mix == s_appliedMix && p.Resolution == last.Resolution &&
+      FindPreviewProject()) {
+    PlayPreviewProject(kEffectDehisser);
+  } else if (IsPlaying()) {
+    // Settings changed while the rendering plays: this press stops it, the
+    // next one renders.
+    StopPlayback(1);
+  } else {
+    last.Vol = p.Vol;
+    s_appliedMix = p.Mix;
+    last.Resolution = p.Resolution;
+    d->renderedHere = true;
+    PreviewEffectOnRange(d->project, kEffectDehisser, d->project);
+  }
+  g_Graph.curveChanged = 0;
 }
 
 void TogglePreview(HWND dialog, DehissDialog* d) {
-  if (g_PreviewPlaying) {
+  d->previewRendered = 0;
+  if (g_PreviewPlaying || IsPlaying()) {
     StopPreview();
     return;
   }
@@ -438,6 +485,8 @@ BOOL Command(HWND dialog, DehissDialog* d, int id, int code) {
       engineParams.invertDehiss = IsDlgButtonChecked(dialog, IDC_INVERT) == BST_CHECKED ? 1 : 0;
       return TRUE;
     case IDC_PREVIEW:
+      RenderedPreview(d);
+      return TRUE;
     case IDC_PLAY_STOP:
       TogglePreview(dialog, d);
       return TRUE;
@@ -445,10 +494,7 @@ BOOL Command(HWND dialog, DehissDialog* d, int id, int code) {
       if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, IDC_HELP_BUTTON, 0);
       return TRUE;
     case IDOK:
-      if (g_PreviewPlaying) {
-        StopPreview();
-        if (g_PreviewPlaying) return TRUE;
-      }
+      if ((g_PreviewPlaying || IsPlaying()) && !StopPreview()) return TRUE;
       g_ReleaseBuffersAfterRun = 1;
       g_Engine.previewBlockLength = 10;
       g_Engine.enginePreview = 0;

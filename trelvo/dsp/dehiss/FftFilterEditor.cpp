@@ -297,6 +297,36 @@ void ResetFftEditorFilter(TDspParamAccessor* p, FftEditorState* s) {
 
 // ---- The dialog ---------------------------------------------------------------------------------
 
+int FftEditorMoveSpans(LONG left, LONG right, LONG p, LONG q, LONG bins, LONG axis, LONG spans[3][2]) {
+  int n = 0;
+  auto span = [&](LONG a, LONG b) {
+    spans[n][0] = a;
+    spans[n][1] = b;
+    ++n;
+  };
+  if (axis == 2) {
+    // Where the logarithmic axis crowds its bins (the right part), the
+    // span around the segment; the left part whole.
+    const double knee = 0.625 * right;
+    if (bins < 300) {
+      span(left, right);
+    } else if (p < knee) {
+      span(left, static_cast<LONG>(knee) + 30);
+    } else if (p < q) {
+      span(p - 20, q + 20);
+    } else {
+      span(q - 20, p + 20);
+    }
+    if (p < knee && knee < q) span(p - 20, q + 20);
+    else if (q < knee && knee < p) span(q - 20, p + 20);
+  } else if (axis == 1) {
+    if (bins < 200) span(left, right);
+    else if (p < q) span(p - 10, q + 10);
+    else span(q - 30, p + 30);
+  }
+  return n;
+}
+
 namespace {
 
 enum : int {
@@ -404,10 +434,12 @@ void PaintMeters(HDC dc, const EditorRun& r) {
   DeleteObject(dark);
 }
 
-void PaintGraph(HWND dialog, EditorRun& r) {
+// The graph, or only its columns first ... last when given.
+void PaintGraph(HWND dialog, EditorRun& r, LONG first = -1, LONG last = -1) {
   HDC dc = GetDC(dialog);
   if (!dc) return;
   const RECT& g = r.graph;
+  if (first >= 0) IntersectClipRect(dc, std::max(first, g.left), g.top, std::min(last, g.right) + 1, g.bottom + 1);
   HBRUSH back = CreateSolidBrush(RGB(0, 0, 0));
   const RECT area{g.left, g.top, g.right, g.bottom + 1};
   FillRect(dc, &area, back);
@@ -680,9 +712,14 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       const LONG x = std::clamp<LONG>(static_cast<SHORT>(LOWORD(lParam)), r->graph.left, r->graph.right);
       const LONG y = std::clamp<LONG>(static_cast<SHORT>(HIWORD(lParam)), r->graph.top, r->graph.bottom);
       DrawSegment(*r, r->lastX, r->lastY, x, y);
+      // Only the columns around the new segment are drawn again.
+      LONG spans[3][2];
+      const LONG bins = kEditorCurveBins;
+      const int n = FftEditorMoveSpans(r->graph.left, r->graph.right, r->lastX, x, bins,
+                                       static_cast<LONG>(r->p->DspGetFftFilterParamById(22)), spans);
+      for (int i = 0; i < n; ++i) PaintGraph(dialog, *r, spans[i][0], spans[i][1]);
       r->lastX = x;
       r->lastY = y;
-      PaintGraph(dialog, *r);
       return TRUE;
     }
     case WM_LBUTTONUP:

@@ -62,6 +62,13 @@ void DeleteFftEditorPresetFiles(const std::string& folder, const std::string& te
 // The flat curve at 0 dB.
 void ResetFftEditorFilter(TDspParamAccessor* p, FftEditorState* s);
 
+// The pixel columns a curve drag's move repaints: graph edges left and
+// right, the previous and the new x, the bins visible and the frequency
+// axis (parameter 22: 2 logarithmic, 1 linear). Up to three spans
+// (first, last) into `spans`; returns how many (0 for another axis).
+int FftEditorMoveSpans(LONG left, LONG right, LONG prevX, LONG lastX, LONG binsVisible, LONG axis,
+                       LONG spans[3][2]);
+
 // Runs the editor on a context whose FFT filter editor was opened
 // (`ShowFftFilterEditor`): 1 OK, 2 Cancel, -1 when it could not be shown.
 int RunFftFilterEditor(TDspEngineContext* context);

@@ -12,6 +12,11 @@
 #include "host/user/Scripted.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
+#include "trelvo/dsp/classicnr/ClassicNrDialog.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
@@ -431,6 +436,112 @@ TEST_F(ClassicNoiseReductionTest, MonoNoiseServesBothSidesOfAStereoTarget) {
     }
     EXPECT_LT(10.0 * std::log10(b / a), -6.0) << c;
   }
+}
+
+// The dialog's "Preview": the beginning of the range rendered into
+// "Preview" with the chosen noise sample; pressed again without a change it
+// plays that rendering as it is, after a change of a setting it renders
+// anew; a factor outside 0 ... 40 or no noise sample chosen (207) renders
+// nothing.
+TEST_F(ClassicNoiseReductionTest, PreviewRendersOnceAndAgainOnlyAfterAChange) {
+  const std::vector<float> noise = Noise(40000, 5, 300.0f);
+  std::vector<float> target = Noise(60000, 9, 300.0f);
+  for (size_t i = 0; i < target.size(); ++i) target[i] += std::round(6000.0f * std::sin(0.05f * i));
+  ProjektInfo* n = Wave("NoiseSample", noise, false);
+  ProjektInfo* t = Wave("target", target, false);
+  ASSERT_TRUE(n && t);
+  t->pi_RangeInfo.ri_Left = 1000;
+  t->pi_RangeInfo.ri_Right = 31000;
+  g_Settings.PreViewTime = 4.0f;  // longer than the range
+  // "Preview" as its samples stand, and zeroed.
+  auto preview = [] { return FindPreviewProject() ? Values(FindPreviewProject()) : std::vector<float>{}; };
+  auto zero = [] {
+    SampleInfo* si = FirstEntry<SampleInfo>(&FindPreviewProject()->pi_Channels);
+    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) WriteSample(w, 0.0f);
+    FreeVPointer(w, __FILE__, __LINE__);
+  };
+  std::vector<float> first, replayed, renewed;
+  host::test::PushDialogScript(IDD_CLASSIC_NR, [&](HWND d) {
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    first = preview();
+    if (FindPreviewProject()) zero();
+    if (IsPlaying()) StopPlayback(3);
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    replayed = preview();
+    if (IsPlaying()) StopPlayback(3);
+    host::test::ClickButton(d, IDC_CNR_ABS_HARD);
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    renewed = preview();
+    if (IsPlaying()) StopPlayback(3);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunClassicNoiseReductionDialog(t), nullptr);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(first.size(), 30000u);
+  // The rendering is the excerpt with the noise taken out: the tone stays,
+  // the floor away from it falls.
+  const std::vector<float> excerpt(target.begin() + 1000, target.begin() + 31000);
+  EXPECT_LT(BandDb(first, 8000, 600, 1800), BandDb(excerpt, 8000, 600, 1800) - 6.0);
+  EXPECT_NEAR(BandDb(first, 8000, 30, 36), BandDb(excerpt, 8000, 30, 36), 1.0);
+  EXPECT_EQ(replayed, std::vector<float>(30000, 0.0f)) << "unchanged settings render nothing anew";
+  ASSERT_EQ(renewed.size(), 30000u);
+  EXPECT_NE(renewed, replayed) << "a changed setting renders anew";
+  // No noise sample (the entry " "): 207, nothing rendered.
+  zero();
+  host::test::PushDialogScript(IDD_CLASSIC_NR, [&](HWND d) {
+    SendDlgItemMessage(d, IDC_CNR_NOISE, CB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(d, IDC_CNR_NOISE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(" "));
+    SendDlgItemMessage(d, IDC_CNR_NOISE, CB_SETCURSEL, 0, 0);
+    // A factor above 40 is refused before anything else; 40 itself is taken.
+    SetDlgItemText(d, IDC_CNR_FACTOR, "40.5");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    SetDlgItemText(d, IDC_CNR_FACTOR, "40");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    SetDlgItemText(d, IDC_CNR_FACTOR, "-0.5");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    SetDlgItemText(d, IDC_CNR_FACTOR, "0");
+    host::test::ClickButton(d, IDC_CNR_PREVIEW);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunClassicNoiseReductionDialog(t), nullptr);
+  const auto said = Messages();
+  const std::string range = "Please enter a number between 0 and 40.";
+  EXPECT_EQ(said, (std::vector<std::string>{range, kClassicNrNoNoiseMessage, range, kClassicNrNoNoiseMessage}));
+  EXPECT_EQ(FindPreviewProject(), nullptr) << "the opening closed the old Preview";
+  DeleteProjekt(t);
+  DeleteProjekt(n);
+}
+
+// An old "Preview" is closed when the dialog opens; one that cannot be
+// closed (here the target itself) ends it with 21398 before it shows.
+TEST_F(ClassicNoiseReductionTest, OpeningClosesAnOldPreviewOrEndsWhenItStays) {
+  ProjektInfo* t = Wave("target", Noise(20000, 3, 100.0f), false);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(CreatePreviewProject(t, nullptr), nullptr);
+  bool shown = false;
+  host::test::PushDialogScript(IDD_CLASSIC_NR, [&](HWND d) {
+    shown = true;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunClassicNoiseReductionDialog(t), nullptr);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(FindPreviewProject(), nullptr);
+  EXPECT_TRUE(Messages().empty());
+  ProjektInfo* old = CreatePreviewProject(t, nullptr);
+  ASSERT_NE(old, nullptr);
+  shown = false;
+  host::test::PushDialogScript(IDD_CLASSIC_NR, [&](HWND d) {
+    shown = true;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunClassicNoiseReductionDialog(old), nullptr);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Old clip cannot be closed!"});
+  EXPECT_EQ(FindPreviewProject(), old);
+  host::test::ResetScripts();
+  DeleteProjekt(old);
+  DeleteProjekt(t);
 }
 
 }  // namespace

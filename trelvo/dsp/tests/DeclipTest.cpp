@@ -355,6 +355,26 @@ TEST_F(DeclipTest, RangeStartingInsideARunPassesItOver) {
   const float g = g_DeclipRun.declipGain;
   const std::vector<float> out = Values(p);
   EXPECT_NEAR(out[static_cast<size_t>(inside)], 32767.0f * g, 1.01f);
+  // A channel that starts inside a run (the excerpt a preview repairs on
+  // its own) passes it over as well: what lies before is unknown, not
+  // silence. The excerpt comes out as the range did in place.
+  const std::vector<float> cut(x.begin() + inside, x.begin() + inside + 1000);
+  ProjektInfo* excerpt = Wave(cut, false);
+  ApplyDeclip(excerpt, 0, 1000);
+  EXPECT_FLOAT_EQ(g_DeclipRun.declipGain, g);
+  const std::vector<float> alone = Values(excerpt);
+  for (size_t i = 0; i < 1000; ++i) ASSERT_NEAR(alone[i], out[inside + i], 1.01f) << i;
+  // One that starts a sample before a run knows too little before it to
+  // draw a curve: the run keeps its level (lowered by the gain only), and
+  // the gain stays that of the other runs, not the one a curve from
+  // silence would need.
+  const std::vector<float> early(x.begin() + before, x.begin() + before + 1000);
+  ProjektInfo* second = Wave(early, false);
+  ApplyDeclip(second, 0, 1000);
+  EXPECT_NEAR(g_DeclipRun.declipGain, full, 0.01f);
+  const float g2 = g_DeclipRun.declipGain;
+  const std::vector<float> kept = Values(second);
+  for (size_t i = 1; i < 4; ++i) EXPECT_NEAR(kept[i], early[i] * g2, 1.01f) << i;
 }
 
 // What the repair pass must write: the detector's runs over each side's

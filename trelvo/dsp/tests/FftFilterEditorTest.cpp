@@ -250,3 +250,41 @@ TEST_F(FftFilterEditor, DisplayOfTheAnalysisThroughTheCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns a drag's move repaints (graph 35 ... 400, so the knee of the
+// logarithmic axis lies at 250): few bins repaint the whole graph; on the
+// logarithmic axis the left part is repainted whole and around the segment
+// to the right of the knee, a segment across the knee once more; on the
+// linear axis 10 columns around a rightward segment, 30 around a leftward
+// one; another axis repaints nothing while moving.
+TEST(FftFilterEditorSpans, AMoveRepaintsTheColumnsAroundItsSegment) {
+  struct Row {
+    LONG prev, last, bins, axis;
+    std::vector<std::pair<LONG, LONG>> spans;
+  } rows[] = {
+      {300, 310, 299, 2, {{35, 400}}},
+      {300, 310, 300, 2, {{280, 330}}},
+      {310, 300, 1024, 2, {{280, 330}}},
+      {100, 120, 1024, 2, {{35, 280}}},
+      {240, 260, 1024, 2, {{35, 280}, {220, 280}}},
+      {260, 240, 1024, 2, {{220, 280}, {220, 280}}},
+      {250, 260, 1024, 2, {{230, 280}}},  // from the knee itself: no crossing
+      {260, 250, 1024, 2, {{230, 280}}},
+      {300, 310, 199, 1, {{35, 400}}},
+      {300, 310, 200, 1, {{290, 320}}},
+      {310, 300, 200, 1, {{270, 340}}},
+      {300, 300, 200, 1, {{270, 330}}},  // no rightward move: the wider span
+      {300, 310, 1024, 0, {}},
+  };
+  for (const Row& r : rows) {
+    LONG spans[3][2] = {};
+    const int n = FftEditorMoveSpans(35, 400, r.prev, r.last, r.bins, r.axis, spans);
+    std::vector<std::pair<LONG, LONG>> got;
+    for (int i = 0; i < n; ++i) got.emplace_back(spans[i][0], spans[i][1]);
+    EXPECT_EQ(got, r.spans) << r.prev << " -> " << r.last << ", " << r.bins << " bins, axis " << r.axis;
+  }
+}
+
+}  // namespace

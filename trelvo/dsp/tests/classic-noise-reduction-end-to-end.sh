@@ -6,7 +6,9 @@
 # noise sample is chosen in the list, "Noise Tones" is pressed and OK
 # removes the noise; File "Save Project" writes the WAV. numpy then checks
 # that the floor between the sweep dropped, the sweep kept its level,
-# nothing outside the range moved, and that Undo gives the file back.
+# nothing outside the range moved, and that Undo gives the file back; the
+# dialog's Preview, pressed before OK, played what OK then wrote into the
+# range (away from the excerpt's own fades at both of its ends).
 # Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or openbox) is
 # missing.
 set -u
@@ -22,7 +24,7 @@ sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth 3 sine 300-3000 vol 0.5 || ex
 sox -m -v 1 "$work/sweep.wav" -v 1 "$work/hiss.wav" "$work/noisy.wav" || exit 1
 cp "$work/noisy.wav" "$work/reference.wav"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
 "$program" "$work/noise.wav" "$work/noisy.wav" >>"$work/log.txt" 2>&1 &
 editor=$!
@@ -57,6 +59,14 @@ settle "$dialog"
 click_control "$dialog" 314 || fail "the dialog has no Noise Tones button"
 wait_until 5 shows "$dialog" Edit '2.000000' || fail "Noise Tones does not set the factor 2"
 shot chosen
+# "Preview" renders the range (shorter than four seconds) cleaned on its
+# own into "Preview" and plays it once on the file audio device.
+played="$HOST_CONFIG_HOME/audio-out.wav"
+rm -f "$played"
+click_control "$dialog" 3 || fail "the dialog has no Preview button"
+wait_played "$played" 60 || fail "Preview plays nothing"
+cp "$played" "$work/preview.wav"
+shot preview
 click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -70,7 +80,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -112,4 +122,20 @@ if not np.array_equal(out[outside], ref[outside]):
     sys.exit("FAIL: samples outside the range changed")
 if not np.array_equal(undone, ref):
     sys.exit("FAIL: Undo does not give the original back")
+w = wave.open(sys.argv[4])
+pre = np.frombuffer(w.readframes(w.getnframes()), "<i2").reshape(-1, w.getnchannels())[:, 0].astype(np.float64)
+m = b - a
+if not m <= len(pre) <= m + 44100 or np.abs(pre[m + 16:]).max(initial=0) > 0:
+    sys.exit("FAIL: the preview played %d samples, the range holds %d (then silence)" % (len(pre), m))
+edge = 8192
+# (The range's first samples may be ones the reduction left as they were.)
+def off(o):
+    return np.abs(pre[edge + o:m - edge + o] - out[a + edge:b - edge]).max()
+diff = min(off(o) for o in range(0, 9))
+pb, pp = floors(pre, edge, m - edge)
+print("preview: %d samples, inside at most %.0f off what OK wrote; floor %.1f dB, sweep %.1f dB" % (len(pre), diff, pb, pp))
+if diff > 2:
+    sys.exit("FAIL: the preview differs from the cleaned range by up to %.0f" % diff)
+if b0 - pb < 10.0:
+    sys.exit("FAIL: the preview's noise floor is only %.1f dB lower" % (b0 - pb))
 PY

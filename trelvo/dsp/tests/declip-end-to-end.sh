@@ -6,7 +6,8 @@
 # numpy then checks the saved file: the range is lowered by one gain and its
 # rebuilt peaks lie much closer to the unclipped sine than the clipped ones;
 # nothing outside the range moved; Undo and another save give the clipped
-# file back. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
+# file back. The dialog's Preview, pressed before OK, played what OK then
+# wrote into the range. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
 # openbox) is missing.
 set -u
 program="$1"
@@ -19,7 +20,7 @@ sox -n -b 16 -r 44100 -c 1 "$work/original.wav" synth 3 sine 440 gain -3 || exit
 sox "$work/original.wav" "$work/clip.wav" gain 6 2>/dev/null || exit 1
 cp "$work/clip.wav" "$work/reference.wav"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
 "$program" "$work/clip.wav" >>"$work/log.txt" 2>&1 &
 editor=$!
@@ -47,6 +48,14 @@ dialog=$(find_window "^Declipping - destructive$")
 settle "$dialog"
 shot dialog
 wait_until 5 shows "$dialog" Edit '-0.1' || fail "the level box does not show -0.1"
+# "&Preview" renders the range (shorter than four seconds) repaired on its
+# own into "Preview" and plays it once on the file audio device.
+played="$HOST_CONFIG_HOME/audio-out.wav"
+rm -f "$played"
+click_control "$dialog" 3 || fail "the dialog has no Preview button"
+wait_played "$played" 30 || fail "Preview plays nothing"
+cp "$played" "$work/preview.wav"
+shot preview
 click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -60,7 +69,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/original.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/original.wav" "$work/preview.wav" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -101,4 +110,35 @@ if not e_out < 0.35 * e_clip:
     sys.exit("FAIL: the rebuilt peaks are not closer to the unclipped sine (%.0f against %.0f)" % (e_out, e_clip))
 if not np.array_equal(undone, ref):
     sys.exit("FAIL: Undo does not give the clipped file back")
+# The preview: the range repaired on its own, played once, then the
+# device's last buffers of silence. It is what OK wrote into the range (the
+# range's first sample may be one the gain leaves as it is).
+w = wave.open(sys.argv[5])
+pre = np.frombuffer(w.readframes(w.getnframes()), "<i2").reshape(-1, w.getnchannels())[:, 0].astype(np.float64)
+n = b - a
+# (Where the range starts the sample may be one the gain leaves, or one
+# before it the detector's memory reaches: the two are matched over a few.
+# The gain pass writes with dither, and a rebuilt run's cubic carries those
+# last bits of its end points into the peak: the two agree to the noise of
+# that, not to the bit. A run the range starts in, or right before, has
+# no samples before it in the excerpt and keeps its level there: the first
+# periods are left out.)
+lead = 256
+m = n - lead - 16
+def err(k):
+    d = pre[lead:lead + m] - out[a + k + lead:a + k + lead + m]
+    return np.sqrt(np.mean(d ** 2))
+if len(pre) < n:
+    sys.exit("FAIL: the preview played %d samples, the range holds %d" % (len(pre), n))
+best = min(range(-8, 9), key=err)
+rms = err(best)
+level = 20 * np.log10(rms / np.sqrt(np.mean(out[a:b] ** 2)) + 1e-12)
+worst = np.abs(pre[lead:lead + m] - out[a + best + lead:a + best + lead + m]).max()
+tail = pre[n - best + 16:]
+print("preview: %d samples, matched at %+d, %.1f LSB RMS (%.1f dB, at most %.0f) off what OK wrote; %d after it, peak %d"
+      % (len(pre), best, rms, level, worst, len(tail), np.abs(tail).max() if len(tail) else 0))
+if level > -60.0 or worst > 328:
+    sys.exit("FAIL: the preview differs from the repaired range by %.1f dB (up to %.0f)" % (level, worst))
+if len(tail) > 44100 or (len(tail) and np.abs(tail).max() > 0):
+    sys.exit("FAIL: the preview plays on after the range")
 PY

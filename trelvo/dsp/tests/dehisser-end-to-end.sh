@@ -4,7 +4,8 @@
 # white hiss) is opened, a range is marked with the mouse, "Dehisser..." is
 # picked from the bar's "Effects" menu, the absorption and reduction faders
 # go to the top of their travel, "Play / Stop" previews while playing (the
-# file audio device writes what played) and stops, OK applies it with an
+# file audio device writes what played) and stops, "Pre&view" plays the
+# range dehissed on its own (what OK then writes there), OK applies it with an
 # undo step and File "Save Project" writes the WAV. numpy on the saved
 # file: inside the range the hiss floor away from the tone drops, the tone
 # stays; outside the range nothing changed; Undo gives the original back.
@@ -21,7 +22,7 @@ sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 3 sine 1000 vol 0.5 || exit 1
 sox -m -v 1 "$work/tone.wav" -v 1 "$work/noise.wav" "$work/hiss.wav" || exit 1
 cp "$work/hiss.wav" "$work/reference.wav"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
 bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
 
@@ -67,6 +68,13 @@ shot preview
 click_control "$dialog" 195 || fail "Play / Stop cannot be clicked again"
 wait_played "$work/out.wav" || fail "the preview played nothing"
 cp "$work/out.wav" "$work/preview.wav"
+# "Pre&view" renders the range (shorter than four seconds) dehissed on its
+# own into "Preview" and plays it once.
+rm -f "$work/out.wav"
+click_control "$dialog" 189 || fail "the dialog has no Pre&view button"
+wait_played "$work/out.wav" 60 || fail "Pre&view plays nothing"
+cp "$work/out.wav" "$work/rendered.wav"
+shot rendered
 click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
@@ -84,7 +92,7 @@ keep
 xkey "$window" alt+F4
 ends "$editor"
 
-/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" "$work/rendered.wav" <<'PY' || exit 1
 import sys
 import numpy as np
 import soundfile as sf
@@ -132,4 +140,23 @@ m0, _ = levels(ref, *inner, np.median)
 print("preview: %d frames, hiss floor %.1f dB (original %.1f dB), tone %.1f dB" % (len(mono), pf, m0, pt))
 if m0 - pf < 6.0:
     sys.exit("FAIL: the preview's hiss floor is only %.1f dB below the original's" % (m0 - pf))
+# The rendered preview: away from its ends (where the filter bank had no
+# samples around it) what OK wrote into the range, up to the gate's own
+# decisions on frames that start apart.
+rendered, _ = sf.read(sys.argv[5], dtype="float64")
+r = rendered if rendered.ndim == 1 else rendered[:, 0]
+m, edge = b - a, 8192
+if not m <= len(r) <= m + 44100 or np.abs(r[m + 16:]).max(initial=0) > 0:
+    sys.exit("FAIL: Pre&view played %d frames, the range holds %d (then silence)" % (len(r), m))
+def err(o):
+    d = r[edge + o:m - edge + o] - out[a + edge:b - edge]
+    return 10 * np.log10(np.mean(d ** 2) / np.mean(out[a + edge:b - edge] ** 2))
+e = min(err(o) for o in range(0, 9))
+rf, rt = levels(r, edge, m - edge)
+print("rendered preview: %d frames, inside %.1f dB from what OK wrote; hiss floor %.1f dB, tone %.1f dB"
+      % (len(r), e, rf, rt))
+if e > -30.0:
+    sys.exit("FAIL: the rendered preview differs from the dehissed range by %.1f dB" % e)
+if abs(rf - f1) > 1.0 or abs(rt - t1) > 0.5:
+    sys.exit("FAIL: the rendered preview's hiss floor or tone differ from the dehissed range's")
 PY

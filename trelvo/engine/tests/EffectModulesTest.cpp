@@ -6,7 +6,10 @@
 
 #include <cstring>
 
+#include "host/user/Scripted.h"
+#include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/dsp/DspEditors.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/skin/FxRack.h"
 #include "trelvo/store/EntryPools.h"
@@ -173,6 +176,33 @@ TEST_F(EffectModulesTest, EditingAnEffectWithoutRackBitmaps) {
 }
 
 using MasterChainOrder = StoreFixture;
+
+// The FFT filter inside the spectral restoration compound of a chain, off
+// and never run: editing it switches it on and opens its real-time editor
+// ("FFT Filter Realtime"), whose level reaches the effect.
+TEST_F(MasterChainOrder, TheCompoundsFilterOpensItsRealtimeEditor) {
+  ProjektInfo project{};
+  const LONG types[] = {203};
+  ASSERT_EQ(CreateEffectChainArray(&project.pi_Master.mc_Chains, &project.pi_Master.mc_ChainCount, types, 1), 1);
+  CAudioEffChain* chain = FirstChain(project.pi_Master.mc_Chains, project.pi_Master.mc_ChainCount);
+  ASSERT_NE(chain, nullptr);
+  chain->BeginIteration();
+  CAudioEffect* filter = chain->FindFirstEff(202, 8);
+  chain->EndIteration();
+  ASSERT_NE(filter, nullptr);
+  filter->SwitchOn(0, 0, 0);
+  host::test::DialogAnswer ok;
+  ok.texts = {{468, "-9"}};
+  host::test::PushDialogAnswer(DSP9_FFT_FILTER, ok);
+  host::test::TakeDialogRecords();
+  EXPECT_EQ(EditTrackEffect(filter, chain, 0), 1);
+  const auto shown = host::test::TakeDialogRecords();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "FFT Filter Realtime");
+  EXPECT_TRUE(filter->CheckOn(0));
+  EXPECT_FLOAT_EQ(filter->GetParameterValueById(7), -9.0f);
+  FreeEffectChainArray(&project.pi_Master.mc_Chains, &project.pi_Master.mc_ChainCount);
+}
 
 TEST_F(MasterChainOrder, CodesMoveTheirEffectsToTheFront) {
   ProjektInfo project{};

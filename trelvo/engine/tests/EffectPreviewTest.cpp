@@ -2,19 +2,26 @@
 // the channels a live preview opens, and the rendered preview: the excerpt
 // of the range processed in "Preview" and played once through the file
 // device, its length, its refusals and the excerpt of a looped object.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/user/Scripted.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
+#include "trelvo/dsp/declip/Declip.h"
+#include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/engine/SequencerLink.h"
+#include "trelvo/engine/TrackMeters.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -420,6 +427,111 @@ TEST_F(EffectPreviewTest, TheExcerptOfAnObjectFoldsIntoItsLoop) {
   EXPECT_EQ(source->pi_RangeInfo.ri_Right, 25005);
   Drop(source);
   Drop(vip);
+}
+
+// The restoration effects' rendered previews: the classic noise reduction
+// (5, with its noise sample), the declipper (10) and the dehisser (35) play
+// once what the offline effect with the same settings makes of the excerpt
+// on its own, and that differs from the excerpt as it was.
+TEST_F(EffectPreviewTest, TheRestorationPreviewsPlayWhatTheirOfflineEffectMakesOfTheExcerpt) {
+  const std::string out = UseFileDevice();
+  g_Settings.PreViewTime = 0.5f;
+  constexpr LONG kStart = 10000, kLength = 22050;
+  auto hiss = [](LONG i) {
+    uint32_t x = static_cast<uint32_t>(i) * 2654435761u;
+    x ^= x >> 13;
+    x *= 2246822519u;
+    x ^= x >> 16;
+    return static_cast<int>(x % 401) - 200;
+  };
+  auto toneWithHiss = [hiss](LONG i) { return static_cast<int>(std::lround(8000.0 * std::sin(0.0712 * i))) + hiss(i); };
+  auto clipped = [](LONG i) {
+    return static_cast<int>(std::clamp(std::lround(45000.0 * std::sin(0.01 * i)), -32767L, 32767L));
+  };
+  ProjektInfo* noise = MakeRamProject(40000, false, [hiss](LONG i) { return hiss(i + 777777); });
+  ASSERT_NE(noise, nullptr);
+  // The offline effect on the excerpt as a project of its own.
+  auto offline = [&](LONG effect, ProjektInfo* excerpt) {
+    switch (effect) {
+      case 5: return ApplyClassicNoiseReduction(excerpt, noise, 0, kLength) == 1;
+      case 10: return ApplyDeclip(excerpt, 0, kLength) >= 0;
+      default:
+        g_Engine.enginePreview = 0;
+        RegisterDehisser();
+        return ApplyFftFilter(excerpt, excerpt, 0, kLength, 2) != 0;
+    }
+  };
+  const struct {
+    LONG effect;
+    std::function<int(LONG)> samples;
+    void* settings;
+  } kCases[] = {
+      {5, toneWithHiss, noise},
+      {10, clipped, nullptr},
+      {10, toneWithHiss, nullptr},  // nothing clipped: only lowered, and still played
+      {35, toneWithHiss, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.effect);
+    engineParams.Resolution = 1024;
+    engineParams.Filter_Precision = 8;
+    engineParams.Vol = 100.0f;
+    engineParams.Mix = 30.0f;
+    FreeClassicNrProfiles();
+    ProjektInfo* p = MakeRamProject(100000, false, c.samples);
+    ProjektInfo* excerpt = MakeRamProject(kLength, false, [&c](LONG i) { return c.samples(kStart + i); });
+    ASSERT_TRUE(p && excerpt);
+    const std::vector<int16_t> before = Samples(excerpt);
+    ASSERT_TRUE(offline(c.effect, excerpt));
+    const std::vector<int16_t> want = Samples(excerpt);
+    ASSERT_NE(want, before) << "the offline effect changed nothing";
+    const std::vector<int16_t> original = Samples(p);
+    FreeClassicNrProfiles();
+    p->pi_RangeInfo.ri_Left = kStart;
+    p->pi_RangeInfo.ri_Right = 90000;
+    ASSERT_EQ(PreviewEffectOnRange(p, c.effect, c.settings), 1);
+    ASSERT_TRUE(PumpUntil(PlaybackFinished, 20000));
+    const std::vector<int16_t> played = WavSamples(out);
+    ASSERT_GE(played.size(), static_cast<size_t>(kLength));
+    EXPECT_EQ(FirstDifference(want, played), -1);
+    EXPECT_TRUE(SilentFrom(played, kLength));
+    EXPECT_EQ(Samples(p), original) << "the project stays as it was";
+    Drop(excerpt);
+    Drop(p);
+  }
+  // Without its noise sample the classic noise reduction renders nothing
+  // that plays.
+  ProjektInfo* p = MakeRamProject(50000, false, toneWithHiss);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(PreviewEffectOnRange(p, 5, nullptr), 0);
+  EXPECT_FALSE(IsPlaying());
+  FreeClassicNrProfiles();
+  Drop(p);
+  Drop(noise);
+}
+
+// The play-state announcement: only "stopped" (6) resets the project's
+// level meters (their held peaks stay); "started" (5) and other values
+// leave them.
+TEST_F(EffectPreviewTest, OnlyTheStoppedStateResetsTheLevelMeters) {
+  ProjektInfo* p = MakeRamProject(100, true, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  TrackMeter* m = GetTrackMeters(FirstEntry<SampleInfo>(&p->pi_Channels));
+  const struct {
+    LONG state;
+    bool reset;
+  } kStates[] = {{5, false}, {4, false}, {7, false}, {6, true}};
+  for (const auto& c : kStates) {
+    FeedTrackMeter(p, 0, 30000, 20000, 500);
+    const LONG hold = m[0].tm_Hold;
+    ASSERT_EQ(m[0].tm_Level, 30000);
+    NotifyPlayState(p, c.state);
+    EXPECT_EQ(m[0].tm_Level, c.reset ? 0 : 30000) << c.state;
+    EXPECT_EQ(m[1].tm_Level, c.reset ? 0 : 20000) << c.state;
+    EXPECT_EQ(m[0].tm_Hold, hold) << c.state;
+  }
+  NotifyPlayState(nullptr, 6);  // no project: the console and the rack only
+  Drop(p);
 }
 
 }  // namespace
