@@ -453,7 +453,7 @@ void RegisterTemplate() {
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_RESAMPLE, "Resampling / Time Stretching / Pitch Shifting",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      440, 290);
+                                                      440, 292);
     r.items.push_back({"BUTTON", "Factor", 886, 6, 4, 368, 58, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Resampling:       Change Length and Pitch (Transpose 1)", IDC_OP_RESAMPLE, 12, 14,
                        296, 12, radio | WS_GROUP});
@@ -498,26 +498,26 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "Enabled for RealtimeTest ", IDC_FILTER_REALTIME, 190, 204, 170, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     // Beat markers for the Drum Loop Mode.
-    r.items.push_back({"BUTTON", "", 898, 6, 224, 368, 34, BS_GROUPBOX | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "Find Beat Markers", IDC_FIND_BEATS, 12, 236, 80, 12,
+    r.items.push_back({"BUTTON", "", 898, 6, 222, 368, 40, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Find Beat Markers", IDC_FIND_BEATS, 12, 238, 80, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"STATIC", "Beat Detection Threshold:", -1, 96, 232, 90, 10, label});
-    r.items.push_back({"STATIC", "", IDC_THRESHOLD_FADER, 96, 243, 110, 14, SS_NOTIFY | WS_VISIBLE});
-    r.items.push_back({"EDIT", "", IDC_THRESHOLD, 236, 238, 56, 12, edit});
-    r.items.push_back({"BUTTON", "Reset", IDC_BEATS_RESET, 300, 237, 44, 13, push});
+    r.items.push_back({"STATIC", "Beat Detection Threshold:", -1, 96, 229, 90, 10, label});
+    r.items.push_back({"STATIC", "", IDC_THRESHOLD_FADER, 96, 240, 110, 14, SS_NOTIFY | WS_VISIBLE});
+    r.items.push_back({"EDIT", "", IDC_THRESHOLD, 236, 240, 56, 12, edit});
+    r.items.push_back({"BUTTON", "Reset", IDC_BEATS_RESET, 300, 239, 44, 13, push});
     // The faders: time factor and pitch.
-    r.items.push_back({"BUTTON", "", 899, 380, 4, 54, 216, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "", 899, 380, 4, 54, 162, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"STATIC", "", IDC_TIME_FADER, 386, 12, 18, 150, SS_NOTIFY | WS_VISIBLE});
     r.items.push_back({"STATIC", "", IDC_PITCH_FADER, 410, 12, 18, 150, SS_NOTIFY | WS_VISIBLE});
     r.items.push_back({"SCROLLBAR", "", IDC_TIME_SCROLL, 386, 200, 10, 10, SBS_VERT});
     r.items.push_back({"SCROLLBAR", "", IDC_PITCH_SCROLL, 410, 200, 10, 10, SBS_VERT});
     r.items.push_back({"SCROLLBAR", "", IDC_THRESHOLD_SCROLL, 96, 250, 10, 10, SBS_HORZ});
-    r.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 6, 268, 52, 14, push});
-    r.items.push_back({"BUTTON", "Play / S&top", IDC_PLAY, 62, 268, 52, 14, push});
-    r.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 118, 268, 56, 14, push});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 290, 268, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 338, 268, 44, 14, push});
-    r.items.push_back({"BUTTON", "&Help", 57670, 386, 268, 44, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 6, 270, 52, 14, push});
+    r.items.push_back({"BUTTON", "Play / S&top", IDC_PLAY, 62, 270, 52, 14, push});
+    r.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 118, 270, 56, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 290, 270, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 338, 270, 44, 14, push});
+    r.items.push_back({"BUTTON", "&Help", 57670, 386, 270, 44, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
