@@ -22,6 +22,7 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/BeatDetector.h"
@@ -536,6 +537,7 @@ struct DialogState {
   int previousThreshold = 50;
   CWnd owner;  // the dialog, for the faders' notices
   RL_Fader timeFader, pitchFader, thresholdFader;
+  CColorButton buttons[9];
   ~DialogState() {
     if (owner.GetSafeHwnd()) owner.Detach();
   }
@@ -1078,6 +1080,10 @@ void SetUpControls(HWND dialog, DialogState& d) {
       {&d.thresholdFader, IDC_THRESHOLD_FADER, 100, 50, IDB_HFADER_THUMB, IDB_HFADER_THUMB_CENTRE, IDB_HFADER_TRACK,
        149},
   };
+  const int kButtons[] = {IDC_CALCULATE, IDC_RESET, IDC_BEATS_RESET, IDC_PREVIEW, IDC_PLAY, IDC_PLAY_ORIGINAL,
+                          IDOK,          IDCANCEL,  57670};
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    d.buttons[i].Attach(kButtons[i], &d.owner, RGB(192, 192, 192), RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
   for (const auto& f : kFaders)
     if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), &d.owner))
       f.fader->Setup(f.id, f.max, f.centre, 20, f.centre, &d.owner, f.thumb, f.centreThumb, f.track, f.style, 0,
@@ -1107,6 +1113,9 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       if (d && d->ready)
         if (RL_Fader* f = FaderOf(*d, reinterpret_cast<HWND>(lParam))) FaderMoved(dialog, *d, f);
       return TRUE;
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
     case WM_MOUSEWHEEL:
       ForwardWheel(static_cast<short>(HIWORD(wParam)));
       return TRUE;

@@ -1124,7 +1124,11 @@ class ResampleDialogFaderTest : public ResampleDialogTest {
 TEST_F(ResampleDialogFaderTest, FadersShowTheEntriesAndDragsSetThem) {
   Run([&](HWND d) {
     RL_Fader *time = Fader(d, 895), *pitch = Fader(d, 896), *threshold = Fader(d, 897);
-    ASSERT_TRUE(time && pitch && threshold);
+    if (!time || !pitch || !threshold) {
+      ADD_FAILURE() << "the dialog has no faders";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
     // The track's size, the first opening's positions.
     CRect r;
     time->GetClientRect(&r);
@@ -1181,6 +1185,42 @@ TEST_F(ResampleDialogFaderTest, FadersShowTheEntriesAndDragsSetThem) {
     host::test::ClickButton(d, IDOK);
   });
   EXPECT_DOUBLE_EQ(g_Settings.ResaFaktor, 1.0);
+}
+
+// Which fader follows which entry: Smooth time stretching moves the time
+// fader and leaves the pitch fader, Smooth pitch shifting the other way
+// round; the new-length box shows the old length while the pitch shifts.
+TEST_F(ResampleDialogFaderTest, SmoothMovesOnlyTheFaderOfItsOperation) {
+  Run([&](HWND d) {
+    RL_Fader *time = Fader(d, 895), *pitch = Fader(d, 896);
+    if (!time || !pitch) {
+      ADD_FAILURE() << "the dialog has no faders";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
+    host::test::ClickButton(d, 174);
+    host::test::ClickButton(d, 463);
+    host::test::ClickButton(d, 115);
+    EXPECT_EQ(pitch->GetPos(), 5000);
+    Type(d, 163, "1.5");
+    EXPECT_EQ(time->GetPos(), 7500);
+    EXPECT_EQ(pitch->GetPos(), 5000);
+    EXPECT_EQ(Text(d, 170), "15000");
+    host::test::ClickButton(d, 173);
+    Type(d, 164, "12");
+    EXPECT_EQ(Text(d, 163), "0.5");
+    EXPECT_EQ(pitch->GetPos(), 10000);
+    EXPECT_EQ(time->GetPos(), 7500);
+    EXPECT_EQ(Text(d, 170), "10000");
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  // Opened again: Smooth pitch shifting as it was left.
+  Run([&](HWND d) {
+    EXPECT_EQ(IsDlgButtonChecked(d, 463), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 462), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 173), BST_CHECKED);
+    host::test::ClickButton(d, IDCANCEL);
+  });
 }
 
 // The control state of each algorithm and operation, as the table gives.
@@ -1246,7 +1286,11 @@ TEST_F(ResampleBeatTest, FindBeatMarkersThresholdAndReset) {
     const std::vector<int64_t> found = Positions();
     // The marker before the range stays; the one inside went; the range
     // ends and the four clicks inside it are beats.
-    ASSERT_EQ(found.size(), 7u);
+    if (found.size() != 7u) {
+      ADD_FAILURE() << found.size() << " markers";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
     EXPECT_EQ(found[0], 2000);
     EXPECT_EQ(found[1], 5000);
     EXPECT_EQ(found[6], 80000);
@@ -1256,10 +1300,16 @@ TEST_F(ResampleBeatTest, FindBeatMarkersThresholdAndReset) {
     }
     // The horizontal fader to its right end: threshold 100, written with
     // six decimals; the edit moves the fader.
+    // A marker put into the range by hand goes when the detection runs
+    // again at the new threshold.
+    trelvo::dsp::AddMarker(clicks_, 60000, "Stray");
     Drag(Fader(d, 897), 1000, 0);
+    const std::vector<int64_t> again = Positions();
+    EXPECT_EQ(std::count(again.begin(), again.end(), 60000), 0);
     EXPECT_EQ(Fader(d, 897)->GetPos(), 100);
     EXPECT_EQ(Text(d, 577), "100.000000");
     EXPECT_FLOAT_EQ(g_BeatThreshold, 100.0f);
+    trelvo::dsp::AddMarker(clicks_, 60000, "Stray");
     SetDlgItemText(d, 577, "20");
     EXPECT_EQ(Fader(d, 897)->GetPos(), 20);
     EXPECT_FLOAT_EQ(g_BeatThreshold, 20.0f);
