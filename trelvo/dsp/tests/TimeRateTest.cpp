@@ -1369,3 +1369,64 @@ TEST_F(TimeRateProjectTest, RealTimePreviewBlocksLoopAndSwitchFilters) {
   }
   EXPECT_NEAR(Frequency(up, 1, 0, 8000, 30000, 44100), 882.0, 10.0);
 }
+
+// The real-time filter of a preview at another pitch: the converter set up
+// again for a new pitch, and switched to the interpolator and back while
+// it plays, without a gap in the sound.
+TEST_F(TimeRateProjectTest, RealTimePreviewFollowsPitchAndFilterChanges) {
+  const std::vector<float> x = Sine(3 * 44100, 1, 441.0, 44100, 8000.0);
+  ProjektInfo* p = Wave("filters.wav", x, 1, 16);
+  ASSERT_NE(p, nullptr);
+  StretchSettings s{};
+  s.RealtimeFilterTaps = 24;
+  StretchUnit& u = g_StretchUnit;
+  u.mode = 1;
+  u.project = p;
+  u.params = StretchParams{};
+  u.params.timeFactor = 1.5;
+  g_Settings.ResaFaktor = 1.5;
+  SetStretchParams(&u, s, 1.5f);
+  ASSERT_EQ(u.realtimeFilter, 24);
+  ASSERT_EQ(BeginStretchPreview(&u, First(p), nullptr, 0, 3 * 44100, 1, 4000), 1);
+  std::vector<float> block(200000);
+  auto run = [&](int blocks) {
+    std::vector<float> out;
+    for (int i = 0; i < blocks; ++i) {
+      StretchPreviewRun(&u, block.data(), 4000);
+      out.insert(out.end(), block.begin(), block.begin() + 4000);
+    }
+    return out;
+  };
+  // The longest run of near-silent frames from `from` on.
+  auto gap = [](const std::vector<float>& v, size_t from) {
+    size_t longest = 0, n = 0;
+    for (size_t i = from; i < v.size(); ++i) {
+      n = std::abs(v[i]) < 100.0f ? n + 1 : 0;
+      longest = std::max(longest, n);
+    }
+    return longest;
+  };
+  run(6);
+  u.params.pitchRatio = u.params.changeMark = 0.5;
+  const std::vector<float> sinc = run(10);
+  u.realtimeFilter = 0;
+  const std::vector<float> linear = run(10);
+  // Another pitch while the interpolator runs; the filter switched on
+  // again is set up for it.
+  u.params.pitchRatio = u.params.changeMark = 0.8;
+  const std::vector<float> lower = run(4);
+  u.realtimeFilter = 24;
+  const std::vector<float> back = run(10);
+  EXPECT_EQ(u.restarted, 0);
+  const struct {
+    const std::vector<float>* v;
+    double hz;
+  } kParts[] = {{&sinc, 882.0}, {&linear, 882.0}, {&lower, 551.25}, {&back, 551.25}};
+  for (const auto& c : kParts) {
+    SCOPED_TRACE(c.hz);
+    const std::vector<float>& v = *c.v;
+    EXPECT_NEAR(Frequency(v, 1, 0, 4000, v.size(), 44100), c.hz, c.hz * 0.01);
+    EXPECT_LT(gap(v, 4000), 40u);
+    EXPECT_GT(Rms(v, 4000, v.size()), 3000.0);
+  }
+}
