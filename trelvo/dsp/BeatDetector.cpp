@@ -272,6 +272,11 @@ void RestoreBeatMarkers(ProjektInfo* project) {
   for (int64_t p : g_savedMarkers) AddMarker(project, p, "Beat");
 }
 
+void RestoreBeatMarkers(ProjektInfo* project, int64_t start, int64_t end) {
+  for (int64_t p : g_savedMarkers)
+    if (p >= start && p <= end) AddMarker(project, p, "Beat");
+}
+
 void AddMarker(ProjektInfo* project, int64_t position, const char* name) {
   if (PlayListEntry* m = NewCursorEntry(project, static_cast<LONG>(position), name)) {
     m->ple_Flags = 0;

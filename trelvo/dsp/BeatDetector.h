@@ -72,6 +72,9 @@ int CheckBeatMarkersInRange(StretchUnit* unit, ProjektInfo* project, int64_t sta
 std::vector<int64_t> CollectBeatMarkers(ProjektInfo* project, int64_t start, int64_t end);
 int SaveBeatMarkers(ProjektInfo* project);
 void RestoreBeatMarkers(ProjektInfo* project);
+// Only the saved markers from start to end (those of a range whose markers
+// were deleted; the others are still there).
+void RestoreBeatMarkers(ProjektInfo* project, int64_t start, int64_t end);
 void AddMarker(ProjektInfo* project, int64_t position, const char* name);
 // After the range [start, end) became (end - start) x factor long: the
 // markers of the new range become "Beat" markers at the scaled positions.

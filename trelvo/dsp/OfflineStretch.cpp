@@ -17,16 +17,25 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/TimeFormats.h"
+#include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/PhaseVocoder.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/dsp/ResampleWorkers.h"
+#include "trelvo/dsp/StretchPreview.h"
 #include "trelvo/dsp/TimeStretch.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayDialog.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -35,6 +44,7 @@
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
 
 using trelvo::dsp::g_StretchUnit;
@@ -331,6 +341,7 @@ namespace {
 
 enum : int {
   IDD_RESAMPLE = 110,
+  IDC_PREVIEW = 3,
   IDC_OP_RATE = 171,
   IDC_OP_RESAMPLE = 172,
   IDC_OP_PITCH = 173,
@@ -351,25 +362,99 @@ enum : int {
   IDC_NEW_RATE = 168,
   IDC_CALCULATE = 114,
   IDC_RESET = 115,
+  IDC_PLAY = 189,
+  IDC_PLAY_ORIGINAL = 465,
   IDC_FILTER = 466,
   IDC_FILTER_REALTIME = 467,
+  IDC_FIND_BEATS = 573,
+  IDC_TIME_SCROLL = 574,
+  IDC_PITCH_SCROLL = 575,
+  IDC_THRESHOLD_SCROLL = 576,
+  IDC_THRESHOLD = 577,
+  IDC_BEATS_RESET = 579,
+  IDC_TIME_FADER = 895,
+  IDC_PITCH_FADER = 896,
+  IDC_THRESHOLD_FADER = 897,
   IDC_LABEL_STANDARD = 900,
   IDC_LABEL_SMOOTH = 901,
+  // The faders' pictures.
+  IDB_FADER_TRACK = 1101,
+  IDB_FADER_THUMB = 1102,
+  IDB_FADER_THUMB_CENTRE = 1103,
+  IDB_HFADER_TRACK = 1104,
+  IDB_HFADER_THUMB = 1105,
+  IDB_HFADER_THUMB_CENTRE = 1106,
 };
 
 const char* const kSmoothness[] = {"Very Low", "Low", "Medium", "High", "Very High"};
 const char* const kLabelStandard = "Time Stretching / Pitch Shifting";
 const char* const kLabelSmooth = "Time Stretching: Ver\xE4ndert L\xE4nge, Tonh\xF6he bleibt konst.";
+constexpr COLORREF kFace = RGB(192, 192, 192);
+
+// A bottom-up 24-bit bitmap resource of w x h pixels.
+template <typename Look>
+std::vector<BYTE> PackedDib(int w, int h, Look look) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<BYTE> bytes(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(stride) * h);
+  auto* bh = reinterpret_cast<BITMAPINFOHEADER*>(bytes.data());
+  bh->biSize = sizeof(BITMAPINFOHEADER);
+  bh->biWidth = w;
+  bh->biHeight = h;
+  bh->biPlanes = 1;
+  bh->biBitCount = 24;
+  BYTE* rows = bytes.data() + sizeof(BITMAPINFOHEADER);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = look(x, y, w, h);
+      BYTE* p = rows + static_cast<size_t>(h - 1 - y) * stride + x * 3;
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+  return bytes;
+}
+
+// A groove with a scale along the travel; `across` the thumb's half size
+// kept free at both ends.
+COLORREF Groove(int along, int cross, int length, int width, int margin) {
+  const int mid = width / 2;
+  if (std::abs(cross - mid) <= 1 && along >= margin && along < length - margin) return RGB(20, 20, 30);
+  if ((cross < 4 || cross >= width - 4) && along >= margin && along < length - margin &&
+      (along - margin) % 12 == 0)
+    return RGB(70, 70, 70);
+  return kFace;
+}
+COLORREF Thumb(int x, int y, int w, int h, COLORREF body, bool vertical) {
+  if (x == 0 || y == 0) return RGB(255, 255, 255);
+  if (x == w - 1 || y == h - 1) return RGB(64, 64, 64);
+  if (vertical ? y == h / 2 : x == w / 2) return RGB(0, 0, 0);
+  return body;
+}
 
 void RegisterTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
+    auto bitmap = [](int id, std::vector<BYTE> bytes) {
+      host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), std::move(bytes));
+    };
+    bitmap(IDB_FADER_TRACK, PackedDib(26, 236, [](int x, int y, int w, int h) { return Groove(y, x, h, w, 7); }));
+    bitmap(IDB_FADER_THUMB, PackedDib(24, 14, [](int x, int y, int w, int h) {
+             return Thumb(x, y, w, h, RGB(150, 150, 160), true);
+           }));
+    bitmap(IDB_FADER_THUMB_CENTRE, PackedDib(24, 14, [](int x, int y, int w, int h) {
+             return Thumb(x, y, w, h, RGB(90, 190, 90), true);
+           }));
+    bitmap(IDB_HFADER_TRACK, PackedDib(170, 22, [](int x, int y, int w, int h) { return Groove(x, y, w, h, 6); }));
+    bitmap(IDB_HFADER_THUMB, PackedDib(12, 20, [](int x, int y, int w, int h) {
+             return Thumb(x, y, w, h, RGB(150, 150, 160), false);
+           }));
+    bitmap(IDB_HFADER_THUMB_CENTRE, PackedDib(12, 20, [](int x, int y, int w, int h) {
+             return Thumb(x, y, w, h, RGB(90, 190, 90), false);
+           }));
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE, label = SS_LEFT | WS_VISIBLE;
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_RESAMPLE, "Resampling / Time Stretching / Pitch Shifting",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      380, 250);
+                                                      440, 292);
     r.items.push_back({"BUTTON", "Factor", 886, 6, 4, 368, 58, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Resampling:       Change Length and Pitch (Transpose 1)", IDC_OP_RESAMPLE, 12, 14,
                        296, 12, radio | WS_GROUP});
@@ -413,9 +498,27 @@ void RegisterTemplate() {
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Enabled for RealtimeTest ", IDC_FILTER_REALTIME, 190, 204, 170, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "&OK", IDOK, 230, 228, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 278, 228, 44, 14, push});
-    r.items.push_back({"BUTTON", "&Help", 57670, 326, 228, 44, 14, push | WS_DISABLED});
+    // Beat markers for the Drum Loop Mode.
+    r.items.push_back({"BUTTON", "", 898, 6, 222, 368, 40, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Find Beat Markers", IDC_FIND_BEATS, 12, 238, 80, 12,
+                       BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Beat Detection Threshold:", -1, 96, 229, 90, 10, label});
+    r.items.push_back({"STATIC", "", IDC_THRESHOLD_FADER, 96, 240, 110, 14, SS_NOTIFY | WS_VISIBLE});
+    r.items.push_back({"EDIT", "", IDC_THRESHOLD, 236, 240, 56, 12, edit});
+    r.items.push_back({"BUTTON", "Reset", IDC_BEATS_RESET, 300, 239, 44, 13, push});
+    // The faders: time factor and pitch.
+    r.items.push_back({"BUTTON", "", 899, 380, 4, 54, 162, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"STATIC", "", IDC_TIME_FADER, 386, 12, 18, 150, SS_NOTIFY | WS_VISIBLE});
+    r.items.push_back({"STATIC", "", IDC_PITCH_FADER, 410, 12, 18, 150, SS_NOTIFY | WS_VISIBLE});
+    r.items.push_back({"SCROLLBAR", "", IDC_TIME_SCROLL, 386, 200, 10, 10, SBS_VERT});
+    r.items.push_back({"SCROLLBAR", "", IDC_PITCH_SCROLL, 410, 200, 10, 10, SBS_VERT});
+    r.items.push_back({"SCROLLBAR", "", IDC_THRESHOLD_SCROLL, 96, 250, 10, 10, SBS_HORZ});
+    r.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 6, 270, 52, 14, push});
+    r.items.push_back({"BUTTON", "Play / S&top", IDC_PLAY, 62, 270, 52, 14, push});
+    r.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 118, 270, 56, 14, push});
+    r.items.push_back({"BUTTON", "&OK", IDOK, 290, 270, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 338, 270, 44, 14, push});
+    r.items.push_back({"BUTTON", "&Help", 57670, 386, 270, 44, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -431,6 +534,13 @@ struct DialogState {
   LONG operation = 3;
   double oldBpm = 120.0, newBpm = 120.0;
   bool ready = false;  // the edits are filled: their notifications count
+  int previousThreshold = 50;
+  CWnd owner;  // the dialog, for the faders' notices
+  RL_Fader timeFader, pitchFader, thresholdFader;
+  CColorButton buttons[9];
+  ~DialogState() {
+    if (owner.GetSafeHwnd()) owner.Detach();
+  }
 };
 
 const double kHalfStep = std::pow(2.0, 1.0 / 12.0);
@@ -456,6 +566,15 @@ void SetLong(HWND dialog, int id, LONG v) {
 }
 
 bool Smooth() { return g_StretchSettings.Algorithm == 2; }
+
+// Writes an edit from code without its change notice counting as typing.
+template <typename F>
+void Quietly(DialogState& d, F write) {
+  const bool ready = d.ready;
+  d.ready = false;
+  write();
+  d.ready = ready;
+}
 
 // The time factor held to the limits of the operation and algorithm; the
 // limit's text written into the factor edit when it was outside (with
@@ -498,20 +617,35 @@ double ClampPitch(HWND dialog, const DialogState& d, double h, bool afterFade) {
 
 LONG LimitFade(LONG fade) { return fade <= 200 ? 200 : std::min<LONG>(fade, 3000); }
 
+double HalfStepsOf(double factor) {
+  const double h = factor > 0.0 ? -std::log10(factor) / std::log10(kHalfStep) : 0.0;
+  return h == 0.0 ? 0.0 : h;  // never "-0.00"
+}
+
+// The pitch fader shows the pitch ratio, upwards for a higher pitch; for
+// resampling and Smooth the ratio is the time factor, so it mirrors the
+// time fader.
+double PitchFaderRatio(const DialogState& d) {
+  return d.operation == 1 || Smooth() ? d.factor : g_StretchUnit.params.pitchRatio;
+}
+
+void PlaceFaders(DialogState& d) {
+  const bool smooth = Smooth();
+  if (!(d.operation == 2 && smooth)) d.timeFader.SetPos(StretchFaderPosition(d.factor));
+  if (!(d.operation == 3 && smooth)) d.pitchFader.SetPos(10000 - StretchFaderPosition(PitchFaderRatio(d)));
+}
+
 void ShowLengths(HWND dialog, DialogState& d) {
   if (d.operation == 1 || d.operation == 3)
     d.newLength = static_cast<LONG>(static_cast<double>(d.oldLength) * d.factor + 0.1);
-  const bool ready = d.ready;
-  d.ready = false;
-  SetLong(dialog, IDC_NEW_LENGTH, d.operation == 1 || d.operation == 3 ? d.newLength : d.oldLength);
-  d.ready = ready;
+  Quietly(d, [&] { SetLong(dialog, IDC_NEW_LENGTH, d.operation == 1 || d.operation == 3 ? d.newLength : d.oldLength); });
   char text[96] = "";
   FormatPosition(d.project, d.oldLength, text, 0, 1);
   SetDlgItemText(dialog, IDC_OLD_LENGTH, (std::string(text) + "  ").c_str());
 }
 
 // Derives everything from the time factor edit: lengths, rates, tempo,
-// the half steps of resampling, the engine's parameters.
+// the half steps of resampling, the faders, the engine's parameters.
 void Commit(HWND dialog, DialogState& d, bool showLengths = true) {
   StretchSettings& s = g_StretchSettings;
   double factor = ClampFactor(dialog, d.operation, s.Algorithm, ReadDouble(dialog, IDC_TIME_FACTOR, d.factor));
@@ -525,21 +659,21 @@ void Commit(HWND dialog, DialogState& d, bool showLengths = true) {
     if (d.operation == 2) d.newLength = d.oldLength;
   }
   d.newBpm = d.oldBpm / factor;
-  const bool ready = d.ready;
-  d.ready = false;
-  SetText(dialog, IDC_NEW_BPM, "%g", d.newBpm);
-  SetLong(dialog, IDC_NEW_RATE, d.newRate);
-  d.ready = ready;
+  Quietly(d, [&] {
+    SetText(dialog, IDC_NEW_BPM, "%g", d.newBpm);
+    SetLong(dialog, IDC_NEW_RATE, d.newRate);
+  });
   if (showLengths) ShowLengths(dialog, d);
   if (d.operation == 1) {
     d.halfSteps = -12.0 * std::log2(factor);
-    SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps);
+    Quietly(d, [&] { SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps); });
     s.PitchSemitones = static_cast<float>(d.halfSteps);
   }
   if (Smooth() && d.operation == 2) {
     d.factor = 1.0 / std::pow(kHalfStep, d.halfSteps);
     s.PitchSemitones = static_cast<float>(d.halfSteps);
   }
+  PlaceFaders(d);
   g_Settings.ResaFaktor = d.factor;
   d.fade = LimitFade(d.fade);
   trelvo::dsp::SetStretchParams(&g_StretchUnit, s, static_cast<float>(d.factor));
@@ -559,13 +693,92 @@ void Store(DialogState& d) {
   g_StretchUnit.params.resampleOnly = d.operation;
 }
 
-void Enable(HWND dialog, std::initializer_list<int> ids, bool on) {
-  for (int id : ids) EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
+// Enables controls; the faders through their own switch.
+void Enable(HWND dialog, DialogState& d, std::initializer_list<int> ids, bool on) {
+  for (int id : ids) {
+    RL_Fader* f = id == IDC_TIME_FADER        ? &d.timeFader
+                  : id == IDC_PITCH_FADER     ? &d.pitchFader
+                  : id == IDC_THRESHOLD_FADER ? &d.thresholdFader
+                                              : nullptr;
+    if (f && f->GetSafeHwnd())
+      f->EnableFader(on ? 1 : 0);
+    else
+      EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
+  }
+}
+
+const std::initializer_list<int> kEntries = {IDC_TIME_FACTOR, IDC_NEW_LENGTH, IDC_OLD_BPM,     IDC_NEW_BPM,
+                                             IDC_NEW_RATE,    IDC_PITCH,      IDC_TIME_FADER,  IDC_PITCH_FADER,
+                                             IDC_TIME_SCROLL, IDC_PITCH_SCROLL};
+
+// The range the beat markers are found in: the marked range of the wave
+// project (all of it without one); for a virtual project the span of the
+// first selected object in its source.
+ProjektInfo* BeatProject(DialogState& d, LONG* a, LONG* b) {
+  ProjektInfo* p = d.project;
+  if (!p) return nullptr;
+  if (p->pi_Type == PROJECT_VIP) {
+    PlayListEntry* o = FindFirstSelectedObject(p);
+    if (!o || !o->ple_PI) return nullptr;
+    *a = o->ple_SourceStart;
+    *b = o->ple_SourceEnd;
+    return o->ple_PI;
+  }
+  *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
+  *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
+  if (*a >= *b) *a = 0, *b = p->pi_Length;
+  return p;
+}
+
+// "Find Beat Markers" with the Drum Loop Mode: the range's markers become
+// the beats found at the threshold, framed by markers at both ends.
+void FindBeatMarkers(DialogState& d) {
+  if (g_StretchSettings.Algorithm != 3 || g_BeatDetectionRunning) return;
+  LONG a = 0, b = 0;
+  ProjektInfo* p = BeatProject(d, &a, &b);
+  if (!p || a >= b) return;
+  g_BeatDetectionRunning = 1;
+  DeleteMarkers(p, a, b + 1, nullptr, -1, 0, 0);
+  trelvo::dsp::AddMarker(p, a, "Beat");
+  trelvo::dsp::AddMarker(p, b, "Beat");
+  trelvo::dsp::DetectBeatsInRange(p, a, b, g_BeatThreshold);
+  RedrawTimeRulers(p);
+  RedrawProject(p);
+  g_BeatDetectionRunning = 0;
+}
+
+void ResetBeatMarkers(HWND dialog, DialogState& d) {
+  if (!g_BeatMarkersFound) return;
+  LONG a = 0, b = 0;
+  if (ProjektInfo* p = BeatProject(d, &a, &b)) {
+    DeleteMarkers(p, a, b + 1, nullptr, -1, 0, 0);
+    // Those of the range only: the markers outside it were not deleted.
+    trelvo::dsp::RestoreBeatMarkers(p, a, b);
+    RedrawTimeRulers(p);
+    RedrawProject(p);
+  }
+  g_FindBeatMarkersOn = 0;
+  CheckDlgButton(dialog, IDC_FIND_BEATS, BST_UNCHECKED);
+}
+
+// The threshold placed on its fader and into its edit.
+void ShowThreshold(HWND dialog, DialogState& d) {
+  g_BeatThreshold = std::clamp(g_BeatThreshold, 1.0f, 100.0f);
+  d.thresholdFader.SetPos(static_cast<int>(g_BeatThreshold));
+  d.previousThreshold = static_cast<int>(g_BeatThreshold);
+  Quietly(d, [&] { SetText(dialog, IDC_THRESHOLD, "%#.4f", g_BeatThreshold); });
+}
+
+// A new threshold from the fader or the edit; the detection runs again
+// when beat finding is on and the value moved.
+void ThresholdChanged(DialogState& d, int position) {
+  if (g_FindBeatMarkersOn && position != d.previousThreshold) FindBeatMarkers(d);
+  d.previousThreshold = position;
 }
 
 // Shows the settings and enables what the operation and algorithm use.
 void ShowState(HWND dialog, DialogState& d) {
-  const StretchSettings& s = g_StretchSettings;
+  StretchSettings& s = g_StretchSettings;
   SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_SETCURSEL, static_cast<WPARAM>(s.Smoothness), 0);
   for (int id = IDC_OP_RATE; id <= IDC_OP_STRETCH; ++id)
     CheckDlgButton(dialog, id, id - IDC_OP_RATE == d.operation ? BST_CHECKED : BST_UNCHECKED);
@@ -574,31 +787,63 @@ void ShowState(HWND dialog, DialogState& d) {
   CheckDlgButton(dialog, IDC_ALG_DRUM, s.Algorithm == 3 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_FILTER, s.FilterTaps ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_FILTER_REALTIME, s.RealtimeFilterTaps ? BST_CHECKED : BST_UNCHECKED);
-  const std::initializer_list<int> entries = {IDC_TIME_FACTOR, IDC_NEW_LENGTH, IDC_OLD_BPM, IDC_NEW_BPM, IDC_NEW_RATE,
-                                              IDC_PITCH, IDC_CALCULATE};
-  Enable(dialog, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_FILTER, IDC_FILTER_REALTIME}, true);
-  Enable(dialog, entries, true);
-  Enable(dialog, {IDC_SMOOTHNESS}, s.Algorithm == 2);
-  Enable(dialog, {IDC_GET_LENGTH, IDC_FADE}, s.Algorithm == 1);
+  CheckDlgButton(dialog, IDC_FIND_BEATS, g_FindBeatMarkersOn ? BST_CHECKED : BST_UNCHECKED);
+  // What every situation offers, then the algorithm's row, then the
+  // operation's.
+  Enable(dialog, d, kEntries, true);
+  Enable(dialog, d, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_FILTER, IDC_FILTER_REALTIME, IDC_CALCULATE,
+                     IDC_PREVIEW, IDC_OP_PITCH, IDC_OP_STRETCH},
+         true);
+  const std::initializer_list<int> beats = {IDC_FIND_BEATS, IDC_THRESHOLD_SCROLL, IDC_THRESHOLD, IDC_BEATS_RESET,
+                                            IDC_THRESHOLD_FADER};
+  if (s.Algorithm == 1) {
+    Enable(dialog, d, {IDC_GET_LENGTH, IDC_FADE, IDC_PLAY}, true);
+    Enable(dialog, d, {IDC_SMOOTHNESS}, false);
+    Enable(dialog, d, beats, false);
+  } else if (s.Algorithm == 2) {
+    Enable(dialog, d, {IDC_SMOOTHNESS, IDC_PREVIEW}, true);
+    Enable(dialog, d, {IDC_GET_LENGTH, IDC_FADE, IDC_PLAY}, false);
+    Enable(dialog, d, beats, false);
+  } else {
+    Enable(dialog, d, {IDC_PLAY}, true);
+    Enable(dialog, d, beats, true);
+    Enable(dialog, d, {IDC_SMOOTHNESS, IDC_GET_LENGTH, IDC_FADE}, false);
+  }
+  const bool smooth = s.Algorithm == 2;
   if (d.operation == 1) {
-    Enable(dialog, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_SMOOTHNESS, IDC_GET_LENGTH, IDC_FADE}, false);
-  } else if (d.operation == 2 && s.Algorithm == 2) {
-    Enable(dialog, {IDC_TIME_FACTOR, IDC_NEW_LENGTH, IDC_OLD_BPM, IDC_NEW_BPM, IDC_NEW_RATE, IDC_CALCULATE}, false);
-  } else if (d.operation == 3 && s.Algorithm == 2) {
-    Enable(dialog, {IDC_PITCH, IDC_FILTER, IDC_FILTER_REALTIME}, false);
+    Enable(dialog, d, {IDC_OP_RATE, IDC_FILTER, IDC_FILTER_REALTIME, IDC_PLAY, IDC_PREVIEW, IDC_PITCH,
+                       IDC_PITCH_SCROLL, IDC_PITCH_FADER},
+           true);
+    Enable(dialog, d, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_SMOOTHNESS, IDC_GET_LENGTH, IDC_FADE,
+                       IDC_THRESHOLD_SCROLL, IDC_THRESHOLD, IDC_FIND_BEATS, IDC_THRESHOLD_FADER},
+           false);
+  } else if (d.operation == 2 && smooth) {
+    Enable(dialog, d, {IDC_PITCH, IDC_PITCH_SCROLL, IDC_PITCH_FADER, IDC_PREVIEW, IDC_OP_PITCH}, true);
+    Enable(dialog, d, {IDC_TIME_FACTOR, IDC_NEW_LENGTH, IDC_OLD_BPM, IDC_NEW_BPM, IDC_NEW_RATE, IDC_CALCULATE,
+                       IDC_TIME_SCROLL, IDC_TIME_FADER, IDC_PLAY},
+           false);
+  } else if (d.operation == 2) {
+    Enable(dialog, d, {IDC_CALCULATE, IDC_PLAY, IDC_OP_PITCH}, true);
+  } else if (d.operation == 3 && smooth) {
+    Enable(dialog, d, {IDC_OP_STRETCH}, true);
+    Enable(dialog, d, {IDC_PITCH, IDC_PITCH_SCROLL, IDC_PITCH_FADER, IDC_FILTER, IDC_FILTER_REALTIME, IDC_PLAY},
+           false);
+  } else if (d.operation == 3) {
+    Enable(dialog, d, {IDC_PLAY, IDC_OP_STRETCH}, true);
   }
   if (d.fade == 0) d.fade = 900;
   d.fade = LimitFade(d.fade);
-  s.FadeLength == d.fade ? void() : void(g_StretchSettings.FadeLength = d.fade);
-  const bool ready = d.ready;
-  d.ready = false;
-  SetLong(dialog, IDC_FADE, d.fade);
-  if (!(d.operation == 2 && s.Algorithm == 2)) SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
-  if (d.operation != 1 && s.Algorithm != 2) {
-    SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps);
-    g_StretchUnit.params.segmentPitchFactor = 1.0;
-  }
-  d.ready = ready;
+  s.FadeLength = d.fade;
+  Quietly(d, [&] {
+    SetLong(dialog, IDC_FADE, d.fade);
+    if (!(d.operation == 2 && smooth)) SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+    // Resampling and Smooth show the half steps the commit derives.
+    if (d.operation != 1 && !smooth) {
+      SetText(dialog, IDC_PITCH, "%#.2f", HalfStepsOf(g_StretchUnit.params.pitchRatio));
+      g_StretchUnit.params.segmentPitchFactor = 1.0;
+    }
+  });
+  if (d.operation != 1) ShowThreshold(dialog, d);
   Commit(dialog, d);
 }
 
@@ -611,6 +856,7 @@ void ChooseAlgorithm(HWND dialog, DialogState& d, LONG algorithm) {
   char label[128] = "";
   GetDlgItemText(dialog, algorithm == 1 ? IDC_LABEL_STANDARD : IDC_LABEL_SMOOTH, label, sizeof label);
   SetDlgItemText(dialog, IDC_OP_STRETCH, label);
+  if (algorithm == 3 && d.operation != 1) ShowThreshold(dialog, d);
   ShowState(dialog, d);
 }
 
@@ -625,6 +871,21 @@ void ChooseOperation(HWND dialog, DialogState& d, LONG operation) {
   ShowState(dialog, d);
 }
 
+// The pitch ratio taken from the pitch edit or fader: half steps into the
+// edit; for resampling and Smooth it is the time factor too.
+void PitchRatioSet(HWND dialog, DialogState& d, double ratio) {
+  d.halfSteps = HalfStepsOf(ratio);
+  g_StretchSettings.PitchSemitones = static_cast<float>(d.halfSteps);
+  Quietly(d, [&] { SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps); });
+  if (d.operation == 1 || Smooth()) {
+    d.factor = ratio;
+    SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+    Commit(dialog, d);
+  } else {
+    g_StretchUnit.params.pitchRatio = g_StretchUnit.params.changeMark = ratio;
+  }
+}
+
 // Leaving the pitch edit: the half steps give the factor (resampling,
 // Smooth) or the engine's pitch ratio.
 void PitchLeft(HWND dialog, DialogState& d) {
@@ -637,6 +898,7 @@ void PitchLeft(HWND dialog, DialogState& d) {
   } else {
     g_StretchUnit.params.pitchRatio = 1.0 / std::pow(kHalfStep, d.halfSteps);
     g_StretchUnit.params.changeMark = g_StretchUnit.params.pitchRatio;
+    if (!(d.operation == 3 && Smooth())) PlaceFaders(d);
   }
 }
 
@@ -647,7 +909,7 @@ void FadeLeft(HWND dialog, DialogState& d) {
   GetDlgItemText(dialog, IDC_FADE, text, sizeof text);
   const unsigned long typed = std::strtoul(text, nullptr, 10);
   d.fade = typed <= 200 ? 200 : typed >= 3000 ? 3000 : static_cast<LONG>(typed);
-  SetLong(dialog, IDC_FADE, d.fade);
+  Quietly(d, [&] { SetLong(dialog, IDC_FADE, d.fade); });
   g_StretchSettings.FadeLength = d.fade;
   d.factor = ClampFactor(dialog, d.operation, g_StretchSettings.Algorithm, d.factor, false);
   d.halfSteps = ClampPitch(dialog, d, d.halfSteps, true);
@@ -689,6 +951,145 @@ bool ValuesInRange(HWND dialog) {
   return true;
 }
 
+int EffectOfSettings() {
+  if (g_StretchSettings.Algorithm != 2) return 15;
+  const LONG op = g_StretchSettings.Operation;
+  return op <= 1 ? 17 : op == 2 ? 16 : 15;
+}
+
+// The engine's buffers go and the choices a running preview locked come
+// back (Preview and Play Original).
+void ReleasePreviewEngine(HWND dialog, DialogState& d) {
+  trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
+  trelvo::dsp::FreeBeatBuffers();
+  Enable(dialog, d, {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_OP_RESAMPLE, IDC_OP_PITCH, IDC_OP_STRETCH,
+                     IDC_FILTER, IDC_THRESHOLD_SCROLL},
+         true);
+  if (d.operation == 1) ShowState(dialog, d);
+}
+
+// The range the previews and the beat check work on, in the edited wave
+// project.
+bool BeatsUsable(DialogState& d) {
+  if (g_StretchSettings.Algorithm != 3) return true;
+  LONG a = 0, b = 0;
+  ProjektInfo* p = BeatProject(d, &a, &b);
+  g_StretchUnit.mode = 0;
+  return p && trelvo::dsp::CheckBeatMarkersInRange(&g_StretchUnit, p, a, b) != 0;
+}
+
+// "Preview": the first seconds of the range processed as OK would, and
+// played; played again as they are while nothing changed.
+void Preview(HWND dialog, DialogState& d) {
+  ReleasePreviewEngine(dialog, d);
+  Store(d);
+  Commit(dialog, d);
+  const int effect = EffectOfSettings();
+  if (!BeatsUsable(d)) return;
+  if (!StretchSettingsUnchanged() || g_StretchSettings.Algorithm == 3 || !FindPreviewProject())
+    PreviewEffectOnRange(d.project, effect, nullptr);
+  else
+    PlayPreviewProject(0);
+}
+
+// "Play / Stop": the range played through the engine while the settings
+// change; a second press stops it.
+void PlayStop(HWND dialog, DialogState& d) {
+  Commit(dialog, d);
+  const std::initializer_list<int> locked = {IDC_ALG_STANDARD, IDC_ALG_SMOOTH, IDC_ALG_DRUM, IDC_OP_RESAMPLE,
+                                             IDC_OP_PITCH,     IDC_OP_STRETCH, IDC_FILTER,   IDC_THRESHOLD_SCROLL};
+  const bool playing = IsPlaying() || g_PreviewPlaying == 1;
+  if (playing) {
+    PrepareEffectPreview(d.project, PREVIEW_STRETCH);
+    trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
+    trelvo::dsp::FreeBeatBuffers();
+    Enable(dialog, d, locked, true);
+    ShowState(dialog, d);
+    return;
+  }
+  if (!BeatsUsable(d)) return;
+  LONG a = 0, b = 0;
+  ProjektInfo* p = BeatProject(d, &a, &b);
+  if (!p || a >= b) return;
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  if (!first) return;
+  SampleInfo* second = first->si_Channels == 2 ? nullptr : NextEntry(first);
+  const int channels = first->si_Channels == 2 || second ? 2 : 1;
+  trelvo::dsp::StretchUnit& u = g_StretchUnit;
+  u.mode = g_StretchSettings.Algorithm == 3 ? 0 : 1;
+  u.pitchFlag = 0;
+  u.project = p;
+  u.params.timeFactor = d.factor;
+  u.blockFrames = 2 * std::max<LONG>(g_Settings.RealTimeBufferSize, 1);
+  trelvo::dsp::SetStretchParams(&u, g_StretchSettings, static_cast<float>(d.factor));
+  if (!trelvo::dsp::BeginStretchPreview(&u, first, second, a, b, channels,
+                                        static_cast<int>(std::max<LONG>(g_Settings.RealTimeBufferSize, 1))))
+    return;
+  if (PrepareEffectPreview(d.project, PREVIEW_STRETCH) != 1) return;
+  Enable(dialog, d, locked, false);
+  if (!StartEffectPreview(d.project, dialog, PREVIEW_STRETCH, -1)) {
+    trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
+    Enable(dialog, d, locked, true);
+    ShowState(dialog, d);
+  }
+}
+
+void PlayOriginal(HWND dialog, DialogState& d) {
+  ReleasePreviewEngine(dialog, d);
+  ProjektInfo* p = d.project;
+  if (p && p->pi_Type == PROJECT_VIP) {
+    PlayListEntry* o = FindFirstSelectedObject(p);
+    if (!o || !o->ple_PI) return;
+    MapVipRangeToObject(o->ple_PI, o, p);
+    p = o->ple_PI;
+  }
+  PreviewPlayToggle(p, 0);
+}
+
+RL_Fader* FaderOf(DialogState& d, HWND w) {
+  for (RL_Fader* f : {&d.timeFader, &d.pitchFader, &d.thresholdFader})
+    if (f->GetSafeHwnd() && f->GetSafeHwnd() == w) return f;
+  return nullptr;
+}
+
+void FaderMoved(HWND dialog, DialogState& d, RL_Fader* f) {
+  const int position = f->GetPos();
+  if (f == &d.timeFader) {
+    if (d.operation == 2 && Smooth()) return;
+    d.factor = StretchFaderValue(position);
+    SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+    Commit(dialog, d);
+  } else if (f == &d.pitchFader) {
+    if (d.operation == 3 && Smooth()) return;
+    PitchRatioSet(dialog, d, StretchFaderValue(10000 - position));
+  } else if (f == &d.thresholdFader) {
+    g_BeatThreshold = static_cast<float>(position);
+    Quietly(d, [&] { SetText(dialog, IDC_THRESHOLD, "%f", g_BeatThreshold); });
+    ThresholdChanged(d, position);
+  }
+}
+
+void SetUpControls(HWND dialog, DialogState& d) {
+  d.owner.Attach(dialog);
+  struct {
+    RL_Fader* fader;
+    int id, max, centre, thumb, centreThumb, track, style;
+  } const kFaders[] = {
+      {&d.timeFader, IDC_TIME_FADER, 10000, 5000, IDB_FADER_THUMB, IDB_FADER_THUMB_CENTRE, IDB_FADER_TRACK, 148},
+      {&d.pitchFader, IDC_PITCH_FADER, 10000, 5000, IDB_FADER_THUMB, IDB_FADER_THUMB_CENTRE, IDB_FADER_TRACK, 148},
+      {&d.thresholdFader, IDC_THRESHOLD_FADER, 100, 50, IDB_HFADER_THUMB, IDB_HFADER_THUMB_CENTRE, IDB_HFADER_TRACK,
+       149},
+  };
+  const int kButtons[] = {IDC_CALCULATE, IDC_RESET, IDC_BEATS_RESET, IDC_PREVIEW, IDC_PLAY, IDC_PLAY_ORIGINAL,
+                          IDOK,          IDCANCEL,  57670};
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    d.buttons[i].Attach(kButtons[i], &d.owner, RGB(192, 192, 192), RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
+  for (const auto& f : kFaders)
+    if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), &d.owner))
+      f.fader->Setup(f.id, f.max, f.centre, 20, f.centre, &d.owner, f.thumb, f.centreThumb, f.track, f.style, 0,
+                     static_cast<COLORREF>(-1));
+}
+
 INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
   switch (message) {
@@ -696,6 +1097,7 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       d = reinterpret_cast<DialogState*>(lParam);
       AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
+      SetUpControls(dialog, *d);
       for (const char* t : kSmoothness)
         SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
       SetText(dialog, IDC_OLD_BPM, "%g", d->oldBpm);
@@ -706,6 +1108,30 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       d->ready = true;
       return TRUE;
     }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      if (d && d->ready)
+        if (RL_Fader* f = FaderOf(*d, reinterpret_cast<HWND>(lParam))) FaderMoved(dialog, *d, f);
+      return TRUE;
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
+    case WM_MOUSEWHEEL:
+      ForwardWheel(static_cast<short>(HIWORD(wParam)));
+      return TRUE;
+    case 957:
+      // The play unit's buffer notices go to the main frame.
+      if (HWND frame = GetMainFrameWindow()) SendMessage(frame, message, wParam, lParam);
+      return TRUE;
+    case WM_DESTROY:
+      if (d) {
+        // A running preview ends with its dialog, and its engine with it.
+        if (g_StretchUnit.previewRun && (IsPlaying() || g_PreviewPlaying == 1))
+          PrepareEffectPreview(d->project, PREVIEW_STRETCH);
+        if (g_StretchUnit.previewRun) trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
+        d->ready = false;
+      }
+      return FALSE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);
       if (!d) return FALSE;
@@ -733,6 +1159,37 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           return TRUE;
         case IDC_FILTER_REALTIME:
           g_StretchSettings.RealtimeFilterTaps = IsDlgButtonChecked(dialog, IDC_FILTER_REALTIME) == BST_CHECKED ? 24 : 0;
+          // A running preview switches between the filter and the
+          // interpolator at its next buffer.
+          g_StretchUnit.realtimeFilter = g_StretchSettings.RealtimeFilterTaps;
+          return TRUE;
+        case IDC_FIND_BEATS:
+          if (code == BN_CLICKED) {
+            g_FindBeatMarkersOn = IsDlgButtonChecked(dialog, IDC_FIND_BEATS) == BST_CHECKED ? 1 : 0;
+            if (g_FindBeatMarkersOn) {
+              g_BeatMarkersFound = 1;
+              FindBeatMarkers(*d);
+            }
+          }
+          return TRUE;
+        case IDC_BEATS_RESET:
+          if (code == BN_CLICKED) ResetBeatMarkers(dialog, *d);
+          return TRUE;
+        case IDC_THRESHOLD:
+          if (code == EN_CHANGE && d->ready) {
+            g_BeatThreshold = static_cast<float>(ReadDouble(dialog, IDC_THRESHOLD, g_BeatThreshold));
+            d->thresholdFader.SetPos(static_cast<int>(g_BeatThreshold));
+            ThresholdChanged(*d, static_cast<int>(g_BeatThreshold));
+          }
+          return TRUE;
+        case IDC_PREVIEW:
+          if (code == BN_CLICKED) Preview(dialog, *d);
+          return TRUE;
+        case IDC_PLAY:
+          if (code == BN_CLICKED) PlayStop(dialog, *d);
+          return TRUE;
+        case IDC_PLAY_ORIGINAL:
+          if (code == BN_CLICKED) PlayOriginal(dialog, *d);
           return TRUE;
         case IDC_TIME_FACTOR:
           if (code == EN_KILLFOCUS && d->ready) Commit(dialog, *d);
@@ -764,9 +1221,7 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           if (code == EN_CHANGE && d->ready) {
             d->oldBpm = ReadDouble(dialog, IDC_OLD_BPM, d->oldBpm);
             d->newBpm = d->oldBpm / d->factor;
-            d->ready = false;
-            SetText(dialog, IDC_NEW_BPM, "%g", d->newBpm);
-            d->ready = true;
+            Quietly(*d, [&] { SetText(dialog, IDC_NEW_BPM, "%g", d->newBpm); });
           }
           return TRUE;
         case IDC_NEW_BPM:
@@ -803,11 +1258,15 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case IDOK:
           if (!ValuesInRange(dialog)) return TRUE;
           Commit(dialog, *d);
+          if (g_StretchSettings.Algorithm != 2 && g_StretchUnit.previewRun && (IsPlaying() || g_PreviewPlaying == 1))
+            PrepareEffectPreview(d->project, PREVIEW_STRETCH);
           d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, d->factor);
           Store(*d);
           EndDialog(dialog, IDOK);
           return TRUE;
         case IDCANCEL:
+          if (g_StretchSettings.Algorithm != 2 && (IsPlaying() || g_PreviewPlaying == 1))
+            PrepareEffectPreview(d->project, PREVIEW_STRETCH);
           Store(*d);
           EndDialog(dialog, IDCANCEL);
           return TRUE;
@@ -820,8 +1279,24 @@ INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
+float g_BeatThreshold = 50.0f;
+int g_FindBeatMarkersOn = 0;
+int g_BeatMarkersFound = 0;
+int g_BeatDetectionRunning = 0;
+
+int StretchFaderPosition(double v) {
+  v = std::clamp(v, 0.5, 2.0);
+  return static_cast<int>(std::lround(v <= 1.0 ? (v - 0.5) * 10000.0 : v * 5000.0));
+}
+
+double StretchFaderValue(int position) {
+  position = std::clamp(position, 0, 10000);
+  return position <= 5000 ? position * 0.0001 + 0.5 : position * 0.0002;
+}
+
 int RunResampleDialog(ProjektInfo* project) {
   RegisterTemplate();
+  RegisterStretchPreview();
   // The values of the first opening in a program run.
   static bool first = true;
   if (first) {
@@ -830,6 +1305,7 @@ int RunResampleDialog(ProjektInfo* project) {
     g_Settings.ResaDelta = 900;
     trelvo::dsp::StretchParams& e = g_StretchUnit.params;
     e.pitchRatio = e.segmentPitchFactor = e.changeMark = 1.0;
+    g_BeatThreshold = 50.0f;
   }
   DialogState d;
   d.project = project;
@@ -840,13 +1316,17 @@ int RunResampleDialog(ProjektInfo* project) {
   d.operation = std::clamp<LONG>(g_StretchSettings.Operation, 0, 3);
   d.fade = g_Settings.ResaDelta;
   d.newBpm = d.oldBpm / d.factor;
+  if (project) {
+    LONG a = 0, b = 0;
+    if (ProjektInfo* p = BeatProject(d, &a, &b)) trelvo::dsp::SaveBeatMarkers(p);
+  }
+  if (d.oldLength > 2000000) g_FindBeatMarkersOn = 0;
+  g_StretchUnit.sampleRate = d.oldRate > 0 ? static_cast<int>(d.oldRate) : 44100;
   const LONG buffer = g_Settings.RealTimeBufferSize;
   g_Settings.RealTimeBufferSize = std::min<LONG>(buffer, 16000);
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_RESAMPLE), GetMainFrameWindow(),
                                    ResampleProc, reinterpret_cast<LPARAM>(&d));
   g_Settings.RealTimeBufferSize = buffer;
   if (r != IDOK) return 0;
-  if (g_StretchSettings.Algorithm != 2) return 15;
-  const LONG op = g_StretchSettings.Operation;
-  return op <= 1 ? 17 : op == 2 ? 16 : 15;
+  return EffectOfSettings();
 }

@@ -46,3 +46,16 @@ LONG GetEditSampleRate(ProjektInfo* project);
 int RunResampleEffect(ProjektInfo* project);
 // The dialog alone: 15, 16 or 17 after OK, 0 after Cancel.
 int RunResampleDialog(ProjektInfo* project);
+
+// The beat detection of the dialog's Drum Loop Mode: the threshold
+// (0 .. 100), whether "Find Beat Markers" is on, whether a detection ran
+// since the markers were saved, and 1 while one runs.
+extern float g_BeatThreshold;
+extern int g_FindBeatMarkersOn;
+extern int g_BeatMarkersFound;
+extern int g_BeatDetectionRunning;
+
+// The time and pitch faders of the dialog: a factor 0.5 .. 2.0 (held to it)
+// at the positions 0 .. 10000, 1.0 in the middle, and back.
+int StretchFaderPosition(double v);
+double StretchFaderValue(int position);

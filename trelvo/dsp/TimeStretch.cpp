@@ -324,12 +324,15 @@ void RingWrite(StretchUnit& u, const float* data, int64_t frames) {
   }
 }
 
+// The real-time test's filter choice in a preview, else the processing one.
+int ActiveFilter(const StretchUnit& u) { return u.previewRun ? u.realtimeFilter : u.filter; }
+
 void ResampleStage(StretchUnit& u, int64_t produced, float* out, int frames) {
   const int k = K(u);
   const double rf = u.params.resampleFactor;
   if (rf == 1.0) {
     RingWrite(u, u.mix.data(), produced);
-  } else if (u.filter == 24) {
+  } else if (ActiveFilter(u) == 24) {
     ResampleBlock(&u.converter, &u.converterBuffers, u.mix.data(), produced, k == 1 ? 1 : 0);
     int64_t skip = 0;
     if (u.skipDelay) {
@@ -496,19 +499,31 @@ void SetStretchParams(StretchUnit* u, const StretchSettings& s, float factor) {
 void StretchProcessBlock(StretchUnit* u, float* out, int frames) {
   StretchUnit& w = *u;
   const int k = K(w);
+  const int filter = ActiveFilter(w);
   if (w.blockCounter == 0) {
     w.slack = 5;
     w.interpOut = w.interpIn = 0.0;
     w.interpPrevious[0] = w.interpPrevious[1] = 0.0;
     w.blockPosition = w.input.rangeStart;
     w.ringRead = w.ringWritten = 0;
-    if (w.filter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, 64010);
-    w.sincDelay = w.filter == 24 && w.params.resampleFactor != 1.0
+    if (filter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, 64010);
+    w.sincDelay = filter == 24 && w.params.resampleFactor != 1.0
                       ? static_cast<int64_t>(static_cast<double>(w.converter.up) / w.converter.down * 64)
                       : 0;
     w.skipDelay = true;
   } else {
     w.sincDelay = 0;
+    // A preview follows the dialog: a new pitch, or the real-time filter
+    // switched on, sets the converter up again; switching between the
+    // filter and the interpolator starts the new one cleanly.
+    const bool switched = w.realtimeFilter != w.previousRealtimeFilter;
+    if (w.params.changeMark != w.params.lastChangeMark || (switched && w.realtimeFilter == 24)) {
+      if (w.realtimeFilter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, 64010);
+    }
+    if (switched) {
+      w.skipDelay = true;
+      if (w.realtimeFilter == 0) w.interpOut = w.interpIn = 0.0;
+    }
   }
   w.params.lastChangeMark = w.params.changeMark;
   w.previousRealtimeFilter = w.realtimeFilter;
@@ -520,7 +535,7 @@ void StretchProcessBlock(StretchUnit* u, float* out, int frames) {
   ++w.blockCounter;
   ResampleStage(w, w.request, out, frames);
   (void)k;
-  const int64_t m = w.filter == 24 && rf != 1.0 ? static_cast<int64_t>(static_cast<double>(w.converter.up) / w.converter.down * 64) : 0;
+  const int64_t m = filter == 24 && rf != 1.0 ? static_cast<int64_t>(static_cast<double>(w.converter.up) / w.converter.down * 64) : 0;
   const int64_t fill = w.ringWritten - w.ringRead;
   if (fill < 2 * m + 10) w.slack += 3;
   if (fill > 2 * m + 12) w.slack -= 1;
@@ -534,6 +549,8 @@ int StretchRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* de
   if (!destLeft || (destLeft->si_BytesPerSample != 2 && destLeft->si_BytesPerSample != 4)) return 0;
   StretchUnit& u = g_StretchUnit;
   if (params != &u.params) u.params = *params;
+  u.previewRun = 0;
+  u.loopMode = 0;
   // Positions of an interleaved pair come in samples.
   const bool pair = channels == 2 && !sourceRight;
   if (pair) {
@@ -613,7 +630,87 @@ int StretchRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* de
   return 1;
 }
 
+int BeginStretchPreview(StretchUnit* unit, SampleInfo* left, SampleInfo* right, int64_t start, int64_t end,
+                        int channels, int bufferFrames) {
+  if (!unit || !left || end <= start || bufferFrames <= 0) return 0;
+  StretchUnit& u = *unit;
+  StretchInput& in = u.input;
+  in = StretchInput{};
+  in.source[0] = left;
+  in.source[1] = right;
+  in.channels = channels == 2 ? 2 : 1;
+  in.rangeStart = start;
+  in.rangeEnd = end;
+  in.inputLimit = end;
+  in.floatSource = left->si_BytesPerSample == 4;
+  in.scaled = true;  // the play buffer takes 16-bit values
+  u.previewRun = 1;
+  u.loopMode = 1;
+  u.sampleRate = left->si_Rate > 0 ? left->si_Rate : 44100;
+  const double factor = u.params.timeFactor > 0.0 ? u.params.timeFactor : 1.0;
+  u.hopAtOne = static_cast<int>(bufferFrames / factor);
+  const double p = u.params.pitchRatio;
+  if (u.mode == 1) {
+    u.params.resampleFactor = p;
+  } else {
+    u.params.segmentPitchFactor = p;
+    u.params.resampleFactor = 1.0;
+    u.params.changeMark = u.params.lastChangeMark = 1.0;
+  }
+  if (u.mode == 1 && u.params.resampleOnly != 1) u.params.segmentFactor = u.params.timeFactor / u.params.resampleFactor;
+  InitStretchUnit(&u);
+  u.beatPositions = CollectBeatMarkers(u.project, start, end);
+  u.lookAhead = start;
+  return 1;
+}
+
+void StretchPreviewRun(StretchUnit* unit, float* out, int frames) {
+  StretchUnit& u = *unit;
+  const StretchInput& in = u.input;
+  const int k = K(u);
+  const double T = u.params.factorCopy > 0.0 ? u.params.factorCopy : 1.0;
+  // Past the end of the stretched range the schedule starts again at the
+  // range start.
+  const int64_t outputEnd = in.rangeStart + static_cast<int64_t>(static_cast<double>(in.rangeEnd - in.rangeStart) * T);
+  if (u.loopMode && u.endReached && u.blockPosition >= outputEnd) {
+    const int filter = u.realtimeFilter;
+    InitStretchUnit(&u);
+    u.realtimeFilter = u.previousRealtimeFilter = filter;
+    u.lookAhead = in.rangeStart;
+    ++u.restarted;
+  }
+  // A pitch changed in the dialog reaches the resample stage.
+  if (u.mode == 1 && u.params.resampleOnly != 1 && u.params.changeMark != u.params.lastChangeMark) {
+    u.params.resampleFactor = u.params.pitchRatio;
+    u.params.segmentFactor = u.params.timeFactor / u.params.resampleFactor;
+  }
+  if (u.mode == 1) {
+    const int64_t N = static_cast<int64_t>(frames / T);
+    int64_t amount = u.blockCounter == 0 ? N + kLookAhead : u.nextInput + (k == 1 ? N / 2 : N) + kLookAhead - u.lookAhead;
+    amount = std::min(amount, in.rangeEnd - u.lookAhead);
+    if (amount > 0) {
+      u.aheadBuffer.resize(static_cast<size_t>(amount * k));
+      ReadFrames(u, u.lookAhead, amount, u.aheadBuffer.data(), true);
+      BeatInput bi;
+      bi.data = u.aheadBuffer.data();
+      bi.frames = amount;
+      bi.chunkStart = u.lookAhead;
+      bi.rangeStart = in.rangeStart;
+      bi.rangeEnd = in.rangeEnd;
+      bi.limit = in.rangeEnd - in.rangeStart;
+      bi.oneChannel = k == 1;
+      bi.fillRing = true;
+      DetectBeats(&u.beats, bi);
+      u.lookAhead += amount;
+    }
+  }
+  StretchProcessBlock(&u, out, frames);
+}
+
 void FreeStretchUnit(StretchUnit* u) {
+  u->previewRun = 0;
+  u->loopMode = 0;
+  u->aheadBuffer.clear();
   u->ring.clear();
   u->ring.shrink_to_fit();
   u->segments.clear();

@@ -71,6 +71,9 @@ struct StretchUnit {
   int transientHits = 0;
   int filter = 24;
   int realtimeFilter = 0, previousRealtimeFilter = 0;
+  int previewRun = 0;  // a real-time preview: the real-time filter choice counts
+  int64_t lookAhead = 0;  // a preview's beat look-ahead position
+  std::vector<float> aheadBuffer;
   int slack = 5;
   int64_t request = 0;
   int64_t sincDelay = 0;
@@ -115,5 +118,13 @@ int StretchRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* de
                  int64_t start, int64_t end, int64_t writePosition, int64_t inputLength, int64_t destLength,
                  int channels, StretchParams* params);
 void FreeStretchUnit(StretchUnit* u);
+
+// The real-time preview of the resampling dialog: sets the unit up for
+// [start, end) of a channel pair, two channels or one (the parameters as
+// the dialog gave them), then each call yields `frames` frames in 16-bit
+// scale, starting over at the range start after its stretched end.
+int BeginStretchPreview(StretchUnit* unit, SampleInfo* left, SampleInfo* right, int64_t start, int64_t end,
+                        int channels, int bufferFrames);
+void StretchPreviewRun(StretchUnit* unit, float* out, int frames);
 
 }  // namespace trelvo::dsp

@@ -14,6 +14,7 @@
 #include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
 #include "trelvo/dsp/declip/Declip.h"
 #include "trelvo/dsp/dehiss/DehissKernel.h"
+#include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -88,6 +89,32 @@ int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG sta
     case 35: return ApplyRestorationPreviewStep(preview, settings, effect, start, end);
     case 32: return ApplyFftFilter(preview, preview, start, end, 1) ? 1 : 0;
     case 34: return ApplyNoiseReduction(preview, static_cast<ProjektInfo*>(settings), start, end) >= 0 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// The length factor of the excerpt an effect makes of a preview: the time
+// stretch and resampling change the length, the pitch shift needs room
+// behind the excerpt for its intermediate stretch.
+double PreviewLengthFactor(LONG effect) {
+  if (effect == 15 || effect == 17) return g_Settings.ResaFaktor;
+  if (effect == 16 && g_Settings.ResaFaktor > 0.0) return 1.0 / g_Settings.ResaFaktor + 1.0;
+  return 1.0;
+}
+
+// The apply step of the effects that read the project's excerpt
+// start ... end-1 and write their result into "Preview" from 0.
+int ApplyPreviewFromProject(ProjektInfo* preview, ProjektInfo* project, LONG effect, LONG start, LONG end) {
+  switch (effect) {
+    case 15:
+    case 17: return ApplyTimeStretch(preview, project, start, end, 0);
+    case 16: {
+      if (!ApplyPitchShift(preview, project, start, end, 0)) return 0;
+      // The intermediate stretch behind the result goes.
+      SetProjectLength(preview, end - start);
+      ResetProjectView(preview);
+      return 1;
+    }
     default: return 0;
   }
 }
@@ -294,10 +321,12 @@ int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
       end = project->pi_Length;
     }
     const LONG l = PreviewLength(project->pi_Rate, end - start);
-    preview = PreparePreviewProject(project, copyFirst ? 1 : 0, start, start + l);
+    const LONG made = copyFirst ? l : static_cast<LONG>(l * PreviewLengthFactor(effect));
+    preview = PreparePreviewProject(project, copyFirst ? 1 : 0, start, start + made);
     if (preview) {
       g_KeepRunning = 1;
-      applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l) : 0;
+      applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l)
+                          : ApplyPreviewFromProject(preview, project, effect, start, start + l);
     }
   } else if (project->pi_Type == PROJECT_VIP) {
     PlayListEntry* object = FindFirstSelectedObject(project);

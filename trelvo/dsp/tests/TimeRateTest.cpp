@@ -3,6 +3,7 @@
 // vocoder and the offline stretch and pitch shift of a range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/user/Controls.h"
+#include "trelvo/bmpdlg/Fader.h"
 #include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
@@ -1083,4 +1085,348 @@ TEST_F(ResampleDialogTest, CancelKeepsTheEditsAndOkRefusesValuesOutOfRange) {
             }),
             0);
   EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+}
+
+// --- The dialog's faders, beat markers and previews ------------------------------
+
+TEST(ResampleFaders, PositionsOfFactorsAndBack) {
+  const struct {
+    double factor;
+    int position;
+  } kCases[] = {{0.5, 0}, {0.7, 2000}, {1.0, 5000}, {1.1, 5500}, {1.5, 7500}, {2.0, 10000}, {0.2, 0}, {50.0, 10000}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(StretchFaderPosition(c.factor), c.position) << c.factor;
+    // Back from the position: the factor itself inside 0.5 .. 2.0.
+    EXPECT_NEAR(StretchFaderValue(c.position), std::clamp(c.factor, 0.5, 2.0), 1e-12) << c.position;
+  }
+}
+
+class ResampleDialogFaderTest : public ResampleDialogTest {
+ protected:
+  static RL_Fader* Fader(HWND d, int id) {
+    return dynamic_cast<RL_Fader*>(CWnd::FromHandlePermanent(GetDlgItem(d, id)));
+  }
+  // Presses the fader's thumb and moves the pointer by dx, dy, then lets go.
+  static void Drag(RL_Fader* f, int dx, int dy) {
+    CRect c;
+    f->GetClientRect(&c);
+    const FaderGeometry g = ComputeFaderGeometry(f->horizontal != 0, f->thumbWidth, f->thumbHeight, c, f->GetPos(),
+                                                 f->min, f->max);
+    const int x = (g.thumb.left + g.thumb.right) / 2, y = (g.thumb.top + g.thumb.bottom) / 2;
+    f->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    f->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
+    f->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+  }
+};
+
+// The faders show the factor and pitch typed, and a drag of either gives
+// the factor or the half steps as the entries would.
+TEST_F(ResampleDialogFaderTest, FadersShowTheEntriesAndDragsSetThem) {
+  Run([&](HWND d) {
+    RL_Fader *time = Fader(d, 895), *pitch = Fader(d, 896), *threshold = Fader(d, 897);
+    if (!time || !pitch || !threshold) {
+      ADD_FAILURE() << "the dialog has no faders";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
+    // The track's size, the first opening's positions.
+    CRect r;
+    time->GetClientRect(&r);
+    EXPECT_EQ(r.Height(), 236);
+    EXPECT_EQ(time->GetPos(), 5500);
+    EXPECT_EQ(pitch->GetPos(), 5000);
+    EXPECT_EQ(threshold->GetPos(), 50);
+    EXPECT_EQ(threshold->horizontal, 1);
+    Type(d, 163, "1.5");
+    EXPECT_EQ(time->GetPos(), 7500);
+    // Standard: the pitch is the engine's ratio, up for higher.
+    Type(d, 164, "12");
+    EXPECT_EQ(pitch->GetPos(), 10000);
+    Type(d, 164, "-12");
+    EXPECT_EQ(pitch->GetPos(), 0);
+    // Dragged to the bottom and beyond: the least factor, the edit and
+    // the length following.
+    Drag(time, 0, 1000);
+    EXPECT_EQ(time->GetPos(), 0);
+    EXPECT_EQ(Text(d, 163), "0.5");
+    EXPECT_EQ(Text(d, 170), "5000");
+    // The pitch fader to the top: an octave up.
+    Drag(pitch, 0, -1000);
+    EXPECT_EQ(Text(d, 164), "12.00");
+    EXPECT_DOUBLE_EQ(g_StretchUnit.params.pitchRatio, 0.5);
+    EXPECT_EQ(Text(d, 163), "0.5");
+    // Resampling: the pitch follows the factor, the pitch fader mirrors
+    // the time fader.
+    host::test::ClickButton(d, 172);
+    Drag(pitch, 0, 1000);
+    EXPECT_EQ(Text(d, 163), "2");
+    EXPECT_EQ(Text(d, 164), "-12.00");
+    EXPECT_EQ(time->GetPos(), 10000);
+    EXPECT_EQ(pitch->GetPos(), 0);
+    // Smooth time stretching: the pitch fader is off and ignored.
+    host::test::ClickButton(d, 174);
+    host::test::ClickButton(d, 463);
+    EXPECT_FALSE(IsWindowEnabled(pitch->GetSafeHwnd()));
+    const std::string before = Text(d, 164);
+    Drag(pitch, 0, -1000);
+    EXPECT_EQ(Text(d, 164), before);
+    // Smooth pitch shifting: the time fader is off.
+    host::test::ClickButton(d, 173);
+    EXPECT_FALSE(IsWindowEnabled(time->GetSafeHwnd()));
+    EXPECT_TRUE(IsWindowEnabled(pitch->GetSafeHwnd()));
+    // A double click sends the time fader home (factor 1), Standard.
+    host::test::ClickButton(d, 462);
+    Type(d, 163, "1.5");
+    CRect c;
+    time->GetClientRect(&c);
+    const FaderGeometry g = ComputeFaderGeometry(false, time->thumbWidth, time->thumbHeight, c, time->GetPos(), 0, 10000);
+    time->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM((g.thumb.left + g.thumb.right) / 2, (g.thumb.top + g.thumb.bottom) / 2));
+    EXPECT_EQ(Text(d, 163), "1");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_DOUBLE_EQ(g_Settings.ResaFaktor, 1.0);
+}
+
+// Which fader follows which entry: Smooth time stretching moves the time
+// fader and leaves the pitch fader, Smooth pitch shifting the other way
+// round; the new-length box shows the old length while the pitch shifts.
+TEST_F(ResampleDialogFaderTest, SmoothMovesOnlyTheFaderOfItsOperation) {
+  Run([&](HWND d) {
+    RL_Fader *time = Fader(d, 895), *pitch = Fader(d, 896);
+    if (!time || !pitch) {
+      ADD_FAILURE() << "the dialog has no faders";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
+    host::test::ClickButton(d, 174);
+    host::test::ClickButton(d, 463);
+    host::test::ClickButton(d, 115);
+    EXPECT_EQ(pitch->GetPos(), 5000);
+    Type(d, 163, "1.5");
+    EXPECT_EQ(time->GetPos(), 7500);
+    EXPECT_EQ(pitch->GetPos(), 5000);
+    EXPECT_EQ(Text(d, 170), "15000");
+    host::test::ClickButton(d, 173);
+    Type(d, 164, "12");
+    EXPECT_EQ(Text(d, 163), "0.5");
+    EXPECT_EQ(pitch->GetPos(), 10000);
+    EXPECT_EQ(time->GetPos(), 7500);
+    EXPECT_EQ(Text(d, 170), "10000");
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  // Opened again: Smooth pitch shifting as it was left.
+  Run([&](HWND d) {
+    EXPECT_EQ(IsDlgButtonChecked(d, 463), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 462), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 173), BST_CHECKED);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+}
+
+// The control state of each algorithm and operation, as the table gives.
+TEST_F(ResampleDialogFaderTest, WhatEachChoiceEnables) {
+  const struct {
+    int algorithm, operation;
+    std::vector<int> on, off;
+  } kCases[] = {
+      {462, 174, {175, 176, 189, 163, 164, 895, 896}, {464, 573, 577, 579, 897}},
+      {463, 174, {464, 3, 163, 895}, {175, 176, 189, 573, 577, 579, 897, 164, 896, 466, 467}},
+      {512, 174, {189, 573, 577, 579, 897}, {464, 175, 176}},
+      {462, 172, {171, 466, 467, 189, 3, 164, 896}, {462, 463, 512, 464, 175, 176, 577, 573, 897}},
+      {463, 173, {462, 463, 512, 164, 896, 3, 466, 467}, {163, 170, 177, 178, 114, 895, 189}},
+      {512, 173, {163, 164, 170, 895, 896, 114, 189}, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.algorithm) + "/" + std::to_string(c.operation));
+    Run([&](HWND d) {
+      host::test::ClickButton(d, 174);
+      host::test::ClickButton(d, c.algorithm);
+      host::test::ClickButton(d, c.operation);
+      for (int id : c.on) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+      for (int id : c.off) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+  }
+}
+
+class ResampleBeatTest : public ResampleDialogFaderTest {
+ protected:
+  // Clicks 20000 frames apart in two seconds, a range over most of them.
+  void SetUp() override {
+    ResampleDialogFaderTest::SetUp();
+    g_FindBeatMarkersOn = 0;
+    g_BeatMarkersFound = 0;
+    g_BeatThreshold = 50.0f;
+    clicks_ = Wave("clicks.wav", Clicks(88200, {10050, 30050, 50050, 70050}, 20000), 1, 16);
+    ASSERT_NE(clicks_, nullptr);
+    clicks_->pi_RangeInfo.ri_Left = 5000;
+    clicks_->pi_RangeInfo.ri_Right = 80000;
+    trelvo::dsp::AddMarker(clicks_, 2000, "Start");
+    trelvo::dsp::AddMarker(clicks_, 40000, "Verse");
+  }
+  std::vector<int64_t> Positions() {
+    std::vector<int64_t> v;
+    for (auto* m = FirstEntry<PlayListEntry>(&clicks_->pi_Markers); m; m = NextEntry(m)) v.push_back(m->ple_StartZeit);
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  ProjektInfo* clicks_ = nullptr;
+};
+
+// "Find Beat Markers" in the Drum Loop Mode replaces the range's markers by
+// the beats, framed by the range ends; the threshold moves with its fader
+// and edit; "Reset" brings the markers of the opening back.
+TEST_F(ResampleBeatTest, FindBeatMarkersThresholdAndReset) {
+  project_ = clicks_;
+  Run([&](HWND d) {
+    host::test::ClickButton(d, 512);
+    EXPECT_EQ(Text(d, 577), "50.0000");
+    host::test::ClickButton(d, 573);
+    EXPECT_EQ(g_FindBeatMarkersOn, 1);
+    const std::vector<int64_t> found = Positions();
+    // The marker before the range stays; the one inside went; the range
+    // ends and the four clicks inside it are beats.
+    if (found.size() != 7u) {
+      ADD_FAILURE() << found.size() << " markers";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
+    EXPECT_EQ(found[0], 2000);
+    EXPECT_EQ(found[1], 5000);
+    EXPECT_EQ(found[6], 80000);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_LE(found[2 + i], static_cast<int64_t>(10050 + 20000 * i)) << i;
+      EXPECT_GE(found[2 + i], static_cast<int64_t>(10050 + 20000 * i - 450)) << i;
+    }
+    // The horizontal fader to its right end: threshold 100, written with
+    // six decimals; the edit moves the fader.
+    // A marker put into the range by hand goes when the detection runs
+    // again at the new threshold.
+    trelvo::dsp::AddMarker(clicks_, 60000, "Stray");
+    Drag(Fader(d, 897), 1000, 0);
+    const std::vector<int64_t> again = Positions();
+    EXPECT_EQ(std::count(again.begin(), again.end(), 60000), 0);
+    EXPECT_EQ(Fader(d, 897)->GetPos(), 100);
+    EXPECT_EQ(Text(d, 577), "100.000000");
+    EXPECT_FLOAT_EQ(g_BeatThreshold, 100.0f);
+    trelvo::dsp::AddMarker(clicks_, 60000, "Stray");
+    SetDlgItemText(d, 577, "20");
+    EXPECT_EQ(Fader(d, 897)->GetPos(), 20);
+    EXPECT_FLOAT_EQ(g_BeatThreshold, 20.0f);
+    // Still the beats of the clicks at the new thresholds.
+    EXPECT_EQ(Positions().size(), 7u);
+    host::test::ClickButton(d, 579);
+    EXPECT_EQ(IsDlgButtonChecked(d, 573), BST_UNCHECKED);
+    EXPECT_EQ(Positions(), (std::vector<int64_t>{2000, 40000}));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  // Standard: the box finds nothing.
+  Run([&](HWND d) {
+    host::test::ClickButton(d, 462);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 573)));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Positions(), (std::vector<int64_t>{2000, 40000}));
+}
+
+// The real-time preview's engine: blocks of a playback buffer at the
+// stretched length, the pitch kept, starting over after the range, and the
+// real-time filter switched while it runs.
+TEST_F(TimeRateProjectTest, RealTimePreviewBlocksLoopAndSwitchFilters) {
+  const std::vector<float> x = Sine(44100, 1, 441.0, 44100, 8000.0);
+  ProjektInfo* p = Wave("live.wav", x, 1, 16);
+  ASSERT_NE(p, nullptr);
+  StretchSettings s{};
+  s.RealtimeFilterTaps = 0;
+  StretchUnit& u = g_StretchUnit;
+  u.mode = 1;
+  u.project = p;
+  u.params = StretchParams{};
+  u.params.pitchRatio = 1.0;
+  u.params.timeFactor = 1.5;
+  g_Settings.ResaFaktor = 1.5;
+  SetStretchParams(&u, s, 1.5f);
+  ASSERT_EQ(BeginStretchPreview(&u, First(p), nullptr, 0, 44100, 1, 4000), 1);
+  std::vector<float> out, block(200000);
+  for (int i = 0; i < 40; ++i) {
+    if (i == 10) u.realtimeFilter = 24;  // switched on while it plays
+    if (i == 20) u.realtimeFilter = 0;
+    StretchPreviewRun(&u, block.data(), 4000);
+    out.insert(out.end(), block.begin(), block.begin() + 4000);
+  }
+  // 160000 frames: the stretched second (66150 frames) more than twice.
+  EXPECT_GE(u.restarted, 1);
+  EXPECT_NEAR(Frequency(out, 1, 0, 2000, 60000, 44100), 441.0, 4.0);
+  EXPECT_NEAR(Frequency(out, 1, 0, 70000, 130000, 44100), 441.0, 4.0);
+  EXPECT_GT(Rms(out, 2000, 60000), 3000.0);
+  EXPECT_GT(Rms(out, 70000, 130000), 3000.0);
+  // A new pitch from the dialog reaches the next blocks.
+  u.params.pitchRatio = u.params.changeMark = 0.5;
+  std::vector<float> up;
+  for (int i = 0; i < 8; ++i) {
+    StretchPreviewRun(&u, block.data(), 4000);
+    up.insert(up.end(), block.begin(), block.begin() + 4000);
+  }
+  EXPECT_NEAR(Frequency(up, 1, 0, 8000, 30000, 44100), 882.0, 10.0);
+}
+
+// The real-time filter of a preview at another pitch: the converter set up
+// again for a new pitch, and switched to the interpolator and back while
+// it plays, without a gap in the sound.
+TEST_F(TimeRateProjectTest, RealTimePreviewFollowsPitchAndFilterChanges) {
+  const std::vector<float> x = Sine(3 * 44100, 1, 441.0, 44100, 8000.0);
+  ProjektInfo* p = Wave("filters.wav", x, 1, 16);
+  ASSERT_NE(p, nullptr);
+  StretchSettings s{};
+  s.RealtimeFilterTaps = 24;
+  StretchUnit& u = g_StretchUnit;
+  u.mode = 1;
+  u.project = p;
+  u.params = StretchParams{};
+  u.params.timeFactor = 1.5;
+  g_Settings.ResaFaktor = 1.5;
+  SetStretchParams(&u, s, 1.5f);
+  ASSERT_EQ(u.realtimeFilter, 24);
+  ASSERT_EQ(BeginStretchPreview(&u, First(p), nullptr, 0, 3 * 44100, 1, 4000), 1);
+  std::vector<float> block(200000);
+  auto run = [&](int blocks) {
+    std::vector<float> out;
+    for (int i = 0; i < blocks; ++i) {
+      StretchPreviewRun(&u, block.data(), 4000);
+      out.insert(out.end(), block.begin(), block.begin() + 4000);
+    }
+    return out;
+  };
+  // The longest run of near-silent frames from `from` on.
+  auto gap = [](const std::vector<float>& v, size_t from) {
+    size_t longest = 0, n = 0;
+    for (size_t i = from; i < v.size(); ++i) {
+      n = std::abs(v[i]) < 100.0f ? n + 1 : 0;
+      longest = std::max(longest, n);
+    }
+    return longest;
+  };
+  run(6);
+  u.params.pitchRatio = u.params.changeMark = 0.5;
+  const std::vector<float> sinc = run(10);
+  u.realtimeFilter = 0;
+  const std::vector<float> linear = run(10);
+  // Another pitch while the interpolator runs; the filter switched on
+  // again is set up for it.
+  u.params.pitchRatio = u.params.changeMark = 0.8;
+  const std::vector<float> lower = run(4);
+  u.realtimeFilter = 24;
+  const std::vector<float> back = run(10);
+  EXPECT_EQ(u.restarted, 0);
+  const struct {
+    const std::vector<float>* v;
+    double hz;
+  } kParts[] = {{&sinc, 882.0}, {&linear, 882.0}, {&lower, 551.25}, {&back, 551.25}};
+  for (const auto& c : kParts) {
+    SCOPED_TRACE(c.hz);
+    const std::vector<float>& v = *c.v;
+    EXPECT_NEAR(Frequency(v, 1, 0, 4000, v.size(), 44100), c.hz, c.hz * 0.01);
+    EXPECT_LT(gap(v, 4000), 40u);
+    EXPECT_GT(Rms(v, 4000, v.size()), 3000.0);
+  }
 }

@@ -40,12 +40,9 @@ dialog=$(find_window "^Resampling / Time Stretching / Pitch Shifting - destructi
 [[ -n "$dialog" ]] || fail "the resampling dialog does not open"
 settle "$dialog"
 shot dialog
-# "Smooth" (dialog units 12, 92, 80 x 12 of 380 x 250), the time factor
-# (76, 132, 60 x 12) and OK (230, 228, 44 x 14).
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-read -r sx sy fx fy okx oky < <(/usr/bin/python3 -c "import sys; w,h=int(sys.argv[1]),int(sys.argv[2]); a,b=w/380.0,h/250.0; \
-print(round(30*a), round(98*b), round(106*a), round(138*b), round(252*a), round(235*b))" "$WIDTH" "$HEIGHT")
-xdo "$dialog" mousemove --window "$dialog" "$sx" "$sy" click 1
+# "Smooth", then the time factor's box.
+click_control "$dialog" 463 || fail "no Smooth radio"
+read -r fx fy < <(python3 "$xvfb_helpers/xsession.py" where "$dialog" "$HOST_DISPLAY_DUMP" 163) || fail "no time factor box"
 xdo "$dialog" mousemove --window "$dialog" "$fx" "$fy" click --repeat 3 1
 xkey "$dialog" ctrl+a BackSpace
 xtype "$dialog" 2.0
@@ -53,7 +50,7 @@ xkey "$dialog" Tab
 wait_until 10 shows "$dialog" Edit '2.0' || fail "the time factor box does not hold 2.0"
 settle "$dialog"
 shot typed
-xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
+click_control "$dialog" 1 || fail "no OK button"
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
 shot stretched

@@ -18,6 +18,8 @@
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/dsp/TimeStretch.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/engine/SequencerLink.h"
@@ -531,6 +533,58 @@ TEST_F(EffectPreviewTest, OnlyTheStoppedStateResetsTheLevelMeters) {
     EXPECT_EQ(m[0].tm_Hold, hold) << c.state;
   }
   NotifyPlayState(nullptr, 6);  // no project: the console and the rack only
+  Drop(p);
+}
+
+// The resampling dialog's rendered preview: the excerpt stretched into
+// "Preview" at the factor's length with its pitch kept, or pitch-shifted
+// at its own length; played once through the file device.
+TEST_F(EffectPreviewTest, StretchPreviewsTakeTheLengthAndPitchOfTheEffect) {
+  const std::string out = UseFileDevice();
+  ProjektInfo* p = MakeRamProject(100000, false, Tone);
+  ASSERT_NE(p, nullptr);
+  const std::vector<int16_t> original = Samples(p);
+  g_Settings.PreViewTime = 0.5f;  // 22,050 frames of the range
+  p->pi_RangeInfo.ri_Left = 10000;
+  p->pi_RangeInfo.ri_Right = 70000;
+  const StretchSettings kept = g_StretchSettings;
+  const double keptFactor = g_Settings.ResaFaktor;
+  // Zero crossings per second of the sounding frames a .. b.
+  auto hz = [](const std::vector<int16_t>& v, size_t a, size_t b) {
+    int n = 0;
+    for (size_t i = a + 1; i < b; ++i) n += (v[i - 1] < 0) != (v[i] < 0);
+    return n * 44100.0 / 2.0 / static_cast<double>(b - a);
+  };
+  const double tone = 0.05 * 44100.0 / (2.0 * 3.14159265358979);
+  const struct {
+    LONG effect, algorithm, operation;
+    double factor;
+    LONG length;
+    double pitch;
+  } kCases[] = {{15, 1, 3, 1.5, 33075, 1.0}, {15, 2, 3, 0.8, 17640, 1.0}, {16, 2, 2, 0.8, 22050, 1.25}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.effect) + " at " + std::to_string(c.factor));
+    g_StretchSettings = StretchSettings{};
+    g_StretchSettings.Algorithm = c.algorithm;
+    g_StretchSettings.Operation = c.operation;
+    g_Settings.ResaFaktor = c.factor;
+    trelvo::dsp::g_StretchUnit.params = trelvo::dsp::StretchParams{};
+    trelvo::dsp::g_StretchUnit.params.timeFactor = c.factor;
+    ASSERT_EQ(PreviewEffectOnRange(p, c.effect, nullptr), 1);
+    ProjektInfo* preview = FindPreviewProject();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->pi_Length, c.length);
+    ASSERT_TRUE(PumpUntil(PlaybackFinished, 20000));
+    const std::vector<int16_t> played = WavSamples(out);
+    ASSERT_GE(played.size(), static_cast<size_t>(c.length));
+    EXPECT_TRUE(SilentFrom(played, static_cast<size_t>(c.length)));
+    EXPECT_NEAR(hz(played, 2000, static_cast<size_t>(c.length) - 2000), tone * c.pitch, tone * c.pitch * 0.02);
+    trelvo::dsp::FreeStretchUnit(&trelvo::dsp::g_StretchUnit);
+  }
+  // The project itself is left as it was.
+  EXPECT_EQ(Samples(p), original);
+  g_StretchSettings = kept;
+  g_Settings.ResaFaktor = keptFactor;
   Drop(p);
 }
 
