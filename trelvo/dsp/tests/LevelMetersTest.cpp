@@ -166,4 +166,76 @@ TEST_F(LevelMetersTest, TheGainMeterGoesUpForGainAndDownForReduction) {
   EXPECT_EQ(Pixel(150, 100), RGB(255, 255, 255));
 }
 
+TEST_F(LevelMetersTest, TheGainReductionMeterChangesColourBelowByTheDrawnHeight) {
+  struct Case {
+    const char* what;
+    LONG height;
+    float db;
+    int top;  // the centre line's row
+    std::vector<std::pair<int, COLORREF>> rows;
+  } cases[] = {
+      // The editors' meter, 150 high at bottom 190: 3 pixels a dB, the centre
+      // 79 above the bottom (111); -30 dB is held at -53 units, 79 pixels
+      // down, teal from 41 below the centre.
+      {"150 high, -30 dB", 150, -30.0f, 111, {{112, kGain}, {150, kGain}, {153, kBeyond}, {189, kBeyond}}},
+      // -6 dB: 12 units, 18 pixels, all dark green.
+      {"150 high, -6 dB", 150, -6.0f, 111, {{100, kGrey}, {112, kGain}, {128, kGain}, {131, kGrey}}},
+      // A height left at 0 draws 100 high: the colour changes 41 below the
+      // centre too (the plain gain meter would take the stored 0).
+      {"default height, -30 dB", 0, -30.0f, 137, {{138, kGain}, {176, kGain}, {179, kBeyond}, {189, kBeyond}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    LevelMeterState m{150, 190, 0.0f, 0, c.height};
+    DrawGainReductionMeter(window_, &m, c.db);
+    for (const auto& [row, colour] : c.rows) EXPECT_EQ(Pixel(145, row), colour) << "row " << row;
+  }
+  // The plain gain meter with a stored height of 0 turns the whole bar below teal.
+  Clear();
+  LevelMeterState plain{150, 190, 0.0f, 0, 0};
+  DrawGainMeter(window_, &plain, -30.0f);
+  EXPECT_EQ(Pixel(145, 138), kBeyond);
+}
+
+TEST_F(LevelMetersTest, TheHandOverRaisesPeaksUntilTakenAndTheTakerDraws) {
+  EffectLevels levels;
+  TakenLevels taken{};
+  EXPECT_FALSE(TakeEffectLevels(&levels, &taken)) << "nothing reported";
+  // Two 16-bit blocks: the larger peak of each side stays until taken.
+  const SHORT a[4] = {16384, -8192, 1000, 100};
+  const SHORT b[4] = {-4096, 24576, 0, 0};
+  ReportEffectInput(&levels, a, 2, 2, FALSE);
+  ReportEffectOutput(&levels, a, 2, 2, FALSE);
+  ReportEffectInput(&levels, b, 2, 2, FALSE);
+  ReportEffectOutput(&levels, b, 2, 2, FALSE);
+  ReportEffectReduction(&levels, -6.0f);
+  EXPECT_EQ(levels.el_Reports.load(), 2);
+  EXPECT_FLOAT_EQ(levels.el_InputLeft.load(), 0.5f);
+  EXPECT_FLOAT_EQ(levels.el_InputRight.load(), 0.75f);
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  EXPECT_FLOAT_EQ(taken.input, 0.75f);
+  EXPECT_FLOAT_EQ(taken.output, 0.75f);
+  EXPECT_FLOAT_EQ(taken.reductionDb, -6.0f);
+  // Taking starts the peaks again from zero.
+  ReportEffectPeaks(&levels, 0.1f, 0.05f);
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  EXPECT_FLOAT_EQ(taken.input, 0.1f);
+  EXPECT_FLOAT_EQ(taken.output, 0.05f);
+  // A reset forgets what was reported.
+  ReportEffectPeaks(&levels, 0.9f, 0.9f);
+  ResetEffectLevels(&levels);
+  EXPECT_FALSE(TakeEffectLevels(&levels, &taken));
+  // The taker draws: In at -6 dB (yellow above 60 %), Out at -20 dB (green
+  // only), the reduction 6 dB down; the holds follow.
+  LevelMeterState in{30, 150, -100.0f, 0, 0}, out{80, 150, -100.0f, 0, 0}, reduction{150, 150, 0.0f, 0, 150};
+  DrawTakenLevels(window_, &in, &out, &reduction, TakenLevels{0.5f, 0.1f, -6.0f});
+  EXPECT_NEAR(in.hold, -6.02f, 0.01f);
+  EXPECT_NEAR(out.hold, -20.0f, 0.01f);
+  EXPECT_EQ(At(in, 35), kYellow);
+  EXPECT_EQ(At(out, 35), kGrey);
+  EXPECT_EQ(At(out, 70), kGreen);
+  EXPECT_EQ(Pixel(145, 150 - 79 + 10), kGain);
+}
+
 }  // namespace
