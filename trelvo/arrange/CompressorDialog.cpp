@@ -20,6 +20,7 @@
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
 #include "host/user/Timers.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
@@ -593,10 +594,11 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         }
         case IDC_COMP_PLAY:
-          // With a current project the transport; without one the preview
-          // of the dialog's project through the record.
-          if (g_CurrentProject) {
-            MySpace(g_CurrentProject, 0);
+          // With a current project (the program's, else the one in front)
+          // the transport; without one the preview of the dialog's project
+          // through the record.
+          if (ProjektInfo* current = g_CurrentProject ? g_CurrentProject : GetActiveProject()) {
+            MySpace(current, 0);
           } else if (PrepareEffectPreview(d->project, PREVIEW_DYNAMICS) == 1) {
             RegisterDynamicsPreviews();
             d->s.Restart = 1;

@@ -35,7 +35,7 @@ PY
 }
 cp "$work/in.wav" "$work/reference.wav"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
 "$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
 editor=$!
@@ -111,7 +111,7 @@ d, g, k = 10.0, 32768 * 10 ** (-20 / 20.0), 1.0
 h = g / d
 i = np.arange(32768, dtype=np.float64)
 table = np.where(i < np.trunc(h), np.minimum(d * i, 32767),
-                 np.minimum(k * (np.sqrt(np.maximum(i - h, 0) / (32768 - h) + 0.01) - 0.1) * 32700 + g + (1 - k) * (i - h), 32767))
+                 np.minimum(k * (np.sqrt(np.maximum((i - h) / (32768 - h) + 0.01, 0)) - 0.1) * 32700 + g + (1 - k) * (i - h), 32767))
 table = np.trunc(table).astype(np.int64)
 want = np.sign(ref) * table[np.abs(ref)]
 if out.shape != ref.shape:
