@@ -79,9 +79,12 @@ TEST_F(DynamicsDialogPreviewTest, WithoutACurrentProjectPlayPreviewsTheProjectTh
   EXPECT_TRUE(ran);
   EXPECT_EQ(g_PreviewPlaying, 0) << "closing the dialog stopped its preview";
   EXPECT_EQ(r.Levels, nullptr);
+  EXPECT_FALSE(block_.db_MeterFlags & 1) << "the block no longer meters for the dialog";
   ASSERT_TRUE(PumpUntil([] { return PlaybackFinished(); }));
   // What played: the limiter's level, never the file's own.
-  ASSERT_GT(host::test::ReadWholeFile(out_).size(), 44u + 4 * 4410) << "at least a tenth of a second played";
+  const std::string wav = host::test::ReadWholeFile(out_);
+  ASSERT_GT(wav.size(), 44u + 4 * 4410) << "at least a tenth of a second played";
+  EXPECT_EQ(static_cast<unsigned char>(wav[22]), 2u) << "the stereo project previews in stereo";
   EXPECT_NEAR(PlayedPeakDb(), -12.0, 0.1);
 }
 
