@@ -30,6 +30,8 @@
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -586,9 +588,14 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDC_COMP_BYPASS: {
           const bool checked = IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+          // The switch of what the dialog edits goes opposite to the box.
           if (d->object)
             QueryChannelModuleState(d->object, 4, checked ? MODULE_OFF : MODULE_ON);
-          else if (d->context != EDIT_MIXER_TRACK && d->context != EDIT_MIXER_MASTER)
+          else if (d->context == EDIT_MIXER_TRACK && d->project)
+            SwitchTrackFx(d->project, GetVipTrack(d->project, d->index), MIXFX_DYNAMICS, checked ? 0 : 1);
+          else if (d->context == EDIT_MIXER_MASTER && d->project)
+            SwitchMasterFx(d->project, MIXFX_DYNAMICS, checked ? 0 : 1, 0);
+          else
             d->s.Bypass = checked ? 1 : 0;
           ResetMeters(dialog, d->s);
           return TRUE;

@@ -27,6 +27,9 @@
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/SampleKernels.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/store/SampleInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
 
 namespace {
@@ -455,6 +458,26 @@ TEST_F(ObjectEqDynamicsDialogsTest, TheDynamicsDialogEditsTheProgramsRecordAndDr
   EXPECT_EQ(g_DynamicsRecord.Levels, nullptr);
   EXPECT_FLOAT_EQ(g_DynamicsRecord.Threshold, -30.0f) << "the record keeps the edited values";
   EXPECT_FLOAT_EQ(track.db_Threshold, before) << "Cancel puts the block back";
+}
+
+TEST_F(ObjectEqDynamicsDialogsTest, BypassOfAMixerTrackSwitchesTheTracksDynamics) {
+  SampleInfo* track = GetVipTrack(vip_, 0);
+  ASSERT_NE(track, nullptr);
+  TrackEffectBlock& e = track->si_Effects;
+  SetCompressorDefaults(&e.te_Dyn);
+  PrepareDynamicsState(&e.te_Dyn);
+  e.te_Flags |= TE_DYNAMICS_ON;
+  const SHORT bypass = g_DynamicsRecord.Bypass;
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    host::test::ClickButton(d, IDC_COMP_BYPASS);
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_COMP_BYPASS), BST_CHECKED);
+    EXPECT_FALSE(e.te_Flags & TE_DYNAMICS_ON) << "bypassed: the track's dynamics off";
+    host::test::ClickButton(d, IDC_COMP_BYPASS);
+    EXPECT_TRUE(e.te_Flags & TE_DYNAMICS_ON) << "and on again";
+    EXPECT_EQ(g_DynamicsRecord.Bypass, bypass) << "the record's own bypass is not the track's";
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditMixCompressor(nullptr, vip_, &e.te_Dyn, nullptr, 3, 0, nullptr), 1);
 }
 
 TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogShowsTheVolumeOfAPresetWithoutLettingItBeEdited) {
