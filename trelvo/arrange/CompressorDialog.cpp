@@ -19,17 +19,23 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "host/user/Timers.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/EffectModules.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/ProjectWindows.h"
 
 namespace {
 
@@ -60,10 +66,26 @@ struct CompDialog {
   DynamicsBlock* partner;
   PlayListEntry* object;
   LONG context, index;
-  DynamicsSettings s;
+  DynamicsSettings& s;     // the program's dynamics record
   bool loading;
   DynamicsSettings mixer;  // the values at opening
+  bool previewing;         // this dialog started preview 7
 };
+
+enum : UINT_PTR { kMeterTimer = 1 };
+
+// The values of a record, none of its tables or meters.
+void CopyDynamicsValues(DynamicsSettings* to, const DynamicsSettings& from) {
+  to->Type = from.Type;
+  to->Threshold = from.Threshold;
+  to->Ratio = from.Ratio;
+  to->Attack = from.Attack;
+  to->Release = from.Release;
+  to->Gate = from.Gate;
+  to->Gain = from.Gain;
+  to->Distortion = from.Distortion;
+  to->DistDB = from.DistDB;
+}
 
 std::string Format(const char* format, double v) {
   char text[32];
@@ -354,12 +376,78 @@ void SelectFileEntry(HWND dialog, const std::string& path) {
   Enable(dialog, IDC_COMP_DELETE, !other);
 }
 
+// The meters stand beside the place 2417 (In at its left edge - 1, Out at
+// + 35) and at 1037 (the reduction, left edge - 5).
+RECT ControlRect(HWND dialog, int id) {
+  RECT r{0, 0, 0, 0};
+  if (HWND c = GetDlgItem(dialog, id)) {
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  }
+  return r;
+}
+
+void LayoutMeters(HWND dialog, DynamicsSettings& s) {
+  const RECT levels = ControlRect(dialog, IDC_COMP_LEVEL_METERS);
+  const RECT reduction = ControlRect(dialog, IDC_COMP_REDUCTION_METER);
+  s.InMeter = {levels.left - 1, levels.bottom, -100.0f, 10, 200};
+  s.OutMeter = {levels.left + 35, levels.bottom, -100.0f, 10, 200};
+  s.ReductionMeter = {reduction.left - 5, reduction.bottom, -100.0f, 10, 150};
+}
+
+void DrawEmptyMeters(HWND dialog, DynamicsSettings& s) {
+  DrawGainReductionMeter(dialog, &s.ReductionMeter, 0.0f);
+  DrawLevelMeter(dialog, &s.InMeter, -100.0f, 1, 0);
+  DrawLevelMeter(dialog, &s.OutMeter, -100.0f, 1, 0);
+  DrawLevelMeterScale(dialog, &s.InMeter);
+  DrawGainReductionScale(dialog, &s.ReductionMeter);
+}
+
+// Reset: the peak holds of In and Out, the meters drawn again.
+void ResetMeters(HWND dialog, DynamicsSettings& s) {
+  s.InMeter.hold = -100.0f;
+  DrawLevelMeter(dialog, &s.InMeter, -90.0f, 1, 0);
+  s.OutMeter.hold = -100.0f;
+  DrawLevelMeter(dialog, &s.OutMeter, -100.0f, 1, 0);
+}
+
+// What the preview or the mix engine handed over since the last tick.
+void DrawMeters(HWND dialog, DynamicsSettings& s) {
+  TakenLevels taken{};
+  if (TakeEffectLevels(&g_DynamicsLevels, &taken))
+    DrawTakenLevels(dialog, &s.InMeter, &s.OutMeter, &s.ReductionMeter, taken);
+}
+
+// While the dialog is open the edited blocks and the preview report their
+// levels to it; afterwards nothing does.
+void MetersOn(CompDialog* d, bool on) {
+  for (DynamicsBlock* b : {d->block, d->partner}) {
+    if (!b) continue;
+    if (on)
+      b->db_MeterFlags |= 1;
+    else
+      b->db_MeterFlags &= ~static_cast<DWORD>(1);
+  }
+  ResetEffectLevels(&g_DynamicsLevels);
+  d->s.Levels = on ? &g_DynamicsLevels : nullptr;
+  g_DynamicsMetersOn = on ? 1 : 0;
+}
+
+void Close(HWND dialog, CompDialog* d, INT_PTR result) {
+  KillTimer(dialog, kMeterTimer);
+  // A preview of this dialog plays to its window: it ends with it.
+  if (d->previewing && g_PreviewPlaying) StopAndCloseAudioOut(0);
+  d->previewing = false;
+  MetersOn(d, false);
+  EndDialog(dialog, result);
+}
+
 void PresetChosen(HWND dialog, CompDialog* d) {
   HWND combo = GetDlgItem(dialog, IDC_COMP_PRESETS);
   const std::string name = SelectedPresetText(combo);
   if (name.empty() || name == " ") return;
   if (name == kPresetMixerEntry) {
-    d->s = d->mixer;
+    CopyDynamicsValues(&d->s, d->mixer);
     Enable(dialog, IDC_COMP_DELETE, false);
   } else if (name == kPresetUnsavedEntry) {
     DynamicsSettings& s = d->s;
@@ -399,17 +487,11 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       d->mixer = d->s;
       FillPresets(dialog);
-      // Look-ahead is the effect's; this dialog draws no meters of its own.
-      for (int id : {IDC_COMP_PREVIEW, IDC_COMP_RESET, IDC_COMP_IN_CAPTION, IDC_COMP_OUT_CAPTION})
-        ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
-      {
-        // Without the meters' column the dialog ends after its buttons.
-        RECT column{0, 0, 84, 0}, frame{};
-        MapDialogRect(dialog, &column);
-        GetWindowRect(dialog, &frame);
-        SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left - column.right, frame.bottom - frame.top,
-                     SWP_NOMOVE | SWP_NOZORDER);
-      }
+      // "Preview" belongs to the effect's editor only.
+      ShowWindow(GetDlgItem(dialog, IDC_COMP_PREVIEW), SW_HIDE);
+      LayoutMeters(dialog, d->s);
+      MetersOn(d, true);
+      SetTimer(dialog, kMeterTimer, 40, nullptr);
       // A mixer block is edited: Create Copy has no meaning here.
       Enable(dialog, IDC_COMP_COPY, false);
       if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_COMP_COPY), SW_HIDE);
@@ -423,9 +505,15 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       BeginPaint(dialog, &ps);
       EndPaint(dialog, &ps);
-      if (d) DrawCurve(dialog, d);
+      if (d) {
+        DrawCurve(dialog, d);
+        DrawEmptyMeters(dialog, d->s);
+      }
       return TRUE;
     }
+    case WM_TIMER:
+      if (d && wParam == kMeterTimer) DrawMeters(dialog, d->s);
+      return TRUE;
     case WM_VSCROLL:
     case WM_HSCROLL:
       if (d) Moved(dialog, d, reinterpret_cast<HWND>(lParam));
@@ -455,6 +543,7 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (id == IDC_COMP_MODE && code == CBN_SELENDOK) {
         const LRESULT item = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
         if (item >= 0 && item < 6) LoadDynamicsMode(&d->s, static_cast<int>(item));
+        BuildDistortionTable(&d->s);  // no shaping: the table goes
         UpdateOutputGainState(dialog, d);
         Revalidate(dialog, d);
         return TRUE;
@@ -463,10 +552,13 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (id) {
         case IDOK:
           BoxLeft(dialog, d, GetDlgCtrlID(GetFocus()));
-          EndDialog(dialog, IDOK);
+          Close(dialog, d, IDOK);
           return TRUE;
         case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
+          Close(dialog, d, IDCANCEL);
+          return TRUE;
+        case IDC_COMP_RESET:
+          ResetMeters(dialog, d->s);
           return TRUE;
         case IDC_COMP_LOAD: {
           const std::string path = AskPresetFile(dialog, false, kPresetFilter, kPresetExt, &s_loadFolder);
@@ -494,12 +586,31 @@ INT_PTR CALLBACK CompProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           d->s.Gain = 0.0f;
           Revalidate(dialog, d);
           return TRUE;
-        case IDC_COMP_BYPASS:
+        case IDC_COMP_BYPASS: {
+          const bool checked = IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+          // The switch of what the dialog edits goes opposite to the box.
           if (d->object)
-            QueryChannelModuleState(d->object, 4, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? MODULE_OFF : MODULE_ON);
+            QueryChannelModuleState(d->object, 4, checked ? MODULE_OFF : MODULE_ON);
+          else if (d->context == EDIT_MIXER_TRACK && d->project)
+            SwitchTrackFx(d->project, GetVipTrack(d->project, d->index), MIXFX_DYNAMICS, checked ? 0 : 1);
+          else if (d->context == EDIT_MIXER_MASTER && d->project)
+            SwitchMasterFx(d->project, MIXFX_DYNAMICS, checked ? 0 : 1, 0);
+          else
+            d->s.Bypass = checked ? 1 : 0;
+          ResetMeters(dialog, d->s);
           return TRUE;
+        }
         case IDC_COMP_PLAY:
-          if (d->project) MySpace(d->project, 0);
+          // With a current project (the program's, else the one in front)
+          // the transport; without one the preview of the dialog's project
+          // through the record.
+          if (ProjektInfo* current = g_CurrentProject ? g_CurrentProject : GetActiveProject()) {
+            MySpace(current, 0);
+          } else if (PrepareEffectPreview(d->project, PREVIEW_DYNAMICS) == 1) {
+            RegisterDynamicsPreviews();
+            d->s.Restart = 1;
+            d->previewing = StartEffectPreview(d->project, dialog, PREVIEW_DYNAMICS, -1) == 1;
+          }
           return TRUE;
         default:
           return FALSE;
@@ -622,8 +733,8 @@ int EditMixCompressor(HWND owner, ProjektInfo* project, DynamicsBlock* block, Dy
   RegisterDynamicsDialogTemplate();
   const DynamicsBlock before = *block;
   const DynamicsBlock partnerBefore = partner ? *partner : DynamicsBlock{};
-  CompDialog d{project, block, partner, object, context, index, {}, false, {}};
-  d.s = DynamicsDefaults();
+  CompDialog d{project, block, partner, object, context, index, g_DynamicsRecord, false, {}, false};
+  // The block's settings into the program's record, which the dialog edits.
   d.s.Attack = block->db_Attack;
   d.s.Release = block->db_Release;
   d.s.Threshold = block->db_Threshold;

@@ -20,12 +20,14 @@
 #include "host/user/Dialog.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "host/user/Timers.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -53,6 +55,8 @@ struct DistDialog {
   bool loading;
 };
 
+enum : UINT_PTR { kMeterTimer = 1 };
+
 struct Fader {
   int fader, box;
 };
@@ -67,7 +71,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(IDD_DISTORTION, "Distortion",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                                      300, 196);
+                                                      350, 196);
     r.items.push_back({"BUTTON", "", IDC_DIST_GRAPH, 22, 8, 128, 128, BS_GROUPBOX});
     r.items.push_back({"STATIC", "Level %", 1004, 186, 8, 40, 9, label});
     r.items.push_back({"STATIC", "Threshold", 1005, 232, 8, 44, 9, label});
@@ -88,6 +92,11 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "&OK", IDOK, 160, 174, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 206, 174, 44, 14, push});
     r.items.push_back({"BUTTON", "&Help", IDHELP, 252, 174, 44, 14, push | WS_DISABLED});
+    // The In and Out meters stand beside this place; Reset clears their holds.
+    r.items.push_back({"STATIC", "In", 802, 302, 4, 16, 9, label});
+    r.items.push_back({"STATIC", "Out", 803, 324, 4, 18, 9, label});
+    r.items.push_back({"STATIC", "", IDC_DIST_METERS, 312, 14, 13, 124, SS_LEFT});
+    r.items.push_back({"BUTTON", "Reset", IDC_DIST_METER_RESET, 304, 150, 36, 14, push});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -159,6 +168,50 @@ void DrawCurve(HWND dialog) {
   DeleteObject(grid);
   DeleteObject(red);
   ReleaseDC(dialog, dc);
+}
+
+// The In and Out meters at the place 2417: In at its left edge - 1, Out at + 35.
+void LayoutMeters(HWND dialog) {
+  RECT r{0, 0, 0, 0};
+  if (HWND c = GetDlgItem(dialog, IDC_DIST_METERS)) {
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  }
+  Record().InMeter = {r.left - 1, r.bottom, -100.0f, 10, 200};
+  Record().OutMeter = {r.left + 35, r.bottom, -100.0f, 10, 200};
+}
+
+void DrawEmptyMeters(HWND dialog) {
+  DrawLevelMeter(dialog, &Record().InMeter, -100.0f, 1, 0);
+  DrawLevelMeter(dialog, &Record().OutMeter, -100.0f, 1, 0);
+  DrawLevelMeterScale(dialog, &Record().InMeter);
+}
+
+void ResetMeters(HWND dialog) {
+  Record().InMeter.hold = -100.0f;
+  DrawLevelMeter(dialog, &Record().InMeter, -90.0f, 1, 0);
+  Record().OutMeter.hold = -100.0f;
+  DrawLevelMeter(dialog, &Record().OutMeter, -100.0f, 1, 0);
+}
+
+// What the preview handed over since the last tick.
+void DrawMeters(HWND dialog) {
+  TakenLevels taken{};
+  if (TakeEffectLevels(&g_DistortionLevels, &taken))
+    DrawTakenLevels(dialog, &Record().InMeter, &Record().OutMeter, nullptr, taken);
+}
+
+void MetersOn(bool on) {
+  ResetEffectLevels(&g_DistortionLevels);
+  Record().Levels = on ? &g_DistortionLevels : nullptr;
+}
+
+void Close(HWND dialog, INT_PTR result) {
+  KillTimer(dialog, kMeterTimer);
+  // The offline dialog stops what plays, its preview among it.
+  StopAndCloseAudioOut(0);
+  MetersOn(false);
+  EndDialog(dialog, result);
 }
 
 void Repaint(HWND dialog) {
@@ -299,6 +352,9 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       CheckDlgButton(dialog, IDC_DIST_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, IDC_DIST_BYPASS, s.Bypass ? BST_CHECKED : BST_UNCHECKED);
       if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_DIST_COPY), SW_HIDE);
+      LayoutMeters(dialog);
+      MetersOn(true);
+      SetTimer(dialog, kMeterTimer, 40, nullptr);
       d->loading = true;
       FillPresets(dialog, d);
       MoveFaders(dialog);
@@ -310,9 +366,15 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       BeginPaint(dialog, &ps);
       EndPaint(dialog, &ps);
-      if (d) DrawCurve(dialog);
+      if (d) {
+        DrawCurve(dialog);
+        DrawEmptyMeters(dialog);
+      }
       return TRUE;
     }
+    case WM_TIMER:
+      if (d && wParam == kMeterTimer) DrawMeters(dialog);
+      return TRUE;
     case WM_VSCROLL:
     case WM_HSCROLL:
       if (d) Moved(dialog, d, reinterpret_cast<HWND>(lParam));
@@ -350,13 +412,11 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             s_lastOffline = s;
             s_lastOffline.ShapeTable = table;
           }
-          StopAndCloseAudioOut(0);
-          EndDialog(dialog, IDOK);
+          Close(dialog, IDOK);
           return TRUE;
         case IDCANCEL:
-          StopAndCloseAudioOut(0);
           FreeDistortionTable(&s);
-          EndDialog(dialog, IDCANCEL);
+          Close(dialog, IDCANCEL);
           return TRUE;
         case IDC_DIST_RESET:
           s.Distortion = 0;
@@ -371,19 +431,17 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDC_DIST_BYPASS:
           s.Bypass = IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
-          s.InMeter.hold = s.OutMeter.hold = -100.0f;
+          ResetMeters(dialog);
           return TRUE;
         case IDC_DIST_METER_RESET:
-          s.InMeter.hold = s.OutMeter.hold = -100.0f;
+          ResetMeters(dialog);
           return TRUE;
         case IDC_DIST_PLAY:
-          if (g_PreviewPlaying) {
-            StopAndCloseAudioOut(0);
-          } else if (d->project) {
+          // A second press stops what plays; else preview 9 of the project.
+          if (PrepareEffectPreview(d->project, PREVIEW_DISTORTION) == 1) {
             RegisterDynamicsPreviews();
             s.Restart = 1;
-            SampleInfo* first = FirstEntry<SampleInfo>(&d->project->pi_Channels);
-            StartSourcePlayback(d->project, dialog, 9, first && first->si_Channels == 2 ? 2 : 1);
+            StartEffectPreview(d->project, dialog, PREVIEW_DISTORTION, -1);
           }
           return TRUE;
         case IDC_DIST_LOAD: {

@@ -26,6 +26,7 @@ enum : int {
   IDC_DIST_PLAY = 189,
   IDC_DIST_METER_RESET = 236,
   IDC_DIST_GRAPH = 508,
+  IDC_DIST_METERS = 2417,
 };
 
 // The curve's points in a 200 x 200 square at (left, top) (top is the

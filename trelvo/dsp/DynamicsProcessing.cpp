@@ -91,6 +91,9 @@ void BuildDistortionTable(DynamicsSettings* s) {
 
 namespace {
 
+// "Processing Compression / Expansion..."
+constexpr UINT kTextProcessingDynamics = 21408;
+
 // The sides a run reads: one store (both sides, or one side of an
 // interleaved store) or a pair of stores.
 struct Side {
@@ -149,13 +152,6 @@ SHORT PreviewValue(double y, double fs) {
   return static_cast<SHORT>(std::trunc(y));
 }
 
-float MeterDb(double peak) { return peak > 0 ? static_cast<float>(20.0 * std::log10(peak)) : -100.0f; }
-
-void Meter(DynamicsMeter& m, float db) {
-  m.value = std::max(db, -100.0f);
-  m.hold = std::max(m.hold, m.value);
-}
-
 }  // namespace
 
 int ProcessDynamics(DynamicsSettings* s, SampleInfo* first, SampleInfo* second, SampleInfo* dest1, SampleInfo* dest2,
@@ -197,6 +193,8 @@ int ProcessDynamics(DynamicsSettings* s, SampleInfo* first, SampleInfo* second, 
     FreeSide(b);
     return -1;
   }
+  // An offline run shows its progress in the status bar as the reader moves.
+  if (!preview) StartProgressFor(&a.read->vp_Progress, start * D, start * D + E, kTextProcessingDynamics);
   const Shaper shape{s->Distortion != 0 ? s->ShapeTable : nullptr, fs, std::pow(10.0, s->Gain / 20.0), s->Bypass != 0};
 
   LONGLONG aheadLeft = units;
@@ -238,7 +236,7 @@ int ProcessDynamics(DynamicsSettings* s, SampleInfo* first, SampleInfo* second, 
         if (preview) {
           out[pick] = PreviewValue(y, fs);
           out[1 - pick] = PreviewValue(other, fs);
-          outPeak = std::max(outPeak, std::fabs(static_cast<double>(out[pick])) / 32768.0);
+          outPeak = std::max(outPeak, std::fabs(static_cast<double>(out[pick])) / 32767.0);
           out += 2;
         } else if (pick) {
           WriteSample(a.write, static_cast<float>(other));
@@ -253,7 +251,7 @@ int ProcessDynamics(DynamicsSettings* s, SampleInfo* first, SampleInfo* second, 
         inPeak = std::max(inPeak, std::fabs(x));
         if (preview) {
           *out = PreviewValue(y, fs);
-          outPeak = std::max(outPeak, std::fabs(static_cast<double>(*out)) / 32768.0);
+          outPeak = std::max(outPeak, std::fabs(static_cast<double>(*out)) / 32767.0);
           ++out;
         } else {
           WriteSampleDither(a.write, static_cast<float>(y));
@@ -272,10 +270,12 @@ int ProcessDynamics(DynamicsSettings* s, SampleInfo* first, SampleInfo* second, 
   }
   FreeSide(a);
   FreeSide(b);
-  if (preview) {
-    if (gainCount > 0) Meter(s->ReductionMeter, MeterDb(gainSum / gainCount));
-    Meter(s->InMeter, MeterDb(fs == 1.0 ? inPeak : inPeak / 32768.0));
-    Meter(s->OutMeter, MeterDb(outPeak));
+  if (preview && s->Levels) {
+    // Handed to the dialog's window thread, which draws them.
+    if (gainCount > 0)
+      ReportEffectReduction(s->Levels, gainSum > 0 ? static_cast<float>(20.0 * std::log10(gainSum / gainCount)) : -100.0f);
+    ReportEffectPeaks(s->Levels, static_cast<float>(fs == 1.0 ? inPeak : inPeak / 32768.0),
+                      static_cast<float>(outPeak));
   }
   return 1;
 }

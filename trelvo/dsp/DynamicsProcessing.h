@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/base/Types.h"
+#include "trelvo/dsp/EffectMeters.h"
 
 struct SampleInfo;
 struct ProjektInfo;
@@ -21,13 +22,6 @@ enum DynamicsMode : SHORT {
   Limiter100 = 5,
   DistortionOnly = 6,
   Compressor = 7,
-};
-
-// A level meter of the dialog that owns a record: the last value and the
-// peak hold, in dB.
-struct DynamicsMeter {
-  float value = -100.0f;
-  float hold = -100.0f;
 };
 
 struct DynamicsSettings {
@@ -45,7 +39,11 @@ struct DynamicsSettings {
   LONG DistDB;       // knee level, dB
   SHORT* ShapeTable; // 32768 entries, memory class 34, owned
   float Gain;        // output gain, dB
-  DynamicsMeter InMeter, OutMeter, ReductionMeter;
+  // The meters of the dialog that owns the record, drawn by its window
+  // thread only; a preview hands its peaks and mean gain to `Levels` (null:
+  // no meters) for that thread to draw.
+  LevelMeterState InMeter, OutMeter, ReductionMeter;
+  EffectLevels* Levels;
 };
 
 constexpr LONG kShapeTableEntries = 32768;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "host/gdi/Bitmaps.h"
@@ -10,17 +12,27 @@
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
 #include "host/gdi/Shapes.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/Text.h"
 
-LONG g_EqMetersOn = 0;
-LONG g_DynamicsMetersOn = 0;
-LONG g_DistortionMetersOn = 0;
+std::atomic<LONG> g_EqMetersOn{0};
+std::atomic<LONG> g_DynamicsMetersOn{0};
+std::atomic<LONG> g_DistortionMetersOn{0};
 EffectLevels g_EqLevels;
 EffectLevels g_DynamicsLevels;
 EffectLevels g_DistortionLevels;
 
 namespace {
 
-void Peaks(const void* buffer, LONG frames, LONG channels, BOOL isFloat, float* left, float* right) {
+// Raises a shared peak to `value`; the taker may zero it at any time.
+void Raise(std::atomic<float>& peak, float value) {
+  float now = peak.load(std::memory_order_relaxed);
+  while (value > now && !peak.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+void Peaks(const void* buffer, LONG frames, LONG channels, BOOL isFloat, std::atomic<float>* left,
+           std::atomic<float>* right) {
   float l = 0.0f, r = 0.0f;
   for (LONG i = 0; i < frames; ++i) {
     float a, b = 0.0f;
@@ -36,8 +48,8 @@ void Peaks(const void* buffer, LONG frames, LONG channels, BOOL isFloat, float* 
     if (a > l) l = a;
     if (b > r) r = b;
   }
-  if (l > *left) *left = l;
-  if (channels == 2 ? r > *right : l > *right) *right = channels == 2 ? r : l;
+  Raise(*left, l);
+  Raise(*right, channels == 2 ? r : l);
 }
 
 }  // namespace
@@ -50,11 +62,36 @@ void ReportEffectInput(EffectLevels* levels, const void* buffer, LONG frames, LO
 void ReportEffectOutput(EffectLevels* levels, const void* buffer, LONG frames, LONG channels, BOOL isFloat) {
   if (!levels || !buffer) return;
   Peaks(buffer, frames, channels, isFloat, &levels->el_OutputLeft, &levels->el_OutputRight);
-  ++levels->el_Reports;
+  levels->el_Reports.fetch_add(1, std::memory_order_release);
+}
+
+void ReportEffectPeaks(EffectLevels* levels, float input, float output) {
+  if (!levels) return;
+  Raise(levels->el_InputLeft, input);
+  Raise(levels->el_OutputLeft, output);
+  levels->el_Reports.fetch_add(1, std::memory_order_release);
+}
+
+void ReportEffectReduction(EffectLevels* levels, float gainDb) {
+  if (levels) levels->el_ReductionDb.store(gainDb, std::memory_order_relaxed);
 }
 
 void ResetEffectLevels(EffectLevels* levels) {
-  if (levels) *levels = EffectLevels{};
+  if (!levels) return;
+  for (std::atomic<float>* p : {&levels->el_InputLeft, &levels->el_InputRight, &levels->el_OutputLeft,
+                                &levels->el_OutputRight, &levels->el_ReductionDb})
+    p->store(0.0f, std::memory_order_relaxed);
+  levels->el_Reports.store(0, std::memory_order_release);
+}
+
+bool TakeEffectLevels(EffectLevels* levels, TakenLevels* taken) {
+  if (!levels || !taken || levels->el_Reports.exchange(0, std::memory_order_acquire) == 0) return false;
+  const float inL = levels->el_InputLeft.exchange(0.0f), inR = levels->el_InputRight.exchange(0.0f);
+  const float outL = levels->el_OutputLeft.exchange(0.0f), outR = levels->el_OutputRight.exchange(0.0f);
+  taken->input = std::max(inL, inR);
+  taken->output = std::max(outL, outR);
+  taken->reductionDb = levels->el_ReductionDb.load(std::memory_order_relaxed);
+  return true;
 }
 
 namespace {
@@ -196,7 +233,11 @@ void DrawLevelMeterValue(HWND window, LevelMeterState* m, float amplitude, int m
   DrawLevelMeter(window, m, Clamped(Db(amplitude / 32767.0), mode), mode, mode == 0 ? 1 : 0);
 }
 
-void DrawGainMeter(HWND window, LevelMeterState* m, float g) {
+namespace {
+
+// The centre-zero bar; `beyondBelow` is the hundreds of the height the part
+// below the centre changes colour at (41 pixels for each).
+void GainBar(HWND window, LevelMeterState* m, float g, LONG beyondBelow) {
   if (!m || m->x == 0) return;
   HDC dc = GetDC(window);
   if (!dc) return;
@@ -206,12 +247,64 @@ void DrawGainMeter(HWND window, LevelMeterState* m, float g) {
   Line(dc, kWhite, x - w - 1, y, x, y);
   Line(dc, kBlack, x - w - 1, y - 1, x - w - 1, y - h - 6);
   Line(dc, kBlack, x - w - 1, y - h - 6, x, y - h - 6);
-  const double u = std::clamp(2.0 * g, -53.0, 53.0);
+  const double u = std::isfinite(g) ? std::clamp(2.0 * g, -53.0, 53.0) : (g > 0 ? 53.0 : -53.0);
   const int c = y - static_cast<int>(0.53 * h);
   const int end = c - static_cast<int>(h * u / 100.0);
   // The bar from its end to the centre line, either way.
   Fill(dc, kGain, x - w, std::min(end, c), x, std::max(end, c));
   if (u > 41.0) Fill(dc, kGainBeyond, x - w, end, x, c - 39);
-  if (u < -41.0) Fill(dc, kGainBeyond, x - w, c + 41 * (m->height / 100), x, end);
+  if (u < -41.0) Fill(dc, kGainBeyond, x - w, c + 41 * beyondBelow, x, end);
   ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+void DrawGainMeter(HWND window, LevelMeterState* m, float g) {
+  if (m) GainBar(window, m, g, m->height / 100);
+}
+
+void DrawGainReductionMeter(HWND window, LevelMeterState* m, float g) {
+  if (m) GainBar(window, m, g, HeightOf(m) / 100);
+}
+
+void DrawTakenLevels(HWND window, LevelMeterState* in, LevelMeterState* out, LevelMeterState* reduction,
+                     const TakenLevels& taken) {
+  if (!window) return;
+  DrawLevelMeterFloat(window, in, &taken.input, 1, 1);
+  DrawLevelMeterFloat(window, out, &taken.output, 1, 1);
+  if (reduction) DrawGainReductionMeter(window, reduction, taken.reductionDb);
+}
+
+namespace {
+
+void ScaleText(HWND window, const LevelMeterState* m, const int* values, int count, LONG (*row)(const LevelMeterState*, int)) {
+  if (!window || !m || m->x == 0) return;
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", values[i]);
+    TextOut(dc, m->x + 4, row(m, values[i]) - 6, text, static_cast<int>(std::strlen(text)));
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+void DrawLevelMeterScale(HWND window, const LevelMeterState* m) {
+  static const int kBelow[4] = {0, 10, 30, 60};
+  ScaleText(window, m, kBelow, 4, [](const LevelMeterState* meter, int below) {
+    return meter->y - HeightOf(meter) - 1 + LevelMeterRow(meter, static_cast<float>(-below));
+  });
+}
+
+void DrawGainReductionScale(HWND window, const LevelMeterState* m) {
+  static const int kGains[5] = {20, 10, 0, -10, -20};
+  ScaleText(window, m, kGains, 5, [](const LevelMeterState* meter, int db) {
+    return meter->y - static_cast<LONG>(HeightOf(meter) * 53 * 0.01) - 3 * db;
+  });
 }

@@ -4,22 +4,29 @@
 // editor reads and resets them.
 #pragma once
 
+#include <atomic>
+
 #include "host/base/Types.h"
 #include "host/user/Window.h"
 
-// Peaks relative to full scale (1.0) of the last reported blocks.
+// The hand-over between the audio thread, which raises the peaks of the
+// blocks it processes, and the editor's window thread, which takes them
+// and draws: lock-free, nothing allocated, nothing drawn by the reporter.
+// Peaks are relative to full scale (1.0).
 struct EffectLevels {
-  float el_InputLeft;
-  float el_InputRight;
-  float el_OutputLeft;
-  float el_OutputRight;
-  float el_ReductionDb;  // dynamics only
-  LONG el_Reports;       // blocks reported since the editor last reset
+  std::atomic<float> el_InputLeft{0.0f};
+  std::atomic<float> el_InputRight{0.0f};
+  std::atomic<float> el_OutputLeft{0.0f};
+  std::atomic<float> el_OutputRight{0.0f};
+  std::atomic<float> el_ReductionDb{0.0f};  // dynamics only: the mean gain of the last report
+  std::atomic<LONG> el_Reports{0};          // blocks reported since the editor last took them
 };
 
-extern LONG g_EqMetersOn;
-extern LONG g_DynamicsMetersOn;
-extern LONG g_DistortionMetersOn;
+// While an editor's meters are on, the mix engine's stages of that kind
+// (whose blocks carry the editor's meter flag) report here.
+extern std::atomic<LONG> g_EqMetersOn;
+extern std::atomic<LONG> g_DynamicsMetersOn;
+extern std::atomic<LONG> g_DistortionMetersOn;
 extern EffectLevels g_EqLevels;
 extern EffectLevels g_DynamicsLevels;
 extern EffectLevels g_DistortionLevels;
@@ -27,10 +34,23 @@ extern EffectLevels g_DistortionLevels;
 // Raises the input (or output) peaks of `levels` to those of `frames`
 // frames of the buffer: 16-bit samples when `isFloat` is 0, else floats;
 // `channels` 1 reads every second sample (a mono track in an interleaved
-// buffer), 2 both channels.
+// buffer), 2 both channels. A report of the output counts one block.
 void ReportEffectInput(EffectLevels* levels, const void* buffer, LONG frames, LONG channels, BOOL isFloat);
 void ReportEffectOutput(EffectLevels* levels, const void* buffer, LONG frames, LONG channels, BOOL isFloat);
+// The same from peaks the caller measured, and the mean gain in dB.
+void ReportEffectPeaks(EffectLevels* levels, float input, float output);
+void ReportEffectReduction(EffectLevels* levels, float gainDb);
 void ResetEffectLevels(EffectLevels* levels);
+
+// What the window thread takes: the larger side's peaks since the last
+// take (the hand-over starts again from zero) and the last mean gain.
+struct TakenLevels {
+  float input;
+  float output;
+  float reductionDb;
+};
+// False (and nothing taken) when no block was reported since the last take.
+bool TakeEffectLevels(EffectLevels* levels, TakenLevels* taken);
 
 // A small vertical meter drawn straight into a dialog window, owned by the
 // caller: its lower-right pixel (x, y) in the window's client area (x 0: not
@@ -58,8 +78,23 @@ void DrawLevelMeterFloat(HWND window, LevelMeterState* meter, const float* sampl
 void DrawLevelMeterFloat16(HWND window, LevelMeterState* meter, const float* samples, LONG count, int mode);
 void DrawLevelMeterValue(HWND window, LevelMeterState* meter, float amplitude, int mode);
 // The centre-zero meter of a gain change: up for gain, down for reduction,
-// two units a dB up to 53, the part beyond 41 in a second colour.
+// two units a dB up to 53, the part beyond 41 in a second colour (below the
+// centre from 41 times the stored height's hundreds).
 void DrawGainMeter(HWND window, LevelMeterState* meter, float gainDb);
+// The dynamics editors' gain-reduction meter: the same bar, whose part
+// below the centre changes colour from 41 times the drawn height's hundreds.
+void DrawGainReductionMeter(HWND window, LevelMeterState* meter, float gainDb);
+
+// An editor's three meters from what was taken: In and Out as peak meters
+// in mode 1, the reduction (when given) as the gain-reduction meter.
+void DrawTakenLevels(HWND window, LevelMeterState* in, LevelMeterState* out, LevelMeterState* reduction,
+                     const TakenLevels& taken);
+
+// The dB numbers beside a peak meter (0, 10, 30, 60 below full scale) and
+// beside a gain-reduction meter (+20 .. -20 in steps of 10), right of the
+// meter, where the dialogs have no scale pictures.
+void DrawLevelMeterScale(HWND window, const LevelMeterState* meter);
+void DrawGainReductionScale(HWND window, const LevelMeterState* meter);
 
 // Where a peak meter draws, relative to its (width + 2) x (height + 2)
 // bitmap: the row of a dB value on the meter's scale.

@@ -247,7 +247,7 @@ void DrawMeters(Editor& e, bool fresh) {
   OldDynamicsMeters& m = g_OldDynamicsMeters;
   DynamicsKernelState* k = e.ctx->DynamicsKernel;
   if (!fresh || !k) {
-    DrawGainMeter(w, &m.reduction, 0.0f);
+    DrawGainReductionMeter(w, &m.reduction, 0.0f);
     DrawLevelMeter(w, &m.input, -100.0f, 1, 0);
     DrawLevelMeter(w, &m.output, -100.0f, 1, 0);
     return;
@@ -255,7 +255,7 @@ void DrawMeters(Editor& e, bool fresh) {
   if (k->meterReports.exchange(0) == 0) return;
   DrawLevelMeterValue(w, &m.input, k->inputPeak.exchange(0.0f), 1);
   DrawLevelMeterValue(w, &m.output, k->outputPeak.exchange(0.0f), 1);
-  DrawGainMeter(w, &m.reduction, k->meterGainDb.load());
+  DrawGainReductionMeter(w, &m.reduction, k->meterGainDb.load());
 }
 
 void ResetDynamicsMeters(Editor& e) {
@@ -286,26 +286,8 @@ void LayoutDynamicsMeters(HWND dialog) {
 
 // The meters' scales: dB marks beside the level meters and the reduction meter.
 void DrawMeterScales(HWND dialog) {
-  HDC dc = GetDC(dialog);
-  if (!dc) return;
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
-  const OldDynamicsMeters& m = g_OldDynamicsMeters;
-  for (float db : {0.0f, -10.0f, -30.0f, -60.0f}) {
-    const LONG y = LevelMeterRow(&m.input, db);
-    char text[8];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(-db));
-    TextOut(dc, m.input.x + 4, m.input.y - m.input.height - 1 + y - 6, text, static_cast<int>(std::strlen(text)));
-  }
-  for (int db : {20, 10, 0, -10, -20}) {
-    const LONG y = m.reduction.y - static_cast<LONG>(m.reduction.height * 53 * 0.01) - 3 * db;
-    char text[8];
-    std::snprintf(text, sizeof text, "%d", db);
-    TextOut(dc, m.reduction.x + 4, y - 6, text, static_cast<int>(std::strlen(text)));
-  }
-  SelectObject(dc, oldFont);
-  ReleaseDC(dialog, dc);
+  DrawLevelMeterScale(dialog, &g_OldDynamicsMeters.input);
+  DrawGainReductionScale(dialog, &g_OldDynamicsMeters.reduction);
 }
 
 // ---- Presets --------------------------------------------------------------------------------------

@@ -292,8 +292,9 @@ void DynamicsT(DynamicsBlock* block, T* buffer, LONG frames) {
   b.db_SamplesLeft = left;
   *block = b;
   if (meters) {
+    if (windows > 0 && targetSum > 0.0)
+      ReportEffectReduction(&g_DynamicsLevels, static_cast<float>(20.0 * std::log10(targetSum / windows)));
     ReportEffectOutput(&g_DynamicsLevels, buffer, frames, channels, kIsFloat<T>);
-    if (windows > 0 && targetSum > 0.0) g_DynamicsLevels.el_ReductionDb = static_cast<float>(20.0 * std::log10(targetSum / windows));
   }
 }
 

@@ -27,6 +27,9 @@
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/SampleKernels.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/store/SampleInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
 
 namespace {
@@ -395,6 +398,86 @@ TEST_F(ObjectEqDynamicsDialogsTest, TheDynamicsDialogsOutputGainCreateCopyAndUns
   EXPECT_EQ(ObjectEditorEditDynamics(), 1);
   EXPECT_FLOAT_EQ(a_->ple_Dynamics.db_Threshold, -6.0f);
   EXPECT_EQ(a_->ple_Dynamics.db_Mode, DYN_COMP_MAX);
+}
+
+TEST_F(ObjectEqDynamicsDialogsTest, TheDynamicsDialogEditsTheProgramsRecordAndDrawsTheLevelsHandedToIt) {
+  DynamicsBlock track{}, partner{};
+  for (DynamicsBlock* b : {&track, &partner}) {
+    SetCompressorDefaults(b);
+    PrepareDynamicsState(b);
+  }
+  const float before = track.db_Threshold;
+  auto pixel = [](HWND d, LONG x, LONG y) {
+    HDC dc = GetDC(d);
+    const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+    ReleaseDC(d, dc);
+    return c;
+  };
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    DynamicsSettings& r = g_DynamicsRecord;
+    // While open, the edited blocks and the preview report to this dialog.
+    EXPECT_TRUE(track.db_MeterFlags & 1);
+    EXPECT_TRUE(partner.db_MeterFlags & 1);
+    EXPECT_EQ(g_DynamicsMetersOn.load(), 1);
+    EXPECT_EQ(r.Levels, &g_DynamicsLevels);
+    // In and Out 36 pixels apart beside their place, the reduction meter 150 high.
+    EXPECT_GT(r.InMeter.x, 0);
+    EXPECT_EQ(r.OutMeter.x - r.InMeter.x, 36);
+    EXPECT_EQ(r.InMeter.height, 200);
+    EXPECT_EQ(r.ReductionMeter.height, 150);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_COMP_RESET)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_COMP_PREVIEW)));
+    Type(d, IDC_COMP_THRESHOLD, "-30");
+    EXPECT_FLOAT_EQ(r.Threshold, -30.0f) << "the dialog edits the program's record";
+    EXPECT_FLOAT_EQ(track.db_Threshold, -30.0f) << "and the live block";
+    // What was handed over is drawn at the next tick: In at -6 dB (yellow
+    // above 60 % of its height), Out at -12 dB (green only), the reduction 6 dB down.
+    ReportEffectPeaks(&g_DynamicsLevels, 0.5f, 0.25f);
+    ReportEffectReduction(&g_DynamicsLevels, -6.0f);
+    SendMessage(d, WM_TIMER, 1, 0);
+    EXPECT_NEAR(r.InMeter.hold, -6.02f, 0.01f);
+    EXPECT_NEAR(r.OutMeter.hold, -12.04f, 0.01f);
+    EXPECT_EQ(pixel(d, r.InMeter.x - 5, r.InMeter.y - 130), RGB(255, 255, 0));
+    EXPECT_EQ(pixel(d, r.OutMeter.x - 5, r.OutMeter.y - 110), RGB(0, 255, 0));
+    EXPECT_EQ(pixel(d, r.OutMeter.x - 5, r.OutMeter.y - 130), RGB(160, 160, 160));
+    EXPECT_EQ(pixel(d, r.ReductionMeter.x - 5, r.ReductionMeter.y - 79 + 10), RGB(0, 128, 0));
+    // Nothing new: the next tick leaves the meters as they are.
+    SendMessage(d, WM_TIMER, 1, 0);
+    EXPECT_EQ(pixel(d, r.InMeter.x - 5, r.InMeter.y - 130), RGB(255, 255, 0));
+    // Reset: the holds go; In is drawn at -90 dB, Out at -100 dB.
+    host::test::ClickButton(d, IDC_COMP_RESET);
+    EXPECT_FLOAT_EQ(r.InMeter.hold, -90.0f);
+    EXPECT_FLOAT_EQ(r.OutMeter.hold, -100.0f);
+    EXPECT_EQ(pixel(d, r.InMeter.x - 5, r.InMeter.y - 130), RGB(160, 160, 160));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(EditMixCompressor(nullptr, vip_, &track, &partner, 3, 0, nullptr), 0);
+  EXPECT_FALSE(track.db_MeterFlags & 1);
+  EXPECT_FALSE(partner.db_MeterFlags & 1);
+  EXPECT_EQ(g_DynamicsMetersOn.load(), 0);
+  EXPECT_EQ(g_DynamicsRecord.Levels, nullptr);
+  EXPECT_FLOAT_EQ(g_DynamicsRecord.Threshold, -30.0f) << "the record keeps the edited values";
+  EXPECT_FLOAT_EQ(track.db_Threshold, before) << "Cancel puts the block back";
+}
+
+TEST_F(ObjectEqDynamicsDialogsTest, BypassOfAMixerTrackSwitchesTheTracksDynamics) {
+  SampleInfo* track = GetVipTrack(vip_, 0);
+  ASSERT_NE(track, nullptr);
+  TrackEffectBlock& e = track->si_Effects;
+  SetCompressorDefaults(&e.te_Dyn);
+  PrepareDynamicsState(&e.te_Dyn);
+  e.te_Flags |= TE_DYNAMICS_ON;
+  const SHORT bypass = g_DynamicsRecord.Bypass;
+  host::test::PushDialogScript(IDD_COMPRESSOR, [&](HWND d) {
+    host::test::ClickButton(d, IDC_COMP_BYPASS);
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_COMP_BYPASS), BST_CHECKED);
+    EXPECT_FALSE(e.te_Flags & TE_DYNAMICS_ON) << "bypassed: the track's dynamics off";
+    host::test::ClickButton(d, IDC_COMP_BYPASS);
+    EXPECT_TRUE(e.te_Flags & TE_DYNAMICS_ON) << "and on again";
+    EXPECT_EQ(g_DynamicsRecord.Bypass, bypass) << "the record's own bypass is not the track's";
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditMixCompressor(nullptr, vip_, &e.te_Dyn, nullptr, 3, 0, nullptr), 1);
 }
 
 TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogShowsTheVolumeOfAPresetWithoutLettingItBeEdited) {

@@ -11,6 +11,9 @@
 #include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/store/Memory.h"
+#include "trelvo/store/PageMemory.h"
+#include "trelvo/store/Progress.h"
+#include "trelvo/app/MainFrame.h"
 
 namespace {
 
@@ -200,18 +203,65 @@ TEST_F(DynamicsProcessingTest, ARangeBeyondTheEndIsCutAndThePreviewWritesNoStore
   s_.Threshold = 0.0f;
   s_.Restart = 1;
   std::vector<SHORT> buffer(2 * 5000, 12345);
+  EffectLevels levels;
+  s_.Levels = &levels;
   ASSERT_EQ(Run(p, 5000, 0, buffer.data()), 1);
   EXPECT_EQ(Samples(p), in);
   for (size_t i = 0; i < in.size(); ++i)
     ASSERT_NEAR(buffer[i], std::trunc(in[i] * std::pow(10.0, -0.3)), 1.0) << i;
   EXPECT_EQ(buffer[in.size()], 12345);  // nothing past the store's end
-  EXPECT_NEAR(s_.ReductionMeter.value, 0.0f, 1e-3);
-  EXPECT_NEAR(s_.InMeter.value, 20 * std::log10(2500 / 32768.0), 0.01);
-  // Offline the same run halves the level in place.
+  // The preview hands its meters over: the input peak on the 1/32768 scale,
+  // the output's from the buffer, the mean gain in dB (the output gain is
+  // not part of it).
+  TakenLevels taken{};
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  EXPECT_NEAR(taken.reductionDb, 0.0f, 1e-3);
+  EXPECT_NEAR(taken.input, 2500 / 32768.0, 1e-6);
+  EXPECT_NEAR(taken.output, std::trunc(2500 * std::pow(10.0, -0.3)) / 32767.0, 1e-6);
+  EXPECT_FALSE(TakeEffectLevels(&levels, &taken)) << "taken once";
+  // Offline the same run halves the level in place and reports no meters.
   s_.Restart = 1;
   ASSERT_EQ(Run(p, 5000), 1);
   const std::vector<int> out = Samples(p);
   for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], in[i] * std::pow(10.0, -0.3), 1.0) << i;
+  EXPECT_FALSE(TakeEffectLevels(&levels, &taken));
+}
+
+TEST_F(DynamicsProcessingTest, APreviewMetersTheGainOfAClosingGate) {
+  ProjektInfo* p = Make(44100, false, [](LONG) { return 100; });  // -50 dB
+  s_.Type = Compressor;
+  s_.Ratio = 1.0f;
+  s_.Threshold = 0.0f;
+  s_.Gate = -40;
+  s_.Attack = s_.Release = 1.0f;
+  s_.Restart = 1;
+  EffectLevels levels;
+  s_.Levels = &levels;
+  std::vector<SHORT> buffer(44100);
+  ASSERT_EQ(Run(p, 44100, 0, buffer.data()), 1);
+  TakenLevels taken{};
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  // The first block passes (a fresh envelope is not gated), then the gain
+  // ramps to 0 within a millisecond: the mean gain of the second is far below -20 dB.
+  EXPECT_LT(taken.reductionDb, -20.0f);
+  EXPECT_NEAR(taken.input, 100 / 32768.0, 1e-6);
+  EXPECT_EQ(buffer.back(), 0);
+}
+
+TEST_F(DynamicsProcessingTest, AnOfflineRunShowsItsProgressAndEndsIt) {
+  ASSERT_NE(g_MainFrame, nullptr);
+  const LONG frames = 3 * kPageSize / 4;  // the reader crosses blocks
+  ProjektInfo* p = Make(frames, true, [](LONG i) { return (i % 7) * 1000; });
+  s_.Type = Compressor;
+  s_.Restart = 1;
+  // A pane opened and closed counts no moves.
+  g_MainFrame->StartStatusProgress(21305);
+  g_MainFrame->EndStatusProgress();
+  ASSERT_EQ(g_MainFrame->GetStatusProgress().updates, 0);
+  ASSERT_EQ(ApplyCompressor(p, &s_, 0, frames, 0, 0), 1);
+  EXPECT_GT(g_MainFrame->GetStatusProgress().updates, 0) << "the bar moved";
+  EXPECT_FALSE(IsProgressActive()) << "ended with the run";
+  EXPECT_FALSE(g_MainFrame->GetStatusProgress().active);
 }
 
 TEST_F(DynamicsProcessingTest, OneSideOfAnInterleavedStore) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "host/gdi/DeviceContext.h"
@@ -164,6 +165,143 @@ TEST_F(LevelMetersTest, TheGainMeterGoesUpForGainAndDownForReduction) {
   EXPECT_EQ(Pixel(145, 116), kGain);
   EXPECT_EQ(Pixel(145, 118), kGrey);
   EXPECT_EQ(Pixel(150, 100), RGB(255, 255, 255));
+}
+
+TEST_F(LevelMetersTest, TheGainReductionMeterChangesColourBelowByTheDrawnHeight) {
+  struct Case {
+    const char* what;
+    LONG height;
+    float db;
+    int top;  // the centre line's row
+    std::vector<std::pair<int, COLORREF>> rows;
+  } cases[] = {
+      // The editors' meter, 150 high at bottom 190: 3 pixels a dB, the centre
+      // 79 above the bottom (111); -30 dB is held at -53 units, 79 pixels
+      // down, teal from 41 below the centre.
+      {"150 high, -30 dB", 150, -30.0f, 111, {{112, kGain}, {150, kGain}, {153, kBeyond}, {189, kBeyond}}},
+      // -6 dB: 12 units, 18 pixels, all dark green.
+      {"150 high, -6 dB", 150, -6.0f, 111, {{100, kGrey}, {112, kGain}, {128, kGain}, {131, kGrey}}},
+      // A height left at 0 draws 100 high: the colour changes 41 below the
+      // centre too (the plain gain meter would take the stored 0).
+      {"default height, -30 dB", 0, -30.0f, 137, {{138, kGain}, {176, kGain}, {179, kBeyond}, {189, kBeyond}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    LevelMeterState m{150, 190, 0.0f, 0, c.height};
+    DrawGainReductionMeter(window_, &m, c.db);
+    for (const auto& [row, colour] : c.rows) EXPECT_EQ(Pixel(145, row), colour) << "row " << row;
+  }
+  // The frame of the 150-high meter: background from 156 rows above the
+  // bottom, black left and top edges, white right and bottom edges.
+  Clear();
+  LevelMeterState framed{150, 190, 0.0f, 0, 150};
+  DrawGainReductionMeter(window_, &framed, 0.0f);
+  EXPECT_EQ(Pixel(145, 35), kGrey);
+  EXPECT_EQ(Pixel(145, 33), RGB(255, 255, 255)) << "nothing above the frame";
+  EXPECT_EQ(Pixel(145, 34), RGB(0, 0, 0)) << "top edge";
+  EXPECT_EQ(Pixel(139, 100), RGB(0, 0, 0)) << "left edge";
+  EXPECT_EQ(Pixel(150, 100), RGB(255, 255, 255)) << "right edge";
+  EXPECT_EQ(Pixel(145, 190), RGB(255, 255, 255)) << "bottom edge";
+  EXPECT_EQ(Pixel(151, 100), RGB(255, 255, 255)) << "nothing right of the frame";
+  EXPECT_EQ(Pixel(145, 111), kGrey) << "0 dB: no bar";
+  for (int y = 35; y < 190; ++y) {
+    ASSERT_EQ(Pixel(150, y), RGB(255, 255, 255)) << "right edge, row " << y;
+    ASSERT_EQ(Pixel(139, y), RGB(0, 0, 0)) << "left edge, row " << y;
+    for (int x = 140; x < 150; ++x) ASSERT_EQ(Pixel(x, y), kGrey) << x << ", " << y;
+  }
+  for (int x = 139; x < 150; ++x) {
+    ASSERT_EQ(Pixel(x, 34), RGB(0, 0, 0)) << "top edge, column " << x;
+    ASSERT_EQ(Pixel(x, 190), RGB(255, 255, 255)) << "bottom edge, column " << x;
+    ASSERT_EQ(Pixel(x, 33), RGB(255, 255, 255)) << "above, column " << x;
+  }
+  // The colour changes at 41 units, not before; minus infinity is the full reduction.
+  Clear();
+  DrawGainReductionMeter(window_, &framed, -20.5f);
+  EXPECT_EQ(Pixel(145, 150), kGain);
+  EXPECT_EQ(Pixel(145, 165), kGain);
+  EXPECT_EQ(Pixel(145, 172), kGrey);
+  Clear();
+  DrawGainReductionMeter(window_, &framed, 20.5f);
+  // +20.5 dB: 61 pixels up from the centre (to row 50), all dark green.
+  EXPECT_EQ(Pixel(145, 48), kGrey);
+  EXPECT_EQ(Pixel(145, 52), kGain);
+  EXPECT_EQ(Pixel(145, 110), kGain);
+  Clear();
+  DrawGainReductionMeter(window_, &framed, -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Pixel(145, 189), kBeyond);
+  // A meter not placed draws nothing.
+  Clear();
+  LevelMeterState unplaced{0, 190, 0.0f, 0, 150};
+  DrawGainReductionMeter(window_, &unplaced, -30.0f);
+  DrawGainMeter(window_, &unplaced, -30.0f);
+  EXPECT_EQ(Pixel(5, 150), RGB(255, 255, 255));
+  // The plain gain meter takes the stored height's hundreds: 0 turns the
+  // whole bar below teal, 100 from 41 rows below the centre.
+  Clear();
+  LevelMeterState plain{150, 190, 0.0f, 0, 0};
+  DrawGainMeter(window_, &plain, -30.0f);
+  EXPECT_EQ(Pixel(145, 138), kBeyond);
+  Clear();
+  LevelMeterState hundred{150, 190, 0.0f, 0, 100};
+  DrawGainMeter(window_, &hundred, -30.0f);
+  EXPECT_EQ(Pixel(145, 138), kGain);
+  EXPECT_EQ(Pixel(145, 179), kBeyond);
+}
+
+TEST_F(LevelMetersTest, TheHandOverRaisesPeaksUntilTakenAndTheTakerDraws) {
+  EffectLevels levels;
+  TakenLevels taken{};
+  EXPECT_FALSE(TakeEffectLevels(&levels, &taken)) << "nothing reported";
+  // Two 16-bit blocks of two frames (a third frame, not reported, is
+  // louder): the larger peak of each side stays until taken.
+  const SHORT a[6] = {1000, 100, 16384, -8192, 32000, 32000};
+  const SHORT b[6] = {-4096, 24576, 0, 0, 32000, 32000};
+  ReportEffectInput(&levels, a, 2, 2, FALSE);
+  ReportEffectOutput(&levels, a, 2, 2, FALSE);
+  ReportEffectInput(&levels, b, 2, 2, FALSE);
+  ReportEffectOutput(&levels, b, 2, 2, FALSE);
+  ReportEffectReduction(&levels, -6.0f);
+  ReportEffectInput(&levels, nullptr, 2, 2, FALSE);  // no buffer: nothing
+  ReportEffectOutput(&levels, nullptr, 2, 2, FALSE);
+  EXPECT_EQ(levels.el_Reports.load(), 2);
+  EXPECT_FLOAT_EQ(levels.el_InputLeft.load(), 0.5f);
+  EXPECT_FLOAT_EQ(levels.el_InputRight.load(), 0.75f);
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  EXPECT_FLOAT_EQ(taken.input, 0.75f);
+  EXPECT_FLOAT_EQ(taken.output, 0.75f);
+  EXPECT_FLOAT_EQ(taken.reductionDb, -6.0f);
+  // Float blocks: a stereo one, and a mono track (every second sample,
+  // its peak on both sides).
+  const float f[6] = {0.25f, -0.125f, -0.5f, 0.0625f, 0.9f, 0.9f};
+  ReportEffectInput(&levels, f, 2, 2, TRUE);
+  EXPECT_FLOAT_EQ(levels.el_InputLeft.load(), 0.5f);
+  EXPECT_FLOAT_EQ(levels.el_InputRight.load(), 0.125f);
+  const float mono[4] = {0.0f, 0.7f, 0.3f, 0.8f};
+  ReportEffectOutput(&levels, mono, 2, 1, TRUE);
+  EXPECT_FLOAT_EQ(levels.el_OutputLeft.load(), 0.3f);
+  EXPECT_FLOAT_EQ(levels.el_OutputRight.load(), 0.3f);
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  // Taking starts the peaks again from zero; measured peaks count one report.
+  ReportEffectPeaks(&levels, 0.1f, 0.05f);
+  EXPECT_EQ(levels.el_Reports.load(), 1);
+  ASSERT_TRUE(TakeEffectLevels(&levels, &taken));
+  EXPECT_FLOAT_EQ(taken.input, 0.1f);
+  EXPECT_FLOAT_EQ(taken.output, 0.05f);
+  // A reset forgets what was reported.
+  ReportEffectPeaks(&levels, 0.9f, 0.9f);
+  ResetEffectLevels(&levels);
+  EXPECT_FALSE(TakeEffectLevels(&levels, &taken));
+  // The taker draws: In at -6 dB (yellow above 60 %), Out at -20 dB (green
+  // only), the reduction 6 dB down; the holds follow.
+  LevelMeterState in{30, 150, -100.0f, 0, 0}, out{80, 150, -100.0f, 0, 0}, reduction{150, 150, 0.0f, 0, 150};
+  DrawTakenLevels(window_, &in, &out, &reduction, TakenLevels{0.5f, 0.1f, -6.0f});
+  EXPECT_NEAR(in.hold, -6.02f, 0.01f);
+  EXPECT_NEAR(out.hold, -20.0f, 0.01f);
+  EXPECT_EQ(At(in, 35), kYellow);
+  EXPECT_EQ(At(out, 35), kGrey);
+  EXPECT_EQ(At(out, 70), kGreen);
+  EXPECT_EQ(Pixel(145, 150 - 79 + 10), kGain);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/CompressorDialog.h"
+#include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -105,6 +106,20 @@ TEST(DynamicsEndToEnd, ADraggedThresholdChangesTheCurveAndThePlayedLevel) {
     if (!xsession::WaitFor([] { return IsPlaying(); }, 10000)) return failed("Play started nothing");
     if (!xsession::WaitFor([] { return IsPlaying() && GetPlayClockPosition() >= 44100; }, 20000))
       return failed("no playback past a second");
+    // The meters follow what plays: In and Out show the sine's -3 dB.
+    const DynamicsSettings& rec = g_DynamicsRecord;
+    if (!xsession::WaitFor([&] { return rec.InMeter.hold > -4.0f && rec.OutMeter.hold > -4.0f; }, 10000))
+      return failed("the meters do not move while playing");
+    u.Settled();
+    Capture("import -window " + u.Window() + " " + gWork + "/dyn-dialog-metering.png");
+    {
+      // Where each meter's bar column runs in the window's picture: x, bottom row, height.
+      std::ofstream meters(gWork + "/meters.txt");
+      for (const LevelMeterState* m : {&rec.InMeter, &rec.OutMeter, &rec.ReductionMeter}) {
+        const POINT at = InXWindow(dyn, dyn, POINT{m->x - m->width / 2 - 1, m->y});
+        meters << at.x << " " << at.y << " " << m->height << "\n";
+      }
+    }
     // The threshold fader's thumb (at the top for 0 dB) dragged down.
     HWND fader = GetDlgItem(dyn, IDC_COMP_THRESHOLD_FADER);
     RECT thumb{};
@@ -120,6 +135,13 @@ TEST(DynamicsEndToEnd, ADraggedThresholdChangesTheCurveAndThePlayedLevel) {
     u.Settled();
     Shot("dyn-limited.png");
     Capture("import -window " + u.Window() + " " + gWork + "/dyn-dialog-limited.png");
+    // Reset clears the holds: Out comes down to the limited level, In stays.
+    if (!Xdo(At(u.Window(), InDialog(dyn, IDC_COMP_RESET)) + " click 1")) return failed("Reset");
+    if (!xsession::WaitFor([&] { return rec.OutMeter.hold > -100.0f && rec.OutMeter.hold < threshold + 1.0f &&
+                                        rec.InMeter.hold > -4.0f; }, 10000))
+      return failed("Reset left the holds");
+    u.Settled();
+    Capture("import -window " + u.Window() + " " + gWork + "/dyn-dialog-reset.png");
     played = xsession::WaitFor([] { return !IsPlaying(); }, 60000);
     if (u.Do(At(u.Window(), InDialog(dyn, IDOK)) + " click 1")) u.WaitClosed();
   });
