@@ -561,8 +561,8 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
     RedrawDropFeedback(project, t, mem, di);
     ++lanes;
   }
-  DrawTrackGaps(project, mem, r, d);
   DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
+  DrawTrackGaps(project, mem, r, d);
   DrawScrollBar(mem, project, HScrollBarRectIn(project, r, d), firstLane);
   if (HasVScrollBar(project, d)) DrawVScrollBar(project, mem, VScrollBarRectIn(project, r, d), d);
   if (const CVex4View* view = GetProjectView(project)) DrawDisplayCorner(project, mem, *view, d);

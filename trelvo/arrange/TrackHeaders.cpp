@@ -145,6 +145,21 @@ LONG PeakMeterLength(LONG width, LONG peak) {
 
 void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& m, LONG peak) {
   if (!dc || m.hb_Height <= 0 || m.hb_Width <= 0) return;
+  // A skin with the meter's dark and lit looks draws it from them: 48
+  // segments over the meter's 60 dB scale.
+  if (!IsVerticalLayout(project) && HasSkinPartBitmap(m.hb_Element, 0, m.hb_Skin) &&
+      HasSkinPartBitmap(m.hb_Element, 1, m.hb_Skin)) {
+    TrackMeter look{};
+    for (int k = 0; k < 48; ++k)
+      look.tm_Thresholds[k] = static_cast<LONG>(std::lround(32767.0 * std::pow(10.0, (-60.0 + 60.0 * (k + 1) / 48) / 20.0)));
+    look.tm_X = m.hb_X, look.tm_Y = m.hb_Y, look.tm_Width = m.hb_Width, look.tm_Height = m.hb_Height;
+    look.tm_Flags = 0x2;
+    look.tm_HeldPeak = -1;
+    look.tm_Level = peak;
+    look.tm_Element = m.hb_Element, look.tm_Skin = m.hb_Skin;
+    DrawTrackPeakMeter(&look, dc, true);
+    return;
+  }
   const LONG length = PeakMeterLength(m.hb_Width, peak);
   const LONG yellowAt = PeakMeterLength(m.hb_Width, 16423);  // -6 dB
   FillOrientedRect(project, dc, m.hb_X, m.hb_Y, m.hb_X + m.hb_Width, m.hb_Y + m.hb_Height, RGB(0, 0, 0));

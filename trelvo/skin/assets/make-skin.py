@@ -545,8 +545,6 @@ ARRANGEMENT_GEOMETRY = [
     ('PAN_FADERHANDLE', (0, 0, 8, 10), (8, 10), None),
     ('VOLUME_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
     ('PAN_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
-    ('PEAKMETER_UPPER', (2, 72, 158, 76), (156, 4), None),
-    ('PEAKMETER_LOWER', (2, 77, 158, 81), (156, 4), None),
     ('PEAKMETER_SCALE', (2, 70, 158, 82), (156, 12), None),
     ('BOTTOM_TILE', (0, 0, 16, 12), (16, 12), None),
     ('LOADSTATUS1_BUTTON', (2, 1, 10, 10), (8, 9), None),
@@ -595,7 +593,15 @@ ARRANGEMENT_FRAME = [
     ('VSCROLLBAR', (0, 0, 12, 8), [(12, 8, (38, 38, 44)), (12, 8, (140, 140, 160)), (12, 3, (180, 180, 200)),
                                    (12, 3, (100, 100, 110))], []),
     ('VSCROLL_UPPEREND', (0, 0, 12, 4), [(12, 4, (20, 20, 24))], []),
+    # The track meters: dark and lit (green, then yellow and red towards full
+    # scale).
+    ('PEAKMETER_UPPER', (2, 72, 158, 76), [(156, 4, (24, 40, 24)), (156, 4, 'lit')], []),
+    ('PEAKMETER_LOWER', (2, 77, 158, 81), [(156, 4, (24, 40, 24)), (156, 4, 'lit')], []),
 ]
+
+
+def meter_lit(x, w):
+    return (60, 200, 60) if x < w * 0.7 else (230, 210, 40) if x < w * 0.9 else (230, 50, 40)
 
 
 def frame_look(parts):
@@ -603,6 +609,8 @@ def frame_look(parts):
     def look(x, y):
         for w, h, colour in parts:
             if x < w:
+                if colour == 'lit':
+                    return meter_lit(x, w)
                 return tuple(clamp(c + 40) for c in colour) if y == 0 and h > 4 else colour
             x -= w
         return (0, 0, 0)

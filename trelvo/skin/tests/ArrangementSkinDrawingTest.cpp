@@ -166,14 +166,20 @@ TEST_F(ArrangementSkinDrawingTest, ButtonsAndTheHeaderColumnAreDrawnFromTheirLoo
 }
 
 // The frame's test window: pixel x of sample v is 12 + v / 2; each button
-// group draws a blue pixel at (group, 1) and is recorded.
+// group draws a blue pixel on its corner and is recorded.
 struct FrameRecord {
   std::vector<int> groups;
 };
 LONG HalfSample(LONG v, void*) { return 12 + v / 2; }
+POINT GroupMark(int group) {
+  if (group == 5) return POINT{69, 1};  // the right corner
+  if (group >= 6) return POINT{group, 27};  // the bottom corner
+  return POINT{group, 1};
+}
 void MarkGroup(HDC dc, int group, void* data) {
   static_cast<FrameRecord*>(data)->groups.push_back(group);
-  FillRectColor(dc, group, 1, 1, 1, kBlue);
+  const POINT at = GroupMark(group);
+  FillRectColor(dc, at.x, at.y, 1, 1, kBlue);
 }
 
 TEST_F(ArrangementSkinDrawingTest, TheDisplayFrameDrawsCornersButtonsAndTheMarkerBarWithTheRange) {
@@ -205,6 +211,12 @@ TEST_F(ArrangementSkinDrawingTest, TheDisplayFrameDrawsCornersButtonsAndTheMarke
       {"a range over the whole view", 0, true, true, 0, 500, 0, 0, 0x2, {}, kBack, kBack, 12, 68, kRed},
       {"no corners, no bar", 0, true, true, 20, 60, 0, 0, 0, {}, kBack, kBack, 0, 0, kBack},
       {"no headers", 0, false, true, 20, 60, 0, 0, 0x17, {}, kBack, kBack, 22, 42, kRed},
+      {"buttons without corners", 0, true, true, 20, 60, 0, 0, 0x16, {}, kBack, kBack, 22, 42, kRed},
+      {"the strip buttons only", 0, true, true, 20, 60, 0, 0, 0x13, {4}, kRed, kRed, 22, 42, kRed},
+      {"corners without the bar", 0, true, true, 20, 60, 0, 0, 0x1, {}, kRed, kRed, 0, 0, kBack},
+      {"the lock button on the right corner", 0, true, true, 20, 60, 0, 0, 0x23, {5}, kRed, kRed, 22, 42, kRed},
+      {"the bottom corner's buttons", 0, true, true, 20, 60, 0, 0, 0x143, {6, 8}, kRed, kRed, 22, 42, kRed},
+      {"no bottom buttons beside display 1", 1, true, true, 20, 60, 0, 0, 0x143, {}, kGrey, kGrey, 22, 42, kRed},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -227,7 +239,7 @@ TEST_F(ArrangementSkinDrawingTest, TheDisplayFrameDrawsCornersButtonsAndTheMarke
     // The top bar lies 5 rows (the tile's height) above the display.
     EXPECT_EQ(canvas.At(3, 1), r.corner);
     EXPECT_EQ(canvas.At(3, 27), r.bottomCorner);
-    for (int g : r.groups) EXPECT_EQ(canvas.At(g, 1), kBlue) << g;
+    for (int g : r.groups) EXPECT_EQ(canvas.At(GroupMark(g).x, GroupMark(g).y), kBlue) << g;
     // The marker start (green, 2 wide) at the display's left, always.
     EXPECT_EQ(canvas.At(10, 2), kGreen);
     EXPECT_EQ(canvas.At(11, 2), kGreen);
@@ -238,6 +250,7 @@ TEST_F(ArrangementSkinDrawingTest, TheDisplayFrameDrawsCornersButtonsAndTheMarke
       ASSERT_EQ(canvas.At(x, 2), want) << x;
     }
     EXPECT_EQ(canvas.At(68, 2), (r.flags & 1) ? kBlue : kBack);
+    EXPECT_EQ(canvas.At(68, 4), (r.flags & 1) ? kBlue : kBack);
     EXPECT_EQ(canvas.At(70, 2), kBack);
   }
 }

@@ -9,7 +9,8 @@
 # buttons (their dark frame 0x0F0F12), and the display's frame: the marker
 # bar's tile (0x969CAA) with the range in its own look (0xC88C8C), the left
 # and bottom corners of the first display (0x2A2C3C, 0x34343E) and the
-# scroll bar's thumb (0x8C8CA0). Screenshots go to $SHOTS when set.
+# scroll bar's thumb (0x8C8CA0), and the track meters' dark look (0x182818).
+# Screenshots go to $SHOTS when set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or ImageMagick is missing.
 set -u
 program="$1"
@@ -35,7 +36,7 @@ failed=0
 for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lower end" "0F0F12 40 the buttons' frames" \
             "969CAA 2000 the marker bar's tile" "C88C8C 100 the range in the marker bar" \
             "2A2C3C 1000 the first display's left corner" "34343E 500 the first display's bottom corner" \
-            "8C8CA0 200 the scroll bar's thumb"; do
+            "8C8CA0 200 the scroll bar's thumb" "182818 400 the track meters' dark look"; do
   read -r colour least what <<<"$want"
   n=$(pixels "$work/view.png" "$colour")
   if [[ -z "$n" || "$n" -lt "$least" ]]; then
