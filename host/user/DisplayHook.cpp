@@ -32,11 +32,17 @@ RECT DecorationInsets(const WindowRecord& w) {
   return NonClientInsets(probe);  // no menu: the probe has none
 }
 
+// Menus, drop-down lists and tool tips: shown over everything and given no
+// desktop frame. Besides the system's own classes, a captionless tool popup
+// that is kept on top or has no title (a program's own tip or list chooser)
+// is one. A titled tool popup that is not kept on top (a floating console
+// owned by its frame) is a window of its own that the desktop stacks.
 bool IsTransient(const WindowRecord& w) {
   if (w.className == "#32768" || host::EqualNoCase(w.className, "ComboLBox") ||
       host::EqualNoCase(w.className, "tooltips_class32"))
     return true;
-  return (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION && (w.exStyle & WS_EX_TOOLWINDOW);
+  if (!(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION || !(w.exStyle & WS_EX_TOOLWINDOW)) return false;
+  return (w.exStyle & WS_EX_TOPMOST) || w.text.empty();
 }
 
 // The folder HOST_DISPLAY_DUMP names, read once (empty: no dumps).

@@ -339,12 +339,9 @@ BOOL CVex4App::InitInstance() {
   // A first start (nothing saved yet) opens none.
   if (::GetIniInt("Factors", "VisualisationEnabled", 0)) ReopenVisualisationWindows(true, false);
   // The transport console (its scrub section hidden as it was) when it was
-  // open at the last exit. A first start (no "Flags" saved yet) opens none, as
-  // for the visualisation windows: under a window manager the console shown
-  // beside the editor's first dialogs is kept above them.
+  // open at the last exit, and at a first start (the default flags have it).
   InitTransportConsole();
-  const bool flagsSaved = ::GetIniInt("Factors", "Flags", 0) == ::GetIniInt("Factors", "Flags", 1);
-  if ((g_Settings.Flags & kFlagTransportConsoleOpen) && flagsSaved) ToggleTransportConsole(0);
+  if (g_Settings.Flags & kFlagTransportConsoleOpen) ToggleTransportConsole(0);
   // 23.
   frame->SetFocus();
   BuildDitherNoiseTable();

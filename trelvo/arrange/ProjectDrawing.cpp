@@ -14,6 +14,7 @@
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
 #include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/TimeEditWindows.h"
@@ -34,6 +35,7 @@
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProjectChecks.h"
 #include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/ArrangementSkinDrawing.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -105,7 +107,14 @@ void DrawOrientedText(const ProjektInfo* p, HDC dc, const RECT& box, const char*
 // over it and the cursor and play position marks.
 void DrawRuler(ProjektInfo* p, HDC dc, const RECT& r, const DisplayInfo* di) {
   FillOrientedRect(p, dc, r.left, r.top, r.right, r.bottom, RGB(192, 192, 192));
-  FillOrientedRect(p, dc, r.left, r.bottom - 1, r.right, r.bottom, RGB(0, 0, 0));
+  // A skin with a marker bar draws it, with the range, under the scale.
+  const bool skinned = SkinDrawsDisplayFrame() && !IsVerticalLayout(p) && di;
+  if (skinned) {
+    const SectionSpan span{di->di_FirstSample, di->di_LastSample};
+    DrawDisplayFrame(p, &span, dc, std::clamp<LONG>(di->di_DisplayIndex, 0, 2), 0x3);
+  } else {
+    FillOrientedRect(p, dc, r.left, r.bottom - 1, r.right, r.bottom, RGB(0, 0, 0));
+  }
   if (!di || di->di_Width <= 0) return;
   DisplayInfo scale = *di;
   scale.di_Top = r.bottom;
@@ -133,7 +142,11 @@ void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di)
   }
   if (!di || r.right - r.left <= 2 || r.bottom - r.top <= 2) return;
   const HThumb thumb = ComputeHThumb(r.left, r.right - r.left, di->di_FirstSample, di->di_LastSample, length);
-  FillOrientedRect(p, dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
+  // A skin with a bar look draws the bar and its thumb from it.
+  if (HasSkinPartBitmap(SKIN_HSCROLLBAR, 0, 0) && !IsVerticalLayout(p))
+    DrawHScrollBar(dc, r.left, r.right, r.top, thumb.left, thumb.right);
+  else
+    FillOrientedRect(p, dc, thumb.left, r.top + 1, thumb.right, r.bottom - 1, RGB(128, 128, 128));
   char text[64];
   FormatPosition(p, di->di_LastSample - di->di_FirstSample, text, TFF_DURATION, 1);
   // The text keeps clear of the buttons that stand on the bar: a wave
@@ -166,7 +179,7 @@ void DrawScrollBar(HDC dc, ProjektInfo* p, const RECT& r, const DisplayInfo* di)
   else
     return;
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, HasSkinPartBitmap(SKIN_HSCROLLBAR, 0, 0) ? GetSkinTextColour(SKIN_HSCROLLBAR) : RGB(0, 0, 0));
   RECT box{x, r.top, std::min<LONG>(barRight, x + std::max<LONG>(60, shownRight - x - 2)), r.bottom};
   DrawOrientedText(p, dc, box, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
 }
@@ -187,6 +200,10 @@ void DrawVScrollBar(ProjektInfo* p, HDC dc, const RECT& bar, LONG d) {
   FillOrientedRect(p, dc, bar.left, bar.top, bar.right, bar.bottom, RGB(224, 224, 224));
   const VThumb t = ComputeVThumb(p, d, bar);
   if (t.bottom <= t.top) return;
+  if (HasSkinPartBitmap(SKIN_VSCROLLBAR, 0, 0) && !IsVerticalLayout(p)) {
+    ::DrawVScrollBar(dc, bar.left, bar.top, bar.bottom, t.top, t.bottom);
+    return;
+  }
   FillOrientedRect(p, dc, bar.left + 1, t.top, bar.right - 1, t.bottom, RGB(128, 128, 128));
 }
 
@@ -490,6 +507,33 @@ COLORREF TrackBackgroundColour(const ProjektInfo* project) {
   return g_Colors.BackGround;
 }
 
+namespace {
+
+// The skin's gap lines under each visible track of display d (wide gaps):
+// down to the next track, the last one down to the scroll bar; around the
+// current track of a virtual project in the select colour.
+void DrawTrackGaps(ProjektInfo* project, HDC dc, const RECT& display, LONG d) {
+  if (!SkinDrawsDisplayFrame() || IsVerticalLayout(project) || !(DrawModeFlags(project) & DMF_WIDE_GAPS)) return;
+  const LONG current = GetCurrentTrack(project);
+  const bool selectable = project->pi_Type == PROJECT_VIP && !(project->pi_Flags & (1u << 26));
+  const LONG first = project->pi_VisibleStartChannels[d], last = project->pi_VisibleEndChannels[d] - 1;
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++index) {
+    if (index < first || index > last) continue;
+    const DisplayInfo& e = t->si_Displays[d];
+    const LONG b = e.di_Top + e.di_Height + 2;
+    LONG g = b + 3;
+    if (index == last)
+      g = display.bottom - GetSkinPartHeight(SKIN_BOTTOM_TILE, 0, 0) - GetSkinPartHeight(SKIN_HSCROLLBAR, 0, 0);
+    else if (SampleInfo* next = NextEntry(t))
+      g = next->si_Displays[d].di_Top;
+    const TrackGapLines lines = GetTrackGapLines(b, g, selectable, index == current, current == index + 1);
+    DrawTrackGap(dc, e.di_Left, e.di_Width, b, lines, index == first, e.di_Top, selectable && index == current);
+  }
+}
+
+}  // namespace
+
 int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given, LONG d) {
   if (!project || !dc) return 0;
   const DisplayLayout layout = OrientedLayout(project, given);
@@ -518,6 +562,7 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
     ++lanes;
   }
   DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
+  DrawTrackGaps(project, mem, r, d);
   DrawScrollBar(mem, project, HScrollBarRectIn(project, r, d), firstLane);
   if (HasVScrollBar(project, d)) DrawVScrollBar(project, mem, VScrollBarRectIn(project, r, d), d);
   if (const CVex4View* view = GetProjectView(project)) DrawDisplayCorner(project, mem, *view, d);
@@ -534,7 +579,15 @@ int DrawProject(ProjektInfo* project, HDC dc, const DisplayLayout& layout, DWORD
   if (CVex4View* view = GetProjectView(project)) {
     if (layout.headerWidth > 0) {
       DrawTrackHeaders(project, dc, *view);
-      DrawCornerPanel(project, dc, *view, cornerMask);
+      if (SkinDrawsDisplayFrame() && !IsVerticalLayout(project)) {
+        // The skin's corners, the header strip's multicard and strip
+        // buttons composed on the left one; the rest of the strip after.
+        const DWORD groups = 0x14 & ~cornerMask;
+        for (LONG d = 0; d < layout.count; ++d) DrawDisplayFrame(project, nullptr, dc, d, 0x1 | (d == 0 ? groups : 0));
+        DrawCornerPanel(project, dc, *view, cornerMask | 0x14);
+      } else {
+        DrawCornerPanel(project, dc, *view, cornerMask);
+      }
     }
   }
   return lanes;

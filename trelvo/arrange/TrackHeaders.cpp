@@ -17,6 +17,7 @@
 #include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
+#include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/skin/ArrangementSkin.h"
@@ -144,6 +145,21 @@ LONG PeakMeterLength(LONG width, LONG peak) {
 
 void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton& m, LONG peak) {
   if (!dc || m.hb_Height <= 0 || m.hb_Width <= 0) return;
+  // A skin with the meter's dark and lit looks draws it from them: 48
+  // segments over the meter's 60 dB scale.
+  if (!IsVerticalLayout(project) && HasSkinPartBitmap(m.hb_Element, 0, m.hb_Skin) &&
+      HasSkinPartBitmap(m.hb_Element, 1, m.hb_Skin)) {
+    TrackMeter look{};
+    for (int k = 0; k < 48; ++k)
+      look.tm_Thresholds[k] = static_cast<LONG>(std::lround(32767.0 * std::pow(10.0, (-60.0 + 60.0 * (k + 1) / 48) / 20.0)));
+    look.tm_X = m.hb_X, look.tm_Y = m.hb_Y, look.tm_Width = m.hb_Width, look.tm_Height = m.hb_Height;
+    look.tm_Flags = 0x2;
+    look.tm_HeldPeak = -1;
+    look.tm_Level = peak;
+    look.tm_Element = m.hb_Element, look.tm_Skin = m.hb_Skin;
+    DrawTrackPeakMeter(&look, dc, true);
+    return;
+  }
   const LONG length = PeakMeterLength(m.hb_Width, peak);
   const LONG yellowAt = PeakMeterLength(m.hb_Width, 16423);  // -6 dB
   FillOrientedRect(project, dc, m.hb_X, m.hb_Y, m.hb_X + m.hb_Width, m.hb_Y + m.hb_Height, RGB(0, 0, 0));
@@ -366,4 +382,68 @@ int DrawDisplayCorners(ProjektInfo* project, HDC dc, const CVex4View& view) {
   const LONG displays = std::clamp<LONG>(project->pi_Displays, 1, 3);
   for (LONG d = 0; d < displays; ++d) drawn += DrawDisplayCorner(project, dc, view, d);
   return drawn;
+}
+
+namespace {
+
+struct FrameSource {
+  ProjektInfo* project;
+  const CVex4View* view;
+  const DisplayInfo* lane;
+};
+
+LONG FramePixel(LONG sample, void* data) {
+  const FrameSource* f = static_cast<const FrameSource*>(data);
+  return f->lane ? SampleToPixel(f->lane, sample) : 0;
+}
+
+// One group of the header strip's buttons: the corner panel with every
+// other group masked.
+void FrameButtons(HDC dc, int group, void* data) {
+  const FrameSource* f = static_cast<const FrameSource*>(data);
+  if (!f->view) return;
+  DWORD mask = 0x4 | 0x10 | 0x20 | 0x40;
+  if (group == 2) mask &= ~0x4u;
+  else if (group == 4) mask &= ~0x10u;
+  else if (group == 5) mask &= ~0x20u;
+  else if (group == 6) mask &= ~0x40u;
+  DrawCornerPanel(f->project, dc, *f->view, mask);
+}
+
+}  // namespace
+
+bool SkinDrawsDisplayFrame() {
+  return HasSkinPartBitmap(SKIN_TOP_MARKERTILE, 0, 0) &&
+         (HasSkinPartBitmap(SKIN_TOP_LEFTCORNER, 0, 0) || HasSkinPartBitmap(SKIN_TOP_LEFTCORNER, 1, 0));
+}
+
+int DrawDisplayFrame(ProjektInfo* project, const SectionSpan* span, HDC dc, LONG d, DWORD flags) {
+  if (!project || !dc || d < 0 || d > 2) return 0;
+  const CVex4View* view = GetProjectView(project);
+  if (!view) return 0;
+  const DisplayLayout& layout = view->Layout();
+  if (d >= layout.count) return 0;
+  FrameSource source{project, view, nullptr};
+  LONG index = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !source.lane; t = NextEntry(t), ++index)
+    if (index >= project->pi_VisibleStartChannels[d] && index < project->pi_VisibleEndChannels[d])
+      source.lane = &t->si_Displays[d];
+  DisplayFrame f{};
+  f.display = d;
+  f.area = layout.displays[d];
+  f.columnLeft = layout.client.left;
+  // The header column stands left of the displays that start at its edge.
+  f.headers = layout.headerWidth > 0 && (DrawModeFlags(project) & DMF_HEADERS) &&
+              f.area.left == layout.client.left + layout.headerWidth;
+  f.hasView = span != nullptr && source.lane != nullptr;
+  if (span) f.viewFirst = span->first, f.viewLast = span->last;
+  f.rangeStart = project->pi_RangeInfo.ri_Left;
+  f.rangeEnd = project->pi_RangeInfo.ri_Right;
+  f.inactiveStart = project->pi_RangeHistory[0].ri_Left;
+  f.inactiveEnd = project->pi_RangeHistory[0].ri_Right;
+  f.toPixel = FramePixel;
+  f.drawButtons = FrameButtons;
+  f.data = &source;
+  DrawDisplayFrameParts(dc, f, flags);
+  return 1;
 }

@@ -64,6 +64,16 @@ LONG PeakMeterLength(LONG width, LONG peak);
 int DrawCornerPanel(ProjektInfo* project, HDC dc, const CVex4View& view, DWORD mask = 0);
 // The same on the project's window.
 int RedrawCornerPanel(ProjektInfo* project, DWORD mask);
+// The skin's frame of display d (flags as DrawDisplayFrameParts takes them):
+// corners, marker bar with the selected (else the last) range over the
+// section `view` shows (none: the whole bar outside a range), the header
+// strip's buttons on the left corner. Nothing without the window's layout.
+struct SectionSpan {
+  LONG first, last;
+};
+int DrawDisplayFrame(ProjektInfo* project, const SectionSpan* view, HDC dc, LONG d, DWORD flags);
+// Whether the arrangement skin draws the corners and the marker bar.
+bool SkinDrawsDisplayFrame();
 // Each display's corner: its four zoom buttons (a plus or minus on each)
 // and two zoom menu buttons (a triangle), and display 1's channel buttons
 // in a wave project.

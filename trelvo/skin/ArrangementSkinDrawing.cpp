@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/RasterOps.h"
+
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/SkinBitmaps.h"
 
@@ -219,4 +224,106 @@ LONG GetTimeFieldRow(DWORD flags, LONG selector) {
   if (flags & (1u << 17)) return -1;
   if (flags & (1u << 20)) return selector == 0 ? 2 : selector == 1 ? 1 : -1;
   return selector == 0 ? 0 : -1;
+}
+
+namespace {
+
+// A piece of the window (x, y, w, h) drawn off screen in window coordinates
+// and copied to `dc` in one block.
+class Composed {
+ public:
+  Composed(HDC dc, LONG x, LONG y, LONG w, LONG h) : target_(dc), x_(x), y_(y), w_(w), h_(h) {
+    if (!dc || w <= 0 || h <= 0) return;
+    mem_ = CreateCompatibleDC(dc);
+    bmp_ = mem_ ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    if (!bmp_) return;
+    old_ = SelectObject(mem_, bmp_);
+    BitBlt(mem_, 0, 0, w, h, dc, x, y, SRCCOPY);
+    SetViewportOrgEx(mem_, -x, -y, nullptr);
+  }
+  ~Composed() {
+    if (bmp_) {
+      SetViewportOrgEx(mem_, 0, 0, nullptr);
+      BitBlt(target_, x_, y_, w_, h_, mem_, 0, 0, SRCCOPY);
+    }
+    if (old_) SelectObject(mem_, old_);
+    if (bmp_) DeleteObject(bmp_);
+    if (mem_) DeleteDC(mem_);
+  }
+  Composed(const Composed&) = delete;
+  Composed& operator=(const Composed&) = delete;
+  // Where to draw: the picture, or the window itself when none could be made.
+  HDC dc() const { return bmp_ ? mem_ : target_; }
+
+ private:
+  HDC target_;
+  LONG x_, y_, w_, h_;
+  HDC mem_ = nullptr;
+  HBITMAP bmp_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+void Buttons(const DisplayFrame& f, HDC dc, int group) {
+  if (f.drawButtons) f.drawButtons(dc, group, f.data);
+}
+
+}  // namespace
+
+void DrawDisplayFrameParts(HDC dc, const DisplayFrame& f, DWORD flags) {
+  if (!dc) return;
+  const LONG T = Height(SKIN_TOP_MARKERTILE, 0);
+  const LONG y = f.area.top - T;
+  LONG x0 = f.area.left;
+  // The left corner over the header column, with the buttons on it.
+  if (f.headers) {
+    x0 = f.columnLeft + Width(SKIN_TOP_LEFTCORNER, 0);
+    const LONG part = f.display == 0 ? 1 : 0;
+    if ((flags & 1) && (flags & 0x1C)) {
+      Composed corner(dc, f.columnLeft, y, x0 - f.columnLeft, T);
+      DrawAt(SKIN_TOP_LEFTCORNER, part, corner.dc(), f.columnLeft, y);
+      if (flags & 4) Buttons(f, corner.dc(), 2);
+      if (flags & 0x10) Buttons(f, corner.dc(), 4);
+    } else if (flags & 1) {
+      DrawAt(SKIN_TOP_LEFTCORNER, part, dc, f.columnLeft, y);
+    }
+  }
+  DrawAt(SKIN_TOP_LEFTMARKERSTART, 0, dc, x0, y);
+  x0 += Width(SKIN_TOP_LEFTMARKERSTART, 0);
+  const LONG wr = Width(SKIN_TOP_RIGHTCORNER, 0);
+  if (flags & 2) {
+    // The selected range, else the inactive one; none: all part 0.
+    LONG s = f.rangeStart, e = f.rangeEnd, p = 1;
+    if (s == e) {
+      s = f.inactiveStart, e = f.inactiveEnd;
+      p = MarkerBarRangePart(false);
+    }
+    const bool none = s == e || !f.hasView;
+    DrawMarkerBar(dc, y,
+                  GetMarkerBarPieces(x0, f.area.right - wr, f.viewFirst, f.viewLast, none ? 0 : s, none ? 0 : e, p,
+                                     none ? nullptr : f.toPixel, f.data));
+  }
+  if (flags & 1) {
+    const LONG xr = f.area.right - wr;
+    if (flags & 0x20) {
+      Composed corner(dc, xr, y, wr, Height(SKIN_TOP_RIGHTCORNER, 0));
+      DrawAt(SKIN_TOP_RIGHTCORNER, 0, corner.dc(), xr, y);
+      Buttons(f, corner.dc(), 5);
+    } else {
+      DrawAt(SKIN_TOP_RIGHTCORNER, 0, dc, xr, y);
+    }
+  }
+  // The bottom-left corner, under the header column.
+  if (f.headers && (flags & 1)) {
+    const LONG H = Height(SKIN_BOTTOM_LEFTCORNER, 0);
+    const LONG part = f.display == 0 ? 1 : 0;
+    const LONG yb = f.area.bottom - H;
+    if (f.display == 0 && (flags & 0x140)) {
+      Composed corner(dc, f.columnLeft, yb, Width(SKIN_BOTTOM_LEFTCORNER, 0), H);
+      DrawAt(SKIN_BOTTOM_LEFTCORNER, part, corner.dc(), f.columnLeft, yb);
+      if (flags & 0x40) Buttons(f, corner.dc(), 6);
+      if (flags & 0x100) Buttons(f, corner.dc(), 8);
+    } else {
+      DrawAt(SKIN_BOTTOM_LEFTCORNER, part, dc, f.columnLeft, yb);
+    }
+  }
 }

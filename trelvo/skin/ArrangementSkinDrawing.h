@@ -71,6 +71,32 @@ void DrawMarkerBar(HDC dc, LONG y, const std::vector<BarPiece>& pieces);
 // the inactive one when the tile has a part-2 look, else 1.
 LONG MarkerBarRangePart(bool selected);
 
+// The frame of one display: the bar above it (the left corner over the
+// header column, the marker start, the marker bar with the range, the right
+// corner) and the bottom-left corner. The project window gives its place,
+// the ranges and its buttons.
+struct DisplayFrame {
+  LONG display;         // its number
+  RECT area;            // left, top, right, bottom of the display
+  LONG columnLeft;      // where the header column starts
+  bool headers;         // track headers show beside it
+  bool hasView;         // the first and last visible sample are given
+  LONG viewFirst, viewLast;
+  LONG rangeStart, rangeEnd;        // the selected range (equal: none)
+  LONG inactiveStart, inactiveEnd;  // the last range, kept (equal: none)
+  LONG (*toPixel)(LONG sample, void* data);
+  // Draws the project window's buttons of a group onto a corner's picture
+  // (window coordinates): 2 the multicard button, 4 the corner's strip
+  // buttons, 5 the lock-markers button, 6 the load buttons, 8 the display's
+  // bottom-corner button.
+  void (*drawButtons)(HDC dc, int group, void* data);
+  void* data;
+};
+// Flags: bit 0 corners, bit 1 marker bar, bits 2 to 4 corner buttons, bit 5
+// right-corner button, bit 6 bottom buttons, bit 8 bottom-corner button.
+// Corners with buttons are composed off screen and copied in one block.
+void DrawDisplayFrameParts(HDC dc, const DisplayFrame& frame, DWORD flags);
+
 // The row of time fields a selector shows: -1 with project flag bit 17; with
 // bit 20 row 2 for 0 and row 1 for 1; otherwise row 0 for 0; else -1.
 LONG GetTimeFieldRow(DWORD projectFlags, LONG selector);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +14,8 @@
 
 #include "host/gdi/tests/GdiTestSupport.h"
 #include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/TimeFormats.h"
@@ -463,6 +468,121 @@ TEST_F(ArrangeViewTest, HeaderPeakMeters) {
   meter.hb_Height = 0;
   DrawHeaderPeakMeter(vip, c.dc(), meter, 32767);
   EXPECT_EQ(Inked(c, 0, 0, 130, 10), 0);
+}
+
+// With the skin's looks the meter lights 48 segments over the same 60 dB
+// scale: part 1 up to the level, part 0 after it.
+TEST_F(ArrangeViewTest, HeaderPeakMetersFromTheSkin) {
+  char pattern[] = "/tmp/meterskinXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  const std::string savedSkin = g_Settings.VIPSkin;
+  g_Settings.VIPSkin[0] = 0;
+  const COLORREF dark = RGB(90, 90, 90), lit = RGB(0, 200, 0);
+  skintest::WriteBmp(dir + "meter.bmp", 96, 4, [&](int x, int) { return x < 48 ? dark : lit; });
+  {
+    FILE* f = std::fopen((dir + "vip.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[PEAKMETER_UPPER]\nbbox=0,0,48,4\nbitmap0=meter.bmp,0,0,+48,+4\nbitmap1=meter.bmp,48,0,+48,+4\n",
+               f);
+    std::fclose(f);
+  }
+  ASSERT_NE(LoadArrangementSkin(dir.c_str()), 0);
+  ProjektInfo* vip = MakeVip(1);
+  HeaderButton meter{};
+  meter.hb_X = 10, meter.hb_Y = 2, meter.hb_Width = 48, meter.hb_Height = 4, meter.hb_Element = SKIN_PEAKMETER_UPPER;
+  struct Case {
+    LONG peak, lit;
+  } cases[] = {{0, 0}, {33, 0}, {1036, 24}, {16423, 43}, {32766, 47}, {32767, 48}};
+  for (const Case& k : cases) {
+    gditest::DibDC c(80, 10);
+    White(c, 80, 10);
+    DrawHeaderPeakMeter(vip, c.dc(), meter, k.peak);
+    for (LONG x = 0; x < 48; ++x)
+      ASSERT_EQ(GetPixel(c.dc(), 10 + x, 3), x < k.lit ? lit : dark) << k.peak << " column " << x;
+    EXPECT_EQ(GetPixel(c.dc(), 9, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(c.dc(), 58, 3), RGB(255, 255, 255));
+  }
+  // Without a lit look the meter is drawn plainly.
+  GetSkinElement(SKIN_PEAKMETER_UPPER, 0)->se_Bitmaps[1] = nullptr;
+  gditest::DibDC plain(80, 10);
+  White(plain, 80, 10);
+  DrawHeaderPeakMeter(vip, plain.dc(), meter, 0);
+  EXPECT_EQ(GetPixel(plain.dc(), 20, 3), RGB(0, 0, 0));
+  LoadDefaultArrangementSkin();
+  std::strcpy(g_Settings.VIPSkin, savedSkin.c_str());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// A skin that draws the display frame draws its gap lines under each track
+// of a project with wide gaps: the current track's first two lines, and the
+// two lower lines above it, in the select colour.
+TEST_F(ArrangeViewTest, SkinGapLinesUnderEachTrackMarkTheCurrentOne) {
+  char pattern[] = "/tmp/gapskinXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  const std::string savedSkin = g_Settings.VIPSkin;
+  g_Settings.VIPSkin[0] = 0;
+  skintest::WriteBmp(dir + "frame.bmp", 16, 20, [](int, int) { return RGB(90, 90, 90); });
+  {
+    FILE* f = std::fopen((dir + "vip.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[dialog]\ntrackgapcolor0=5,5,5\ntrackgapcolor1=10,20,30\ntrackgapcolor2=40,50,60\ntrackgapcolor3=70,80,90\n"
+               "trackselectcolor=255,0,0\n"
+               "[TOP_MARKERTILE]\nbitmap0=frame.bmp,0,0,+16,+20\n[TOP_LEFTCORNER]\nbitmap0=frame.bmp,0,0,+16,+20\n",
+               f);
+    std::fclose(f);
+  }
+  ASSERT_NE(LoadArrangementSkin(dir.c_str()), 0);
+  const COLORREF one = RGB(10, 20, 30), two = RGB(40, 50, 60), three = RGB(70, 80, 90), select = RGB(255, 0, 0);
+  ProjektInfo* vip = MakeVip(3);
+  vip->pi_CurrentTrack = 1;
+  DWORD& mode = g_ObjectDefWords[ProjectDrawMode(vip)];
+  const DWORD savedMode = mode;
+  // A locked-range project marks no current track.
+  struct Pass {
+    const char* what;
+    bool wide, locked;
+  };
+  for (const Pass& pass : {Pass{"wide gaps", true, false}, Pass{"narrow gaps", false, false},
+                           Pass{"locked range", true, true}}) {
+    SCOPED_TRACE(pass.what);
+    const bool wide = pass.wide;
+    mode = wide ? (savedMode | DMF_WIDE_GAPS) : (savedMode & ~static_cast<DWORD>(DMF_WIDE_GAPS));
+    vip->pi_Flags = pass.locked ? (vip->pi_Flags | (1u << 26)) : (vip->pi_Flags & ~(1u << 26));
+    const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 400, 300}, 1, 0);
+    LayoutProjectDisplays(vip, layout);
+    gditest::DibDC c(400, 300);
+    DrawProject(vip, c.dc(), layout);
+    const COLORREF marked[3][3] = {{one, select, select}, {select, select, three}, {one, two, three}};
+    const COLORREF plain[3][3] = {{one, two, three}, {one, two, three}, {one, two, three}};
+    const auto& want = pass.locked ? plain : marked;
+    // The first visible track has one more line above it.
+    const DisplayInfo& top = FirstEntry<SampleInfo>(&vip->pi_Channels)->si_Displays[0];
+    if (wide) {
+      EXPECT_EQ(GetPixel(c.dc(), top.di_Left + 5, top.di_Top - 1), RGB(5, 5, 5));
+    }
+    LONG index = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t), ++index) {
+      const DisplayInfo& di = t->si_Displays[0];
+      const LONG b = di.di_Top + di.di_Height + 2, x = di.di_Left + di.di_Width / 2;
+      SampleInfo* next = NextEntry(t);
+      const LONG g = next ? next->si_Displays[0].di_Top : layout.displays[0].bottom;
+      const LONG lines = g - b == 1 || g - b == 2 ? g - b : 3;
+      for (LONG row = 0; row < lines; ++row) {
+        const COLORREF got = GetPixel(c.dc(), x, b + row);
+        if (wide)
+          EXPECT_EQ(got, want[index][row]) << "track " << index << " line " << row;
+        else
+          EXPECT_NE(got, want[index][row]) << "track " << index << " line " << row;
+      }
+    }
+  }
+  mode = savedMode;
+  vip->pi_Flags &= ~(1u << 26);
+  LoadDefaultArrangementSkin();
+  std::strcpy(g_Settings.VIPSkin, savedSkin.c_str());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST_F(ArrangeViewTest, FaderClicksAndFineDrag) {

@@ -545,11 +545,7 @@ ARRANGEMENT_GEOMETRY = [
     ('PAN_FADERHANDLE', (0, 0, 8, 10), (8, 10), None),
     ('VOLUME_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
     ('PAN_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
-    ('PEAKMETER_UPPER', (2, 72, 158, 76), (156, 4), None),
-    ('PEAKMETER_LOWER', (2, 77, 158, 81), (156, 4), None),
     ('PEAKMETER_SCALE', (2, 70, 158, 82), (156, 12), None),
-    ('TOP_MARKERTILE', (0, 0, 16, 20), (16, 20), None),
-    ('BOTTOM_LEFTCORNER', (0, 0, 16, 12), (16, 12), None),
     ('BOTTOM_TILE', (0, 0, 16, 12), (16, 12), None),
     ('LOADSTATUS1_BUTTON', (2, 1, 10, 10), (8, 9), None),
     ('LOADSTATUS2_BUTTON', (11, 1, 19, 10), (8, 9), None),
@@ -578,6 +574,47 @@ ARRANGEMENT_GEOMETRY = [
     ('TIME_EDIT', (4, 2, 76, 18), (72, 16), None),
 ]
 HEADER_WIDTH = 160
+
+# The frame of each display in the "Skinned" skin: the corners, the marker
+# bar (part 0 outside the range, 1 the selected range, 2 the last range)
+# and both scroll bars (part 0 the track, 1 the thumb's middle, 2 and 3 its
+# ends). Each look is one flat colour with a lighter top row, so that the
+# end-to-end checks can count its pixels.
+# section, bbox, [(w, h, colour) per part], extra keys
+ARRANGEMENT_FRAME = [
+    ('TOP_LEFTCORNER', (0, 0, HEADER_WIDTH, 20), [(HEADER_WIDTH, 20, (50, 50, 56)), (HEADER_WIDTH, 20, (42, 44, 60))], []),
+    ('TOP_LEFTMARKERSTART', (0, 0, 4, 20), [(4, 20, (110, 110, 120))], []),
+    ('TOP_MARKERTILE', (0, 0, 16, 20), [(16, 20, (150, 156, 170)), (16, 20, (200, 140, 140)), (16, 20, (140, 170, 200))], []),
+    ('TOP_RIGHTCORNER', (0, 0, 6, 20), [(6, 20, (32, 32, 36))], []),
+    ('BOTTOM_LEFTCORNER', (0, 0, HEADER_WIDTH, 12), [(HEADER_WIDTH, 12, (48, 48, 56)), (HEADER_WIDTH, 12, (52, 52, 62))], []),
+    ('HSCROLLBAR', (0, 0, 8, 12), [(8, 12, (38, 38, 44)), (8, 12, (140, 140, 160)), (3, 12, (180, 180, 200)),
+                                   (3, 12, (100, 100, 110))], ['textcolorRGB=235,235,235']),
+    ('HSCROLL_RIGHTEND', (0, 0, 4, 12), [(4, 12, (20, 20, 24))], []),
+    ('VSCROLLBAR', (0, 0, 12, 8), [(12, 8, (38, 38, 44)), (12, 8, (140, 140, 160)), (12, 3, (180, 180, 200)),
+                                   (12, 3, (100, 100, 110))], []),
+    ('VSCROLL_UPPEREND', (0, 0, 12, 4), [(12, 4, (20, 20, 24))], []),
+    # The track meters: dark and lit (green, then yellow and red towards full
+    # scale).
+    ('PEAKMETER_UPPER', (2, 72, 158, 76), [(156, 4, (24, 40, 24)), (156, 4, 'lit')], []),
+    ('PEAKMETER_LOWER', (2, 77, 158, 81), [(156, 4, (24, 40, 24)), (156, 4, 'lit')], []),
+]
+
+
+def meter_lit(x, w):
+    return (60, 200, 60) if x < w * 0.7 else (230, 210, 40) if x < w * 0.9 else (230, 50, 40)
+
+
+def frame_look(parts):
+    # The parts side by side: (x, y) of the whole picture to its colour.
+    def look(x, y):
+        for w, h, colour in parts:
+            if x < w:
+                if colour == 'lit':
+                    return meter_lit(x, w)
+                return tuple(clamp(c + 40) for c in colour) if y == 0 and h > 4 else colour
+            x -= w
+        return (0, 0, 0)
+    return look
 
 
 def header_tile(lit):
@@ -634,6 +671,16 @@ def write_arrangement_skin(folder):
             write_bmp(os.path.join(skin, picture), 2 * w, h, lambda x, y, w=w, h=h, c=colour: header_button(c)(x, y, 2 * w, h))
             lines += ['bitmap0=%s,0,0,+%d,+%d' % (picture, w, h), 'bitmap1=%s,%d,0,+%d,+%d' % (picture, w, w, h)]
         lines.append('')
+    for name, (x1, y1, x2, y2), parts, extra in ARRANGEMENT_FRAME:
+        picture = 'arr_%s.bmp' % name.lower()
+        width, height = sum(w for w, _, _ in parts), max(h for _, h, _ in parts)
+        write_bmp(os.path.join(skin, picture), width, height, frame_look(parts))
+        lines += ['[%s]' % name, 'bbox=%d,%d,%d,%d' % (x1, y1, x2, y2)]
+        at = 0
+        for i, (w, h, _) in enumerate(parts):
+            lines.append('bitmap%d=%s,%d,0,+%d,+%d' % (i, picture, at, w, h))
+            at += w
+        lines += extra + ['']
     with open(os.path.join(skin, 'vip.ini'), 'w') as f:
         f.write('\n'.join(lines))
 

@@ -165,6 +165,96 @@ TEST_F(ArrangementSkinDrawingTest, ButtonsAndTheHeaderColumnAreDrawnFromTheirLoo
   EXPECT_EQ(single.At(0, 20), kBlue);  // one track: no frame, the tile
 }
 
+// The frame's test window: pixel x of sample v is 12 + v / 2; each button
+// group draws a blue pixel on its corner and is recorded.
+struct FrameRecord {
+  std::vector<int> groups;
+};
+LONG HalfSample(LONG v, void*) { return 12 + v / 2; }
+POINT GroupMark(int group) {
+  if (group == 5) return POINT{69, 1};  // the right corner
+  if (group >= 6) return POINT{group, 27};  // the bottom corner
+  return POINT{group, 1};
+}
+void MarkGroup(HDC dc, int group, void* data) {
+  static_cast<FrameRecord*>(data)->groups.push_back(group);
+  const POINT at = GroupMark(group);
+  FillRectColor(dc, at.x, at.y, 1, 1, kBlue);
+}
+
+TEST_F(ArrangementSkinDrawingTest, TheDisplayFrameDrawsCornersButtonsAndTheMarkerBarWithTheRange) {
+  // Marker tile parts: 0 grey, 1 red, 2 blue; the corners grey (part 0) and
+  // red (part 1); the marker start green, the right corner blue.
+  skintest::WriteBmp(dir_ + "bar.bmp", 12, 5, [](int x, int) { return x < 4 ? kGrey : x < 8 ? kRed : kBlue; });
+  Layout("[TOP_LEFTCORNER]\nbitmap0=button.bmp,0,0,+10,+5\nbitmap1=button.bmp,10,0,+10,+5\n"
+         "[TOP_LEFTMARKERSTART]\nbitmap0=cols.bmp,2,0,+2,+5\n"
+         "[TOP_MARKERTILE]\nbitmap0=bar.bmp,0,0,+4,+5\nbitmap1=bar.bmp,4,0,+4,+5\nbitmap2=bar.bmp,8,0,+4,+5\n"
+         "[TOP_RIGHTCORNER]\nbitmap0=cols.bmp,10,0,+2,+5\n"
+         "[BOTTOM_LEFTCORNER]\nbitmap0=button.bmp,0,0,+10,+4\nbitmap1=button.bmp,10,0,+10,+4\n");
+  struct Row {
+    const char* what;
+    LONG display;
+    bool headers, hasView;
+    LONG rangeStart, rangeEnd, inactiveStart, inactiveEnd;
+    DWORD flags;
+    std::vector<int> groups;
+    // Columns 0..79 of row 2 (the bar) and the corners' pixels.
+    COLORREF corner, bottomCorner;
+    LONG rangeFrom, rangeTo;  // the range's columns (from == to: none)
+    COLORREF rangeColour;
+  };
+  const Row rows[] = {
+      {"display 0 with its buttons", 0, true, true, 20, 60, 0, 0, 0x17, {2, 4}, kRed, kRed, 22, 42, kRed},
+      {"a range given backwards", 0, true, true, 60, 20, 0, 0, 0x3, {}, kRed, kRed, 22, 42, kRed},
+      {"display 1, no view", 1, true, false, 20, 60, 0, 0, 0x3, {}, kGrey, kGrey, 0, 0, kGrey},
+      {"the last range in part 2", 0, true, true, 30, 30, 20, 60, 0x3, {}, kRed, kRed, 22, 42, kBlue},
+      {"a range over the whole view", 0, true, true, 0, 500, 0, 0, 0x2, {}, kBack, kBack, 12, 68, kRed},
+      {"no corners, no bar", 0, true, true, 20, 60, 0, 0, 0, {}, kBack, kBack, 0, 0, kBack},
+      {"no headers", 0, false, true, 20, 60, 0, 0, 0x17, {}, kBack, kBack, 22, 42, kRed},
+      {"buttons without corners", 0, true, true, 20, 60, 0, 0, 0x16, {}, kBack, kBack, 22, 42, kRed},
+      {"the strip buttons only", 0, true, true, 20, 60, 0, 0, 0x13, {4}, kRed, kRed, 22, 42, kRed},
+      {"corners without the bar", 0, true, true, 20, 60, 0, 0, 0x1, {}, kRed, kRed, 0, 0, kBack},
+      {"the lock button on the right corner", 0, true, true, 20, 60, 0, 0, 0x23, {5}, kRed, kRed, 22, 42, kRed},
+      {"the bottom corner's buttons", 0, true, true, 20, 60, 0, 0, 0x143, {6, 8}, kRed, kRed, 22, 42, kRed},
+      {"no bottom buttons beside display 1", 1, true, true, 20, 60, 0, 0, 0x143, {}, kGrey, kGrey, 22, 42, kRed},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    skintest::Canvas canvas(80, 40, kBack);
+    FrameRecord record;
+    DisplayFrame f{};
+    f.display = r.display;
+    f.area = RECT{10, 5, 70, 30};
+    f.columnLeft = 0;
+    f.headers = r.headers;
+    f.hasView = r.hasView;
+    f.viewFirst = 0, f.viewLast = 112;
+    f.rangeStart = r.rangeStart, f.rangeEnd = r.rangeEnd;
+    f.inactiveStart = r.inactiveStart, f.inactiveEnd = r.inactiveEnd;
+    f.toPixel = HalfSample;
+    f.drawButtons = MarkGroup;
+    f.data = &record;
+    DrawDisplayFrameParts(canvas.dc(), f, r.flags);
+    EXPECT_EQ(record.groups, r.groups);
+    // The top bar lies 5 rows (the tile's height) above the display.
+    EXPECT_EQ(canvas.At(3, 1), r.corner);
+    EXPECT_EQ(canvas.At(3, 27), r.bottomCorner);
+    for (int g : r.groups) EXPECT_EQ(canvas.At(GroupMark(g).x, GroupMark(g).y), kBlue) << g;
+    // The marker start (green, 2 wide) at the display's left, always.
+    EXPECT_EQ(canvas.At(10, 2), kGreen);
+    EXPECT_EQ(canvas.At(11, 2), kGreen);
+    const bool bar = (r.flags & 2) != 0;
+    for (int x = 12; x < 68; ++x) {
+      const bool inRange = x >= r.rangeFrom && x < r.rangeTo;
+      const COLORREF want = !bar ? kBack : inRange ? r.rangeColour : kGrey;
+      ASSERT_EQ(canvas.At(x, 2), want) << x;
+    }
+    EXPECT_EQ(canvas.At(68, 2), (r.flags & 1) ? kBlue : kBack);
+    EXPECT_EQ(canvas.At(68, 4), (r.flags & 1) ? kBlue : kBack);
+    EXPECT_EQ(canvas.At(70, 2), kBack);
+  }
+}
+
 TEST(ArrangementSkinRules, GapLinesCountTheirPixelsAndTakeTheSelectColourAroundTheCurrentTrack) {
   LoadDefaultArrangementSkin();
   const ArrangementSkin& skin = GetArrangementSkin();

@@ -6,7 +6,11 @@
 # capture must show the track header column and the header buttons drawn
 # from the skin's pictures: the tile's light left edge (0x9696A0) down the
 # header column, its dark lower end (0x19191E), and the released look of the
-# buttons (their dark frame 0x0F0F12). Screenshots go to $SHOTS when set.
+# buttons (their dark frame 0x0F0F12), and the display's frame: the marker
+# bar's tile (0x969CAA) with the range in its own look (0xC88C8C), the left
+# and bottom corners of the first display (0x2A2C3C, 0x34343E) and the
+# scroll bar's thumb (0x8C8CA0), and the track meters' dark look (0x182818).
+# Screenshots go to $SHOTS when set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or ImageMagick is missing.
 set -u
 program="$1"
@@ -21,7 +25,7 @@ ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 4 sine 220 sine 330 gain -6 || exit 1
 # Only the picture: in this run the held press beside the scroll bar's thumb
 # does not repeat (not traced yet); the plain run of the program checks it.
-export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" E2E_PICTURE_ONLY=1
+export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 printf '[Skins]\r\nVIPSkin=Skinned\r\n' >"$work/trelvo.ini"
 "$program" >"$work/log.txt" 2>&1
 status=$?
@@ -29,7 +33,10 @@ status=$?
 [[ $status -eq 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 pixels() { convert "$1" -format %c histogram:info:- | awk -v c="#$2" 'toupper($3) == toupper(c) {gsub(":", "", $1); print $1}'; }
 failed=0
-for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lower end" "0F0F12 40 the buttons' frames"; do
+for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lower end" "0F0F12 40 the buttons' frames" \
+            "969CAA 2000 the marker bar's tile" "C88C8C 100 the range in the marker bar" \
+            "2A2C3C 1000 the first display's left corner" "34343E 500 the first display's bottom corner" \
+            "8C8CA0 200 the scroll bar's thumb" "182818 400 the track meters' dark look"; do
   read -r colour least what <<<"$want"
   n=$(pixels "$work/view.png" "$colour")
   if [[ -z "$n" || "$n" -lt "$least" ]]; then

@@ -56,6 +56,10 @@ if [[ -z "$console" ]]; then
   console=$(find_window "^Transport Console$")
 fi
 [[ -n "$console" ]] || fail "no Transport Console window"
+# A window of its own that the desktop stacks with the editor (owned by its
+# frame), not a menu kept over everything.
+xwininfo -id "$console" | grep -q "Override Redirect State: no" || fail "the console is shown as a menu or tip"
+xprop -id "$console" WM_TRANSIENT_FOR | grep -q "window id" || fail "the console names no owner"
 xdotool windowmove "$console" 380 420
 settle "$console"
 window_origin "$console" || fail "the console has no place"

@@ -42,6 +42,7 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/SplashWindow.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -119,6 +120,10 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   if (CFrameWnd* frame = GetProjectFrame(vip)) frame->ShowWindow(SW_MAXIMIZE);
   view->LayoutProjectView();
   view->Invalidate(FALSE);
+  // The start-up picture (shown where the skins' folder lies beside the
+  // program) closes after its second; until then it covers the middle of
+  // the screen, where the scroll bar is pressed below.
+  ASSERT_TRUE(PumpUntil([] { return GetSplashWindow() == nullptr; })) << "the start-up picture stayed";
   Settle();
   XWindow w{XWindowTitled("picture")};
   ASSERT_FALSE(w.id.empty()) << "no X window shows the project";
