@@ -27,6 +27,7 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/audio/AudioTransport.h"
+#include "kestrom/audiofiles/AudioCalibration.h"
 #include "kestrom/audio/DriverSettings.h"
 #include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/OrvuDriver.h"
@@ -159,8 +160,10 @@ void StartAudio() {
   // A song open while the drivers launch is rebuilt against the device.
   services.afterLaunch = [] {
     if (CurrentSong()) PrepareSongAudio();
+    ApplySongRate();
   };
   InstallAudioEnvironmentLinks();
+  InstallCalibrationServices();
   LaunchAudioDrivers();
 }
 
