@@ -58,8 +58,12 @@ void RunAudioCalibration(bool manual, int32_t rate) {
   gCalibratedKind = FirstActiveKind();
   SetAudioRate(rate, manual);
   if (Calibration().state != 0) {
-    const bool started = RunningDeviceMask() == 0;
-    if (started) StartAudioDevices(true);
+    // The device clock runs only while the devices stream.
+    const bool started = StreamingDeviceMask() == 0;
+    if (started) {
+      StartAudioDevices(true);
+      StartAudioStreaming();
+    }
     StartAudioClockTick();
     OpenProgressWindow();
     // A measurement whose ticks stop coming (no timer) is given up rather
@@ -92,7 +96,10 @@ void RunAudioCalibration(bool manual, int32_t rate) {
       }
       Sleep(16);
     }
-    if (started) StopAudioDevices();
+    if (started) {
+      StopAudioStreaming();
+      StopAudioDevices();
+    }
     CloseProgressWindow(0);
   }
   // The sequencer's clock follows the rate now in force.

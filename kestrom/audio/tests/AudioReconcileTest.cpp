@@ -8,6 +8,7 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/NewSong.h"
@@ -383,6 +384,24 @@ TEST_F(AudioReconcileTest, ASplitStereoTrackGetsItsRightHalfOnTheNextTrack) {
       EXPECT_EQ(CompleteSplitStereoTracks(), 0) << "a second pass adds nothing";
     }
   }
+}
+
+TEST_F(AudioReconcileTest, AFolderGetsAtMostTwentyOneRightHalves) {
+  UpgradeAudioConfig(2);
+  for (int i = 0; i < 4; ++i) AddObject(2, kMonoTrack, i);
+  AddObject(2, kStereoTrack, 1);
+  Put32(Object(kStereoTrack, 1, 2) + ObjField::Capabilities, 0x200);
+  const int32_t stereo = Env(2, kStereoTrack, 1);
+  const int32_t right = Env(2, kMonoTrack, 3);
+  // 22 tracks of the stereo object: each one wants its right half behind it.
+  while (GetTrackCount(kRootFolder) < 22) InsertTrack(kRootFolder, GetTrackCount(kRootFolder) + 1, 0);
+  while (GetTrackCount(kRootFolder) > 22) RemoveTrack(kRootFolder, GetTrackCount(kRootFolder));
+  for (int t = 1; t <= 22; ++t) SetTrackInstrument(kRootFolder, t, stereo);
+  EXPECT_EQ(CompleteSplitStereoTracks(), 21);
+  EXPECT_EQ(GetTrackCount(kRootFolder), 43);
+  auto trackObject = [](int t) { return static_cast<int32_t>(GetU16(GetTrackEntry(kRootFolder, t) + 6)); };
+  for (int t = 1; t <= 42; ++t) EXPECT_EQ(trackObject(t), t % 2 ? stereo : right) << t;
+  EXPECT_EQ(trackObject(43), stereo) << "the last one is past the limit";
 }
 
 TEST_F(AudioReconcileTest, InsertsAreBoundToTheDevicesPlugInsOrMarkedMissing) {

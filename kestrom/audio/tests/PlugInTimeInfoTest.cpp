@@ -120,6 +120,7 @@ TEST_F(PlugInTimeInfoTest, TheTransportChangesWhenPlayingStartsOrEndsOrNoPositio
       {true, 100, 0, true},                      // audio started since the last call
       {true, -1, kTimeTransportPlaying, true},   // no position given
       {true, 100, kTimeTransportPlaying, false},
+      {true, 0, kTimeTransportPlaying, false},   // 0 is a position
   };
   for (const Row& r : rows) {
     TimeInfoContext c;
@@ -177,6 +178,32 @@ TEST_F(PlugInTimeInfoTest, TheCycleIsGivenOnlyWhileItCanPlay) {
     EXPECT_EQ(info.tempo, 120.0);
   }
   SetSongByte(Song(), EngineSongField::SyncSource, 0);
+}
+
+TEST_F(PlugInTimeInfoTest, BarsStartAtTheSongsBarLines) {
+  Tempo(kBar1, 1200000);
+  struct Row {
+    int numerator, exponent;
+    int32_t position;
+    double bar;
+    int givenNumerator;
+  } rows[] = {
+      {4, 2, kBar1, 40.0, 4},                   // bar 1 lies at quarter 40
+      {4, 2, kBar1 + 3 * kQuarter, 40.0, 4},
+      {4, 2, kBar1 + 4 * kQuarter, 44.0, 4},
+      {3, 2, kBar1 + 3 * kQuarter, 43.0, 3},    // bars of three quarters
+      {3, 2, kBar1 - kQuarter, 37.0, 3},
+      {7, 3, kBar1 + 7 * kQuarter, 47.0, 7},    // two bars of 7/8
+      {1, 2, kBar1 + 5 * kQuarter + 256, 45.0, 1},
+      {0, 2, kBar1 + 5 * kQuarter, 44.0, 4},    // a signature of 0 counts as 4
+  };
+  for (const Row& r : rows) {
+    Signature(r.numerator, r.exponent);
+    At(r.position);
+    const PlugInTimeInfo info = Fill(-1, kTimeBarsValid, TimeInfoContext{});
+    EXPECT_EQ(info.barStartPos, r.bar) << r.numerator << "/" << (1 << r.exponent) << " at " << r.position;
+    EXPECT_EQ(info.timeSigNumerator, r.givenNumerator);
+  }
 }
 
 TEST_F(PlugInTimeInfoTest, TheNearestClockRoundsHalfAClockDown) {
