@@ -17,6 +17,7 @@
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/song/SongBlock.h"
@@ -101,6 +102,8 @@ void RunAudioCalibration(bool manual, int32_t rate) {
       StopAudioDevices();
     }
     CloseProgressWindow(0);
+    // The tick goes on only where it is the sequencer's clock.
+    if (!EngineTickClock()) StopAudioClockTick();
   }
   // The sequencer's clock follows the rate now in force.
   ConfigureEngineClock();
