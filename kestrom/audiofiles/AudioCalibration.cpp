@@ -23,7 +23,6 @@
 #include "kestrom/song/SongBlock.h"
 
 namespace {
-int gNesting = 0;
 int gCalibratedKind = -1;
 
 // A key or a button pressed in the window's queue.
@@ -46,7 +45,6 @@ void AbandonMeasurement() {
 }
 }  // namespace
 
-bool CalibrationRunning() { return gNesting > 0; }
 int& CalibratedDeviceKind() { return gCalibratedKind; }
 
 void RunAudioCalibration(bool manual, int32_t rate) {
@@ -55,7 +53,6 @@ void RunAudioCalibration(bool manual, int32_t rate) {
     rate = 44100;
     if (SetAllSampleRates(rate) == 0) return;
   }
-  ++gNesting;
   gCalibratedKind = FirstActiveKind();
   SetAudioRate(rate, manual);
   if (Calibration().state != 0) {
@@ -107,7 +104,6 @@ void RunAudioCalibration(bool manual, int32_t rate) {
   }
   // The sequencer's clock follows the rate now in force.
   ConfigureEngineClock();
-  --gNesting;
 }
 
 void CalibrateForRate(bool manual, bool keepStandby, int32_t rate) {

@@ -11,8 +11,6 @@ void RunAudioCalibration(bool manual, int32_t rate);
 // Applies `rate` when it, the device or `manual` asks for it; the standby
 // recording files are made again unless `keepStandby`.
 void CalibrateForRate(bool manual, bool keepStandby, int32_t rate);
-// Whether a calibration runs now.
-bool CalibrationRunning();
 // The device kind the rate was last set for (-1 before any).
 int& CalibratedDeviceKind();
 // The current song's rate applied to the devices (after a song load and
