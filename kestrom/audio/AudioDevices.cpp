@@ -369,6 +369,8 @@ uint32_t StartAudioStreaming() {
   return streaming;
 }
 
+int32_t AudioPositionBase() { return gPositionBase; }
+
 int32_t SetAudioPositionBase(int32_t samples) {
   gPositionBase = samples;
   int32_t last = 0;

@@ -128,6 +128,7 @@ uint32_t StreamingDeviceMask();
 uint32_t RunningDeviceMask();
 uint32_t& DeviceRestrictMask();
 int32_t SetAudioPositionBase(int32_t samples);
+int32_t AudioPositionBase();
 int32_t GetAudioPosition(int kind);
 int32_t LatencySamples();
 

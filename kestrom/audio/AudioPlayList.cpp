@@ -5,7 +5,13 @@
 #include <cstring>
 #include <set>
 
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/editors/ArrangeFunctions.h"
+#include "kestrom/engine/RecordTrack.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -205,10 +211,55 @@ namespace {
 }();
 }  // namespace
 
+namespace {
+const uint8_t* AudioEnvOf(int32_t number) {
+  uint8_t* song = CurrentSong();
+  if (!song || number <= 0 || number + 4 > TableSize(kEnvTable)) return nullptr;
+  const uint8_t* env = GetEnvObject(number);
+  return env && env != NullObject(song) && env[EnvField::Type] == kAudioEnvType ? env : nullptr;
+}
+}  // namespace
+
+int CompleteSplitStereoTracks() {
+  if (!CurrentSong()) return 0;
+  std::vector<int32_t> folders{kRootFolder};
+  WalkSeqTree(kRootFolder, 0x01, [&](uint8_t* event, int32_t) {
+    const int32_t n = Get16(event + 12);
+    if (event[0] == kStatusLaunch && n != kRootFolder && std::find(folders.begin(), folders.end(), n) == folders.end())
+      folders.push_back(n);
+  }, kWalkAll | kWalkFolders);
+  auto object = [](int32_t folder, int track) -> int32_t {
+    const uint8_t* entry = track <= GetTrackCount(folder) ? GetTrackEntry(folder, track) : nullptr;
+    return entry ? GetU16(entry + 6) : -1;
+  };
+  int added = 0;
+  for (int32_t folder : folders) {
+    int companions = 0;
+    for (int b = 2; companions < 21; ++b) {
+      const int32_t c = object(folder, b - 1);
+      if (c <= 0) break;
+      const int32_t d = object(folder, b);
+      const int32_t e = FindRightPartnerEnv(c, d);
+      if (e <= 0) continue;
+      // A right half already in place is not given another.
+      const uint8_t* dEnv = AudioEnvOf(d);
+      const uint8_t* dObj = dEnv ? GetAudioObjectOfEnv(dEnv) : nullptr;
+      if (dObj && Get16(dObj + 2) == kMonoTrack && (Get16(dObj + 4) & 1)) continue;
+      if (InsertTrackAt(folder, b) <= 0) break;
+      SetTrackInstrument(folder, b, e);
+      ++companions;
+      ++added;
+    }
+  }
+  if (added) updates::PostSongMessage(135);
+  return added;
+}
+
 int32_t BuildAudioPlayList() {
   Build b;
   for (auto& k : b.last) k.fill(-1);
   if (!CurrentSong()) return 0;
+  CompleteSplitStereoTracks();
   ResetRegionUses();
   // Event positions count from the song's folder origin, shifted by the
   // root folder's start offset (as the arrange window shows them).

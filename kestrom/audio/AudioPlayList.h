@@ -83,6 +83,9 @@ PlayChannel& PlayChannelOf(int kind, int channel);
 
 // Builds the play list from the current song and distributes it; posts
 // update message 1033. Returns the number of placements.
+// Gives each split stereo track of every folder the track of its right
+// half (at most 21 a folder); the number of tracks added.
+int CompleteSplitStereoTracks();
 int32_t BuildAudioPlayList();
 // The last build's entries, sorted, without the end marker.
 const std::vector<PlayListEntry>& AudioPlayListEntries();

@@ -319,3 +319,16 @@ void StoreCalibratedRate() {
   SetPrefsWord(EntryOffset(nominal), gCalibrated - kCalibrationBias);
   MarkPrefs();
 }
+
+int32_t SongRate() {
+  const uint8_t* song = CurrentSong();
+  const int16_t code = song ? Get16(song + SongField::NominalRateCode) : 0;
+  return code == 0 ? 44100 : code + kCalibrationBias;
+}
+
+void StoreSongRates() {
+  uint8_t* song = CurrentSong();
+  if (!song) return;
+  Put16(song + SongField::NominalRateCode, static_cast<uint16_t>(AudioSampleRate() - kCalibrationBias));
+  Put16(song + SongField::CalibratedRateCode, static_cast<uint16_t>(gCalibrated - kCalibrationBias));
+}

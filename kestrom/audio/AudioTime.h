@@ -89,3 +89,8 @@ void CalibrationTick();
 int32_t CalibrationProgress(int32_t* total);
 // Writes the calibrated rate of 44100 or 48000 into the table.
 void StoreCalibratedRate();
+
+// The current song's rate (44100 when it holds none), and the nominal and
+// calibrated rates written into it as codes.
+int32_t SongRate();
+void StoreSongRates();

@@ -1,5 +1,8 @@
 #include "kestrom/audio/AudioTransport.h"
 
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/PlugInTimeInfo.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -96,6 +99,7 @@ int StartAudioAtPosition(int32_t position, int mode) {
     gRequestedPosition = position;
     // Engine frame 0 is this position: every channel walks its nodes again.
     SetPlayListOrigin(position);
+    PlayStartSamples() = EngineSamplePosition(position);
     StartAudioDevices(true);
     gCachedPosition = position;
   }

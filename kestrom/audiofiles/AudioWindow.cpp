@@ -19,6 +19,8 @@
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audiofiles/AudioCalibration.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
@@ -1194,9 +1196,10 @@ int32_t AudioUpdateFileInfoCommand(int cmd) {
 
 bool SetSongSampleRate(int32_t rate) {
   if (rate != 44100 && rate != 48000 && rate != 32000) return false;
-  if (rate == AudioSampleRate()) return false;
-  SetAudioRate(rate, false);
-  SetAllSampleRates(rate);
+  if (rate == SongRate()) return false;
+  CalibrateForRate(false, false, rate);
+  // The song keeps the rate the devices took.
+  StoreSongRates();
   PlayListStale() = true;
   updates::PostUpdateMessage(261, nullptr, -1, 0, nullptr, nullptr, 0);
   PostChanged(0);
@@ -1207,8 +1210,8 @@ int32_t AudioSampleRateCommand(int cmd) {
   static const int32_t kRates[] = {0, 44100, 48000, 32000};
   const int which = cmd & 0xFF;
   const int32_t rate = which >= 1 && which <= 3 ? kRates[which] : 0;
-  if (cmd & 0x200) return AudioSampleRate() == rate;
-  if (cmd & 0x100) return rate != 0;
+  if (cmd & 0x200) return SongRate() == rate;
+  if (cmd & 0x100) return rate != 0 && !RecordingFilesActive();
   return SetSongSampleRate(rate) ? 1 : 0;
 }
 

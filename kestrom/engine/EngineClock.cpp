@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/kernel/Time.h"
+#include "kestrom/audio/AudioTime.h"
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
@@ -138,7 +139,10 @@ int16_t MtcOffsetPreference() { return static_cast<int16_t>(Get16(PrefsBlock() +
 void SetMtcOffsetPreference(int16_t units) { Put16(PrefsBlock() + kPrefsMtcOffset, static_cast<uint16_t>(units)); }
 
 void ConfigureEngineClock() {
-  gClock.scale = 0xFFFFFF;
+  // The clock follows the audio clock's measured rate; the audio side's
+  // tick runs the engine's tick clock when the timer does not.
+  gClock.scale = static_cast<uint32_t>(EngineClockRatio());
+  if (AudioTickRoutine() != &CalibrationTick) AudioTickRoutine() = EngineTickClock() ? &EngineTick : &EnginePass;
   if (uint8_t* song = EngineSong()) SetEngineTempo(SongWord(song, EngineSongField::Tempo), song);
 }
 

@@ -27,6 +27,7 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/audio/AudioTransport.h"
+#include "kestrom/audiofiles/AudioCalibration.h"
 #include "kestrom/audio/DriverSettings.h"
 #include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/OrvuDriver.h"
@@ -177,9 +178,11 @@ void StartAudio() {
   // A song open while the drivers launch is rebuilt against the device.
   services.afterLaunch = [] {
     if (CurrentSong()) PrepareSongAudio();
+    ApplySongRate();
     InitWavePlayerPrefs();
   };
   InstallAudioEnvironmentLinks();
+  InstallCalibrationServices();
   LaunchAudioDrivers();
 }
 

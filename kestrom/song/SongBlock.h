@@ -113,6 +113,8 @@ enum : int {
   RememberedSeq1 = 310,
   RememberedSeq2 = 314,
   Raised603 = 322,
+  NominalRateCode = 336,     // the song's rates as codes (rate - 49876), 0: none
+  CalibratedRateCode = 338,
   Byte349 = 349,
   Word372 = 372,
   Word412 = 412,

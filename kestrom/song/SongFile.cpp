@@ -8,6 +8,7 @@
 #include "host/kernel/Files.h"
 #include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/audiofiles/AudioCalibration.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Cursor.h"
@@ -199,6 +200,8 @@ void FinishLoad(uint8_t* song) {
   StructUnlock();
   // The song's audio configurations, checked and rebuilt for the open device.
   PrepareSongAudio();
+  // The devices take the song's rate.
+  ApplySongRate();
 }
 
 // Whether what the repair left is a song the program can go on with: its

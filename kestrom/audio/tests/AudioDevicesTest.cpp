@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrom/audiofiles/AudioCalibration.h"
+#include "kestrom/audio/AudioTime.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -369,6 +372,24 @@ TEST_F(AudioDevicesTest, ARateADeviceCannotTakeIsRefusedWithItsAlert) {
   EXPECT_EQ(CommonSampleRate(), 48000);
   EXPECT_EQ(SetAllSampleRates(96000), 0u);
   EXPECT_EQ(gAlerts, std::vector<std::string>{"[1][ASIO:|Sample Rate 96000|not allowed.][Ok]"});
+}
+
+TEST_F(AudioDevicesTest, ACalibrationForARateTheDeviceRefusesFallsBackTo44100) {
+  ASSERT_EQ(OpenAudioDevice(9), 0);
+  gInfo = {};
+  AudioEngineLink().GetInfo = [](AudioEngine*, int32_t code) { return code == 18 ? 2 : 0; };
+  // Calibration is not run (option bit 7): the rate alone is set.
+  PrefsBlock()[kPrefsEngineOptions] = 0x80;
+  RunAudioCalibration(false, 48000);
+  EXPECT_EQ(CommonSampleRate(), 48000);
+  EXPECT_EQ(AudioSampleRate(), 48000);
+  RunAudioCalibration(false, 96000);
+  EXPECT_EQ(gAlerts, std::vector<std::string>{"[1][ASIO:|Sample Rate 96000|not allowed.][Ok]"});
+  EXPECT_EQ(CommonSampleRate(), 44100);
+  EXPECT_EQ(AudioSampleRate(), 44100) << "the engine takes the rate the device took";
+  RunAudioCalibration(false, 0);
+  EXPECT_EQ(AudioSampleRate(), 44100) << "no rate: the default";
+  PrefsBlock()[kPrefsEngineOptions] = 0;
 }
 
 TEST_F(AudioDevicesTest, PollAlertsDriverResultsAtMostEverySixtyTicks) {

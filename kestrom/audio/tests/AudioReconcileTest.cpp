@@ -7,6 +7,11 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/editors/ArrangeFunctions.h"
+#include "kestrom/engine/RecordTrack.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/tests/SongFixture.h"
@@ -340,6 +345,63 @@ TEST_F(AudioReconcileTest, TheRightPartnerOfASplitStereoTrack) {
   EXPECT_EQ(FindRightPartnerEnv(stereo, left), 0);
   GetAudioDevice(2)->featureFlags = 0;
   EXPECT_EQ(FindRightPartnerEnv(stereo, left), right);
+}
+
+TEST_F(AudioReconcileTest, ASplitStereoTrackGetsItsRightHalfOnTheNextTrack) {
+  UpgradeAudioConfig(2);
+  for (int i = 0; i < 4; ++i) AddObject(2, kMonoTrack, i);
+  AddObject(2, kStereoTrack, 1);
+  Put32(Object(kStereoTrack, 1, 2) + ObjField::Capabilities, 0x200);
+  const int32_t stereo = Env(2, kStereoTrack, 1);
+  const int32_t left = Env(2, kMonoTrack, 2);
+  const int32_t right = Env(2, kMonoTrack, 3);
+  const int32_t odd = Env(2, kMonoTrack, 1);
+  while (GetTrackCount(kRootFolder) < 3) InsertTrack(kRootFolder, GetTrackCount(kRootFolder) + 1, 0);
+  auto trackObject = [](int t) { return static_cast<int32_t>(GetU16(GetTrackEntry(kRootFolder, t) + 6)); };
+  struct Row {
+    int32_t second;  // the object on the track after the stereo track
+    int added;
+  } rows[] = {
+      {left, 1},  // the right half goes between them
+      {odd, 0},   // the next track is itself a right half
+      {right, 0}, // already in place
+  };
+  for (const Row& r : rows) {
+    const int before = GetTrackCount(kRootFolder);
+    SetTrackInstrument(kRootFolder, 1, stereo);
+    SetTrackInstrument(kRootFolder, 2, r.second);
+    EXPECT_EQ(CompleteSplitStereoTracks(), r.added) << r.second;
+    EXPECT_EQ(GetTrackCount(kRootFolder), before + r.added);
+    EXPECT_EQ(trackObject(1), stereo);
+    EXPECT_EQ(trackObject(2), r.added ? right : r.second);
+    if (r.added) {
+      EXPECT_EQ(trackObject(3), r.second) << "the old second track moved down";
+      int count = 0;
+      const updates::UpdateMessage* m = updates::PostedMessages(&count);
+      bool posted = false;
+      for (int i = 0; i < count; ++i) posted = posted || m[i].code == 135;
+      EXPECT_TRUE(posted) << "the track list changed";
+      EXPECT_EQ(CompleteSplitStereoTracks(), 0) << "a second pass adds nothing";
+    }
+  }
+}
+
+TEST_F(AudioReconcileTest, AFolderGetsAtMostTwentyOneRightHalves) {
+  UpgradeAudioConfig(2);
+  for (int i = 0; i < 4; ++i) AddObject(2, kMonoTrack, i);
+  AddObject(2, kStereoTrack, 1);
+  Put32(Object(kStereoTrack, 1, 2) + ObjField::Capabilities, 0x200);
+  const int32_t stereo = Env(2, kStereoTrack, 1);
+  const int32_t right = Env(2, kMonoTrack, 3);
+  // 22 tracks of the stereo object: each one wants its right half behind it.
+  while (GetTrackCount(kRootFolder) < 22) InsertTrack(kRootFolder, GetTrackCount(kRootFolder) + 1, 0);
+  while (GetTrackCount(kRootFolder) > 22) RemoveTrack(kRootFolder, GetTrackCount(kRootFolder));
+  for (int t = 1; t <= 22; ++t) SetTrackInstrument(kRootFolder, t, stereo);
+  EXPECT_EQ(CompleteSplitStereoTracks(), 21);
+  EXPECT_EQ(GetTrackCount(kRootFolder), 43);
+  auto trackObject = [](int t) { return static_cast<int32_t>(GetU16(GetTrackEntry(kRootFolder, t) + 6)); };
+  for (int t = 1; t <= 42; ++t) EXPECT_EQ(trackObject(t), t % 2 ? stereo : right) << t;
+  EXPECT_EQ(trackObject(43), stereo) << "the last one is past the limit";
 }
 
 TEST_F(AudioReconcileTest, InsertsAreBoundToTheDevicesPlugInsOrMarkedMissing) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kestrom/audio/AudioClockTick.h"
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineTimer.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/song/Tempo.h"
 #include "kestrom/song/tests/SongFixture.h"
@@ -172,6 +175,29 @@ TEST_F(AudioTimeTest, BothDirectionsCrossManyChangesAndStartOnAChange) {
   }
 }
 
+TEST_F(AudioTimeTest, TheSongKeepsItsRatesAsCodes) {
+  EXPECT_EQ(SongRate(), 44100) << "a song without codes";
+  struct Row {
+    int32_t nominal, calibrated;
+    int16_t nominalCode, calibratedCode;
+  } rows[] = {
+      {48000, 48010, 48000 - 49876, 48010 - 49876},
+      {32000, 32000, 32000 - 49876, 32000 - 49876},
+      {44100, 44093, 44100 - 49876, 44093 - 49876},
+  };
+  for (const Row& r : rows) {
+    AudioSampleRate() = r.nominal;
+    CalibratedSampleRate() = r.calibrated;
+    StoreSongRates();
+    EXPECT_EQ(Get16(Song() + 336), r.nominalCode);
+    EXPECT_EQ(Get16(Song() + 338), r.calibratedCode);
+    AudioSampleRate() = 22050;
+    EXPECT_EQ(SongRate(), r.nominal) << "read back from the song, not the engine";
+  }
+  AudioSampleRate() = 44100;
+  CalibratedSampleRate() = 44100;
+}
+
 class CalibrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -240,6 +266,45 @@ TEST_F(CalibrationTest, AStoredEntryIsAppliedWithoutMeasuring) {
   SetAudioRate(48000, true);
   EXPECT_EQ(CalibratedSampleRate(), 48000);
   EXPECT_EQ(Calibration().state, 0);
+}
+
+int gSeqTicks = 0;
+void SeqTick() { ++gSeqTicks; }
+
+TEST_F(CalibrationTest, TheAudioTickMeasuresThenHandsTheClockBack) {
+  // The tick runs the sequencer's tick routine, never the engine pass (the
+  // engine timer runs that itself).
+  struct Row {
+    TickRoutine routine;
+    int calls;
+  } rows[] = {{nullptr, 0}, {&EnginePass, 0}, {&SeqTick, 3}};
+  for (const Row& r : rows) {
+    gSeqTicks = 0;
+    AudioTickRoutine() = r.routine;
+    for (int i = 0; i < 3; ++i) RunAudioClockTick();
+    EXPECT_EQ(gSeqTicks, r.calls);
+  }
+  // A measurement takes the routine's place and runs it on each tick.
+  AudioTickRoutine() = &SeqTick;
+  gSeqTicks = 0;
+  SetAudioRate(44100, true);
+  ASSERT_EQ(AudioTickRoutine(), &CalibrationTick);
+  for (int i = 0; i < 32000 && AudioTickRoutine() == &CalibrationTick; ++i) {
+    ++gTicks;
+    gPosition = static_cast<int32_t>(gTicks * 44150 / 1000);
+    RunAudioClockTick();
+  }
+  EXPECT_EQ(AudioTickRoutine(), &SeqTick);
+  EXPECT_EQ(CalibratedSampleRate(), 44150);
+  EXPECT_GE(gSeqTicks, 30000);
+  EXPECT_EQ(Entry(kPrefsRate44100 + 2), 44150 - 49876);
+  // The sequencer's clock follows the measured rate.
+  ConfigureEngineClock();
+  EXPECT_EQ(EngineClock().scale, static_cast<uint32_t>(44150LL * 0xFFFFFF / 44100));
+  EXPECT_EQ(AudioTickRoutine(), &EnginePass) << "the timer clock's routine";
+  EngineClockRatio() = 0xFFFFFF;
+  CalibratedSampleRate() = 44100;
+  ConfigureEngineClock();
 }
 
 }  // namespace

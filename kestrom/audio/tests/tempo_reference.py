@@ -72,4 +72,5 @@ def position_for(a, n, tempos, rate):
     return round_muldiv(n, tempo, rate * 625) * 256 + point - key
 
 
-main()
+if __name__ == "__main__":
+    main()

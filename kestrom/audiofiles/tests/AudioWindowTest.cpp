@@ -14,6 +14,9 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audiofiles/AudioCalibration.h"
+#include "kestrom/audio/AudioTime.h"
+
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/shell/Positions.h"
@@ -400,7 +403,18 @@ TEST_F(AudioWindowTest, TheSongRateTakesTheThreeRatesOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(SetSongSampleRate(c.rate), c.changed) << c.rate;
     EXPECT_EQ(AudioSampleRate(), c.after) << c.rate;
+    // The song keeps it (as a code in its header).
+    EXPECT_EQ(SongRate(), c.after) << c.rate;
+    EXPECT_EQ(Get16(CurrentSong() + SongField::NominalRateCode), c.after - 49876) << c.rate;
   }
+  // A song opened with another rate gives it to the engine.
+  Put16(CurrentSong() + SongField::NominalRateCode, static_cast<uint16_t>(48000 - 49876));
+  ApplySongRate();
+  EXPECT_EQ(AudioSampleRate(), 48000);
+  EXPECT_EQ(SetSongSampleRate(48000), false) << "the song has it already";
+  Put16(CurrentSong() + SongField::NominalRateCode, 0);
+  ApplySongRate();
+  EXPECT_EQ(AudioSampleRate(), 44100) << "a song without a rate plays at 44100";
   // The menu's items check the current rate.
   SetSongSampleRate(48000);
   EXPECT_EQ(AudioSampleRateCommand(0x200 | 2), 1);
