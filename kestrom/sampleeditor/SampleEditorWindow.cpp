@@ -470,7 +470,10 @@ void FollowPlaybackCursor() {
   const bool moved = column(frame) != column(gEditor.cursor) ||
                      (frame < 0) != (gEditor.cursor < 0) || frame / perPixel != gEditor.cursor / perPixel;
   gEditor.cursor = frame;
-  if (moved) RedrawWindow(nullptr, 0);
+  if (!moved) return;
+  // Drawn at once: the idle passes come faster than the window's paint.
+  RedrawWindow(nullptr, 0);
+  UpdateWindow(gEditor.window->window);
 }
 
 // A short click on the overview strip puts the cursor at the clicked frame.

@@ -132,8 +132,8 @@ written_past() {
 }
 # Checks what the device wrote after byte MARK: one run of sound, the source
 # sample for sample from source frame FROM (within TOLERANCE frames) for
-# LENGTH frames (within one 10 ms block; "rest": at least 0.2 s, to the
-# source's end at most), silence after it. Prints "start length" of the
+# LENGTH frames (within one 10 ms block; "held": at least 0.2 s, ending
+# before the source's end), silence after it. Prints "start length" of the
 # source part found.
 played() {
   "$python" - "$work/tone.wav" "$2" "$3" "$4" "$partial" "$1" <<'PY'
@@ -194,8 +194,9 @@ after = left[first + length:]
 assert not np.any(np.abs(after) > 40), 'sound follows the auditioned part (%d frames later)' % (
     np.flatnonzero(np.abs(after) > 40)[0])
 assert abs(base - want_from) <= tolerance, 'the audition starts at source frame %d, not %d' % (base, want_from)
-if want_length == 'rest':
+if want_length == 'held':
     assert length >= rate // 5, 'the audition lasted %d frames' % length
+    assert base + length < len(src) - rate // 10, 'the audition did not stop at the release'
 else:
     assert abs(length - int(want_length)) <= rate // 100, 'the audition lasted %d frames, not %s' % (length, want_length)
 print(base, length)
@@ -279,7 +280,7 @@ echo "the play cursor at x $cx (pressed at $press)"
 xdo "$frame" mouseup 1
 await "the audition did not stop at the release" '! lit "$bx3" "$by" && ! line_of 0F0F0F "$rx" "$rowright" $((ry2 + 1)) 2 >/dev/null' released
 written_past "$at" || fail "the device wrote nothing after the held press"
-read -r from length < <(played "$at" $((30 * per)) $((2 * per)) rest) || fail "the held press did not play from its frame"
+read -r from length < <(played "$at" $((30 * per)) $((2 * per)) held) || fail "the held press did not play from its frame"
 echo "held press: source frames $from..$((from + length)), pressed at frame $((30 * per))"
 
 # The audio window closed by its close box; the region opened in the sample
@@ -290,14 +291,33 @@ xdo "$frame" mousemove $((l2 + 20)) "$ry" click --repeat 2 --delay 60 1
 await "no sample editor opened" 'find_colour FF9FFF >/dev/null && read -r sy sx1 sx2 < <(buttons "$fy" 100000 2)' editor
 echo "the editor's Play and Loop buttons at y $sy: $sx1 $sx2"
 # The overview strip: 30 pixels below the header (58 pixels from the
-# client's top, the buttons' row 5 pixels below it).
-stripy=$((sy - 5 + 58 + 15))
-read -r stripl _ < <(find_colour FFFFFF 0 "$stripy") || fail "the editor shows no overview strip"
+# client's top, the buttons' first row 4 pixels below it); the playback
+# mark inverts its top row too (D4D0C8 inverted: 2B2F37).
+marky=$((sy - 4 + 58))
+stripy=$((marky + 15))
+# Its picture's first column and width: the white run of its top row.
+read -r stripl stripw < <("$python" - "$work/now.ppm" $((marky + 2)) "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+y = int(sys.argv[2])
+x = 0
+while x < img.w and not all(img.at(x + i, y) == (255, 255, 255) for i in range(8)):
+    x += 1
+s = x
+while x < img.w and img.at(x, y) == (255, 255, 255):
+    x += 1
+print(s, x - s)
+PY
+)
+((stripw > 300)) || fail "the editor shows no overview strip (a white run of ${stripw:-0} pixels at x ${stripl:-?})"
+echo "the overview strip's picture: x $stripl, $stripw columns"
 at=$(mark)
 xdo "$frame" mousemove "$sx1" "$sy" click 1
 await "the editor's Play button did not light" 'lit "$sx1" "$sy"' editor-playing
 # The cursor's mark in the overview strip (the strip inverted: 2B2F37).
-await "no playback mark in the overview strip" 'line_of 2B2F37 0 100000 $((sy - 5 + 58)) 2 >/dev/null' editor-cursor
+await "no playback mark in the overview strip" 'line_of 2B2F37 0 100000 "$marky" 1 >/dev/null' editor-cursor
 deadline=$((SECONDS + 20))
 until look && ! lit "$sx1" "$sy"; do
   ((SECONDS < deadline)) || fail "the editor's audition did not end at the region's end"
@@ -311,13 +331,14 @@ echo "editor Play: source frames $from..$((from + length)) (the region from abou
 at=$(mark)
 xdo "$frame" mousemove $((stripl + 100)) "$stripy" mousedown 1
 await "no playback mark ran along the strip while the mouse was held" \
-  'mark=$(line_of 2B2F37 $((stripl + 102)) 100000 $((sy - 5 + 58)) 2) && ((mark >= stripl + 106))' strip-held
+  'mark=$(line_of 2B2F37 $((stripl + 102)) 100000 "$marky" 1) && ((mark >= stripl + 106))' strip-held
 xdo "$frame" mouseup 1
-await "the strip's audition did not stop at the release" '! line_of 2B2F37 $((stripl + 102)) 100000 $((sy - 5 + 58)) 2 >/dev/null' strip-released
+await "the strip's audition did not stop at the release" '! line_of 2B2F37 $((stripl + 102)) 100000 "$marky" 1 >/dev/null' strip-released
 written_past "$at" || fail "the device wrote nothing after the strip's press"
-read -r from length < <(played "$at" 0 "$frames" rest) || fail "the strip's press did not play the file"
-echo "strip press: source frames $from..$((from + length))"
-(( from > 0 )) || fail "the strip's press played from the file's start"
+strip_per=$((frames / stripw))
+read -r from length < <(played "$at" $((100 * strip_per)) $((2 * strip_per)) held) ||
+  fail "the strip's press did not play the file from its frame"
+echo "strip press: source frames $from..$((from + length)), pressed at frame $((100 * strip_per))"
 look editor-after
 quit
 echo "ok ($mode)"
