@@ -398,12 +398,8 @@ bool SetAuditionRequest(const AuditionRequest& r) {
   if (r.kind < 0 || r.kind >= kPlayListDeviceKinds || r.channel < 0 || r.channel >= kPlayListChannels ||
       r.length <= 0 || r.start < 0 || r.offset < 0 || (r.partner >= 0 && r.channel + 1 >= kPlayListChannels))
     return false;
+  // The provider finds the change count moved and makes its segments anew.
   gAudition.active.store(false, std::memory_order_release);
-  for (int half = 0; half < 2; ++half) {
-    FreeList(&gAudition.segments[half]);
-    gAudition.repeats[half] = 0;
-    gAudition.seen[half] = -1;
-  }
   gAudition.request = r;
   gAudition.provided.store(false, std::memory_order_relaxed);
   gAudition.start.store(r.start, std::memory_order_relaxed);

@@ -1343,6 +1343,8 @@ void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders) 
     SetAF32(g, RF::Length, borders.length);
     SetAF32(g, RF::Anchor, borders.anchor);
     RegionChanged(each, region);
+    // A running audition of the region follows its new borders.
+    if (IsAuditionActive()) SetAuditionRegion(each, region, borders.start, borders.length, false);
   }
 }
 

@@ -258,27 +258,26 @@ int PlayStopRegion(bool modifier) {
 
 AuditionRange AuditionRangeOf(int type, int32_t selStart, int32_t selEnd, int32_t frames, int32_t regionStart,
                               int32_t regionLength, int32_t regionAnchor, bool hasRegion) {
-  AuditionRange a{selStart, selEnd, false};
+  int32_t start = selStart, end = selEnd;
   switch (type) {
     case 0:
-      if (selEnd <= selStart) a.end = frames;  // an insertion point plays to the file's end
+      if (selEnd <= selStart) end = frames;  // an insertion point plays to the file's end
       break;
-    case 1: a = {0, frames, false}; break;
-    case 2: a = {regionStart, regionStart + regionLength, false}; break;
-    case 3: a = {regionStart, regionStart + regionAnchor, false}; break;
-    case 4: a = {regionStart + regionAnchor, regionStart + regionLength, false}; break;
+    case 1: start = 0, end = frames; break;
+    case 2: start = regionStart, end = regionStart + regionLength; break;
+    case 3: start = regionStart, end = regionStart + regionAnchor; break;
+    case 4: start = regionStart + regionAnchor, end = regionStart + regionLength; break;
     default: break;
   }
-  if (type >= 2 && !hasRegion) a = {0, 0, false};
-  a.start = std::clamp(a.start, 0, frames);
-  a.end = std::clamp(a.end, 0, frames);
-  if (a.end <= a.start) a.start = 0;
-  a.region = hasRegion && a.start == regionStart && a.end == regionStart + regionLength;
-  return a;
+  if (type >= 2 && !hasRegion) start = end = 0;
+  start = std::clamp(start, 0, frames);
+  end = std::clamp(end, 0, frames);
+  if (end <= start) start = 0;
+  return {start, end, hasRegion && start == regionStart && end == regionStart + regionLength};
 }
 
 ClickedRange AuditionClickRange(int32_t start, int32_t length, int width, int clickColumn, int32_t frames) {
-  const int64_t perColumn = width > 0 ? int64_t{length} / width : 0;
+  const int64_t perColumn = int64_t{length} / std::max(width, 1);
   const int64_t from = int64_t{start} + perColumn * std::max(clickColumn, 0);
   const int64_t to = std::min<int64_t>(int64_t{start} + length, frames);
   return {static_cast<int32_t>(std::min(from, to)), static_cast<int32_t>(to)};

@@ -447,6 +447,7 @@ bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
     const int32_t id = FindAudioFileNumber(file);
     RegionChanged(id, index);
     if (uint8_t* partner = GetLinkedPartner(file)) RegionChanged(FindAudioFileNumber(partner), index);
+    if (IsAuditionActive()) SetAuditionRegion(id, index, now.start, now.length, false);
     updates::PostUpdateMessage(1032, gEditor.view, id, static_cast<int16_t>(index), nullptr, nullptr, 0);
   }
   InvalidateRect(hwnd, nullptr, FALSE);

@@ -100,7 +100,7 @@ TEST_F(AuditionProviderTest, RequestsOutOfRangeAreRefused) {
       {"channel 24", [](AuditionRequest& r) { r.channel = 24; }},
       {"nothing to play", [](AuditionRequest& r) { r.length = 0; }},
       {"a negative start", [](AuditionRequest& r) { r.start = -1; }},
-      {"a partner beyond channel 23", [](AuditionRequest& r) { r.channel = 23, r.partner = 3; }},
+      {"a partner (file 0) beyond channel 23", [](AuditionRequest& r) { r.channel = 23, r.partner = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +109,31 @@ TEST_F(AuditionProviderTest, RequestsOutOfRangeAreRefused) {
     EXPECT_FALSE(SetAuditionRequest(r));
     EXPECT_FALSE(AuditionRequested());
   }
+  // The limits themselves are taken.
+  const Case limits[] = {
+      {"device kind 0 on channel 0", [](AuditionRequest& r) { r.kind = 0, r.channel = 0; }},
+      {"device kind 10 on channel 23", [](AuditionRequest& r) { r.kind = 10, r.channel = 23; }},
+      {"one frame from frame 0 at device frame 0", [](AuditionRequest& r) { r.length = 1, r.start = 0, r.offset = 0; }},
+      {"file 0 as the partner on channel 22", [](AuditionRequest& r) { r.channel = 22, r.partner = 0; }},
+  };
+  for (const Case& c : limits) {
+    SCOPED_TRACE(c.name);
+    AuditionRequest r = Request(0, 100, 0, false);
+    c.change(r);
+    EXPECT_TRUE(SetAuditionRequest(r));
+    EXPECT_NE(RegionProvider(0, 200, r.kind, r.channel), nullptr);
+    if (r.partner >= 0) {
+      EXPECT_NE(RegionProvider(0, 200, r.kind, r.channel + 1), nullptr);
+    }
+    DropAuditionRequest();
+  }
+}
+
+TEST_F(AuditionProviderTest, ANewRequestReplacesTheSegmentsOfTheLast) {
+  ASSERT_TRUE(SetAuditionRequest(Request(40, 100, 0, true)));
+  EXPECT_EQ(Dump(RegionProvider(0, 250, 1, 4)), "0+100@40:7 100+100@40:7 200+100@40:7 ");
+  ASSERT_TRUE(SetAuditionRequest(Request(500, 50, 10, false)));
+  EXPECT_EQ(Dump(RegionProvider(0, 250, 1, 4)), "10+50@500:7 ");
 }
 
 TEST_F(AuditionProviderTest, TheFramePlayedAndTheEnd) {
