@@ -378,6 +378,7 @@ struct Audition {
   std::atomic<bool> active{false};
   std::atomic<int32_t> start{0}, length{0}, changes{0};
   std::atomic<bool> provided{false};  // the engine has taken segments
+  std::atomic<bool> loop{false};
   // Provider state per half (engine thread).
   Segment* segments[2] = {nullptr, nullptr};
   int64_t repeats[2] = {0, 0};
@@ -401,6 +402,7 @@ bool SetAuditionRequest(const AuditionRequest& r) {
   // The provider finds the change count moved and makes its segments anew.
   gAudition.active.store(false, std::memory_order_release);
   gAudition.request = r;
+  gAudition.loop.store(r.loop, std::memory_order_relaxed);
   gAudition.provided.store(false, std::memory_order_relaxed);
   gAudition.start.store(r.start, std::memory_order_relaxed);
   gAudition.length.store(r.length, std::memory_order_relaxed);
@@ -447,7 +449,7 @@ Segment* AuditionProvider(int64_t from, int64_t to, int kind, int channel) {
   const int32_t stream = half == 0 ? r.stream : r.partnerStream;
   for (;;) {
     const int64_t k = gAudition.repeats[half];
-    if (k > 0 && !r.loop) break;
+    if (k > 0 && !gAudition.loop.load(std::memory_order_relaxed)) break;
     const int64_t at = r.offset + k * length;
     if (at >= to) break;
     gAudition.repeats[half] = k + 1;
@@ -488,6 +490,13 @@ int32_t SetAuditionRegion(int32_t file, int32_t region, int32_t start, int32_t l
   return 1;
 }
 
+bool SetAuditionLoop(bool loop) {
+  if (!AuditionRequested()) return false;
+  gAudition.request.loop = loop;
+  gAudition.loop.store(loop, std::memory_order_relaxed);
+  return true;
+}
+
 int64_t AuditionFrameAt(int32_t file, int64_t devicePosition) {
   if (!AuditionRequested()) return -1;
   const AuditionRequest& r = gAudition.request;
@@ -495,7 +504,7 @@ int64_t AuditionFrameAt(int32_t file, int64_t devicePosition) {
   const int64_t length = gAudition.length.load(std::memory_order_relaxed);
   int64_t p = devicePosition - r.offset;
   if (p < 0 || length <= 0) return -1;
-  if (r.loop) p %= length;
+  if (gAudition.loop.load(std::memory_order_relaxed)) p %= length;
   else if (p >= length) return -1;
   return gAudition.start.load(std::memory_order_relaxed) + p;
 }
@@ -503,7 +512,7 @@ int64_t AuditionFrameAt(int32_t file, int64_t devicePosition) {
 bool AuditionEnded(int64_t devicePosition) {
   if (!AuditionRequested()) return false;
   const AuditionRequest& r = gAudition.request;
-  return !r.loop && devicePosition >= int64_t{r.offset} + gAudition.length.load(std::memory_order_relaxed);
+  return !gAudition.loop.load(std::memory_order_relaxed) && devicePosition >= int64_t{r.offset} + gAudition.length.load(std::memory_order_relaxed);
 }
 
 namespace {

@@ -141,6 +141,9 @@ Segment* AuditionProvider(int64_t from, int64_t to, int kind, int channel);
 // file or its partner: the same region, or any region while segments exist.
 // Posts 276 when the file or region changed. 1 when anything changed.
 int32_t SetAuditionRegion(int32_t file, int32_t region, int32_t start, int32_t length, bool anyRegion);
+// Switches the running audition's looping on or off (the audio window's Loop
+// button); false when none runs.
+bool SetAuditionLoop(bool loop);
 // The file frame the audition plays at device frame `devicePosition`, -1
 // before its start, after its end (unless it loops) or for another file.
 int64_t AuditionFrameAt(int32_t file, int64_t devicePosition);

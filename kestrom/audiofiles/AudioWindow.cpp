@@ -877,7 +877,11 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
     if (y >= 4 && y < kAudioHeaderHeight - 4 && x >= first) {
       const int which = (x - first) / 44;
       if (which == 0) st.link = !st.link;
-      else if (which == 1 && CurrentSong()) CurrentSong()[AWB::Audition] ^= 0x02;
+      else if (which == 1 && CurrentSong()) {
+        // A running audition loops (or stops looping) from now on.
+        CurrentSong()[AWB::Audition] ^= 0x02;
+        if (!EngineSong() || EngineSong() == CurrentSong()) SetAuditionLoop((CurrentSong()[AWB::Audition] & 0x02) != 0);
+      }
       else if (which == 2 && CurrentSong()) PlayStopRegion((ModifierFlags() & (kModShift | kModControl | kModAlt)) != 0);
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;

@@ -129,6 +129,23 @@ TEST_F(AuditionProviderTest, RequestsOutOfRangeAreRefused) {
   }
 }
 
+TEST_F(AuditionProviderTest, LoopingSwitchedWhileItPlays) {
+  EXPECT_FALSE(SetAuditionLoop(true));  // nothing plays
+  ASSERT_TRUE(SetAuditionRequest(Request(40, 100, 0, false)));
+  EXPECT_EQ(Dump(RegionProvider(0, 150, 1, 4)), "0+100@40:7 ");
+  EXPECT_TRUE(AuditionEnded(100));
+  // Switched on: the next windows repeat it, and it never ends.
+  ASSERT_TRUE(SetAuditionLoop(true));
+  EXPECT_EQ(Dump(RegionProvider(150, 350, 1, 4)), "150+50@90:7 200+100@40:7 300+100@40:7 ");
+  EXPECT_FALSE(AuditionEnded(100000));
+  EXPECT_EQ(AuditionFrameAt(8, 1234), 74);
+  // Switched off: the repeat under way is the last.
+  ASSERT_TRUE(SetAuditionLoop(false));
+  EXPECT_EQ(Dump(RegionProvider(350, 600, 1, 4)), "300+100@40:7 ");
+  EXPECT_TRUE(AuditionEnded(100));
+  EXPECT_EQ(AuditionFrameAt(8, 1234), -1);
+}
+
 TEST_F(AuditionProviderTest, ANewRequestReplacesTheSegmentsOfTheLast) {
   ASSERT_TRUE(SetAuditionRequest(Request(40, 100, 0, true)));
   EXPECT_EQ(Dump(RegionProvider(0, 250, 1, 4)), "0+100@40:7 100+100@40:7 200+100@40:7 ");
