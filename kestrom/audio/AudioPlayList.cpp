@@ -344,6 +344,7 @@ void InsertSegment(Segment** list, Segment* n) {
 }
 
 Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
+  if (AuditionRequested()) return AuditionProvider(from, to, kind, channel);
   PlayChannel& c = PlayChannelOf(kind, channel);
   if (c.state.exchange(0, std::memory_order_acq_rel) == 255) {
     while (c.segments) {
@@ -406,6 +407,7 @@ void RegionChanged(int32_t file, int32_t region) {
 }
 
 int64_t PlayPositionInFile(int32_t file, int64_t devicePosition) {
+  if (AuditionRequested()) return AuditionFrameAt(file, devicePosition);
   for (auto& kinds : gChannels)
     for (PlayChannel& c : kinds)
       for (const Segment* s = c.segments; s; s = s->next) {
@@ -415,3 +417,158 @@ int64_t PlayPositionInFile(int32_t file, int64_t devicePosition) {
       }
   return -1;
 }
+
+// ---- The region audition ---------------------------------------------------------
+
+namespace {
+
+// The request as the engine's thread reads it: the borders may change while
+// it plays (a region dragged in the audio window), each change counted.
+struct Audition {
+  AuditionRequest request;  // user-interface thread's copy
+  std::atomic<bool> active{false};
+  std::atomic<int32_t> start{0}, length{0}, changes{0};
+  std::atomic<bool> provided{false};  // the engine has taken segments
+  std::atomic<bool> loop{false};
+  // Provider state per half (engine thread).
+  Segment* segments[2] = {nullptr, nullptr};
+  int64_t repeats[2] = {0, 0};
+  int32_t seen[2] = {-1, -1};
+} gAudition;
+
+void FreeList(Segment** list) {
+  while (*list) {
+    Segment* s = *list;
+    *list = s->next;
+    FreeSegment(s);
+  }
+}
+
+}  // namespace
+
+bool SetAuditionRequest(const AuditionRequest& r) {
+  if (r.kind < 0 || r.kind >= kPlayListDeviceKinds || r.channel < 0 || r.channel >= kPlayListChannels ||
+      r.length <= 0 || r.start < 0 || r.offset < 0 || (r.partner >= 0 && r.channel + 1 >= kPlayListChannels))
+    return false;
+  // The provider finds the change count moved and makes its segments anew.
+  gAudition.active.store(false, std::memory_order_release);
+  gAudition.request = r;
+  gAudition.loop.store(r.loop, std::memory_order_relaxed);
+  gAudition.provided.store(false, std::memory_order_relaxed);
+  gAudition.start.store(r.start, std::memory_order_relaxed);
+  gAudition.length.store(r.length, std::memory_order_relaxed);
+  gAudition.changes.fetch_add(1, std::memory_order_release);
+  gAudition.active.store(true, std::memory_order_release);
+  return true;
+}
+
+void DropAuditionRequest() {
+  if (!gAudition.active.exchange(false, std::memory_order_acq_rel)) return;
+  gAudition.request = AuditionRequest{};
+  // The song's channels walk their nodes again at the next start.
+  for (auto& kinds : gChannels)
+    for (PlayChannel& c : kinds) c.state.store(255, std::memory_order_release);
+}
+
+bool AuditionRequested() { return gAudition.active.load(std::memory_order_acquire); }
+
+const AuditionRequest& CurrentAuditionRequest() { return gAudition.request; }
+
+Segment* AuditionProvider(int64_t from, int64_t to, int kind, int channel) {
+  if (!AuditionRequested()) return nullptr;
+  const AuditionRequest& r = gAudition.request;
+  int half = -1;
+  if (kind == r.kind && channel == r.channel) half = 0;
+  else if (kind == r.kind && r.partner >= 0 && channel == r.channel + 1) half = 1;
+  if (half < 0) return nullptr;
+  Segment** list = &gAudition.segments[half];
+  const int32_t changes = gAudition.changes.load(std::memory_order_acquire);
+  if (changes != gAudition.seen[half]) {
+    // New borders: the segments are made again from the audition's start.
+    FreeList(list);
+    gAudition.repeats[half] = 0;
+    gAudition.seen[half] = changes;
+  }
+  while (*list && (*list)->start + (*list)->length <= from) {
+    Segment* s = *list;
+    *list = s->next;
+    FreeSegment(s);
+  }
+  const int32_t start = gAudition.start.load(std::memory_order_relaxed);
+  const int32_t length = gAudition.length.load(std::memory_order_relaxed);
+  if (length <= 0) return *list;
+  const int32_t stream = half == 0 ? r.stream : r.partnerStream;
+  for (;;) {
+    const int64_t k = gAudition.repeats[half];
+    if (k > 0 && !gAudition.loop.load(std::memory_order_relaxed)) break;
+    const int64_t at = r.offset + k * length;
+    if (at >= to) break;
+    gAudition.repeats[half] = k + 1;
+    if (at + length <= from) continue;
+    Segment* s = NewSegment();
+    if (!s) break;
+    s->start = at;
+    s->length = length;
+    s->streamFile = stream;
+    s->fileOffset = start;
+    if (at < from) {
+      s->fileOffset += from - at;
+      s->length = static_cast<int32_t>(at + length - from);
+      s->start = from;
+    }
+    InsertSegment(list, s);
+    gAudition.provided.store(true, std::memory_order_relaxed);
+  }
+  return *list;
+}
+
+int32_t SetAuditionRegion(int32_t file, int32_t region, int32_t start, int32_t length, bool anyRegion) {
+  if (!AuditionRequested()) return 0;
+  AuditionRequest& r = gAudition.request;
+  if (file != r.file && (r.partner < 0 || file != r.partner)) return 0;
+  if (region != r.region && !(anyRegion && gAudition.provided.load(std::memory_order_relaxed))) return 0;
+  if (start < 0 || length <= 0) return 0;
+  const bool moved = region != r.region;
+  const bool borders = start != r.start || length != r.length;
+  if (!moved && !borders) return 0;
+  r.region = region;
+  r.start = start;
+  r.length = length;
+  gAudition.start.store(start, std::memory_order_relaxed);
+  gAudition.length.store(length, std::memory_order_relaxed);
+  gAudition.changes.fetch_add(1, std::memory_order_release);
+  if (moved) updates::PostUpdateObjRange(276, nullptr, r.file, nullptr, nullptr);
+  return 1;
+}
+
+bool SetAuditionLoop(bool loop) {
+  if (!AuditionRequested()) return false;
+  gAudition.request.loop = loop;
+  gAudition.loop.store(loop, std::memory_order_relaxed);
+  return true;
+}
+
+int64_t AuditionFrameAt(int32_t file, int64_t devicePosition) {
+  if (!AuditionRequested()) return -1;
+  const AuditionRequest& r = gAudition.request;
+  if (file != r.file && (r.partner < 0 || file != r.partner)) return -1;
+  const int64_t length = gAudition.length.load(std::memory_order_relaxed);
+  int64_t p = devicePosition - r.offset;
+  if (p < 0 || length <= 0) return -1;
+  if (gAudition.loop.load(std::memory_order_relaxed)) p %= length;
+  else if (p >= length) return -1;
+  return gAudition.start.load(std::memory_order_relaxed) + p;
+}
+
+bool AuditionEnded(int64_t devicePosition) {
+  if (!AuditionRequested()) return false;
+  const AuditionRequest& r = gAudition.request;
+  return !gAudition.loop.load(std::memory_order_relaxed) && devicePosition >= int64_t{r.offset} + gAudition.length.load(std::memory_order_relaxed);
+}
+
+namespace {
+void (*gAuditionStop)() = nullptr;
+void (*gAuditionPeriodic)() = nullptr;
+}  // namespace
+void (*&AuditionStopHook())() { return gAuditionStop; }
+void (*&AuditionPeriodicHook())() { return gAuditionPeriodic; }

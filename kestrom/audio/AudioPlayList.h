@@ -109,3 +109,51 @@ void FreeSegment(Segment* segment);
 int FreeSegmentCount();
 void RegionChanged(int32_t file, int32_t region);
 int64_t PlayPositionInFile(int32_t file, int64_t devicePosition);
+
+// ---- The region audition ---------------------------------------------------------
+// One region (or a range of a file) played on one track channel of one
+// device outside the song's playback; while it runs the provider answers
+// that channel (and the next one for the right half of a stereo pair) with
+// the audition's segment and every other channel with nothing.
+struct AuditionRequest {
+  int kind = -1;             // device kind
+  int channel = 0;           // track channel of the first half
+  int32_t file = -1;         // the audio file played on `channel`
+  int32_t partner = -1;      // the right file, played on channel + 1 (-1: none)
+  int32_t region = -1;       // the region index (-1: a range that is not a region's)
+  int32_t start = 0;         // first frame in the file
+  int32_t length = 0;        // frames
+  int32_t offset = 0;        // device frame the audition starts at
+  int32_t stream = 0, partnerStream = 0;  // the device's stream files
+  bool loop = false;
+  int mode = 4117;           // 4117 mono, 4182 stereo
+  uint32_t mask = 1;         // channels played: 1 or 3, shifted by `channel`
+};
+// Installs the request (the devices are stopped while it changes); false
+// when its kind, channel or length is out of range.
+bool SetAuditionRequest(const AuditionRequest& request);
+void DropAuditionRequest();
+bool AuditionRequested();
+// The installed request (user-interface thread).
+const AuditionRequest& CurrentAuditionRequest();
+// The audition's segments of a channel for frames from..to: its own segment
+// at its device frame, repeated at its length up to the window's end when
+// it loops; nothing for any other channel.
+Segment* AuditionProvider(int64_t from, int64_t to, int kind, int channel);
+// Moves the running audition to another region (or other borders) of its
+// file or its partner: the same region, or any region while segments exist.
+// Posts 276 when the file or region changed. 1 when anything changed.
+int32_t SetAuditionRegion(int32_t file, int32_t region, int32_t start, int32_t length, bool anyRegion);
+// Switches the running audition's looping on or off (the audio window's Loop
+// button); false when none runs.
+bool SetAuditionLoop(bool loop);
+// The file frame the audition plays at device frame `devicePosition`, -1
+// before its start, after its end (unless it loops) or for another file.
+int64_t AuditionFrameAt(int32_t file, int64_t devicePosition);
+// Whether a device frame lies behind the end of an audition that does not loop.
+bool AuditionEnded(int64_t devicePosition);
+// Set by the audition's owner: the transport stops a running audition
+// before it starts the song's audio, and its periodic step ends one that has
+// played to its end.
+void (*&AuditionStopHook())();
+void (*&AuditionPeriodicHook())();

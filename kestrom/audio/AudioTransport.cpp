@@ -72,6 +72,7 @@ int32_t SongPlayPosition() {
 
 int StartAudioAtPosition(int32_t position, int mode) {
   if (ActiveDeviceCount() == 0) return 1;
+  if (AuditionRequested() && AuditionStopHook()) AuditionStopHook()();
   gStartLater.store(-1);
   // A Stop or a new start supersedes a restart still waiting (a locate of
   // a scrub, say); a prefill is the restart itself.
@@ -270,6 +271,7 @@ void UnparkAfterEdit() {
 // ---- The periodic step -----------------------------------------------------------------
 
 int32_t AudioPeriodicStep(int) {
+  if (AuditionPeriodicHook()) AuditionPeriodicHook()();
   if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
   if (SongPlays()) ServeStartLater(SongPlayPosition());
   ServeRestart();

@@ -18,6 +18,8 @@
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audiofiles/Audition.h"
+#include "host/user/Input.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audiofiles/AudioCalibration.h"
@@ -623,6 +625,13 @@ int ListTop() { return kAudioHeaderHeight + LineHeight() + 4; }
 constexpr int kLengthColumn = 94;
 bool LengthShown() { return (SongByteAt(AWB::Columns) & 0x0F) != 0; }
 
+// The audition's play cursor: the file and column it was last drawn at.
+struct AuditionCursor {
+  int32_t id = -1;
+  int64_t frame = -1;
+  int column = -1;
+} gCursor;
+
 void Text(int x, int y, const std::string& s, COLORREF ink, COLORREF back) { DrawStringInColors(x, y, s.c_str(), ink, back); }
 
 // The row's overview across the pane, the part outside the region dimmed,
@@ -748,6 +757,12 @@ void DrawList(HWND hwnd, const WindowState& st) {
       }
       const int pictureX = nameW + (LengthShown() ? kLengthColumn : 0);
       DrawRegionRowAt(pictureX, y, width - pictureX, row.height, r, row.region);
+      // The audition's play cursor across the rows of its file (and partner).
+      if (gCursor.frame >= 0 && (row.id == gCursor.id || row.id == CurrentAuditionRequest().partner)) {
+        const int rowW = std::max(1, width - pictureX - 16);
+        const int cx = pictureX + 8 + static_cast<int>(gCursor.frame * rowW / std::max(1, AF32(r, AF::Frames)));
+        InvertRect(cx, y, 1, row.height);
+      }
     }
   }
   // The divider between the panes.
@@ -772,6 +787,24 @@ struct FileEdit {
 
 void RegionEditDone() { RenameRegion(gRegionEdit.id, gRegionEdit.region, gRegionEdit.text); }
 void FileEditDone() { RenameAudioFile(gFileEdit.id, gFileEdit.text); }
+
+// The audition's frame now; the window is drawn again when its column moved.
+void FollowAuditionCursor(HWND hwnd) {
+  const int32_t id = IsAuditionActive() ? CurrentAuditionRequest().file : -1;
+  const int64_t frame = id >= 0 ? PlayingFrameOf(id) : -1;
+  uint8_t* r = id >= 0 ? GetAudioFile(id) : nullptr;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int column = -1;
+  if (r && frame >= 0) {
+    const int rowW = std::max(1, static_cast<int>(client.right) - kNamePane - 16);
+    column = static_cast<int>(frame * rowW / std::max(1, AF32(r, AF::Frames)));
+  }
+  if (column == gCursor.column && id == gCursor.id) return;
+  gCursor = {id, frame, column};
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+}
 
 // Follows the mouse until release; a release outside the window over an
 // arrange track places the region there.
@@ -846,8 +879,12 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
     if (y >= 4 && y < kAudioHeaderHeight - 4 && x >= first) {
       const int which = (x - first) / 44;
       if (which == 0) st.link = !st.link;
-      else if (which == 1 && CurrentSong()) CurrentSong()[AWB::Audition] ^= 0x02;
-      else if (which == 2 && CurrentSong()) CurrentSong()[AWB::Audition] ^= 0x04;
+      else if (which == 1 && CurrentSong()) {
+        // A running audition loops (or stops looping) from now on.
+        CurrentSong()[AWB::Audition] ^= 0x02;
+        if (!EngineSong() || EngineSong() == CurrentSong()) SetAuditionLoop((CurrentSong()[AWB::Audition] & 0x02) != 0);
+      }
+      else if (which == 2 && CurrentSong()) PlayStopRegion((ModifierFlags() & (kModShift | kModControl | kModAlt)) != 0);
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;
     }
@@ -914,6 +951,37 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
+  if (x >= st.nameWidth && r[AF::Found] && !(ModifierFlags() & kModControl)) {
+    // Elsewhere in the picture: the file plays from the pressed frame while
+    // the mouse is held; leaving the row drags the region out instead.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int pictureX = st.nameWidth + (LengthShown() ? kLengthColumn : 0);
+    const int rowW = std::max(1, static_cast<int>(client.right) - pictureX - 16);
+    struct Hold {
+      HWND hwnd;
+      int top, bottom;
+      int32_t id, region;
+    } hold{hwnd, ListTop() + row->top - st.vScroll, ListTop() + row->top - st.vScroll + row->height, id, row->region};
+    HoldActions actions;
+    actions.context = &hold;
+    actions.leave = [](void* c) {
+      const Hold& h = *static_cast<Hold*>(c);
+      // The pointer in this window's coordinates (the polling may read
+      // another window's).
+      POINT p;
+      if (!GetCursorPos(&p) || !ScreenToClient(h.hwnd, &p)) return false;
+      return p.y < h.top || p.y >= h.bottom;
+    };
+    actions.dragOut = [](void* c) {
+      const Hold& h = *static_cast<Hold*>(c);
+      DragOut(h.hwnd, h.id, h.region);
+    };
+    actions.whilePlaying = [](void* c) { FollowAuditionCursor(static_cast<Hold*>(c)->hwnd); };
+    AuditionOrDragRegion(rowW, x - pictureX - 8, 0, AF32(r, AF::Frames), id, row->region, actions);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
   DragOut(hwnd, id, row->region);
   return 1;
 }
@@ -948,6 +1016,7 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
       TextFont(kListFont);
       return Click(view, hwnd, static_cast<int16_t>(argument & 0xFFFF), static_cast<int16_t>((argument >> 16) & 0xFFFF));
     case kReasonIdle: {
+      if (IsAuditionActive() || gCursor.column >= 0) FollowAuditionCursor(hwnd);
       int count = 0;
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
       for (int i = 0; i < count && messages; ++i) {
@@ -1281,6 +1350,8 @@ void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders) 
     SetAF32(g, RF::Length, borders.length);
     SetAF32(g, RF::Anchor, borders.anchor);
     RegionChanged(each, region);
+    // A running audition of the region follows its new borders.
+    if (IsAuditionActive()) SetAuditionRegion(each, region, borders.start, borders.length, false);
   }
 }
 

@@ -12,10 +12,12 @@
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/Audition.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/editors/TimeMachine.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/ProgramMenus.h"
@@ -51,6 +53,7 @@ struct Editor {
   WindowRec* window = nullptr;
   WindowClassRec* view = nullptr;
   int32_t shownFrames = 0;  // the file's length when its overview was last brought up to date
+  int64_t cursor = -1;      // the frame the playback cursor is drawn at (-1: none)
 };
 Editor gEditor;
 
@@ -310,6 +313,27 @@ void DrawOverviewStrip(uint8_t* file, int width, int32_t spp, int visibleColumns
   XorFrameRect(x + 7 + fx, y + 3, fw, h - 6);
 }
 
+// The header's audition button ("Play", lit while the audition runs) and
+// loop-audition button ("Loop", the song's loop flag), right in the header.
+constexpr int kButtonWidth = 40, kButtonStep = 44;
+int AuditionButtonsLeft(int width) { return width - 2 * kButtonStep - 6; }
+
+void DrawAuditionButtons(int width) {
+  const uint8_t flags = CurrentSong() ? CurrentSong()[kAuditionByte] : 0;
+  const struct {
+    const char* text;
+    bool on;
+  } buttons[] = {{"Play", (flags & kAuditionRuns) != 0}, {"Loop", (flags & kAuditionLoops) != 0}};
+  int x = AuditionButtonsLeft(width);
+  for (const auto& b : buttons) {
+    const COLORREF fill = b.on ? RGB(0x90, 0xC0, 0x90) : RGB(0xE8, 0xE8, 0xE8);
+    PaintRectInColor(x, 4, kButtonWidth, 18, fill);
+    FrameRectOut(x, 4, kButtonWidth, 18);
+    DrawStringInColors(x + 6, 6, b.text, RGB(0, 0, 0), fill);
+    x += kButtonStep;
+  }
+}
+
 void DrawEditor(HWND hwnd) {
   uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
   RECT client;
@@ -334,6 +358,7 @@ void DrawEditor(HWND hwnd) {
   std::snprintf(info, sizeof info, "Selection from Sample:%d to Sample:%d   Count:%d", s.selStart, s.selEnd,
                 s.selEnd - s.selStart);
   DrawStringInColors(84, 38, info, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
+  DrawAuditionButtons(client.right);
   DrawOverviewStrip(file, client.right, spp, l.width);
   DrawRuler(l, spp);
   std::vector<int16_t> lo, hi;
@@ -363,6 +388,16 @@ void DrawEditor(HWND hwnd) {
     const int x0 = std::clamp(a, 0, l.width), x1 = std::clamp(e, 0, l.width);
     if (x1 > x0) InvertRect(kLeftColumn + x0, top, x1 - x0, l.rowHeight);
     if (endColumn >= 0 && endColumn < l.width) PaintRectInColor(kLeftColumn + endColumn, top, 1, l.rowHeight, RGB(0x80, 0, 0));
+  }
+  // The playback cursor: a line across the rows, inverted, and its mark in
+  // the overview strip.
+  if (gEditor.cursor >= 0) {
+    const int64_t column = ColumnOfSample(static_cast<int32_t>(gEditor.cursor), spp) - int64_t{gEditor.scroll};
+    if (column >= 0 && column < l.width)
+      InvertRect(kLeftColumn + static_cast<int>(column), l.rowsTop, 1, l.channels * (l.rowHeight + 2) - 2);
+    const int pixels = std::max(static_cast<int>(client.right), 15) - 14;
+    const int32_t perPixel = std::max(FramesOf(file) / pixels, 1);
+    InvertRect(7 + static_cast<int>(gEditor.cursor / perPixel), kHeaderHeight, 1, kStripHeight);
   }
 }
 
@@ -412,10 +447,59 @@ bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
     const int32_t id = FindAudioFileNumber(file);
     RegionChanged(id, index);
     if (uint8_t* partner = GetLinkedPartner(file)) RegionChanged(FindAudioFileNumber(partner), index);
+    if (IsAuditionActive()) SetAuditionRegion(id, index, now.start, now.length, false);
     updates::PostUpdateMessage(1032, gEditor.view, id, static_cast<int16_t>(index), nullptr, nullptr, 0);
   }
   InvalidateRect(hwnd, nullptr, FALSE);
   return true;
+}
+
+// Where playback is in the file now: the cursor follows (the view is drawn
+// again when its column or its overview mark moved); with nothing playing
+// it goes.
+void FollowPlaybackCursor() {
+  SampleEditorState* s = Refresh();
+  if (!s || !gEditor.window) return;
+  int64_t frame = PlayingFrameOf(gEditor.fileId);
+  if (frame < 0 && s->partner) frame = PlayingFrameOf(FindAudioFileNumber(s->partner));
+  if (frame == gEditor.cursor) return;
+  const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  RECT client;
+  GetClientRect(gEditor.window->window, &client);
+  const int32_t perPixel = std::max(FramesOf(s->file) / std::max(static_cast<int>(client.right) - 14, 1), 1);
+  auto column = [&](int64_t f) { return f < 0 ? -1 : ColumnOfSample(static_cast<int32_t>(f), spp); };
+  const bool moved = column(frame) != column(gEditor.cursor) ||
+                     (frame < 0) != (gEditor.cursor < 0) || frame / perPixel != gEditor.cursor / perPixel;
+  gEditor.cursor = frame;
+  if (!moved) return;
+  // Drawn at once: the idle passes come faster than the window's paint.
+  RedrawWindow(nullptr, 0);
+  UpdateWindow(gEditor.window->window);
+}
+
+// A short click on the overview strip puts the cursor at the clicked frame.
+void CursorToFrame(void*, int32_t frame) {
+  gEditor.cursor = frame;
+  RedrawWindow(nullptr, 0);
+}
+
+// The overview strip: held, the file plays from the clicked frame until the
+// release.
+int32_t OverviewStripClick(HWND hwnd, uint8_t* file, int x) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int pixels = std::max(static_cast<int>(client.right), 15) - 14;
+  HoldActions actions;
+  actions.shortClick = CursorToFrame;
+  actions.whilePlaying = [](void*) {
+    FollowPlaybackCursor();
+    if (gEditor.window) UpdateWindow(gEditor.window->window);
+  };
+  const int column = std::clamp(x - 7, 0, pixels);
+  AuditionOrDragRegion(pixels, column, 0, FramesOf(file), gEditor.fileId, -1, actions);
+  FollowPlaybackCursor();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 1;
 }
 
 int32_t ClickEditor(HWND hwnd, int x, int y) {
@@ -423,6 +507,16 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   if (!file) return 0;
   const Layout l = LayoutOf(hwnd, file);
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (y >= 4 && y < 22 && x >= AuditionButtonsLeft(client.right)) {
+    const int which = (x - AuditionButtonsLeft(client.right)) / kButtonStep;
+    if (which == 0) PlayStopSelection(0);
+    else if (which == 1 && CurrentSong()) CurrentSong()[kAuditionByte] ^= kAuditionLoops;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
+  if (y >= kHeaderHeight && y < kHeaderHeight + kStripHeight) return OverviewStripClick(hwnd, file, x);
   if (y >= kHeaderHeight + kStripHeight && y < l.rowsTop && ClickRegionHandle(hwnd, file, x, y, spp)) return 1;
   if (y < l.rowsTop || x < kLeftColumn) return 0;
   const int32_t frames = FramesOf(file);
@@ -506,6 +600,8 @@ void HandleUpdates(WindowClassRec* view) {
     if (code == 1061 && m[i].target == view && m[i].number == gEditor.fileId) {
       if (m[i].extra == kApplyGainArgument && Refresh()) ApplyChangeGain(ChangeGainValue());
       redraw = true;
+    } else if ((code == 275 || code == 276) && m[i].target != view) {
+      redraw = true;  // the audition buttons
     } else if ((code == 1032 || code == 1070) && m[i].target != view &&
                (m[i].number == gEditor.fileId || m[i].number == -1)) {
       if (SampleEditorState* s = Refresh()) {
@@ -629,6 +725,37 @@ int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anc
 
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
 
+int PlayStopSelection(int type) {
+  SampleEditorState* s = Refresh();
+  uint8_t* song = CurrentSong();
+  if (!song || (EngineSong() && SongByte(EngineSong(), EngineSongField::MidiRecord))) return 0;
+  song[kAuditionByte] ^= kAuditionRuns;
+  if (!(song[kAuditionByte] & kAuditionRuns) || !s) {
+    song[kAuditionByte] |= kAuditionRuns;  // StopAudition looks at it
+    StopAudition(gEditor.view);
+    RedrawWindow(nullptr, 0);
+    return 0;
+  }
+  const bool hasRegion = s->region >= 0 && s->region < AF32(s->file, AF::Count);
+  const uint8_t* g = hasRegion ? RegionOf(s->file, s->region) : nullptr;
+  const AuditionRange range =
+      AuditionRangeOf(type, s->selStart, s->selEnd, FramesOf(s->file), g ? AF32(g, RF::Start) : 0,
+                      g ? AF32(g, RF::Length) : 0, g ? AF32(g, RF::Anchor) : 0, hasRegion);
+  const int32_t region = range.region ? s->region : -1;
+  const int ok = StartAudition(s->file, 0, range.start, range.end, 0, gEditor.fileId, region,
+                               (song[kAuditionByte] & kAuditionLoops) != 0, true, s->partner != nullptr);
+  song = CurrentSong();
+  if (!ok) {
+    song[kAuditionByte] &= static_cast<uint8_t>(~kAuditionRuns);
+    RedrawWindow(nullptr, 0);
+    return 0;
+  }
+  if (region >= 0) updates::PostUpdateMessage(1048, gEditor.view, gEditor.fileId, static_cast<int16_t>(region), nullptr, nullptr, 0);
+  updates::PostUpdateMessage(276, gEditor.view, gEditor.fileId, static_cast<int16_t>(region), nullptr, nullptr, 1);
+  RedrawWindow(nullptr, 0);
+  return 1;
+}
+
 int32_t SampleEditorCommand(int number) {
   const bool query = number & 0x300;
   const int n = number & 0xFF;
@@ -685,6 +812,7 @@ int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* wi
       gEditor.window = window;
       gEditor.view = view;
       HandleUpdates(view);
+      FollowPlaybackCursor();
       return 0;
     case kReasonClick:
       gEditor.window = window;

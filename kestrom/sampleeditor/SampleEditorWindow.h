@@ -47,3 +47,9 @@ RegionBounds DragRegionEnd(RegionBounds pressed, int32_t change, int32_t minimum
 // visible, else its end, else the region's anchor, else the first visible frame.
 int32_t ZoomAnchor(int32_t spp, int32_t scroll, int width, int32_t selStart, int32_t selEnd, int32_t regionAnchor);
 int32_t SampleOfColumn(int32_t c, int32_t spp);
+
+// The audition of the editor's file: the selection (type 0; an insertion
+// point plays to the file's end), the whole file (1), the region (2), its
+// start to its anchor (3) or its anchor to its end (4); a running audition
+// stops instead. 1 when it plays.
+int PlayStopSelection(int type);
