@@ -159,39 +159,64 @@ void AudioInstrumentPlugIn::MidiInput(int32_t, const InstrumentMessage& m) {
     pending_[pendingCount_++] = {e.time + m.noteOffTime, static_cast<uint8_t>(0x80 | (m.status & 15)), m.data1};
 }
 
-void AudioInstrumentPlugIn::QueueDueNoteOffs(int32_t end) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < pendingCount_; ++i) {
-    const PendingOff& p = pending_[i];
-    MidiQueueEntry e{};
-    e.time = p.frame;
-    e.status = p.status;
-    e.data1 = p.key;
-    if (p.frame < end && engine && engine->QueueMidiEvent(kInstrument, slot, &e) == 0) continue;
-    pending_[kept++] = p;
-  }
-  pendingCount_ = kept;
+int32_t AudioInstrumentPlugIn::EarliestOff() const {
+  int32_t best = -1;
+  for (int32_t i = 0; i < pendingCount_; ++i)
+    if (best < 0 || pending_[i].frame < pending_[best].frame) best = i;
+  return best;
+}
+
+bool AudioInstrumentPlugIn::NextNoteOff(int32_t end, MidiQueueEntry* entry) const {
+  const int32_t i = EarliestOff();
+  if (i < 0 || pending_[i].frame >= end) return false;
+  *entry = MidiQueueEntry{};
+  entry->time = pending_[i].frame;
+  entry->status = pending_[i].status;
+  entry->data1 = pending_[i].key;
+  return true;
+}
+
+void AudioInstrumentPlugIn::TakeNextNoteOff() {
+  const int32_t i = EarliestOff();
+  if (i < 0) return;
+  pending_[i] = pending_[--pendingCount_];
 }
 
 // ---- The engine side: the queues of an instrument slot merged into a block ----------
 
 void AudioEngine::DeliverInstrumentMidi(AudioChannel* c, int32_t from, int32_t end) {
   AudioPlugInBase* first = c->chain;
-  if (auto* instrument = dynamic_cast<AudioInstrumentPlugIn*>(first)) instrument->QueueDueNoteOffs(end);
+  auto* instrument = dynamic_cast<AudioInstrumentPlugIn*>(first);
   MidiEventQueue* sequenced = c->queues[0];
   MidiEventQueue* live = c->queues[1];
   if (!sequenced || !live) return;
   int32_t last = from;
   for (;;) {
-    // The live queue's head goes first only when it is strictly earlier.
-    const bool liveDue = live->read != live->write && live->entries[live->read].time < end;
-    const bool seqDue = sequenced->read != sequenced->write && sequenced->entries[sequenced->read].time < end;
-    if (!liveDue && !seqDue) break;
-    MidiEventQueue* q = seqDue && (!liveDue || sequenced->entries[sequenced->read].time <= live->entries[live->read].time)
-                            ? sequenced
-                            : live;
-    const MidiQueueEntry e = q->entries[q->read];
-    q->read = (q->read + 1) % 128;
+    // By time: the sequenced queue first, then a note-off the instrument
+    // keeps, then the live queue, whose head goes first only when it is
+    // strictly earlier.
+    MidiQueueEntry e{};
+    MidiEventQueue* q = nullptr;
+    bool off = false;
+    if (sequenced->read != sequenced->write && sequenced->entries[sequenced->read].time < end) {
+      e = sequenced->entries[sequenced->read];
+      q = sequenced;
+    }
+    MidiQueueEntry o{};
+    if (instrument && instrument->NextNoteOff(end, &o) && (!q || o.time < e.time)) {
+      e = o;
+      q = sequenced;
+      off = true;
+    }
+    if (live->read != live->write && live->entries[live->read].time < end &&
+        (!q || live->entries[live->read].time < e.time)) {
+      e = live->entries[live->read];
+      q = live;
+      off = false;
+    }
+    if (!q) break;
+    if (off) instrument->TakeNextNoteOff();
+    else q->read = (q->read + 1) % 128;
     const int32_t time = std::max(e.time, last);
     last = time;
     if (e.status >= 0x80) {

@@ -45,22 +45,23 @@ class AudioInstrumentPlugIn : public AudioPlugInBase {
   int32_t slot = -1;
   bool selected = false;
 
-  // Hands the pending note-offs that fall before `end` to the queue (the
-  // engine calls it before it delivers a block's MIDI).
-  void QueueDueNoteOffs(int32_t end);
+  // The earliest note-off still to come before `end`, as a queue entry; the
+  // engine merges it with the slot's queues by time and then takes it.
+  bool NextNoteOff(int32_t end, MidiQueueEntry* entry) const;
+  void TakeNextNoteOff();
 
  protected:
   // The engine frame of a message time (relative to the engine's current
   // block); "now" and unplaced times play at the current block's start.
   int32_t FrameOf(int32_t time) const;
-  // Note-offs still to come, by frame; what the queue cannot take is
-  // retried at each process call.
+  // Note-offs still to come, by frame.
   struct PendingOff {
     int32_t frame;
     uint8_t status, key;
   };
   PendingOff pending_[128] = {};
   int32_t pendingCount_ = 0;
+  int32_t EarliestOff() const;
 };
 
 // What this Part asks of the sequencer, the environment, the devices and

@@ -197,7 +197,9 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
     case LINK_SPAN_END:
       if (g_Link.ls_SpanPending && p) {
         const LONG end = static_cast<LONG>(argument);
-        if (p->pi_Type == PROJECT_VIP || end < p->pi_Length) {
+        // The end is exclusive: a span to the project's end (a region of
+        // the whole file) is shown too.
+        if (p->pi_Type == PROJECT_VIP || end <= p->pi_Length) {
           p->pi_RangeInfo.ri_Left = g_Link.ls_SpanStart;
           p->pi_RangeInfo.ri_Right = end;
         }

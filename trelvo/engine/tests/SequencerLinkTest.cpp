@@ -211,6 +211,16 @@ TEST_F(SequencerLinkTest, IncomingPositionsMoveTheCursorOfTheActiveProject) {
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 100);
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, 300);
   EXPECT_EQ(g_Link.ls_SpanPending, 0);
+  // A span to the project's end (a whole file) is shown; one beyond is not.
+  const LPARAM length = static_cast<LPARAM>(p->pi_Length);
+  SendMessage(gEditor, sync_, LINK_SPAN_START, 0);
+  SendMessage(gEditor, sync_, LINK_SPAN_END, length);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Length);
+  SendMessage(gEditor, sync_, LINK_SPAN_START, 10);
+  SendMessage(gEditor, sync_, LINK_SPAN_END, length + 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Length);
   // A stop handled from a peer is not sent back to it.
   HWND peer = Peer();
   Announce(peer);
