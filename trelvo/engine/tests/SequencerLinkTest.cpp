@@ -15,6 +15,7 @@
 #include "host/kernel/Time.h"
 #include "host/user/Atoms.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -354,6 +355,11 @@ TEST_F(SequencerLinkTest, ThePeerOpensFilesThroughAtoms) {
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
   EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE, atom), 1);
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before + 1);
+  // The span the peer sends next belongs to the file just opened.
+  ProjektInfo* last = nullptr;
+  for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) last = w;
+  ProjektInfo* shown = FindVipOfWaveProject(last);
+  EXPECT_EQ(GetActiveProject(), shown ? shown : last);
   GlobalDeleteAtom(atom);
   GlobalDeleteAtom(missing);
 }
