@@ -181,6 +181,27 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
       }
       if (stopPending) continue;
     }
+    if (c->kind == kInstrument && c->index < kInstrumentSlots) {
+      // A played instrument: its MIDI up to the part's end, then it renders
+      // the part into the cleared stereo scratch buffer.
+      if (!c->chain || !c->destLeft) continue;
+      DeliverInstrumentMidi(c, p, p + length);
+      AudioBuffer part{};
+      part.samples = stereoScratch_;
+      part.frames = driverBuffer;
+      part.sampleCount = 2 * driverBuffer;
+      part.start = static_cast<uint32_t>(p);
+      part.length = length;
+      part.content = 1;
+      std::memset(stereoScratch_, 0, static_cast<size_t>(part.sampleCount) * 4);
+      if (ProcessChain(c, &part, 0, length, true) == 0) continue;
+      const float* left = part.samples;
+      const float* right = part.rightOffset ? part.samples + part.rightOffset : left;
+      MixInto(left, right, o, length, c->destLeft, c->destRight, c->gain, true);
+      for (SendSlot* send : c->sends)
+        if (send && send->left) MixInto(left, right, o, length, send->left, send->right, send->gain, true);
+      continue;
+    }
     MixChannel(c, c->realTimeCursor, o, length, true);
   }
 

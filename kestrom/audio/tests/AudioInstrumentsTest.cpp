@@ -147,6 +147,7 @@ TEST_F(AudioInstrumentsTest, ControllersOfTheMixerGoToTheStripAndTheOthersToTheP
       {0xB0, 11, true, false},
       {0xB0, 24, true, false},
       {0x90, 60, true, false},   // notes, program changes and bends: the plug-in
+      {0x80, 60, true, false},
       {0xC0, 0, true, false},
       {0xE0, 0, true, false},
       {0x70, 0x63, false, true},  // the mixer's own event
@@ -241,14 +242,17 @@ TEST_F(AudioInstrumentsTest, TheTimeStampIsThePositionInSamplesFromTheBlockStart
       EXPECT_EQ(plugIn_.inputs[0].time, c.stamp);
     }
   }
-  // Single events on request play now, whatever their position.
+  // Single events on request play now, whatever their position; a note
+  // with a length still gets its note-off scheduled.
   for (int phase : {4, 5}) {
     plugIn_.inputs.clear();
+    w_.scheduled.clear();
     w_.phase = phase;
     w_.blockStart = s2;
-    Send(Cells(bar2, 0x90, 60, 100));
+    Send(Cells(bar2, 0x90, 60, 100, kBeat));
     ASSERT_EQ(plugIn_.inputs.size(), 1u);
     EXPECT_EQ(plugIn_.inputs[0].time, kStampNow);
+    EXPECT_EQ(w_.scheduled.size(), 1u);
   }
 }
 
@@ -268,6 +272,7 @@ TEST_F(AudioInstrumentsTest, ANoteWithALengthGetsItsNoteOffScheduledOrTimedOnce)
   EXPECT_EQ(plugIn_.inputs[1].status, 0x85);
   EXPECT_EQ(plugIn_.inputs[1].data1, 64);
   EXPECT_EQ(plugIn_.inputs[1].time, Samples(at + length) - 1000);
+  EXPECT_EQ(plugIn_.inputs[1].port, 7);
   // A note-off that comes too late still ends the note, at once.
   w_.blockStart = Samples(at + length);
   SendScheduledNoteOff(w_.scheduled[0].object, w_.scheduled[0].note);
@@ -293,7 +298,10 @@ TEST_F(AudioInstrumentsTest, ANoteWithALengthGetsItsNoteOffScheduledOrTimedOnce)
 TEST_F(AudioInstrumentsTest, WithThePlayListCarryingTheMidiOnlyTheSelectedInstrumentPlaysSingleEvents) {
   w_.carries = true;
   const int32_t at = kBar1 + kBeat, length = kBeat;
-  Send(Cells(at, 0x90, 60, 100, length));
+  for (int phase : {0, 3}) {
+    w_.phase = phase;
+    Send(Cells(at, 0x90, 60, 100, length));
+  }
   EXPECT_TRUE(plugIn_.inputs.empty()) << "the song's playback goes through the play list";
   w_.phase = 4;
   Send(Cells(at, 0x90, 60, 100, length));
@@ -304,10 +312,25 @@ TEST_F(AudioInstrumentsTest, WithThePlayListCarryingTheMidiOnlyTheSelectedInstru
   ASSERT_EQ(plugIn_.inputs.size(), 1u);
   EXPECT_EQ(plugIn_.inputs[0].time, kStampNow);
   EXPECT_EQ(plugIn_.inputs[0].noteOffTime, 22050);
+  // Selected or not, the song's playback and its chase phases send nothing.
+  for (int phase : {0, 3}) {
+    w_.phase = phase;
+    Send(Cells(at, 0x90, 60, 100, length));
+  }
+  w_.phase = 4;
+  EXPECT_EQ(plugIn_.inputs.size(), 1u);
   EXPECT_TRUE(w_.scheduled.empty());
   // Controllers of the mixer still go to the strip.
   Send(Cells(at, 0xB0, 7, 100));
   EXPECT_EQ(w_.stripControllers.size(), 1u);
+  // Another slot of the same device is not the selected instrument.
+  InstrumentHooks().configObject = [](int, int, bool* valid) -> uint8_t* {
+    *valid = true;
+    return gWorld->record;
+  };
+  w_.env[AudioEnvField::Slot] = kSlot + 1;
+  Send(Cells(at, 0x90, 60, 100, length));
+  EXPECT_EQ(plugIn_.inputs.size(), 1u);
 }
 
 TEST_F(AudioInstrumentsTest, OneInstrumentIsSelectedAndTheOldOneIsToldAndSilenced) {
@@ -503,6 +526,61 @@ TEST_F(InstrumentPlugInTest, TheSongsNotesReachThePlugInAtTheirSamplesAndItsSoun
               0.25 * 100 / 127 * std::cos(2 * M_PI * TestInstrument::Frequency(60) * 1000 / 44100.0), 1e-5);
   const int32_t end = got.back().frame;
   for (int32_t i = end; i < frames; ++i) ASSERT_EQ(left[static_cast<size_t>(i)], 0.0f) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstrumentPlugInTest, ALiveNoteOfTheSelectedInstrumentPlaysFromTheNextBlockAndARestartEndsItsKey) {
+  ASSERT_EQ(e_.SelectMidiInstrument(kInstrument, 0, 1), 0);
+  e_.Prepare();
+  e_.Start();
+  e_.StartStreaming(0);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e_.Part();
+  }
+  ASSERT_TRUE(NullSinkDriver::WaitIdle());
+  // Played now: the live queue's message goes to the next part the
+  // real-time pass plays, at its first frame.
+  InstrumentMessage m;
+  m.status = 0x91;
+  m.data1 = 62;
+  m.data2 = 77;
+  const int32_t sent = e_.PartStart();
+  plugIn_->MidiInput(0, m);
+  std::vector<TestInstrument::Delivered> got;
+  for (int i = 0; i < 16 && got.empty(); ++i) {
+    e_.Part();
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    std::lock_guard<std::mutex> lock(plugIn_->mutex);
+    got = plugIn_->delivered;
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].status, 0x91);
+  EXPECT_EQ(got[0].data2, 77);
+  EXPECT_GT(got[0].frame, sent);
+  EXPECT_EQ(got[0].frame, sent + e_.driverBuffer) << "not at the next part's start";
+  // The key is held: a new start ends it (velocity 0) and resets the
+  // controllers of its channel.
+  e_.StopStreaming(0);
+  e_.Stop();
+  e_.Prepare();
+  e_.Start();
+  e_.StartStreaming(0);
+  ASSERT_TRUE(NullSinkDriver::WaitIdle());
+  e_.Part();
+  ASSERT_TRUE(NullSinkDriver::WaitIdle());
+  std::lock_guard<std::mutex> lock(plugIn_->mutex);
+  std::vector<TestInstrument::Delivered> after(plugIn_->delivered.begin() + 1, plugIn_->delivered.end());
+  ASSERT_GE(after.size(), 5u);
+  EXPECT_EQ(after[0].status, 0x91);
+  EXPECT_EQ(after[0].data1, 62);
+  EXPECT_EQ(after[0].data2, 0);
+  EXPECT_EQ(after[1].status, 0xB1);
+  EXPECT_EQ(after[1].data1, 123);
+  EXPECT_EQ(after[4].status, 0xE1);
 }
 
 }  // namespace
