@@ -1,6 +1,7 @@
 #include "kestrom/audio/AudioDevices.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioEngineServices.h"
@@ -24,6 +25,7 @@ int gActiveCount = 0, gNativeCount = 0, gFirstKind = -1;
 uint32_t gRestrict = 0, gStreaming = 0, gRunning = 0, gStarted = 0;
 int32_t gLatency = 0, gPositionBase = 0;
 int gStopNesting = 0, gStartNesting = 0, gPrefillNesting = 0;
+std::atomic<int> gPrefilling{-1};
 uint32_t gLastPoll = 0;
 bool gPolledOnce = false;
 int32_t gPunchStart = 0, gPunchEnd = 0;
@@ -273,6 +275,8 @@ uint32_t RunningDeviceMask() { return gRunning; }
 uint32_t& DeviceRestrictMask() { return gRestrict; }
 int32_t LatencySamples() { return gLatency; }
 
+int PrefillingDeviceKind() { return gPrefilling.load(); }
+
 uint32_t StopAudioStreaming() {
   const uint32_t was = gStreaming;
   if (gStopNesting++ == 0) {
@@ -342,7 +346,10 @@ uint32_t PrefillAudioDevices(uint32_t mask) {
   uint32_t started = 0;
   for (AudioDevice* d = gTable.first; d; d = d->next)
     if ((mask & d->bit) && !(gStarted & d->bit)) {
-      if (const int32_t r = Call(gLink.Start, d->driver))
+      gPrefilling.store(d->kind);
+      const int32_t r = Call(gLink.Start, d->driver);
+      gPrefilling.store(-1);
+      if (r)
         ShowDriverErrorAlert(d->kind, r);
       else
         started |= d->bit;

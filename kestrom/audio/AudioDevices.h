@@ -124,6 +124,8 @@ void RestoreAudioStreaming(uint32_t state);
 uint32_t StartAudioDevices(bool force);
 uint32_t StartAudioStreaming();
 uint32_t PrefillAudioDevices(uint32_t mask);
+// The device kind PrefillAudioDevices is starting at this moment, or -1.
+int PrefillingDeviceKind();
 uint32_t StreamingDeviceMask();
 uint32_t RunningDeviceMask();
 uint32_t& DeviceRestrictMask();

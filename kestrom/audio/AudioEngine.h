@@ -535,6 +535,8 @@ class AudioEngine : public AudioDriverInterface {
   int32_t PlayState() const { return playState_; }
   int32_t Streaming() const { return streaming_.load(); }
   AudioChannel* FindChannel(int32_t kind, int32_t index) const;
+  // The engine frame of the part the real-time pass is playing.
+  int32_t PartStart() const;
   AudioChannel* Master() const { return lists_[kMaster]; }
   // Live channels of the current skip list (null-terminated).
   AudioChannel* const* LiveChannels() const { return live_[liveIndex_.load()]; }
@@ -572,6 +574,9 @@ class AudioEngine : public AudioDriverInterface {
   void Route(AudioChannel* channel, int32_t left, int32_t right);
   AudioChannel* Destination(int32_t number, bool sendsToBusses) const;
   void ResetChannelMidi(AudioChannel* channel);
+  // Merges an instrument slot's queues up to `end` and delivers them to its
+  // first plug-in with their frame offsets from `from`.
+  void DeliverInstrumentMidi(AudioChannel* channel, int32_t from, int32_t end);
   void ResetChannels(int32_t kind);
   void SortChannels();
   void CollectRequests(AudioBuffer* buffer, bool all);
@@ -655,6 +660,7 @@ class AudioEngine : public AudioDriverInterface {
   // the real-time pass plays no output frame beyond it.
   std::atomic<int32_t> mixedThrough_{0};
   std::atomic<bool> scheduling_{false};
+  std::atomic<int32_t> partStart_{0};
   bool inDiskJob_ = false;  // the disk schedule runs as the deferred job
   int32_t conversionBudget_ = 0;
 

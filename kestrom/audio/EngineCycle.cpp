@@ -109,6 +109,7 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
   const int32_t t = diskBlock_;
   if (!t || !out) return;
   const int32_t p = static_cast<int32_t>(out->start);
+  partStart_.store(p, std::memory_order_release);
   const int32_t o = Mod(p, t);
   const bool stopPending = streaming_.load() == -1;
 
@@ -179,6 +180,27 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
         MixInto(src, right, o, length, c->finalLeft, c->finalRight, input->gain, true);
       }
       if (stopPending) continue;
+    }
+    if (c->kind == kInstrument && c->index < kInstrumentSlots) {
+      // A played instrument: its MIDI up to the part's end, then it renders
+      // the part into the cleared stereo scratch buffer.
+      if (!c->chain || !c->destLeft) continue;
+      DeliverInstrumentMidi(c, p, p + length);
+      AudioBuffer part{};
+      part.samples = stereoScratch_;
+      part.frames = driverBuffer;
+      part.sampleCount = 2 * driverBuffer;
+      part.start = static_cast<uint32_t>(p);
+      part.length = length;
+      part.content = 1;
+      std::memset(stereoScratch_, 0, static_cast<size_t>(part.sampleCount) * 4);
+      if (ProcessChain(c, &part, 0, length, true) == 0) continue;
+      const float* left = part.samples;
+      const float* right = part.rightOffset ? part.samples + part.rightOffset : left;
+      MixInto(left, right, o, length, c->destLeft, c->destRight, c->gain, true);
+      for (SendSlot* send : c->sends)
+        if (send && send->left) MixInto(left, right, o, length, send->left, send->right, send->gain, true);
+      continue;
     }
     MixChannel(c, c->realTimeCursor, o, length, true);
   }
@@ -291,9 +313,30 @@ void AudioEngine::MixOneBlock() {
       MixChannel(c, b, o, block_, false);
     }
   }
+  // Sequenced instruments: the block's MIDI delivered, then the chain
+  // renders into the cleared slot buffer; nothing processed is silence.
   for (AudioChannel* c = orderHead_[kInstrument]; c; c = c->order) {
     if (c->live || !c->chain) continue;
-    MixChannel(c, c->mixCursor, 0, block_, false);
+    AudioBuffer* b = c->mixCursor;
+    if (c->index < kInstrumentSlots) {
+      if (b->content) std::memset(b->samples, 0, static_cast<size_t>(b->sampleCount) * 4);
+      b->start = static_cast<uint32_t>(s);
+      DeliverInstrumentMidi(c, s, s + block_);
+      b->content = 1;
+    }
+    if (ProcessChain(c, b, 0, block_, false) == 0 && c->index < kInstrumentSlots) b->content = 0;
+    if (!c->destLeft) continue;
+    if (!b->content) {
+      c->gain.Reset();
+      for (SendSlot& send : c->sendSlot) send.gain.Reset();
+      continue;
+    }
+    // The slot buffer holds this block alone; its destinations the disk block.
+    const float* left = b->samples;
+    const float* right = b->rightOffset ? b->samples + b->rightOffset : left;
+    MixInto(left, right, o, block_, c->destLeft, c->destRight, c->gain, false);
+    for (SendSlot* send : c->sends)
+      if (send && send->left) MixInto(left, right, o, block_, send->left, send->right, send->gain, false);
   }
   for (AudioChannel* c = orderHead_[kBus]; c; c = c->order) {
     if (c->live) continue;

@@ -9,6 +9,7 @@
 
 #include "host/kernel/Profile.h"
 #include "host/user/Atoms.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeWindow.h"
@@ -27,6 +28,19 @@ namespace {
 
 ATOM gPathAtom = 0;
 int32_t gLastFile = -1;
+// The region of an audio editor just started, for when it links.
+struct PendingRegion {
+  bool waiting = false;
+  int32_t start = 0, end = 0;
+} gPending;
+
+void SendPendingRegion(HWND peer) {
+  const LinkPeerTable& link = LinkPeers();
+  if (!gPending.waiting || !link.syncMessage) return;
+  gPending.waiting = false;
+  SendMessage(peer, link.syncMessage, kEditorRegionStartCode, gPending.start);
+  SendMessage(peer, link.syncMessage, kEditorRegionEndCode, gPending.end);
+}
 
 int SpawnProgram(const std::vector<std::string>& arguments) {
   if (arguments.empty() || arguments[0].empty()) return EINVAL;
@@ -71,6 +85,7 @@ std::string EditorPathOrAsk(int* answer) {
 int (*gStartProgram)(const std::vector<std::string>& arguments) = SpawnProgram;
 
 int32_t& LastEditorFile() { return gLastFile; }
+bool RegionWaitsForEditor() { return gPending.waiting; }
 
 std::string ExternalEditorPath() {
   char path[kEditorPathChars + 1] = {};
@@ -119,6 +134,10 @@ int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile) {
   const int32_t start = g ? AF32(g, RF::Start) : 0, length = g ? AF32(g, RF::Length) : -1;
   HWND linked = PrimaryLinkPeer();
   if (!linked) {
+    // The audio editor takes no region on its command line: it gets the
+    // span when it announces itself.
+    gPending = PendingRegion{g && !wholeFile && NamesAudioEditor(editor), start, start + length};
+    EditorLinkedHook() = SendPendingRegion;
     StartProgram(EditorArguments(editor, file, start, length));
     InitExtEditorMessages();
     linked = PrimaryLinkPeer();
@@ -133,7 +152,7 @@ int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile) {
       SendPathAtom(file, true);
     } else if (SendPathAtom(file, false)) {
       SendToLinkPeers(kEditorRegionStartCode, start);
-      SendToLinkPeers(kEditorRegionLengthCode, length);
+      SendToLinkPeers(kEditorRegionEndCode, start + length);
     }
   }
   gLastFile = number;

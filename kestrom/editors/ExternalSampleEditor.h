@@ -11,8 +11,10 @@ constexpr const char* kEditorProfileSection = "Kestrom 7";
 constexpr const char* kEditorProfileKey = "SampleEditor";
 constexpr int kEditorPathChars = 260;
 // Sync codes of the link.
+// The region goes as its start and its end (the audio editor shows the
+// span from the start to the end it is given).
 constexpr int kEditorFileCode = 202, kEditorWholeFileCode = 306, kEditorRegionStartCode = 106,
-              kEditorRegionLengthCode = 107;
+              kEditorRegionEndCode = 107;
 
 std::string ExternalEditorPath();
 void SetExternalEditorPath(const std::string& path);
@@ -31,6 +33,9 @@ int SendPathAtom(const std::string& path, bool wholeFile);
 // The record's file (and region index, -1 none) to the editor; the file's
 // number, the start result without a file, or 0 when cancelled.
 int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile);
+// An audio editor started on a file with a region learns the region when it
+// links: the span is sent to it then. Whether one waits (for tests).
+bool RegionWaitsForEditor();
 // The last file handed to the editor (-1 after a start without a file).
 int32_t& LastEditorFile();
 // "Start external Sample Editor" and the audio window's "Trelvo...".

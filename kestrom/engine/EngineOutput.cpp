@@ -2,6 +2,7 @@
 
 #include "kestrom/editors/Markers.h"
 #include "kestrom/engine/SongDispatch.h"
+#include "kestrom/audio/AudioInstruments.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,7 @@ namespace {
 
 int16_t gBudget = kSendBudget;
 int32_t gEventPosition = 0;
+int gSendingPhase = 0;
 
 constexpr int kObjects = 0x8000 / 4;
 ControllerMasks gControllers[kObjects];
@@ -160,6 +162,7 @@ void InstrumentHandler(uint8_t* cell, uint8_t* object) {
 
 int16_t& SendBudget() { return gBudget; }
 int32_t& CurrentEventPosition() { return gEventPosition; }
+int& SendingPhase() { return gSendingPhase; }
 ControllerMasks& ControllerState(int32_t object) { return gControllers[(object & 0x7FFC) / 4]; }
 const ActivityEntry* ActivityRing() { return gActivity; }
 int ActivityWrite() { return gActivityWrite; }
@@ -243,6 +246,10 @@ bool SendCellToObject(uint8_t* cell, uint8_t* o) {
       break;
     case 14:
       SequencerInputEvent(EngineSong(), cell);
+      break;
+    case 17:  // audio objects: their instrument plug-ins and mixer strips
+      InstallInstrumentServices();
+      SendMidiToAudioInstrument(cell, o, FindTableEntryOf(EngineSong(), kEnvTable, o));
       break;
     default:
       break;
@@ -461,7 +468,10 @@ void RunEngineRequests(uint8_t* song) {
           gBudget = r.command == 19 ? (gBudget < 10 ? 10 : gBudget)
                     : r.command == 10 ? (gBudget < 50 ? 50 : gBudget)
                                       : kSendBudget;
+          // A single event sent on request, not the song's playback.
+          gSendingPhase = 4;
           SendToObject(cell, r.a2);
+          gSendingPhase = 0;
         }
         break;
       case 5:

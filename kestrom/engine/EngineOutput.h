@@ -20,6 +20,9 @@ void AdvancePlayTracks(uint8_t* song);
 int16_t& SendBudget();
 // The position of the event being output.
 int32_t& CurrentEventPosition();
+// The sending phase: 0 while the song plays, 4 while a single event is sent
+// on request.
+int& SendingPhase();
 // One event cell of a track to an object, by its status.
 void OutputEvent(uint8_t* song, uint8_t* cell, int32_t object, PlayTrack* track, int32_t position);
 // Spends one unit of the budget and hands the cell to the object's type

@@ -11,6 +11,7 @@
 namespace {
 
 LinkPeerTable gLink;
+LinkPeerHook gLinkedHook = nullptr;
 
 constexpr const char* kStartText = "Initializing External Sample Editor communication";
 
@@ -33,6 +34,7 @@ LRESULT OnOpen(HWND frame, WPARAM kind, HWND peer) {
   // The answer goes without waiting: a peer that does not answer its
   // messages must not hold up the sequencer.
   PostMessage(peer, gLink.openMessage, kLinkAnnounceKind, reinterpret_cast<LPARAM>(frame));
+  if (kind == kLinkPrimaryKind && gLinkedHook) gLinkedHook(peer);
   return 1;
 }
 
@@ -65,6 +67,7 @@ LRESULT OnSync(HWND frame, WPARAM code, LPARAM value) {
 }  // namespace
 
 LinkPeerTable& LinkPeers() { return gLink; }
+LinkPeerHook& EditorLinkedHook() { return gLinkedHook; }
 
 void InitExtEditorMessages() {
   StatusText(kStartText);

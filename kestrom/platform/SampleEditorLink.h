@@ -27,6 +27,9 @@ void InitExtEditorMessages();
 void BroadcastSequencerClose();
 // Sends a sync code and value to every peer.
 void SendToLinkPeers(WPARAM code, LPARAM value);
+// Called when an audio editor announces itself and becomes a peer.
+using LinkPeerHook = void (*)(HWND peer);
+LinkPeerHook& EditorLinkedHook();
 // The only peer, or the primary one.
 HWND PrimaryLinkPeer();
 // A link message of the frame window: true with its answer when `message`

@@ -19,6 +19,8 @@
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -197,9 +199,13 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
     case LINK_SPAN_END:
       if (g_Link.ls_SpanPending && p) {
         const LONG end = static_cast<LONG>(argument);
-        if (p->pi_Type == PROJECT_VIP || end < p->pi_Length) {
+        // The end is exclusive: a span to the project's end (a region of
+        // the whole file) is shown too.
+        if (p->pi_Type == PROJECT_VIP || end <= p->pi_Length) {
           p->pi_RangeInfo.ri_Left = g_Link.ls_SpanStart;
           p->pi_RangeInfo.ri_Right = end;
+          // Shown at once: the window may already show the project.
+          RedrawProject(p);
         }
       }
       g_Link.ls_SpanPending = 0;
@@ -208,7 +214,14 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       // Requests left over from before the start are not followed.
       char name[MAX_PATH];
       if (GetTickCount() - g_Link.ls_StartTick > kLinkOpenFileDelay && AtomFileName(argument, name, sizeof name))
-        if (mmioOpen(name, nullptr, MMIO_EXIST)) OpenMediaFile(name, 1, 1, nullptr, nullptr, 0);
+        if (mmioOpen(name, nullptr, MMIO_EXIST))
+          // The span the sequencer sends next (106, 107) is this file's:
+          // the project its window shows (the virtual project that stands
+          // for a wave project) is the active one from here.
+          if (ProjektInfo* opened = OpenMediaFile(name, 1, 1, nullptr, nullptr, 0)) {
+            ProjektInfo* shown = FindVipOfWaveProject(opened);
+            SetActiveProject(shown ? shown : opened);
+          }
       break;
     }
     case LINK_OPEN_FILE_FRONT:

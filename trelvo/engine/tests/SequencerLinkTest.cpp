@@ -15,6 +15,7 @@
 #include "host/kernel/Time.h"
 #include "host/user/Atoms.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -211,6 +212,16 @@ TEST_F(SequencerLinkTest, IncomingPositionsMoveTheCursorOfTheActiveProject) {
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 100);
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, 300);
   EXPECT_EQ(g_Link.ls_SpanPending, 0);
+  // A span to the project's end (a whole file) is shown; one beyond is not.
+  const LPARAM length = static_cast<LPARAM>(p->pi_Length);
+  SendMessage(gEditor, sync_, LINK_SPAN_START, 0);
+  SendMessage(gEditor, sync_, LINK_SPAN_END, length);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Length);
+  SendMessage(gEditor, sync_, LINK_SPAN_START, 10);
+  SendMessage(gEditor, sync_, LINK_SPAN_END, length + 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Length);
   // A stop handled from a peer is not sent back to it.
   HWND peer = Peer();
   Announce(peer);
@@ -344,6 +355,11 @@ TEST_F(SequencerLinkTest, ThePeerOpensFilesThroughAtoms) {
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before);
   EXPECT_EQ(SendMessage(gEditor, sync_, LINK_OPEN_FILE, atom), 1);
   EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, before + 1);
+  // The span the peer sends next belongs to the file just opened.
+  ProjektInfo* last = nullptr;
+  for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) last = w;
+  ProjektInfo* shown = FindVipOfWaveProject(last);
+  EXPECT_EQ(GetActiveProject(), shown ? shown : last);
   GlobalDeleteAtom(atom);
   GlobalDeleteAtom(missing);
 }
