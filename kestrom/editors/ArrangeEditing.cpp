@@ -512,6 +512,7 @@ int DragLength(EditorView* view, HWND window, uint8_t* clicked, const ObjectBox&
   int fineX = start.x;
   bool wasAlt = false;
   int32_t current = startLength;
+  int32_t lastWanted = startLength;
   int markX = box.left + box.width;
   bool marked = false;
   bool stretch = false;
@@ -546,15 +547,22 @@ int DragLength(EditorView* view, HWND window, uint8_t* clicked, const ObjectBox&
     stretch = (mods & kModControl) && !(mods & kModShift) && status == kStatusLaunch &&
               SeqUsable(seq) && Get32(GetSeq(seq) + SeqField::Alias) == 0;
     const bool equal = (mods & kModControl) && (mods & kModShift);
-    if (wanted != current || first) {
+    if (wanted != lastWanted || first) {
+      lastWanted = wanted;
       if (marked) mark(markX), marked = false;
       if (equal) SeqValueChange(folder, wanted >> 8, 262);
       else SeqValueChange(folder, (wanted - current) >> 8, kVcLength);
-      current = GetSeqLength(seq) > 0 && status == kStatusLaunch ? GetSeqLength(seq) : wanted;
+      // A length change moves no event: the clicked one is where it was.
+      uint8_t* e = status == kStatusRegionLaunch ? clicked : FindLaunchBySeq(folder, seq, status);
+      // The length the object has now: a sequence's is clamped, a region's
+      // ends with its file.
+      if (status == kStatusLaunch && GetSeqLength(seq) > 0) current = GetSeqLength(seq);
+      else if (status == kStatusRegionLaunch) current = GetEventLength(clicked);
+      else current = wanted;
       RefreshSongCache();
       RedrawArrangeObjects(view, window);
       PaintNow(window);
-      if (uint8_t* e = FindLaunchBySeq(folder, seq, status)) {
+      if (e) {
         ObjectBox b;
         if (ArrangeObjectBox(view, window, e, &b)) markX = b.left + b.width;
       }

@@ -215,6 +215,21 @@ int SetEventLength(uint8_t* event, int32_t length) {
     SetSeqLength(Get16(event + 12), length & ~0xFF);
     return 1;
   }
+  // A region event: its region plays for the samples the length covers from
+  // the event's position, no further than the end of its audio file. A locked
+  // region, and a result below 256 samples, keep the old length.
+  if (status == kStatusRegionLaunch) {
+    uint8_t* region = GetRegionOfRef(event);
+    const uint8_t* file = LastRegionFile();
+    if (!region || !file || region[RegionField::Locked]) return 0;
+    const int32_t from = static_cast<int32_t>(GetU32(event) & ~0xFFu);
+    int64_t samples = SamplesForLengthSong(from, std::max(length & ~0xFF, 0));
+    const int64_t room = static_cast<int64_t>(AF32(file, AudioFileField::Frames)) - AF32(region, RegionField::Start);
+    samples = std::min(samples, room);
+    if (samples < 256 || samples == AF32(region, RegionField::Length)) return 0;
+    SetAF32(region, RegionField::Length, static_cast<int32_t>(samples));
+    return 1;
+  }
   return 0;
 }
 

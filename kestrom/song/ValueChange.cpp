@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/ShellServices.h"
@@ -30,6 +31,9 @@ struct State {
   int32_t lower = kLowestPosition;
   int32_t upper = kLargestPosition;
   int table = kSeqTable;
+  // The regions whose length this operation has changed: a region that
+  // several selected events play changes once.
+  std::vector<const uint8_t*> regionsDone;
 };
 
 State gState;
@@ -168,8 +172,13 @@ int Step(uint8_t* e, int64_t amount) {
         return 0;
       }
       if (status == kStatusRegionLaunch) {
+        const uint8_t* region = GetRegionOfRef(e);
+        if (!region) return 0;
+        std::vector<const uint8_t*>& done = gState.regionsDone;
+        if (std::find(done.begin(), done.end(), region) != done.end()) return 0;
+        done.push_back(region);
         if (Clamp(GetEventLength(e), amount, 256, kMaxSeqLength, &v)) return 1;
-        SetEventLength(e, static_cast<int32_t>(v));
+        if (SetEventLength(e, static_cast<int32_t>(v))) PlayListStale() = true;
         return 0;
       }
       return 0;

@@ -11,6 +11,7 @@
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Shapes.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/BarRuler.h"
@@ -31,6 +32,10 @@
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/SongPosition.h"
 #include "kestrom/song/Tempo.h"
+
+// The samples a length covers from a position on the song's tempo list (the
+// audio clock's header clashes with the preferences' one included here).
+int32_t SamplesForLengthSong(int32_t from, int32_t length);
 
 namespace {
 
@@ -405,6 +410,49 @@ TEST_F(ArrangeTest, AFineDragMovesOneTickAPixelAndTheAxisLockHoldsTheTrack) {
   e = LaunchOf(seq);
   EXPECT_EQ(-Get16(e + 14), 2);
   EXPECT_NE(LaunchTime(kRootFolder, Get32(e)), kBar1 + kBar + 11 * 256);
+}
+
+TEST_F(ArrangeTest, TheRightEdgeOfAnAudioRegionSetsTheRegionsLengthWithinItsFile) {
+  // A file of four bars at the song's tempo and a region on it of one bar.
+  const int32_t at = kBar1 + kBar;
+  const int32_t bar = SamplesForLengthSong(at, kBar);
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  r[AudioFileField::Found] = 1;
+  SetAF32(r, AudioFileField::Frames, 4 * bar);
+  SetAF16(r, AudioFileField::Channels, 1);
+  SetAF32(RegionOf(r, 0), RegionField::Start, 0);
+  SetAF32(RegionOf(r, 0), RegionField::Length, bar);
+  uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, LaunchPosition(kRootFolder, at) | kStatusRegionLaunch, 8);
+  ASSERT_NE(e, nullptr);
+  InitLaunchEvent(e, 1, kAudioRegionLaunch, 0);
+  Put16(e + 12, static_cast<uint16_t>(id));
+  Put16(e + 18, 0);
+  Put16(e + 22, 0);
+  e[4] = 0;
+  auto region = [&] { return FirstHead(ObjectEvents(GetSeq(kRootFolder))); };
+  auto samples = [&] { return AF32(GetRegionOfRef(region()), RegionField::Length); };
+  ASSERT_EQ(region()[0], kStatusRegionLaunch);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  auto dragEnd = [&](int dx) {
+    const ObjectBox b = Box(a, region());
+    const POINT right{b.left + b.width - 2, b.top + b.height - 2};
+    Drag(a, {right, {right.x + (dx > 0 ? 5 : -5), right.y}, {right.x + dx, right.y}});
+  };
+  // One bar to the right: the region plays two bars.
+  dragEnd(48);
+  EXPECT_STREQ(UndoLabel(), "Length Change");
+  EXPECT_NEAR(samples(), 2 * bar, 2);
+  EXPECT_EQ(GetEventLength(region()), 2 * kBar);
+  // Past the end of the file: the region ends with it.
+  dragEnd(5 * 48);
+  EXPECT_EQ(samples(), 4 * bar);
+  // Back by a bar and a half: the region is shortened.
+  dragEnd(-72);
+  EXPECT_NEAR(samples(), 2 * bar + bar / 2, 2);
+  EXPECT_EQ(GetEventLength(region()), 2 * kBar + kBar / 2);
 }
 
 TEST_F(ArrangeTest, TheLengthAndTheStartOfAnObjectByItsEdges) {

@@ -5,8 +5,9 @@
 # object on track 1 (a scale from bar 1 on track 1, a bass line from bar 3 on
 # track 2), is opened; a 10 s 440 Hz WAV made by sox is dropped through the
 # X drag-and-drop protocol on track 1 where the bass line starts; the
-# region shows there, and the song saved with File > Save As holds the
-# region on track 1 at bar 3 over the whole file.
+# region shows there; its right end is dragged two bars to the left and
+# then one bar back, and the song saved with File > Save As holds the
+# region on track 1 at bar 3 from the file's start for four bars.
 # Usage: audio-drop-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
@@ -93,6 +94,46 @@ region_shown() {
 }
 wait_until 10 region_shown || fail "no region of five bars on track 1 from bar 3: $(colour_at dropped $((bl + 10)) $ry) $(colour_at dropped $((bl + 5 * bar - 6)) $ry) $(colour_at dropped $((bl + 5 * bar + 6)) $ry)"
 
+# The region's right end dragged in the lowest pixels of its box: two bars
+# to the left the region plays three bars, one bar back to the right four.
+# The length follows the mouse while the button is held: the button is let
+# go once the region is seen to end there.
+ends_at() {
+  shot "$1" || return 1
+  [[ "$(colour_at "$1" $((bl + $2 * bar - 6)) $ry)" != F2F2F2 && "$(colour_at "$1" $((bl + $2 * bar + 6)) $ry)" == F2F2F2 ]]
+}
+# Whether the status line at the frame's foot shows a text (dark pixels).
+status_text() {
+  shot status || return 1
+  "$python" - "$work/status.ppm" $((wx + 4)) $((wx + 300)) $((wy + 528)) $((wy + 546)) "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[2:6])
+dark = sum(1 for y in range(y1, y2) for x in range(x1, x2) if max(img.at(x, y)) < 0x60)
+sys.exit(0 if dark >= 20 else 1)
+PY
+}
+drag_end() {
+  local from=$(( $1 - wx )) to=$(( $2 - wx )) y=$(( ry - wy )) ok=0
+  status_text && fail "the status line shows a text before the press"
+  # The press is held until the drag shows its status line: the edge is
+  # where the press was taken.
+  xdo "$frame" mousemove --window "$frame" "$from" "$y" mousedown 1
+  wait_until 10 status_text || { xdo "$frame" mouseup 1; return 1; }
+  xdo "$frame" mousemove --window "$frame" $(( (from + to) / 2 )) "$y" mousemove --window "$frame" "$to" "$y"
+  wait_until 10 ends_at "$3-held" "$4" && ok=1
+  xdo "$frame" mouseup 1
+  ((ok)) && wait_until 10 ends_at "$3" "$4"
+}
+# A click selects the region first.
+xdo "$frame" mousemove --window "$frame" $((bl + 2 * bar - wx)) $((ry - wy)) click 1
+drag_end $((bl + 5 * bar - 5)) $((bl + 3 * bar - 5)) shortened 3 ||
+  fail "the region does not end at bar 6 after its end was dragged two bars left"
+drag_end $((bl + 3 * bar - 5)) $((bl + 4 * bar - 5)) lengthened 4 ||
+  fail "the region does not end at bar 7 after its end was dragged a bar right"
+
 # Saved as a song.
 song="$work/dropped.MSP"
 xdo "$frame" mousemove --window "$frame" 15 9 click 1
@@ -109,6 +150,6 @@ xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 
 "$songtool" regions "$song" >"$work/regions.txt" 2>&1 || { cat "$work/regions.txt"; fail "the saved song does not open"; }
-grep -qx "region track 1 bar 3 beat 1 tick 0 file tone frames 441000 start 0 length 441000" "$work/regions.txt" ||
+grep -qx "region track 1 bar 3 beat 1 tick 0 file tone frames 441000 start 0 length 352800" "$work/regions.txt" ||
   fail "the saved song holds: $(cat "$work/regions.txt")"
-echo "($mode) the dropped WAV is a region on track 1 at bar 3, seen and saved"
+echo "($mode) the dropped WAV is a region on track 1 at bar 3, seen; its end dragged to bar 6, then bar 7; saved four bars long"
