@@ -120,6 +120,11 @@ CAudioEffChain** ConfirmModuleChain(LONG key) {
   if (!chain) return nullptr;
   (*chain)->BeginIteration();
   CAudioEffect* first = (*chain)->FindFirstEff(4, 0);
+  // The noise family's chain holds its compound, which has no editor of its
+  // own: the module's editor is its wanted member's.
+  const LONG* types = nullptr;
+  if (first && first->GetEffectType() == EFFECT_NOISE_COMPOUND && GetRealtimeChainTypes(key, &types) == 1)
+    first = (*chain)->FindFirstEff(types[0], 0);
   (*chain)->EndIteration();
   return first && RunModuleEditor(first) ? chain : nullptr;
 }

@@ -493,18 +493,21 @@ int CCompoundDenoisDehiss::StopDenoiserAnalysis() {
   return EFFECT_OK;
 }
 
+// Each editor works in the engine's context, which is made on first need:
+// a member that is on in a compound that never ran has none yet.
 int CCompoundDenoisDehiss::ShowDenoiserEditor(HWND editor) {
+  if (!engine_) EnsureEngine();
   if (!engine_) return EFFECT_NOT_POSSIBLE;
   return engine_->ShowDenoiserEditor(this, editor) == 2 ? 3 : 2;
 }
 
 int CCompoundDenoisDehiss::ShowDehisserEditor(HWND editor) {
+  if (!engine_) EnsureEngine();
   if (!engine_) return EFFECT_NOT_POSSIBLE;
   return engine_->ShowDehisserEditor(this, editor) == 2 ? 3 : 2;
 }
 
 int CCompoundDenoisDehiss::ShowFftFilterEditor(HWND editor) {
-  // The editor works in the engine's context: made on first need.
   if (!engine_) EnsureEngine();
   if (!engine_) return EFFECT_NOT_POSSIBLE;
   return engine_->ShowFftFilterEditor(editor) == 2 ? 3 : 2;

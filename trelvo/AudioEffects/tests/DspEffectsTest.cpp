@@ -813,4 +813,28 @@ TEST(DspEditors, ResultsWithoutTheDialogs) {
   c->CloseEffect();
 }
 
+// The denoiser's and the dehisser's editors in a compound that never ran
+// (no member was switched on, so no engine was made): the editor makes
+// the engine and opens the FX rack with its module.
+TEST(DspEditors, TheNoiseEditorsMakeTheEngineTheyNeed) {
+  for (LONG type : {200L, 201L}) {
+    SCOPED_TRACE(type);
+    auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+    ASSERT_TRUE(c);
+    CAudioEffect* member = c->FindMember(type);
+    ASSERT_TRUE(member);
+    EXPECT_EQ(c->GetEngine(), nullptr);
+    trelvo::test::SetFxRackResult(1);
+    // The effect's own editor run: the dehisser starts no analysis first.
+    // The denoiser's run would (which makes the engine anyway), so its
+    // editor is asked directly.
+    EXPECT_EQ(type == 201 ? RunEffectEditor(member, 0) : member->ShowEditor(nullptr), 2);
+    EXPECT_EQ(trelvo::test::LastFxRackModules(), 1);
+    EXPECT_EQ(trelvo::test::LastFxRackModal(), 1);
+    EXPECT_NE(c->GetEngine(), nullptr);
+    trelvo::test::SetFxRackResult(-1);
+    c->CloseEffect();
+  }
+}
+
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/ProjectChains.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/engine/tests/MixFixture.h"
+#include "trelvo/skin/FxRack.h"
 #include "trelvo/store/VPointer.h"
 
 namespace {
@@ -91,6 +93,25 @@ TEST_F(ModuleChainsTest, EachKeyHasItsCachedChain) {
     }
   }
   for (LONG key : {0L, 1L, 200L, 81L}) EXPECT_EQ(GetRealtimeChain(key, 1), nullptr) << key;
+}
+
+// The denoiser and dehisser modules: their chain holds the compound, never
+// run; the module's editor is the wanted member's, which switches it on
+// (making the compound's engine) and opens the FX rack with its module.
+TEST_F(ModuleChainsTest, TheNoiseModulesOpenTheirMembersEditor) {
+  for (LONG key : {MODULE_KEY_DENOISER, MODULE_KEY_DEHISSER}) {
+    SCOPED_TRACE(key);
+    trelvo::test::SetFxRackResult(1);
+    CAudioEffChain** slot = ConfirmModuleChain(key);
+    EXPECT_EQ(trelvo::test::LastFxRackModules(), 1);
+    trelvo::test::SetFxRackResult(-1);
+    ASSERT_NE(slot, nullptr);
+    auto* compound = static_cast<CCompoundDenoisDehiss*>((*slot)->GetEffectAt(0));
+    ASSERT_EQ(compound->GetEffectType(), 203);
+    EXPECT_NE(compound->GetEngine(), nullptr);
+    CAudioEffect* member = compound->FindMember(key == MODULE_KEY_DENOISER ? 200 : 201);
+    EXPECT_TRUE(member->CheckOn(0) && !member->CheckBypass(0));
+  }
 }
 
 TEST_F(ModuleChainsTest, TheModuleRunsOverTheRangeWithAnUndoStep) {
