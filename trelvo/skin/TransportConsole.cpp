@@ -275,10 +275,13 @@ void OnScrubSection(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float x)
   SctrlSetSize(root, root->width + (show ? w : -w), root->height);
   root->winWidth = root->width;
   if (HWND h = Window()) {
-    RECT r;
+    RECT r, work;
     GetWindowRect(h, &r);
-    SetWindowPos(h, nullptr, 0, 0, r.right - r.left + static_cast<int>((show ? w : -w) * root->zoomX), r.bottom - r.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    const SIZE size{r.right - r.left + static_cast<int>((show ? w : -w) * root->zoomX), r.bottom - r.top};
+    // Widened at the screen's right edge, it moves in rather than past it.
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const POINT at = TransportConsoleOrigin(r, nullptr, size, work);
+    SetWindowPos(h, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER);
     InvalidateRect(h, nullptr, FALSE);
   }
 }
@@ -733,19 +736,25 @@ ProjektInfo* ToggleTransportConsole(int activate) {
   RECT r;
   GetWindowRect(hwnd, &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
+  RECT f, work;
   HWND frame = GetMainFrameWindow();
-  if (gState.placement.left == -1 && frame) {
-    RECT f;
-    GetWindowRect(frame, &f);
-    SetWindowPos(hwnd, nullptr, f.right - 185 - width, f.bottom - 50 - height, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  } else {
-    SetWindowPos(hwnd, nullptr, gState.placement.left, gState.placement.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  }
+  const bool atFrame = frame && GetWindowRect(frame, &f);
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const POINT at = TransportConsoleOrigin(gState.placement, atFrame ? &f : nullptr, SIZE{width, height}, work);
+  SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ShowWindow(hwnd, activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
   RefreshTransport(Active());
   UpdateTransportPlayState();
   UpdateWindow(hwnd);
   return Active();
+}
+
+POINT TransportConsoleOrigin(const RECT& placement, const RECT* frame, SIZE size, const RECT& work) {
+  POINT at = placement.left == -1 && frame ? POINT{frame->right - 185 - size.cx, frame->bottom - 50 - size.cy}
+                                           : POINT{placement.left, placement.top};
+  at.x = std::max(work.left, std::min(at.x, work.right - size.cx));
+  at.y = std::max(work.top, std::min(at.y, work.bottom - size.cy));
+  return at;
 }
 
 int IsTransportOpen() { return Window() ? 1 : 0; }

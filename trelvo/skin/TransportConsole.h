@@ -93,6 +93,14 @@ void TransportStopPlay(ProjektInfo* project, int keep);
 void TransportResumePlay(ProjektInfo* project);
 int GetTransportStatusText(char* text, size_t size, SkinWindowEntry* entry, SctrlControl** control, POINT pointer);
 
+// Where the console's window of `size` opens (its left and top): at the
+// placement's left and top, or, for a placement left of -1 with a main frame
+// `frame` (its window rectangle), 185 pixels left of the frame's right edge
+// and 50 above its bottom. Where that would not lie wholly inside `work` it
+// moves in only as far as it must; a window larger than `work` keeps to its
+// left and top edges.
+POINT TransportConsoleOrigin(const RECT& placement, const RECT* frame, SIZE size, const RECT& work);
+
 // The scrub knob's law: knob 0..1 to speed -2..2 and back.
 double ScrubKnobToSpeed(double x);
 double SpeedToScrubKnob(double speed);

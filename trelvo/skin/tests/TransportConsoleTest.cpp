@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -264,6 +266,78 @@ TEST_F(TransportConsoleTest, TheConsoleOpensAtItsPlacementOrAtTheMainFramesCorne
   EXPECT_EQ(IsTransportOpen(), 0);
   EXPECT_EQ(SaveTransportPlacement(), 0);
   EXPECT_EQ(IsTransportOpenOrWasOpen(), 0);
+}
+
+// The console opens wholly on the screen: where its own placement fits it
+// stays there; where not it moves in only as far as it must (the default
+// placement is 375 pixels from the right, 5 short of the console's width).
+TEST_F(TransportConsoleTest, TheConsoleOpensWhollyOnTheScreenItIsShownOn) {
+  struct Row {
+    const char* screen;
+    RECT placement;  // left -1: at the main frame's corner
+    RECT frame;      // the main frame's window rectangle
+    bool hideScrub;
+    LONG left, top;  // where the console's window opens
+  } rows[] = {
+      // The default placement of each screen size.
+      {"1024x768", {649, 614, 1024, 749}, {}, false, 644, 614},
+      {"800x600", {425, 446, 800, 581}, {}, false, 420, 446},
+      {"1920x1080", {1545, 926, 1920, 1061}, {}, false, 1540, 926},
+      // Narrowed by the hidden scrub section it fits where it was placed.
+      {"1024x768", {649, 614, 1024, 749}, {}, true, 649, 614},
+      // A position kept from a larger screen, and one left and above it.
+      {"1024x768", {1545, 926, 1925, 1005}, {}, false, 644, 689},
+      {"800x600", {-300, -40, 80, 39}, {}, false, 0, 0},
+      {"800x600", {300, 590, 680, 669}, {}, false, 300, 521},
+      // At the main frame's corner; a frame reaching past the screen's
+      // bottom right corner puts it against that corner.
+      {"1024x768", {-1, 0, 0, 0}, {0, 0, 1024, 768}, false, 459, 639},
+      {"800x600", {-1, 0, 0, 0}, {100, 100, 1300, 900}, false, 420, 521},
+      {"800x600", {-1, 0, 0, 0}, {-600, 10, 100, 300}, false, 0, 171},
+  };
+  const char* before = std::getenv("HOST_SCREEN");
+  const std::string saved = before ? before : "";
+  ProjektInfo* p = Project(PROJECT_VIP, 1000);
+  SetActiveProject(p);
+  HWND frame = GetMainFrameWindow();
+  ASSERT_NE(frame, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.screen) + " at " + std::to_string(row.placement.left) + ", " +
+                 std::to_string(row.placement.top));
+    setenv("HOST_SCREEN", row.screen, 1);
+    RECT work{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(row.screen, "%dx%d", &w, &h), 2);
+    ASSERT_EQ(work.right - work.left, w) << "the screen size is not taken";
+    ASSERT_EQ(work.bottom - work.top, h);
+    InitTransportConsole();
+    if (row.hideScrub) HideScrubSection();
+    SetWindowPos(frame, nullptr, row.frame.left, row.frame.top, row.frame.right - row.frame.left,
+                 row.frame.bottom - row.frame.top, SWP_NOZORDER);
+    GetTransportConsoleState().placement = row.placement;
+    ToggleTransportConsole();
+    ASSERT_EQ(IsTransportOpen(), 1);
+    RECT c;
+    GetWindowRect(GetTransportConsoleEntry()->hwnd, &c);
+    EXPECT_EQ(c.right - c.left, row.hideScrub ? 380 - 69 : 380);
+    EXPECT_EQ(c.bottom - c.top, 79);
+    EXPECT_EQ(c.left, row.left);
+    EXPECT_EQ(c.top, row.top);
+    EXPECT_TRUE(c.left >= work.left && c.top >= work.top && c.right <= work.right && c.bottom <= work.bottom);
+    // Showing the scrub section again at the screen's edge keeps it inside.
+    if (row.hideScrub) {
+      SctrlSetValue(Control(TPC_SCRUBSECTION), 1, SCTRL_NOTIFY);
+      GetWindowRect(GetTransportConsoleEntry()->hwnd, &c);
+      EXPECT_EQ(c.right - c.left, 380);
+      EXPECT_EQ(c.right, work.right);
+      EXPECT_EQ(c.top, row.top);
+    }
+    FreeTransportConsole();
+    g_Settings.TransportFlags = 0;
+  }
+  if (before) setenv("HOST_SCREEN", saved.c_str(), 1);
+  else unsetenv("HOST_SCREEN");
 }
 
 TEST_F(TransportConsoleTest, MarkerButtonsLightForTheirMarkersAndSetOrDeleteThem) {

@@ -60,6 +60,25 @@ fi
 # frame), not a menu kept over everything.
 xwininfo -id "$console" | grep -q "Override Redirect State: no" || fail "the console is shown as a menu or tip"
 xprop -id "$console" WM_TRANSIENT_FOR | grep -q "window id" || fail "the console names no owner"
+# Where it opens it lies wholly on the screen, its window manager's frame
+# too: sets $placed to its place and size.
+on_screen() {
+  local info sw sh x y w h l=0 r=0 t=0 b=0
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  read -r sw sh < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  w=$(awk '/Width:/ {print $2}' <<<"$info")
+  h=$(awk '/Height:/ {print $2}' <<<"$info")
+  IFS=', ' read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' | grep '[0-9]') ||
+    l=0 r=0 t=0 b=0
+  placed="${w}x$h at $x, $y (frame $l $r $t $b) on ${sw}x$sh"
+  ((x - l >= 0 && y - t >= 0 && x + w + r <= sw && y + h + b <= sh))
+}
+settle "$console"
+on_screen "$console" || fail "the console lies off the screen: $placed"
+echo "the console opens inside the screen: $placed"
+[[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/transport-opened-$mode.png"
 xdotool windowmove "$console" 380 420
 settle "$console"
 window_origin "$console" || fail "the console has no place"
@@ -215,4 +234,40 @@ wait_gone "$console" || fail "the close button did not close the console"
 xkey "$frame" alt+F4
 gone() { ! kill -0 "$editor" 2>/dev/null; }
 wait_until 10 gone || fail "the editor did not end"
+ends "$editor" || exit 1
+
+# A place kept from a larger screen (the bottom right of 1920x1080): the
+# console opens against this screen's bottom right corner instead.
+profile="$HOST_CONFIG_HOME/VirtualStore$work/bin/trelvo.ini"
+[[ -s "$profile" ]] || fail "the editor kept no settings"
+python3 - "$profile" <<'PY' || fail "the settings could not be changed"
+import sys
+lines = [l for l in open(sys.argv[1], newline="").read().split("\r\n") if not l.startswith("TransportWindow")]
+at = lines.index("[Factors]") + 1
+lines[at:at] = ["TransportWindowLeft=1545", "TransportWindowTop=926", "TransportWindowRight=1925",
+                "TransportWindowBottom=1016"]
+open(sys.argv[1], "w", newline="").write("\r\n".join(lines))
+PY
+"$work/bin/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
+editor=$!
+frame=$(find_window "tone.HDP")
+[[ -n "$frame" ]] || fail "no window shows the file the second time"
+settle "$frame"
+console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
+if [[ -z "$console" ]]; then
+  bar_menu "$frame" 170 n || fail "the View menu did not open the second time"
+  console=$(find_window "^Transport Console$")
+fi
+[[ -n "$console" ]] || fail "no Transport Console window the second time"
+settle "$console"
+on_screen "$console" || fail "the console kept from a larger screen lies off this one: $placed"
+[[ "$placed" == *" at 644, 678 "* ]] || fail "the console kept from a larger screen opens at $placed"
+echo "kept from a larger screen, the console opens at its bottom right: $placed"
+[[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-kept-$mode.png"
+window_origin "$console" || fail "the console has no place the second time"
+cx=$wx cy=$wy
+click 301 10
+wait_gone "$console" || fail "the close button did not close the console the second time"
+xkey "$frame" alt+F4
+wait_until 10 gone || fail "the editor did not end the second time"
 ends "$editor" || exit 1
