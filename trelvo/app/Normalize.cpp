@@ -18,6 +18,7 @@
 #include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/PackedDib.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -157,25 +158,6 @@ bool IsWrapper(const ProjektInfo* p) { return p && p->pi_Type == PROJECT_VIP && 
 
 // The fader's pictures: a dark groove with a scale, a grey thumb with a
 // line, and the same thumb in green at the 100 % position.
-std::vector<BYTE> PackedDib(int w, int h, COLORREF (*look)(int, int, int, int)) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<BYTE> bytes(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(stride) * h);
-  auto* bh = reinterpret_cast<BITMAPINFOHEADER*>(bytes.data());
-  bh->biSize = sizeof(BITMAPINFOHEADER);
-  bh->biWidth = w;
-  bh->biHeight = h;
-  bh->biPlanes = 1;
-  bh->biBitCount = 24;
-  BYTE* rows = bytes.data() + sizeof(BITMAPINFOHEADER);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = look(x, y, w, h);
-      BYTE* p = rows + static_cast<size_t>(h - 1 - y) * stride + x * 3;
-      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-    }
-  return bytes;
-}
-
 COLORREF TrackLook(int x, int y, int w, int h) {
   const int mid = w / 2;
   if (std::abs(x - mid) <= 1 && y >= 10 && y < h - 10) return RGB(20, 20, 30);

@@ -24,6 +24,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/PackedDib.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/EditModeCaption.h"
@@ -390,27 +391,6 @@ const char* const kSmoothness[] = {"Very Low", "Low", "Medium", "High", "Very Hi
 const char* const kLabelStandard = "Time Stretching / Pitch Shifting";
 const char* const kLabelSmooth = "Time Stretching: Ver\xE4ndert L\xE4nge, Tonh\xF6he bleibt konst.";
 constexpr COLORREF kFace = RGB(192, 192, 192);
-
-// A bottom-up 24-bit bitmap resource of w x h pixels.
-template <typename Look>
-std::vector<BYTE> PackedDib(int w, int h, Look look) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<BYTE> bytes(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(stride) * h);
-  auto* bh = reinterpret_cast<BITMAPINFOHEADER*>(bytes.data());
-  bh->biSize = sizeof(BITMAPINFOHEADER);
-  bh->biWidth = w;
-  bh->biHeight = h;
-  bh->biPlanes = 1;
-  bh->biBitCount = 24;
-  BYTE* rows = bytes.data() + sizeof(BITMAPINFOHEADER);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = look(x, y, w, h);
-      BYTE* p = rows + static_cast<size_t>(h - 1 - y) * stride + x * 3;
-      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-    }
-  return bytes;
-}
 
 // A groove with a scale along the travel; `across` the thumb's half size
 // kept free at both ends.
