@@ -4,6 +4,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/MidiInput.h"
 #include "kestrom/engine/RecordSetup.h"
+#include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/NewSong.h"
@@ -74,6 +75,11 @@ int16_t GetRecordTrackInstrument() {
 }
 
 void ThruOff() {
+  // While the song's memory is reorganised the engine may not be asked.
+  if (uint8_t* song = Song(); song && static_cast<int8_t>(SongBusy(song)) < 0) {
+    AlertBox(1, "[1][Can't send 'ThruOff'|during Reorganisation!][EXIT]");
+    return;
+  }
   // With no key held there is nothing to release.
   if (!EngineSong() || HeldNotes() <= 0) return;
   // The engine sends a note-off through the thru object for every key

@@ -49,7 +49,8 @@ inline void UpdateThruObject() { SetThruObject(-1); }
 // Whether the thru object's number equals the song's field at +126.
 bool ThruIsCompareNumber();
 // Releases what the thru object holds (the notes still held at the input
-// get their note-offs through it) and waits for the engine.
+// get their note-offs through it) and waits for the engine. While the
+// song's memory is reorganised it only says that it cannot.
 void ThruOff();
 
 // The engine's copy of the thru object's filter words: channel word,

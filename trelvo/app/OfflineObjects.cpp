@@ -176,7 +176,8 @@ void SetRange(ProjektInfo* p, LONG a, LONG b) {
 }
 
 // The effect over [a, b) of the wave project, in place; 1 when it ran.
-int Apply(ProjektInfo* p, LONG effect, double level, double peak, CAudioEffChain** chain, LONG a, LONG b) {
+int Apply(ProjektInfo* p, LONG effect, double level, double peak, CAudioEffChain** chain, LONG a, LONG b,
+          const ObjectSpanEffect& apply) {
   SetRange(p, a, b);
   switch (effect) {
     case 1: return NormalizeRange(p, level, peak);
@@ -191,7 +192,17 @@ int Apply(ProjektInfo* p, LONG effect, double level, double peak, CAudioEffChain
       RedrawVipsUsingProject(p, 0);
       return r == OFFLINE_DONE;
     }
-    default: return 0;
+    default: {
+      if (!apply) return 0;
+      g_KeepRunning = 1;
+      const int r = apply(p, a, b) && g_KeepRunning.load() != 0;
+      g_KeepRunning = 1;
+      ++p->pi_Changes;
+      p->pi_Edited = 1;
+      BuildProjectSubSamples(p, a, b - a);
+      RedrawVipsUsingProject(p, 0);
+      return r;
+    }
   }
 }
 
@@ -272,7 +283,7 @@ bool EffectKeepsObjectSource(LONG effect) {
 }
 
 int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent,
-                              CAudioEffChain** confirmed) {
+                              CAudioEffChain** confirmed, const ObjectSpanEffect& apply) {
   if (!vip || vip->pi_Type != PROJECT_VIP) return 0;
   // The objects to process: selected, playing an open wave project; an
   // object over the same span of another channel of that project follows
@@ -341,7 +352,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     }
     for (const auto& [a, b] : merged) {
       if (g_KeepRunning.load() == 0) break;
-      if (Apply(source, effect, level, peak, chain, a, b)) ++done;
+      if (Apply(source, effect, level, peak, chain, a, b, apply)) ++done;
     }
   }
   for (Item& it : items) {
@@ -362,7 +373,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
         appendable && Writable(source) ? source : Companion(source, b - a, &made, waveEdit ? vip : nullptr);
     if (!target) break;
     const LONG at = AppendCopy(source, target, a, b);
-    const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a)) : 0;
+    const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a), apply) : 0;
     if (!ran) {
       if (made) {
         CloseAndDeleteProject(target);

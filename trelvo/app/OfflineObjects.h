@@ -8,6 +8,7 @@
 // the VIP's own temporary files), so the file changes only when saved.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/base/Types.h"
@@ -43,7 +44,7 @@ std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time);
 bool EffectKeepsObjectSource(LONG effect);
 
 // Runs the effect (1 normalize to `level` percent, 8 remove DC offset, 9
-// switch channels, 200 the module chain of `module`) on every selected
+// switch channels, 200 the module chain of `module`, any other by `apply`) on every selected
 // object of the VIP that plays an open wave project; the second object of
 // a stereo pair follows the first. Normalizing gives every object the gain
 // that brings the loudest of them to the level, or (with "independent
@@ -53,5 +54,8 @@ bool EffectKeepsObjectSource(LONG effect);
 // editor cancelled, a copy stopped).
 // `confirmed`: the module's chain when its editor has already been
 // confirmed (200), so that it is not asked again.
+// `apply`: for the other effects, the effect (its dialog already confirmed)
+// over [start, end) of a wave project in place; 1 when it ran.
+using ObjectSpanEffect = std::function<int(ProjektInfo* project, LONG start, LONG end)>;
 int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent = -1,
-                              CAudioEffChain** confirmed = nullptr);
+                              CAudioEffChain** confirmed = nullptr, const ObjectSpanEffect& apply = {});

@@ -22,6 +22,13 @@
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/dehiss/DehisserDialog.h"
 #include "trelvo/dsp/noise/NoiseReductionDialog.h"
+#include "trelvo/dsp/DynamicsProcessing.h"
+#include "trelvo/dsp/RoomSimulator.h"
+#include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
+#include "trelvo/dsp/declip/Declip.h"
+#include "trelvo/dsp/dehiss/DehissKernel.h"
+#include "trelvo/dsp/noise/NoiseReduction.h"
+#include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
@@ -1366,14 +1373,90 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
   return selected > 0;
 }
 
+// Whether the effect runs on a VIP's selected objects: every built one but
+// the resampling, whose result has another length than the object.
+bool OfflineEffectRunsOnObjects(LONG effect) { return OfflineEffectBuilt(effect) && effect != 17; }
+
+// The effects with a dialog on a VIP's selected objects: the dialog opens
+// for the first selected object's source over its span, as for a wave
+// project, and the confirmed effect then runs over every selected span.
+int RunDialogEffectOnObjects(ProjektInfo* vip, LONG effect) {
+  PlayListEntry* first = FindFirstSelectedObject(vip);
+  ProjektInfo* source = first ? first->ple_PI : nullptr;
+  if (!source || !IsValidWaveProject(source) || source->pi_Length <= 0) return 0;
+  const LONG a = std::clamp<LONG>(std::min(first->ple_SourceStart, first->ple_SourceEnd), 0, source->pi_Length);
+  const LONG b = std::clamp<LONG>(std::max(first->ple_SourceStart, first->ple_SourceEnd), 0, source->pi_Length);
+  SetRangeFromTo(source, a, b);
+  ObjectSpanEffect apply;
+  std::function<void()> after = [] {};
+  switch (effect) {
+    case 5: {
+      ProjektInfo* noise = RunClassicNoiseReductionDialog(source);
+      if (!noise) return 0;
+      apply = [noise](ProjektInfo* t, LONG s, LONG e) { return ApplyClassicNoiseReduction(t, noise, s, e); };
+      after = [] { FreeClassicNrProfiles(); };
+      break;
+    }
+    case 10:
+      if (!RunDeclipDialog(source)) return 0;
+      apply = [](ProjektInfo* t, LONG s, LONG e) { return ApplyDeclip(t, s, e - s) >= 0 ? 1 : 0; };
+      break;
+    case 30: {
+      ProjektInfo* response = RunRoomSimulatorDialog(source);
+      if (!response) return 0;
+      apply = [response](ProjektInfo* t, LONG s, LONG e) {
+        ApplyRoomSimulator(t, response, s, e, 0);
+        return 1;
+      };
+      break;
+    }
+    case 32:
+    case 35:
+      if (!(effect == 32 ? RunFftFilterDialog(source) : RunDehisserDialog(source))) return 0;
+      apply = [effect](ProjektInfo* t, LONG s, LONG e) {
+        g_Engine.enginePreview = 0;
+        if (effect == 35) {
+          SetSpectralToolKernel(2, nullptr);
+          RegisterDehisser();
+        }
+        return ApplyFftFilter(t, t, s, e, effect == 32 ? 1 : 2);
+      };
+      after = [] {
+        if (g_ReleaseBuffersAfterRun == 1) FreeFftFilterBuffers();
+        g_ReleaseBuffersAfterRun = 0;
+      };
+      break;
+    case 34: {
+      ProjektInfo* noise = RunNoiseReductionDialog(source);
+      if (!noise) {
+        FreeNoiseReductionBuffers();
+        return 0;
+      }
+      apply = [noise](ProjektInfo* t, LONG s, LONG e) {
+        g_Engine.enginePreview = 0;
+        return ApplyNoiseReduction(t, noise, s, e) == 0 ? 1 : 0;
+      };
+      after = [] {
+        FreeFftFilterBuffers();
+        FreeNoiseReductionBuffers();
+      };
+      break;
+    }
+    case 69:
+      if (!RunDistortionDialog(source)) return 0;
+      apply = [](ProjektInfo* t, LONG s, LONG e) { return ApplyDistortion(t, &g_DistortionRecord, s, e - s, s, 0); };
+      break;
+    default: return 0;
+  }
+  if (g_CurrentProject != vip) ActivateProject(vip, 0x3);
+  const int done = RunOfflineEffectOnObjects(vip, effect, 0.0, 0, -1, nullptr, apply);
+  after();
+  return done;
+}
+
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (!OfflineEffectBuilt(effect)) return;
-  // The restoration tools (noise reductions, dehisser, declipper), the resampling, the FFT filter, the room
-  // simulator and the distortion work on wave projects only.
-  if ((effect == 5 || effect == 10 || effect == 17 || effect == 32 || effect == 30 || effect == 34 || effect == 35 ||
-       effect == 69) &&
-      !IsWave(p))
-    return;
+  if (IsVip(p) && !OfflineEffectRunsOnObjects(effect)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
@@ -1389,7 +1472,10 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     g_NormalizeLevel = std::lround(g_Settings.NormFaktor);
   }
   if (IsVip(p)) {
-    RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
+    if (effect == 1 || effect == 8 || effect == 9 || effect == 200)
+      RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
+    else
+      RunDialogEffectOnObjects(p, effect);
     return;
   }
   if (!IsWave(p)) return;
@@ -1937,7 +2023,7 @@ void RuleOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
     return;
   }
   if (EnablingRulesOn()) EnableForAudioMaterial(p, ui);
-  if (!IsWave(p) && !IsVip(p)) ui->Enable(FALSE);
+  if (!IsWave(p) && !(IsVip(p) && OfflineEffectRunsOnObjects(code & 0xFFFF))) ui->Enable(FALSE);
 }
 void RuleStereoOffline(ProjektInfo* p, CCmdUI* ui, LONG code) {
   if (!OfflineEffectBuilt(code & 0xFFFF)) ui->Enable(FALSE);

@@ -822,6 +822,37 @@ TEST_F(InputTest, TheThruFilterBlocksByStatusAndSwitchesThruAndSystemExclusive) 
   Put16(Song() + kThruFilterField, 0);
 }
 
+// A key held through thru is released by ThruOff, but not while the
+// song's memory is reorganised: then the user is told, and changing the
+// thru object meanwhile releases nothing and says nothing.
+TEST_F(InputTest, ThruOffReleasesHeldKeysExceptDuringReorganisation) {
+  Instrument(64, 0, 1);
+  Instrument(72, 3, 2);
+  SetThruObject(64);
+  Feed({0x90, 60, 100});
+  RunFor(2);
+  Alerts();
+  SetSongBusy(Song(), 255);
+  ResetLog();
+  ThruOff();
+  RunFor(2);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Can't send 'ThruOff'|during Reorganisation!][EXIT]"});
+  EXPECT_TRUE(Log().empty());
+  SetThruObject(72);
+  RunFor(2);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(Log().empty());
+  SetThruObject(64);
+  SetSongBusy(Song(), 0);
+  ResetLog();
+  ThruOff();
+  RunFor(2);
+  EXPECT_TRUE(Alerts().empty());
+  std::vector<std::string> got;
+  for (const Sent& m : Log()) got.push_back(m.bytes);
+  EXPECT_FALSE(got.empty()) << "the held key was not released";
+}
+
 TEST_F(InputTest, WithThruOffTheInputIsStillRecordedButBlockedEventsAreNot) {
   RecordTrack();
   SetThruObject(64);

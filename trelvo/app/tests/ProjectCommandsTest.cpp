@@ -637,6 +637,36 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   EXPECT_EQ(other->ple_SourceStart, 2000);
   EXPECT_EQ(fx->pi_Length, 2100);
   EXPECT_TRUE(values(take, 0, 4000) == loud);
+
+  // The effects with a dialog: offered for the selection, their dialog
+  // opens for the object's source, and what they change lies in the
+  // object's span of it. The resampling (another length) is not offered.
+  other->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  chosen->ple_Flags |= OF_SELECTED;
+  chosen->ple_PI = take;  // back on the source, over frames 200 ... 1199
+  chosen->ple_SI = FirstEntry<SampleInfo>(&take->pi_Channels);
+  chosen->ple_SourceStart = 200;
+  chosen->ple_SourceEnd = 1200;
+  g_Settings.UndoFunctionFlags = 0;
+  EXPECT_FALSE(Update(vip, 32918).enabled) << "resampling";
+  const struct {
+    UINT id;
+    bool changes;  // with the dialog's first settings: no noise sample, a flat filter, no distortion
+  } effects[] = {{33241, false}, {33260, true},  {33277, true}, {226, false},
+                 {33991, false}, {33990, true}, {33867, false}};
+  for (const auto& e : effects) {
+    EXPECT_TRUE(Update(vip, e.id).enabled) << e.id;
+    const std::vector<float> before = values(take, 0, 4000);
+    host::test::TakeDialogRecords();
+    RunProjectCommand(vip, e.id);
+    const auto shown = host::test::TakeDialogRecords();
+    EXPECT_FALSE(shown.empty()) << e.id << ": no dialog";
+    const std::vector<float> after = values(take, 0, 4000);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 400, before.begin())) << e.id << ": before the span";
+    EXPECT_TRUE(std::equal(after.begin() + 2400, after.end(), before.begin() + 2400)) << e.id << ": after the span";
+    EXPECT_EQ(!std::equal(after.begin() + 400, after.begin() + 2400, before.begin() + 400), e.changes) << e.id;
+    EXPECT_EQ(chosen->ple_PI, take) << e.id;
+  }
 }
 
 // Normalizing several objects: one gain from the loudest of them, or each

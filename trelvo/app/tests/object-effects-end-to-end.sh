@@ -9,6 +9,9 @@
 # - "pair.wav", played by two selected objects over 0 .. 0.5 s and
 #   0.25 .. 0.75 s, gets its channels switched from the Effects menu: in the
 #   saved file 0 .. 0.75 s is swapped exactly once, the rest unchanged.
+# - "room.wav", played by a selected object over 0 .. 0.5 s, gets the room
+#   simulator from the Effects menu and its dialog's OK: that span differs,
+#   the rest is unchanged.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or python3 is missing.
 set -u
 program="$1"
@@ -20,6 +23,7 @@ command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is not installed"
 sox -n -b 16 -r 44100 -c 2 "$work/tone.wav" synth 1 sine 440 sine 660 remix 1v0.25 2v0.125 || exit 1
 cp "$work/tone.wav" "$work/original.wav"
 cp "$work/tone.wav" "$work/pair.wav"
+cp "$work/tone.wav" "$work/room.wav"
 export E2E_WORK="$work" HOST_AUDIO_OUT="$work/out.wav"
 "$program" >"$work/log.txt" 2>&1
 status=$?
@@ -69,4 +73,21 @@ if wrong:
 if b[33075:] != a[33075:]:
     sys.exit("FAIL: pair.wav changed after 0.75 s")
 print("pair.wav: 0 .. 0.75 s swapped once, over both objects' spans; the rest unchanged")
+PY
+sox "$work/room.wav" -t raw -e signed -b 16 -c 2 "$work/room.raw" || exit 1
+python3 - "$work/original.raw" "$work/room.raw" <<'PY'
+import struct, sys
+def frames(path):
+    data = open(path, "rb").read()
+    v = struct.unpack("<%dh" % (len(data) // 2), data)
+    return list(zip(v[0::2], v[1::2]))
+a, b = frames(sys.argv[1]), frames(sys.argv[2])
+if len(a) != len(b):
+    sys.exit("FAIL: room.wav has %d frames, not %d" % (len(b), len(a)))
+changed = sum(1 for f in range(22050) if b[f] != a[f])
+if changed < 11025:
+    sys.exit("FAIL: only %d frames of the object's 0 .. 0.5 s were processed" % changed)
+if b[22050:] != a[22050:]:
+    sys.exit("FAIL: room.wav changed after the object's span")
+print("room.wav: %d frames of 0 .. 0.5 s processed, the rest unchanged" % changed)
 PY

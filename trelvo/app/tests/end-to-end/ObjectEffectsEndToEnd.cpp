@@ -11,6 +11,9 @@
 //    (0 .. 0.5 s and 0.25 .. 0.75 s) of "pair.wav": "Switch Channels" from
 //    the menu bar changes the file in place, once over both spans; the WAV
 //    is saved for the script to read.
+// 3. A virtual project whose selected object plays 0 .. 0.5 s of
+//    "room.wav": "Room Simulator..." from the Effects menu opens its dialog,
+//    whose OK processes that span of the file in place; saved for the script.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,12 +75,12 @@ void MarkRange(ProjektInfo* vip, LONG from, LONG to) {
 // entry's key once the menu shows, while this thread runs the menu's loop
 // until `done` holds.
 template <typename F>
-bool SwitchChannelsFromTheMenu(const std::string& frame, F done, const char* shot) {
+bool SwitchChannelsFromTheMenu(const std::string& frame, F done, const char* shot, const char* key = "w") {
   std::thread user([&] {
     Xdo("mousemove --window " + frame + " 258 9 click 1");
     if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
     Shot(shot);
-    Xdo("key --window " + frame + " w");
+    Xdo(std::string("key --window ") + frame + " " + key);
   });
   const bool ok = PumpUntil(done, 20);
   user.join();
@@ -221,6 +224,43 @@ TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
   Shot("overlap-switched.png");
   // In place: both objects still play the file.
   for (LONG t = 0; t < 2; ++t) EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects)->ple_PI, wave);
+  ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
+  vip->pi_Changes = vip->pi_Edited = 0;
+}
+
+TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) {
+  const std::string wav = gWork + "/room.wav";
+  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("room.VIP", 4);
+  ASSERT_NE(vip, nullptr);
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  wave->pi_RangeInfo.ri_Left = 0;
+  wave->pi_RangeInfo.ri_Right = 22050;
+  wave->pi_SelectedRange = nullptr;
+  ASSERT_NE(InsertWaveObjects(vip, 0, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1),
+            nullptr);
+  PlayListEntry* object = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  Settle();
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  const std::string frame = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frame.empty());
+  GiveKeyboard(frame, view);
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  DialogUser user;
+  user.Start("^Room Simulator", {"key Return"}, gWork + "/room-dialog.png");
+  const bool ran = SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
+                                             "room-menu.png", "s");
+  user.Join();
+  ASSERT_FALSE(user.Window().empty()) << "Room Simulator showed no dialog";
+  ASSERT_TRUE(ran) << "the room simulator did not run on the object";
+  Settle();
+  Shot("room-done.png");
+  EXPECT_EQ(object->ple_PI, wave) << "in place: the object still plays the file";
   ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
   vip->pi_Changes = vip->pi_Edited = 0;
 }
