@@ -5,6 +5,7 @@
 #include "kestrom/audio/AudioInstruments.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kestrom/engine/EngineClock.h"
@@ -119,15 +120,17 @@ void CellToPort(uint8_t* cell, int port, uint8_t status) {
     const uint32_t word = GetU32(cell + kCellSize);
     int32_t length = StoredNoteLength(word);
     if (length < 256) length = 256;
+    // A stored position near the end of the range keeps its note-off there.
+    const int32_t offAt = static_cast<int32_t>(std::min<int64_t>(int64_t{at} + length, INT32_MAX));
     uint8_t off[12] = {};
     off[0] = static_cast<uint8_t>(0x80 | (status & 15));
     off[5] = cell[5] & 0x7F;
     off[4] = (word & 0x80) ? 0 : static_cast<uint8_t>(word & 0x7F);
     if (TimestampedOutput() && !ImmediateOutput()) {
       const uint8_t message[3] = {off[0], off[5], off[4]};
-      ScheduleTimedOutput(PortBytesCall, at + length, message, 3, port, kTimedNoteOff);
+      ScheduleTimedOutput(PortBytesCall, offAt, message, 3, port, kTimedNoteOff);
     } else {
-      AddTimedCall(NoteOffCall, at + length, off, port, 3);
+      AddTimedCall(NoteOffCall, offAt, off, port, 3);
     }
   }
 }
