@@ -13,9 +13,22 @@
 
 namespace {
 
+// A device record as no driver left it: its kind, its bit and the null callbacks.
+void ClearDevice(AudioDevice* d, int kind) {
+  *d = AudioDevice{};
+  d->kind = static_cast<int16_t>(kind);
+  d->bit = 1u << kind;
+  d->capacity[0] = 4;
+  d->objectCallback = d->sendCallback = d->eqCallback = d->callback4 = d->callback5 = &ReturnNull;
+}
+
 struct Table {
   AudioDevice* first = nullptr;
   AudioDevice devices[kDeviceKinds];
+  // Every record knows its kind from the start, so a device opened before any launch is labelled and masked.
+  Table() {
+    for (int k = 0; k < kDeviceKinds; ++k) ClearDevice(&devices[k], k);
+  }
 };
 Table gTable;
 AudioDevice gDefaultDevice;  // what FirstActiveDevice gives without devices
@@ -94,12 +107,7 @@ int NativeActiveDeviceCount() { return gNativeCount; }
 
 void ResetAudioDevice(int kind) {
   AudioDevice* d = GetAudioDevice(kind);
-  if (!d) return;
-  *d = AudioDevice{};
-  d->kind = static_cast<int16_t>(kind);
-  d->bit = 1u << kind;
-  d->capacity[0] = 4;
-  d->objectCallback = d->sendCallback = d->eqCallback = d->callback4 = d->callback5 = &ReturnNull;
+  if (d) ClearDevice(d, kind);
 }
 
 void RebuildActiveList() {

@@ -145,6 +145,11 @@ TEST_F(AudioDevicesTest, DeviceKindsHaveTheirCodesAndLabels) {
     EXPECT_STREQ(DeviceKindLabel(k), "Unknown");
   }
   EXPECT_EQ(GetAudioDevice(11), nullptr);
+  // Before any launch or open every record already carries its kind and bit (an early open is labelled right).
+  for (int k = 0; k < 11; ++k) {
+    EXPECT_EQ(GetAudioDevice(k)->kind, k);
+    EXPECT_EQ(GetAudioDevice(k)->bit, 1u << k);
+  }
   ResetAudioDevice(3);
   EXPECT_EQ(GetAudioDevice(3)->bit, 8u);
   EXPECT_EQ(GetAudioDevice(3)->capacity[0], 4);
