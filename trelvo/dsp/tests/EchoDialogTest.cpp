@@ -18,7 +18,6 @@
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
-#include "trelvo/app/MainFrame.h"
 #include "host/user/Window.h"
 #include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EchoParameters.h"
@@ -29,6 +28,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/tests/ProjectFixture.h"
+#include "trelvo/dsp/tests/FrameCommandHook.h"
 
 namespace {
 
@@ -269,30 +269,14 @@ TEST_F(EchoDialogTest, OkRefusesALevelOutsideItsRangeWithTheRangeMessage) {
   }
 }
 
-// Records the commands the main window receives while it lives.
-struct FrameCommands {
-  static inline std::vector<UINT> ids;
-  static inline WNDPROC previous = nullptr;
-  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_COMMAND) ids.push_back(LOWORD(wp));
-    return CallWindowProc(previous, w, msg, wp, lp);
-  }
-  FrameCommands() {
-    ids.clear();
-    previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(GetMainFrameWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
-  }
-  ~FrameCommands() { SetWindowLongPtr(GetMainFrameWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)); }
-};
-
 // Help sends the help command to the main window while the dialog waits;
 // the dialog stays open.
 TEST_F(EchoDialogTest, HelpGoesToTheMainWindow) {
-  FrameCommands frame;
+  FrameCommandHook frame;
   std::vector<UINT> during;
   EXPECT_EQ(Run([&](HWND d) {
               Click(d, 57670);
-              during = FrameCommands::ids;
+              during = FrameCommandHook::ids;
               Click(d, IDOK);
             }),
             1);
