@@ -1404,6 +1404,8 @@ int RunDialogEffectOnObjects(ProjektInfo* vip, LONG effect) {
     case 30: {
       ProjektInfo* response = RunRoomSimulatorDialog(source);
       if (!response) return 0;
+      // A stereo room on a mono object: the object is made stereo first.
+      if (RoomOutputIsStereo(source, response) && !ExpandMonoToStereo(vip, a, b, 0, nullptr, nullptr)) return 0;
       apply = [response](ProjektInfo* t, LONG s, LONG e) {
         ApplyRoomSimulator(t, response, s, e, 0);
         return 1;

@@ -459,6 +459,9 @@ BOOL OnCommand(Dialog& d, int id, int code) {
     case IDCANCEL:
       EndDialog(w, IDCANCEL);
       return TRUE;
+    case IDC_HELP:
+      ForwardHelpToMainWindow();
+      return TRUE;
     default:
       return FALSE;
   }

@@ -10,6 +10,7 @@
 #include "host/user/FileDialogs.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/StartWizard.h"
 #include "trelvo/store/MessageBoxes.h"
 
@@ -104,4 +105,8 @@ bool DeleteSelectedPreset(HWND combo, const char* ext) {
   SendMessage(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
   SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i > 0 ? i - 1 : 0), 0);
   return true;
+}
+
+void ForwardHelpToMainWindow() {
+  if (HWND frame = GetMainFrameWindow()) SendMessage(frame, WM_COMMAND, MAKEWPARAM(57670, 0), 0);
 }

@@ -34,3 +34,7 @@ std::string PresetNameOf(const std::string& path);
 // selected preset's file with `ext`, removes the entry and selects the one
 // before it. True when deleted. Fixed entries are never deleted.
 bool DeleteSelectedPreset(HWND combo, const char* ext);
+
+// The dialogs' Help button: the help command (57670) sent to the main
+// window, handled before this returns.
+void ForwardHelpToMainWindow();

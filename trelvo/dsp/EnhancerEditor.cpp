@@ -629,6 +629,9 @@ BOOL OnCommand(Editor& e, int id, int code) {
       UpdateEnhancerDesign(e.c, Rate(e));
       CloseEditor(e, IDCANCEL);
       return TRUE;
+    case IDC_HELP:
+      ForwardHelpToMainWindow();
+      return TRUE;
     default:
       return FALSE;
   }

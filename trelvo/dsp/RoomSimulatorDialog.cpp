@@ -22,6 +22,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/app/SampleProcessing.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
@@ -522,6 +523,15 @@ ProjektInfo* RunRoomSimulatorDialog(ProjektInfo* target) {
   return keep;
 }
 
+bool RoomOutputIsStereo(ProjektInfo* material, ProjektInfo* response) {
+  if (!material || !response) return false;
+  SampleInfo* m = FirstEntry<SampleInfo>(&material->pi_Channels);
+  SampleInfo* r = FirstEntry<SampleInfo>(&response->pi_Channels);
+  const bool mono = m && m->si_Channels == 1 && !NextEntry(m);
+  const bool stereo = r && (r->si_Channels == 2 || NextEntry(r));
+  return mono && stereo;
+}
+
 int RunRoomSimulatorEffect(ProjektInfo* target) {
   if (!target || target->pi_Type == PROJECT_VIP || target->pi_Length <= 0) return 0;
   ProjektInfo* response = RunRoomSimulatorDialog(target);
@@ -529,6 +539,21 @@ int RunRoomSimulatorEffect(ProjektInfo* target) {
   LONG a = 0, b = 0;
   EffectRangeOf(target, &a, &b);
   g_KeepRunning = 1;
+  if (RoomOutputIsStereo(target, response)) {
+    // A stereo room on mono material: the range goes into a new stereo
+    // project, which the room fills on both sides; the mono project stays
+    // as it was.
+    ProjektInfo* stereo = nullptr;
+    if (!ExpandMonoToStereo(target, a, b, 0, &stereo, nullptr) || !stereo) return 0;
+    g_KeepRunning = 1;
+    ApplyRoomSimulator(stereo, response, 0, stereo->pi_Length, 0);
+    g_KeepRunning = 1;
+    ++stereo->pi_Changes;
+    stereo->pi_Edited = 1;
+    if (!FindProjectDocument(stereo)) CreateProjectWindow(stereo);
+    RedrawProject(stereo);
+    return 1;
+  }
   AddUndoStep(target, a, b, a, b, UNDO_REPLACE, kUndoCodeRoomSimulator, 1);
   if (!g_KeepRunning.load()) return 0;
   ApplyRoomSimulator(target, response, a, b, 0);

@@ -20,8 +20,13 @@ extern DWORD g_OfflineCopyFlags;
 // (none when none was chosen), none after Cancel. Projects the dialog
 // opened are closed again, except the response returned.
 ProjektInfo* RunRoomSimulatorDialog(ProjektInfo* target);
+// Whether the room gives stereo output: a stereo response on mono material
+// (then the material is made stereo first and both sides take the room).
+bool RoomOutputIsStereo(ProjektInfo* material, ProjektInfo* response);
 // The offline effect from the menu: the dialog, then the run over the range
-// (the whole project when none is marked) with an undo step. 1 when it ran.
+// (the whole project when none is marked) with an undo step; on mono
+// material with a stereo response the room goes into a new stereo project
+// of the range, shown in a window of its own. 1 when it ran.
 int RunRoomSimulatorEffect(ProjektInfo* target);
 
 // A room type's values (section "Reverb" of the file) into the settings;

@@ -669,6 +669,46 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   }
 }
 
+// A stereo room on a mono object: the object is made stereo (it plays a
+// new stereo project of its span) and the room fills both sides, each with
+// its side of the response; the mono source stays as it was.
+TEST_F(ProjectCommandsTest, AStereoRoomOnAMonoObjectMakesTheObjectStereo) {
+  ProjektInfo* take = MakeRamWave("voice", 2000, false);
+  // The room: an impulse on the left at once, an inverted one on the right
+  // 50 frames later.
+  ProjektInfo* room = MakeRamWave("rev_room.RAP", 300, true);
+  ProjektInfo* vip = MakeVip(1, "room.vip", 10000);
+  ASSERT_TRUE(take && room && vip);
+  {
+    VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&room->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (LONG i = 0; i < 600; ++i) WriteSample(w, i == 0 ? 30000.0f : i == 101 ? -30000.0f : 0.0f);
+    FreeVPointer(w, __FILE__, __LINE__);
+  }
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 1100, 200);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  Rules(true);
+  const std::vector<float> before = Samples(take);
+  host::test::PushDialogAnswer(1560, {});
+  RunProjectCommand(vip, 33277);
+  PlayListEntry* now = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(now, nullptr);
+  ASSERT_NE(now->ple_PI, take) << "the object still plays the mono source";
+  Keep(now->ple_PI);
+  EXPECT_EQ(Samples(take), before) << "the mono source was changed";
+  SampleInfo* si = FirstEntry<SampleInfo>(&now->ple_PI->pi_Channels);
+  ASSERT_TRUE(si && si->si_Channels == 2);
+  ASSERT_EQ(now->ple_PI->pi_Length, 1000);
+  // Left: half the dry ramp plus 0.06 of it (an impulse of 30000 on one
+  // frame of a pair, scaled by 2e-6 at half rate); right: the same dry half
+  // minus 0.06 of it 50 frames late. About 0.12 of the ramp apart.
+  const std::vector<float> both = Samples(now->ple_PI);
+  double apart = 0.0;
+  for (size_t f = 100; f < 1000; ++f) apart += std::fabs(both[2 * f] - both[2 * f + 1]);
+  EXPECT_GT(apart / 900.0, 50.0) << "both sides are alike";
+  EXPECT_NEAR(both[2 * 500], 0.5f * before[700] + 30000.0f * 2e-6f * before[700], 8.0f);
+}
+
 // Normalizing several objects: one gain from the loudest of them, or each
 // its own with independent normalization ("Flags4" bit 0x8 for the menu
 // entry, which changes the samples, 0x10 for the quick key, which sets the

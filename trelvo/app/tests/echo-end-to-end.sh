@@ -2,8 +2,9 @@
 # The echo dialog from the mixer under a virtual X display, bare or with
 # openbox (second argument "openbox"): the end-to-end program (first
 # argument) sets a track's echo by X events and plays the project on the
-# file device; numpy checks that what played is the bursts plus their echo
-# 500 ms later at half level (the delay also found by cross-correlation). Exits 77 (skipped) when
+# file device and saves its mix with Shift+E; numpy checks that what played
+# and what was saved are the bursts plus their echo 500 ms later at half
+# level (the delay also found by cross-correlation). Exits 77 (skipped) when
 # Xvfb, xdotool or numpy is missing.
 set -u
 program="$1"
@@ -36,7 +37,9 @@ for shot in echo-open echo-set; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$E2E_KEEP"/
-/usr/bin/python3 - "$work/bursts.wav" "$work/out.wav" "$work/echo.txt" <<'PY' || exit 1
+# What played and what Shift+E saved.
+for result in out.wav mix.wav; do
+/usr/bin/python3 - "$work/bursts.wav" "$work/$result" "$work/echo.txt" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -65,10 +68,11 @@ err = np.max(np.abs(y - want))
 res = (y - x)[:, 0]
 corr = np.correlate(res, x[:, 0], mode="full")[n - 1:]
 lag = int(np.argmax(corr))
-print("echo: delay %d frames by correlation, largest deviation from the model %.1f" % (lag, err))
+print("echo in %s: delay %d frames by correlation, largest deviation from the model %.1f" % (sys.argv[2].split("/")[-1], lag, err))
 if lag != d:
     sys.exit("FAIL: the echo lies %d frames after the source, not %d (track: %s)" % (lag, d, open(sys.argv[3]).read().strip()))
 if err > 2:
-    sys.exit("FAIL: the mix is off the model by %.1f" % err)
+    sys.exit("FAIL: %s is off the model by %.1f" % (sys.argv[2], err))
 PY
+done
 echo "ok ($wm)"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "host/user/Controls.h"
@@ -27,6 +28,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/tests/ProjectFixture.h"
+#include "trelvo/dsp/tests/FrameCommandHook.h"
 
 namespace {
 
@@ -239,6 +241,46 @@ TEST_F(EchoDialogTest, PresetsKeepTheReverbAndWriteTheSameBytes) {
   ASSERT_TRUE(WriteEchoPreset(b, e));
   EXPECT_EQ(ReadEchoPreset(b).mode, ECHO_FEEDBACK);
   std::filesystem::remove_all(dir);
+}
+
+// OK takes a level only inside 0..200; outside it the range message shows
+// and the dialog stays (then cancelled here).
+TEST_F(EchoDialogTest, OkRefusesALevelOutsideItsRangeWithTheRangeMessage) {
+  const struct {
+    const char* level;
+    bool refused;
+  } kCases[] = {{"201", true}, {"-1", true}, {"200", false}, {"0", false}};
+  for (const auto& k : kCases) {
+    host::test::TakeMessageBoxRecords();
+    std::vector<host::test::MessageBoxRecord> boxes;
+    const int result = Run([&](HWND d) {
+      TypeCombo(d, 863, k.level);
+      Click(d, IDOK);
+      boxes = host::test::TakeMessageBoxRecords();
+      if (!boxes.empty()) Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, k.refused ? 0 : 1) << k.level;
+    if (k.refused) {
+      ASSERT_EQ(boxes.size(), 1u) << k.level;
+      EXPECT_EQ(boxes[0].text, "Please enter an integer between 0 and 200.") << k.level;
+    } else {
+      EXPECT_TRUE(boxes.empty()) << k.level;
+    }
+  }
+}
+
+// Help sends the help command to the main window while the dialog waits;
+// the dialog stays open.
+TEST_F(EchoDialogTest, HelpGoesToTheMainWindow) {
+  FrameCommandHook frame;
+  std::vector<UINT> during;
+  EXPECT_EQ(Run([&](HWND d) {
+              Click(d, 57670);
+              during = FrameCommandHook::ids;
+              Click(d, IDOK);
+            }),
+            1);
+  EXPECT_EQ(during, std::vector<UINT>{57670});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -30,6 +31,7 @@
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/tests/ProjectFixture.h"
+#include "trelvo/dsp/tests/FrameCommandHook.h"
 
 namespace {
 
@@ -260,6 +262,18 @@ TEST_F(EnhancerEditorTest, PresetsWriteTwiceTheSameAndReadBack) {
   });
   EXPECT_TRUE(std::filesystem::exists(saved.string() + ".ste"));
   EXPECT_EQ(P("stereo2"), 100.0f);
+}
+
+// Help sends the help command to the main window while the editor waits.
+TEST_F(EnhancerEditorTest, HelpGoesToTheMainWindow) {
+  FrameCommandHook frame;
+  std::vector<UINT> during;
+  Run([&](HWND d) {
+    Click(d, 57670);
+    during = FrameCommandHook::ids;
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(during, std::vector<UINT>{57670});
 }
 
 TEST(EnhancerEditorMapping, FadersAndPanGains) {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "host/user/Controls.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/dsp/WaveProjectOpener.h"
@@ -47,6 +51,24 @@ class RoomSimulatorDialogTest : public ProjectFileFixture {
     WritePrivateProfileString("Reverb", "lenght", std::to_string(lenght).c_str(), f.c_str());
     WritePrivateProfileString("Reverb", "diffusdamp", std::to_string(diffusdamp).c_str(), f.c_str());
     WritePrivateProfileString("Reverb", "ImpulseResponseFile", response.c_str(), f.c_str());
+  }
+  // A project's samples in order (interleaved pairs as they lie).
+  static std::vector<float> Samples(ProjektInfo* p) {
+    std::vector<float> v;
+    SampleInfo* si = p ? FirstEntry<SampleInfo>(&p->pi_Channels) : nullptr;
+    if (!si) return v;
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (LONGLONG i = 0; i < si->si_Length; ++i) v.push_back(ReadSample(r));
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
+  }
+  // The largest difference of two sample lists (a large value when their
+  // lengths differ).
+  static float Apart(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return 1e9f;
+    float worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
   }
   static int OpenWaveProjects() {
     int n = 0;
@@ -213,6 +235,132 @@ TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges)
   EXPECT_LE(worst, 12.0f);
   EXPECT_LT(apart / n, 2.0);
   EXPECT_GT(moved / n, 100.0);
+}
+
+
+// The room types the program ships: each lists in the dialog, has its
+// values in the dialog's ranges and loads its stereo response without a
+// question.
+TEST_F(RoomSimulatorDialogTest, TheProgramsRoomTypesAreListedAndEachLoadsItsResponse) {
+  std::map<std::string, RoomSimSettings> shipped;
+  std::map<std::string, std::string> responses;
+  for (const auto& e : std::filesystem::directory_iterator(ROOM_TYPES_FOLDER)) {
+    if (e.path().extension() != ".rms") continue;
+    const std::string name = e.path().stem().string();
+    const std::string response = ReadRoomType(e.path().string());
+    shipped[name] = g_RoomSim;
+    responses[name] = std::filesystem::path(response).filename().string();
+    EXPECT_TRUE(std::filesystem::exists(response)) << name << ": " << response;
+    const RoomSimSettings& v = g_RoomSim;
+    for (LONG x : {v.diffusdamp, v.highfreqdamp, v.lowfreqdamp, v.frefl}) EXPECT_TRUE(x >= 0 && x <= 100) << name;
+    EXPECT_TRUE(v.lenght >= 5 && v.lenght <= 100) << name;
+    // Into the dialog's preset folder, as the program finds them beside it.
+    ASSERT_TRUE(CopyFile(e.path().c_str(), (FftPresetFolder() + name + ".rms").c_str(), FALSE)) << name;
+  }
+  const std::set<std::string> names = {"Cathedral", "Concert Hall", "Small Room", "Studio"};
+  std::set<std::string> found;
+  for (const auto& [name, values] : shipped) found.insert(name);
+  ASSERT_EQ(found, names);
+
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  std::vector<std::string> listed;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    HWND types = GetDlgItem(dialog, kRoomType);
+    const LRESULT n = SendMessage(types, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[64] = "";
+      SendMessage(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      listed.push_back(text);
+      g_RoomSim.lenght = g_RoomSim.frefl = -1;
+      SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kRoomType, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+      const auto it = shipped.find(text);
+      if (it == shipped.end()) continue;
+      EXPECT_EQ(g_RoomSim.diffusdamp, it->second.diffusdamp) << text;
+      EXPECT_EQ(g_RoomSim.highfreqdamp, it->second.highfreqdamp) << text;
+      EXPECT_EQ(g_RoomSim.lowfreqdamp, it->second.lowfreqdamp) << text;
+      EXPECT_EQ(g_RoomSim.lenght, it->second.lenght) << text;
+      EXPECT_EQ(g_RoomSim.frefl, it->second.frefl) << text;
+      EXPECT_EQ(g_RoomResponseName, responses[text]) << text;
+      ProjektInfo* r = FindProject(responses[text].c_str(), FIND_WAVE, 0, nullptr);
+      ASSERT_NE(r, nullptr) << text;
+      SampleInfo* si = FirstEntry<SampleInfo>(&r->pi_Channels);
+      EXPECT_TRUE(si && (si->si_Channels == 2 || NextEntry(si))) << text << ": the response is not stereo";
+      EXPECT_GT(r->pi_Length, 0) << text;
+      EXPECT_LE(r->pi_Length, kRoomResponseLimit) << text;
+    }
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  host::test::TakeDialogRecords();
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), names);
+  EXPECT_EQ(listed.size(), names.size());
+  // No room type asked for another response.
+  for (const auto& r : host::test::TakeDialogRecords())
+    for (const auto& c : r.controls) EXPECT_EQ(c.text.find("doesn't exist."), std::string::npos) << c.text;
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+// A stereo room on mono material gives stereo output: the range goes into
+// a new stereo project whose left side is the room's left response on the
+// material and whose right side its right one, and the mono project stays
+// as it was. Mono rooms and stereo material are processed in place.
+TEST_F(RoomSimulatorDialogTest, AStereoRoomOnMonoMaterialGivesANewStereoProject) {
+  const struct {
+    bool stereoTarget, stereoResponse, newProject;
+  } kCases[] = {
+      {false, true, true},
+      {false, false, false},
+      {true, true, false},
+  };
+  int run = 0;
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "target stereo " << k.stereoTarget << ", response stereo " << k.stereoResponse);
+    const std::string stem = "take" + std::to_string(run);
+    const std::string wav = MakeWav("rev_s" + std::to_string(run) + ".wav",
+                                    std::string("-r 44100 -b 16 -c ") + (k.stereoResponse ? "2" : "1"),
+                                    k.stereoResponse ? "synth 0.05 whitenoise pinknoise gain -3" : "synth 0.05 whitenoise gain -3");
+    ++run;
+    RoomType("S", wav, 100, 100);
+    ProjektInfo* target = MakeRamWave((stem + ".RAP").c_str(), 3000, k.stereoTarget, 100);
+    ProjektInfo* copy = MakeRamWave("copy.RAP", 3000, k.stereoTarget, 100);
+    const std::vector<float> before = Samples(target);
+    std::set<ProjektInfo*> open;
+    for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p)) open.insert(p);
+    Ok(0, 0);
+    ASSERT_EQ(RunRoomSimulatorEffect(target), 1);
+    ProjektInfo* response = FindProject(std::filesystem::path(wav).filename().c_str(), FIND_WAVE, 0, nullptr);
+    ASSERT_NE(response, nullptr);
+    ProjektInfo* made = nullptr;
+    for (auto* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); p; p = NextEntry(p))
+      if (!open.count(p) && p != response) made = p;
+    // The same room on the copy, as the offline run applies it.
+    ApplyRoomSimulator(copy, response, 0, copy->pi_Length, 0);
+    const std::vector<float> model = Samples(copy);
+    if (!k.newProject) {
+      EXPECT_EQ(made, nullptr);
+      EXPECT_LE(Apart(Samples(target), model), 12.0f);
+      EXPECT_GT(Apart(Samples(target), before), 100.0f);
+    } else {
+      ASSERT_NE(made, nullptr) << "no stereo project was made";
+      Keep(made);
+      EXPECT_EQ(std::string(made->pi_Name).rfind(stem + "_Stereo", 0), 0u) << made->pi_Name;
+      EXPECT_EQ(Samples(target), before) << "the mono project was changed";
+      SampleInfo* si = FirstEntry<SampleInfo>(&made->pi_Channels);
+      ASSERT_TRUE(si && si->si_Channels == 2);
+      ASSERT_EQ(made->pi_Length, 3000);
+      const std::vector<float> both = Samples(made);
+      std::vector<float> left, right;
+      for (size_t i = 0; i + 1 < both.size(); i += 2) {
+        left.push_back(both[i]);
+        right.push_back(both[i + 1]);
+      }
+      // The mono pass takes the response's left side.
+      EXPECT_LE(Apart(left, model), 12.0f);
+      EXPECT_GT(Apart(right, model), 100.0f) << "the right side did not take the right response";
+    }
+    DeleteProjekt(response);
+  }
 }
 
 }  // namespace

@@ -187,6 +187,19 @@ TEST_F(RoomSimulatorTest, TheConvolutionEqualsTheReference) {
   }
 }
 
+// Ten minutes of stereo with a five-second stereo response, the length the
+// effect is made for: still numpy's FFT convolution within 1e-4.
+TEST_F(RoomSimulatorTest, TenMinutesOfStereoWithAFiveSecondResponseEqualTheReference) {
+  g_RoomSim.orig = 30;
+  const std::vector<float> in = Noise(static_cast<size_t>(600) * 44100 * 2, 21, 3000.0f);
+  const std::vector<float> h = Response(5 * 44100, 2, 22);
+  ProjektInfo* t = Wave("target", in, 2, 32);
+  ProjektInfo* r = Wave("rev_room", h, 2, 32);
+  ASSERT_TRUE(t && r);
+  ApplyRoomSimulator(t, r, 0, t->pi_Length, 0);
+  EXPECT_LT(ReferenceError(in, 2, h, 2, Values(t)), 1e-4);
+}
+
 // A range inside the project: nothing outside it is written, and the range
 // changes.
 TEST_F(RoomSimulatorTest, OnlyTheRangeChanges) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/user/Scripted.h"
@@ -67,18 +68,17 @@ TEST_F(WaveProjectOpenerTest, ARamProjectFileLoadsAsARamProject) {
 // Kinds the opener does not take: "Wrong file format!", nothing opened;
 // a missing file: nothing, silently.
 TEST_F(WaveProjectOpenerTest, OtherKindsAndMissingFilesAreRefused) {
-  const struct {
-    const char* name;
-    std::string options;
-  } kRefused[] = {{"deep.wav", "-r 44100 -c 1 -b 24"}, {"room.aiff", "-r 44100 -c 1 -b 16"}};
-  for (const auto& k : kRefused) {
-    const std::string path = MakeWav(k.name, k.options);
+  // A 24-bit WAV, an AIFF and raw data (a text file).
+  std::ofstream(Path("notes.txt")) << "not audio at all\n";
+  const std::string kRefused[] = {MakeWav("deep.wav", "-r 44100 -c 1 -b 24"),
+                                  MakeWav("room.aiff", "-r 44100 -c 1 -b 16"), Path("notes.txt")};
+  for (const std::string& path : kRefused) {
     const int open = OpenWaveProjects();
-    EXPECT_EQ(FindOrLoadWaveProject(path.c_str()), nullptr) << k.name;
-    EXPECT_EQ(OpenWaveProjects(), open) << k.name;
+    EXPECT_EQ(FindOrLoadWaveProject(path.c_str()), nullptr) << path;
+    EXPECT_EQ(OpenWaveProjects(), open) << path;
     const auto boxes = host::test::TakeMessageBoxRecords();
-    ASSERT_EQ(boxes.size(), 1u) << k.name;
-    EXPECT_NE(boxes[0].text.find("Wrong file format!"), std::string::npos) << boxes[0].text;
+    ASSERT_EQ(boxes.size(), 1u) << path;
+    EXPECT_EQ(boxes[0].text, "Wrong file format!") << path;
   }
   const int open = OpenWaveProjects();
   EXPECT_EQ(FindOrLoadWaveProject(Path("nothing.wav").c_str()), nullptr);

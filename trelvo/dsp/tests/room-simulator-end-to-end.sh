@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The room simulator on a WAV under a virtual X display, bare or with
-# openbox (second argument "openbox"): a room type "Hall" in the program's
-# "fx-preset" folder names a response WAV (decaying noise with a strong
-# echo 0.25 s late); "Room Simulator..." is picked from the bar's "Effects"
-# menu, the dialog opens with that room type and its response, "Original %"
-# is typed as 30 and OK applies the effect to the whole file; File "Save
-# Project" writes the WAV. The saved file must be numpy's FFT convolution
+# openbox (second argument "openbox"): the program's "fx-preset" folder
+# holds the room types the build made and a room type "Hall" that names a
+# response WAV (decaying noise with a strong echo 0.25 s late); "Room
+# Simulator..." is picked from the bar's "Effects" menu, the dialog opens
+# showing a room type, "Hall" is picked in the list, its response opens,
+# "Original %" is typed as 30 and OK applies the effect to the whole file;
+# File "Save Project" writes the WAV. The saved file must be numpy's FFT convolution
 # model of the room simulator for those values (relative RMS error below
 # 1e-3: the file holds dithered 16-bit samples), and the response window the
 # dialog opened stays open. Exits 77 (skipped) when Xvfb, xdotool, sox or
@@ -13,6 +14,8 @@
 set -u
 program="$1"
 wm="${2:-none}"
+# The room types the build put beside the program.
+shipped="$(dirname "$1")/fx-preset"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
@@ -33,6 +36,13 @@ sf.write(sys.argv[1], h, rate, subtype="FLOAT")
 PY
 presets="$(dirname "$program")/fx-preset"
 mkdir -p "$presets"
+# The program's own room types come along, their responses named in the
+# copied folder.
+ls "$shipped"/*.rms >/dev/null 2>&1 || { echo "FAIL ($wm): the build put no room types beside the program"; exit 1; }
+cp "$shipped"/rev_*.wav "$presets"/ || exit 1
+for f in "$shipped"/*.rms; do
+  sed "s#^ImpulseResponseFile=.*/#ImpulseResponseFile=$presets/#" "$f" >"$presets/$(basename "$f")" || exit 1
+done
 printf '[Reverb]\ndiffusdamp=100\nhighfreqdamp=100\nlowfreqdamp=100\nlenght=100\nfrefl=100\nImpulseResponseFile=%s\n' \
   "$work/rev_hall.wav" >"$presets/Hall.rms"
 shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
@@ -54,8 +64,15 @@ menu_key 258 s
 dialog=$(find_window "^Room Simulator - destructive$")
 [[ -n "$dialog" ]] || fail "the room simulator dialog does not open"
 settle "$dialog"
-# The room type's response file is opened as a project of its own.
-wait_until 10 frame_names "rev_hall.HDP" || fail "the response of the room type Hall was not opened"
+# The "Room Typ" list holds the room types: the one it opened with has its
+# response opened as a project of its own, in front.
+wait_until 10 frame_names "rev_.*[.]HDP" || fail "no room type was chosen: the Room Typ list is empty"
+shot opened
+# "Hall" picked by its first letter in the list: its response opens.
+click_control "$dialog" 483 || fail "no Room Typ list to click"
+xtype "$dialog" h
+xkey "$dialog" Return
+wait_until 10 frame_names "rev_hall.HDP" || fail "picking Hall in the Room Typ list did not open its response"
 shot dialog
 # Dialog units to pixels: the template is 300 x 178 units.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -111,4 +128,66 @@ worst = int(np.abs(played[:len(y)].astype(int) - y).max())
 print("preview against the applied result: largest difference %d" % worst)
 if worst > 4:
     sys.exit("FAIL: the preview played something else than the effect gives")
+PY
+
+# Stereo output: a mono file with the stereo room Hall (the mix at its
+# first-opening values, "Original %" 50) goes into a new stereo project of
+# its own, whose window comes to the front; Save Project writes it. Its
+# sides are the room's left and right responses on the mono signal, and the
+# mono file stays as it was.
+sox -n -b 16 -r 44100 -c 1 "$work/mono.wav" synth 1.5 pinknoise gain -6 || exit 1
+cp "$work/mono.wav" "$work/mono-reference.wav"
+"$program" "$work/mono.wav" >>"$work/log.txt" 2>&1 &
+editor=$!
+window=$(find_window "mono.HDP")
+[[ -n "$window" ]] || fail "no window shows the mono file"
+frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+[[ -n "$frame" ]] || fail "no main window for the mono file"
+window_origin "$frame" || fail "the main window has no place on the screen"
+menu_key 258 s
+dialog=$(find_window "^Room Simulator - destructive$")
+[[ -n "$dialog" ]] || fail "the room simulator dialog does not open on the mono file"
+settle "$dialog"
+wait_until 10 frame_names "rev_.*[.]HDP" || fail "no room type was chosen: the Room Typ list is empty"
+click_control "$dialog" 483 || fail "no Room Typ list to click"
+xtype "$dialog" h
+xkey "$dialog" Return
+wait_until 10 frame_names "rev_hall.HDP" || fail "picking Hall in the Room Typ list did not open its response"
+click_control "$dialog" 1 || fail "no OK button"
+wait_gone "$dialog" 60 || fail "the dialog stays after OK"
+wait_until 30 frame_names "mono_Stereo" || fail "no stereo project came to the front"
+stereo=$(find_window "mono_Stereo")
+[[ -n "$stereo" ]] || fail "no window shows the stereo project"
+settle "$stereo"
+shot stereo
+written_after "$work/mono_Stereo.WAV" menu_key 15 s || fail "Save Project did not write the stereo WAV"
+keep
+xkey "$stereo" alt+F4
+ends "$editor"
+
+/usr/bin/python3 - "$work" "$(dirname "$0")/room_reference.py" <<'PY' || exit 1
+import subprocess
+import sys
+import numpy as np
+import soundfile as sf
+work, ref = sys.argv[1], sys.argv[2]
+x, _ = sf.read(work + "/mono-reference.wav", dtype="int16")
+same, _ = sf.read(work + "/mono.wav", dtype="int16")
+y, _ = sf.read(work + "/mono_Stereo.WAV", dtype="int16", always_2d=True)
+h, _ = sf.read(work + "/rev_hall.wav", dtype="float32")
+if not np.array_equal(x, same):
+    sys.exit("FAIL: the mono file was changed")
+if y.shape != (len(x), 2):
+    sys.exit("FAIL: the stereo project holds %s, not %d stereo frames" % (y.shape, len(x)))
+np.stack([x, x], axis=1).astype(np.float32).tofile(work + "/t.f32")
+(h * 32768.0).astype(np.float32).tofile(work + "/h.f32")
+y.astype(np.float32).tofile(work + "/y.f32")
+err = float(subprocess.check_output(["/usr/bin/python3", ref, work + "/t.f32", "2", work + "/h.f32", "2",
+                                     "0", "50", "100", work + "/y.f32"]))
+apart = np.sqrt(np.mean((y[:, 0].astype(float) - y[:, 1]) ** 2)) / np.sqrt(np.mean(y.astype(float) ** 2))
+print("stereo output: relative RMS error against the numpy model %.2e, sides apart by %.2f" % (err, apart))
+if err > 1e-3:
+    sys.exit("FAIL: the stereo project is not the room's two sides on the mono file")
+if apart < 0.1:
+    sys.exit("FAIL: both sides of the stereo project are alike")
 PY

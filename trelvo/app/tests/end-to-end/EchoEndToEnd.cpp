@@ -167,6 +167,21 @@ TEST(EchoEndToEnd, TheMixersEchoDialogChangesTheSavedMix) {
   ASSERT_TRUE(Xdo("key --window " + mixerWindow + " space"));
   ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played";
   Settle();
+
+  // Shift+E saves the project's mix as a wave file: it holds the echo too.
+  const std::string mix = gWork + "/mix.wav";
+  host::test::FileDialogAnswer answer;
+  answer.files = {mix};
+  host::test::PushFileDialogAnswer(answer);
+  ASSERT_TRUE(Xdo("key --window " + XWindowTitled("^Quarn Trelvo") + " shift+e"));
+  size_t seen = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    const size_t now = host::test::ReadWholeFile(mix).size();
+    const bool done = now >= 44 + 4 * 3 * 44100 && now == seen;
+    seen = now;
+    return done;
+  }, 60)) << "no whole mix saved";
+  Settle();
 }
 
 }  // namespace
