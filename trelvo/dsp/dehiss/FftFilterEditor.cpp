@@ -376,8 +376,9 @@ void RegisterTemplate() {
     add(TRACKBAR_CLASS, "", IDC_VOLUME, 332, 38, 20, 150, TBS_VERT | TBS_NOTICKS | tab);
     add("EDIT", "", IDC_LEVEL_EDIT, 326, 192, 24, 12, ES_AUTOHSCROLL | WS_BORDER | tab);
     add("STATIC", "dB", -1, 352, 194, 12, 9, label);
-    add("STATIC", "In", IDC_IN, 372, 26, 16, 9, SS_CENTER | WS_VISIBLE);
-    add("STATIC", "Out", IDC_OUT, 394, 26, 18, 9, SS_CENTER | WS_VISIBLE);
+    // The labels stand over the meters, which are drawn beside the place 835.
+    add("STATIC", "In", IDC_IN, 364, 26, 16, 9, SS_CENTER | WS_VISIBLE);
+    add("STATIC", "Out", IDC_OUT, 387, 26, 18, 9, SS_CENTER | WS_VISIBLE);
     add("STATIC", "", IDC_METER, 376, 38, 36, 150, 0);
     add("BUTTON", "&Bypass", IDC_BYPASS, 8, 226, 50, 10, BS_AUTOCHECKBOX | tab);
     add("BUTTON", "Rese&t Filter", IDC_RESET_FILTER, 62, 224, 52, 14, push);
