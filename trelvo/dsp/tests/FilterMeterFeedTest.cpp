@@ -24,9 +24,10 @@ constexpr double kPi = 3.14159265358979323846;
 
 // n samples of a sine on bin `bin` of amplitude a plus an offset, and its
 // packed spectrum (n + 2 floats).
-std::vector<float> Spectrum(int n, int bin, float a, float offset = 0.0f) {
+std::vector<float> Spectrum(int n, int bin, float a, float offset = 0.0f, float nyquist = 0.0f) {
   std::vector<float> v(static_cast<size_t>(n) + 2, 0.0f);
-  for (int i = 0; i < n; ++i) v[i] = a * static_cast<float>(std::sin(2.0 * kPi * bin * i / n)) + offset;
+  for (int i = 0; i < n; ++i)
+    v[i] = a * static_cast<float>(std::sin(2.0 * kPi * bin * i / n)) + offset + (i % 2 ? -nyquist : nyquist);
   RealFft(v.data(), n);
   return v;
 }
@@ -35,25 +36,29 @@ TEST(FilterMeterFeed, TheLevelIsTheDeepestSampleOfTheBlockThroughTheGate) {
   const DehissConstants gate = DehissConstantsFor(100.0f, 30.0f);  // T 69.3, F 0.0316
   const DehissConstants open = DehissConstantsFor(0.0f, 0.0f);
   struct Row {
-    int bin;
-    float amplitude, offset, scale;
+    int n, bin;
+    float amplitude, offset, nyquist, scale;
     const DehissConstants* gate;
     float level;
   } rows[] = {
-      {100, 1000.0f, 0.0f, 1.0f, nullptr, 1000.0f},
-      {100, 1000.0f, 0.0f, 2.0f, nullptr, 500.0f},  // a block the caller scaled up
-      {900, 1000.0f, 0.0f, 1.0f, nullptr, 1000.0f},  // far up the band: seen as well
-      {100, 1000.0f, 0.0f, 1.0f, &open, 1000.0f},
-      {100, 1000.0f, 0.0f, 1.0f, &gate, 1000.0f * (1.0f - 0.0316f * 69.3f / (1000.0f * 1024.0f))},
-      {100, 0.01f, 0.0f, 1.0f, &gate, 0.01f * 0.0316228f},  // below the threshold: lowered to F
-      {100, 100.0f, 300.0f, 1.0f, nullptr, 0.0f},  // never below zero: nothing shows
-      {100, 0.0f, 0.0f, 1.0f, nullptr, 0.0f},
+      {2048, 100, 1000.0f, 0.0f, 0.0f, 1.0f, nullptr, 1000.0f},
+      {2048, 100, 1000.0f, 0.0f, 0.0f, 2.0f, nullptr, 500.0f},  // a block the caller scaled up
+      {2048, 100, 1000.0f, 0.0f, 0.0f, 0.0f, nullptr, 1000.0f},  // no factor: taken as 1
+      {2048, 900, 1000.0f, 0.0f, 0.0f, 1.0f, nullptr, 1000.0f},  // far up the band: seen as well
+      {2048, 100, 1000.0f, 0.0f, 500.0f, 1.0f, nullptr, 1000.0f},  // the Nyquist bin is left out
+      {16384, 100, 1000.0f, 0.0f, 0.0f, 1.0f, nullptr, 1000.0f},  // the largest frame
+      {2048, 100, 1000.0f, 0.0f, 0.0f, 1.0f, &open, 1000.0f},
+      {2048, 100, 1000.0f, 0.0f, 0.0f, 1.0f, &gate, 1000.0f * (1.0f - 0.0316f * 69.3f / (1000.0f * 1024.0f))},
+      {2048, 100, 0.01f, 0.0f, 0.0f, 1.0f, &gate, 0.01f * 0.0316228f},  // below the threshold: lowered to F
+      {2048, 900, 0.01f, 0.0f, 0.0f, 1.0f, &gate, 0.01f * 0.0316228f},  // the whole band is gated
+      {2048, 100, 100.0f, 300.0f, 0.0f, 1.0f, nullptr, 0.0f},  // never below zero: nothing shows
+      {2048, 100, 0.0f, 0.0f, 0.0f, 1.0f, nullptr, 0.0f},
   };
   constexpr float kFrameScale = 517.7551f;  // a frame of the effect to the 16-bit scale
   for (const Row& r : rows) {
-    const std::vector<float> s = Spectrum(2048, r.bin, r.amplitude, r.offset);
+    const std::vector<float> s = Spectrum(r.n, r.bin, r.amplitude, r.offset, r.nyquist);
     const std::vector<float> kept = s;
-    const float level = FilterBlockLevel(s.data(), 2048, r.scale, r.gate) / kFrameScale;
+    const float level = FilterBlockLevel(s.data(), r.n, r.scale, r.gate) / kFrameScale;
     EXPECT_NEAR(level, r.level, 0.002f * r.level + 1e-5f) << r.bin << " " << r.amplitude << " " << r.scale;
     EXPECT_EQ(s, kept) << "the spectrum is only read";
   }
@@ -98,6 +103,17 @@ TEST(FilterMeterFeed, OnlyTheOpenEditorsContextIsMeasuredOnEvery33rdCall) {
   CloseFilterMeterFeed();
   EXPECT_FALSE(TakeEffectLevels(&g_FilterLevels, &taken)) << "closing drops what was not taken";
   EXPECT_TRUE(calls(a, 100).empty());
+  // Silence is reported too (the meters fall to empty).
+  const std::vector<float> silence(2050, 0.0f);
+  OpenFilterMeterFeed(a);
+  for (int i = 1; i <= 33; ++i) {
+    FilterMeterCall call = BeginFilterMeterCall(a);
+    MeasureFilterOut(&call, silence.data(), 2048, 1.0f);
+    EndFilterMeterCall(&call);
+  }
+  ASSERT_TRUE(TakeEffectLevels(&g_FilterLevels, &taken));
+  EXPECT_EQ(taken.input, 0.0f);
+  EXPECT_EQ(taken.output, 0.0f);
   // A call whose Out was not measured reports nothing.
   OpenFilterMeterFeed(a);
   for (int i = 1; i <= 33; ++i) {
