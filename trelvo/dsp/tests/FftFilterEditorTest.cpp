@@ -304,7 +304,7 @@ TEST_F(FftFilterEditor, TheMetersShowWhatTheEffectHandedOverUntilReset) {
   const COLORREF kGreen = RGB(0, 255, 0), kYellow = RGB(255, 255, 0), kGrey = RGB(160, 160, 160);
   struct Seen {
     bool feeding = false;
-    COLORREF opened[2]{}, fed[2][3]{}, reset[2]{};
+    COLORREF opened[2]{}, fed[2][3]{}, over{}, reset[2]{};
   } seen;
   host::test::PushDialogScript(2157, [&](HWND d) {
     seen.feeding = FilterMeterFeedOpen(ctx_);
@@ -329,6 +329,10 @@ TEST_F(FftFilterEditor, TheMetersShowWhatTheEffectHandedOverUntilReset) {
       seen.fed[m][1] = at(m, 50);
       seen.fed[m][2] = at(m, 64);
     }
+    // Above full scale In shows +2 dB (96 %) in yellow, with no clip block.
+    ReportEffectPeaks(&g_FilterLevels, 2.0f, 0.05f);
+    SendMessage(d, WM_TIMER, 1, 0);
+    seen.over = at(0, 93);
     host::test::ClickButton(d, 236);
     for (int m = 0; m < 2; ++m) seen.reset[m] = at(m, 10);
     host::test::ClickButton(d, IDOK);
@@ -344,6 +348,7 @@ TEST_F(FftFilterEditor, TheMetersShowWhatTheEffectHandedOverUntilReset) {
   EXPECT_EQ(seen.fed[0][1], kGreen) << "In reaches past the middle";
   EXPECT_EQ(seen.fed[0][2], kYellow) << "and into the yellow above -10 dB";
   EXPECT_EQ(seen.fed[1][1], kGrey) << "Out stays below the middle";
+  EXPECT_EQ(seen.over, kYellow) << "a level over full scale is held at +2 dB without the clip block";
 }
 
 }  // namespace
