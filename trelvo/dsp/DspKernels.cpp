@@ -14,6 +14,7 @@
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/SignalLibrary.h"
 #include "trelvo/dsp/dehiss/DehissKernel.h"
+#include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/dsp/noise/GainPostProcess.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/engine/ObjectRender.h"
@@ -292,6 +293,11 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
     C = nullptr;
     if (ctx->CurveSet && ctx->CurveSet->Arrays[0].count >= h) C = ctx->CurveSet->Arrays[0].data;
   }
+  // The open filter editor's In meter: the block through the hiss gate
+  // (not for hiss-only output), before the curve.
+  FilterMeterCall meter = BeginFilterMeterCall(ctx);
+  if (!Bf && (!Bd || I == 0.0f))
+    MeasureFilterIn(&meter, block, n, s->blockScale, !Bd && I == 0.0f ? &dc : nullptr);
   if (!(Bd && Bf) && (I == 0.0f || I == 1.0f)) {
     for (LONG k = 0; k < h; ++k) {
       float& re = block[2 * k];
@@ -310,6 +316,9 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
       im *= gain;
     }
   }
+  MeasureFilterOut(&meter, block, n, s->blockScale);
+  if (Bf) meter.in = meter.out;
+  EndFilterMeterCall(&meter);
   CcsFftInverse2(block, n, 1.0f, 1.0f, 1.0f);
   const float back = 1.0f / s->blockScale;
   for (LONG i = 0; i < n; ++i) block[i] *= back;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/kernel/Threads.h"
 #include "host/user/MessageBox.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/SampleProcessing.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -18,6 +20,7 @@
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/SequencerLink.h"
@@ -27,6 +30,7 @@
 #include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjectList.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -369,4 +373,27 @@ void NotifyPlayState(ProjektInfo* project, LONG state) {
     NotifyFXRack(0, 0);
     if (project) ResetTrackMeters(project, 0, 0, 0);
   }
+}
+
+DWORD g_CacheBusyWaitMs = 30000;
+
+bool ReleaseProjectServices(ProjektInfo* project, LONG mode) {
+  if (mode != 1 || !(IsValidVip(project) || IsValidWaveProject(project))) return true;
+  if (project->pi_Type == PROJECT_WAVE) ReleaseWaveProjectCache(project);
+  if (project == GetCachedProject()) SetCachedProject(nullptr);
+  // The cache thread may still be working for the project; a bit that
+  // never clears does not hold the deletion for ever.
+  for (DWORD waited = 0; project->pi_Status & kProjectCacheBusy; waited += 100) {
+    if (waited >= g_CacheBusyWaitMs) return false;
+    Sleep(100);
+  }
+  CloseObjectEditor(project, true);
+  return true;
+}
+
+void ForwardCacheMode(ProjektInfo* project, LONG value) {
+  if (value)
+    SetCachedProject(project);
+  else if (project && project == GetCachedProject())
+    SetCachedProject(nullptr);
 }

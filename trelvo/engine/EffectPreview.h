@@ -60,6 +60,18 @@ void MapVipRangeToObject(ProjektInfo* source, const PlayListEntry* object, const
 // values do nothing.
 void NotifyPlayState(ProjektInfo* project, LONG state);
 
+// Before a project is deleted (mode 1; other modes and anything but an open
+// VIP or wave project do nothing): its disk cache entries go, the cache's
+// busy bit of its status is waited for (100 ms between looks, at most
+// g_CacheBusyWaitMs, 30 s), and an object editor that shows it closes
+// without an undo step. False when the busy bit stayed set.
+constexpr DWORD kProjectCacheBusy = 0x8;  // of the project's status; never taken from a file
+extern DWORD g_CacheBusyWaitMs;
+bool ReleaseProjectServices(ProjektInfo* project, LONG mode);
+// The disk cache's mode for a project: nonzero makes it the project the
+// cache reads ahead for, 0 lets the cache go of it when it is that project.
+void ForwardCacheMode(ProjektInfo* project, LONG value);
+
 // Whether the effect's excerpt is copied into "Preview" and processed there
 // (else the effect reads the project and writes into "Preview").
 bool PreviewCopiesFirst(LONG effect);

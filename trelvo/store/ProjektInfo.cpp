@@ -13,6 +13,7 @@
 #include "trelvo/arrange/ProjectTypes.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/engine/DiskCache.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PeakThread.h"
 #include "trelvo/engine/ProjectPlayState.h"
@@ -294,6 +295,8 @@ int DeleteProjekt(ProjektInfo* project) {
     si->si_Flags2 |= SF2_BEING_DELETED;
   // The peak thread leaves the project and its queued requests go.
   CancelPeakCalculation(project);
+  // 4. The cache, its busy bit and an object editor let go of it.
+  ReleaseProjectServices(project, 1);
   // Record data still waiting for its channels goes to disk first.
   if (project->pi_Type == PROJECT_WAVE) ReleaseWaveProjectCache(project);
   if (project == GetCachedProject()) SetCachedProject(nullptr);

@@ -11,6 +11,7 @@
 #include "trelvo/arrange/ObjectChanges.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
+#include "trelvo/engine/EffectPreview.h"
 
 namespace {
 
@@ -257,3 +258,27 @@ TEST(ObjectEditorKeys, TheEscapeReleaseWaitEndsEvenWhenTheKeyStaysDown) {
 }
 
 }  // namespace
+
+// A project on its way out closes the object editor that shows it, with no
+// undo step; the release of another project leaves the editor open.
+TEST_F(ObjectEditorTest, ReleasingTheProjectItShowsClosesTheEditorWithoutAnUndoStep) {
+  ProjektInfo* other = MakeVip(1);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  a_->ple_Volume = 1000;  // a change an OK would record
+  const LONG before = Snapshots();
+  EXPECT_TRUE(ReleaseProjectServices(other, 1));
+  EXPECT_NE(GetObjectEditorWindow(), nullptr);
+  EXPECT_TRUE(ReleaseProjectServices(vip_, 0));
+  EXPECT_NE(GetObjectEditorWindow(), nullptr) << "only mode 1 releases";
+  EXPECT_TRUE(ReleaseProjectServices(vip_, 1));
+  EXPECT_EQ(GetObjectEditorWindow(), nullptr);
+  EXPECT_EQ(Snapshots(), before);
+  // Deleting the project it shows does the same.
+  PlayListEntry* o = AddObject(Track(other, 0), 0, 20000, 1000, OF_SELECTED);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(OpenObjectEditor(other, 0, o), 1);
+  DeleteProjekt(other);
+  EXPECT_EQ(GetObjectEditorWindow(), nullptr);
+  EXPECT_EQ(GetObjectEditorObject(), nullptr);
+}

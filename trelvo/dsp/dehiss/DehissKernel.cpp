@@ -12,6 +12,7 @@
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/PreviewSources.h"
 #include "trelvo/dsp/SignalLibrary.h"
+#include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
@@ -113,6 +114,9 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
   RealFft(frame, static_cast<int>(n));
   const LONG K = n / 2;
   const LONG mode = ctx->FrameSetup ? ctx->FrameSetup->EditorSwitch : 0;
+  // The open editor's meters: In before the gains, Out after them.
+  FilterMeterCall meter = BeginFilterMeterCall(ctx);
+  MeasureFilterIn(&meter, frame, n, 1.0f, nullptr);
   // The filter curve; bins past its end keep gain 1.
   LONG curveFloats = 0;
   const float* curve = p->DspGetParamBuffer(10, 0, &curveFloats);
@@ -142,6 +146,8 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
       }
     }
   }
+  MeasureFilterOut(&meter, frame, n, 1.0f);
+  EndFilterMeterCall(&meter);
   CcsFftInverse2(frame, static_cast<int>(n), 1.0f, 1.0f, 0.0f);
 }
 

@@ -18,6 +18,7 @@
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
@@ -31,6 +32,7 @@
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
@@ -55,6 +57,8 @@ enum : int {
 constexpr DWORD kCreateCopyBit = 0x40000;
 constexpr LONG kUndoCodeDehisser = 35;
 constexpr LONG kEffectDehisser = 35;
+constexpr LONG kDehisserPlayBuffer = 8192;  // frames, at least, while the dialog is open
+constexpr DWORD kEscapeHoldMs = 5000;       // the longest wait for Escape's release
 constexpr const char* kExt = "deh";
 constexpr const char* kFilter = "(*.deh)|*.deh|(*.*)|*.*||";
 
@@ -512,6 +516,9 @@ BOOL Command(HWND dialog, DehissDialog* d, int id, int code) {
       StopPreview();
       FreeFftFilterBuffers();
       SaveEngineParamsAsDehisser(&engineState, &engineParams);
+      // The Escape that cancelled must not reach the window below (a key
+      // that stays down does not hold the dialog for ever).
+      WaitForEscapeRelease(kEscapeHoldMs);
       EndDialog(dialog, IDCANCEL);
       FreeGraphGdiObjects();
       return TRUE;
@@ -632,8 +639,13 @@ int RunDehisserDialog(ProjektInfo* project) {
   DehissDialog d;
   d.project = project;
   d.createCopy = (g_UndoFlags & kCreateCopyBit) ? 1 : 0;
+  // While the dialog is open playback runs with buffers of at least 8192
+  // frames; the setting comes back afterwards.
+  const LONG buffer = g_Settings.RamBuffer;
+  g_Settings.RamBuffer = std::max<LONG>(buffer, kDehisserPlayBuffer);
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DEHISSER_GL), GetMainFrameWindow(),
                                    DehissProc, reinterpret_cast<LPARAM>(&d));
+  g_Settings.RamBuffer = buffer;
   if (r != IDOK) return 0;
   g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
   return 1;

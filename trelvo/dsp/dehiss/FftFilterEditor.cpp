@@ -17,12 +17,15 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "host/user/Timers.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -336,6 +339,8 @@ enum : int {
   IDC_VOLUME_TEXT = 503, IDC_LEVEL_EDIT = 468, IDC_IN = 802, IDC_OUT = 803, IDC_METER = 835, IDC_GRAPH_BOX = 509,
 };
 constexpr float kCurveDbRange = 24.0f;  // the curve axis: +-24 dB
+enum : UINT_PTR { kMeterTimer = 1 };
+constexpr UINT kMeterMs = 40;  // the window thread takes the handed-over levels this often
 
 struct EditorRun {
   TDspEngineContext* ctx = nullptr;
@@ -343,6 +348,7 @@ struct EditorRun {
   FftEditorState st;
   RECT graph{};
   RECT meter{};
+  LevelMeterState in{}, out{};
   bool loading = false;
   bool mouseDown = false;
   LONG lastX = 0, lastY = 0;
@@ -370,8 +376,9 @@ void RegisterTemplate() {
     add(TRACKBAR_CLASS, "", IDC_VOLUME, 332, 38, 20, 150, TBS_VERT | TBS_NOTICKS | tab);
     add("EDIT", "", IDC_LEVEL_EDIT, 326, 192, 24, 12, ES_AUTOHSCROLL | WS_BORDER | tab);
     add("STATIC", "dB", -1, 352, 194, 12, 9, label);
-    add("STATIC", "In", IDC_IN, 372, 26, 16, 9, SS_CENTER | WS_VISIBLE);
-    add("STATIC", "Out", IDC_OUT, 394, 26, 18, 9, SS_CENTER | WS_VISIBLE);
+    // The labels stand over the meters, which are drawn beside the place 835.
+    add("STATIC", "In", IDC_IN, 364, 26, 16, 9, SS_CENTER | WS_VISIBLE);
+    add("STATIC", "Out", IDC_OUT, 387, 26, 18, 9, SS_CENTER | WS_VISIBLE);
     add("STATIC", "", IDC_METER, 376, 38, 36, 150, 0);
     add("BUTTON", "&Bypass", IDC_BYPASS, 8, 226, 50, 10, BS_AUTOCHECKBOX | tab);
     add("BUTTON", "Rese&t Filter", IDC_RESET_FILTER, 62, 224, 52, 14, push);
@@ -424,14 +431,32 @@ LONG YOfMagnitude(const EditorRun& r, float m) {
   return r.graph.bottom - static_cast<LONG>(u * (r.graph.bottom - r.graph.top));
 }
 
-void PaintMeters(HDC dc, const EditorRun& r) {
-  HBRUSH dark = CreateSolidBrush(RGB(0, 0, 0));
-  const LONG w = (r.meter.right - r.meter.left) / 3;
-  const RECT in{r.meter.left, r.meter.top, r.meter.left + w, r.meter.bottom};
-  const RECT out{r.meter.right - w, r.meter.top, r.meter.right, r.meter.bottom};
-  FillRect(dc, &in, dark);
-  FillRect(dc, &out, dark);
-  DeleteObject(dark);
+// The meters beside the scale place: In right of x0 - 1, Out of x0 + 35,
+// both 10 x 200 on its bottom, holds at -100 dB.
+void LayoutMeters(EditorRun& r) {
+  r.in = {r.meter.left - 1, r.meter.bottom, -100.0f, 10, 200};
+  r.out = {r.meter.left + 35, r.meter.bottom, -100.0f, 10, 200};
+}
+
+void DrawEmptyMeters(HWND dialog, EditorRun& r) {
+  DrawLevelMeter(dialog, &r.in, -100.0f, 0, 1);
+  DrawLevelMeter(dialog, &r.out, -100.0f, 0, 1);
+  DrawLevelMeterScale(dialog, &r.out);
+}
+
+// Reset: the holds go back to -100 dB and both bars are drawn empty.
+void ResetMeters(HWND dialog, EditorRun& r) {
+  r.in.hold = r.out.hold = -100.0f;
+  DrawEmptyMeters(dialog, r);
+}
+
+// What the effect's frames handed over since the last tick, as the level
+// in dB re 32767 (above +2 dB shown at +2 dB) with the hold marked.
+void DrawHandedLevels(HWND dialog, EditorRun& r) {
+  TakenLevels taken{};
+  if (!TakeEffectLevels(&g_FilterLevels, &taken)) return;
+  DrawLevelMeterValue(dialog, &r.in, taken.input * 32767.0f, 0);
+  DrawLevelMeterValue(dialog, &r.out, taken.output * 32767.0f, 0);
 }
 
 // The graph, or only its columns first ... last when given.
@@ -451,18 +476,26 @@ void PaintGraph(HWND dialog, EditorRun& r, LONG first = -1, LONG last = -1) {
   HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, grid);
   SetTextColor(dc, RGB(0, 0, 0));
-  // Frequency labels at six divisions, level labels of the curve at 6 dB steps.
-  for (int i = 0; i <= 6; ++i) {
-    const LONG x = g.left + i * (g.right - g.left) / 6;
-    MoveToEx(dc, x, g.top, nullptr);
-    LineTo(dc, x, g.bottom);
-    const double f = BinAt(r, x) * static_cast<double>(r.rate) / r.st.fftSize;
-    char text[24];
-    if (f >= 1000.0)
-      std::snprintf(text, sizeof text, "%.1fk", f / 1000.0);
-    else
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(f));
-    TextOut(dc, i == 6 ? x - 22 : x, g.bottom + 3, text, static_cast<int>(std::strlen(text)));
+  // The frequency axis (label kind, parameter 21, 1: six divisions in kHz
+  // above the graph; other kinds draw no axis), level labels of the curve
+  // at 6 dB steps.
+  if (static_cast<int>(r.p->DspGetFftFilterParamById(21)) == 1) {
+    SetTextColor(dc, RGB(0, 0, 255));
+    const LONG w = g.right - g.left;
+    for (int i = 0; i <= 6; ++i) {
+      const LONG x = g.left + i * w / 6;
+      MoveToEx(dc, x, g.top, nullptr);
+      LineTo(dc, x, g.bottom);
+      const double f = BinAt(r, x) * static_cast<double>(r.rate) / r.st.fftSize;
+      char text[24];
+      if (f <= 0.0)
+        std::snprintf(text, sizeof text, "0");
+      else
+        std::snprintf(text, sizeof text, f < 1000.0 ? "%#.2f" : "%#.1f", f / 1000.0);
+      const LONG tx = i == 0 ? g.left - 5 : (i == 6 ? g.left / 2 + i * w / 6 : g.left / 2 + i * w / 6 + 5);
+      TextOut(dc, tx, g.top - 16, text, static_cast<int>(std::strlen(text)));
+    }
+    SetTextColor(dc, RGB(0, 0, 0));
   }
   for (int db = -24; db <= 24; db += 6) {
     const LONG y = YOfDb(r, static_cast<float>(db));
@@ -491,7 +524,6 @@ void PaintGraph(HWND dialog, EditorRun& r, LONG first = -1, LONG last = -1) {
   DeleteObject(grid);
   DeleteObject(yellow);
   DeleteObject(red);
-  PaintMeters(dc, r);
   ReleaseDC(dialog, dc);
 }
 
@@ -545,6 +577,7 @@ void Refresh(HWND dialog, EditorRun& r) {
   SetDlgItemText(dialog, IDC_LEVEL_EDIT, text);  // its handler folds the level
   DspSyncGraphSettings(p, &r.st);
   PaintGraph(dialog, r);
+  DrawEmptyMeters(dialog, r);
 }
 
 void LevelEdited(HWND dialog, EditorRun& r) {
@@ -612,12 +645,10 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       PaintGraph(dialog, r);
       return TRUE;
     case IDC_RESET_METERS:
-      if (HDC dc = GetDC(dialog)) {
-        PaintMeters(dc, r);
-        ReleaseDC(dialog, dc);
-      }
+      ResetMeters(dialog, r);
       return TRUE;
     case IDC_PLAY:
+      DrawEmptyMeters(dialog, r);
       if (ProjektInfo* project = GetActiveProject()) {
         ActivateProject(project, 0);
         MySpace(project, 0);
@@ -635,6 +666,8 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
     case IDOK:
     case IDCANCEL:
       r.ctx->Controls->EditorHold = 0;
+      KillTimer(dialog, kMeterTimer);
+      CloseFilterMeterFeed();
       EndDialog(dialog, id);
       return TRUE;
     default:
@@ -658,6 +691,10 @@ bool Init(HWND dialog, EditorRun& r) {
   p->DspSetSpectrumRange("SpektrMax", 9900.0f);
   r.graph = ChildRect(dialog, IDC_GRAPH_BOX);
   r.meter = ChildRect(dialog, IDC_METER);
+  LayoutMeters(r);
+  // From here until OK or Cancel the effect's frames feed the meters.
+  OpenFilterMeterFeed(r.ctx);
+  SetTimer(dialog, kMeterTimer, kMeterMs, nullptr);
   if (ProjektInfo* project = GetActiveProject()) r.rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
   r.st.graphReady = 1;
   DspPrepareHissDisplay(p, &r.st);
@@ -684,6 +721,13 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       if (r) Refresh(dialog, *r);
       return TRUE;
     }
+    case WM_TIMER:
+      if (r && wParam == kMeterTimer) DrawHandedLevels(dialog, *r);
+      return TRUE;
+    case WM_DESTROY:
+      KillTimer(dialog, kMeterTimer);
+      CloseFilterMeterFeed();
+      return FALSE;
     case WM_VSCROLL:
       if (r && !r->loading && reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) {
         const LONG level = 40 - static_cast<LONG>(SendDlgItemMessage(dialog, IDC_VOLUME, TBM_GETPOS, 0, 0)) - 20;

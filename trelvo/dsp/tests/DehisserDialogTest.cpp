@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/user/Scripted.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/dsp/dehiss/DehisserDialog.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -93,6 +94,40 @@ TEST_F(DehisserDialogTest, PreviewRendersAgainOnlyWhenItsSettingsChanged) {
   EXPECT_NE(resized, std::vector<float>(40000, 0.0f)) << "a new resolution renders anew";
   EXPECT_EQ(Values(p), original) << "the project stays as it was";
   if (ProjektInfo* preview = FindPreviewProject()) DeleteProjekt(preview);
+}
+
+// While the dialog is open the play buffers hold at least 8192 frames, and
+// the setting comes back however it closes; Cancel waits for Escape's
+// release first.
+TEST_F(DehisserDialogTest, ThePlayBufferIsAtLeast8192WhileOpenAndCancelWaitsForEscape) {
+  ProjektInfo* p = MakeRamWave("buffer", 20000, false);
+  ASSERT_NE(p, nullptr);
+  static int escapeLooks = 0;
+  SetEditorKeyState([](int key) -> SHORT { return key == VK_ESCAPE && ++escapeLooks < 4 ? SHORT(-32768) : 0; });
+  const struct {
+    LONG setting;
+    int button;
+    LONG open;
+    int result;
+    int looks;  // Escape's state read until released
+  } rows[] = {{4000, IDCANCEL, 8192, 0, 4}, {8192, IDOK, 8192, 1, 0}, {16384, IDCANCEL, 16384, 0, 4},
+              {100, IDOK, 8192, 1, 0}};
+  const LONG kept = g_Settings.RamBuffer;
+  for (const auto& r : rows) {
+    g_Settings.RamBuffer = r.setting;
+    escapeLooks = 0;
+    LONG whileOpen = -1;
+    host::test::PushDialogScript(kDialog, [&](HWND d) {
+      whileOpen = g_Settings.RamBuffer;
+      host::test::ClickButton(d, r.button);
+    });
+    EXPECT_EQ(RunDehisserDialog(p), r.result) << r.setting;
+    EXPECT_EQ(whileOpen, r.open) << r.setting;
+    EXPECT_EQ(g_Settings.RamBuffer, r.setting) << "the setting comes back";
+    EXPECT_EQ(escapeLooks, r.looks) << r.setting;
+  }
+  g_Settings.RamBuffer = kept;
+  SetEditorKeyState(nullptr);
 }
 
 }  // namespace

@@ -14,13 +14,22 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Palettes.h"
+#include "host/gdi/Shapes.h"
 #include "host/kernel/Files.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Messages.h"
+#include "host/user/Paint.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/dehiss/FftFilterEditor.h"
+#include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 
 namespace {
 
@@ -285,6 +294,61 @@ TEST(FftFilterEditorSpans, AMoveRepaintsTheColumnsAroundItsSegment) {
     for (int i = 0; i < n; ++i) got.emplace_back(spans[i][0], spans[i][1]);
     EXPECT_EQ(got, r.spans) << r.prev << " -> " << r.last << ", " << r.bins << " bins, axis " << r.axis;
   }
+}
+
+// The open editor's In and Out meters: beside the place 835 (In right of
+// its left - 1, Out of its left + 35, 200 high on its bottom), empty when
+// opened, drawn from what the effect handed over on the window thread's
+// tick, emptied by Reset; the feed ends with the dialog.
+TEST_F(FftFilterEditor, TheMetersShowWhatTheEffectHandedOverUntilReset) {
+  const COLORREF kGreen = RGB(0, 255, 0), kYellow = RGB(255, 255, 0), kGrey = RGB(160, 160, 160);
+  struct Seen {
+    bool feeding = false;
+    COLORREF opened[2]{}, fed[2][3]{}, over{}, reset[2]{};
+  } seen;
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    seen.feeding = FilterMeterFeedOpen(ctx_);
+    RECT place{};
+    GetWindowRect(GetDlgItem(d, 835), &place);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&place), 2);
+    const LONG columns[2] = {place.left - 1 - 5, place.left + 35 - 5};
+    // The pixel of a meter's bar column at a percentage of its height.
+    auto at = [&](int meter, int percent) {
+      HDC dc = GetDC(d);
+      const COLORREF c = GetPixel(dc, columns[meter], place.bottom - 2 * percent) & 0xFFFFFF;
+      ReleaseDC(d, dc);
+      return c;
+    };
+    SendMessage(d, WM_PAINT, 0, 0);
+    for (int m = 0; m < 2; ++m) seen.opened[m] = at(m, 10);
+    // In at -6 dB (69 % of the height), Out at -26 dB (42 %).
+    ReportEffectPeaks(&g_FilterLevels, 0.5f, 0.05f);
+    SendMessage(d, WM_TIMER, 1, 0);
+    for (int m = 0; m < 2; ++m) {
+      seen.fed[m][0] = at(m, 10);
+      seen.fed[m][1] = at(m, 50);
+      seen.fed[m][2] = at(m, 64);
+    }
+    // Above full scale In shows +2 dB (96 %) in yellow, with no clip block.
+    ReportEffectPeaks(&g_FilterLevels, 2.0f, 0.05f);
+    SendMessage(d, WM_TIMER, 1, 0);
+    seen.over = at(0, 93);
+    host::test::ClickButton(d, 236);
+    for (int m = 0; m < 2; ++m) seen.reset[m] = at(m, 10);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunFftFilterEditor(ctx_), 1);
+  EXPECT_TRUE(seen.feeding) << "the editor's context feeds the meters while it is open";
+  EXPECT_FALSE(FilterMeterFeedOpen(ctx_)) << "and no longer once it closed";
+  for (int m = 0; m < 2; ++m) {
+    EXPECT_EQ(seen.opened[m], kGrey) << m;
+    EXPECT_EQ(seen.fed[m][0], kGreen) << m;
+    EXPECT_EQ(seen.reset[m], kGrey) << m;
+  }
+  EXPECT_EQ(seen.fed[0][1], kGreen) << "In reaches past the middle";
+  EXPECT_EQ(seen.fed[0][2], kYellow) << "and into the yellow above -10 dB";
+  EXPECT_EQ(seen.fed[1][1], kGrey) << "Out stays below the middle";
+  EXPECT_EQ(seen.over, kYellow) << "a level over full scale is held at +2 dB without the clip block";
 }
 
 }  // namespace

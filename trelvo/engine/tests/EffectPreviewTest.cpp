@@ -3,6 +3,9 @@
 // of the range processed in "Preview" and played once through the file
 // device, its length, its refusals and the excerpt of a looped object.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/TimeStretch.h"
+#include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/engine/SequencerLink.h"
@@ -589,3 +593,58 @@ TEST_F(EffectPreviewTest, StretchPreviewsTakeTheLengthAndPitchOfTheEffect) {
 }
 
 }  // namespace
+
+// Before a project goes, the cache lets go of it and its busy bit is
+// waited for: a bit that clears ends the wait, one that stays set ends it
+// at the limit, and other modes or a project that is not open wait for
+// nothing.
+TEST_F(EffectPreviewTest, ReleasingAProjectWaitsForItsCacheBusyBitWithinALimit) {
+  ProjektInfo* p = MakeRamProject(100, false, [](LONG) { return 0; });
+  ASSERT_NE(p, nullptr);
+  const DWORD limit = g_CacheBusyWaitMs;
+  g_CacheBusyWaitMs = 400;
+  auto elapsed = [](const std::function<bool()>& call, bool* result) {
+    const auto t0 = std::chrono::steady_clock::now();
+    *result = call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
+  bool result = false;
+  ProjektInfo closed{};
+  closed.pi_Type = PROJECT_WAVE;
+  closed.pi_Status = kProjectCacheBusy;
+  const struct {
+    ProjektInfo* project;
+    LONG mode;
+  } kNoWait[] = {{nullptr, 1}, {&closed, 1}, {p, 0}, {p, 2}};
+  p->pi_Status |= kProjectCacheBusy;
+  for (const auto& c : kNoWait) {
+    EXPECT_LT(elapsed([&] { return ReleaseProjectServices(c.project, c.mode); }, &result), 100) << c.mode;
+    EXPECT_TRUE(result) << c.mode;
+  }
+  // Stays set: the wait ends at the limit, reported.
+  EXPECT_GE(elapsed([&] { return ReleaseProjectServices(p, 1); }, &result), 400);
+  EXPECT_FALSE(result);
+  // Cleared by the cache's side while the deletion waits.
+  std::atomic<bool> go{false};
+  std::thread cache([&] {
+    while (!go.load()) std::this_thread::yield();
+    p->pi_Status &= ~kProjectCacheBusy;
+  });
+  go = true;
+  EXPECT_LT(elapsed([&] { return ReleaseProjectServices(p, 1); }, &result), 400);
+  EXPECT_TRUE(result);
+  cache.join();
+  EXPECT_FALSE(p->pi_Status & kProjectCacheBusy);
+  // The cache reads ahead for a project only until it is released.
+  ForwardCacheMode(p, 1);
+  EXPECT_EQ(GetCachedProject(), p);
+  ForwardCacheMode(nullptr, 0);
+  EXPECT_EQ(GetCachedProject(), p) << "another project's 0 keeps it";
+  ReleaseProjectServices(p, 1);
+  EXPECT_EQ(GetCachedProject(), nullptr);
+  ForwardCacheMode(p, 1);
+  ForwardCacheMode(p, 0);
+  EXPECT_EQ(GetCachedProject(), nullptr);
+  g_CacheBusyWaitMs = limit;
+  Drop(p);
+}

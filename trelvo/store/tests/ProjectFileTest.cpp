@@ -9,12 +9,14 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/ProjectFileState.h"
+#include "trelvo/store/ProjectInfoChunk.h"
 #include "trelvo/store/StoredEffects.h"
 #include "trelvo/store/WavMetadata.h"
 #include "trelvo/store/WaveProjectChunks.h"
@@ -470,6 +472,21 @@ TEST_F(ProjectFileTest, TimeUnitsTwelveToSixteenAreStoredAsThree) {
     ASSERT_NE(proi, nullptr);
     EXPECT_EQ(U32(file, proi->data + 56), stored) << unit;
   }
+}
+
+// The cache's busy bit is the running program's: read from a file it is
+// dropped (the project's deletion would wait for it); the other status
+// bits are taken.
+TEST_F(ProjectFileTest, TheCacheBusyBitIsNeverTakenFromAFile) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  BYTE record[kProjectInfoBytes];
+  FillProjectInfoDefaults(record);
+  const BYTE status[4] = {0x48, 0, 0, 0};  // the cache's busy bit and 0x40, little-endian
+  std::memcpy(record + 188, status, 4);
+  ApplyProjectInfo(vip, record, 0);
+  EXPECT_FALSE(vip->pi_Status & kProjectCacheBusy);
+  EXPECT_TRUE(vip->pi_Status & 0x40);
 }
 
 // A file in the form older versions wrote (made from a saved one by a

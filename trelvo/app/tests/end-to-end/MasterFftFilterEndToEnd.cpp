@@ -6,8 +6,9 @@
 // filter; its curve is drawn down along the bottom of the graph over the
 // upper frequencies while playing, and OK closes it. The played file is kept
 // as master.wav, the frame the curve took effect in master.txt; the script
-// checks both tones before and after it. Screenshots of the mixer and of the
-// editor before and after the drawing go to $E2E_WORK.
+// checks both tones before and after it, and the editor's In and Out meters
+// in its pictures while playing and after a Reset that followed the
+// drawing. Screenshots of the mixer and of the editor go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,6 +52,8 @@ CVex4App gApp;
 namespace {
 
 constexpr int kGraphBox = 509;  // the editor's graph is drawn into this box's rectangle
+constexpr int kMeterPlace = 835;  // the meters stand beside this place
+constexpr int kResetMeters = 236;
 constexpr LONG kFilterType = 202;
 constexpr LONG kCurveBuffer = 10;
 
@@ -157,9 +160,25 @@ TEST(MasterFftFilterEndToEnd, TheMixersFftEditButtonOpensTheEditorWhoseCurveFilt
     Shot("master-fft-open.png");
     Capture("import -window " + u.Window() + " " + gWork + "/master-fft-editor-open.png");
     if (!IsPlaying()) return failed("the project stopped playing");
-    // Two seconds played with the flat curve.
+    // Two seconds played with the flat curve: the meters show what plays.
     if (!xsession::WaitFor([] { return IsPlaying() && GetPlayClockPosition() >= 3 * 44100; }, 20000))
       return failed("no playback past three seconds");
+    u.Settled();
+    Capture("import -window " + u.Window() + " " + gWork + "/master-fft-editor-metering.png");
+    {
+      // Each meter's bar column in the window's picture (x, bottom row,
+      // height): In right of the place's left - 1, Out of its left + 35,
+      // both 10 wide and 200 high on its bottom.
+      HWND place = GetDlgItem(editor, kMeterPlace);
+      RECT p{};
+      GetWindowRect(place, &p);
+      MapWindowPoints(nullptr, editor, reinterpret_cast<POINT*>(&p), 2);
+      std::ofstream meters(gWork + "/meters.txt");
+      for (LONG right : {p.left - 1, p.left + 35}) {
+        const POINT at = InXWindow(editor, editor, POINT{right - 6, p.bottom});
+        meters << at.x << " " << at.y << " " << 200 << "\n";
+      }
+    }
     // Along the graph's bottom edge (its lowest gain) from three quarters of
     // its width (about 3 kHz on the logarithmic axis) to its right edge.
     HWND box = GetDlgItem(editor, kGraphBox);
@@ -177,6 +196,15 @@ TEST(MasterFftFilterEndToEnd, TheMixersFftEditButtonOpensTheEditorWhoseCurveFilt
     u.Settled();
     Shot("master-fft-drawn.png");
     Capture("import -window " + u.Window() + " " + gWork + "/master-fft-editor-drawn.png");
+    // A second later Reset clears the holds; another second on, Out shows
+    // the lowered tone while In stays.
+    if (!xsession::WaitFor([&] { return !IsPlaying() || GetPlayClockPosition() >= changedFrame + 44100; }, 20000))
+      return failed("the playback did not go on after the drawing");
+    if (!Xdo(At(u.Window(), InDialog(editor, kResetMeters)) + " click 1")) return failed("Reset");
+    if (!xsession::WaitFor([&] { return !IsPlaying() || GetPlayClockPosition() >= changedFrame + 2 * 44100; }, 20000))
+      return failed("the playback did not go on after Reset");
+    u.Settled();
+    Capture("import -window " + u.Window() + " " + gWork + "/master-fft-editor-reset.png");
     // Three more seconds with the drawn curve.
     const LONG until = changedFrame + 3 * 44100;
     if (!xsession::WaitFor([until] { return !IsPlaying() || GetPlayClockPosition() >= until; }, 20000))
