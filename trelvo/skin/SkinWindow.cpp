@@ -333,7 +333,10 @@ void Mouse(HWND hwnd, SkinWindowEntry* e, UINT msg, WPARAM wParam, LPARAM lParam
   if (CToolTip* tip = e->tip) {
     if (event == SCM_MOVE && w->captured) RouteStatusText(tip, e, POINT{x, y}, 1);
     else if (event == SCM_MOVE) tip->RelayMouseMove(x, y, e->kind);
-    else if (event == SCM_LDOWN || event == SCM_LUP || event == SCM_RDOWN) tip->HideTip();
+    else if (event == SCM_LDOWN || event == SCM_LUP || event == SCM_RDOWN) {
+      tip->HideTip();
+      e->tipHiddenAt = w->hover;
+    }
   }
   const int request = g_SctrlRepeatRequest;
   if (request == SCM_STEP_DOWN || request == SCM_STEP_UP || request == SCM_REPEAT) {

@@ -24,8 +24,10 @@ struct SkinWindowEntry {
                 onKeyDown = nullptr, onSize = nullptr;
   SkinEntryFn onSaveLayout = nullptr, onAfterPaint = nullptr;
   SkinBitmapList bitmaps;
-  // The tip that follows the pointer over the window's controls (null: none).
+  // The tip that follows the pointer over the window's controls (null: none)
+  // and the control a press hid it over (it stays hidden there).
   CToolTip* tip = nullptr;
+  SctrlControl* tipHiddenAt = nullptr;
 };
 
 extern const char* const kSkinWindowClass;      // "New Style Mixer Window Class"

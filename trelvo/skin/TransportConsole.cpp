@@ -56,7 +56,16 @@ struct ConsoleTipOwner : ToolTipOwner {
   bool GetTipForPoint(LONG x, LONG y, CToolTip* tip) override {
     SctrlControl* w = gEntry.root;
     SctrlControl* c = w ? w->hover : nullptr;
-    if (!c || c == w || !SctrlHitTest(c, static_cast<int>(x), static_cast<int>(y))) return false;
+    if (!c || c == w || !SctrlHitTest(c, static_cast<int>(x), static_cast<int>(y))) {
+      gEntry.tipHiddenAt = nullptr;
+      return false;
+    }
+    // Off the control a press hid the tip over: once no tip, which lets
+    // the next rest show one again.
+    if (!tip && gEntry.tipHiddenAt && gEntry.tipHiddenAt != c) {
+      gEntry.tipHiddenAt = nullptr;
+      return false;
+    }
     char text[256];
     if (!GetTransportStatusText(text, sizeof text, &gEntry, &c, POINT{x, y})) return false;
     if (tip) {
@@ -84,6 +93,7 @@ void MakeConsoleTip(HWND hwnd) {
 
 void FreeConsoleTip() {
   gTipControl = nullptr;
+  gEntry.tipHiddenAt = nullptr;
   delete gEntry.tip;
   gEntry.tip = nullptr;
   gTipWindow.m_hWnd = nullptr;

@@ -409,6 +409,12 @@ TEST_F(TransportConsoleTest, TheTipShowsTheStatusTextOfTheControlUnderThePointer
   const POINT close = centre(TPC_CLOSE);
   SendMessage(console, WM_RBUTTONDOWN, 0, MAKELPARAM(close.x, close.y));
   EXPECT_FALSE(tip->IsTipShown());
+  // It stays hidden over that control, and comes back over the next one.
+  rest(close.x + 1, close.y);
+  EXPECT_FALSE(tip->IsTipShown());
+  rest(stop.x, stop.y);
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Stop Button");
   ToggleTransportConsole();
   EXPECT_EQ(GetTransportConsoleEntry()->tip, nullptr);
 }

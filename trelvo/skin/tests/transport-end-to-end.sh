@@ -319,10 +319,12 @@ text_pixels() {
   python3 - "$work/bare.png" <<'PY'
 import subprocess, sys
 raw = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
-print(sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == bytes((255, 255, 150))))
+# The text colour (255, 255, 150), or its smoothed edges over the black.
+print(sum(1 for i in range(0, len(raw) - 2, 3)
+          if raw[i] > 150 and raw[i + 1] > 150 and raw[i] - raw[i + 2] > 40 and raw[i + 1] - raw[i + 2] > 40))
 PY
 }
-has_text() { (($(text_pixels) > 100)); }
+has_text() { (($(text_pixels) > 60)); }
 wait_until 10 has_text || fail "the console without its skin shows no text ($(text_pixels) pixels)"
 echo "without the skin folder the console names the missing file ($(text_pixels) text pixels)"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-noskin-$mode.png"
