@@ -415,6 +415,18 @@ TEST_F(TransportConsoleTest, TheTipShowsTheStatusTextOfTheControlUnderThePointer
   rest(stop.x, stop.y);
   EXPECT_TRUE(tip->IsTipShown());
   EXPECT_EQ(tip->GetTipText(), "Stop Button");
+  // Dragging the position slider: hidden by the press, the tip follows the
+  // drag at once, and the release hides it.
+  const POINT position = centre(TPC_POSITION);
+  rest(position.x, position.y);
+  ASSERT_TRUE(tip->IsTipShown());
+  SendMessage(console, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(position.x, position.y));
+  EXPECT_FALSE(tip->IsTipShown());
+  SendMessage(console, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(position.x + 20, position.y));
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Position Control");
+  SendMessage(console, WM_LBUTTONUP, 0, MAKELPARAM(position.x + 20, position.y));
+  EXPECT_FALSE(tip->IsTipShown());
   ToggleTransportConsole();
   EXPECT_EQ(GetTransportConsoleEntry()->tip, nullptr);
 }
