@@ -149,6 +149,7 @@ struct X11Display::Impl {
   Atom wmProtocols, wmDeleteWindow, netWmPid, netWmUserTime, netWmName, utf8String, clipboard, targets, text, hostClip, hostDnd;
   Atom netWmType, typeNormal, typeDialog, typeMenu, typeTooltip, typeCombo, motifHints;
   Atom netActiveWindow, netSupportingWmCheck, netSupported, netFrameExtents;
+  Atom netWmState, netWmStateMaxVert, netWmStateMaxHorz;
   Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
       xdndActionCopy, uriList;
   Atom hostSettle, hostSettled;
@@ -258,6 +259,9 @@ struct X11Display::Impl {
     netActiveWindow = A("_NET_ACTIVE_WINDOW");
     netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
     netFrameExtents = A("_NET_FRAME_EXTENTS");
+    netWmState = A("_NET_WM_STATE");
+    netWmStateMaxVert = A("_NET_WM_STATE_MAXIMIZED_VERT");
+    netWmStateMaxHorz = A("_NET_WM_STATE_MAXIMIZED_HORZ");
     netSupported = A("_NET_SUPPORTED");
     xdndAware = A("XdndAware");
     xdndEnter = A("XdndEnter");
@@ -701,6 +705,39 @@ struct X11Display::Impl {
     if (focusWanted == hwnd) focusWanted = nullptr;
   }
 
+  // Whether the window manager holds the window maximized (its own menu or
+  // button did it): it then keeps the size whatever the program asks.
+  bool MaximizedByManager(const Win& w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool maximized = false;
+    if (XGetWindowProperty(dpy, w.xwin, netWmState, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i)
+        if (atoms[i] == netWmStateMaxVert || atoms[i] == netWmStateMaxHorz) maximized = true;
+    }
+    if (data) XFree(data);
+    return maximized;
+  }
+
+  // Asks the window manager to let go of its maximized state.
+  void EndManagerMaximize(const Win& w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.xwin;
+    e.xclient.message_type = netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 0;  // remove
+    e.xclient.data.l[1] = static_cast<long>(netWmStateMaxVert);
+    e.xclient.data.l[2] = static_cast<long>(netWmStateMaxHorz);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
   void Move(HWND hwnd) {
     auto it = wins.find(hwnd);
     host::user::TopLevelInfo info;
@@ -716,6 +753,8 @@ struct X11Display::Impl {
     // any frame a window manager gives it.
     const RECT placed = g;
     if (sized) SetSizeHints(w, info, placed);
+    // A size the program sets itself ends a maximize of the window manager's.
+    if (sized && windowManager && w.managed && !w.transient && MaximizedByManager(w)) EndManagerMaximize(w);
     XMoveResizeWindow(dpy, w.xwin, placed.left, placed.top,
                       static_cast<unsigned>(std::max<LONG>(1, g.right - g.left)),
                       static_cast<unsigned>(std::max<LONG>(1, g.bottom - g.top)));

@@ -714,8 +714,7 @@ void PlaceHalfHeight() {
   HWND main = GetMainFrameWindow();
   if (!main) return;
   const int bottom = (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2;
-  ShowWindow(main, SW_SHOWNORMAL);
-  MoveWindow(main, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN), bottom, TRUE);
+  PlaceShownNormally(main, RECT{0, 0, GetSystemMetrics(SM_CXFULLSCREEN), bottom});
 }
 
 void RunFrameCommand(UINT id) {

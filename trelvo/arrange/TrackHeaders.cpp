@@ -149,7 +149,7 @@ void DrawHeaderPeakMeter(const ProjektInfo* project, HDC dc, const HeaderButton&
   // segments over the meter's 60 dB scale.
   if (!IsVerticalLayout(project) && HasSkinPartBitmap(m.hb_Element, 0, m.hb_Skin) &&
       HasSkinPartBitmap(m.hb_Element, 1, m.hb_Skin)) {
-    TrackMeter look{};
+    TrackMeterLook look{};
     for (int k = 0; k < 48; ++k)
       look.tm_Thresholds[k] = static_cast<LONG>(std::lround(32767.0 * std::pow(10.0, (-60.0 + 60.0 * (k + 1) / 48) / 20.0)));
     look.tm_X = m.hb_X, look.tm_Y = m.hb_Y, look.tm_Width = m.hb_Width, look.tm_Height = m.hb_Height;

@@ -185,8 +185,7 @@ LRESULT OnLinkSync(WPARAM code, LPARAM argument) {
       if (HWND w = g_Link.ls_MainWindow) {
         const int bottom = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
         const int top = static_cast<int>(argument);
-        MoveWindow(w, 0, top, GetSystemMetrics(SM_CXFULLSCREEN), bottom - top, TRUE);
-        ShowWindow(w, SW_SHOWNORMAL);
+        PlaceShownNormally(w, RECT{0, top, GetSystemMetrics(SM_CXFULLSCREEN), bottom});
         SetActiveWindow(w);
       }
       break;
@@ -255,12 +254,23 @@ bool HandleLinkMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
   return true;
 }
 
+void PlaceShownNormally(HWND w, const RECT& r) {
+  // Shown normally first, with that place as its normal one: a maximized or
+  // minimized window restored after the move would go back to its old place.
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(w, &placement);
+  placement.showCmd = SW_SHOWNORMAL;
+  placement.rcNormalPosition = r;
+  SetWindowPlacement(w, &placement);
+  MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 void ArrangeLinkedWindows() {
   HWND w = g_Link.ls_MainWindow;
   if (!w) return;
   const int bottom = (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2;
-  MoveWindow(w, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN), bottom, TRUE);
-  ShowWindow(w, SW_SHOWNORMAL);
+  PlaceShownNormally(w, RECT{0, 0, GetSystemMetrics(SM_CXFULLSCREEN), bottom});
   if (Silent()) return;
   for (int i = 0; i < g_Link.ls_PeerCount; ++i) SendMessage(g_Link.ls_Peers[i], g_Link.ls_SyncMessage, LINK_PLACE, bottom);
 }

@@ -84,6 +84,9 @@ void NoteLinkPlaybackEnded();
 // Places the main window over the upper half of the screen and tells the
 // peers where the free area below begins.
 void ArrangeLinkedWindows();
+// Shows a window normally at a rectangle (screen coordinates), from any
+// state: the rectangle becomes its normal place.
+void PlaceShownNormally(HWND window, const RECT& r);
 // A project file closed or saved: its name as a global atom to every peer
 // (the atom is held until the next one or until a project is opened).
 // Closed and Saved send the name with the extension ".HDP".

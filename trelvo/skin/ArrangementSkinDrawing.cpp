@@ -125,7 +125,7 @@ void DrawTrackGap(HDC dc, LONG left, LONG width, LONG b, const TrackGapLines& li
     Line(dc, left, entryTop - 1, width, 1, selectCurrent ? skin.as_TrackSelectColour : skin.as_TrackGapColours[0]);
 }
 
-MeterColumns GetMeterColumns(TrackMeter* m, bool level) {
+MeterColumns GetMeterColumns(TrackMeterLook* m, bool level) {
   MeterColumns out{0, 0};
   if (!m) return out;
   const LONG W = m->tm_Width;
@@ -148,7 +148,7 @@ MeterColumns GetMeterColumns(TrackMeter* m, bool level) {
   return out;
 }
 
-void DrawTrackPeakMeter(TrackMeter* m, HDC dc, bool level) {
+void DrawTrackPeakMeter(TrackMeterLook* m, HDC dc, bool level) {
   if (!m || !dc) return;
   const LONG id = m->tm_Element ? m->tm_Element : SKIN_PEAKMETER_UPPER;
   const LONG skin = m->tm_Element ? m->tm_Skin : 0;

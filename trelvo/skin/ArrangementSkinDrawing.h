@@ -38,10 +38,11 @@ TrackGapLines GetTrackGapLines(LONG b, LONG g, bool selectable, bool current, bo
 void DrawTrackGap(HDC dc, LONG left, LONG width, LONG b, const TrackGapLines& lines, bool firstVisible,
                   LONG entryTop, bool selectCurrent);
 
-// A track peak meter: 48 ascending segment thresholds, its place, flags
-// (bit 1 shown, bit 5 over look), the held peak, the level, the hold index
-// and the element (0: PEAKMETER_UPPER) and skin of its look.
-struct TrackMeter {
+// A track peak meter as the skin draws it (the engine's TrackMeter keeps the
+// level itself): 48 ascending segment thresholds, its place, flags (bit 1
+// shown, bit 5 over look), the held peak, the level, the hold index and the
+// element (0: PEAKMETER_UPPER) and skin of its look.
+struct TrackMeterLook {
   LONG tm_Thresholds[48];
   LONG tm_X, tm_Width, tm_Y, tm_Height;
   DWORD tm_Flags;
@@ -55,8 +56,8 @@ struct MeterColumns {
   LONG lit;
   LONG hold;
 };
-MeterColumns GetMeterColumns(TrackMeter* meter, bool level);
-void DrawTrackPeakMeter(TrackMeter* meter, HDC dc, bool level);
+MeterColumns GetMeterColumns(TrackMeterLook* meter, bool level);
+void DrawTrackPeakMeter(TrackMeterLook* meter, HDC dc, bool level);
 
 // The marker bar from x0 to x1 in up to three pieces: part 0 outside the
 // range, part `rangePart` inside it, for a view vs..ve and the ordered

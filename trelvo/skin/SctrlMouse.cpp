@@ -384,11 +384,9 @@ int DragAreaMouse(SctrlControl* c, int x, int y, int event, bool inside) {
       SetWindowPos(w->hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return 1;
   }
-  if (!inside) return 0;
-  if (event == SCM_MOVE) {
-    w->hover = c;
-    return 1;
-  }
+  // A move over it is left to the controls under it: a drag area covering
+  // the window would else stay the hovered control, and their tips with it.
+  if (!inside || event == SCM_MOVE) return 0;
   if (event == SCM_LDOWN && !EditMode(c)) {
     GetCursorPos(&start);
     if (w->hwnd) GetWindowRect(w->hwnd, &startRect);

@@ -23,7 +23,10 @@
 #include "host/user/Timers.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ToolTip.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/TransportConsole.h"
 
 const char* const kSkinWindowClass = "New Style Mixer Window Class";
 const char* const kSkinWindowClassZoom = "New Style Mixer Window Class Zoom";
@@ -325,6 +328,16 @@ void Mouse(HWND hwnd, SkinWindowEntry* e, UINT msg, WPARAM wParam, LPARAM lParam
   if (wParam & MK_SHIFT) keys |= SCK_SHIFT;
   if (wParam & MK_CONTROL) keys |= SCK_CTRL;
   SctrlMouse(w, x, y, event, keys);
+  // The tip: a dragged control shows its text at once, a move over the
+  // window lets it come up after a rest, a press or release hides it.
+  if (CToolTip* tip = e->tip) {
+    if (event == SCM_MOVE && w->captured) RouteStatusText(tip, e, POINT{x, y}, 1);
+    else if (event == SCM_MOVE) tip->RelayMouseMove(x, y, e->kind);
+    else if (event == SCM_LDOWN || event == SCM_LUP || event == SCM_RDOWN) {
+      tip->HideTip();
+      e->tipHiddenAt = w->hover;
+    }
+  }
   const int request = g_SctrlRepeatRequest;
   if (request == SCM_STEP_DOWN || request == SCM_STEP_UP || request == SCM_REPEAT) {
     gProc.repeatControl = w->hover;
@@ -580,6 +593,19 @@ int GetControlTooltip(char* text, size_t size, SkinWindowEntry* e, SctrlControl*
   return 1;
 }
 
+int RouteStatusText(CToolTip* tip, SkinWindowEntry* e, POINT pointer, int tipFlag) {
+  if (!e) return 0;
+  if (e->kind == 1) return ShowMixerControlTip(nullptr, tipFlag);
+  if (e->kind != 2) return 0;
+  char text[256];
+  if (!GetTransportStatusText(text, sizeof text, e, nullptr, pointer)) return 0;
+  if (tip) {
+    tip->SetStyleFlags(TTF_FIRST_LINE_ONLY, TTF_FIRST_LINE_ONLY);
+    tip->SetTipText(text);
+  }
+  return 1;
+}
+
 void SctrlError(const char* text, int nonFatal) {
   MessageBox(nullptr, text, nonFatal ? "sctrl Error" : "Fatal sctrl Error", MB_OK);
 }
@@ -664,6 +690,12 @@ LRESULT CALLBACK SkinWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       int flags = (GetKeyState(VK_SHIFT) & 0x8000) ? 2 : 0;
       if (delta < 0) flags |= 1;
       if (w->focused) SctrlWheelStep(w->focused, flags);
+      if (e->tip) {
+        POINT at;
+        GetCursorPos(&at);
+        ScreenToClient(hwnd, &at);
+        RouteStatusText(e->tip, e, at, 1);
+      }
       return 0;
     }
     case WM_SIZE:

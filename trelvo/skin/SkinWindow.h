@@ -9,6 +9,7 @@
 #include "trelvo/skin/Sctrl.h"
 
 struct SkinWindowEntry;
+class CToolTip;
 using SkinMessageFn = LRESULT (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 using SkinEntryFn = void (*)(SkinWindowEntry* entry);
 
@@ -23,6 +24,10 @@ struct SkinWindowEntry {
                 onKeyDown = nullptr, onSize = nullptr;
   SkinEntryFn onSaveLayout = nullptr, onAfterPaint = nullptr;
   SkinBitmapList bitmaps;
+  // The tip that follows the pointer over the window's controls (null: none)
+  // and the control a press hid it over (it stays hidden there).
+  CToolTip* tip = nullptr;
+  SctrlControl* tipHiddenAt = nullptr;
 };
 
 extern const char* const kSkinWindowClass;      // "New Style Mixer Window Class"
@@ -47,6 +52,9 @@ ATOM RegisterMixerEditClass();
 void ShowControlProperties(SctrlControl* c, SkinWindowEntry* entry);
 void RunControlInspector(SctrlControl* c);
 int GetControlTooltip(char* text, size_t size, SkinWindowEntry* entry, SctrlControl** control);
+// The status text of the hovered control by the window's kind (1 the mixer's
+// tip, 2 the console's status text), shown in `tip` when one is given.
+int RouteStatusText(CToolTip* tip, SkinWindowEntry* entry, POINT pointer, int tipFlag);
 void SctrlError(const char* text, int nonFatal);
 // A formatted message box of at most 127 characters.
 void ShowSkinMessage(const char* format, ...);

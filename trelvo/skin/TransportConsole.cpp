@@ -10,6 +10,7 @@
 #include "trelvo/app/RemoteKeys.h"
 #include "trelvo/app/TimeEditWindows.h"
 #include "trelvo/app/TimeFormats.h"
+#include "trelvo/app/ToolTip.h"
 #include "trelvo/app/TransportCommands.h"
 #include "trelvo/app/ViewMenus.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -46,6 +47,77 @@ constexpr int kTransportHelp = 132626;
 constexpr WPARAM kStartPlayCommand = 0x7F01;
 
 HWND Window() { return gEntry.hwnd && IsWindow(gEntry.hwnd) ? gEntry.hwnd : nullptr; }
+
+// The console's tip: the status text of the control under the pointer. A
+// shown tip goes when the pointer reaches another control, so that the
+// next rest shows that one's text.
+SctrlControl* gTipControl = nullptr;
+struct ConsoleTipOwner : ToolTipOwner {
+  bool GetTipForPoint(LONG x, LONG y, CToolTip* tip) override {
+    SctrlControl* w = gEntry.root;
+    SctrlControl* c = w ? w->hover : nullptr;
+    if (!c || c == w || !SctrlHitTest(c, static_cast<int>(x), static_cast<int>(y))) {
+      gEntry.tipHiddenAt = nullptr;
+      return false;
+    }
+    // Off the control a press hid the tip over: once no tip, which lets
+    // the next rest show one again.
+    if (!tip && gEntry.tipHiddenAt && gEntry.tipHiddenAt != c) {
+      gEntry.tipHiddenAt = nullptr;
+      return false;
+    }
+    char text[256];
+    if (!GetTransportStatusText(text, sizeof text, &gEntry, &c, POINT{x, y})) return false;
+    if (tip) {
+      tip->SetWindowText(text);
+      gTipControl = c;
+    } else if (gEntry.tip && gEntry.tip->IsTipShown() && c != gTipControl) {
+      return false;
+    }
+    return true;
+  }
+  bool GetTipForTool(CToolTip*, LONG, LONG) override { return false; }
+} gTipOwner;
+// Lends the tip the console's window handle.
+CWnd gTipWindow;
+
+void MakeConsoleTip(HWND hwnd) {
+  gTipWindow.m_hWnd = hwnd;
+  auto* tip = new CToolTip;
+  if (!tip->Create(&gTipWindow, &gTipOwner)) {
+    delete tip;
+    return;
+  }
+  gEntry.tip = tip;
+}
+
+void FreeConsoleTip() {
+  gTipControl = nullptr;
+  gEntry.tipHiddenAt = nullptr;
+  delete gEntry.tip;
+  gEntry.tip = nullptr;
+  gTipWindow.m_hWnd = nullptr;
+}
+
+// Without its layout file (no skin folder beside the program) the console
+// has no pictures: it says which file it lacks instead of staying black.
+char gMissingSkin[1100] = "";
+
+void DrawMissingSkin(SkinWindowEntry* e) {
+  if (!gMissingSkin[0] || !e->root || !e->root->paintDC) return;
+  HDC dc = e->root->paintDC;
+  RECT r;
+  GetClientRect(e->hwnd, &r);
+  // Over the lower part, below the time displays' texts.
+  r.top = r.bottom - 40;
+  FillRectColor(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, RGB(0, 0, 0));
+  HGDIOBJ old = g_SkinFonts[4].font ? SelectObject(dc, g_SkinFonts[4].font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, e->root->globalTextColor);
+  InflateRect(&r, -6, -2);
+  DrawText(dc, gMissingSkin, -1, &r, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+  if (old) SelectObject(dc, old);
+}
 ProjektInfo* Active() { return GetActiveProject(); }
 
 SctrlControl* Find(int id, int subindex = -1) { return gState.root ? SctrlFind(gState.root, id, -1, subindex) : nullptr; }
@@ -444,6 +516,7 @@ void InitMarkers(SctrlControl* root) {
 // ---- Window hooks ------------------------------------------------------------
 
 LRESULT OnConsoleDestroy(HWND hwnd, UINT, WPARAM, LPARAM) {
+  FreeConsoleTip();
   WINDOWPLACEMENT wp{};
   wp.length = sizeof wp;
   if (GetWindowPlacement(hwnd, &wp)) gState.placement = wp.rcNormalPosition;
@@ -690,6 +763,14 @@ void InitTransportConsole() {
   w->windowStyle &= ~1u;
   w->windowStyle |= (1u << 1) | (1u << 3) | (1u << 5);
   ReadLayoutFile(w, "transport.ini", nullptr, TransportCtrlTable, nullptr);
+  gMissingSkin[0] = 0;
+  if (!LayoutFileExists("transport.ini", w)) {
+    std::snprintf(gMissingSkin, sizeof gMissingSkin, "No skin: %stransport.ini is missing.", w->bitmapList->folders);
+    static bool told = false;  // once a run
+    if (!told) std::fprintf(stderr, "trelvo: %s\n", gMissingSkin);
+    told = true;
+  }
+  gEntry.onAfterPaint = DrawMissingSkin;
   if (w->windowStyle & 1) SctrlSetSize(w, w->width + 4, w->height + 21);
   if (w->windowStyle & 4) w->zoomMode = 3;
   if (w->windowStyle & 2) {
@@ -730,6 +811,7 @@ ProjektInfo* ToggleTransportConsole(int activate) {
   if (!hwnd) return Active();
   gEntry.hwnd = hwnd;
   gOpenedThisRun = true;
+  MakeConsoleTip(hwnd);
   // A tool window: closing another window gives the keyboard back to the
   // main frame, not to the console.
   SetWindowLongPtr(hwnd, GWL_EXSTYLE, GetWindowLongPtr(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);

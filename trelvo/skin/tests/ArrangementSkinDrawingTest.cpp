@@ -305,7 +305,7 @@ TEST(ArrangementSkinRules, GapLinesCountTheirPixelsAndTakeTheSelectColourAroundT
 }
 
 TEST(ArrangementSkinRules, MeterColumnsFollowTheThresholdsTheLevelAndTheHeldPeak) {
-  TrackMeter m{};
+  TrackMeterLook m{};
   for (int k = 0; k < 48; ++k) m.tm_Thresholds[k] = (k + 1) * 100;
   m.tm_Width = 96;
   m.tm_Level = 2400;  // 24 thresholds reached

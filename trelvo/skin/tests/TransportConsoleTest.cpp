@@ -5,22 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "host/gdi/Surface.h"
 #include "host/kernel/Modules.h"
+#include "host/user/DisplayHook.h"
 #include "host/user/Window.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/TimeFormats.h"
+#include "trelvo/app/ToolTip.h"
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -338,6 +346,127 @@ TEST_F(TransportConsoleTest, TheConsoleOpensWhollyOnTheScreenItIsShownOn) {
   }
   if (before) setenv("HOST_SCREEN", saved.c_str(), 1);
   else unsetenv("HOST_SCREEN");
+}
+
+// Resting the pointer on a control shows its status text in the console's
+// tip; the small Play button inside Play has its own; a press hides the
+// tip, and the window's bare background has none.
+TEST_F(TransportConsoleTest, TheTipShowsTheStatusTextOfTheControlUnderThePointer) {
+  EnsureProgramResources();  // the status texts are in the string table
+  SetActiveProject(Project(PROJECT_VIP, 100000));
+  InitTransportConsole();
+  GetTransportConsoleState().placement = RECT{40, 40, 0, 0};
+  ToggleTransportConsole();
+  HWND console = GetTransportConsoleEntry()->hwnd;
+  ASSERT_NE(console, nullptr);
+  CToolTip* tip = GetTransportConsoleEntry()->tip;
+  ASSERT_NE(tip, nullptr);
+  g_Settings.Flags2 &= ~kFlags2NoToolTips;
+  // The small Play button as a corner of Play (the built-in layout puts
+  // both on one place).
+  SctrlControl* small = Control(TPC_SMALLPLAY);
+  SctrlSetSize(small, 12, 10);
+  auto rest = [&](int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(console, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessage(console, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    SendMessage(tip->m_hWnd, WM_TIMER, kToolTipTimerId, 0);  // the rest
+  };
+  auto centre = [](int id) {
+    SctrlControl* c = Control(id);
+    return POINT{c->x + c->width / 2, c->y + c->height / 2};
+  };
+  const POINT bare{3, 76};
+  struct Row {
+    POINT at;
+    const char* text;
+  };
+  const Row rows[] = {
+      {centre(TPC_STOP), "Stop Button"},
+      {centre(TPC_PLAY), "Play Button (right click for dialog)"},
+      {POINT{small->x + 3, small->y + 3}, "Show Playback Options"},
+      {centre(TPC_POSITION), "Position Control"},
+      {centre(TPC_CLOSE), "Close Transport Window"},
+      {POINT{Control(TPC_SCRUB)->x + 36, Control(TPC_SCRUB)->y + 52}, "Scrubbing Control"},  // below PUNCH
+  };
+  for (const Row& r : rows) {
+    rest(bare.x, bare.y);
+    EXPECT_FALSE(tip->IsTipShown()) << r.text;
+    rest(r.at.x, r.at.y);
+    EXPECT_TRUE(tip->IsTipShown()) << r.text;
+    EXPECT_EQ(tip->GetTipText(), r.text);
+  }
+  // Straight on to another control: the old text goes at the move, the
+  // new one comes after the rest.
+  const POINT stop = centre(TPC_STOP);
+  SendMessage(console, WM_MOUSEMOVE, 0, MAKELPARAM(stop.x, stop.y));
+  EXPECT_FALSE(tip->IsTipShown());
+  rest(stop.x + 1, stop.y);
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Stop Button");
+  // A press hides it.
+  const POINT close = centre(TPC_CLOSE);
+  SendMessage(console, WM_RBUTTONDOWN, 0, MAKELPARAM(close.x, close.y));
+  EXPECT_FALSE(tip->IsTipShown());
+  // It stays hidden over that control, and comes back over the next one.
+  rest(close.x + 1, close.y);
+  EXPECT_FALSE(tip->IsTipShown());
+  rest(stop.x, stop.y);
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Stop Button");
+  // Dragging the position slider: hidden by the press, the tip follows the
+  // drag at once, and the release hides it.
+  const POINT position = centre(TPC_POSITION);
+  rest(position.x, position.y);
+  ASSERT_TRUE(tip->IsTipShown());
+  SendMessage(console, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(position.x, position.y));
+  EXPECT_FALSE(tip->IsTipShown());
+  SendMessage(console, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(position.x + 20, position.y));
+  EXPECT_TRUE(tip->IsTipShown());
+  EXPECT_EQ(tip->GetTipText(), "Position Control");
+  SendMessage(console, WM_LBUTTONUP, 0, MAKELPARAM(position.x + 20, position.y));
+  EXPECT_FALSE(tip->IsTipShown());
+  ToggleTransportConsole();
+  EXPECT_EQ(GetTransportConsoleEntry()->tip, nullptr);
+}
+
+// Without its layout file (no skin beside the program, as here) the console
+// names the file it lacks in its text colour instead of staying black.
+TEST_F(TransportConsoleTest, WithoutItsSkinTheConsoleSaysWhichFileItLacks) {
+  ASSERT_FALSE(LayoutFileExists("transport.ini", nullptr));
+  InitTransportConsole();
+  GetTransportConsoleState().placement = RECT{40, 40, 0, 0};
+  ToggleTransportConsole();
+  HWND console = GetTransportConsoleEntry()->hwnd;
+  ASSERT_NE(console, nullptr);
+  InvalidateRect(console, nullptr, TRUE);
+  UpdateWindow(console);
+  std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(console);
+  ASSERT_NE(s, nullptr);
+  RECT client;
+  GetClientRect(console, &client);
+  POINT origin{0, 0};
+  ClientToScreen(console, &origin);
+  RECT window;
+  GetWindowRect(console, &window);
+  const int dx = origin.x - window.left, dy = origin.y - window.top;
+  int text = 0, left = client.right, right = 0;
+  for (int y = 0; y < client.bottom; ++y) {
+    const BYTE* row = s->Row(y + dy);
+    for (int x = 0; x < client.right; ++x) {
+      const BYTE* px = row + static_cast<size_t>(x + dx) * 4;
+      // The text colour, or its smoothed edges over the black.
+      if (px[2] > 150 && px[1] > 150 && px[2] - px[0] > 40 && px[1] - px[0] > 40) {
+        ++text;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  EXPECT_GT(text, 60);
+  EXPECT_LT(left, 20);          // from the left edge on
+  EXPECT_GT(right, left + 150);  // a line of text, not a dot
 }
 
 TEST_F(TransportConsoleTest, MarkerButtonsLightForTheirMarkersAndSetOrDeleteThem) {

@@ -7,9 +7,11 @@
 # Clicks on the console's Play and Stop start and stop the played output;
 # FFWD clicked winds the cursor on (the position slider follows), and the
 # next Play starts there in the sweep; the scrub knob pressed right of its middle plays at 1.5 times the
-# speed and, dragged, at another speed; let go, it stops. Then a virtual
-# project in the "Skinned" arrangement skin shows its track header drawn
-# from the skin's pictures. Screenshots go to $SHOTS when that is set.
+# speed and, dragged, at another speed; let go, it stops. The pointer
+# resting on Stop brings up the tip. A second start finds the console at a
+# place kept from a larger screen; a third, without the skin folder, shows
+# the console naming the file it lacks. Screenshots go to $SHOTS when that
+# is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick (or
 # openbox) is missing.
 set -u
@@ -225,6 +227,29 @@ count_frames; stop=$total
 wait_until 10 stopped_from "$stop" || fail "letting the knob go did not stop playback"
 echo "scrub: 1500 Hz at knob 0.935 (speed 1.5), $dragged Hz dragged; let go, stopped"
 
+# The tip: the pointer resting on Stop brings up a pale box with its status
+# text below the pointer (the box's colour counted on the screen); moved off
+# the console, the box goes.
+tip_pixels() {
+  timeout 10 import -window root "$work/tip.png" 2>/dev/null || { echo 0; return; }
+  python3 - "$work/tip.png" "$1" "$2" <<'PY'
+import subprocess, sys
+x, y = int(sys.argv[2]), int(sys.argv[3])
+w, h = 220, 40
+raw = subprocess.run(["convert", sys.argv[1], "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True).stdout
+print(sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == bytes((255, 255, 225))))
+PY
+}
+tip_shown() { (($(tip_pixels $((cx + 98)) $((cy + 45))) > 400)); }
+tip_gone() { (($(tip_pixels $((cx + 98)) $((cy + 45))) < 50)); }
+xdo "$console" mousemove $((cx + 98)) $((cy + 45))
+wait_until 10 tip_shown || fail "no tip came up over Stop ($(tip_pixels $((cx + 98)) $((cy + 45))) tip pixels)"
+[[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-tip-$mode.png"
+xdo "$console" mousemove $((cx + 98)) $((cy - 60))
+wait_until 10 tip_gone || fail "the tip stayed when the pointer left the console"
+echo "tip: a box came up over Stop and went when the pointer left"
+
 # The console seen whole.
 settle "$console"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-$mode.png"
@@ -270,4 +295,44 @@ click 301 10
 wait_gone "$console" || fail "the close button did not close the console the second time"
 xkey "$frame" alt+F4
 wait_until 10 gone || fail "the editor did not end the second time"
+ends "$editor" || exit 1
+
+# Without the skin folder beside the program the console says which file it
+# lacks, in its text colour, instead of showing a black box.
+mkdir -p "$work/bare"
+cp "$program" "$work/bare/trelvo" || exit 1
+"$work/bare/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
+editor=$!
+frame=$(find_window "tone.HDP")
+[[ -n "$frame" ]] || fail "no window shows the file without the skin"
+settle "$frame"
+console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
+if [[ -z "$console" ]]; then
+  bar_menu "$frame" 170 n || fail "the View menu did not open without the skin"
+  console=$(find_window "^Transport Console$")
+fi
+[[ -n "$console" ]] || fail "no Transport Console window without the skin"
+settle "$console"
+grep -q "No skin: .*transport.ini is missing" "$work/log.txt" || fail "no word of the missing skin"
+text_pixels() {
+  timeout 10 import -window "$console" "$work/bare.png" 2>/dev/null || { echo 0; return; }
+  python3 - "$work/bare.png" <<'PY'
+import subprocess, sys
+raw = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+# The text colour (255, 255, 150), or its smoothed edges over the black.
+print(sum(1 for i in range(0, len(raw) - 2, 3)
+          if raw[i] > 150 and raw[i + 1] > 150 and raw[i] - raw[i + 2] > 40 and raw[i + 1] - raw[i + 2] > 40))
+PY
+}
+has_text() { (($(text_pixels) > 60)); }
+wait_until 10 has_text || fail "the console without its skin shows no text ($(text_pixels) pixels)"
+echo "without the skin folder the console names the missing file ($(text_pixels) text pixels)"
+[[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-noskin-$mode.png"
+# Its close button works where the built-in layout puts it.
+window_origin "$console" || fail "the console without the skin has no place"
+cx=$wx cy=$wy
+click 367 11
+wait_gone "$console" || fail "the close button did not close the console without the skin"
+xkey "$frame" alt+F4
+wait_until 10 gone || fail "the editor without the skin did not end"
 ends "$editor" || exit 1

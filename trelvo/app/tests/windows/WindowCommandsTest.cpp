@@ -86,14 +86,32 @@ TEST(WindowCommandsTest, OperatingSystemTextsFollowThePlatform) {
   EXPECT_EQ(OperatingSystemText(2, 5, 0, 2195), "Microsoft Windows NT 5.0 (Build 2195)");
 }
 
+// From its normal place, maximized or minimized the main window takes the
+// upper half and keeps it there as its normal place.
 TEST(WindowCommandsTest, HalfHeightTakesTheUpperHalfOfTheScreen) {
-  Command(33060);
-  RECT r{};
-  GetWindowRect(GetMainFrameWindow(), &r);
-  EXPECT_EQ(r.left, 0);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXFULLSCREEN));
-  EXPECT_EQ(r.bottom - r.top, (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2);
+  HWND main = GetMainFrameWindow();
+  const RECT half{0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
+                  (GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)) / 2};
+  for (int start : {SW_SHOWNORMAL, SW_MAXIMIZE, SW_MINIMIZE}) {
+    ShowWindow(main, SW_SHOWNORMAL);
+    MoveWindow(main, 30, 40, 700, 500, TRUE);
+    ShowWindow(main, start);
+    Command(33060);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    RECT r{};
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.left, half.left) << start;
+    EXPECT_EQ(r.top, half.top) << start;
+    EXPECT_EQ(r.right, half.right) << start;
+    EXPECT_EQ(r.bottom, half.bottom) << start;
+    EXPECT_FALSE(IsZoomed(main)) << start;
+    EXPECT_FALSE(IsIconic(main)) << start;
+    WINDOWPLACEMENT p{};
+    p.length = sizeof p;
+    GetWindowPlacement(main, &p);
+    EXPECT_EQ(p.rcNormalPosition.bottom, half.bottom) << start;
+  }
 }
 
 TEST(WindowCommandsTest, TheVideoSizesStayOffWithoutAVideo) {
