@@ -214,6 +214,43 @@ TEST_F(EffectGraph, DegenerateScalesStayFinite) {
   }
 }
 
+// The frequency axes on sizes and scroll positions that leave no span.
+TEST_F(EffectGraph, DegenerateAxesStayFinite) {
+  const struct {
+    const char* what;
+    SHORT axis, zoomx;
+    float scrollx;
+    LONG n;
+  } cases[] = {
+      {"log, size 0", 2, 0, 0, 0},
+      {"log, size 2", 2, 500, 0, 2},
+      {"log, scrolled past the top", 2, 1000, 32000, 2048},
+      {"linear, size 0", 1, 0, 0, 0},
+      {"linear, all zoomed away", 1, 1000, 1000, 2},
+  };
+  for (const auto& k : cases) {
+    s().Freq_lin_vs_log = k.axis, s().Zoomx = k.zoomx, s().Scrollx = k.scrollx;
+    g().State.FftSize = k.n;
+    CalcGraphScale(c_);
+    const GraphScale& sc = g().Scale;
+    for (float v : {sc.FirstBin, sc.LastBin, sc.VisibleBins, sc.LogZoom, sc.ScreenBinSpan})
+      EXPECT_TRUE(std::isfinite(v)) << k.what;
+    for (float x : {static_cast<float>(kLeft), kLeft + 10.0f, static_cast<float>(kLeft + kWidth)})
+      EXPECT_TRUE(std::isfinite(GraphBinUnderX(c_, x))) << k.what;
+  }
+  g().State.FftSize = 0;
+  s().Freq_lin_vs_log = 1;
+  CalcGraphScale(c_);
+  EXPECT_EQ(g().State.FftSize, 0) << "the linear axis leaves the size";
+  s().Freq_lin_vs_log = 2;
+  CalcGraphScale(c_);
+  EXPECT_EQ(g().State.FftSize, 1) << "a size of 0 is stored back as 1";
+  // Equal range ends: 0 dB in the middle.
+  s().Max_Range = s().Min_Range = -20;
+  CalcFilterScale(c_);
+  EXPECT_EQ(g().Scale.ZeroDbY, kTop + kHeight / 2);
+}
+
 TEST_F(EffectGraph, ChangeCheckComparesTheDrawnSettings) {
   RememberDrawnSettings(c_);
   EXPECT_EQ(GraphSettingsChanged(c_), 0);
