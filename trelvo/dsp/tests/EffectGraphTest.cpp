@@ -11,6 +11,7 @@
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/Shapes.h"
+#include "host/user/Input.h"
 #include "host/user/Window.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspParams.h"
@@ -367,6 +368,18 @@ TEST_F(EffectGraph, StrokesTakeOnlyInsidePointsAndFillTheGaps) {
   // Right to left as well.
   TraceCurveStroke(c_, nullptr, 100, 205);
   for (int x = 205; x <= 210; ++x) EXPECT_FLOAT_EQ(col[x], 100 + 8.0f * (x - 205)) << x;
+  // After the columns were cleared, a stroke back to the left fills up to
+  // the last point and gives that column its left neighbour's value.
+  ClearCurveStroke(c_);
+  TraceCurveStroke(c_, nullptr, 150, 190);
+  for (int x = 190; x < 205; ++x) EXPECT_NEAR(col[x], 150 - 50.0f / 15 * (x - 190), 1e-3f) << x;
+  EXPECT_FLOAT_EQ(col[205], col[204]);
+  EXPECT_EQ(col[206], 0.0f);
+  // A stroke begins inside: the change is noted, the columns start empty.
+  g().State.CurveChanged = 0;
+  BeginCurveStroke(c_, nullptr, 100, 300);
+  EXPECT_EQ(g().State.CurveChanged, 1);
+  EXPECT_EQ(col[190], 0.0f);
   // Without the button nothing is taken.
   g().Mouse.MouseDown = 0;
   TraceCurveStroke(c_, nullptr, 120, 300);
@@ -507,6 +520,27 @@ class EffectGraphDrawing : public EffectGraph {
   }
   HWND window_ = nullptr;
 };
+
+// While the dialog holds the mouse capture, strokes neither begin nor take
+// points; ending one releases the capture and forgets the segment.
+TEST_F(EffectGraphDrawing, TheMouseCaptureHoldsStrokesOff) {
+  g().Mouse.MouseDown = 1;
+  TraceCurveStroke(c_, window_, 100, 200);
+  ASSERT_EQ(g().Scale.Stroke[200], 100.0f);
+  SetCapture(window_);
+  ASSERT_EQ(GetCapture(), window_);
+  BeginCurveStroke(c_, window_, 120, 250);
+  EXPECT_EQ(g().Scale.Stroke[200], 100.0f) << "not cleared";
+  TraceCurveStroke(c_, window_, 120, 260);
+  EXPECT_EQ(g().Scale.Stroke[260], 0.0f) << "not taken";
+  EndCurveStroke(c_, window_);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(g().State.StrokeLastX, 0);
+  EXPECT_EQ(g().State.StrokeSegmentStart, 0);
+  EXPECT_EQ(g().State.StrokeSegmentEnd, 0);
+  BeginCurveStroke(c_, window_, 120, 250);
+  EXPECT_EQ(g().Scale.Stroke[200], 0.0f) << "cleared once the capture is gone";
+}
 
 TEST_F(EffectGraphDrawing, CurvesMarginsAndStrips) {
   s().Freq_lin_vs_log = 1;
