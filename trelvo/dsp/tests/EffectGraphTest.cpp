@@ -478,6 +478,30 @@ TEST_F(EffectGraph, EveryBinUnderAColumnIsWritten) {
   EXPECT_EQ(Array(1)[8192 + 1], 1.0f) << "nothing above N/2";
 }
 
+// A sloped stroke over columns of many bins: the bins follow the line
+// inside each column, not only from one column to the next.
+TEST_F(EffectGraph, BinsInsideAColumnFollowTheSlope) {
+  Size(16384);  // 8192 bins over 500 columns
+  s().Freq_lin_vs_log = 1;
+  s().Zoomx = 0;
+  s().Edit_Mode = 2;
+  CalcGraphScale(c_);
+  CalcFilterScale(c_);
+  const LONG x0 = kLeft + 200, x1 = kLeft + 210, y0 = kTop + 100, y1 = kTop + 200;  // 10 px a column
+  Stroke({{x0, y0}, {x0 + 1, y0 + 10}, {x1, y1}});
+  const GraphScale& sc = g().Scale;
+  const float perBin = kWidth / sc.VisibleBins;
+  int checked = 0;
+  for (LONG bin = static_cast<LONG>(GraphBinUnderX(c_, x0 + 1)) + 1; bin < GraphBinUnderX(c_, x1) - 1; ++bin) {
+    const float x = kLeft + (bin + 0.5f - sc.FirstBin) * perBin;
+    const float y = y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+    const float db = (sc.ZeroDbY - y) / sc.PixelsPerDb;
+    ASSERT_NEAR(20 * std::log10(Array(1)[bin]), db, 0.5f) << bin;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 class EffectGraphDrawing : public EffectGraph {
  protected:
   void SetUp() override {
