@@ -5,6 +5,7 @@
 // and the drawing into a window (whole and strip).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -599,6 +600,47 @@ TEST_F(EffectGraphDrawing, CurvesMarginsAndStrips) {
   // No passes: neither axes nor curves.
   DrawEffectGraph(c_, window_, kLeft, kLeft + kWidth, 0);
   EXPECT_TRUE(Rows(x, RGB(255, 0, 0)).empty());
+}
+
+// The walk over the bins: each segment runs from the bin before to the bin
+// (a ramp shows where), gains of 0 on both ends draw nothing, and bars
+// stand on the bottom edge.
+TEST_F(EffectGraphDrawing, CurveSegmentsGainsOfZeroAndBars) {
+  s().Freq_lin_vs_log = 1;
+  s().Edit_Mode = 2;
+  s().Number_Figures = 3;
+  s().Gitter = 1;
+  float* gain = Array(1);
+  for (int i = 0; i < 1024; ++i) {
+    // 0 dB up to bin 500, then 2 dB less a bin down to -60 dB at 530; none in 700 ... 800.
+    gain[i] = std::pow(10.0f, -2.0f * std::clamp(i - 500, 0, 30) / 20);
+    if (i >= 700 && i <= 800) gain[i] = 0.0f;
+    Array(0)[i] = 1000.0f;
+    Array(2)[i] = 500.0f;
+  }
+  DrawEffectGraph(c_, window_, kLeft, kLeft + kWidth);
+  CalcFilterScale(c_);
+  auto yOf = [&](int bin) { return static_cast<LONG>(g().Scale.ZeroDbY - 20 * std::log10(gain[bin]) * g().Scale.PixelsPerDb); };
+  // Column 250 is bin 512 of 1024 over 500 pixels.
+  const std::vector<LONG> rows = Rows(kLeft + 250, RGB(255, 0, 0));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), yOf(512)), rows.end());
+  for (LONG y : rows) {
+    EXPECT_GE(y, yOf(511) - 1);
+    EXPECT_LE(y, yOf(514) + 1);
+  }
+  EXPECT_TRUE(Rows(kLeft + 375, RGB(255, 0, 0)).empty()) << "bin 768: a gain of 0 on both ends";
+  EXPECT_EQ(Rows(kLeft + 100, RGB(255, 255, 0)).size(), 1u) << "a line";
+  s().Drawmode = 2;
+  DrawEffectGraph(c_, window_, kLeft, kLeft + kWidth);
+  // The filtered spectrum's bar stands over the lower part of the analysis's.
+  const std::vector<LONG> bar = Rows(kLeft + 100, RGB(255, 255, 0)), lower = Rows(kLeft + 100, RGB(0, 255, 255));
+  ASSERT_FALSE(bar.empty());
+  ASSERT_FALSE(lower.empty());
+  EXPECT_EQ(bar.front(), static_cast<LONG>(LevelToY(c_, 1000.0f, true)) + 1);
+  EXPECT_EQ(bar.back() + 1, lower.front());
+  EXPECT_EQ(lower.front(), static_cast<LONG>(LevelToY(c_, 500.0f, true)) + 1);
+  EXPECT_EQ(lower.back(), kTop + kHeight) << "a bar from the bottom edge";
 }
 
 }  // namespace
