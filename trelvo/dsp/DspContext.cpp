@@ -8,6 +8,7 @@
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/spectral/ContextSpectra.h"
+#include "trelvo/dsp/spectral/EffectGraph.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Memory.h"
@@ -142,6 +143,7 @@ TDspEngineContext* DspContextCreate(LONG type) {
       c->SpectralSets->Channels = 3;
       c->SpectralSets->Volold = 1.0f;
     }
+    c->EffectGraph = NewEffectGraph();
   }
   if (IsNoiseReduction(type)) {
     c->DehisserValues = NewBlock<DspDehisserValues>();
@@ -202,6 +204,9 @@ void DspContextFree(TDspEngineContext* c) {
   DeleteBlock(c->SpectralSets);
   delete c->OfflineFrames;
   c->OfflineFrames = nullptr;
+  FreeGraphGdiObjects(c);
+  DeleteEffectGraph(c->EffectGraph);
+  c->EffectGraph = nullptr;
   DspArrayFree(&c->KernelScratch);
   delete c->NoiseEditor;
   delete c->FilterEditor;

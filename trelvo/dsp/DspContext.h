@@ -32,6 +32,7 @@ struct SpectralKernelState;
 struct EnhancerKernelState;
 struct DynamicsKernelState;
 class SpectralFrameEngine;
+struct DspEffectGraph;
 
 enum : LONG {
   DSP_CONTEXT_DENOISE = 2,
@@ -330,6 +331,8 @@ class TDspEngineContext {
   // The spectral sets and the frame engine of the offline passes.
   DspSpectralSets* SpectralSets;
   SpectralFrameEngine* OfflineFrames;
+  // The effect graph's records (trelvo/dsp/spectral/EffectGraph.h).
+  DspEffectGraph* EffectGraph;
 
   // Guards the spectral blocks between the playback thread and the editor
   // (types 2 and 3).

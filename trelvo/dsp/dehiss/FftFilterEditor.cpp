@@ -11,6 +11,7 @@
 #include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Profile.h"
+#include "host/gdi/Palettes.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -26,6 +27,8 @@
 #include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
+#include "trelvo/dsp/spectral/ContextSpectra.h"
+#include "trelvo/dsp/spectral/EffectGraph.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -338,7 +341,6 @@ enum : int {
   IDC_RESET_METERS = 236, IDC_PLAY = 195, IDC_HELP_BUTTON = 57670, IDC_BYPASS = 501, IDC_VOLUME = 767,
   IDC_VOLUME_TEXT = 503, IDC_LEVEL_EDIT = 468, IDC_IN = 802, IDC_OUT = 803, IDC_METER = 835, IDC_GRAPH_BOX = 509,
 };
-constexpr float kCurveDbRange = 24.0f;  // the curve axis: +-24 dB
 enum : UINT_PTR { kMeterTimer = 1 };
 constexpr UINT kMeterMs = 40;  // the window thread takes the handed-over levels this often
 
@@ -350,8 +352,6 @@ struct EditorRun {
   RECT meter{};
   LevelMeterState in{}, out{};
   bool loading = false;
-  bool mouseDown = false;
-  LONG lastX = 0, lastY = 0;
   LONG rate = 44100;
 };
 
@@ -370,8 +370,9 @@ void RegisterTemplate() {
     add("BUTTON", "&Load", IDC_LOAD, 216, 5, 40, 14, push);
     add("BUTTON", "&Save", IDC_SAVE, 260, 5, 40, 14, push);
     add("BUTTON", "Delete", IDC_DELETE, 304, 5, 40, 14, push);
-    // The graph is drawn into this box's rectangle; the box itself stays hidden.
-    add("BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH_BOX, 34, 36, 280, 180, BS_GROUPBOX);
+    // The graph is drawn into this box's rectangle; the box itself stays
+    // hidden. Its margins (scales and labels) stay clear of the controls.
+    add("BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH_BOX, 34, 36, 270, 172, BS_GROUPBOX);
     add("STATIC", "Volume", IDC_VOLUME_TEXT, 326, 26, 30, 9, SS_CENTER | WS_VISIBLE);
     add(TRACKBAR_CLASS, "", IDC_VOLUME, 332, 38, 20, 150, TBS_VERT | TBS_NOTICKS | tab);
     add("EDIT", "", IDC_LEVEL_EDIT, 326, 192, 24, 12, ES_AUTOHSCROLL | WS_BORDER | tab);
@@ -398,37 +399,6 @@ RECT ChildRect(HWND dialog, int id) {
     MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
   }
   return r;
-}
-
-bool LogAxis(const EditorRun& r) { return r.st.Freq_lin_vs_log != 1; }
-
-// Bin of a client x and x of a bin (bins 1 ... 1023).
-float BinAt(const EditorRun& r, LONG x) {
-  const float w = static_cast<float>(std::max<LONG>(1, r.graph.right - r.graph.left));
-  const float u = std::clamp((x - r.graph.left) / w, 0.0f, 1.0f);
-  const float top = kEditorCurveBins - 1;
-  return LogAxis(r) ? std::pow(top, u) : 1.0f + u * (top - 1.0f);
-}
-LONG XOfBin(const EditorRun& r, float bin) {
-  const float w = static_cast<float>(r.graph.right - r.graph.left);
-  const float top = kEditorCurveBins - 1;
-  const float u = LogAxis(r) ? std::log(std::max(1.0f, bin)) / std::log(top) : (bin - 1.0f) / (top - 1.0f);
-  return r.graph.left + static_cast<LONG>(u * w);
-}
-float DbAt(const EditorRun& r, LONG y) {
-  const float h = static_cast<float>(std::max<LONG>(1, r.graph.bottom - r.graph.top));
-  return kCurveDbRange - 2.0f * kCurveDbRange * (y - r.graph.top) / h;
-}
-LONG YOfDb(const EditorRun& r, float db) {
-  const float h = static_cast<float>(r.graph.bottom - r.graph.top);
-  db = std::clamp(db, -kCurveDbRange, kCurveDbRange);
-  return r.graph.top + static_cast<LONG>((kCurveDbRange - db) / (2.0f * kCurveDbRange) * h);
-}
-// A display magnitude between "SpektrMin" and "SpektrMax" on a log scale.
-LONG YOfMagnitude(const EditorRun& r, float m) {
-  const float lo = std::log10(10.0f), hi = std::log10(9900.0f);
-  const float u = std::clamp((std::log10(std::max(m, 1e-6f)) - lo) / (hi - lo), 0.0f, 1.0f);
-  return r.graph.bottom - static_cast<LONG>(u * (r.graph.bottom - r.graph.top));
 }
 
 // The meters beside the scale place: In right of x0 - 1, Out of x0 + 35,
@@ -459,96 +429,41 @@ void DrawHandedLevels(HWND dialog, EditorRun& r) {
   DrawLevelMeterValue(dialog, &r.out, taken.output * 32767.0f, 0);
 }
 
+// The editor's settings into the context's graph: the parameters it keeps
+// and the fixed settings of this editor (one static slot edited as a gain
+// curve, 32 ... -91 dB on the gain scale).
+void SyncContextGraph(EditorRun& r) {
+  DspEffectGraph* g = r.ctx->EffectGraph;
+  if (!g) return;
+  TDspParamAccessor* p = r.p;
+  EffectGraphSettings& s = g->Settings;
+  s.Resolution = 2048;
+  s.LevelFigure = p->DspGetFftFilterParamById(7);
+  s.Scrollx = p->DspGetFftFilterParamById(16);
+  s.Scrolly = p->DspGetFftFilterParamById(17);
+  s.Zoomx = static_cast<SHORT>(p->DspGetFftFilterParamById(19));
+  s.Drawmode = static_cast<SHORT>(p->DspGetFftFilterParamById(20));
+  s.Notes_vs_kHz = static_cast<SHORT>(p->DspGetFftFilterParamById(21));
+  s.Freq_lin_vs_log = static_cast<SHORT>(p->DspGetFftFilterParamById(22));
+  s.dB_lin_vs_log = static_cast<SHORT>(p->DspGetFftFilterParamById(23));
+  s.Zoomy = static_cast<SHORT>(1000.0f - s.Scrolly);
+  s.Zoomy_Filter = 1000.0f - p->DspGetFftFilterParamById(18);
+  s.Threshold = -120;
+  s.Edit_Mode = 2;
+  s.Max_Range = 32;
+  s.Min_Range = -91;
+  s.Gitter = 2;
+  s.Number_Figures = 3;
+  s.Mode = 1;
+  g->State.Headroom = 1.0f;
+  g->State.FftSize = 2048;
+}
+
 // The graph, or only its columns first ... last when given.
 void PaintGraph(HWND dialog, EditorRun& r, LONG first = -1, LONG last = -1) {
-  HDC dc = GetDC(dialog);
-  if (!dc) return;
-  const RECT& g = r.graph;
-  if (first >= 0) IntersectClipRect(dc, std::max(first, g.left), g.top, std::min(last, g.right) + 1, g.bottom + 1);
-  HBRUSH back = CreateSolidBrush(RGB(0, 0, 0));
-  const RECT area{g.left, g.top, g.right, g.bottom + 1};
-  FillRect(dc, &area, back);
-  DeleteObject(back);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  HPEN grid = CreatePen(PS_SOLID, 1, RGB(0, 128, 0));
-  HPEN yellow = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
-  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-  HGDIOBJ oldPen = SelectObject(dc, grid);
-  SetTextColor(dc, RGB(0, 0, 0));
-  // The frequency axis (label kind, parameter 21, 1: six divisions in kHz
-  // above the graph; other kinds draw no axis), level labels of the curve
-  // at 6 dB steps.
-  if (static_cast<int>(r.p->DspGetFftFilterParamById(21)) == 1) {
-    SetTextColor(dc, RGB(0, 0, 255));
-    const LONG w = g.right - g.left;
-    for (int i = 0; i <= 6; ++i) {
-      const LONG x = g.left + i * w / 6;
-      MoveToEx(dc, x, g.top, nullptr);
-      LineTo(dc, x, g.bottom);
-      const double f = BinAt(r, x) * static_cast<double>(r.rate) / r.st.fftSize;
-      char text[24];
-      if (f <= 0.0)
-        std::snprintf(text, sizeof text, "0");
-      else
-        std::snprintf(text, sizeof text, f < 1000.0 ? "%#.2f" : "%#.1f", f / 1000.0);
-      const LONG tx = i == 0 ? g.left - 5 : (i == 6 ? g.left / 2 + i * w / 6 : g.left / 2 + i * w / 6 + 5);
-      TextOut(dc, tx, g.top - 16, text, static_cast<int>(std::strlen(text)));
-    }
-    SetTextColor(dc, RGB(0, 0, 0));
-  }
-  for (int db = -24; db <= 24; db += 6) {
-    const LONG y = YOfDb(r, static_cast<float>(db));
-    MoveToEx(dc, g.left, y, nullptr);
-    LineTo(dc, g.right, y);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", db);
-    TextOut(dc, g.left - 26, y - 6, text, static_cast<int>(std::strlen(text)));
-  }
-  // The input spectrum shown through the curve, then the curve itself.
-  SelectObject(dc, yellow);
-  std::vector<POINT> pts;
-  for (int k = 1; k < kEditorCurveBins; ++k) pts.push_back({XOfBin(r, static_cast<float>(k)), YOfMagnitude(r, r.st.displaySpectrum[k])});
-  Polyline(dc, pts.data(), static_cast<int>(pts.size()));
-  LONG floats = 0;
-  if (const float* c = Curve(r.p, &floats)) {
-    SelectObject(dc, red);
-    pts.clear();
-    const float level = r.st.appliedLevelFactor != 0.0f ? r.st.appliedLevelFactor : 1.0f;
-    for (int k = 1; k < floats; ++k)
-      pts.push_back({XOfBin(r, static_cast<float>(k)), YOfDb(r, 20.0f * std::log10(std::max(c[k] / level, 1e-6f)))});
-    if (pts.size() > 1) Polyline(dc, pts.data(), static_cast<int>(pts.size()));
-  }
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldFont);
-  DeleteObject(grid);
-  DeleteObject(yellow);
-  DeleteObject(red);
-  ReleaseDC(dialog, dc);
-}
-
-// The drawn segment from (x0, y0) to (x1, y1) becomes the curve's gains
-// of the bins under it (the level factor folded in).
-void DrawSegment(EditorRun& r, LONG x0, LONG y0, LONG x1, LONG y1) {
-  LONG floats = 0;
-  float* c = Curve(r.p, &floats);
-  if (!c) return;
-  if (x1 < x0) std::swap(x0, x1), std::swap(y0, y1);
-  const int b0 = std::clamp(static_cast<int>(std::floor(BinAt(r, x0))), 0, static_cast<int>(floats) - 1);
-  const int b1 = std::clamp(static_cast<int>(std::ceil(BinAt(r, x1))), 0, static_cast<int>(floats) - 1);
-  const float level = r.st.appliedLevelFactor != 0.0f ? r.st.appliedLevelFactor : 1.0f;
-  for (int k = b0; k <= b1; ++k) {
-    const LONG x = XOfBin(r, static_cast<float>(k));
-    const float u = x1 > x0 ? std::clamp(static_cast<float>(x - x0) / (x1 - x0), 0.0f, 1.0f) : 0.0f;
-    const float db = DbAt(r, y0) + u * (DbAt(r, y1) - DbAt(r, y0));
-    c[k] = std::pow(10.0f, db / 20.0f) * level;
-  }
-  if (b0 <= 1) c[0] = c[1];
-  r.st.curveChanged = 1;
-}
-
-bool InGraph(const EditorRun& r, LONG x, LONG y) {
-  return x >= r.graph.left && x <= r.graph.right && y >= r.graph.top && y <= r.graph.bottom;
+  SyncContextGraph(r);
+  if (first < 0) first = r.graph.left, last = r.graph.right;
+  DrawEffectGraph(r.ctx, dialog, first, last);
 }
 
 void FillPresets(HWND dialog) {
@@ -642,6 +557,10 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       SetDlgItemText(dialog, IDC_LEVEL_EDIT, "0");
       r.loading = false;
       ResetFftEditorFilter(p, &r.st);
+      if (r.st.graphReady == 1) {
+        ClearCurveStroke(r.ctx);
+        DspResetModeCurve(r.ctx);
+      }
       PaintGraph(dialog, r);
       return TRUE;
     case IDC_RESET_METERS:
@@ -668,11 +587,61 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       r.ctx->Controls->EditorHold = 0;
       KillTimer(dialog, kMeterTimer);
       CloseFilterMeterFeed();
+      FreeGraphGdiObjects(r.ctx);
       EndDialog(dialog, id);
       return TRUE;
     default:
       return FALSE;
   }
+}
+
+// The context's graph: its rectangle, colours, pens and brushes, the
+// spectral arrays for 2048 bins, and the analyses of the marked range of
+// the project (each mode in turn, then the static one again). False when
+// the arrays could not be made (the editor then draws and edits nothing).
+bool SetUpContextGraph(HWND dialog, EditorRun& r, ProjektInfo* project) {
+  TDspEngineContext* c = r.ctx;
+  DspEffectGraph* g = c->EffectGraph;
+  if (!g) return false;
+  GraphLayout& l = g->Layout;
+  l.left = static_cast<SHORT>(r.graph.left);
+  l.top = static_cast<SHORT>(r.graph.top);
+  l.right = static_cast<SHORT>(std::min<LONG>(r.graph.right, kStrokeColumns - 1));
+  l.bottom = static_cast<SHORT>(r.graph.bottom);
+  l.background = l.spare = RGB(0, 0, 0);
+  l.staticFilter = RGB(255, 0, 0);
+  l.staticAnalysis = RGB(255, 255, 0);
+  l.staticFiltered = RGB(0, 255, 255);
+  l.startFilter = PALETTERGB(0, 0, 255);
+  l.startFiltered = PALETTERGB(0, 255, 255);
+  l.startAnalysis = PALETTERGB(255, 255, 0);
+  l.endFiltered = PALETTERGB(0, 255, 255);
+  l.endFilter = PALETTERGB(255, 0, 0);
+  l.endAnalysis = PALETTERGB(255, 255, 0);
+  l.grid = RGB(0, 128, 0);
+  l.hzLabels = 6, l.noteLabels = 12, l.levelLabels = 6, l.gainLabels = 8;
+  CreateGraphGdiObjects(c);
+  SyncContextGraph(r);
+  g->Scale.SampleRate = r.rate;
+  ClearCurveStroke(c);
+  g->Mouse.Dialog = dialog;
+  g->Mouse.Project = project;
+  g->State.ArraysExist = DspAllocSpectralSets(c) ? 1 : 0;
+  if (g->State.ArraysExist == 1 && project && c->SpectralSets) {
+    for (SHORT mode : {1, 2, 3}) {
+      c->SpectralSets->Mode = g->Settings.Mode = mode;
+      DspAnalyseRange(c, project, project, mode == 1 ? static_cast<float>(g->Settings.Anal_Frames) : 0.5f);
+    }
+    c->SpectralSets->Mode = g->Settings.Mode = 1;
+    // The filtered spectrum shows the analysis through the curve.
+    LONG na = 0, nc = 0, nf = 0;
+    const float* a = DspModeAnalysis(c, 1, &na);
+    const float* curve = DspModeCurve(c, 1, &nc);
+    if (float* f = DspModeFiltered(c, 1, &nf))
+      for (LONG i = 0; i < std::min<LONG>(nf, 1025); ++i)
+        f[i] = (i < na && a ? a[i] : 0.0f) * (i < nc && curve ? curve[i] : 1.0f);
+  }
+  return g->State.ArraysExist == 1;
 }
 
 bool Init(HWND dialog, EditorRun& r) {
@@ -687,16 +656,18 @@ bool Init(HWND dialog, EditorRun& r) {
   if (CAudioEffect* e = r.ctx->FftFilterEffect)
     if (!e->CheckOn(0)) e->SwitchOn(1, 0, 0);
   p->DspSetEditorParam(14, 0.0f, 0);
-  p->DspSetSpectrumRange("SpektrMin", 10.0f);
-  p->DspSetSpectrumRange("SpektrMax", 9900.0f);
   r.graph = ChildRect(dialog, IDC_GRAPH_BOX);
   r.meter = ChildRect(dialog, IDC_METER);
   LayoutMeters(r);
   // From here until OK or Cancel the effect's frames feed the meters.
   OpenFilterMeterFeed(r.ctx);
   SetTimer(dialog, kMeterTimer, kMeterMs, nullptr);
-  if (ProjektInfo* project = GetActiveProject()) r.rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
-  r.st.graphReady = 1;
+  ProjektInfo* project = GetActiveProject();
+  if (project) r.rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
+  r.st.graphReady = SetUpContextGraph(dialog, r, project) ? 1 : 0;
+  // Fixed for this editor, after the analyses (which set their own range).
+  p->DspSetSpectrumRange("SpektrMin", 10.0f);
+  p->DspSetSpectrumRange("SpektrMax", 9900.0f);
   DspPrepareHissDisplay(p, &r.st);
   SendDlgItemMessage(dialog, IDC_VOLUME, TBM_SETRANGE, TRUE, MAKELPARAM(0, 40));
   SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
@@ -740,38 +711,40 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return TRUE;
     case WM_LBUTTONDOWN: {
-      if (!r) return FALSE;
+      if (!r || r->ctx->FrameSetup->EditorSwitch != 1 || !r->ctx->EffectGraph) return FALSE;
       const LONG x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
-      if (!InGraph(*r, x, y) || r->ctx->FrameSetup->EditorSwitch != 1) return FALSE;
-      r->mouseDown = true;
-      r->lastX = x;
-      r->lastY = y;
-      DrawSegment(*r, x, y, x, y);
-      SetCapture(dialog);
-      PaintGraph(dialog, *r);
+      SyncContextGraph(*r);
+      GraphButtonDown(r->ctx, dialog, x, y);
       return TRUE;
     }
     case WM_MOUSEMOVE: {
-      if (!r || !r->mouseDown) return FALSE;
-      const LONG x = std::clamp<LONG>(static_cast<SHORT>(LOWORD(lParam)), r->graph.left, r->graph.right);
-      const LONG y = std::clamp<LONG>(static_cast<SHORT>(HIWORD(lParam)), r->graph.top, r->graph.bottom);
-      DrawSegment(*r, r->lastX, r->lastY, x, y);
-      // Only the columns around the new segment are drawn again.
-      LONG spans[3][2];
-      const LONG bins = kEditorCurveBins;
-      const int n = FftEditorMoveSpans(r->graph.left, r->graph.right, r->lastX, x, bins,
-                                       static_cast<LONG>(r->p->DspGetFftFilterParamById(22)), spans);
-      for (int i = 0; i < n; ++i) PaintGraph(dialog, *r, spans[i][0], spans[i][1]);
-      r->lastX = x;
-      r->lastY = y;
+      if (!r || r->ctx->FrameSetup->EditorSwitch != 1 || !r->ctx->EffectGraph) return FALSE;
+      DspEffectGraph& g = *r->ctx->EffectGraph;
+      if (g.State.ArraysExist != 1 || g.Mouse.MouseDown != 1) return FALSE;
+      const LONG x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+      TraceCurveStroke(r->ctx, dialog, y, x);
+      ApplyCurveStroke(r->ctx);
+      ClearCurveStroke(r->ctx);
+      if (g.State.StrokeActive == 1) {
+        // Only the columns around the new segment are drawn again.
+        LONG spans[3][2];
+        const int n = FftEditorMoveSpans(g.Layout.left, g.Layout.right, g.State.StrokeSegmentStart,
+                                         g.State.StrokeSegmentEnd, static_cast<LONG>(g.Scale.VisibleBins),
+                                         g.Settings.Freq_lin_vs_log, spans);
+        for (int i = 0; i < n; ++i) PaintGraph(dialog, *r, spans[i][0], spans[i][1]);
+      }
+      TraceCurveStroke(r->ctx, dialog, y, x);
+      r->st.curveChanged = 1;
       return TRUE;
     }
-    case WM_LBUTTONUP:
-      if (!r || !r->mouseDown) return FALSE;
-      r->mouseDown = false;
-      ReleaseCapture();
+    case WM_LBUTTONUP: {
+      if (!r || r->ctx->FrameSetup->EditorSwitch != 1 || !r->ctx->EffectGraph) return FALSE;
+      const LONG x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+      SyncContextGraph(*r);
+      GraphButtonUp(r->ctx, dialog, x, y);
       PaintGraph(dialog, *r);
       return TRUE;
+    }
     case WM_COMMAND:
       return r ? Command(dialog, *r, LOWORD(wParam), HIWORD(wParam)) : FALSE;
     default:

@@ -4,7 +4,7 @@
 # program plays a 500 Hz and a 5 kHz tone through the spectral restoration
 # effect to the file audio device and opens the FFT filter's editor; once
 # two seconds have played, the filter curve is drawn with the mouse along
-# the bottom of the graph (-24 dB) from about 3 kHz up; two more seconds
+# the bottom of the graph (-70 dB) from about 3 kHz up; two more seconds
 # later OK closes it. numpy on the WAV the device wrote: after the drawing
 # the 5 kHz tone is at least 18 dB lower than before it, the 500 Hz tone
 # within 1 dB. Exits 77 (skipped) when Xvfb, xdotool or python3 (or
@@ -32,9 +32,12 @@ settle "$dialog"
 wait_until 30 bigger "$work/out.wav.partial" 352800 || fail "the effect does not play"
 shot before
 drawn_at=$(size "$work/out.wav.partial")
-# The graph's bottom edge from about 3 kHz to its right edge (client coordinates).
-xdo "$dialog" mousemove --window "$dialog" 345 351 mousedown 1 mousemove --window "$dialog" 400 351 \
-  mousemove --window "$dialog" 470 351 mouseup 1 || fail "the curve cannot be drawn"
+# Just inside the graph's bottom edge from about 3 kHz to its right edge
+# (client coordinates; the edges themselves take no points). Each move is
+# handled before the next, so that none is merged into a later one.
+xdo "$dialog" mousemove --window "$dialog" 345 335 mousedown 1 || fail "the curve cannot be drawn"
+for x in 346 400 455; do xdo "$dialog" mousemove --window "$dialog" $x 335 || fail "the curve cannot be drawn"; done
+xdo "$dialog" mouseup 1 || fail "the curve cannot be drawn"
 wait_until 30 bigger "$work/out.wav.partial" $((drawn_at + 352800)) || fail "the effect stopped playing"
 shot after
 click_control "$dialog" 1 || fail "the editor has no OK button"
