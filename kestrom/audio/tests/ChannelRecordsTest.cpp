@@ -279,7 +279,8 @@ TEST_F(ChannelRecordsTest, AnObjectsInputAndInputModeBecomeTheTracksInputChannel
       {kMonoTrack, 0, 0, 0, true, 0},   {kMonoTrack, 1, 0, 1, true, 1},   {kMonoTrack, 1, 0, 3, true, 1},
       {kMonoTrack, 0, 1, 0, true, 0},   {kMonoTrack, 1, 1, 2, true, 2},   {kMonoTrack, 1, 1, 2, false, 1},
       {kMonoTrack, 0, 2, 0, true, 0},   {kMonoTrack, 1, 3, 1, true, 1},   {kStereoTrack, 0, 0, 0, true, 0},
-      {kStereoTrack, 0, 0, 1, true, 1}, {kStereoTrack, 1, 0, 3, true, 3}, {kMonoTrack, -1, 0, 1, true, -1},
+      {kStereoTrack, 0, 0, 1, true, 1}, {kStereoTrack, 1, 0, 3, true, 3}, {kStereoTrack, 1, 0, 2, true, 2},
+      {kMonoTrack, -1, 0, 1, true, -1},
   };
   for (const Row& w : rows) {
     ChannelRec* track = GetDeviceChannelRec(kKindAsio, w.track);
@@ -320,4 +321,14 @@ TEST_F(ChannelRecordsTest, AnObjectsInputAndInputModeBecomeTheTracksInputChannel
   track->objectCallback(track, object);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"record 1 0", "input 1 1", "record 1 1", "mode 1 1", "record 1 0",
                                               "input 1 0", "record 1 1"}));
+  EXPECT_TRUE(ChannelRestartState() & 0x80000000u) << "a changed mode asks for a restart";
+  ChannelRestartState() = 0;
+  // Without an object the mode is 0; a track without the mode flag gets none.
+  gCalls.clear();
+  track->objectCallback(track, nullptr);
+  ChannelRec* fixed = GetDeviceChannelRec(kKindAsio, 2);
+  fixed->flags &= ~0x80u;
+  fixed->objectCallback(fixed, object);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"mode 1 0"}));
+  ChannelRestartState() = 0;
 }

@@ -493,8 +493,9 @@ TEST_F(RecordingFilesTest, APairTrackRecordsOneInterleavedTakeAndAMonoTrackItsCh
   Channel(3)->inputMode = 0;
   Channel(3)->input = 2;
   ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 1 << 16, 2) / 2) << "the pair's file counts twice on its drive";
   ASSERT_EQ(ArmRecordChannels(kKindAsio, 3, -1, true, false), 1);
-  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 1 << 16, 3) / 2) << "the pair's file counts twice on its drive";
+  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 1 << 16, 3) / 2) << "a mono file counts once";
   const int32_t frames = 2 * 44100;
   for (int pass = 0; pass < 2; ++pass) {
     ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2) << pass;
@@ -535,6 +536,49 @@ TEST_F(RecordingFilesTest, APairTrackRecordsOneInterleavedTakeAndAMonoTrackItsCh
     }
   }
   EXPECT_TRUE(Exists("Take-05.wav")) << "standby files wait for the third takes";
+}
+
+// The standby file a track gets follows its stereo form: the left half of
+// a split pair (mode 2) shares one take number with the armed right half in
+// a left and a right file, alone it records mono; a pair (mode 1) where the
+// device plays no stereo pairs records its first channel, mono.
+TEST_F(RecordingFilesTest, AStandbyFileFollowsTheTracksStereoForm) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  struct Row {
+    int mode0;
+    bool armSecond, pairs;
+    std::vector<std::string> files;
+    int16_t channels0;
+  } rows[] = {
+      {2, true, true, {"Take-01.wal", "Take-01.war"}, 1},
+      {2, false, true, {"Take-01.wav"}, 1},
+      {1, false, false, {"Take-01.wav"}, 1},
+      {1, false, true, {"Take-01.wav"}, 2},
+      {0, true, true, {"Take-01.wav", "Take-02.wav"}, 1},
+  };
+  for (const Row& w : rows) {
+    Channel(0)->flags |= 0x80;
+    Channel(0)->inputMode = static_cast<uint8_t>(w.mode0);
+    Channel(1)->flags |= 0x80;
+    Channel(1)->inputMode = 3;
+    Channel(1)->input = 1;
+    AudioDevice* d = GetAudioDevice(kKindAsio);
+    d->featureFlags = w.pairs ? (d->featureFlags | kFeatureStereoPairs) : (d->featureFlags & ~kFeatureStereoPairs);
+    ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, w.armSecond ? 1 : -1, true, false), w.armSecond ? 2 : 1) << w.mode0;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder_ + "/takes"))
+      files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, w.files) << "mode " << w.mode0 << " second armed " << w.armSecond << " pairs " << w.pairs;
+    const std::string bytes = host::test::ReadWholeFile(TakePath(w.files[0].c_str())).substr(0, 44);
+    int16_t channels = 0;
+    if (bytes.size() == 44) std::memcpy(&channels, bytes.data() + 22, 2);
+    EXPECT_EQ(channels, w.channels0) << w.files[0];
+    DisarmAll();
+    ASSERT_EQ(DeleteStandbyFiles(false, 0), 0) << "disarming took the files";
+    Channel(0)->inputMode = 255;
+  }
 }
 
 TEST_F(RecordingFilesTest, ACancelledRecordingKeepsNoFileAndLeavesTheStandbyFiles) {
