@@ -835,6 +835,25 @@ TEST_F(RecordingFilesTest, TrackRecordButtonsArmTheChannelTheirObjectRecordsOn) 
   EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
   EXPECT_EQ(AudioTrackArmState(kRootFolder, 1), 0);
   EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No input source selected!][Ok]"}));
+  // The left half of a split stereo track (input mode 2, the mode flag set)
+  // arms its right half; without the flag, or in another mode, it is mono.
+  Channel(0)->input = 0;
+  struct Row {
+    int mode;
+    uint32_t flags;
+    bool partner;
+  } rows[] = {{2, 0x80, true}, {2, 0, false}, {3, 0x80, false}, {0, 0x80, false}};
+  for (const Row& w : rows) {
+    DisarmAll();
+    uint8_t* o = GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0);
+    ASSERT_NE(o, nullptr);
+    o[ObjField::InputMode] = static_cast<uint8_t>(w.mode);
+    Put32(o + ObjField::Capabilities, w.flags);
+    ASSERT_TRUE(PointEnvAtAudioObject(TrackEnv(1), kKindAsio, kMonoTrack, 0));
+    EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
+    EXPECT_EQ(Channel(0)->armed, 1) << w.mode;
+    EXPECT_EQ(Channel(1)->armed, w.partner ? 1 : 0) << w.mode << " " << w.flags;
+  }
 }
 
 TEST_F(RecordingFilesTest, TheRecordPathWindowsRowsNamesAndFolderEntries) {
