@@ -60,6 +60,8 @@ bool RecordChannelOfEnv(const uint8_t* env, int* device, int* channel, int* part
     *device = env[AudioEnvField::Device];
     if (type == kMonoTrack) {
       *channel = index;
+      // The left half of a split stereo track arms its right half too.
+      if (o[ObjField::InputMode] == 2 && (GetU32(o + ObjField::Capabilities) & 0x80)) *partner = index + 1;
       return true;
     }
     if (type == kStereoTrack) {
@@ -85,10 +87,35 @@ int AudioObjectArmState(int32_t object) {
 
 int AudioTrackArmState(int32_t folder, int track) { return AudioObjectArmState(TrackObjectNumber(folder, track)); }
 
+namespace {
+
+// The channels about to record take their objects' input and input mode
+// (the engine track's input channel and stereo form); a mode change
+// suspended the streaming, which resumes once the channels have them.
+void GiveChannelsTheirObjects(const uint8_t* env, int device, int channel, int partner) {
+  const uint8_t* o = GetAudioObjectOfEnv(env);
+  uint8_t* block = GetAudioConfig(device);
+  if (!o || !block) return;
+  const int type = static_cast<int16_t>(Get16(o + ConfigField::Type));
+  for (int ch : {channel, partner}) {
+    ChannelRec* r = ch >= 0 ? GetDeviceChannelRec(device, ch) : nullptr;
+    if (!r || !r->objectCallback) continue;
+    const uint8_t* mine = type == kMonoTrack ? GetAudioObjByType(block, kMonoTrack, ch) : o;
+    if (mine) r->objectCallback(r, mine);
+  }
+  if (uint32_t& restart = ChannelRestartState()) {
+    RestoreAudioStreaming(restart & 0x7FFFFFFFu);
+    restart = 0;
+  }
+}
+
+}  // namespace
+
 int ToggleAudioObjectArm(int32_t object, int32_t folder, int track) {
   int device = -1, channel = -1, partner = -1;
   if (!RecordChannelOfEnv(EnvOf(object), &device, &channel, &partner)) return -1;
   const bool arm = AudioObjectArmState(object) != 1;
+  if (arm) GiveChannelsTheirObjects(EnvOf(object), device, channel, partner);
   ArmRecordChannels(device, channel, partner, arm, false);
   const int now = AudioObjectArmState(object);
   if (now == 1 && track > 0) RecordIntoTrack(track, folder);

@@ -573,6 +573,12 @@ int CopyAudioConfig(int a, int b, uint8_t* sourceSong, int32_t mask) {
     if ((mask & 1) && (f & 0x2000))
       for (int field : {ObjField::Level, ObjField::Level2, ObjField::Level3, ObjField::MixerFlags}) o[field] = so[field];
     if ((mask & 2) && (f & kCapPan)) o[ObjField::Pan] = so[ObjField::Pan];
+    if ((f & 0x80) && (Flags(so) & 0x80)) {
+      // The input's number is read in its mode (a stereo pair in mode 1, an
+      // input channel otherwise): both go over together, unconverted.
+      if (f & 0x2) Put16(o + ObjField::Input, GetU16(so + ObjField::Input));
+      o[ObjField::InputMode] = so[ObjField::InputMode];
+    }
     if ((mask & 8) && (f & 0x20) && (Flags(so) & 0x20)) {
       const int out = Get16(so + ObjField::Output);
       const int srcStereo = Count(src, 12), dstStereo = Count(Again(a), 12);

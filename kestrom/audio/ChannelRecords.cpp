@@ -179,9 +179,16 @@ void ChannelObject(ChannelRec* r, const uint8_t* object) {
     }
   }
   if (r->kindCode == kMonoTrack && (r->flags & 0x2) && object) {
+    // A mono object's input is an input channel; a stereo object's, and a
+    // mono object's recording a stereo pair (input mode 1), is a pair: its
+    // left channel is 2 × the pair, the stereo object's right track takes
+    // the pair's right channel.
     const int in = Get16(object + ObjField::Input);
-    int input = 2 * in;
-    if (Get16(object + 2) & 0x08) input = (2 * in) | (r->index & 1);
+    int input = in;
+    if (Get16(object + 2) & 0x08)
+      input = (2 * in) | (r->index & 1);
+    else if ((r->flags & 0x80) && object[ObjField::InputMode] == 1)
+      input = 2 * in;
     if (in < 0) input = -1;
     if (input == r->input) return;
     if (!r->recording) {
@@ -393,6 +400,11 @@ bool ClearTakeMarkIfArmed(ChannelRec* r) {
 }
 void ClearTakeMark(ChannelRec* r) { r->takeMark = 0; }
 bool HasTakeMark(const ChannelRec* r) { return r->takeMark != 0; }
+
+int TrackStereoForm(const ChannelRec& r) {
+  if (!(r.flags & 0x80)) return 0;
+  return r.inputMode == 1 || r.inputMode == 2 ? r.inputMode : 0;
+}
 
 int SendNodeCallback(SendNode* node, const uint8_t* object, const uint8_t* send, int a) {
   ChannelRec* r = node->channel;

@@ -80,6 +80,10 @@ int StopTrackRecording(ChannelRec* track);
 bool ClearTakeMarkIfArmed(ChannelRec* track);
 void ClearTakeMark(ChannelRec* track);
 bool HasTakeMark(const ChannelRec* track);
+// How a track records stereo: 1 one interleaved pair (input mode 1), 2 the
+// left half of a split pair (input mode 2, its right half the next track),
+// 0 mono. Only tracks whose input mode is adjustable (flag 0x80) have one.
+int TrackStereoForm(const ChannelRec& track);
 
 // The state word of the streaming a changed input mode suspended (0: none);
 // the transport restarts it.

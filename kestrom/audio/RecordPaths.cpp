@@ -270,13 +270,16 @@ void DisarmOthersOnInput(int device, int channel) {
   int n = 0;
   ChannelRec* r = DeviceChannelRecs(device, 0, &n);
   if (!r || channel < 0 || channel >= n) return;
+  // A track recording a pair takes two input channels: the input and the
+  // next one; a track sharing either of them records garbled takes.
+  auto last = [](const ChannelRec& t) { return t.input + (TrackStereoForm(t) == 1 ? 1 : 0); };
   const int input = r[channel].input;
   for (int i = 0; i < n; ++i) {
-    if (i == channel || r[i].armed <= 0 || r[i].input != input) continue;
+    if (i == channel || r[i].armed <= 0 || r[i].input > last(r[channel]) || input > last(r[i])) continue;
     r[i].armed = 0;
     StopTrackRecording(&r[i]);
-    // A stereo track's partner goes with it.
-    if ((r[i].flags & 0x80) && i + 1 < n && i + 1 != channel && r[i + 1].armed > 0) {
+    // The right half of a split stereo track goes with it.
+    if (TrackStereoForm(r[i]) == 2 && i + 1 < n && i + 1 != channel && r[i + 1].armed > 0) {
       r[i + 1].armed = 0;
       StopTrackRecording(&r[i + 1]);
     }

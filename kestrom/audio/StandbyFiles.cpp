@@ -214,7 +214,7 @@ int CreateStandbyFiles(bool force) {
         if (s.file) DeleteSlotFile(k, s);
         continue;
       }
-      const int shares = (r[i].flags & 0x80) && PlaysStereoPairs(GetAudioDevice(k)) ? 2 : 1;
+      const int shares = TrackStereoForm(r[i]) == 1 && PlaysStereoPairs(GetAudioDevice(k)) ? 2 : 1;
       if (Drive* d = driveEntry(spec.drive)) (s.file ? d->oldFiles : d->newFiles) += shares;
     }
   }
@@ -255,14 +255,16 @@ int CreateStandbyFiles(bool force) {
       FileSpec spec{};
       if (!RecordPathSpec(&spec, k, i)) continue;
       uint8_t* path = PathOf(k, i);
-      const bool stereoTrack = (r[i].flags & 0x80) != 0;
+      // A pair is one interleaved file where the device plays stereo pairs;
+      // elsewhere the engine records the pair's first channel only.
+      const int form = TrackStereoForm(r[i]);
       const bool pairs = PlaysStereoPairs(GetAudioDevice(k));
       const bool nextArmed = i + 1 < n && r[i + 1].armed > 0;
-      if (stereoTrack && pairs) {
+      if (form == 1 && pairs) {
         // One interleaved file; its bytes are kept within one share.
         const int32_t stereoFrames = std::min(frames, (kLargestStandbyShare - kAiffHeaderSize) / 4);
         error = CreateStandbyFile(k, i, path, spec, stereoFrames, 2, 16, kStandbyMono);
-      } else if (stereoTrack && nextArmed && i + 1 < kMaxStandbyChannels) {
+      } else if (form == 2 && nextArmed && i + 1 < kMaxStandbyChannels) {
         // A split pair: both halves share their take number.
         int first = Get16(path + RecordPathField::Take) + 1;
         for (;;) {

@@ -222,6 +222,37 @@ TEST_F(AudioReconcileTest, LevelsAndPanAreCopiedFromAnotherDevicesConfiguration)
   EXPECT_EQ(CopyAudioConfig(4, 2, Song(), 3), 0) << "no destination block";
 }
 
+// Between devices whose objects have an adjustable input mode, a track's
+// input goes over with its mode (a pair in mode 1, a channel otherwise);
+// without the flag on both sides neither is touched.
+TEST_F(AudioReconcileTest, ATracksInputGoesOverWithItsInputMode) {
+  struct Row {
+    uint32_t to, from;
+    int toMode, fromMode, toInput, fromInput;
+    int wantMode, wantInput;
+  } rows[] = {
+      {0x82, 0x82, 0, 1, 1, 0, 1, 0},  {0x82, 0x82, 1, 0, 0, 1, 0, 1},  {0x82, 0x82, 2, 3, 0, 1, 3, 1},
+      {0x80, 0x82, 0, 1, 1, 0, 1, 1},  {0x82, 0x02, 0, 1, 1, 0, 0, 1},  {0x02, 0x82, 0, 1, 1, 0, 0, 1},
+  };
+  for (const Row& w : rows) {
+    for (int kind : {0, 2}) {
+      uint8_t* block = UpgradeAudioConfig(kind);
+      if (uint8_t* old = GetAudioObjByType(block, kMonoTrack, 0)) DeleteAudioRecord(block, block, old);
+      uint8_t rec[124];
+      InitAudioRecord(Block(kind), rec, kMonoTrack, 0);
+      const bool to = kind == 0;
+      Put32(rec + ObjField::Capabilities, to ? w.to : w.from);
+      rec[ObjField::InputMode] = static_cast<uint8_t>(to ? w.toMode : w.fromMode);
+      Put16(rec + ObjField::Input, static_cast<uint16_t>(to ? w.toInput : w.fromInput));
+      InsertAudioRecord(Block(kind), Block(kind), rec);
+    }
+    ASSERT_EQ(CopyAudioConfig(0, 2, Song(), 0), 1);
+    const uint8_t* o = Object(kMonoTrack, 0, 0);
+    EXPECT_EQ(o[ObjField::InputMode], w.wantMode) << std::hex << w.to << " " << w.from << " " << w.fromMode;
+    EXPECT_EQ(Get16(o + ObjField::Input), w.wantInput) << std::hex << w.to << " " << w.from << " " << w.fromMode;
+  }
+}
+
 // A song whose audio objects were made for the PC AV device, opened with the
 // ASIO device: its settings are copied and its objects point into the ASIO
 // block; a song already made for the open device, or with none open, stays.

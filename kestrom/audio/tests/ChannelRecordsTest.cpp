@@ -258,3 +258,77 @@ TEST_F(ChannelRecordsTest, RecordingStartsAndStopsOnATrackThatCanRecord) {
 }
 
 }  // namespace
+
+// An object's input reaches its track as an input channel: a mono object's
+// as it stands, a pair's (stereo objects, and mono objects recording a
+// stereo pair in input mode 1) as the pair's left channel, the right track
+// of a stereo object on the pair's right channel.
+TEST_F(ChannelRecordsTest, AnObjectsInputAndInputModeBecomeTheTracksInputChannel) {
+  gInfo = {{1, 4}, {2, 2}};
+  gQuery = {{258, 1}, {262, 1}};
+  AudioEngineLink().TrackSetMode = [](AudioTrackHandle* t, int32_t m) {
+    gCalls.push_back(S("mode", {t->index, m}));
+    return 0;
+  };
+  Open();
+  struct Row {
+    int type, input, mode, track;
+    bool modeFlag;
+    int want;
+  } rows[] = {
+      {kMonoTrack, 0, 0, 0, true, 0},   {kMonoTrack, 1, 0, 1, true, 1},   {kMonoTrack, 1, 0, 3, true, 1},
+      {kMonoTrack, 0, 1, 0, true, 0},   {kMonoTrack, 1, 1, 2, true, 2},   {kMonoTrack, 1, 1, 2, false, 1},
+      {kMonoTrack, 0, 2, 0, true, 0},   {kMonoTrack, 1, 3, 1, true, 1},   {kStereoTrack, 0, 0, 0, true, 0},
+      {kStereoTrack, 0, 0, 1, true, 1}, {kStereoTrack, 1, 0, 3, true, 3}, {kStereoTrack, 1, 0, 2, true, 2},
+      {kMonoTrack, -1, 0, 1, true, -1},
+  };
+  for (const Row& w : rows) {
+    ChannelRec* track = GetDeviceChannelRec(kKindAsio, w.track);
+    ASSERT_NE(track, nullptr);
+    if (w.modeFlag)
+      track->flags |= 0x80;
+    else
+      track->flags &= ~0x80u;
+    uint8_t object[124] = {};
+    Put16(object + 2, static_cast<uint16_t>(w.type));
+    Put16(object + ObjField::Input, static_cast<uint16_t>(w.input));
+    object[ObjField::InputMode] = static_cast<uint8_t>(w.mode);
+    track->objectCallback(track, object);
+    EXPECT_EQ(track->input, w.want) << "type " << w.type << " input " << w.input << " mode " << w.mode << " track "
+                                    << w.track;
+    if (w.modeFlag) {
+      EXPECT_EQ(track->inputMode, w.mode);
+    }
+    // The next row starts from a record that takes any input again.
+    track->input = -3;
+    track->inputMode = 255;
+  }
+  // A changed mode is sent once; a changed input while recording restarts
+  // the recording on the new channel.
+  ChannelRec* track = GetDeviceChannelRec(kKindAsio, 1);
+  track->flags |= 0x80;
+  uint8_t object[124] = {};
+  Put16(object + 2, kMonoTrack);
+  Put16(object + ObjField::Input, 0);
+  track->objectCallback(track, object);
+  ASSERT_EQ(StartTrackRecording(track), 1);
+  gCalls.clear();
+  Put16(object + ObjField::Input, 1);
+  track->objectCallback(track, object);
+  track->objectCallback(track, object);
+  object[ObjField::InputMode] = 1;
+  Put16(object + ObjField::Input, 0);
+  track->objectCallback(track, object);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"record 1 0", "input 1 1", "record 1 1", "mode 1 1", "record 1 0",
+                                              "input 1 0", "record 1 1"}));
+  EXPECT_TRUE(ChannelRestartState() & 0x80000000u) << "a changed mode asks for a restart";
+  ChannelRestartState() = 0;
+  // Without an object the mode is 0; a track without the mode flag gets none.
+  gCalls.clear();
+  track->objectCallback(track, nullptr);
+  ChannelRec* fixed = GetDeviceChannelRec(kKindAsio, 2);
+  fixed->flags &= ~0x80u;
+  fixed->objectCallback(fixed, object);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"mode 1 0"}));
+  ChannelRestartState() = 0;
+}

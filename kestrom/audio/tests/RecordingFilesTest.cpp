@@ -322,9 +322,18 @@ TEST_F(RecordingFilesTest, ArmingNeedsAnInputAndDisarmsTheOtherUserOfTheInput) {
   EXPECT_EQ(Channel(2)->armed, 0);
   EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, false, false), 1);
   EXPECT_EQ(ArmedDeviceMask(), 0u);
-  // A stereo track's partner goes with it when its input is taken.
+  // A mono track with an adjustable input mode keeps its neighbour armed.
   Channel(0)->flags |= 0x80;
+  Channel(0)->inputMode = 0;
   Channel(1)->input = 1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, 1, true, false), 2);
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 0);
+  EXPECT_EQ(Channel(1)->armed, 1) << "a mono track has no partner";
+  EXPECT_EQ(DisarmAll(), 2);
+  // The right half of a split stereo track goes with its left half when
+  // the left half's input is taken.
+  Channel(0)->inputMode = 2;
   EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, 1, true, false), 2);
   EXPECT_EQ(Channel(1)->armed, 1);
   EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
@@ -332,6 +341,22 @@ TEST_F(RecordingFilesTest, ArmingNeedsAnInputAndDisarmsTheOtherUserOfTheInput) {
   EXPECT_EQ(Channel(1)->armed, 0);
   EXPECT_EQ(Channel(1)->recording, 0);
   EXPECT_EQ(Channel(2)->armed, 1);
+  // A track recording a pair also uses its input's next channel: a track on
+  // either channel gives way to it, and it to them.
+  Channel(0)->inputMode = 1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(Channel(2)->armed, 0);
+  Channel(3)->input = 1;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 3, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 0) << "its second channel was taken";
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(Channel(3)->armed, 0) << "it takes the second channel back";
+  Channel(2)->input = 2;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
+  EXPECT_EQ(Channel(0)->armed, 1) << "the channel after its pair is free";
+  DisarmAll();
+  Channel(0)->inputMode = 0;
+  EXPECT_EQ(ArmRecordChannels(kKindAsio, 2, -1, true, false), 1);
   EXPECT_EQ(DisarmAll(), 1);
   EXPECT_EQ(ArmedDeviceMask(), 0u);
   EXPECT_EQ(StandbySlotOf(kKindAsio, 3)->file, nullptr);
@@ -443,6 +468,117 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   // Fresh standby files wait for the next takes.
   EXPECT_TRUE(Exists("Take-03.wav"));
   EXPECT_TRUE(Exists("Take-04.wav"));
+}
+
+// A track in input mode 1 records its pair (inputs 0 and 1) into one
+// interleaved take; a mono track with the same adjustable mode flag records
+// its own input channel into a mono take. Twice: the second recording's
+// takes are the fresh standby files and hold the input from its own start.
+TEST_F(RecordingFilesTest, APairTrackRecordsOneInterleavedTakeAndAMonoTrackItsChannelTwice) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 3);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  // An engine that records interleaved pairs, on a device that plays them.
+  engine_.GetInfo(48);
+  GetAudioDevice(kKindAsio)->featureFlags |= kFeatureStereoPairs;
+  // What the tracks' objects gave their channels: mode 1 on pair 0 (input
+  // channel 0), mode 0 on input channel 2.
+  Channel(0)->flags |= 0x80;
+  Channel(0)->inputMode = 1;
+  Channel(0)->input = 0;
+  ASSERT_EQ(Track(Channel(0)->engineTrack)->SetMode(1), 0);
+  Channel(3)->flags |= 0x80;
+  Channel(3)->inputMode = 0;
+  Channel(3)->input = 2;
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 1 << 16, 2) / 2) << "the pair's file counts twice on its drive";
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 3, -1, true, false), 1);
+  EXPECT_EQ(MaxRecordLength(), StandbyShare(4096, 1 << 16, 3) / 2) << "a mono file counts once";
+  const int32_t frames = 2 * 44100;
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2) << pass;
+    Recording().startPosition = 0x960000;
+    engine_.Prepare();
+    engine_.Start();
+    engine_.StartStreaming(0);
+    Run(engine_.position + frames + 4096);
+    ASSERT_EQ(engine_.Poll(), 0);
+    engine_.Stop();
+    ASSERT_EQ(FinishRecording(false, 0, 0, frames, false), 2) << pass;
+    struct Want {
+      const char* name;
+      int channels, first;
+    } wants[2][2] = {{{"Take-01.wav", 2, 0}, {"Take-02.wav", 1, 2}}, {{"Take-03.wav", 2, 0}, {"Take-04.wav", 1, 2}}};
+    int64_t start = -1;  // the input frame both takes begin at
+    for (const Want& w : wants[pass]) {
+      const std::string bytes = host::test::ReadWholeFile(TakePath(w.name));
+      ASSERT_EQ(bytes.size(), 44u + 2u * w.channels * frames) << w.name;
+      int16_t channels;
+      std::memcpy(&channels, bytes.data() + 22, 2);
+      EXPECT_EQ(channels, w.channels) << w.name;
+      auto sample = [&](int64_t p, int c) {
+        int16_t v;
+        std::memcpy(&v, bytes.data() + 44 + 2 * (p * w.channels + c), 2);
+        return v;
+      };
+      if (start < 0)
+        for (int64_t o = 0; o < 50001 && start < 0; ++o)
+          if (InputSample(o, w.first) == sample(0, 0)) start = o;
+      ASSERT_GE(start, 0) << w.name;
+      if (pass == 0) {
+        EXPECT_EQ(start, 0) << "the first takes hold the input from its first frame";
+      }
+      for (int64_t p = 0; p < frames; ++p)
+        for (int c = 0; c < w.channels; ++c)
+          ASSERT_EQ(sample(p, c), InputSample(start + p, w.first + c)) << w.name << " frame " << p << " channel " << c;
+    }
+  }
+  EXPECT_TRUE(Exists("Take-05.wav")) << "standby files wait for the third takes";
+}
+
+// The standby file a track gets follows its stereo form: the left half of
+// a split pair (mode 2) shares one take number with the armed right half in
+// a left and a right file, alone it records mono; a pair (mode 1) where the
+// device plays no stereo pairs records its first channel, mono.
+TEST_F(RecordingFilesTest, AStandbyFileFollowsTheTracksStereoForm) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  struct Row {
+    int mode0;
+    bool armSecond, pairs;
+    std::vector<std::string> files;
+    int16_t channels0;
+  } rows[] = {
+      {2, true, true, {"Take-01.wal", "Take-01.war"}, 1},
+      {2, false, true, {"Take-01.wav"}, 1},
+      {1, false, false, {"Take-01.wav"}, 1},
+      {1, false, true, {"Take-01.wav"}, 2},
+      {0, true, true, {"Take-01.wav", "Take-02.wav"}, 1},
+  };
+  for (const Row& w : rows) {
+    Channel(0)->flags |= 0x80;
+    Channel(0)->inputMode = static_cast<uint8_t>(w.mode0);
+    Channel(1)->flags |= 0x80;
+    Channel(1)->inputMode = 3;
+    Channel(1)->input = 1;
+    AudioDevice* d = GetAudioDevice(kKindAsio);
+    d->featureFlags = w.pairs ? (d->featureFlags | kFeatureStereoPairs) : (d->featureFlags & ~kFeatureStereoPairs);
+    ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, w.armSecond ? 1 : -1, true, false), w.armSecond ? 2 : 1) << w.mode0;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder_ + "/takes"))
+      files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, w.files) << "mode " << w.mode0 << " second armed " << w.armSecond << " pairs " << w.pairs;
+    const std::string bytes = host::test::ReadWholeFile(TakePath(w.files[0].c_str())).substr(0, 44);
+    int16_t channels = 0;
+    if (bytes.size() == 44) std::memcpy(&channels, bytes.data() + 22, 2);
+    EXPECT_EQ(channels, w.channels0) << w.files[0];
+    DisarmAll();
+    ASSERT_EQ(DeleteStandbyFiles(false, 0), 0) << "disarming took the files";
+    Channel(0)->inputMode = 255;
+  }
 }
 
 TEST_F(RecordingFilesTest, ACancelledRecordingKeepsNoFileAndLeavesTheStandbyFiles) {
@@ -699,6 +835,25 @@ TEST_F(RecordingFilesTest, TrackRecordButtonsArmTheChannelTheirObjectRecordsOn) 
   EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
   EXPECT_EQ(AudioTrackArmState(kRootFolder, 1), 0);
   EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"[1][No input source selected!][Ok]"}));
+  // The left half of a split stereo track (input mode 2, the mode flag set)
+  // arms its right half; without the flag, or in another mode, it is mono.
+  Channel(0)->input = 0;
+  struct Row {
+    int mode;
+    uint32_t flags;
+    bool partner;
+  } rows[] = {{2, 0x80, true}, {2, 0, false}, {3, 0x80, false}, {0, 0x80, false}};
+  for (const Row& w : rows) {
+    DisarmAll();
+    uint8_t* o = GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0);
+    ASSERT_NE(o, nullptr);
+    o[ObjField::InputMode] = static_cast<uint8_t>(w.mode);
+    Put32(o + ObjField::Capabilities, w.flags);
+    ASSERT_TRUE(PointEnvAtAudioObject(TrackEnv(1), kKindAsio, kMonoTrack, 0));
+    EXPECT_TRUE(ToggleAudioTrackArm(kRootFolder, 1));
+    EXPECT_EQ(Channel(0)->armed, 1) << w.mode;
+    EXPECT_EQ(Channel(1)->armed, w.partner ? 1 : 0) << w.mode << " " << w.flags;
+  }
 }
 
 TEST_F(RecordingFilesTest, TheRecordPathWindowsRowsNamesAndFolderEntries) {

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Audio recorded on two armed tracks, on a virtual X display bare or (with
-# "openbox" as the second argument) under a window manager. The driver is
-# chosen on the "Audio Driver" page (the "PC AV" box and "DirectSound", as
-# the driver run does); after a restart a song with audio objects on tracks
-# 1 and 2 is opened, the WAV-file input device playing a stereo noise made
-# by numpy. Track 1's record button asks for the record path (the save
-# dialog: the base name "Take"); track 2 is armed by its audio strip's
-# record button in the MIDI mixer, at once; Record (keypad *)
-# for about 10 s of the output device's time, Stop (Enter); File > Save As.
-# Each track of this device records a stereo pair of inputs: take 1 holds
-# exactly the file's two channels from one frame on, to its last frame; the
-# saved song has both takes on tracks 1 and 2 at bar 1 over their length.
+# Audio recorded twice, on a virtual X display bare or (with "openbox" as
+# the second argument) under a window manager. The driver is chosen on the
+# "Audio Driver" page (the "PC AV" box and "DirectSound", as the driver run
+# does); after a restart a song is opened whose tracks 1 and 2 play mono
+# track objects on input channels 1 and 2 and whose track 3 plays one that
+# records the stereo pair of both; the WAV-file input device plays a stereo
+# noise made by numpy. Track 1's record button asks for the record path
+# (the save dialog: the base name "Take"); track 2 is armed by its audio
+# strip's record button in the MIDI mixer, at once; Record (keypad *) for
+# about 10 s of the output device's time, Stop (Enter). Then the record
+# button of track 3's audio strip arms the pair, which takes both channels
+# from tracks 1 and 2; Record for about 5 s, Stop; File > Save As. Takes 1 and 2 hold exactly
+# the file's left and right channel from the same frame on, the pair's take
+# both channels, interleaved, from a later frame; the saved song has the
+# first takes on tracks 1 and 2 at bar 1 over their length and the pair's
+# on track 3.
 # On the way, Audio > Set Audio Record Path ... shows the path and switches
 # "Pre-Allocate Recording Files" on; the base name and the option are kept
 # in the preferences after quitting.
@@ -35,10 +39,10 @@ ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
 export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wav" HOST_MIDI=file \
   HOST_MIDI_OUT="$work/midi.txt"
 
-# 60 s of stereo noise (the input runs from the driver's start on).
+# 120 s of stereo noise (the input runs from the driver's start on).
 "$python" - "$work/in.wav" <<'PY' || exit 1
 import sys, wave, numpy as np
-d = np.random.default_rng(70).integers(-20000, 20000, size=(60 * 44100, 2), dtype=np.int16)
+d = np.random.default_rng(70).integers(-20000, 20000, size=(120 * 44100, 2), dtype=np.int16)
 w = wave.open(sys.argv[1], 'wb')
 w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
 w.writeframes(d.astype('<i2').tobytes()); w.close()
@@ -49,7 +53,7 @@ mid = mido.MidiFile(type=1, ticks_per_beat=480)
 tempo = mido.MidiTrack()
 tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
 mid.tracks.append(tempo)
-for n in (1, 2):
+for n in (1, 2, 3):
     t = mido.MidiTrack()
     t.append(mido.MetaMessage('track_name', name='Voice %d' % n, time=0))
     t.append(mido.Message('note_on', channel=n - 1, note=60, velocity=90, time=38400))
@@ -57,7 +61,7 @@ for n in (1, 2):
     mid.tracks.append(t)
 mid.save(sys.argv[1])
 PY
-"$songtool" audio-track "$work/two.mid" "$work/record.MSP" 2 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+"$songtool" audio-objects "$work/two.mid" "$work/record.MSP" 0:0 1:0 0:1 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 
 sequencer=""
 fail() {
@@ -92,7 +96,7 @@ open_driver_page
 choose_directsound
 quit
 
-# Second start with the song: the driver runs, the track list shows the two audio tracks.
+# Second start with the song: the driver runs, the track list shows the three audio tracks.
 rm -f "$work/out.wav"
 start "$work/record.MSP"
 focus_frame || fail "the frame did not get the keyboard"
@@ -119,11 +123,12 @@ for x, y in rows:
     print(x, y)
 PY
 }
-two_rows() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 2 ]]; }
-wait_until 20 two_rows || fail "the track list shows no two record buttons: $(record_buttons)"
+three_rows() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 3 ]]; }
+wait_until 20 three_rows || fail "the track list shows no three record buttons: $(record_buttons)"
 shot "song-opened"
 read -r r1x r1y < <(record_buttons | sed -n 1p)
 read -r r2x r2y < <(record_buttons | sed -n 2p)
+read -r r3x r3y < <(record_buttons | sed -n 3p)
 window_origin "$frame" || fail "no frame origin"
 lit() {
   python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" "$2" <<'PY'
@@ -235,6 +240,32 @@ wait_until 40 ten_seconds || fail "the output device did not play 10 s while rec
 xkey "$frame" Return
 shot "recorded"
 
+# The second recording: track 3 records the pair of input channels 1 and 2,
+# armed from its audio strip, which takes both channels from tracks 1 and 2.
+three_strips() { [[ $(mixer_buttons 2>/dev/null | wc -l) -ge 3 ]]; }
+wait_until 10 three_strips || fail "the MIDI mixer shows no three audio strips: $(mixer_buttons)"
+read -r m3x m3y _ < <(mixer_buttons | sort -n | sed -n 3p)
+window_origin "$frame" || fail "no frame origin"
+xdo "$frame" mousemove $((wx + m3x)) $((wy + m3y)) click 1
+pair_only() { [[ "$(mixer_buttons 2>/dev/null | sort -n | awk '{printf "%s ", $3}')" == "off off on " ]]; }
+wait_until 10 pair_only || fail "arming track 3 did not leave it the only armed track: $(mixer_buttons)"
+shot "pair-armed"
+# The device reopens its output after the recording: the frames it
+# writes go to the output file itself then.
+growing() { [[ -e "$partial" ]] && played || wc -c <"$work/out.wav"; }
+focus_frame || fail "no keyboard"
+before=$(growing)
+xkey "$frame" KP_Multiply
+five_seconds() {
+  local now
+  now=$(growing)
+  (( now < before )) && before=0
+  (( now - before >= 5 * 44100 * 4 ))
+}
+wait_until 40 five_seconds || fail "the output device did not play 5 s while recording again"
+xkey "$frame" Return
+shot "recorded-again"
+
 # Saved as a song.
 song="$work/recorded.MSP"
 xdo "$frame" mousemove --window "$frame" 15 9 click 1
@@ -252,38 +283,57 @@ quit
 cat "$work/regions.txt"
 take1=$(find "$work" -name 'Take-01.wav' | head -1)
 take2=$(find "$work" -name 'Take-02.wav' | head -1)
-[[ -n "$take1" && -n "$take2" ]] || fail "no takes Take-01.wav and Take-02.wav: $(find "$work" -name 'Take*')"
-"$python" - "$work/in.wav" "$take1" "$take2" "$work/regions.txt" <<'PY' || fail "the takes do not hold the input"
+pairname=$(awk '$3 == 3 {print $11}' "$work/regions.txt" | head -1)
+[[ -n "$pairname" ]] || fail "the saved song has no take on track 3"
+take3=$(find "$work" -name "$pairname.wav" | head -1)
+[[ -n "$take1" && -n "$take2" && -n "$take3" ]] ||
+  fail "no takes Take-01.wav, Take-02.wav and $pairname.wav: $(find "$work" -name 'Take*')"
+"$python" - "$work/in.wav" "$take1" "$take2" "$take3" "$work/regions.txt" <<'PY' || fail "the takes do not hold the input"
 import sys, wave, numpy as np
 def read(path):
     w = wave.open(path)
     d = np.frombuffer(w.readframes(w.getnframes()), '<i2').reshape(-1, w.getnchannels())
     return d, w.getframerate()
 inp, _ = read(sys.argv[1])
-takes = [read(p) for p in sys.argv[2:4]]
+takes = [read(p) for p in sys.argv[2:5]]
 for t, (take, rate) in enumerate(takes, 1):
     print('take', t, 'frames', len(take), 'channels', take.shape[1], 'non-zero samples', int(np.count_nonzero(take)))
-# The device's tracks take a stereo pair of inputs each (its tracks carry
-# the input-mode flag of a device that splits stereo): track 1 records the
-# file's two channels, from the frame the input had reached at the start.
-take, rate = takes[0]
-n = len(take)
-assert rate == 44100 and take.shape[1] == 2, (rate, take.shape)
-assert 9 * 44100 <= n <= 30 * 44100, n
-head = take[:64]
-cand = np.flatnonzero(inp[:, 0] == head[0, 0])
-hits = [int(i) for i in cand if i + n <= len(inp) and (inp[i:i + 64] == head).all()]
-assert len(hits) == 1, ('the start of take 1 is not in the input', hits[:3])
-o = hits[0]
-diff = np.flatnonzero((inp[o:o + n] != take).any(axis=1))
-assert len(diff) == 0, ('take 1 differs from the input from frame', int(diff[0]), 'of', n)
-print('take 1 equals the input from its frame', o, 'for all', n, 'frames')
-lines = open(sys.argv[4]).read().split('\n')
-for t, (take, _) in enumerate(takes, 1):
-    m = len(take)
-    assert 9 * 44100 <= m <= 30 * 44100, m
+    assert rate == 44100, rate
+def offset(want, what):
+    # The one input frame the take starts at (its first 64 frames).
+    n = len(want)
+    head = want[:64]
+    cand = np.flatnonzero(inp[:, what[0]] == head[0, 0])
+    hits = [int(i) for i in cand if i + n <= len(inp) and (inp[i:i + 64][:, what] == head).all()]
+    assert len(hits) == 1, ('the start of the take is not in the input', hits[:3])
+    o = hits[0]
+    diff = np.flatnonzero((inp[o:o + n][:, what] != want).any(axis=1))
+    assert len(diff) == 0, ('the take differs from the input from frame', int(diff[0]), 'of', n)
+    return o
+# Tracks 1 and 2 record the file's left and right channel, mono, from the
+# same frame on; track 3 the pair, from a later frame.
+(t1, _), (t2, _), (t3, _) = takes
+assert t1.shape[1] == 1 and t2.shape[1] == 1 and t3.shape[1] == 2, (t1.shape, t2.shape, t3.shape)
+assert len(t1) == len(t2) and 9 * 44100 <= len(t1) <= 30 * 44100, (len(t1), len(t2))
+assert 4 * 44100 <= len(t3) <= 30 * 44100, len(t3)
+o1, o2, o3 = offset(t1, [0]), offset(t2, [1]), offset(t3, [0, 1])
+print('takes 1 and 2 equal the input channels from frame', o1, o2, 'for', len(t1), 'frames;',
+      'the pair from frame', o3, 'for', len(t3))
+assert o1 == o2, (o1, o2)
+assert o3 >= o1 + len(t1), (o1, len(t1), o3)
+lines = open(sys.argv[5]).read().split('\n')
+for t in (1, 2):
+    m = len(takes[t - 1][0])
     want = 'region track %d bar 1 beat 1 tick 0 file Take-0%d frames %d start 0 length %d' % (t, t, m, m)
     assert want in lines, (want, lines)
+# The second recording starts where the first stopped, within a beat: the
+# take begins on the beat, its region at the song position (120 beats a
+# minute, 960 ticks a beat) and runs to the take's end.
+pair = [l.split() for l in lines if l.startswith('region track 3 ')]
+assert len(pair) == 1, pair
+tick, frames, start, length = (int(pair[0][i]) for i in (8, 12, 14, 16))
+assert frames == len(t3) and start + length == len(t3), pair
+assert abs(start - tick * 22050 / 960) <= 1, ('the region does not start at the record position', pair)
 PY
 prefs=$(find "$work" -name '*.PRF' | head -1)
 "$python" - "$prefs" <<'PY' || fail "the preferences do not keep the record path"

@@ -4,6 +4,10 @@
 //                        audio object on tracks 1..N (1 unless given) of
 //                        the root folder, track t on channel t, and writes
 //                        the song to OUT
+//   audio-objects IN OUT INPUT:MODE...  as audio-track, one track per
+//                        argument, each pointing at the mono track object
+//                        of its index in the PC AV configuration, with that
+//                        input and input mode (1: the input names a pair)
 //   regions SONG         one line per audio region object of the root
 //                        folder: "region track T bar B beat Q tick K file
 //                        NAME frames F start S length L"
@@ -13,6 +17,9 @@
 #include <cstring>
 #include <string>
 
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineServices.h"
@@ -28,14 +35,14 @@ namespace {
 
 constexpr uint8_t kAudioObject = 17;
 
-int AudioTrack(const char* in, const char* out, int tracks) {
-  uint8_t* song = songtool::OpenSong(in);
+int AudioTrack(const char* in, const char* out, int tracks, bool (*point)(uint8_t* env, int track) = nullptr) {
+  uint8_t* song = in ? songtool::OpenSong(in) : CurrentSong();
   if (!song) return 2;
   for (int t = 1; t <= tracks; ++t) {
     uint8_t* env = NewEnvObject(kAudioObject, -1);
     uint8_t* entry = GetTrackEntry(kRootFolder, t);
     if (!env || !entry) {
-      std::fprintf(stderr, "%s: no audio object on track %d\n", in, t);
+      std::fprintf(stderr, "%s: no audio object on track %d\n", in ? in : "song", t);
       return 1;
     }
     song = CurrentSong();
@@ -45,6 +52,10 @@ int AudioTrack(const char* in, const char* out, int tracks) {
     std::memset(o + EnvField::Name, 0, 32);
     std::snprintf(reinterpret_cast<char*>(o + EnvField::Name), 31, "Audio %d", t);
     Put16(GetTrackEntry(kRootFolder, t) + 6, static_cast<uint16_t>(number));
+    if (point && !point(GetEnvObject(number), t)) {
+      std::fprintf(stderr, "no audio object for track %d\n", t);
+      return 1;
+    }
   }
   song = CurrentSong();
   const int64_t count = static_cast<int64_t>(GetU32(song + SongField::UsedEnd) - kSongVirtualBase) + kSongFileTail;
@@ -53,6 +64,28 @@ int AudioTrack(const char* in, const char* out, int tracks) {
     std::fprintf(stderr, "%s: not written\n", out);
     return 1;
   }
+  return 0;
+}
+
+int AudioObjects(const char* in, const char* out, char** specs, int count) {
+  if (!songtool::OpenSong(in)) return 2;
+  for (int t = 1; t <= count; ++t) {
+    int input = 0, mode = 0;
+    uint8_t* block = UpgradeAudioConfig(kKindPcAv);
+    if (std::sscanf(specs[t - 1], "%d:%d", &input, &mode) != 2 || !block) {
+      std::fprintf(stderr, "%s: not INPUT:MODE\n", specs[t - 1]);
+      return 1;
+    }
+    uint8_t r[kAudioRecordFixed];
+    InitAudioRecord(block, r, kMonoTrack, t - 1);
+    Put16(r + ObjField::Input, static_cast<uint16_t>(input));
+    r[ObjField::InputMode] = static_cast<uint8_t>(mode);
+    InsertAudioRecord(block, block, r);
+  }
+  if (const int failed = AudioTrack(nullptr, out, count, [](uint8_t* env, int t) {
+        return PointEnvAtAudioObject(env, kKindPcAv, kMonoTrack, t - 1);
+      }))
+    return failed;
   return 0;
 }
 
@@ -82,7 +115,9 @@ int Regions(const char* path) {
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "audio-track") == 0)
     return AudioTrack(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
+  if (argc >= 5 && std::strcmp(argv[1], "audio-objects") == 0) return AudioObjects(argv[2], argv[3], argv + 4, argc - 4);
   if (argc == 3 && std::strcmp(argv[1], "regions") == 0) return Regions(argv[2]);
-  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | regions SONG\n", argv[0]);
+  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | regions SONG\n",
+               argv[0]);
   return 1;
 }
