@@ -171,6 +171,9 @@ TEST(ObjectStretcher, TheSetUpOfEachMode) {
       {"beats examined, not usable", OBJECT_BEATS, 0x80, 0, 0.0f, 1, 1.0, 1.0, 0},
       {"beats by markers without markers", OBJECT_BEATS_BY_MARKERS, 0, 0, 0.0f, 1, 1.0, 1.0, 0},
       {"beats by markers", OBJECT_BEATS_BY_MARKERS, 0, 3, -12.0f, 0, 1.0, 2.0, 0},
+      {"beats by two markers", OBJECT_BEATS_BY_MARKERS, 0, 2, 0.0f, 0, 1.0, 1.0, 0},
+      {"beats by one marker", OBJECT_BEATS_BY_MARKERS, 0, 1, 0.0f, 1, 1.0, 1.0, 0},
+      {"beats with one marker, never examined", OBJECT_BEATS, 0x80, 1, 0.0f, 1, 1.0, 1.0, 0},
       {"beats with markers, never examined", OBJECT_BEATS, 0, 3, 0.0f, 0, 1.0, 1.0, 0},
       {"resample only", OBJECT_RESAMPLE_ONLY, 0, 0, 0.0f, 1, 0.5, 1.0, 1},
   };
@@ -192,6 +195,45 @@ TEST(ObjectStretcher, TheSetUpOfEachMode) {
     if (k.flags & kObjectBeatsExamined) {
       EXPECT_EQ(p.flags, k.flags);
     }
+  }
+}
+
+// A source whose samples count the stream frames (modulo 30000).
+int ReadFrameNumbers(ObjectResampleState* st) {
+  if (st->requestBytes <= 0) return 1;
+  static_cast<ToneSource*>(st->readerContext)->requests.emplace_back(st->requestFrame, st->requestBytes);
+  auto* out = static_cast<SHORT*>(st->requestAddress);
+  for (LONG i = 0; i < st->requestBytes / 4; ++i) {
+    out[2 * i] = static_cast<SHORT>((st->requestFrame + i) % 30000);
+    out[2 * i + 1] = static_cast<SHORT>(-((st->requestFrame + i) % 30000));
+  }
+  return 1;
+}
+
+// A refill that ends exactly at the buffer's end, or passes it by one
+// frame, goes on at the buffer's start: every frame reads back as written.
+TEST(ObjectStretcher, TheRingGoesOnAtItsStartAfterItsEnd) {
+  struct Case {
+    int64_t first, second, third;  // frames filled up to, one refill after another
+  } cases[] = {
+      {90000, 90010, 90015},  // the second ends at the buffer's end
+      {90009, 90011, 90020},  // the second passes it by one frame
+      {45000, 90009, 90010},  // the third fills the last slot alone
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.second));
+    Player p(OBJECT_STANDARD, 1.0f, 0.0f, true, 10);
+    ASSERT_EQ(CreateObjectStretcher(&p.st), 1);
+    p.st.reader = ReadFrameNumbers;
+    StretchInputRing* ring = p.st.ring;
+    ReadInputRing(ring, nullptr, nullptr, 0, k.first, &p.st, 1, 1);
+    ReadInputRing(ring, nullptr, nullptr, k.first, k.second - k.first, &p.st, 1, 1);
+    ReadInputRing(ring, nullptr, nullptr, k.second, k.third - k.second, &p.st, 1, 1);
+    EXPECT_EQ(ring->totalFrames, k.third);
+    EXPECT_EQ(ring->writePointer, k.third % ring->capacity);
+    std::vector<float> f(2 * 30);
+    ReadInputRing(ring, f.data(), nullptr, k.third - 30, 30, &p.st, 1, 0);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(f[2 * i], static_cast<float>((k.third - 30 + i) % 30000)) << i;
   }
 }
 
@@ -284,6 +326,45 @@ TEST(ObjectStretcher, PitchAndPaceOfWhatIsPlayed) {
     const double played = static_cast<double>(left.size());
     EXPECT_NEAR(static_cast<double>(p.st.stretcher->unit.nextInput), played * std::fabs(k.factor),
                 played * 0.05 + 20000);
+  }
+}
+
+// Resampled only, the segment stage passes the source through unchanged and
+// the interpolator reads it at the factor's pace: output frame n is the
+// source at n x factor, interpolated linearly between its two frames (the
+// frame before the stream is silence), to the rounding of 16 bits, block
+// after block.
+TEST(ObjectStretcher, ResampledOnlyIsTheSourceInterpolatedLinearly) {
+  for (float factor : {1.25f, 0.8f, 1.7f}) {
+    SCOPED_TRACE(factor);
+    Player p(OBJECT_RESAMPLE_ONLY, factor, 0.0f);
+    p.src.hz = 300.0;
+    const ToneSource& src = p.src;
+    std::vector<float> left, right;
+    for (int b = 0; b < 60; ++b) {
+      ASSERT_EQ(ObjectStretchBlock(&p.st), 2048);
+      const SHORT* out = reinterpret_cast<const SHORT*>(p.block.data());
+      for (int i = 0; i < 1024; ++i) {
+        left.push_back(out[2 * i]);
+        right.push_back(out[2 * i + 1]);
+      }
+    }
+    // The source frame as the reader rounds it.
+    auto sample = [&](int64_t f, int c) { return f < 0 ? 0.0 : static_cast<double>(std::lrint(src.Value(f, c))); };
+    // The step the interpolator takes, as the unit holds it.
+    const double step = 1.0 / p.st.stretcher->unit.params.resampleFactor;
+    int off = 0;
+    double position = 0.0;
+    for (size_t n = 0; n < left.size(); ++n, position += step) {
+      const int64_t i = static_cast<int64_t>(std::ceil(position - 1e-9));
+      const double x = static_cast<double>(i) - position;
+      for (int c = 0; c < 2; ++c) {
+        const double want = (1.0 - x) * sample(i, c) + x * sample(i - 1, c);
+        const double got = c ? right[n] : left[n];
+        if (std::fabs(got - want) > 1.01 && ++off <= 5) ADD_FAILURE() << "frame " << n << " channel " << c << ": " << got << " for " << want;
+      }
+    }
+    EXPECT_EQ(off, 0);
   }
 }
 
