@@ -114,6 +114,8 @@ TEST(ObjectStretcher, LimitsAndTheBandAroundOne) {
       {3.0f, 0.0f, 2.0f, 0.0f, 0.5f},
       {0.25f, 0.0f, 0.5f, 0.0f, 2.0f},
       {0.0f, 0.0f, 1.0f, 0.0f, 1.0f},
+      {-3.0f, 0.0f, -2.0f, 0.0f, 0.5f},
+      {-0.25f, 0.0f, -0.5f, 0.0f, 2.0f},
       {1.5f, 15.0f, 1.5f, 12.0f, 1.0f / 1.5f},
       {1.5f, -20.0f, 1.5f, -12.0f, 1.0f / 1.5f},
       {1.0000005f, 0.0f, 1.0000005f, 0.0f, 0.999999f},
@@ -131,6 +133,7 @@ TEST(ObjectStretcher, LimitsAndTheBandAroundOne) {
     EXPECT_FLOAT_EQ(static_cast<float>(p.st.stretcher->u), k.u);
     EXPECT_FLOAT_EQ(ObjectStretchU(k.limitedFactor, k.limitedPitch), k.u);
   }
+  EXPECT_EQ(ObjectStretchBlock(nullptr), 0);
 }
 
 // At factor 1 and pitch 0 the idle counter grows; after 10 such blocks the
@@ -174,6 +177,7 @@ TEST(ObjectStretcher, TheSetUpOfEachMode) {
       {"beats by two markers", OBJECT_BEATS_BY_MARKERS, 0, 2, 0.0f, 0, 1.0, 1.0, 0},
       {"beats by one marker", OBJECT_BEATS_BY_MARKERS, 0, 1, 0.0f, 1, 1.0, 1.0, 0},
       {"beats with one marker, never examined", OBJECT_BEATS, 0x80, 1, 0.0f, 1, 1.0, 1.0, 0},
+      {"beats with two markers, not usable", OBJECT_BEATS, 0x80, 2, 0.0f, 0, 1.0, 1.0, 0},
       {"beats with markers, never examined", OBJECT_BEATS, 0, 3, 0.0f, 0, 1.0, 1.0, 0},
       {"resample only", OBJECT_RESAMPLE_ONLY, 0, 0, 0.0f, 1, 0.5, 1.0, 1},
   };
@@ -226,9 +230,16 @@ TEST(ObjectStretcher, TheRingGoesOnAtItsStartAfterItsEnd) {
     ASSERT_EQ(CreateObjectStretcher(&p.st), 1);
     p.st.reader = ReadFrameNumbers;
     StretchInputRing* ring = p.st.ring;
-    ReadInputRing(ring, nullptr, nullptr, 0, k.first, &p.st, 1, 1);
-    ReadInputRing(ring, nullptr, nullptr, k.first, k.second - k.first, &p.st, 1, 1);
-    ReadInputRing(ring, nullptr, nullptr, k.second, k.third - k.second, &p.st, 1, 1);
+    // After each refill its last frame is held (read back without refilling).
+    int64_t at = 0;
+    for (int64_t to : {k.first, k.second, k.third}) {
+      ReadInputRing(ring, nullptr, nullptr, at, to - at, &p.st, 1, 1);
+      at = to;
+      EXPECT_EQ(ring->totalFrames, to);
+      float last[2] = {-1.0f, -1.0f};
+      ReadInputRing(ring, last, nullptr, to - 1, 1, &p.st, 1, 0);
+      EXPECT_EQ(last[0], static_cast<float>((to - 1) % 30000)) << to;
+    }
     EXPECT_EQ(ring->totalFrames, k.third);
     EXPECT_EQ(ring->writePointer, k.third % ring->capacity);
     std::vector<float> f(2 * 30);
