@@ -34,7 +34,8 @@ trelvo::dsp::ObjectResampleState* StretchRecord(ObjectPlayState* state) {
                 ? static_cast<ObjectResamplerState*>(state->ops_ResamplerBuffer)
                 : nullptr;
   if (!s || !IsStretchMode(s->ors_Mode)) return nullptr;
-  return reinterpret_cast<trelvo::dsp::ObjectResampleState*>(InputArea(state));
+  auto* record = reinterpret_cast<trelvo::dsp::ObjectResampleState*>(InputArea(state));
+  return record->tag == trelvo::dsp::kObjectStretchTag ? record : nullptr;
 }
 
 // Input frames of `frames` outputs from phase `fraction` with `step`.

@@ -70,7 +70,12 @@ struct ObjectStretcher {
   int blockFrames = 0;  // play block frames it was made for
 };
 
+// Marks a record made by the resampler's preparation (a buffer holding
+// anything else is never taken for one).
+constexpr uint32_t kObjectStretchTag = 0x4F535452;
+
 struct ObjectResampleState {
+  uint32_t tag = kObjectStretchTag;
   ObjectSourceReader reader = nullptr;
   void* readerContext = nullptr;
   void* requestAddress = nullptr;
