@@ -133,29 +133,34 @@ void ReadInputRing(StretchInputRing* ring, float* floatOut, SHORT* shortOut, int
   }
   if (!floatOut && !shortOut) return;
   const int64_t oldest = std::max<int64_t>(0, ring->totalFrames - ring->capacity);
-  for (int64_t i = 0; i < frames; ++i) {
-    const int64_t f = start + i;
-    float l = 0.0f, r = 0.0f;
-    if (f >= oldest && f < ring->totalFrames) {
-      const size_t slot = static_cast<size_t>(f % ring->capacity) * 2;
-      if (ring->kind == 1) {
-        l = ring->buffer16[slot];
-        r = ring->buffer16[slot + 1];
-      } else {
-        l = ring->bufferFloat[slot];
-        r = ring->bufferFloat[slot + 1];
-      }
-    }
+  const float scale = ring->kind == 1 ? 1.0f : 32768.0f;
+  auto put = [&](int64_t i, float l, float r) {
     if (floatOut) {
       floatOut[2 * i] = l;
       floatOut[2 * i + 1] = r;
     }
     if (shortOut) {
-      const float scale = ring->kind == 1 ? 1.0f : 32768.0f;
       shortOut[2 * i] = static_cast<SHORT>(std::clamp(std::lrint(l * scale), -32768L, 32767L));
       shortOut[2 * i + 1] = static_cast<SHORT>(std::clamp(std::lrint(r * scale), -32768L, 32767L));
     }
+  };
+  // Silence before what the ring holds and after it; what it holds in at
+  // most two runs of the buffer (before and after its end).
+  const int64_t a = std::clamp(oldest, start, end), b = std::clamp(ring->totalFrames, a, end);
+  for (int64_t f = start; f < a; ++f) put(f - start, 0.0f, 0.0f);
+  for (int64_t f = a; f < b;) {
+    const int64_t slot = f % ring->capacity;
+    const int64_t run = std::min(b - f, ring->capacity - slot);
+    if (ring->kind == 1) {
+      const SHORT* from = ring->buffer16.data() + slot * 2;
+      for (int64_t i = 0; i < run; ++i) put(f - start + i, from[2 * i], from[2 * i + 1]);
+    } else {
+      const float* from = ring->bufferFloat.data() + slot * 2;
+      for (int64_t i = 0; i < run; ++i) put(f - start + i, from[2 * i], from[2 * i + 1]);
+    }
+    f += run;
   }
+  for (int64_t f = b; f < end; ++f) put(f - start, 0.0f, 0.0f);
 }
 
 int CreateObjectStretcher(ObjectResampleState* state) {
