@@ -1,7 +1,11 @@
 // The editor's rate converter and stretch engine against sox in the same
 // run: ten minutes of stereo 44.1 kHz audio converted to 48 kHz (64 taps
 // per phase against "rate -v"), stretched to twice its length ("Standard"
-// against "tempo 0.5") and raised by one semitone (against "pitch 100").
+// against "tempo 0.5") and raised by one semitone (against "pitch 100");
+// then eight one-minute objects of a virtual project played stretched x1.5
+// by their own stretchers in one render of 8192-frame blocks, against the
+// offline stretch of the same eight minutes and against "tempo", and played
+// a semitone up (through the stretchers' interpolator) against "pitch 100".
 // Times are wall seconds of the conversion alone for ours and of the sox
 // command (file reading and writing included) for the peer. The quality of
 // both sides is measured by numpy (time_rate_quality.py) on short test
@@ -19,6 +23,7 @@
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/RateConverter.h"
 #include "trelvo/dsp/TimeStretch.h"
+#include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/Progress.h"
@@ -125,6 +130,61 @@ double StretchOurs(const std::vector<float>& in, double factor, bool pitch, cons
   return taken;
 }
 
+// The objects' source: frames of the music from an offset, 16-bit.
+struct MusicSource {
+  const std::vector<float>* music;
+  size_t offset, frames;
+};
+
+int ReadMusic(trelvo::dsp::ObjectResampleState* st) {
+  if (st->requestBytes <= 0) return 1;
+  const auto* m = static_cast<const MusicSource*>(st->readerContext);
+  auto* out = static_cast<SHORT*>(st->requestAddress);
+  const LONG frames = st->requestBytes / 4;
+  for (LONG i = 0; i < frames; ++i) {
+    const int64_t f = st->requestFrame + i;
+    for (int c = 0; c < 2; ++c)
+      out[2 * i + c] = f >= 0 && static_cast<size_t>(f) < m->frames
+                           ? static_cast<SHORT>((*m->music)[2 * (m->offset + static_cast<size_t>(f)) + c] * 32767.0f)
+                           : 0;
+  }
+  return 1;
+}
+
+// `count` objects of `frames` frames each played by their own stretchers
+// at `speed` and `pitch` in one render of 8192-frame blocks, until each has
+// played its stretched length; the seconds taken.
+double StretchObjectsOurs(const std::vector<float>& music, int count, size_t frames, float speed, float pitch) {
+  constexpr LONG kBlock = 8192;
+  std::vector<MusicSource> sources(static_cast<size_t>(count));
+  std::vector<trelvo::dsp::ObjectResampleState> states(static_cast<size_t>(count));
+  std::vector<SHORT> out(kBlock * 2);
+  for (int i = 0; i < count; ++i) {
+    sources[static_cast<size_t>(i)] = {&music, static_cast<size_t>(i) * frames, frames};
+    trelvo::dsp::ObjectResampleState& st = states[static_cast<size_t>(i)];
+    st.reader = ReadMusic;
+    st.readerContext = &sources[static_cast<size_t>(i)];
+    st.mode = trelvo::dsp::OBJECT_STANDARD;
+    st.stretchFactor = speed;
+    st.pitch = pitch;
+    st.playBlockFrames = kBlock;
+    st.output = out.data();
+    st.outputBytes = kBlock * 4;
+  }
+  const int64_t blocks = static_cast<int64_t>(static_cast<double>(frames) / speed / kBlock) + 1;
+  long sum = 0;
+  const auto start = bench::Clock::now();
+  for (int64_t b = 0; b < blocks; ++b)
+    for (auto& st : states) {
+      trelvo::dsp::ObjectStretchBlock(&st);
+      sum += out[static_cast<size_t>(b % kBlock) * 2];
+    }
+  const double taken = bench::Seconds(start);
+  for (auto& st : states) trelvo::dsp::DestroyObjectStretcher(&st);
+  if (sum == 0x7FFFFFFF) std::printf("\n");
+  return taken;
+}
+
 double SoxSeconds(const std::string& command) {
   const auto start = bench::Clock::now();
   if (!bench::Sh(command)) return -1;
@@ -175,6 +235,28 @@ int main() {
   const double soxPitch = SoxSeconds("sox '" + in + "' '" + dir + "pitch.wav' pitch 100");
   std::printf("bench pitch_up_1_semitone_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursPitch, soxPitch,
               soxPitch / oursPitch);
+  // Eight objects of a virtual project, one minute each, stretched x1.5
+  // (and pitched up a semitone through the stretcher's interpolator) in one
+  // render of 8192-frame blocks, against the offline stretch of the same
+  // eight minutes and against sox.
+  {
+    constexpr int kObjects = 8;
+    const size_t objectFrames = static_cast<size_t>(kRate) * 60;
+    std::vector<float> eight(music.begin(), music.begin() + static_cast<std::ptrdiff_t>(kObjects * objectFrames * 2));
+    const std::string eightIn = dir + "eight.wav";
+    WriteFloatWav(eightIn, eight, kRate);
+    const double oursObjects = StretchObjectsOurs(music, kObjects, objectFrames, static_cast<float>(1.0 / 1.5), 0.0f);
+    const double offline = StretchOurs(eight, 1.5, false, dir, &result);
+    const double soxTempo = SoxSeconds("sox '" + eightIn + "' '" + dir + "eight_tempo.wav' tempo " + std::to_string(1.0 / 1.5));
+    std::printf("bench object_stretch_x1.5_8x1min_8192: ours %.2f s, reference %.2f s, ratio %.2f (reference: offline stretch)\n",
+                oursObjects, offline, offline / oursObjects);
+    std::printf("bench object_stretch_x1.5_8x1min_vs_sox: ours %.2f s, reference %.2f s, ratio %.2f (reference: sox tempo)\n",
+                oursObjects, soxTempo, soxTempo / oursObjects);
+    const double oursPitched = StretchObjectsOurs(music, kObjects, objectFrames, 1.0f, 1.0f);
+    const double soxPitch8 = SoxSeconds("sox '" + eightIn + "' '" + dir + "eight_pitch.wav' pitch 100");
+    std::printf("bench object_pitch_up_1_semitone_8x1min_8192: ours %.2f s, reference %.2f s, ratio %.2f (reference: sox pitch)\n",
+                oursPitched, soxPitch8, soxPitch8 / oursPitched);
+  }
   music.clear();
   music.shrink_to_fit();
 

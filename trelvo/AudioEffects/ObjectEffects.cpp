@@ -17,6 +17,7 @@ void FreeObjectFXChain(PlayListEntry* object) {
 void ResetObjectResampler(ObjectPlayState* state) {
   if (!state) return;
   if (state->ops_ResamplerBuffer) {
+    ReleaseObjectStretcher(state);
     MyGlobalFree(state->ops_ResamplerBuffer, state->ops_ResamplerBytes, kResamplerClass);
     state->ops_ResamplerBuffer = nullptr;
     state->ops_ResamplerBytes = 0;

@@ -1,6 +1,6 @@
 // The fixed-ratio resampler of an object: its state lives at the start of
 // the object's resampler buffer (class 25), followed by the input frames of
-// one run. A run pulls exactly the input frames it needs through the
+// one run (or, in the stretch modes, by the object's stretch record). A run pulls exactly the input frames it needs through the
 // object's source reader and interpolates linearly with a 16.16 step, the
 // phase and the last two input frames carried from run to run.
 #pragma once
@@ -88,18 +88,12 @@ int RunObjectResampler(ObjectPlayState* state, EffectPull* record, EffectPullCal
 // The 16.16 step of a factor (never below 1).
 LONG ResampleStep(double factor);
 
-// The time-stretch engine (every resample mode other than 0 and 1): the
-// input, pulled in order through `callback`, is cut into windowed grains of
-// kStretchGrain frames laid half over each other, taken `factor` x half a
-// grain apart, so the object lasts 1/factor as long at its own pitch. In
-// mode RESAMPLE_STRETCH_BEATS a grain starts where a "Beat" entry of the
-// input lies (the entries of the last pull: PlayListEntry positions in
-// frames from the start of that pull, in `beats`). The state lives in the
-// object's resampler buffer and goes on from run to run; PrepareObjectResampler
-// makes it for these modes. 1, 0 when the input failed or there is no state.
-constexpr LONG kStretchGrain = 2048;
-// A pitch ratio other than 1 (2 to the power of semitones / 12) runs the
-// engine at factor / ratio and its output through the linear resampler at
-// the ratio: the object keeps its speed and is heard at the new pitch.
-int RunTimeStretch(ObjectPlayState* state, EffectPull* record, EffectPullCallback callback, void* out, LONG frames,
-                   LONG format, double factor, const ListHeader* beats, double pitchRatio = 1.0);
+// Every resample mode other than 0 and 1 plays through the object's own
+// stretcher (trelvo/dsp/TimeStretchObjects.h); its record lives behind the
+// resampler state and keeps the stretcher from one preparation to the next.
+namespace trelvo::dsp {
+struct ObjectResampleState;
+}
+trelvo::dsp::ObjectResampleState* GetObjectStretchState(ObjectPlayState* state);
+// Releases the object's stretcher and input ring (its record stays).
+void ReleaseObjectStretcher(ObjectPlayState* state);

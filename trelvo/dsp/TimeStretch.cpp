@@ -5,6 +5,7 @@
 
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/SampleInfo.h"
@@ -28,8 +29,16 @@ int K(const StretchUnit& u) { return u.input.channels == 2 ? 2 : 1; }
 // never reaches the output written behind the material.
 void ReadFrames(StretchUnit& u, int64_t start, int64_t count, float* out, bool scaled) {
   const int k = K(u);
-  std::fill(out, out + count * k, 0.0f);
   const StretchInput& in = u.input;
+  if (in.ringSource && in.ring) {
+    // Through the object's ring: 16-bit material arrives in 16-bit scale,
+    // float material in units of 1.0.
+    ReadInputRing(in.ring, out, nullptr, start, count, in.ringState, in.ring->kind, 1);
+    if (scaled && in.ring->kind != 1)
+      for (int64_t i = 0; i < count * k; ++i) out[i] *= 32768.0f;
+    return;
+  }
+  std::fill(out, out + count * k, 0.0f);
   const int64_t a = std::max<int64_t>(0, start), b = std::min(start + count, in.rangeEnd);
   if (a >= b || !in.source[0]) return;
   float* o = out + (a - start) * k;
@@ -77,13 +86,25 @@ void WriteFrames(StretchUnit& u, int64_t at, int64_t count, const float* data) {
 }
 
 void FreeSegments(StretchUnit& u) {
-  u.segments.assign(kMaxSegments, StretchSegment{});
+  if (!u.keepStorage) {
+    u.segments.assign(kMaxSegments, StretchSegment{});
+    return;
+  }
+  // The slots keep their storage for the next segments.
+  u.segments.resize(kMaxSegments);
+  for (StretchSegment& s : u.segments) {
+    std::vector<float> keep = std::move(s.samples);
+    keep.clear();
+    s = StretchSegment{};
+    s.samples = std::move(keep);
+  }
 }
 
-// The grain resampled by linear interpolation with the step 1 / factor.
-std::vector<float> InterpolateGrain(const std::vector<float>& in, int64_t length, int k, double factor,
-                                    int64_t newLength) {
-  std::vector<float> out(static_cast<size_t>(std::max<int64_t>(0, newLength) * k), 0.0f);
+// The grain resampled by linear interpolation with the step 1 / factor,
+// into `out`.
+void InterpolateGrain(const std::vector<float>& in, int64_t length, int k, double factor, int64_t newLength,
+                      std::vector<float>& out) {
+  out.assign(static_cast<size_t>(std::max<int64_t>(0, newLength) * k), 0.0f);
   const double step = 1.0 / factor;
   double fraction = 0.0;
   int64_t src = 0;
@@ -103,7 +124,6 @@ std::vector<float> InterpolateGrain(const std::vector<float>& in, int64_t length
       out[static_cast<size_t>(o * k + c)] = static_cast<float>(p + (q - p) * fraction);
     }
   }
-  return out;
 }
 
 // 0 when the segment failed; 1 when it was added or dropped.
@@ -116,6 +136,14 @@ int AddSegment(StretchUnit& u, int64_t inputStart, int64_t outputStart, int64_t 
     return 1;
   auto slot = std::find_if(u.segments.begin(), u.segments.end(), [](const StretchSegment& s) { return s.samples.empty(); });
   if (slot == u.segments.end()) return 1;
+  if (u.keepStorage) {
+    // A free slot whose storage holds the segment as it will be stored.
+    const double grown = pitchFactor > 1.0 ? pitchFactor : 1.0;
+    const size_t need = static_cast<size_t>(static_cast<double>(length) * grown + 2) * static_cast<size_t>(K(u));
+    auto fits = std::find_if(slot, u.segments.end(),
+                             [need](const StretchSegment& s) { return s.samples.empty() && s.samples.capacity() >= need; });
+    if (fits != u.segments.end()) slot = fits;
+  }
   if (length > kMaxSegmentBuffer) return 0;
   if (length == 0) return 1;
   const int k = K(u);
@@ -141,7 +169,8 @@ int AddSegment(StretchUnit& u, int64_t inputStart, int64_t outputStart, int64_t 
   }
   if (pitchFactor != 1.0 && pitchFactor > 0.0) {
     const int64_t n = static_cast<int64_t>(static_cast<double>(length) * pitchFactor);
-    s.samples = InterpolateGrain(s.samples, length, k, pitchFactor, n);
+    InterpolateGrain(s.samples, length, k, pitchFactor, n, u.grainScratch);
+    s.samples.assign(u.grainScratch.begin(), u.grainScratch.end());
     s.length = n;
     s.outputEnd = outputStart + n;
     if (n == 0) s.samples.clear();
@@ -149,16 +178,17 @@ int AddSegment(StretchUnit& u, int64_t inputStart, int64_t outputStart, int64_t 
   return 1;
 }
 
-// A mono grain in 16-bit scale followed by three grains' worth of zeros.
-std::vector<float> ReadGrain(StretchUnit& u, int64_t start, int n) {
+// A mono grain in 16-bit scale followed by three grains' worth of zeros,
+// into `g`.
+void ReadGrain(StretchUnit& u, int64_t start, int n, std::vector<float>& g) {
   const int k = K(u);
-  std::vector<float> frames(static_cast<size_t>(n) * k);
+  std::vector<float>& frames = u.grainFrames;
+  frames.resize(static_cast<size_t>(n) * k);
   ReadFrames(u, start, n, frames.data(), true);
-  std::vector<float> g(static_cast<size_t>(n) * 4 + 100, 0.0f);
+  g.assign(static_cast<size_t>(n) * 4 + 100, 0.0f);
   for (int i = 0; i < n; ++i)
     g[static_cast<size_t>(i)] = k == 2 ? (frames[static_cast<size_t>(2 * i)] + frames[static_cast<size_t>(2 * i + 1)]) * 0.5f
                                        : frames[static_cast<size_t>(i)];
-  return g;
 }
 
 // The input end reached: the rest of the input, then three copies of its
@@ -200,8 +230,10 @@ int SpliceWithCorrelation(StretchUnit& u, int64_t a, int64_t b, int C, int64_t d
       }
     }
   g = std::max<int64_t>(g, -(b - C - 100));
-  std::vector<float> next = ReadGrain(u, u.nextInput + a + g + in.spliceLag - C, C);
-  std::vector<float> tail = ReadGrain(u, u.nextInput + a + g, C);
+  std::vector<float>& next = u.grainNext;
+  std::vector<float>& tail = u.grainTail;
+  ReadGrain(u, u.nextInput + a + g + in.spliceLag - C, C, next);
+  ReadGrain(u, u.nextInput + a + g, C, tail);
   const int S = CorrelationLag(next.data(), tail.data(), C);
   const int64_t length = a + g;
   int64_t start = u.nextInput;
@@ -256,7 +288,9 @@ void ScheduleBeats(StretchUnit& u, int64_t end) {
   StretchInput& in = u.input;
   const double T = u.params.timeFactor;
   const double p = u.params.segmentPitchFactor;
-  const std::vector<int64_t>& b = u.beatPositions;
+  // A ring source finds its beats as it plays: they are the detector's.
+  const bool live = in.ringSource != 0;
+  const std::vector<int64_t>& b = live ? u.beats.positions : u.beatPositions;
   u.fadeOut = 600;
   u.fadeIn = 25;
   if (u.firstSchedule) {
@@ -273,7 +307,8 @@ void ScheduleBeats(StretchUnit& u, int64_t end) {
   }
   while (u.nextOutput >= u.blockPosition && u.nextOutput < end && !u.endReached) {
     if (u.beatIndex + 1 >= b.size()) {
-      u.endReached = 1;
+      // A live stream waits for the beats still to be found.
+      if (!live) u.endReached = 1;
       break;
     }
     const int64_t from = b[u.beatIndex], to = b[u.beatIndex + 1];
@@ -306,11 +341,20 @@ void MixerProcessBlock(StretchUnit& u, int64_t request) {
         u.mix[static_cast<size_t>((t - u.blockPosition) * k + c)] += s.samples[static_cast<size_t>((t - s.outputStart) * k + c)];
     if (s.outputEnd <= end) {
       s.samples.clear();
-      s.samples.shrink_to_fit();
+      if (!u.keepStorage) s.samples.shrink_to_fit();
     }
   }
   u.blockPosition = end;
   u.restart = 0;
+}
+
+// One frame into the output ring; false when it is full (the frame is dropped).
+inline bool RingPut(StretchUnit& u, int64_t cap, int k, const float* frame) {
+  if (u.ringWritten - u.ringRead >= cap) return false;
+  float* slot = u.ring.data() + (u.ringWritten % cap) * k;
+  for (int c = 0; c < k; ++c) slot[c] = frame[c];
+  ++u.ringWritten;
+  return true;
 }
 
 void RingWrite(StretchUnit& u, const float* data, int64_t frames) {
@@ -342,21 +386,23 @@ void ResampleStage(StretchUnit& u, int64_t produced, float* out, int frames) {
     }
     RingWrite(u, u.converterBuffers.output.data() + skip * k, u.converter.framesProduced - skip);
   } else {
-    // Linear interpolation with the step 1 / factor.
+    // Linear interpolation with the step 1 / factor, straight into the
+    // output ring (what does not fit is dropped, as by RingWrite).
     const double step = 1.0 / rf;
-    std::vector<float> o;
-    o.reserve(static_cast<size_t>((static_cast<double>(produced) * rf + 4) * k));
+    const int64_t cap = static_cast<int64_t>(u.ring.size()) / k;
+    const float* m = u.mix.data();
+    float frame[2];
     for (int64_t i = 0; i < produced; ++i) {
+      const float* cur = m + i * k;
       while (u.interpOut <= u.interpIn) {
         const double x = u.interpIn - u.interpOut;
-        for (int c = 0; c < k; ++c)
-          o.push_back(static_cast<float>((1.0 - x) * u.mix[static_cast<size_t>(i * k + c)] + x * u.interpPrevious[c]));
+        for (int c = 0; c < k; ++c) frame[c] = static_cast<float>((1.0 - x) * cur[c] + x * u.interpPrevious[c]);
+        RingPut(u, cap, k, frame);
         u.interpOut += step;
       }
       u.interpIn += 1.0;
-      for (int c = 0; c < k; ++c) u.interpPrevious[c] = u.mix[static_cast<size_t>(i * k + c)];
+      for (int c = 0; c < k; ++c) u.interpPrevious[c] = cur[c];
     }
-    RingWrite(u, o.data(), static_cast<int64_t>(o.size()) / k);
   }
   const int64_t cap = static_cast<int64_t>(u.ring.size()) / k;
   for (int i = 0; i < frames; ++i) {
@@ -506,7 +552,7 @@ void StretchProcessBlock(StretchUnit* u, float* out, int frames) {
     w.interpPrevious[0] = w.interpPrevious[1] = 0.0;
     w.blockPosition = w.input.rangeStart;
     w.ringRead = w.ringWritten = 0;
-    if (filter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, 64010);
+    if (filter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, w.converterBlockFrames);
     w.sincDelay = filter == 24 && w.params.resampleFactor != 1.0
                       ? static_cast<int64_t>(static_cast<double>(w.converter.up) / w.converter.down * 64)
                       : 0;
@@ -518,7 +564,7 @@ void StretchProcessBlock(StretchUnit* u, float* out, int frames) {
     // filter and the interpolator starts the new one cleanly.
     const bool switched = w.realtimeFilter != w.previousRealtimeFilter;
     if (w.params.changeMark != w.params.lastChangeMark || (switched && w.realtimeFilter == 24)) {
-      if (w.realtimeFilter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, 64010);
+      if (w.realtimeFilter == 24 && w.params.resampleFactor != 1.0) SetupSincResampler(w, w.converterBlockFrames);
     }
     if (switched) {
       w.skipDelay = true;
@@ -705,6 +751,27 @@ void StretchPreviewRun(StretchUnit* unit, float* out, int frames) {
     }
   }
   StretchProcessBlock(&u, out, frames);
+}
+
+void ReserveStretchStorage(StretchUnit* u, int frames, int64_t longest) {
+  // Many slots for the usual segments (pass-through pieces and splices of
+  // a few thousand frames), a few for the longest the schedule can make.
+  constexpr int kSmallSlots = 40, kLargeSlots = 8;
+  constexpr size_t kSmallFrames = 4096;
+  const size_t k = 2;
+  const size_t large = static_cast<size_t>(std::max<int64_t>(longest, 2 * static_cast<int64_t>(frames) + 4000)) + 4;
+  u->keepStorage = 1;
+  u->segments.resize(kMaxSegments);
+  for (int i = 0; i < kSmallSlots + kLargeSlots; ++i)
+    u->segments[static_cast<size_t>(i)].samples.reserve((i < kSmallSlots ? kSmallFrames : large) * k);
+  // The resample stage asks for up to 1 / 0.5 of the output frames, plus the slack.
+  u->mix.reserve((static_cast<size_t>(frames) * 4 + 4096) * k);
+  u->grainFrames.reserve(8192 * k);
+  u->grainNext.reserve(8192 * 4 + 100);
+  u->grainTail.reserve(8192 * 4 + 100);
+  u->grainScratch.reserve(large * k);
+  u->beats.positions.reserve(kBeatPositionCapacity);
+  u->beatPositions.reserve(kBeatPositionCapacity);
 }
 
 void FreeStretchUnit(StretchUnit* u) {

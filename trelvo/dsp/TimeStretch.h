@@ -39,7 +39,15 @@ struct StretchSegment {
   std::vector<float> samples;  // interleaved; empty: the slot is free
 };
 
+struct StretchInputRing;
+struct ObjectResampleState;
+
 struct StretchInput {
+  // Ring source: the frames come through an object's input ring, which
+  // refills itself from the object's reader (real-time object stretch).
+  int ringSource = 0;
+  StretchInputRing* ring = nullptr;
+  ObjectResampleState* ringState = nullptr;
   SampleInfo* source[2] = {nullptr, nullptr};  // [1] absent: interleaved pair or mono
   SampleInfo* dest[2] = {nullptr, nullptr};
   int channels = 1;
@@ -91,6 +99,11 @@ struct StretchUnit {
   std::vector<float> mix;
   BeatDetector beats;
   std::vector<int64_t> beatPositions;  // beat mode: the marker positions
+  // A real-time unit keeps the storage of its segments and scratch buffers
+  // from block to block, so that a block allocates nothing.
+  int keepStorage = 0;
+  int converterBlockFrames = 64010;
+  std::vector<float> grainFrames, grainNext, grainTail, grainScratch;
   StretchInput input;
   StretchParams params;
   ProjektInfo* project = nullptr;
@@ -118,6 +131,10 @@ int StretchRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* de
                  int64_t start, int64_t end, int64_t writePosition, int64_t inputLength, int64_t destLength,
                  int channels, StretchParams* params);
 void FreeStretchUnit(StretchUnit* u);
+// Storage of a real-time unit made ahead: segment slots, mix, scratch and
+// beat arrays for blocks of up to `frames` output frames and segments of up
+// to `longest` frames.
+void ReserveStretchStorage(StretchUnit* u, int frames, int64_t longest);
 
 // The real-time preview of the resampling dialog: sets the unit up for
 // [start, end) of a channel pair, two channels or one (the parameters as

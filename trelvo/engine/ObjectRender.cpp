@@ -12,6 +12,7 @@
 #include "trelvo/arrange/ObjectCopy.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/dsp/EqDesign.h"
+#include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/FloatOutput.h"
@@ -91,6 +92,52 @@ bool Stretched(const PlayListEntry* o) {
   return o && ResamplerActive(o) && o->ple_PlayState.ops_ResampleMode != RESAMPLE_FIXED_RATIO;
 }
 
+// The stretcher's reader: the frames from the stream frame it asks for,
+// counted from the source frame where the stream started.
+int ReadStretchSource(trelvo::dsp::ObjectResampleState* st) {
+  auto* r = static_cast<ObjectPullRecord*>(st->readerContext);
+  if (!r) return 0;
+  if (st->requestBytes <= 0 || !st->requestAddress) return 1;
+  r->opr_SourcePosition = st->sourceBase + st->requestFrame;
+  r->opr_PositionSet = 1;
+  r->opr_Pull.ep_Buffer = st->requestAddress;
+  r->opr_Pull.ep_Bytes = st->requestBytes;
+  r->opr_Pull.ep_Format = st->sixteenBit ? FRAMES_INT16 : FRAMES_FLOAT;
+  return ReadObjectFrames(&r->opr_Pull);
+}
+
+// `frames` frames of the object through its stretcher; a rewound stream
+// starts at the record's position.
+int RunObjectStretch(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
+  PlayListEntry* o = r->opr_Object;
+  ObjectPlayState* state = &o->ple_PlayState;
+  trelvo::dsp::ObjectResampleState* st = GetObjectStretchState(state);
+  if (!st) return 0;
+  const double rate = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+  if (!st->ring || st->ring->reset) {
+    st->sourceBase = SourceFrameAt(o, r->opr_ObjectPosition);
+    // The object's first source frame, for the beat check.
+    st->objectStart = static_cast<int64_t>(static_cast<double>(o->ple_SourceStart) * rate) - st->sourceBase;
+    st->objectSamples = 2 * static_cast<int64_t>(static_cast<double>(std::max<LONG>(0, o->ple_SourceEnd - o->ple_SourceStart)) * rate);
+  }
+  st->reader = ReadStretchSource;
+  st->readerContext = r;
+  st->output = out;
+  st->outputBytes = frames * FrameBytes(format);
+  st->mode = state->ops_ResampleMode;
+  st->stretchFactor = static_cast<float>(rate);
+  st->pitch = std::isfinite(o->ple_Pitch) ? o->ple_Pitch : 0.0f;
+  st->ratePitch = static_cast<float>(12.0 * std::log2(ObjectSourceRateFactor(o)));
+  st->sixteenBit = format == FRAMES_INT16;
+  st->sampleRate = o->ple_PI && o->ple_PI->pi_Rate > 0 ? o->ple_PI->pi_Rate : 44100;
+  st->beatFlags = &state->ops_BeatFlags;
+  st->playBlockFrames = GetPlayBlockFrames();
+  const int n = trelvo::dsp::ObjectStretchBlock(st);
+  st->readerContext = nullptr;
+  st->output = nullptr;
+  return n == frames * 2;
+}
+
 // `frames` frames of `format` through the object's resampler, continuing
 // where it stopped when it stands at the record's position.
 int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
@@ -116,13 +163,14 @@ int RunResampler(ObjectPullRecord* r, void* out, LONG frames, LONG format) {
     r->opr_PositionSet = 1;
   }
   const EffectPull saved = r->opr_Pull;
-  // The engine plays the object's pitch apart from its speed (and a source
-  // at another rate at its own pitch).
-  const int ok = stretch ? RunTimeStretch(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor, &r->opr_Beats,
-                                          ObjectPitchRatio(o))
+  // The stretcher plays the object's pitch apart from its speed (and a
+  // source at another rate at its own pitch).
+  const int ok = stretch ? RunObjectStretch(r, out, frames, inner)
                          : RunObjectResampler(state, &r->opr_Pull, ReadObjectFrames, out, frames, inner, factor);
   r->opr_Pull = saved;
   if (!ok) return 0;
+  // The stretcher goes on from here while the position follows.
+  s->ors_Started = 1;
   s->ors_Position += frames;
   s->ors_SourceFrame = r->opr_PositionSet ? r->opr_SourcePosition : -1;
   r->opr_ObjectPosition += frames;

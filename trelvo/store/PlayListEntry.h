@@ -28,6 +28,7 @@ struct ObjectPlayState {
   float ops_ResampleValue2;  // the factor the mode was chosen for
   LONG ops_SavedResample[4];
   LONG ops_PlayCounters[4];
+  DWORD ops_BeatFlags;  // the stretcher's beat check: 0x80 examined, 0x40 beats usable
 };
 
 // Fade data of an object: one pointer and the fade curve records.

@@ -2,11 +2,14 @@
 // fills of a looped wave project, forward, backward and under varispeed,
 // from memory and from a WAV file's pages, with the allocations of the
 // filling thread counted.
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <new>
 #include <string>
 
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 
 // The allocations of each thread; other threads of the program may allocate
@@ -76,6 +79,60 @@ TEST_F(FillAllocationTest, AThousandFillsAllocateNothing) {
   }
   Drop(ram);
   Drop(file);
+}
+
+// An object's stretcher allocates nothing per block once it is made (its
+// first block): 300 blocks stretched, pitch-shifted through the
+// interpolator, in the beat mode and resampled only, at 1024 and 8192
+// frames a block.
+int ReadClicks(trelvo::dsp::ObjectResampleState* st) {
+  if (st->requestBytes <= 0) return 1;
+  auto* out = static_cast<SHORT*>(st->requestAddress);
+  for (LONG i = 0; i < st->requestBytes / 4; ++i) {
+    const int64_t f = st->requestFrame + i, at = f % 11025;
+    const double click = at < 40 ? 20000.0 * std::sin(6.283185307179586 * static_cast<double>(at) / 40.0) : 0.0;
+    out[2 * i] = out[2 * i + 1] = static_cast<SHORT>(click + 3000.0 * std::sin(0.0628 * static_cast<double>(f)));
+  }
+  return 1;
+}
+
+TEST(ObjectStretchAllocationTest, BlocksAllocateNothingOnceTheStretcherIsMade) {
+  using namespace trelvo::dsp;
+  const struct {
+    const char* what;
+    LONG mode;
+    float factor, pitch;
+    DWORD flags;
+  } cases[] = {
+      {"x1.5", OBJECT_STANDARD, 1.0f / 1.5f, 0.0f, 0},
+      {"x0.5, 5 up", OBJECT_STANDARD, 2.0f, 5.0f, 0},
+      {"12 down", OBJECT_STANDARD, 1.0f, -12.0f, 0},
+      {"beat mode x1.25, 3 up", OBJECT_BEATS, 0.8f, 3.0f, kObjectBeatsExamined | kObjectBeatsUsable},
+      {"resample only", OBJECT_RESAMPLE_ONLY, 1.3f, 0.0f, 0},
+  };
+  for (LONG frames : {1024, 8192})
+    for (const auto& c : cases) {
+      ObjectResampleState st;
+      DWORD flags = c.flags;
+      std::vector<SHORT> out(static_cast<size_t>(frames) * 2);
+      st.reader = ReadClicks;
+      st.mode = c.mode;
+      st.stretchFactor = c.factor;
+      st.pitch = c.pitch;
+      st.beatFlags = &flags;
+      st.playBlockFrames = frames;
+      st.output = out.data();
+      st.outputBytes = frames * 4;
+      ASSERT_EQ(ObjectStretchBlock(&st), 2 * frames) << c.what;
+      const long before = tAllocations;
+      int failed = 0;
+      for (int i = 0; i < 300; ++i)
+        if (ObjectStretchBlock(&st) != 2 * frames) ++failed;
+      const long allocations = tAllocations - before;
+      EXPECT_EQ(failed, 0) << c.what << " " << frames;
+      EXPECT_EQ(allocations, 0) << c.what << " " << frames;
+      DestroyObjectStretcher(&st);
+    }
 }
 
 }  // namespace

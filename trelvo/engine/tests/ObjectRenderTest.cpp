@@ -521,16 +521,16 @@ TEST_F(BeatAndStretchTest, BeatMarkersBecomeEntriesOfTheRead) {
   FreeBeatEntries(&r);
 }
 
-// The time-stretch engine plays an object at another length and its own
-// pitch: a constant stays constant (after the first half grain, whose
-// grains reach back before the source), a factor of 1 gives the source back,
-// and at half speed a 441 Hz tone keeps its 882 zero crossings a second.
+// The stretcher plays an object at another length and its own pitch: a
+// constant stays constant (its segments' crossfades add up to one), a
+// factor of 1 gives the source back, and at half speed a 441 Hz tone keeps
+// its 882 zero crossings a second.
 TEST_F(BeatAndStretchTest, TheStretchEngineKeepsLevelAndPitch) {
   for (LONG resolution : {MIX_16BIT, MIX_FLOAT}) {
     g_MixResolution = resolution;
     std::vector<SHORT> level = PlayObject(Constant(kLen, 10000, -6000), 0.5f, RESAMPLE_STRETCH, 8);
     ASSERT_EQ(level.size(), 2u * 8 * kFrames);
-    for (size_t f = kStretchGrain / 2; f < level.size() / 2; f += 97) {
+    for (size_t f = 0; f < level.size() / 2; f += 97) {
       ASSERT_NEAR(level[2 * f], 10000, 2) << resolution << " " << f;
       ASSERT_NEAR(level[2 * f + 1], -6000, 2) << resolution << " " << f;
     }
@@ -589,23 +589,50 @@ TEST_F(BeatAndStretchTest, APitchedObjectSoundsAtItsInterval) {
   }
 }
 
-// In its beat mode the engine lays a grain's middle onto each "Beat" marker
-// it passes, so a click there comes out whole; stretched evenly the click
-// falls between grain middles and comes out weaker.
-TEST_F(BeatAndStretchTest, InTheBeatModeAGrainIsCentredOnTheBeat) {
-  constexpr LONG kClick = 5 * 512 + 256;
-  for (LONG mode : {RESAMPLE_STRETCH, RESAMPLE_STRETCH_BEATS}) {
-    ProjektInfo* s = Source(4 * 4096, 2, 16, [](LONG f, int) { return f == kClick ? 20000 : 0; });
+// An object of beat material (mode 4) whose beats were never examined
+// plays its first block in the standard mode and runs the beat check once:
+// a click every quarter second is usable beat material, a single click is
+// not, and an object longer than 4,000,000 samples never is. Either way it
+// keeps playing (its clicks come out).
+TEST_F(BeatAndStretchTest, TheBeatCheckRunsOnceAndDecidesTheBeatMode) {
+  struct Case {
+    const char* what;
+    LONG frames;
+    LONG every;  // frames between clicks; 0: one click
+    DWORD flags;
+  } cases[] = {
+      {"regular clicks", 8 * 11025, 11025, 0xC0},
+      {"one click", 8 * 11025, 0, 0x80},
+      {"too long", 2000001, 11025, 0x80},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    g_MixResolution = MIX_16BIT;
+    ProjektInfo* s = Source(k.frames, 2, 16, [&](LONG f, int) {
+      const LONG at = k.every ? f % k.every : f - 2000;
+      return at >= 0 && at < 40 ? 20000.0 * std::sin(2 * M_PI * at / 40.0) : 0.0;
+    });
     ASSERT_NE(s, nullptr);
-    ASSERT_NE(NewCursorEntry(s, kClick, "Beat"), nullptr);
-    std::vector<SHORT> out = PlayObject(s, 0.5f, mode, 12);
+    ProjektInfo* v = Vip(1, 10 * kLen);
+    ASSERT_NE(v, nullptr);
+    // At speed 0.75 the object spans all of its source.
+    PlayListEntry* o = Object(TrackOf(v, 0), s, 0, static_cast<LONG>(k.frames / 0.75));
+    o->ple_RateFactor = 0.75f;
+    o->ple_Flags2 |= OF2_BEAT_MARKERS;
+    o->ple_PlayState.ops_ResampleMode = RESAMPLE_STRETCH_BEATS;
+    AudioOutUnit* u = Open(v);
     SHORT peak = 0;
-    for (size_t i = 0; i < out.size(); i += 2) peak = std::max<SHORT>(peak, out[i]);
-    if (mode == RESAMPLE_STRETCH_BEATS)
-      EXPECT_GE(peak, 19800);
-    else
-      EXPECT_LE(peak, 18000);
-    EXPECT_GT(peak, 10000) << mode;
+    // Past the second click (the first is faded in by its segment).
+    for (LONG b = 0; b < 24; ++b) {
+      const std::vector<SHORT> part = Render(u);
+      if (b == 0) {
+        EXPECT_EQ(o->ple_PlayState.ops_BeatFlags, k.flags);
+      }
+      for (SHORT x : part) peak = std::max(peak, x);
+    }
+    EXPECT_EQ(o->ple_PlayState.ops_BeatFlags, k.flags);
+    EXPECT_GT(peak, 10000);
+    CloseAllAudioOutUnits();
   }
 }
 
