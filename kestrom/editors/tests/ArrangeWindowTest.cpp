@@ -453,6 +453,70 @@ TEST_F(ArrangeTest, TheRightEdgeOfAnAudioRegionSetsTheRegionsLengthWithinItsFile
   dragEnd(-72);
   EXPECT_NEAR(samples(), 2 * bar + bar / 2, 2);
   EXPECT_EQ(GetEventLength(region()), 2 * kBar + kBar / 2);
+  // Undo gives the region the length it had before the last drag.
+  PerformUndo();
+  EXPECT_EQ(samples(), 4 * bar);
+  EXPECT_EQ(GetEventLength(region()), 4 * kBar);
+}
+
+TEST_F(ArrangeTest, TheLeftEdgeOfAnAudioRegionTrimsItsStartAndUndoBringsItBack) {
+  // A file of four bars; a region on its bars 2 and 3 at bar 3 of the song.
+  const int32_t at = kBar1 + 2 * kBar;
+  const int32_t bar = SamplesForLengthSong(at, kBar);
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  r[AudioFileField::Found] = 1;
+  SetAF32(r, AudioFileField::Frames, 4 * bar);
+  SetAF16(r, AudioFileField::Channels, 1);
+  SetAF32(RegionOf(r, 0), RegionField::Start, bar);
+  SetAF32(RegionOf(r, 0), RegionField::Length, 2 * bar);
+  uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, LaunchPosition(kRootFolder, at) | kStatusRegionLaunch, 8);
+  ASSERT_NE(e, nullptr);
+  InitLaunchEvent(e, 1, kAudioRegionLaunch, 0);
+  Put16(e + 12, static_cast<uint16_t>(id));
+  Put16(e + 18, 0);
+  Put16(e + 22, 0);
+  e[4] = 0;
+  auto region = [&] { return FirstHead(ObjectEvents(GetSeq(kRootFolder))); };
+  auto borders = [&] {
+    const uint8_t* g = GetRegionOfRef(region());
+    return std::vector<int32_t>{AF32(g, RegionField::Start), AF32(g, RegionField::Length),
+                                LaunchTime(kRootFolder, Get32(region()))};
+  };
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  auto dragStart = [&](int dx) {
+    const ObjectBox b = Box(a, region());
+    const POINT left{b.left + 2, b.top + b.height - 2};
+    Drag(a, {left, {left.x + (dx > 0 ? 5 : -5), left.y}, {left.x + dx, left.y}});
+  };
+  const struct {
+    const char* name;
+    int dx;  // 48 pixels a bar
+    std::vector<int32_t> after;
+  } cases[] = {
+      {"half a bar later", 24, {bar + bar / 2, bar + bar / 2, at + kBar / 2}},
+      {"half a bar earlier", -24, {bar / 2, 2 * bar + bar / 2, at - kBar / 2}},
+      {"before the file's start", -3 * 48, {0, 3 * bar, at - kBar}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dragStart(c.dx);
+    EXPECT_STREQ(UndoLabel(), "Left Corner Change");
+    const std::vector<int32_t> got = borders();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(got[i], c.after[i], 2) << i;
+    EXPECT_EQ(got[2], c.after[2]);
+    // The end stays where it was in song time.
+    EXPECT_EQ(got[2] + GetEventLength(region()), at + 2 * kBar);
+    PerformUndo();
+    EXPECT_EQ(borders(), (std::vector<int32_t>{bar, 2 * bar, at}));
+  }
+  // A locked region keeps its start.
+  GetRegionOfRef(region())[RegionField::Locked] = 1;
+  dragStart(24);
+  EXPECT_EQ(borders(), (std::vector<int32_t>{bar, 2 * bar, at}));
 }
 
 TEST_F(ArrangeTest, TheLengthAndTheStartOfAnObjectByItsEdges) {
