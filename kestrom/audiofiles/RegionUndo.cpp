@@ -38,12 +38,14 @@ std::set<int32_t> ReferencedFiles(uint8_t* song, int32_t seq) {
 // A record of `bytes` made at `id` in the current song; null when memory ran out.
 uint8_t* RecordSlot(int32_t id, int32_t bytes) {
   const int32_t first = bytes >= 32768 ? kNewAudioFileRecSize : bytes;
-  if (!SeqObjectForWrite(kAudioFileTable, id, first)) return nullptr;
-  if (bytes > first) {
+  StructLock();
+  bool made = SeqObjectForWrite(kAudioFileTable, id, first) != nullptr;
+  if (made && bytes > first) {
     uint8_t* o = GetAudioFile(id);
-    if (!o || ins(o + first, bytes - first) != 0) return nullptr;
+    made = o && ins(o + first, bytes - first) == 0;
   }
-  return GetAudioFile(id);
+  StructUnlock();
+  return made ? GetAudioFile(id) : nullptr;
 }
 
 }  // namespace

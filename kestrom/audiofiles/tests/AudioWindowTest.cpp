@@ -573,6 +573,7 @@ TEST_F(RegionStartTest, APairsEventsMoveAlikeAndUndoBringsTheRegionsBack) {
   NoUndoConfirmation() = true;
   SetUndoLabel("Left Corner Change");
   ASSERT_EQ(MakeUndoOne(kUndoAudioAndLaunches, kRootFolder), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});  // the records went into the undo song quietly
   SeqValueChange(kRootFolder, kQuarter, kVcMoveStart);
   EXPECT_EQ(Borders(l), (std::vector<int32_t>{3 * q, 3 * q, 0, 0}));
   EXPECT_EQ(Borders(r), Borders(l));
@@ -581,6 +582,7 @@ TEST_F(RegionStartTest, APairsEventsMoveAlikeAndUndoBringsTheRegionsBack) {
   NoUndoConfirmation() = false;
   for (int32_t id : {l, r}) EXPECT_EQ(Borders(id), (std::vector<int32_t>{2 * q, 4 * q, 0, 0})) << id;
   EXPECT_EQ(Positions(), (std::vector<int32_t>{8 * 960, 8 * 960}));
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
 }
 
 TEST_F(AudioWindowTest, TheAuditionBoxesKeepTheChannelWithinTheDevice) {

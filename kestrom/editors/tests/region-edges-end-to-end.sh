@@ -103,14 +103,42 @@ dark = sum(1 for y in range(y1, y2) for x in range(x1, x2) if max(img.at(x, y)) 
 sys.exit(0 if dark >= 20 else 1)
 PY
 }
+# A digest of the status line's pixels.
+status_digest() {
+  look || return 1
+  "$python" - "$work/now.ppm" $((fx + 4)) $((fx + 300)) $((fy + 528)) $((fy + 546)) "$(dirname "$screen")" <<'PY'
+import sys, hashlib
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[2:6])
+print(hashlib.sha1(repr([img.at(x, y) for y in range(y1, y2) for x in range(x1, x2)]).encode()).hexdigest())
+PY
+}
+# Whether the status line shows something else than DIGEST.
+status_moved() { [[ "$(status_digest)" != "$1" ]]; }
 # Presses at FROM in the region's lower half, holds until the drag shows its
-# status line, moves to TO and lets go; then waits for CONDITION.
+# status line, moves to TO in two steps and lets go; then waits for
+# CONDITION. A start drag shows each step in the status line (the new
+# start); a length drag changes the region while the button is held, so
+# it is let go once CONDITION holds.
 drag_edge() {
-  local from="$1" to="$2" what="$3" condition="$4" name="$5"
+  local kind="$1" from="$2" to="$3" what="$4" condition="$5" name="${6:-}" seen
   xdo "$frame" mousemove "$from" "$low" mousedown 1
   wait_until 10 status_text || { xdo "$frame" mouseup 1; fail "$what: the held press started no drag"; }
+  seen=$(status_digest)
   xdo "$frame" mousemove $(((from + to) / 2)) "$low"
-  xdo "$frame" mousemove "$to" "$low" mouseup 1
+  if [[ "$kind" == start ]]; then
+    wait_until 10 status_moved "$seen" || { xdo "$frame" mouseup 1; fail "$what: the status line did not follow the mouse"; }
+    seen=$(status_digest)
+  fi
+  xdo "$frame" mousemove "$to" "$low"
+  if [[ "$kind" == start ]]; then
+    wait_until 10 status_moved "$seen" || { xdo "$frame" mouseup 1; fail "$what: the status line did not follow the mouse"; }
+  else
+    wait_until 10 eval "look && $condition" || { xdo "$frame" mouseup 1; fail "$what (while held)"; }
+  fi
+  xdo "$frame" mouseup 1
   await "$what" "$condition" "$name"
 }
 undo() {
@@ -125,14 +153,14 @@ undo() {
   click_control "$question" "$undo" || fail "the Undo button could not be clicked"
 }
 
-drag_edge $((l2 + 3)) $((l2 + bar + 3)) "the left edge dragged a bar right does not start the region at bar 2" \
+drag_edge start $((l2 + 3)) $((l2 + bar + 3)) "the left edge dragged a bar right does not start the region at bar 2" \
   'spans 2 5' trimmed
 echo "the left edge dragged to bar 2"
 undo
 await "Undo did not bring the region's start back to bar 1" 'spans 1 5' start-undone
 echo "Undo: the region starts at bar 1 again"
-drag_edge $((l2 + 3)) $((l2 + bar + 3)) "the left edge dragged again does not start the region at bar 2" 'spans 2 5'
-drag_edge $((l2 + 5 * bar - 3)) $((l2 + 4 * bar - 3)) "the right end dragged a bar left does not end the region at bar 5" \
+drag_edge start $((l2 + 3)) $((l2 + bar + 3)) "the left edge dragged again does not start the region at bar 2" 'spans 2 5'
+drag_edge end $((l2 + 5 * bar - 3)) $((l2 + 4 * bar - 3)) "the right end dragged a bar left does not end the region at bar 5" \
   'spans 2 4' shortened
 echo "the right end dragged to bar 5"
 undo
