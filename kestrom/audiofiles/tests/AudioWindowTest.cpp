@@ -499,8 +499,8 @@ class RegionStartTest : public AudioWindowTest {
     origin_ = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
   }
   // A region event standing at `quarters` after bar 1 on a track.
-  void Place(int32_t file, int32_t quarters, int track) {
-    ASSERT_EQ(NewRegionEvent(kRootFolder, file, 0, origin_ + quarters * kQuarter, track), file);
+  void Place(int32_t file, int32_t quarters, int track, int32_t region = 0) {
+    ASSERT_EQ(NewRegionEvent(kRootFolder, file, region, origin_ + quarters * kQuarter, track), file);
   }
   // (quarters from bar 1 of each region event, in list order), in ticks/256.
   std::vector<int32_t> Positions() {
@@ -509,8 +509,8 @@ class RegionStartTest : public AudioWindowTest {
       if (e[0] == kStatusRegionLaunch) out.push_back((static_cast<int32_t>(Get32(e) & ~0xFF) - origin_) >> 8);
     return out;
   }
-  std::vector<int32_t> Borders(int32_t id) {
-    uint8_t* g = GetRegionAt(id, 0);
+  std::vector<int32_t> Borders(int32_t id, int32_t region = 0) {
+    uint8_t* g = GetRegionAt(id, region);
     return {AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor), AF32(g, RF::Work)};
   }
   int32_t origin_ = 0;
@@ -538,17 +538,22 @@ TEST_F(RegionStartTest, AStartMoveTrimsTheRegionAndKeepsItsEndInSongTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t id = Make("Take.wav", 8 * q);
-    uint8_t* g = GetRegionAt(id, 0);
+    // The region is the file's second one; the first stays as it is.
+    const int32_t id = Make("Take.wav", 8 * q, {"Take", "Part"});
+    uint8_t* g = GetRegionAt(id, 1);
     SetAF32(g, RF::Start, 2 * q);
     SetAF32(g, RF::Length, 4 * q);
     SetAF32(g, RF::Anchor, c.anchor);
     g[RF::Locked] = c.locked;
-    Place(id, 8, 1);
+    Place(id, 8, 1, 1);
     const int32_t end = LaunchTime(kRootFolder, Get32(FirstHead(ObjectEvents(GetSeq(kRootFolder))))) +
                         GetEventLength(FirstHead(ObjectEvents(GetSeq(kRootFolder))));
+    PlayListStale() = false;
     SeqValueChange(kRootFolder, c.amount, kVcMoveStart);
-    EXPECT_EQ(Borders(id), c.borders);
+    EXPECT_EQ(Borders(id, 1), c.borders);
+    EXPECT_EQ(Borders(id, 0), (std::vector<int32_t>{0, 8 * q, 0, 0}));
+    // The engine's play list is rebuilt when the region changed.
+    EXPECT_EQ(PlayListStale(), c.borders != std::vector<int32_t>({2 * q, 4 * q, 0, 0}));
     EXPECT_EQ(Positions(), std::vector<int32_t>{8 * 960 + c.eventTicks});
     if (c.anchor == 0) {
       // Without an anchor the event stands at the start: the end stays.
@@ -560,27 +565,52 @@ TEST_F(RegionStartTest, AStartMoveTrimsTheRegionAndKeepsItsEndInSongTime) {
   }
 }
 
+TEST_F(RegionStartTest, ATrimSaysWhetherTheRegionChangedAndTwoUsesMoveAlike) {
+  const int32_t q = kQuarterFrames;
+  const int32_t id = Make("Take.wav", 8 * q);
+  SetAF32(GetRegionAt(id, 0), RF::Start, 2 * q);
+  SetAF32(GetRegionAt(id, 0), RF::Length, 4 * q);
+  // The region used twice: at quarter 8 and at quarter 20.
+  Place(id, 8, 1);
+  Place(id, 20, 1);
+  SeqValueChange(kRootFolder, kQuarter, kVcMoveStart);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{3 * q, 3 * q, 0, 0}));
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{9 * 960, 21 * 960}));
+  // Called alone: 1 when the region changed; a second event of the same
+  // pass only follows the first.
+  uint8_t* first = FirstHead(ObjectEvents(GetSeq(kRootFolder)));
+  EXPECT_EQ(TrimRegionStart(first, kQuarter, kRootFolder), 1);
+  EXPECT_EQ(TrimRegionStart(NextEvent(first), kQuarter, kRootFolder), 0);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{4 * q, 2 * q, 0, kQuarter}));
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{10 * 960, 22 * 960}));
+  ClearRegionWork();
+  GetRegionAt(id, 0)[RF::Locked] = 1;
+  EXPECT_EQ(TrimRegionStart(first, kQuarter, kRootFolder), 0);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{4 * q, 2 * q, 0, 0}));
+}
+
 TEST_F(RegionStartTest, APairsEventsMoveAlikeAndUndoBringsTheRegionsBack) {
   const int32_t q = kQuarterFrames;
-  const int32_t l = Make("Take.wal", 8 * q), r = Make("Take.war", 8 * q);
+  // The pair's second regions.
+  const int32_t l = Make("Take.wal", 8 * q, {"Take", "Take.1"}), r = Make("Take.war", 8 * q, {"Take", "Take.1"});
   Link(l, r);
   for (int32_t id : {l, r}) {
-    SetAF32(GetRegionAt(id, 0), RF::Start, 2 * q);
-    SetAF32(GetRegionAt(id, 0), RF::Length, 4 * q);
+    SetAF32(GetRegionAt(id, 1), RF::Start, 2 * q);
+    SetAF32(GetRegionAt(id, 1), RF::Length, 4 * q);
   }
-  Place(l, 8, 1);
-  Place(r, 8, 2);
+  Place(l, 8, 1, 1);
+  Place(r, 8, 2, 1);
   NoUndoConfirmation() = true;
   SetUndoLabel("Left Corner Change");
   ASSERT_EQ(MakeUndoOne(kUndoAudioAndLaunches, kRootFolder), 0);
   EXPECT_EQ(Alerts(), std::vector<std::string>{});  // the records went into the undo song quietly
   SeqValueChange(kRootFolder, kQuarter, kVcMoveStart);
-  EXPECT_EQ(Borders(l), (std::vector<int32_t>{3 * q, 3 * q, 0, 0}));
-  EXPECT_EQ(Borders(r), Borders(l));
+  EXPECT_EQ(Borders(l, 1), (std::vector<int32_t>{3 * q, 3 * q, 0, 0}));
+  EXPECT_EQ(Borders(r, 1), Borders(l, 1));
   EXPECT_EQ(Positions(), (std::vector<int32_t>{9 * 960, 9 * 960}));
   PerformUndo();
   NoUndoConfirmation() = false;
-  for (int32_t id : {l, r}) EXPECT_EQ(Borders(id), (std::vector<int32_t>{2 * q, 4 * q, 0, 0})) << id;
+  for (int32_t id : {l, r}) EXPECT_EQ(Borders(id, 1), (std::vector<int32_t>{2 * q, 4 * q, 0, 0})) << id;
   EXPECT_EQ(Positions(), (std::vector<int32_t>{8 * 960, 8 * 960}));
   EXPECT_EQ(Alerts(), std::vector<std::string>{});
 }

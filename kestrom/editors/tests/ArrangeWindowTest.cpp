@@ -17,6 +17,9 @@
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -517,6 +520,54 @@ TEST_F(ArrangeTest, TheLeftEdgeOfAnAudioRegionTrimsItsStartAndUndoBringsItBack) 
   GetRegionOfRef(region())[RegionField::Locked] = 1;
   dragStart(24);
   EXPECT_EQ(borders(), (std::vector<int32_t>{bar, 2 * bar, at}));
+}
+
+std::vector<std::vector<std::string>> gEditorStarts;
+
+TEST_F(ArrangeTest, TheAudioWindowsSelectionOpensInTheExternalEditor) {
+  // A file with a second region at frames 500..1500.
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  std::strcpy(reinterpret_cast<char*>(r + AudioFileField::Name), "Take.wav");
+  std::strcpy(reinterpret_cast<char*>(r + AudioFileField::Folder), "/songs/");
+  r[AudioFileField::Found] = 1;
+  SetAF32(r, AudioFileField::Frames, 4000);
+  SetAF16(r, AudioFileField::Channels, 1);
+  SetAF32(RegionOf(r, 0), RegionField::Length, 4000);
+  SetAF16(r, AudioFileField::Next, -1);
+  SetAF16(CurrentSong(), SongField::Word372, static_cast<int16_t>(id));
+  const int32_t second = AddRegion(id, 0, false);
+  ASSERT_EQ(second, 1);
+  SetAF32(GetRegionAt(id, 1), RegionField::Start, 500);
+  SetAF32(GetRegionAt(id, 1), RegionField::Length, 1000);
+  gEditorStarts.clear();
+  const auto start = gStartProgram;
+  gStartProgram = [](const std::vector<std::string>& a) {
+    gEditorStarts.push_back(a);
+    return 0;
+  };
+  SetExternalEditorPath("/opt/wave/edit");
+  ASSERT_EQ(OpenAudioWindowCommand(0), 1);
+  Step();
+  ASSERT_TRUE(FrontView() && FrontView()->classWord == kAudioWindowClassWord);
+  // Nothing selected: the entry is grey.
+  SelectOneAudio(-2, -1);
+  EXPECT_EQ(OpenInExternalEditor(0x100), 0);
+  // The selected region goes with its borders; the selected file alone
+  // goes without.
+  SelectOneAudio(id, 1);
+  EXPECT_EQ(OpenInExternalEditor(0x100), 1);
+  OpenInExternalEditor(0);
+  SelectOneAudio(id, -1);
+  OpenInExternalEditor(0);
+  ASSERT_EQ(gEditorStarts.size(), 2u);
+  EXPECT_EQ(gEditorStarts[0].size(), 3u);
+  EXPECT_EQ(gEditorStarts[0].back(), "/REGION:500,1000");
+  EXPECT_EQ(gEditorStarts[1].size(), 2u);
+  for (const auto& a : gEditorStarts) EXPECT_NE(a[1].find("Take.wav"), std::string::npos) << a[1];
+  SetExternalEditorPath("");
+  gStartProgram = start;
 }
 
 TEST_F(ArrangeTest, TheLengthAndTheStartOfAnObjectByItsEdges) {
