@@ -10,6 +10,8 @@
 #   gives it its end at bar 6 again.
 # - Played from bar 1: the output holds the file from its frame 88200 (the
 #   trimmed second) to its end, sample for sample.
+# - The audio window's "Cha" box set to 2 from its pop-up menu: the Play
+#   button asks for an audio object of audio track 2.
 # Usage: region-edges-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -174,6 +176,100 @@ xkey "$frame" KP_0
 await "the position line did not reach bar 7 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 6 * bar ))' playing
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
+
+# The audio window (Ctrl+6): its "Cha" box offers the audition device's
+# channels in a pop-up menu; channel 2 chosen, the box shows it, and the Play
+# button asks for an audio object of audio track 2 (the song has one for
+# track 1 only).
+# The "Cha" box (a white box 30 pixels wide framed in grey, in the header)
+# as "x y" of its top-left corner; the header buttons' row and middles.
+cha_box() {
+  "$python" - "$work/now.ppm" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+grey, white = (0x60, 0x60, 0x60), (0xFF, 0xFF, 0xFF)
+for y in range(1, img.h - 16):
+    for x in range(0, img.w - 30):
+        if img.at(x, y) == grey and img.at(x + 29, y) == grey and all(img.at(x + i, y) == grey for i in range(30)) \
+                and all(img.at(x + i, y + 1) == white for i in range(1, 29)) and img.at(x, y + 1) == grey \
+                and img.at(x + 29, y + 1) == grey and img.at(x + 30, y + 1) != grey:
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+digest() {
+  "$python" - "$work/now.ppm" "$@" "$(dirname "$screen")" <<'PY'
+import sys, hashlib
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, y1, x2, y2 = (int(v) for v in sys.argv[2:6])
+print(hashlib.sha1(repr([img.at(x, y) for y in range(y1, y2) for x in range(x1, x2)]).encode()).hexdigest())
+PY
+}
+play_button() {
+  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+y = int(sys.argv[2])
+fills = {(0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)}
+runs, x = [], 0
+while x < img.w:
+    if img.at(x, y) in fills:
+        s = x
+        while x < img.w and img.at(x, y) in fills:
+            x += 1
+        if 36 <= x - s <= 40:
+            runs.append((s + x) // 2)
+    else:
+        x += 1
+for i in range(len(runs) - 2):
+    if runs[i + 1] - runs[i] == 44 and runs[i + 2] - runs[i + 1] == 44:
+        print(runs[i + 2])
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+focus_frame
+xkey "$frame" ctrl+6
+await "the audio window shows no Cha box" 'read -r cx cy < <(cha_box)' audio-window
+before=$(digest "$cx" "$cy" $((cx + 30)) $((cy + 16)))
+below=$(digest "$cx" $((cy + 20)) $((cx + 40)) $((cy + 60)))
+xdo "$frame" mousemove $((cx + 15)) $((cy + 8)) click 1
+await "a click on the Cha box showed no pop-up menu" '[[ "$(digest "$cx" $((cy + 20)) $((cx + 40)) $((cy + 60)))" != "$below" ]]' channels
+# The second item, a menu line (17 pixels) below the first.
+xdo "$frame" mousemove $((cx + 20)) $((cy + 45)) click 1
+await "the Cha box does not show the channel chosen" '[[ "$(digest "$cx" "$cy" $((cx + 30)) $((cy + 16)))" != "$before" ]] && [[ "$(digest "$cx" $((cy + 20)) $((cx + 40)) $((cy + 60)))" == "$below" ]]' channel-2
+# The dropped file's row selected (its name bar), then Play.
+read -r nx ny < <("$python" - "$work/now.ppm" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+for y in range(img.h):
+    for x in range(img.w - 8):
+        if all(img.at(x + i, y) == (0xC0, 0xC8, 0xD8) for i in range(8)):
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+) || fail "the audio window lists no file"
+xdo "$frame" mousemove $((nx + 10)) $((ny + 4)) click 1
+look
+px=$(play_button "$cy") || fail "the audio window's header shows no Link, Loop and Play buttons"
+xdo "$frame" mousemove "$px" $((cy + 8)) click 1
+question=$(second_window "$frame")
+[[ -n "$question" ]] || fail "Play on channel 2 asked nothing"
+wait_until 5 shows "$question" Static ".*audio track 2.*" ||
+  fail "Play on channel 2 did not ask for an audio object of track 2: $(cat "$HOST_DISPLAY_DUMP/$question.txt")"
+ok=$(awk '$1 == "control" && $3 == "Button" {print $2; exit}' "$HOST_DISPLAY_DUMP/$question.txt")
+click_control "$question" "$ok" || fail "the alert's button could not be clicked"
+echo "the Cha box set to 2: Play asks for an audio object of audio track 2"
 quit
 wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
 last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
