@@ -589,6 +589,31 @@ TEST_F(RegionStartTest, ATrimSaysWhetherTheRegionChangedAndTwoUsesMoveAlike) {
   EXPECT_EQ(Borders(id), (std::vector<int32_t>{4 * q, 2 * q, 0, 0}));
 }
 
+TEST_F(RegionStartTest, UndoOfADivideTakesTheNewRegionsAwayAgain) {
+  // A mono file, its one region used on track 1; the event divided at
+  // quarter 10 adds two regions to the record, which Undo takes away.
+  const int32_t q = kQuarterFrames;
+  const int32_t id = Make("Take.wav", 8 * q);
+  Place(id, 8, 1);
+  const int32_t bytes = RecordSize(GetAudioFile(id));
+  NoUndoConfirmation() = true;
+  SetUndoLabel("Divide");
+  ASSERT_EQ(MakeUndoOne(kUndoAudioAndLaunches, kRootFolder), 0);
+  ASSERT_EQ(SplitRegionEvent(FirstHead(ObjectEvents(GetSeq(kRootFolder))), kRootFolder, origin_ + 10 * kQuarter), 1);
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Count), 3);
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{8 * 960, 10 * 960}));
+  PlayListStale() = false;
+  PerformUndo();
+  NoUndoConfirmation() = false;
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Count), 1);
+  EXPECT_EQ(RecordSize(GetAudioFile(id)), bytes);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{0, 8 * q, 0, 0}));
+  EXPECT_EQ(Name(id), "Take.wav");
+  EXPECT_EQ(Positions(), std::vector<int32_t>{8 * 960});
+  EXPECT_TRUE(PlayListStale());
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
 TEST_F(RegionStartTest, APairsEventsMoveAlikeAndUndoBringsTheRegionsBack) {
   const int32_t q = kQuarterFrames;
   // The pair's second regions.
