@@ -497,6 +497,8 @@ class RegionStartTest : public AudioWindowTest {
     AudioWindowTest::SetUp();
     SetSongSampleRate(44100);
     origin_ = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+    // A file no event uses comes first, so that the files used have ids above 0.
+    Make("Other.wav", 100);
   }
   // A region event standing at `quarters` after bar 1 on a track.
   void Place(int32_t file, int32_t quarters, int track, int32_t region = 0) {
@@ -596,6 +598,7 @@ TEST_F(RegionStartTest, UndoOfADivideTakesTheNewRegionsAwayAgain) {
   const int32_t id = Make("Take.wav", 8 * q);
   Place(id, 8, 1);
   const int32_t bytes = RecordSize(GetAudioFile(id));
+  const int64_t used = UsedEnd(Song()) - Song();
   NoUndoConfirmation() = true;
   SetUndoLabel("Divide");
   ASSERT_EQ(MakeUndoOne(kUndoAudioAndLaunches, kRootFolder), 0);
@@ -607,6 +610,8 @@ TEST_F(RegionStartTest, UndoOfADivideTakesTheNewRegionsAwayAgain) {
   NoUndoConfirmation() = false;
   EXPECT_EQ(AF32(GetAudioFile(id), AF::Count), 1);
   EXPECT_EQ(RecordSize(GetAudioFile(id)), bytes);
+  // The record gave back the bytes of the two regions: the song is as long as before.
+  EXPECT_EQ(UsedEnd(Song()) - Song(), used);
   EXPECT_EQ(Borders(id), (std::vector<int32_t>{0, 8 * q, 0, 0}));
   EXPECT_EQ(Name(id), "Take.wav");
   EXPECT_EQ(Positions(), std::vector<int32_t>{8 * 960});
