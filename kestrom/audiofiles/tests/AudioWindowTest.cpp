@@ -669,8 +669,10 @@ TEST_F(AudioWindowTest, TheAuditionBoxesKeepTheChannelWithinTheDevice) {
   const struct {
     int x, y;
     HeaderBox box;
-  } presses[] = {{130, 12, HeaderBox::Channel}, {121, 12, HeaderBox::None}, {152, 12, HeaderBox::None},
-                 {200, 12, HeaderBox::Device},  {130, 3, HeaderBox::None},   {130, 22, HeaderBox::None},
+  } presses[] = {{122, 12, HeaderBox::Channel}, {151, 12, HeaderBox::Channel}, {121, 12, HeaderBox::None},
+                 {152, 12, HeaderBox::None},    {190, 12, HeaderBox::Device},   {281, 12, HeaderBox::Device},
+                 {189, 12, HeaderBox::None},    {282, 12, HeaderBox::None},     {130, 5, HeaderBox::Channel},
+                 {130, 20, HeaderBox::Channel}, {130, 4, HeaderBox::None},      {130, 21, HeaderBox::None},
                  {60, 12, HeaderBox::None}};
   for (const auto& p : presses) EXPECT_EQ(AuditionBoxAt(p.x, p.y), p.box) << p.x << "," << p.y;
   EXPECT_TRUE(SetAuditionDevice(kinds[0]));
@@ -690,9 +692,16 @@ TEST_F(AudioWindowTest, TheAuditionBoxesKeepTheChannelWithinTheDevice) {
   // A kind that is not active is refused.
   EXPECT_FALSE(SetAuditionDevice(4));
   EXPECT_EQ(AuditionDevice(), kinds[1]);
+  // No audition device yet: the first active device's channels count.
+  AuditionDevice() = -1;
+  EXPECT_EQ(AuditionChannelLimit(), 8);
+  // With one device there is no "Dev" box.
+  GetAudioDevice(kinds[1])->driver = nullptr;
+  RebuildActiveList();
+  EXPECT_EQ(AuditionBoxAt(200, 12), HeaderBox::None);
+  EXPECT_EQ(AuditionBoxAt(130, 12), HeaderBox::Channel);
   for (const Saved& s : saved) *GetAudioDevice(s.kind) = s.device;
   RebuildActiveList();
-  EXPECT_EQ(AuditionBoxAt(200, 12), ActiveDeviceCount() > 1 ? HeaderBox::Device : HeaderBox::None);
   AuditionChannel() = channel;
   AuditionDevice() = device;
 }
