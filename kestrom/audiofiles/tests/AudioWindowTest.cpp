@@ -700,6 +700,13 @@ TEST_F(AudioWindowTest, TheAuditionBoxesKeepTheChannelWithinTheDevice) {
   RebuildActiveList();
   EXPECT_EQ(AuditionBoxAt(200, 12), HeaderBox::None);
   EXPECT_EQ(AuditionBoxAt(130, 12), HeaderBox::Channel);
+  // Without any device: one channel, and no device can be chosen.
+  GetAudioDevice(kinds[0])->driver = nullptr;
+  RebuildActiveList();
+  ASSERT_EQ(ActiveDeviceCount(), 0);
+  EXPECT_EQ(AuditionChannelLimit(), 1);
+  EXPECT_FALSE(SetAuditionDevice(FirstActiveDevice()->kind));
+  EXPECT_EQ(AuditionDevice(), -1);
   for (const Saved& s : saved) *GetAudioDevice(s.kind) = s.device;
   RebuildActiveList();
   AuditionChannel() = channel;
