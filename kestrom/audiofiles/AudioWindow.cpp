@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "host/kernel/Files.h"
+#include "host/user/Menus.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "kestrom/audio/AudioDevices.h"
@@ -603,6 +604,44 @@ int32_t AudioShowInfosCommand(int cmd) {
   return 1;
 }
 
+namespace {
+// The header's audition boxes: a label and its value box.
+constexpr int kChannelLabel = 96, kChannelBox = 122, kChannelBoxWidth = 30;
+constexpr int kDeviceLabel = 164, kDeviceBox = 190, kDeviceBoxWidth = 92;
+}  // namespace
+
+HeaderBox AuditionBoxAt(int x, int y) {
+  if (y < 5 || y >= kAudioHeaderHeight - 5) return HeaderBox::None;
+  if (x >= kChannelBox && x < kChannelBox + kChannelBoxWidth) return HeaderBox::Channel;
+  if (ActiveDeviceCount() > 1 && x >= kDeviceBox && x < kDeviceBox + kDeviceBoxWidth) return HeaderBox::Device;
+  return HeaderBox::None;
+}
+
+int AuditionChannelLimit() {
+  const int kind = AuditionDevice() >= 0 ? AuditionDevice() : FirstActiveKind();
+  const AudioDevice* d = kind >= 0 ? GetAudioDevice(kind) : nullptr;
+  return std::max(1, d ? static_cast<int>(d->capacity[0]) : 1);
+}
+
+void SetAuditionChannel(int channel) { AuditionChannel() = std::clamp(channel, 0, AuditionChannelLimit() - 1); }
+
+bool SetAuditionDevice(int kind) {
+  if (ActiveDeviceCount() < 1) return false;
+  for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
+    if (d->kind == kind) {
+      AuditionDevice() = kind;
+      SetAuditionChannel(AuditionChannel());
+      return true;
+    }
+  return false;
+}
+
+int32_t AudioPlayStopRegionKey(int cmd) {
+  if (cmd & 0x200) return 0;
+  if (cmd & 0x100) return CurrentSong() ? 1 : 0;
+  return PlayStopRegion(false);
+}
+
 int32_t OpenAudioWindowCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
   if (!CurrentSong()) return 0;
@@ -670,11 +709,27 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
   PaintRectInColor(a - 2, y + h - 3, 5, 2, RGB(0xC0, 0x20, 0x20));
 }
 
+
+bool DeviceBoxShown() { return ActiveDeviceCount() > 1; }
+
+void DrawValueBox(int x, int width, const std::string& text) {
+  PaintRectInColor(x, 5, width, kAudioHeaderHeight - 10, RGB(0xFF, 0xFF, 0xFF));
+  Frame(x, 5, width, kAudioHeaderHeight - 10, RGB(0x60, 0x60, 0x60));
+  Text(x + 4, 6, text, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF));
+}
+
 void DrawHeader(HWND hwnd, int width, const WindowState& st) {
   PaintRectInColor(0, 0, width, kAudioHeaderHeight, kBack);
   char title[64];
   std::snprintf(title, sizeof title, "Audio Files");
   Text(6, 6, title, RGB(0, 0, 0), kBack);
+  Text(kChannelLabel, 6, "Cha", RGB(0, 0, 0), kBack);
+  DrawValueBox(kChannelBox, kChannelBoxWidth, std::to_string(AuditionChannel() + 1));
+  if (DeviceBoxShown()) {
+    Text(kDeviceLabel, 6, "Dev", RGB(0, 0, 0), kBack);
+    const int kind = AuditionDevice() >= 0 ? AuditionDevice() : FirstActiveKind();
+    DrawValueBox(kDeviceBox, kDeviceBoxWidth, kind >= 0 ? DeviceKindLabel(kind) : "");
+  }
   const uint8_t audition = SongByteAt(AWB::Audition);
   struct Button {
     const char* text;
@@ -869,9 +924,50 @@ bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int 
   return true;
 }
 
+// A pop-up menu of texts under a header box; the index chosen, or -1.
+int ChooseFromPopup(HWND hwnd, int x, const std::vector<std::string>& texts, int current) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return -1;
+  for (size_t i = 0; i < texts.size(); ++i)
+    AppendMenu(menu, MF_STRING | (static_cast<int>(i) == current ? MF_CHECKED : 0), i + 1, texts[i].c_str());
+  POINT p{x, kAudioHeaderHeight - 4};
+  ClientToScreen(hwnd, &p);
+  const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, p.x, p.y, 0, hwnd, nullptr));
+  DestroyMenu(menu);
+  return chosen - 1;
+}
+
+// A press on the "Cha" or "Dev" box.
+bool AuditionBoxClick(HWND hwnd, int x, int y) {
+  const HeaderBox box = AuditionBoxAt(x, y);
+  if (box == HeaderBox::Channel) {
+    std::vector<std::string> texts;
+    for (int c = 1; c <= AuditionChannelLimit(); ++c) texts.push_back(std::to_string(c));
+    const int chosen = ChooseFromPopup(hwnd, kChannelBox, texts, AuditionChannel());
+    if (chosen >= 0) SetAuditionChannel(chosen);
+  } else if (box == HeaderBox::Device) {
+    std::vector<std::string> texts;
+    std::vector<int> kinds;
+    const int current = AuditionDevice() >= 0 ? AuditionDevice() : FirstActiveKind();
+    int at = -1;
+    for (AudioDevice* d = FirstActiveDevice(); d; d = d->next) {
+      if (d->kind == current) at = static_cast<int>(kinds.size());
+      kinds.push_back(d->kind);
+      texts.push_back(DeviceKindLabel(d->kind));
+    }
+    const int chosen = ChooseFromPopup(hwnd, kDeviceBox, texts, at);
+    if (chosen >= 0) SetAuditionDevice(kinds[static_cast<size_t>(chosen)]);
+  } else {
+    return false;
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return true;
+}
+
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
+    if (AuditionBoxClick(hwnd, x, y)) return 1;
     // The header's buttons: link, loop, play.
     RECT client;
     GetClientRect(hwnd, &client);

@@ -19,6 +19,8 @@ namespace AudioWindowByte {
 enum : int { SortMode = 375, Shading = 376, Columns = 377, LengthFormat = 378, Audition = 379 };
 }
 
+constexpr uint16_t kAudioWindowClassWord = 0x1015;
+
 // One row of the list: a file row (region -1) or a region row.
 struct AudioRow {
   int32_t id = -1;
@@ -104,6 +106,22 @@ RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32
                                 bool control);
 // Gives a region (and the partner's region of the same index) new borders.
 void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
+
+// ---- The audition's boxes in the header ----------------------------------------------------
+// The header's parameter boxes: "Cha" (the audition channel, 1-based, within
+// the audition device's track channels) and, with more than one active audio
+// device, "Dev" (the audition device). A click on a box offers its values in
+// a pop-up menu.
+enum class HeaderBox { None, Channel, Device };
+HeaderBox AuditionBoxAt(int x, int y);
+// The track channels the audition device offers (at least 1).
+int AuditionChannelLimit();
+// Sets the audition channel (0-based), kept within the device's channels.
+void SetAuditionChannel(int channel);
+// Makes an active device the audition device; false for another kind.
+bool SetAuditionDevice(int kind);
+// Key command 402 "Play/Stop Region".
+int32_t AudioPlayStopRegionKey(int cmd);
 
 // Places a region at a screen point when an arrange window's audio track
 // lies under it; defined by the arrange window.

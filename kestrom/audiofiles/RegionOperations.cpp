@@ -8,6 +8,7 @@
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
@@ -88,6 +89,67 @@ int32_t TrimRegionFrames(int32_t start, int32_t length, int32_t anchor, int32_t 
   }
   if (out) *out = t;
   return frames;
+}
+
+int TrimRegionStart(uint8_t* event, int32_t delta, int32_t folder) {
+  if (!event || event[0] != kStatusRegionLaunch) return 0;
+  uint8_t* region = GetRegionOfRef(event);
+  uint8_t* record = region ? LastRegionFile() : nullptr;
+  if (!record) return 0;
+  if (region[RF::Locked]) {
+    Beep(1);
+    return 0;
+  }
+  const int64_t at = GetU32(event) & ~0xFFu;
+  int changed = 0;
+  if (AF32(region, RF::Work) == 0 && delta != 0) {
+    const int32_t start = AF32(region, RF::Start), length = AF32(region, RF::Length);
+    const int32_t anchor = AF32(region, RF::Anchor);
+    // The event stands where the anchor sounds; the start sounds `anchor` frames earlier.
+    const int32_t eventTime = LaunchTime(folder, static_cast<int32_t>(at));
+    const int32_t startTime = eventTime + (PosDeltaForSamplesSong(eventTime, -anchor) & ~0xFF);
+    const int32_t frames = delta > 0 ? SamplesBetweenSong(startTime, startTime + delta)
+                                     : -SamplesBetweenSong(std::max(0, startTime + delta), startTime);
+    TrimmedRegion t;
+    const int32_t moved = TrimRegionFrames(start, length, anchor, frames, &t);
+    int64_t move = 0;
+    bool stays = anchor != 0 && !t.anchorReset;
+    if (!stays) {
+      // The event goes to where the new start sounds.
+      const int32_t newStartTime = startTime + (PosDeltaForSamplesSong(startTime, t.start - start) & ~0xFF);
+      move = int64_t{newStartTime} - eventTime;
+      if (move == 0) stays = true;
+    }
+    if (moved != 0 && at + move >= 0 && at + move <= 0x7EFFFFFF) {
+      const int32_t work = stays ? kRegionEventStays : static_cast<int32_t>(move);
+      const int32_t index = Get16(event + 22);
+      const int32_t id = Get16(event + 12);
+      uint8_t* partner = GetPartnerRegion(record, index);
+      for (uint8_t* g : {region, partner}) {
+        if (!g) continue;
+        SetAF32(g, RF::Start, t.start);
+        SetAF32(g, RF::Length, t.length);
+        SetAF32(g, RF::Anchor, t.anchor);
+        SetAF32(g, RF::Work, work);
+      }
+      RegionChanged(id, index);
+      if (partner) RegionChanged(AF32(record, AudioFileField::Partner) - 4, index);
+      PlayListStale() = true;
+      changed = 1;
+    }
+  }
+  const int32_t work = AF32(region, RF::Work);
+  if (work != 0 && work != kRegionEventStays) {
+    const int64_t to = at + work;
+    if (to >= 0 && to <= 0x7EFFFFFF) Put32(event, (static_cast<uint32_t>(to) & ~0xFFu) | event[0]);
+  }
+  return changed;
+}
+
+void ClearRegionWork() {
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (uint8_t* r = GetAudioFile(id))
+      for (int32_t i = 0; i < AF32(r, AF::Count); ++i) SetAF32(RegionOf(r, i), RF::Work, 0);
 }
 
 int32_t AdjustRegionsAfterEdit(int32_t id, RegionEdit* edit) {

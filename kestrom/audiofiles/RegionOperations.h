@@ -29,6 +29,16 @@ struct TrimmedRegion {
 };
 int32_t TrimRegionFrames(int32_t start, int32_t length, int32_t anchor, int32_t frames, TrimmedRegion* out);
 
+// Trims the start of a region event's region by `delta` song ticks (of the
+// folder `folder`) from where its start sounds: frames are added to (or taken
+// from) the region's start, its end stays. A locked region beeps. A region is
+// trimmed once per pass: its `work` keeps the move of its events (0x87654321:
+// they stay), so every event of the region and its partner's move alike;
+// ClearRegionWork ends the pass. Returns 1 when the region changed.
+constexpr int32_t kRegionEventStays = static_cast<int32_t>(0x87654321);
+int TrimRegionStart(uint8_t* event, int32_t delta, int32_t folder);
+void ClearRegionWork();
+
 // An edit of a file's frames: [start, end) edited, delta frames added behind
 // it (negative: removed); optionally one region named by its old borders.
 struct RegionEdit {

@@ -12,11 +12,13 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/SampleEditorLink.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -159,12 +161,34 @@ int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile) {
   return number;
 }
 
+namespace {
+// The audio window's file: the first file selected there (or holding a
+// selected region) and that region when one is selected.
+uint8_t* AudioWindowChoice(int32_t* region) {
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || r[AudioFileField::Hidden] || static_cast<int8_t>(r[AudioFileField::State]) < 0) continue;
+    int32_t selected = -1;
+    for (int32_t g = 0; g < AF32(r, AudioFileField::Count) && selected < 0; ++g)
+      if (static_cast<int8_t>(RegionOf(r, g)[RegionField::State]) == 1) selected = g;
+    if (r[AudioFileField::State] != 1 && selected < 0) continue;
+    if (!r[AudioFileField::Found]) continue;
+    *region = selected;
+    return r;
+  }
+  return nullptr;
+}
+}  // namespace
+
 int OpenInExternalEditor(int flags) {
   // The first selected audio region of the arrange (or event list) whose
-  // file is there.
+  // file is there; in the audio window its selected file.
   uint8_t* record = nullptr;
   int32_t region = -1;
-  if (EditorView* v = CommandView()) {
+  WindowClassRec* front = CurrentView() ? CurrentView() : FrontView();
+  if (front && front->classWord == kAudioWindowClassWord) {
+    record = AudioWindowChoice(&region);
+  } else if (EditorView* v = CommandView()) {
     const int32_t folder = v->classWord == kArrangeClassWord ? ArrangeFolder(v) : v->sequence;
     uint8_t* seq = GetSeq(folder);
     for (uint8_t* e = seq ? FirstHead(ObjectEvents(seq)) : nullptr; e && !IsEndCell(e); e = NextEvent(e)) {

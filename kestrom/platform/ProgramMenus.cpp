@@ -9,6 +9,7 @@
 #include "kestrom/editors/CopyEvents.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/EventListView.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/editors/HyperWindow.h"
 #include "kestrom/editors/Markers.h"
 #include "kestrom/editors/MatrixWindow.h"
@@ -270,6 +271,8 @@ void MakeGlobalMenus() {
           Separator(),
           Item(" Update File Information||Reads the files' headers and lengths again", AudioUpdateFileInfoCommand),
           Item(" &Refresh Overview(s)||Builds the overviews of the selected files again", AudioRefreshOverviewsCommand),
+          Separator(),
+          Item(" Trelvo...||Opens the selected file in the external sample editor", OpenInExternalEditor),
       }),
       Title(" &Edit ", {
           Item(" Undo|^Z|Undoes the last action", AudioUndoCommand),

@@ -26,6 +26,8 @@ MenuObject* TransportMenuTitle();
 MenuObject* ProgramWindowMenus(int classNumber);
 // The sample editor's menu commands (installed by the sample editor).
 extern int32_t (*gSampleEditorMenuCommand)(int number);
+// Its audition of the selection (key command "Play/Stop Selection").
+constexpr int kSampleEditorPlayStop = 21;
 // The video player's commands (installed by the video window).
 extern int32_t (*gVideoPlayerCommand)(int number);
 // Adds to the Help menu one item for each help file found (after a

@@ -770,7 +770,7 @@ int32_t SampleEditorCommand(int number) {
       case 2: case 3: case 5: return selection;
       case 4: return s && CurrentClipboardRef() != 0;
       case 6: return s != nullptr;
-      case 18: case 19: case 20: return s != nullptr;
+      case 18: case 19: case 20: case kSampleEditorPlayStop: return s != nullptr;
       default: return selection;
     }
   }
@@ -794,6 +794,7 @@ int32_t SampleEditorCommand(int number) {
     case 18: r = AnalyseDcOffset(); break;
     case 19: r = OpenRateConversion(s); break;
     case 20: RefreshOverviews(FindAudioFileNumber(s->file)); r = 1; break;
+    case kSampleEditorPlayStop: return PlayStopSelection(0);
     default: break;
   }
   RedrawWindow(nullptr, 0);

@@ -1,4 +1,5 @@
 #include "kestrom/shell/KeyCommands.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/ArrangeEditing.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/ExternalSampleEditor.h"
@@ -19,6 +20,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Scrap.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -50,6 +52,12 @@ struct LastFound {
 } gLastFound;
 KeyLearnState gLearn;
 bool gInLearnStep = false;
+
+// The sample editor's audition of its selection (the editor installs its commands).
+int PlayStopSelectionKey(int flags) {
+  if ((flags & 0x200) || !gSampleEditorMenuCommand) return 0;
+  return gSampleEditorMenuCommand((flags & 0x100) | kSampleEditorPlayStop);
+}
 
 std::vector<KeyCommandCategory> BuildCategories() {
   std::vector<KeyCommandCategory> c(8);
@@ -133,6 +141,14 @@ std::vector<KeyCommandCategory> BuildCategories() {
       {101, "@nsNormalize", NormalizeCommand, 0x100},
   };
   for (const KeyCommand& k : arrange) c[3].commands.push_back(k);
+  const KeyCommand audio[] = {
+      {402, "Play/Stop Region", AudioPlayStopRegionKey, 0x100},
+      {403, "Add Audio File...", AudioAddFileCommand, 0x100},
+      {404, "Add Region", AudioAddRegionCommand, 0x100},
+      {583, "Start external Sample Editor", OpenInExternalEditor, 0x100},
+  };
+  for (const KeyCommand& k : audio) c[6].commands.push_back(k);
+  c[7].commands.push_back(KeyCommand{405, "Play/Stop Selection", PlayStopSelectionKey, 0x100});
   return c;
 }
 

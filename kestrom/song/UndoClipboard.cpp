@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Texts.h"
@@ -111,6 +112,7 @@ void SaveByType(uint8_t* src, int type, int32_t a, int32_t b) {
       [[fallthrough]];
     case kUndoAudioAndLaunches:
       Save(src, kSeqTable, a, 4, kCopyRegionFiles | kCopyDeepSelected | kCopyAll);
+      SaveRegionFilesForUndo(src, a);
       break;
     case kUndoLaunches:
       Save(src, kSeqTable, a, 4, kCopyDeepSelected | kCopyAll);
@@ -130,7 +132,10 @@ void SaveByType(uint8_t* src, int type, int32_t a, int32_t b) {
       break;
     case kUndoTable15:
       if (ObjectIn(src, 15, b) && DuplicateSeqObject(src, 15, b, 15, 0, 0) < 0) OutOfMemoryFlag() = true;
-      if (a >= 0) Save(src, kSeqTable, a, 4, kCopyRegionFiles | kCopyDeepSelected | kCopyAll);
+      if (a >= 0) {
+        Save(src, kSeqTable, a, 4, kCopyRegionFiles | kCopyDeepSelected | kCopyAll);
+        SaveRegionFilesForUndo(src, a);
+      }
       break;
     default:
       break;
@@ -211,6 +216,7 @@ void RestoreByType(uint8_t* undo, int type, int32_t a, int32_t b) {
       break;
     case kUndoAudioAndLaunches:
       SelectiveRestore(undo, a);
+      RestoreRegionFilesFromUndo(undo);
       break;
     case kUndoLaunches:
       SelectiveRestore(undo, a);
@@ -246,6 +252,7 @@ void RestoreByType(uint8_t* undo, int type, int32_t a, int32_t b) {
       EmptyList(22, 4);
       CopyBack(undo, 22, 4, 4, kCopyAll);
       SelectiveRestore(undo, a);
+      RestoreRegionFilesFromUndo(undo);
       break;
     case kUndoTable22:
       EmptyList(22, a);
@@ -258,7 +265,10 @@ void RestoreByType(uint8_t* undo, int type, int32_t a, int32_t b) {
         if (DuplicateSeqObject(undo, 15, 0, 15, b, 0) < 0) OutOfMemoryFlag() = true;
       }
       PostUpdateEx(133, nullptr, -1, nullptr, nullptr);
-      if (a >= 0) SelectiveRestore(undo, a);
+      if (a >= 0) {
+        SelectiveRestore(undo, a);
+        RestoreRegionFilesFromUndo(undo);
+      }
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/ShellServices.h"
@@ -34,6 +35,16 @@ struct State {
   // The regions whose length this operation has changed: a region that
   // several selected events play changes once.
   std::vector<const uint8_t*> regionsDone;
+  // A start move: the changed entry, and what region trims of this round
+  // changed, so that a round taken back puts it back.
+  int32_t entry = -1;
+  bool reversing = false;
+  struct Trim {
+    uint8_t* region;
+    int32_t start, length, anchor;
+  };
+  std::vector<Trim> trims;
+  std::vector<std::pair<uint8_t*, uint32_t>> regionEvents;
 };
 
 State gState;
@@ -379,7 +390,38 @@ int Step(uint8_t* e, int64_t amount) {
   return 0;
 }
 
+// A region event's start move trims its region (the region's end and the
+// audio stay in song time).
+int MoveRegionStart(uint8_t* e, int64_t amount) {
+  if (gState.reversing) {
+    for (const auto& [event, word] : gState.regionEvents)
+      if (event == e) Put32(e, word);
+    for (const State::Trim& t : gState.trims) {
+      SetAF32(t.region, RegionField::Start, t.start);
+      SetAF32(t.region, RegionField::Length, t.length);
+      SetAF32(t.region, RegionField::Anchor, t.anchor);
+    }
+    return 0;
+  }
+  uint8_t* region = GetRegionOfRef(e);
+  if (!region) return 0;
+  uint8_t* partner = GetPartnerRegion(LastRegionFile(), Get16(e + 22));
+  for (uint8_t* g : {region, partner}) {
+    if (!g) continue;
+    const bool kept = std::any_of(gState.trims.begin(), gState.trims.end(),
+                                  [g](const State::Trim& t) { return t.region == g; });
+    if (!kept)
+      gState.trims.push_back({g, AF32(g, RegionField::Start), AF32(g, RegionField::Length), AF32(g, RegionField::Anchor)});
+  }
+  gState.regionEvents.emplace_back(e, GetU32(e));
+  const int64_t pos = Get32(e) & ~0xFF;
+  const int64_t a = gState.absolute ? amount - pos : amount;
+  TrimRegionStart(e, static_cast<int32_t>(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX)), gState.entry);
+  return 0;
+}
+
 int MoveStartStep(uint8_t* e, int64_t amount) {
+  if (e[0] == kStatusRegionLaunch) return MoveRegionStart(e, amount);
   const int64_t pos = Get32(e) & ~0xFF;
   if (IsLaunchEvent(e)) {
     if (e[0] != kStatusLaunch) return 0;
@@ -496,6 +538,7 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
   gState.op = op;
   gState.absolute = (code & kValueAbsolute) != 0;
   gState.table = table;
+  gState.entry = entry;
   if (op == kVcPosition || op == kVcMoveStart || op == 62) gResort = PendingResortNote{table, entry};
   gState.lower = LowerLimitFor(ObjectEvents(object));
   const bool shifted = op == kVcPosition || op == kVcLength || op == 90;
@@ -506,6 +549,11 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
       return 0;
     }
     const int64_t a = shifted ? amt * 256 : amt;
+    if (op == kVcMoveStart) {
+      ClearRegionWork();
+      gState.trims.clear();
+      gState.regionEvents.clear();
+    }
     gState.count = 0;
     gState.firstSet = false;
     gQuantized.clear();
@@ -539,6 +587,7 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
       if (gState.illegalLaunch) AlertBox(1, "[1][Illegal LAUNCH found][EXIT]");
       gState.applied = static_cast<int32_t>(amt);
       gClip = false;
+      if (op == kVcMoveStart) ClearRegionWork();
       if (op == kVcQuantize && gQuantizeHook) {
         // Quantizing moves cells: it runs once the walk is over.
         const std::vector<int32_t> quantized = gQuantized;
@@ -549,6 +598,7 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
     // Take back what was changed, last first.
     const int64_t correction = gState.correction;
     list = ObjectEvents(SeqTableEntryOrNull(table, entry));
+    gState.reversing = true;
     for (size_t i = done.size(); i-- > 0;) {
       uint8_t* e = list + done[i];
       if (gState.absolute) {
@@ -561,11 +611,14 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
         if (r) {
           AlertBox(1, "[1][Value Change Error!][Cancel]");
           gClip = false;
+          gState.reversing = false;
+          if (op == kVcMoveStart) ClearRegionWork();
           return 0;
         }
       }
       list = ObjectEvents(SeqTableEntryOrNull(table, entry));
     }
+    gState.reversing = false;
     if (shifted) {
       // Toward the inside of the range: up for a lower limit, down for an upper one.
       amt += correction > 0 ? (correction + 255) / 256 : -((-correction + 255) / 256);
@@ -573,6 +626,7 @@ int ValueChange(int table, int32_t entry, int32_t amount, int code) {
       amt += correction;
     }
   }
+  if (op == kVcMoveStart) ClearRegionWork();
   AlertBox(1, "[1][Some Events have been|set to minimal or|maximal value][OK]");
   gClip = false;
   return 1;

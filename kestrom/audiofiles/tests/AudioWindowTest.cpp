@@ -10,16 +10,26 @@
 
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Time.h"
+#include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audiofiles/Audition.h"
 #include "kestrom/audiofiles/AudioCalibration.h"
 #include "kestrom/audio/AudioTime.h"
 
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/song/ValueChange.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -475,6 +485,232 @@ TEST(RegionArithmetic, TrimsStopAtTheFileStartAndKeepOneFrame) {
               std::vector<int32_t>({c.out.start, c.out.length, c.out.anchor, c.out.anchorReset}))
         << c.start << " " << c.frames;
   }
+}
+
+// A quarter note at the song's 120 BPM: 960 ticks, 22050 frames at 44.1 kHz.
+constexpr int32_t kQuarter = 0x3C000;
+constexpr int32_t kQuarterFrames = 22050;
+
+class RegionStartTest : public AudioWindowTest {
+ protected:
+  void SetUp() override {
+    AudioWindowTest::SetUp();
+    SetSongSampleRate(44100);
+    origin_ = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+    // A file no event uses comes first, so that the files used have ids above 0.
+    Make("Other.wav", 100);
+  }
+  // A region event standing at `quarters` after bar 1 on a track.
+  void Place(int32_t file, int32_t quarters, int track, int32_t region = 0) {
+    ASSERT_EQ(NewRegionEvent(kRootFolder, file, region, origin_ + quarters * kQuarter, track), file);
+  }
+  // (quarters from bar 1 of each region event, in list order), in ticks/256.
+  std::vector<int32_t> Positions() {
+    std::vector<int32_t> out;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch) out.push_back((static_cast<int32_t>(Get32(e) & ~0xFF) - origin_) >> 8);
+    return out;
+  }
+  std::vector<int32_t> Borders(int32_t id, int32_t region = 0) {
+    uint8_t* g = GetRegionAt(id, region);
+    return {AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor), AF32(g, RF::Work)};
+  }
+  int32_t origin_ = 0;
+};
+
+TEST_F(RegionStartTest, AStartMoveTrimsTheRegionAndKeepsItsEndInSongTime) {
+  // The file holds 8 quarters; the region plays quarters 2..5 of it.
+  struct Case {
+    const char* name;
+    int32_t anchor;
+    bool locked;
+    int32_t amount;                // position units
+    std::vector<int32_t> borders;  // start, length, anchor, work after the pass
+    int32_t eventTicks;            // the event's move
+  };
+  const int32_t q = kQuarterFrames;
+  const Case cases[] = {
+      {"a quarter later", 0, false, kQuarter, {3 * q, 3 * q, 0, 0}, 960},
+      {"a quarter earlier", 0, false, -kQuarter, {q, 5 * q, 0, 0}, -960},
+      {"before the file's start", 0, false, -4 * kQuarter, {0, 6 * q, 0, 0}, -2 * 960},
+      {"past its end: at least one frame stays", 0, false, 8 * kQuarter, {2 * q, 4 * q, 0, 0}, 0},
+      {"the anchor keeps its frame", 3 * q / 2, false, kQuarter, {3 * q, 3 * q, q / 2, 0}, 0},
+      {"the anchor passed", q / 2, false, kQuarter, {3 * q, 3 * q, 0, 0}, 480},
+      {"a locked region", 0, true, kQuarter, {2 * q, 4 * q, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The region is the file's second one; the first stays as it is.
+    const int32_t id = Make("Take.wav", 8 * q, {"Take", "Part"});
+    uint8_t* g = GetRegionAt(id, 1);
+    SetAF32(g, RF::Start, 2 * q);
+    SetAF32(g, RF::Length, 4 * q);
+    SetAF32(g, RF::Anchor, c.anchor);
+    g[RF::Locked] = c.locked;
+    Place(id, 8, 1, 1);
+    const int32_t end = LaunchTime(kRootFolder, Get32(FirstHead(ObjectEvents(GetSeq(kRootFolder))))) +
+                        GetEventLength(FirstHead(ObjectEvents(GetSeq(kRootFolder))));
+    PlayListStale() = false;
+    SeqValueChange(kRootFolder, c.amount, kVcMoveStart);
+    EXPECT_EQ(Borders(id, 1), c.borders);
+    EXPECT_EQ(Borders(id, 0), (std::vector<int32_t>{0, 8 * q, 0, 0}));
+    // The engine's play list is rebuilt when the region changed.
+    EXPECT_EQ(PlayListStale(), c.borders != std::vector<int32_t>({2 * q, 4 * q, 0, 0}));
+    EXPECT_EQ(Positions(), std::vector<int32_t>{8 * 960 + c.eventTicks});
+    if (c.anchor == 0) {
+      // Without an anchor the event stands at the start: the end stays.
+      uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder)));
+      EXPECT_NEAR(LaunchTime(kRootFolder, Get32(e)) + GetEventLength(e), end, 256);
+    }
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) ClearEvent(e);
+    CompactEvents(kSeqTable, kRootFolder, false);
+  }
+}
+
+TEST_F(RegionStartTest, ATrimSaysWhetherTheRegionChangedAndTwoUsesMoveAlike) {
+  const int32_t q = kQuarterFrames;
+  const int32_t id = Make("Take.wav", 8 * q);
+  SetAF32(GetRegionAt(id, 0), RF::Start, 2 * q);
+  SetAF32(GetRegionAt(id, 0), RF::Length, 4 * q);
+  // The region used twice: at quarter 8 and at quarter 20.
+  Place(id, 8, 1);
+  Place(id, 20, 1);
+  SeqValueChange(kRootFolder, kQuarter, kVcMoveStart);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{3 * q, 3 * q, 0, 0}));
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{9 * 960, 21 * 960}));
+  // Called alone: 1 when the region changed; a second event of the same
+  // pass only follows the first.
+  uint8_t* first = FirstHead(ObjectEvents(GetSeq(kRootFolder)));
+  EXPECT_EQ(TrimRegionStart(first, kQuarter, kRootFolder), 1);
+  EXPECT_EQ(TrimRegionStart(NextEvent(first), kQuarter, kRootFolder), 0);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{4 * q, 2 * q, 0, kQuarter}));
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{10 * 960, 22 * 960}));
+  ClearRegionWork();
+  GetRegionAt(id, 0)[RF::Locked] = 1;
+  EXPECT_EQ(TrimRegionStart(first, kQuarter, kRootFolder), 0);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{4 * q, 2 * q, 0, 0}));
+}
+
+TEST_F(RegionStartTest, UndoOfADivideTakesTheNewRegionsAwayAgain) {
+  // A mono file, its one region used on track 1; the event divided at
+  // quarter 10 adds two regions to the record, which Undo takes away.
+  const int32_t q = kQuarterFrames;
+  const int32_t id = Make("Take.wav", 8 * q);
+  Place(id, 8, 1);
+  const int32_t bytes = RecordSize(GetAudioFile(id));
+  const int64_t used = UsedEnd(Song()) - Song();
+  NoUndoConfirmation() = true;
+  SetUndoLabel("Divide");
+  ASSERT_EQ(MakeUndoOne(kUndoAudioAndLaunches, kRootFolder), 0);
+  ASSERT_EQ(SplitRegionEvent(FirstHead(ObjectEvents(GetSeq(kRootFolder))), kRootFolder, origin_ + 10 * kQuarter), 1);
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Count), 3);
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{8 * 960, 10 * 960}));
+  PlayListStale() = false;
+  PerformUndo();
+  NoUndoConfirmation() = false;
+  EXPECT_EQ(AF32(GetAudioFile(id), AF::Count), 1);
+  EXPECT_EQ(RecordSize(GetAudioFile(id)), bytes);
+  // The record gave back the bytes of the two regions: the song is as long as before.
+  EXPECT_EQ(UsedEnd(Song()) - Song(), used);
+  EXPECT_EQ(Borders(id), (std::vector<int32_t>{0, 8 * q, 0, 0}));
+  EXPECT_EQ(Name(id), "Take.wav");
+  EXPECT_EQ(Positions(), std::vector<int32_t>{8 * 960});
+  EXPECT_TRUE(PlayListStale());
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+TEST_F(RegionStartTest, APairsEventsMoveAlikeAndUndoBringsTheRegionsBack) {
+  const int32_t q = kQuarterFrames;
+  // The pair's second regions.
+  const int32_t l = Make("Take.wal", 8 * q, {"Take", "Take.1"}), r = Make("Take.war", 8 * q, {"Take", "Take.1"});
+  Link(l, r);
+  for (int32_t id : {l, r}) {
+    SetAF32(GetRegionAt(id, 1), RF::Start, 2 * q);
+    SetAF32(GetRegionAt(id, 1), RF::Length, 4 * q);
+  }
+  Place(l, 8, 1, 1);
+  Place(r, 8, 2, 1);
+  NoUndoConfirmation() = true;
+  SetUndoLabel("Left Corner Change");
+  ASSERT_EQ(MakeUndoOne(kUndoAudioAndLaunches, kRootFolder), 0);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});  // the records went into the undo song quietly
+  SeqValueChange(kRootFolder, kQuarter, kVcMoveStart);
+  EXPECT_EQ(Borders(l, 1), (std::vector<int32_t>{3 * q, 3 * q, 0, 0}));
+  EXPECT_EQ(Borders(r, 1), Borders(l, 1));
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{9 * 960, 9 * 960}));
+  PerformUndo();
+  NoUndoConfirmation() = false;
+  for (int32_t id : {l, r}) EXPECT_EQ(Borders(id, 1), (std::vector<int32_t>{2 * q, 4 * q, 0, 0})) << id;
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{8 * 960, 8 * 960}));
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+TEST_F(AudioWindowTest, TheAuditionBoxesKeepTheChannelWithinTheDevice) {
+  // Two active devices (only their entries: nothing is started): 8 and 2 track channels.
+  struct Saved {
+    int kind;
+    AudioDevice device;
+  };
+  std::vector<Saved> saved;
+  const int kinds[2] = {kKindPcAv, kKindAsio};
+  const int16_t channels[2] = {8, 2};
+  for (int i = 0; i < 2; ++i) {
+    AudioDevice* d = GetAudioDevice(kinds[i]);
+    ASSERT_NE(d, nullptr);
+    saved.push_back({kinds[i], *d});
+    ResetAudioDevice(kinds[i]);
+    d->driver = reinterpret_cast<AudioEngine*>(d);  // marks it active
+    d->capacity[0] = channels[i];
+  }
+  RebuildActiveList();
+  const int channel = AuditionChannel(), device = AuditionDevice();
+  // The boxes: "Cha" always, "Dev" with more than one device; presses
+  // above or below the boxes hit nothing.
+  const struct {
+    int x, y;
+    HeaderBox box;
+  } presses[] = {{122, 12, HeaderBox::Channel}, {151, 12, HeaderBox::Channel}, {121, 12, HeaderBox::None},
+                 {152, 12, HeaderBox::None},    {190, 12, HeaderBox::Device},   {281, 12, HeaderBox::Device},
+                 {189, 12, HeaderBox::None},    {282, 12, HeaderBox::None},     {130, 5, HeaderBox::Channel},
+                 {130, 20, HeaderBox::Channel}, {130, 4, HeaderBox::None},      {130, 21, HeaderBox::None},
+                 {60, 12, HeaderBox::None}};
+  for (const auto& p : presses) EXPECT_EQ(AuditionBoxAt(p.x, p.y), p.box) << p.x << "," << p.y;
+  EXPECT_TRUE(SetAuditionDevice(kinds[0]));
+  const struct {
+    int asked, kept;
+  } channelCases[] = {{0, 0}, {5, 5}, {7, 7}, {8, 7}, {-3, 0}};
+  for (const auto& c : channelCases) {
+    SetAuditionChannel(c.asked);
+    EXPECT_EQ(AuditionChannel(), c.kept) << c.asked;
+  }
+  // A device with fewer channels brings the channel within its own.
+  SetAuditionChannel(5);
+  EXPECT_TRUE(SetAuditionDevice(kinds[1]));
+  EXPECT_EQ(AuditionDevice(), kinds[1]);
+  EXPECT_EQ(AuditionChannelLimit(), 2);
+  EXPECT_EQ(AuditionChannel(), 1);
+  // A kind that is not active is refused.
+  EXPECT_FALSE(SetAuditionDevice(4));
+  EXPECT_EQ(AuditionDevice(), kinds[1]);
+  // No audition device yet: the first active device's channels count.
+  AuditionDevice() = -1;
+  EXPECT_EQ(AuditionChannelLimit(), 8);
+  // With one device there is no "Dev" box.
+  GetAudioDevice(kinds[1])->driver = nullptr;
+  RebuildActiveList();
+  EXPECT_EQ(AuditionBoxAt(200, 12), HeaderBox::None);
+  EXPECT_EQ(AuditionBoxAt(130, 12), HeaderBox::Channel);
+  // Without any device: one channel, and no device can be chosen.
+  GetAudioDevice(kinds[0])->driver = nullptr;
+  RebuildActiveList();
+  ASSERT_EQ(ActiveDeviceCount(), 0);
+  EXPECT_EQ(AuditionChannelLimit(), 1);
+  EXPECT_FALSE(SetAuditionDevice(FirstActiveDevice()->kind));
+  EXPECT_EQ(AuditionDevice(), -1);
+  for (const Saved& s : saved) *GetAudioDevice(s.kind) = s.device;
+  RebuildActiveList();
+  AuditionChannel() = channel;
+  AuditionDevice() = device;
 }
 
 TEST_F(AudioWindowTest, RegionsFollowFramesRemovedFromTheirFile) {

@@ -17,6 +17,9 @@
 #include "kestrom/editors/BarRuler.h"
 #include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/EditorView.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/shell/EditorWindows.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -453,6 +456,118 @@ TEST_F(ArrangeTest, TheRightEdgeOfAnAudioRegionSetsTheRegionsLengthWithinItsFile
   dragEnd(-72);
   EXPECT_NEAR(samples(), 2 * bar + bar / 2, 2);
   EXPECT_EQ(GetEventLength(region()), 2 * kBar + kBar / 2);
+  // Undo gives the region the length it had before the last drag.
+  PerformUndo();
+  EXPECT_EQ(samples(), 4 * bar);
+  EXPECT_EQ(GetEventLength(region()), 4 * kBar);
+}
+
+TEST_F(ArrangeTest, TheLeftEdgeOfAnAudioRegionTrimsItsStartAndUndoBringsItBack) {
+  // A file of four bars; a region on its bars 2 and 3 at bar 3 of the song.
+  const int32_t at = kBar1 + 2 * kBar;
+  const int32_t bar = SamplesForLengthSong(at, kBar);
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  r[AudioFileField::Found] = 1;
+  SetAF32(r, AudioFileField::Frames, 4 * bar);
+  SetAF16(r, AudioFileField::Channels, 1);
+  SetAF32(RegionOf(r, 0), RegionField::Start, bar);
+  SetAF32(RegionOf(r, 0), RegionField::Length, 2 * bar);
+  uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, LaunchPosition(kRootFolder, at) | kStatusRegionLaunch, 8);
+  ASSERT_NE(e, nullptr);
+  InitLaunchEvent(e, 1, kAudioRegionLaunch, 0);
+  Put16(e + 12, static_cast<uint16_t>(id));
+  Put16(e + 18, 0);
+  Put16(e + 22, 0);
+  e[4] = 0;
+  auto region = [&] { return FirstHead(ObjectEvents(GetSeq(kRootFolder))); };
+  auto borders = [&] {
+    const uint8_t* g = GetRegionOfRef(region());
+    return std::vector<int32_t>{AF32(g, RegionField::Start), AF32(g, RegionField::Length),
+                                LaunchTime(kRootFolder, Get32(region()))};
+  };
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  auto dragStart = [&](int dx) {
+    const ObjectBox b = Box(a, region());
+    const POINT left{b.left + 2, b.top + b.height - 2};
+    Drag(a, {left, {left.x + (dx > 0 ? 5 : -5), left.y}, {left.x + dx, left.y}});
+  };
+  const struct {
+    const char* name;
+    int dx;  // 48 pixels a bar
+    std::vector<int32_t> after;
+  } cases[] = {
+      {"half a bar later", 24, {bar + bar / 2, bar + bar / 2, at + kBar / 2}},
+      {"half a bar earlier", -24, {bar / 2, 2 * bar + bar / 2, at - kBar / 2}},
+      {"before the file's start", -3 * 48, {0, 3 * bar, at - kBar}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dragStart(c.dx);
+    EXPECT_STREQ(UndoLabel(), "Left Corner Change");
+    const std::vector<int32_t> got = borders();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(got[i], c.after[i], 2) << i;
+    EXPECT_EQ(got[2], c.after[2]);
+    // The end stays where it was in song time.
+    EXPECT_EQ(got[2] + GetEventLength(region()), at + 2 * kBar);
+    PerformUndo();
+    EXPECT_EQ(borders(), (std::vector<int32_t>{bar, 2 * bar, at}));
+  }
+  // A locked region keeps its start.
+  GetRegionOfRef(region())[RegionField::Locked] = 1;
+  dragStart(24);
+  EXPECT_EQ(borders(), (std::vector<int32_t>{bar, 2 * bar, at}));
+}
+
+std::vector<std::vector<std::string>> gEditorStarts;
+
+TEST_F(ArrangeTest, TheAudioWindowsSelectionOpensInTheExternalEditor) {
+  // A file with a second region at frames 500..1500.
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  std::strcpy(reinterpret_cast<char*>(r + AudioFileField::Name), "Take.wav");
+  std::strcpy(reinterpret_cast<char*>(r + AudioFileField::Folder), "/songs/");
+  r[AudioFileField::Found] = 1;
+  SetAF32(r, AudioFileField::Frames, 4000);
+  SetAF16(r, AudioFileField::Channels, 1);
+  SetAF32(RegionOf(r, 0), RegionField::Length, 4000);
+  SetAF16(r, AudioFileField::Next, -1);
+  SetAF16(CurrentSong(), SongField::Word372, static_cast<int16_t>(id));
+  const int32_t second = AddRegion(id, 0, false);
+  ASSERT_EQ(second, 1);
+  SetAF32(GetRegionAt(id, 1), RegionField::Start, 500);
+  SetAF32(GetRegionAt(id, 1), RegionField::Length, 1000);
+  gEditorStarts.clear();
+  const auto start = gStartProgram;
+  gStartProgram = [](const std::vector<std::string>& a) {
+    gEditorStarts.push_back(a);
+    return 0;
+  };
+  SetExternalEditorPath("/opt/wave/edit");
+  ASSERT_EQ(OpenAudioWindowCommand(0), 1);
+  Step();
+  ASSERT_TRUE(FrontView() && FrontView()->classWord == kAudioWindowClassWord);
+  // Nothing selected: the entry is grey.
+  SelectOneAudio(-2, -1);
+  EXPECT_EQ(OpenInExternalEditor(0x100), 0);
+  // The selected region goes with its borders; the selected file alone
+  // goes without.
+  SelectOneAudio(id, 1);
+  EXPECT_EQ(OpenInExternalEditor(0x100), 1);
+  OpenInExternalEditor(0);
+  SelectOneAudio(id, -1);
+  OpenInExternalEditor(0);
+  ASSERT_EQ(gEditorStarts.size(), 2u);
+  EXPECT_EQ(gEditorStarts[0].size(), 3u);
+  EXPECT_EQ(gEditorStarts[0].back(), "/REGION:500,1000");
+  EXPECT_EQ(gEditorStarts[1].size(), 2u);
+  for (const auto& a : gEditorStarts) EXPECT_NE(a[1].find("Take.wav"), std::string::npos) << a[1];
+  SetExternalEditorPath("");
+  gStartProgram = start;
 }
 
 TEST_F(ArrangeTest, TheLengthAndTheStartOfAnObjectByItsEdges) {

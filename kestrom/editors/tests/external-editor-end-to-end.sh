@@ -78,14 +78,16 @@ await "no region on track 2 from bar 3" \
   '(( $(background_share $((l3 + 2 * bar + 3)) $((l3 + 3 * bar - 3)) "$y2") < 20 ))' dropped2
 screenshot regions
 echo "explore: frame $frame at $wx $wy; bar $bar row $row y1 $y1 y2 $y2 l3 $l3"
-# Options > Key Commands; learn: the switch, the row of "Start external
-# Sample Editor" (the list dragged to its end), F7; the switch off again.
+# Options > Key Commands; learn: the switch, the arrange window's row of
+# "Start external Sample Editor" (the list dragged to its end, where the
+# audio and sample editor windows' commands follow it), F7; the switch off
+# again.
 click() { xdo "$frame" mousemove --window "$frame" "$1" "$2" click 1; }
 bar_menu "$frame" 128 k || fail "the Options menu did not open"
 xdo "$frame" mousemove --window "$frame" 613 192 mousedown 1 mousemove --window "$frame" 613 300 \
   mousemove --window "$frame" 613 462 mouseup 1
 click 38 112
-click 496 443
+click 496 331
 xkey "$frame" F7
 click 38 112
 screenshot learned

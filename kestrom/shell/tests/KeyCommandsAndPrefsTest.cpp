@@ -149,6 +149,48 @@ TEST_F(KeyCommandsTest, LearningTakesThePressedKeyAndBackspaceClearsIt) {
   EXPECT_EQ(KeyCommandsWindowKey(KeyPressOf('Z', 0, false)), -2);
 }
 
+TEST_F(KeyCommandsTest, TheAudioAndSampleEditorWindowsCommandsTakeLearnedKeys) {
+  // Each command is listed in its window's category, where the key-commands
+  // window learns a key for it; the key runs it in that window only.
+  const struct {
+    int number;
+    const char* name;
+    uint16_t window, other;
+    int key;
+  } cases[] = {
+      {402, "Play/Stop Region", 0x1015, 0x1056, 'R'},
+      {403, "Add Audio File...", 0x1015, 0x7049, 'F'},
+      {404, "Add Region", 0x1015, 0x7049, 'G'},
+      {583, "Start external Sample Editor", 0x1015, 0x1056, 'E'},
+      {405, "Play/Stop Selection", 0x1056, 0x1015, 'S'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    int category = -1;
+    const KeyCommand* k = nullptr;
+    for (size_t i = 0; i < KeyCommandCategories().size() && !k; ++i)
+      if (KeyCommandCategories()[i].classFilter == static_cast<int16_t>(c.window))
+        for (const KeyCommand& command : KeyCommandCategories()[i].commands)
+          if (command.number == c.number) {
+            k = &command;
+            category = static_cast<int>(i);
+          }
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(KeyCommandName(*k).rfind(c.name, 0), 0u) << KeyCommandName(*k);
+    KeyLearnState& learn = KeyLearn();
+    learn.selectedCategory = category;
+    learn.selectedIndex = static_cast<int>(k - KeyCommandCategories()[static_cast<size_t>(category)].commands.data());
+    learn.options = 0x02;
+    EXPECT_EQ(KeyCommandsWindowKey(KeyPressOf(c.key, kModControl, false)), 0);
+    EXPECT_EQ(KeyAssignment(c.number)[KeyByte::Key], c.key);
+    learn.options = 0;
+    EXPECT_EQ(MatchKeyCommand(KeyPressOf(c.key, kModControl, false), c.window, 3), 1);
+    EXPECT_EQ(MatchKeyCommand(KeyPressOf(c.key, kModControl, false), c.other, 3), -2);
+  }
+  // The external editor's key also runs in the arrange.
+  EXPECT_EQ(MatchKeyCommand(KeyPressOf('E', kModControl, false), 0x7049, 3), 1);
+}
+
 TEST_F(KeyCommandsTest, TheExportListsCommandsAsLinesAndKeepsWholeLines) {
   Assign(4, '0');
   Assign(10, VK_RETURN, 0, kKeyFlagVirtual);
