@@ -57,8 +57,9 @@ class FloatBlocksTest : public StoreFixture {
 // zeros unless told not to (then the block keeps what it held); frames at
 // or beyond the length limit are not read.
 TEST_F(FloatBlocksTest, ReadingFillsFramesOfTheirPositionsWithinTheRecordAndTheLimit) {
-  SampleInfo* left = Record(1000, 16, false, [](LONGLONG n) { return static_cast<float>(n); });
-  SampleInfo* right = Record(1000, 16, false, [](LONGLONG n) { return static_cast<float>(-n); });
+  // Position p holds p + 1 (left) and -(p + 1) (right), so that no sample is 0.
+  SampleInfo* left = Record(1000, 16, false, [](LONGLONG n) { return static_cast<float>(n + 1); });
+  SampleInfo* right = Record(1000, 16, false, [](LONGLONG n) { return static_cast<float>(-n - 1); });
   ASSERT_TRUE(left && right);
   struct Case {
     LONGLONG start;
@@ -71,6 +72,9 @@ TEST_F(FloatBlocksTest, ReadingFillsFramesOfTheirPositionsWithinTheRecordAndTheL
   } cases[] = {
       {-100, 0, 1000, 300, 300, 100, 299},
       {-100, 1, 1000, 300, 200, 100, 299},
+      {-100, 0, 1000, 50, 50, 100, -1},    // zeros only
+      {999, 0, 1000, 300, 1, -999, 0},     // one frame left
+      {0, 0, 1000, 0, 0, 0, -1},           // no frames asked for
       {500, 0, 600, 300, 100, -500, 99},   // the limit ends it
       {900, 0, 5000, 300, 100, -900, 99},  // the record ends it
       {2000, 0, 5000, 10, 0, -2000, -1},
@@ -86,11 +90,11 @@ TEST_F(FloatBlocksTest, ReadingFillsFramesOfTheirPositionsWithinTheRecordAndTheL
     r.start = c.start;
     SCOPED_TRACE(testing::Message() << "start " << c.start << " no zero fill " << c.noZeroFill);
     EXPECT_EQ(ReadBlockToFloat(block.data(), r), c.expected);
-    for (LONG i = 0; i < c.frames; ++i) {
+    for (LONG i = 0; i < 300; ++i) {
       const LONGLONG position = c.start + i;
       float l = kUntouched, rr = kUntouched;
-      if (position < 0 && !c.noZeroFill) l = rr = 0.0f;
-      if (position >= 0 && i <= c.lastRead) l = static_cast<float>(position), rr = -static_cast<float>(position);
+      if (i < c.frames && position < 0 && !c.noZeroFill) l = rr = 0.0f;
+      if (position >= 0 && i <= c.lastRead) l = static_cast<float>(position + 1), rr = -static_cast<float>(position + 1);
       ASSERT_EQ(block[2 * i], l) << "frame " << i;
       ASSERT_EQ(block[2 * i + 1], rr) << "frame " << i;
     }
@@ -112,21 +116,24 @@ TEST_F(FloatBlocksTest, ReadingFollowsTheRecordKindsAndTheMonoMode) {
     SampleInfo* second;
     int mono, scale;
     LONG expected;
-    float f3[2];  // frame 3
+    float f3[2];  // frame 3 of the block
+    LONGLONG start = 0;
   } cases[] = {
       {"float scaled", floats, shorts, 0, 1, 10, {8192.0f, 103.0f}},
       {"float as stored", floats, shorts, 0, 0, 10, {0.25f, 103.0f}},
       {"interleaved", pairs, nullptr, 0, 1, 10, {6.0f, -7.0f}},
+      {"interleaved from frame 2", pairs, nullptr, 0, 1, 8, {10.0f, -11.0f}, 2},
       {"mono", shorts, nullptr, 1, 1, 10, {103.0f, kUntouched}},
       {"no right record", shorts, nullptr, 0, 1, 0, {kUntouched, kUntouched}},
   };
   for (const Case& c : cases) {
-    std::vector<float> block(20, kUntouched);
+    std::vector<float> block(40, kUntouched);
     FloatBlockRead r;
     r.first = c.first;
     r.second = c.second;
     r.lengthLimit = 1000;
-    r.endFrame = 10;
+    r.endFrame = 20;  // beyond the records' 10 frames
+    r.start = c.start;
     r.mono = c.mono;
     r.scaleFloatRecords = c.scale;
     EXPECT_EQ(ReadBlockToFloat(block.data(), r), c.expected) << c.name;
@@ -138,6 +145,34 @@ TEST_F(FloatBlocksTest, ReadingFollowsTheRecordKindsAndTheMonoMode) {
       EXPECT_EQ(block[10], kUntouched) << c.name << ": one float a frame";
     }
   }
+}
+
+TEST_F(FloatBlocksTest, WithoutASourceOrDestinationNothingIsTransferred) {
+  std::vector<float> block(20, kUntouched);
+  FloatBlockRead r;
+  r.endFrame = 10;
+  r.lengthLimit = 100;
+  EXPECT_EQ(ReadBlockToFloat(block.data(), r), 0) << "no record";
+  r.bufferMode = 1;
+  EXPECT_EQ(ReadBlockToFloat(block.data(), r), 0) << "no buffer";
+  EXPECT_EQ(block, std::vector<float>(20, kUntouched));
+  FloatBlockWrite w;
+  w.endFrame = 10;
+  w.writeEnd = 100;
+  EXPECT_EQ(WriteBlockFromFloat(block.data(), w), 0) << "no record";
+  w.bufferMode = 1;
+  EXPECT_EQ(WriteBlockFromFloat(block.data(), w), 0) << "no buffer";
+  SampleInfo* one = Record(10, 16, false, [](LONGLONG) { return 1.0f; });
+  ASSERT_TRUE(one);
+  FloatBlockWrite stereo;
+  stereo.first = one;
+  stereo.endFrame = 10;
+  stereo.writeEnd = 100;
+  EXPECT_EQ(WriteBlockFromFloat(block.data(), stereo), 0) << "two mono records wanted, one given";
+  stereo.mono = 1;
+  stereo.endFrame = 0;
+  EXPECT_EQ(WriteBlockFromFloat(block.data(), stereo), 0) << "no frames";
+  EXPECT_EQ(Samples(one), std::vector<float>(10, 1.0f));
 }
 
 TEST_F(FloatBlocksTest, BufferModeCopiesPairsOfTheChosenFrames) {
@@ -209,6 +244,8 @@ TEST_F(FloatBlocksTest, WritingKeepsToItsSpanAndAppliesTheGain) {
       {10, 15, 25, 0.0f, 10, 15, 25, 1.0f},
       {-5, 0, 100, 6.0206f, 15, 0, 15, 2.0f},
       {40, 0, 30, 0.0f, 0, 0, 0, 1.0f},
+      {0, 50, 100, 0.0f, 0, 0, 0, 1.0f},     // the span starts after the block
+      {200, 0, 1000, 0.0f, 0, 0, 0, 1.0f},   // beyond the record
   };
   for (const Case& c : cases) {
     SampleInfo* target = Record(100, 16, false, [](LONGLONG) { return -7.0f; });
@@ -238,15 +275,15 @@ TEST_F(FloatBlocksTest, WritingKeepsToItsSpanAndAppliesTheGain) {
 // scale 1; a destination buffer without mode 1 takes 16-bit values in the
 // first record's range, leaving the records alone.
 TEST_F(FloatBlocksTest, BufferDestinationsClampAndScale) {
-  const float block[4] = {40000.0f, -40000.0f, 16384.0f, -8192.5f};
-  SHORT shorts[4] = {};
+  const float block[6] = {40000.0f, -40000.0f, 16384.0f, -8192.5f, 1.0f, 1.0f};
+  SHORT shorts[6] = {0, 0, 0, 0, 77, 77};
   float floats[4] = {};
   FloatBlockWrite w;
   w.bufferMode = 1;
   w.endFrame = 2;
   w.buffer = shorts;
   EXPECT_EQ(WriteBlockFromFloat(block, w), 2);
-  EXPECT_EQ(std::vector<SHORT>(shorts, shorts + 4), (std::vector<SHORT>{32767, -32767, 16384, -8192}));
+  EXPECT_EQ(std::vector<SHORT>(shorts, shorts + 6), (std::vector<SHORT>{32767, -32767, 16384, -8192, 77, 77}));
   w.buffer = floats;
   w.bufferIsFloat = 1;
   EXPECT_EQ(WriteBlockFromFloat(block, w), 2);
@@ -256,7 +293,7 @@ TEST_F(FloatBlocksTest, BufferDestinationsClampAndScale) {
   SampleInfo* eight = Record(10, 8, false, [](LONGLONG) { return 1.0f; });
   SampleInfo* real = Record(10, 32, false, [](LONGLONG) { return 0.5f; });
   ASSERT_TRUE(eight && real);
-  const float small[4] = {200.0f, -300.0f, 0.25f, -2.0f};
+  const float small[5] = {200.0f, -300.0f, 0.25f, -2.0f, 1.0f};
   struct Case {
     SampleInfo* record;
     int floatScaling;
@@ -269,7 +306,7 @@ TEST_F(FloatBlocksTest, BufferDestinationsClampAndScale) {
       {real, 1, 1.0f, {200, -300, 0, -2}},
   };
   for (const Case& c : cases) {
-    SHORT out[4] = {};
+    SHORT out[5] = {0, 0, 0, 0, 77};
     FloatBlockWrite d;
     d.first = c.record;
     d.buffer = out;
@@ -278,8 +315,35 @@ TEST_F(FloatBlocksTest, BufferDestinationsClampAndScale) {
     d.divisor = c.divisor;
     EXPECT_EQ(WriteBlockFromFloat(small, d), 2);
     EXPECT_EQ(std::vector<SHORT>(out, out + 4), c.expected) << c.record->si_Bits << " bits, scaling " << c.floatScaling;
+    EXPECT_EQ(out[4], 77) << "nothing after the block";
   }
   EXPECT_EQ(Samples(eight), std::vector<float>(10, 1.0f)) << "the record stays";
+}
+
+// An interleaved record takes both sides of a frame, or the one value of a
+// mono block on both.
+TEST_F(FloatBlocksTest, AnInterleavedRecordTakesBothSidesOfEachFrame) {
+  // Frame i of the block (two floats, or one in mono) goes to frame i.
+  const float block[8] = {1, -1, 2, -2, 3, -3, 4, -4};
+  struct Case {
+    int mono;
+    std::vector<float> expected;  // samples of the 4-frame record
+  } cases[] = {
+      {0, {0, 0, 2, -2, 3, -3, 4, -4}},
+      {1, {0, 0, -1, -1, 2, 2, -2, -2}},
+  };
+  for (const Case& c : cases) {
+    SampleInfo* pairs = Record(4, 16, true, [](LONGLONG) { return 0.0f; });
+    ASSERT_TRUE(pairs);
+    FloatBlockWrite w;
+    w.first = pairs;
+    w.writeEnd = 4;
+    w.firstFrame = 1;
+    w.endFrame = 4;
+    w.mono = c.mono;
+    EXPECT_EQ(WriteBlockFromFloat(block, w), 3) << "mono " << c.mono;
+    EXPECT_EQ(Samples(pairs), c.expected) << "mono " << c.mono;
+  }
 }
 
 TEST_F(FloatBlocksTest, NothingMovesOnceProcessingIsAborted) {
