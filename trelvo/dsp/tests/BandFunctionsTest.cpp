@@ -16,6 +16,8 @@ TEST(BandFunctionsTest, BandEdgesAndCentresOfCurves) {
   const Curve lowPass = {10, 10, 9, 8, 7, 3, 1, 0};
   const Curve highPass = {0, 1, 3, 7.2f, 9, 10, 10, 10};
   const Curve bump = {0, 2, 9.5f, 10, 9.6f, 9.0f, 2, 0};
+  const Curve first = {10, 1, 0, 0, 0, 0, 0, 0};
+  const Curve late = {0, 0, 0, 0, 0, 0, 10, 5};
   struct Case {
     const char* name;
     const Curve& values;
@@ -27,11 +29,17 @@ TEST(BandFunctionsTest, BandEdgesAndCentresOfCurves) {
       {"high-pass", highPass, 0.0f, 3, 7},
       {"a floor above the curve", lowPass, 20.0f, 8, -1},
       {"silence", Curve(8, 0.0f), 0.0f, 8, -1},
+      {"only the first value", first, 0.0f, 0, (10 - 7.07) / (10 - 1)},
+      {"the last but one value", late, 0.0f, 6, 6 + (10 - 7.07) / (10 - 5)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindLowerHalfPowerPoint(c.values.data(), 8, c.floor), c.lower) << c.name;
     EXPECT_NEAR(FindUpperHalfPowerPoint(c.values.data(), 8, c.floor), c.upper, 1e-4) << c.name;
   }
+  // Nothing to search.
+  EXPECT_EQ(FindLowerHalfPowerPoint(nullptr, 0, 0.0f), 0);
+  EXPECT_EQ(FindUpperHalfPowerPoint(lowPass.data(), 0, 0.0f), -1);
+  EXPECT_EQ(CenterOfPeakRegion(lowPass.data(), 0), 0.0);
   // Above 9 from index 2 to 4; index 5 is 9.0, not above: (2 + 5) / 2.
   EXPECT_DOUBLE_EQ(CenterOfPeakRegion(bump.data(), 8), 3.5);
   EXPECT_DOUBLE_EQ(CenterOfPeakRegion(lowPass.data(), 8), 1.0);
