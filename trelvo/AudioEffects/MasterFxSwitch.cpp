@@ -2,6 +2,8 @@
 
 #include "trelvo/AudioEffects/EffectTypes.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/dsp/DistortionDialog.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffectState.h"
@@ -112,7 +114,11 @@ LONG EditMasterFx(ProjektInfo* project, LONG code, LONG channel, LONG flags) {
   if (!project || !GetMixerChannel(project, channel)) return 0;
   if (flags & MASTER_FX_EDIT_SWITCH_ON) SwitchMasterFx(project, code, MASTER_FX_ON, channel);
   if (code == 38 || code == 70) return 0;
-  if (const LONG type = EffectTypeOfCode(code)) {
+  if (code == 69) {
+    // The channel's distortion, edited live in the distortion dialog.
+    if (MixerChannel* c = GetMixerChannel(project, channel))
+      EditMixDistortion(nullptr, project, &c->mc_Comp, EDIT_MIXER_MASTER, -1, nullptr);
+  } else if (const LONG type = EffectTypeOfCode(code)) {
     LONG* count = nullptr;
     CAudioEffChain*** chains = GetChannelEffectChains(project, channel, &count);
     if (!chains) return 0;

@@ -37,8 +37,9 @@ enum : LONG { MASTER_FX_EDIT_SWITCH_ON = 1, MASTER_FX_EDIT_OFF_UNLESS_IN_USE = 2
 // Opens the editor of the code's effect of mixer channel n: for the chain's
 // effects their own editor on the master chain (made first when the
 // channel has none), switched on and with its settings put back on
-// Cancel. The section's own equalizer, distortion and plug-in editors are
-// the mixer window's. 1; 0 without the channel, for the plug-ins, or when
+// Cancel; for the distortion (69) the distortion dialog on the channel's
+// dynamics block. The section's own equalizer and plug-in editors are the
+// mixer window's. 1; 0 without the channel, for the plug-ins, or when
 // the channel has no chains.
 LONG EditMasterFx(ProjektInfo* project, LONG code, LONG channel, LONG flags);
 // The editor of a master stage asked for through its chain entry: -2

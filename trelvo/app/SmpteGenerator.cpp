@@ -25,6 +25,7 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/FloatBlocks.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/Progress.h"
@@ -159,21 +160,29 @@ int WriteLtcToProject(ProjektInfo* project, LONG total, int code, LONG rate, int
   ClampSmpteStart(code, &hours, &minutes, &seconds, &frames);
   LtcEncoder encoder(LtcTypeOfCode(code), rate, frames, seconds, minutes, hours, 0xC0, 0x40);
   std::vector<uint8_t> levels(static_cast<size_t>(rate));
-  VPointer* w = CreatePointer(si, 0, VP_WRITE | VP_OVERVIEW, __FILE__, __LINE__, 0);
-  if (!w) return 0;
+  std::vector<float> block(static_cast<size_t>(rate));
   ProgressTracker progress;
   progress.Start(0, std::max<LONG>(0, total / rate - 1), 17, 0);
   LONG written = 0;
-  for (LONG block = 0; written < total && g_KeepRunning.load(); ++block) {
+  for (LONG i = 0; written < total && g_KeepRunning.load(); ++i) {
     const LONG n = std::min(total - written, rate);
-    encoder.Fill(block == 0 ? 0 : 1, levels.data(), n);
+    encoder.Fill(i == 0 ? 0 : 1, levels.data(), n);
     // 0xC0 and 0x40 as signed bytes times 256: -16384 and +16384.
-    for (LONG i = 0; i < n; ++i) WriteSample(w, static_cast<float>(static_cast<int8_t>(levels[static_cast<size_t>(i)]) * 256));
+    LONG converted = 0;
+    for (; converted < n && g_KeepRunning.load(); ++converted)
+      block[static_cast<size_t>(converted)] = static_cast<float>(static_cast<int8_t>(levels[static_cast<size_t>(converted)]) * 256);
+    FloatBlockWrite w;
+    w.first = si;
+    w.writeEnd = total;
+    w.endFrame = converted;
+    w.start = written;
+    w.mono = 1;
+    w.dither = 0;  // the two levels exactly, clipped
+    WriteBlockFromFloat(block.data(), w);
     written += n;
-    progress.Update(block);
+    progress.Update(i);
   }
   progress.Stop();
-  FreeVPointer(w, __FILE__, __LINE__);
   return g_KeepRunning.load() ? 1 : 0;
 }
 

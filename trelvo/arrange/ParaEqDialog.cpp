@@ -16,9 +16,11 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "host/user/Timers.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/EffectModules.h"
@@ -28,6 +30,9 @@
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
+
+LevelMeterState g_ParaEqInMeter{};
+LevelMeterState g_ParaEqOutMeter{};
 
 const ParaEqColumn kParaEqColumns[4] = {
     {0, 1002, 795, 1000, 793, 1001, 794, 807, "EQ1"},
@@ -43,6 +48,7 @@ constexpr const char* kExt = "peq";
 constexpr const char* kSection = "Para-EQ";
 constexpr const char* kFilter = "Presets for Parametric EQ(*.peq)|*.peq|All Files (*.*)|*.*||";
 const float kDefaultFrequencies[4] = {100.0f, 1000.0f, 10000.0f, 5000.0f};
+enum : UINT_PTR { kMeterTimer = 1 };
 
 LONG RateOf(const ProjektInfo* project) { return project && project->pi_Rate > 0 ? project->pi_Rate : 44000; }
 
@@ -111,7 +117,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
     host::DialogResource r = host::MakeDialogResource(
-        IDD_PARA_EQ, "Parametric Equalizer", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 324, 336);
+        IDD_PARA_EQ, "Parametric Equalizer", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 384, 336);
     for (int c = 0; c < 4; ++c) {
       const ParaEqColumn& k = kParaEqColumns[c];
       const short x = static_cast<short>(6 + c * 79);
@@ -161,6 +167,11 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "&OK", IDOK, 186, 318, 42, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 231, 318, 42, 14, push});
     r.items.push_back({"BUTTON", "&Help", IDHELP, 276, 318, 42, 14, push | WS_DISABLED});
+    // The In and Out meters stand beside this place, right of the bands.
+    r.items.push_back({"STATIC", "In", IDC_PEQ_IN_CAPTION, 328, 6, 16, 9, label});
+    r.items.push_back({"STATIC", "Out", IDC_PEQ_OUT_CAPTION, 350, 6, 18, 9, label});
+    r.items.push_back({"STATIC", "", IDC_PEQ_METERS, 338, 16, 13, 124, SS_LEFT});
+    r.items.push_back({"BUTTON", "Rese&t", IDC_PEQ_METER_RESET, 330, 160, 36, 14, push});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -390,7 +401,63 @@ void BoxLeft(HWND dialog, EqDialog* d, int id) {
   Update(dialog, d);
 }
 
+RECT ControlRect(HWND dialog, int id) {
+  RECT r{};
+  if (HWND c = GetDlgItem(dialog, id)) {
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  }
+  return r;
+}
+
+void LayoutMeters(HWND dialog) {
+  const RECT place = ControlRect(dialog, IDC_PEQ_METERS);
+  g_ParaEqInMeter = {place.left - 1, place.bottom, -100.0f, 10, 200};
+  g_ParaEqOutMeter = {place.left + 35, place.bottom, -100.0f, 10, 200};
+}
+
+void DrawEmptyMeters(HWND dialog) {
+  DrawLevelMeter(dialog, &g_ParaEqInMeter, -100.0f, 1, 0);
+  DrawLevelMeter(dialog, &g_ParaEqOutMeter, -100.0f, 1, 0);
+  DrawLevelMeterScale(dialog, &g_ParaEqInMeter);
+}
+
+// The holds cleared and both meters drawn empty; what was handed over
+// before no longer counts.
+void ResetMeters(HWND dialog) {
+  ResetEffectLevels(&g_EqLevels);
+  g_ParaEqInMeter.hold = -100.0f;
+  g_ParaEqOutMeter.hold = -100.0f;
+  DrawEmptyMeters(dialog);
+}
+
+// What the equalizer stages handed over since the last tick.
+void DrawMeters(HWND dialog) {
+  TakenLevels taken{};
+  if (TakeEffectLevels(&g_EqLevels, &taken)) DrawTakenLevels(dialog, &g_ParaEqInMeter, &g_ParaEqOutMeter, nullptr, taken);
+}
+
+// While the dialog is open the stages whose first filter carries the
+// opener's marker report to it.
+void MetersOn(HWND dialog, bool on) {
+  ResetEffectLevels(&g_EqLevels);
+  g_EqMetersOn = on ? 1 : 0;
+  if (on)
+    SetTimer(dialog, kMeterTimer, 40, nullptr);
+  else
+    KillTimer(dialog, kMeterTimer);
+}
+
+// At least 465 pixels wide, so that the meters fit.
+void Widen(HWND dialog) {
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  if (r.right - r.left < 465) SetWindowPos(dialog, nullptr, 0, 0, 465, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void InitDialog(HWND dialog, EqDialog* d) {
+  Widen(dialog);
+  LayoutMeters(dialog);
   AppendEditModeToCaption(dialog, d->mode, d->trackNumber);
   // Unsaved values at the first opening of the run.
   if (s_firstTime) {
@@ -415,6 +482,7 @@ void InitDialog(HWND dialog, EqDialog* d) {
     Enable(dialog, id, false);
   FillPresets(dialog);
   RefreshFromValues(dialog, d);
+  MetersOn(dialog, true);
 }
 
 INT_PTR CALLBACK EqProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -433,9 +501,13 @@ INT_PTR CALLBACK EqProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::snprintf(volume, sizeof volume, "%d dB", static_cast<int>(d->volume));
         SetDlgItemText(dialog, IDC_PEQ_VOLUME, volume);
         Update(dialog, d);
+        DrawEmptyMeters(dialog);
       }
       return TRUE;
     }
+    case WM_TIMER:
+      if (d && wParam == kMeterTimer) DrawMeters(dialog);
+      return TRUE;
     case WM_HSCROLL:
       if (d) Knob(dialog, d, reinterpret_cast<HWND>(lParam));
       return TRUE;
@@ -468,6 +540,7 @@ INT_PTR CALLBACK EqProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           // A box still being typed in counts as left.
           if (id == IDOK) BoxLeft(dialog, d, GetDlgCtrlID(GetFocus()));
           StoreCurrentSetup(d);
+          MetersOn(dialog, false);
           EndDialog(dialog, id);
           return TRUE;
         case IDC_PEQ_EQ1_PEAK:
@@ -500,6 +573,10 @@ INT_PTR CALLBACK EqProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case IDC_PEQ_BYPASS:
           SetBypass(d, IsDlgButtonChecked(dialog, id) == BST_CHECKED);
+          ResetMeters(dialog);
+          return TRUE;
+        case IDC_PEQ_METER_RESET:
+          ResetMeters(dialog);
           return TRUE;
         case IDC_PEQ_RESET:
           InitEqBands(d->bands, 4);
@@ -547,7 +624,10 @@ INT_PTR CALLBACK EqProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 INT_PTR Run(HWND owner, EqDialog* d) {
   RegisterTemplate();
-  return DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_PARA_EQ), owner, EqProc, reinterpret_cast<LPARAM>(d));
+  const INT_PTR r = DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_PARA_EQ), owner, EqProc, reinterpret_cast<LPARAM>(d));
+  // However the dialog ended, nothing reports to its meters any more.
+  g_EqMetersOn = 0;
+  return r;
 }
 
 double ReadNumber(const char* text) { return text ? std::atof(text) : 0.0; }

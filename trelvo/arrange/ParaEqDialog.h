@@ -1,8 +1,8 @@
 // The parametric equalizer dialog on the four EQ bands of an object, a mixer
 // track or the mixer master: gain, frequency and Q of each band as a box and
 // a knob, the band functions of EQ1 and EQ4, the summed response graph,
-// three quick setups, presets (*.peq, section "Para-EQ"), Bypass, Reset and
-// Play / Stop. Every change is written into the target and its band filters
+// three quick setups, presets (*.peq, section "Para-EQ"), Bypass, Reset,
+// Play / Stop and the In and Out level meters with their Reset. Every change is written into the target and its band filters
 // are designed at once, so playback hears it; the opener keeps a copy and
 // puts it back when the dialog is not ended with OK.
 #pragma once
@@ -40,7 +40,17 @@ enum : int {
   IDC_PEQ_COPY = 302,
   IDC_PEQ_VOLUME = 1010,
   IDC_PEQ_VOLUME_FADER = 767,
+  IDC_PEQ_METERS = 835,  // the place of the two level meters
+  IDC_PEQ_IN_CAPTION = 802,
+  IDC_PEQ_OUT_CAPTION = 803,
+  IDC_PEQ_METER_RESET = 236,
 };
+
+struct LevelMeterState;
+// The open dialog's In and Out meters (their places and peak holds), fed
+// from what the equalizer stages hand over while it is open.
+extern LevelMeterState g_ParaEqInMeter;
+extern LevelMeterState g_ParaEqOutMeter;
 
 // The preset file of four bands (record order) and the output volume:
 // "Freq_n", "Q_n", "Level_n", "Function_n" for n = 1..4, then "Volume".

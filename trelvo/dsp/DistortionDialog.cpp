@@ -27,8 +27,13 @@
 #include "trelvo/dsp/DynamicsProcessing.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/engine/EffectPreview.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
@@ -46,6 +51,7 @@ bool s_firstOpening = true;
 bool s_unsavedFlag = true;
 DynamicsSettings s_lastOffline = DynamicsDefaults();
 DynamicsSettings s_lastLoaded = DynamicsDefaults();
+DynamicsSettings s_mixer = DynamicsDefaults();  // the live block's values at the opening
 LONG s_rememberedIndex = 0;
 std::string s_loadFolder, s_saveFolder, s_otherPath;
 
@@ -53,7 +59,29 @@ struct DistDialog {
   ProjektInfo* project;
   int createCopy;
   bool loading;
+  // A mixer's distortion edited live: its block (else null), the edit
+  // context and track number, and the track whose switch Bypass sets (null:
+  // the master's).
+  DynamicsBlock* live = nullptr;
+  LONG context = EDIT_DESTRUCTIVE;
+  LONG index = -1;
+  SampleInfo* track = nullptr;
 };
+
+// The mixer's distortion switch of the edited block: -2 asks, 0 off, 1 on.
+int LiveSwitch(DistDialog* d, int mode) {
+  if (d->track) return SwitchTrackFx(d->project, d->track, MIXFX_DISTORTION, mode);
+  return static_cast<int>(SwitchMasterFx(d->project, MIXFX_DISTORTION, mode, 0));
+}
+
+// Every change goes into the live block at once, so playback hears it.
+void WriteLive(DistDialog* d) {
+  if (!d || !d->live) return;
+  CEffectLock lock;
+  d->live->db_CurveKind = g_DistortionRecord.Distortion;
+  d->live->db_CurveParam = g_DistortionRecord.DistDB;
+  PrepareDynamicsState(d->live);
+}
 
 enum : UINT_PTR { kMeterTimer = 1 };
 
@@ -201,16 +229,24 @@ void DrawMeters(HWND dialog) {
     DrawTakenLevels(dialog, &Record().InMeter, &Record().OutMeter, nullptr, taken);
 }
 
-void MetersOn(bool on) {
+void MetersOn(DistDialog* d, bool on) {
   ResetEffectLevels(&g_DistortionLevels);
   Record().Levels = on ? &g_DistortionLevels : nullptr;
+  if (d && d->live) {
+    if (on)
+      d->live->db_MeterFlags |= 2;
+    else
+      d->live->db_MeterFlags &= ~static_cast<DWORD>(2);
+    g_DistortionMetersOn = on ? 1 : 0;
+  }
 }
 
-void Close(HWND dialog, INT_PTR result) {
+void Close(HWND dialog, DistDialog* d, INT_PTR result) {
   KillTimer(dialog, kMeterTimer);
-  // The offline dialog stops what plays, its preview among it.
-  StopAndCloseAudioOut(0);
-  MetersOn(false);
+  // The offline dialog stops what plays, its preview among it; the mixer's
+  // playback goes on.
+  if (!d->live) StopAndCloseAudioOut(0);
+  MetersOn(d, false);
   EndDialog(dialog, result);
 }
 
@@ -221,15 +257,23 @@ void Repaint(HWND dialog) {
 
 void ShapeChanged(HWND dialog) {
   BuildDistortionTable(&Record());
+  WriteLive(reinterpret_cast<DistDialog*>(GetWindowLongPtr(dialog, DWLP_USER)));
   DrawCurve(dialog);
 }
 
 void FillPresets(HWND dialog, DistDialog* d) {
   HWND combo = GetDlgItem(dialog, IDC_DIST_PRESETS);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  if (d->live) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetMixerEntry));
   SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetUnsavedEntry));
   AddPresetNames(combo, kExt);
   const LRESULT count = SendMessage(combo, CB_GETCOUNT, 0, 0);
+  if (d->live) {
+    // The mixer's values are shown as they are.
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    EnableWindow(GetDlgItem(dialog, IDC_DIST_DELETE), FALSE);
+    return;
+  }
   if (s_unsavedFlag) {
     SendMessage(combo, CB_SETCURSEL, 0, 0);
   } else {
@@ -246,6 +290,7 @@ void FillPresets(HWND dialog, DistDialog* d) {
 
 void AfterLoad(HWND dialog) {
   BuildDistortionTable(&Record());
+  WriteLive(reinterpret_cast<DistDialog*>(GetWindowLongPtr(dialog, DWLP_USER)));
   MoveFaders(dialog);
   WriteBoxes(dialog);
   Repaint(dialog);
@@ -257,7 +302,11 @@ void PresetChosen(HWND dialog) {
   const std::string name = SelectedPresetText(combo);
   if (index == CB_ERR || name == " ") return;
   s_rememberedIndex = static_cast<LONG>(index);
-  if (name == kPresetOtherFolderEntry) {
+  if (name == kPresetMixerEntry) {
+    Record().Distortion = s_mixer.Distortion;
+    Record().DistDB = s_mixer.DistDB;
+    EnableWindow(GetDlgItem(dialog, IDC_DIST_DELETE), FALSE);
+  } else if (name == kPresetOtherFolderEntry) {
     ReadDistortionPreset(s_otherPath.c_str(), &Record());
     EnableWindow(GetDlgItem(dialog, IDC_DIST_DELETE), FALSE);
     s_rememberedIndex = 0;
@@ -337,23 +386,32 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       s.Type = DistortionOnly;
       if (s_firstOpening) {
         s_lastOffline = DynamicsDefaults();
-        SHORT* table = s.ShapeTable;
-        s = DynamicsDefaults();
-        s.ShapeTable = table;
-        s.Attack = s.Release = 0.2f;
-        s.Type = DistortionOnly;
+        // A live block's values, put into the record by the opener, stay.
+        if (!d->live) {
+          SHORT* table = s.ShapeTable;
+          s = DynamicsDefaults();
+          s.ShapeTable = table;
+          s.Attack = s.Release = 0.2f;
+          s.Type = DistortionOnly;
+        }
         s_firstOpening = false;
       }
       BuildDistortionTable(&s);
       s.Gain = 0.0f;
-      AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
+      AppendEditModeToCaption(dialog, d->context, d->index);
       for (int i = 0; i < 2; ++i)
         SendDlgItemMessage(dialog, kFaders[i].fader, TBM_SETRANGE, TRUE, MAKELPARAM(0, kTops[i]));
       CheckDlgButton(dialog, IDC_DIST_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);
-      CheckDlgButton(dialog, IDC_DIST_BYPASS, s.Bypass ? BST_CHECKED : BST_UNCHECKED);
+      if (d->live) {
+        // Bypass shows the mixer's switch; a copy has no meaning here.
+        CheckDlgButton(dialog, IDC_DIST_BYPASS, LiveSwitch(d, -2) == 1 ? BST_UNCHECKED : BST_CHECKED);
+        EnableWindow(GetDlgItem(dialog, IDC_DIST_COPY), FALSE);
+      } else {
+        CheckDlgButton(dialog, IDC_DIST_BYPASS, s.Bypass ? BST_CHECKED : BST_UNCHECKED);
+      }
       if (d->project && (d->project->pi_Flags & (1u << 26))) ShowWindow(GetDlgItem(dialog, IDC_DIST_COPY), SW_HIDE);
       LayoutMeters(dialog);
-      MetersOn(true);
+      MetersOn(d, true);
       SetTimer(dialog, kMeterTimer, 40, nullptr);
       d->loading = true;
       FillPresets(dialog, d);
@@ -405,6 +463,10 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (id) {
         case IDOK:
           BoxLeft(dialog, d, GetDlgCtrlID(GetFocus()));
+          if (d->live) {
+            Close(dialog, d, IDOK);
+            return TRUE;
+          }
           d->createCopy = IsDlgButtonChecked(dialog, IDC_DIST_COPY) == BST_CHECKED;
           s_unsavedFlag = s.Distortion != s_lastLoaded.Distortion || s.DistDB != s_lastLoaded.DistDB;
           {
@@ -412,17 +474,18 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             s_lastOffline = s;
             s_lastOffline.ShapeTable = table;
           }
-          Close(dialog, IDOK);
+          Close(dialog, d, IDOK);
           return TRUE;
         case IDCANCEL:
-          FreeDistortionTable(&s);
-          Close(dialog, IDCANCEL);
+          if (!d->live) FreeDistortionTable(&s);
+          Close(dialog, d, IDCANCEL);
           return TRUE;
         case IDC_DIST_RESET:
           s.Distortion = 0;
           s.DistDB = 0;
           s.Gain = 0;
           FreeDistortionTable(&s);
+          WriteLive(d);
           d->loading = true;
           MoveFaders(dialog);
           WriteBoxes(dialog);
@@ -430,13 +493,21 @@ INT_PTR CALLBACK DistProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           Repaint(dialog);
           return TRUE;
         case IDC_DIST_BYPASS:
-          s.Bypass = IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+          if (d->live)
+            LiveSwitch(d, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 0 : 1);
+          else
+            s.Bypass = IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
           ResetMeters(dialog);
           return TRUE;
         case IDC_DIST_METER_RESET:
           ResetMeters(dialog);
           return TRUE;
         case IDC_DIST_PLAY:
+          // The mixer's playback is the transport.
+          if (d->live) {
+            if (d->project) MySpace(d->project, 0);
+            return TRUE;
+          }
           // A second press stops what plays; else preview 9 of the project.
           if (PrepareEffectPreview(d->project, PREVIEW_DISTORTION) == 1) {
             RegisterDynamicsPreviews();
@@ -518,9 +589,33 @@ void ReadDistortionPreset(const char* path, DynamicsSettings* s) {
   s_lastLoaded.DistDB = s->DistDB;
 }
 
+int EditMixDistortion(HWND owner, ProjektInfo* project, DynamicsBlock* block, LONG context, LONG index,
+                      SampleInfo* track) {
+  if (!block) return 0;
+  RegisterTemplate();
+  const LONG kind = block->db_CurveKind, level = block->db_CurveParam;
+  g_DistortionRecord.Distortion = kind;
+  g_DistortionRecord.DistDB = level;
+  s_mixer.Distortion = kind;
+  s_mixer.DistDB = level;
+  int ok = 0;
+  if (project) {
+    DistDialog d{project, 0, false, block, context, index, track};
+    ok = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DISTORTION), owner ? owner : GetMainFrameWindow(),
+                        DistProc, reinterpret_cast<LPARAM>(&d)) == IDOK;
+  }
+  {
+    CEffectLock lock;
+    block->db_CurveKind = ok ? g_DistortionRecord.Distortion : kind;
+    block->db_CurveParam = ok ? g_DistortionRecord.DistDB : level;
+    PrepareDynamicsState(block);
+  }
+  return ok;
+}
+
 int RunDistortionDialog(ProjektInfo* project) {
   RegisterTemplate();
-  DistDialog d{project, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, false};
+  DistDialog d{project, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, false, nullptr, EDIT_DESTRUCTIVE, -1, nullptr};
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DISTORTION), GetMainFrameWindow(),
                                    DistProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return 0;

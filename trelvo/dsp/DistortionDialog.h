@@ -1,7 +1,8 @@
 // The distortion dialog ("Distortion"): the shaping amount and knee level of
 // the program-wide distortion record as faders and boxes, its transfer
 // curve, presets (*.dis, section "Dynamics"), Bypass, Play / Stop preview
-// and Reset. Opened for the offline distortion of a range.
+// and Reset. Opened for the offline distortion of a range, and on the
+// distortion of a mixer track or the master.
 #pragma once
 
 #include "host/base/Types.h"
@@ -9,6 +10,8 @@
 
 struct ProjektInfo;
 struct DynamicsSettings;
+struct DynamicsBlock;
+struct SampleInfo;
 
 enum : int {
   IDD_DISTORTION = 2154,
@@ -40,6 +43,13 @@ void ReadDistortionPreset(const char* path, DynamicsSettings* s);
 // The offline dialog on the program's distortion record: 1 after OK (Restart
 // set, Bypass cleared), 0 after Cancel.
 int RunDistortionDialog(ProjektInfo* project);
+// The dialog on a mixer's distortion (edit context 3 a track, 4 the
+// master): every change goes into the block at once; Bypass sets the
+// distortion switch of `track` (null: the master's). 1 on OK; otherwise the
+// block's distortion is put back and 0 returned. Without a project no dialog
+// is shown.
+int EditMixDistortion(HWND owner, ProjektInfo* project, DynamicsBlock* block, LONG context, LONG index,
+                      SampleInfo* track);
 // The offline distortion of the project's range (all of it without one),
 // as one undo step. 1 when applied.
 int RunDistortionEffect(ProjektInfo* project);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "trelvo/dsp/BandFunctions.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/FirDesign.h"
 #include "trelvo/store/Progress.h"
@@ -228,15 +229,7 @@ void ComputeEnhancerCurves(EnhancerDesign& d, LONG rate) {
     d.high[k] = comp2m[k];
   }
   // Band values from the unscaled curves.
-  const float lowMax = std::max(*std::max_element(d.low, d.low + kEnhancerCurve), kEnhancerSpektrMax);
-  const float highMax = std::max(*std::max_element(d.high, d.high + kEnhancerCurve), kEnhancerSpektrMax);
-  double lowEdge = -1;
-  for (LONG k = kEnhancerCurve - 1; k > 0; --k)
-    if (d.low[k - 1] >= 0.707f * lowMax) {
-      const double a = d.low[k - 1], b = d.low[k];
-      lowEdge = k - 1 + (a != b ? (a - 0.707 * lowMax) / (a - b) : 0.0);
-      break;
-    }
+  const double lowEdge = FindUpperHalfPowerPoint(d.low, kEnhancerCurve, kEnhancerSpektrMax);
   const float midMax = *std::max_element(d.mid, d.mid + kEnhancerCurve);
   LONG first = -1, last = -1;
   for (LONG k = 0; k < kEnhancerCurve; ++k)
@@ -246,12 +239,8 @@ void ComputeEnhancerCurves(EnhancerDesign& d, LONG rate) {
     } else if (first >= 0) {
       break;
     }
-  double highEdge = -1;
-  for (LONG k = 0; k < kEnhancerCurve; ++k)
-    if (d.high[k] >= 0.707f * highMax) {
-      highEdge = k;
-      break;
-    }
+  const LONG highBin = FindLowerHalfPowerPoint(d.high, kEnhancerCurve, kEnhancerSpektrMax);
+  const double highEdge = highBin < kEnhancerCurve ? highBin : -1;
   d.bands[0] = ToHz(rate, lowEdge);
   d.bands[1] = first < 0 ? -1 : ToHz(rate, 0.5 * (first + last));
   d.bands[2] = ToHz(rate, highEdge);
@@ -266,26 +255,7 @@ void ComputeEnhancerCurves(EnhancerDesign& d, LONG rate) {
   FillCurveRipple(d.high, d.smoothHigh, kEnhancerCurve);
 }
 
-void FillCurveRipple(const float* c, float* out, LONG n) {
-  if (!c || !out || n <= 0) return;
-  std::copy(c, c + n, out);
-  const float hi = *std::max_element(c, c + n), lo = *std::min_element(c, c + n);
-  // Local maxima above 400000 bound the regions filled with the maximum;
-  // local minima the regions filled with the minimum.
-  LONG lastMax = -1, lastMin = -1;
-  for (LONG k = 1; k + 1 < n; ++k) {
-    if (c[k] >= c[k - 1] && c[k] > c[k + 1] && c[k] > 400000.0f) {
-      if (lastMax >= 0)
-        for (LONG j = lastMax; j <= k; ++j) out[j] = hi;
-      lastMax = k;
-    }
-    if (c[k] <= c[k - 1] && c[k] < c[k + 1] && c[k] <= 400000.0f) {
-      if (lastMin >= 0)
-        for (LONG j = lastMin; j <= k; ++j) out[j] = lo;
-      lastMin = k;
-    }
-  }
-}
+void FillCurveRipple(const float* c, float* out, LONG n) { MarkPeaksAndTroughs(c, out, n); }
 
 // ---- Filters, rings and the block ------------------------------------------------------------
 

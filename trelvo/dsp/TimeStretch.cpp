@@ -7,6 +7,7 @@
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/FloatBlocks.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
@@ -38,51 +39,36 @@ void ReadFrames(StretchUnit& u, int64_t start, int64_t count, float* out, bool s
       for (int64_t i = 0; i < count * k; ++i) out[i] *= 32768.0f;
     return;
   }
+  if (count <= 0) return;
+  // Positions past the range end are not read: they stay silent.
   std::fill(out, out + count * k, 0.0f);
-  const int64_t a = std::max<int64_t>(0, start), b = std::min(start + count, in.rangeEnd);
-  if (a >= b || !in.source[0]) return;
-  float* o = out + (a - start) * k;
-  const float scale = scaled && in.floatSource ? 32768.0f : 1.0f;
-  auto read = [&](SampleInfo* si, int64_t at, int64_t n, int stride, int offset) {
-    if (!si || at >= si->si_Length) return;
-    VPointer* p = CreatePointer(si, at, 0, __FILE__, __LINE__, 0);
-    if (!p) return;
-    for (int64_t i = 0; i < n && at + i < si->si_Length; ++i) o[i * stride + offset] = ReadSample(p) * scale;
-    FreeVPointer(p, __FILE__, __LINE__);
-  };
-  if (k == 2 && !in.source[1]) {
-    read(in.source[0], 2 * a, 2 * (b - a), 1, 0);
-  } else if (k == 2) {
-    read(in.source[0], a, b - a, 2, 0);
-    read(in.source[1], a, b - a, 2, 1);
-  } else {
-    read(in.source[0], a, b - a, 1, 0);
-  }
+  if (!in.source[0]) return;
+  FloatBlockRead r;
+  r.first = in.source[0];
+  r.second = in.source[1];
+  r.lengthLimit = in.rangeEnd;
+  r.endFrame = static_cast<LONG>(count);
+  r.start = start;
+  r.mono = k == 1;
+  r.scaleFloatRecords = scaled && in.floatSource ? 1 : 0;
+  ReadBlockToFloat(out, r);
 }
 
 // Frames at the write position; those before the destination start and at
 // or after its end are dropped; 16-bit samples are clipped.
 void WriteFrames(StretchUnit& u, int64_t at, int64_t count, const float* data) {
   const StretchInput& in = u.input;
-  const int k = K(u);
-  const int64_t a = std::max(at, in.destStart), b = std::min(at + count, in.destEnd);
-  if (a >= b) return;
-  const float* d = data + (a - at) * k;
-  auto write = [&](SampleInfo* si, int64_t pos, int64_t n, int stride, int offset) {
-    if (!si || pos >= si->si_Length) return;
-    VPointer* p = CreatePointer(si, pos, VP_WRITE, __FILE__, __LINE__, 0);
-    if (!p) return;
-    for (int64_t i = 0; i < n && pos + i < si->si_Length; ++i) WriteSample(p, d[i * stride + offset]);
-    FreeVPointer(p, __FILE__, __LINE__);
-  };
-  if (k == 2 && !in.dest[1]) {
-    write(in.dest[0], 2 * a, 2 * (b - a), 1, 0);
-  } else if (k == 2) {
-    write(in.dest[0], a, b - a, 2, 0);
-    write(in.dest[1], a, b - a, 2, 1);
-  } else {
-    write(in.dest[0], a, b - a, 1, 0);
-  }
+  if (count <= 0 || !in.dest[0]) return;
+  FloatBlockWrite w;
+  w.first = in.dest[0];
+  w.second = in.dest[1];
+  w.writeStart = in.destStart;
+  w.writeEnd = in.destEnd;
+  w.endFrame = static_cast<LONG>(count);
+  w.start = at;
+  w.mono = K(u) == 1;
+  w.dither = 0;
+  WriteBlockFromFloat(data, w);
 }
 
 void FreeSegments(StretchUnit& u) {

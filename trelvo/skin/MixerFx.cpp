@@ -14,7 +14,9 @@
 #include "trelvo/arrange/CompressorDialog.h"
 #include "trelvo/arrange/ParaEqDialog.h"
 #include "trelvo/arrange/Tracks.h"
+#include "trelvo/dsp/DistortionDialog.h"
 #include "trelvo/dsp/EchoDialog.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
@@ -315,6 +317,11 @@ int EditTrackFx(ProjektInfo* project, SampleInfo* track, int code, int flags) {
       break;
     case MIXFX_DELAY:
       RunTrackEchoDialog(project, n);
+      break;
+    case MIXFX_DISTORTION:
+      // On the track's dynamics block; a linked partner follows its switch only.
+      EditMixDistortion(owner, project, &track->si_Effects.te_Dyn, EDIT_MIXER_TRACK, n, track);
+      UpdateMixer(project);
       break;
     default:
       return 0;  // no editor here: the plug-ins' is the track's DirectX dialog

@@ -40,8 +40,9 @@ void ShowMasterFxState(ProjektInfo* project, LONG code, LONG state);
 
 // The editor of a track's effect by code: 2 the equalizer, 4 the dynamics
 // dialog on the track's block (its link partner's kept a copy), 39 the
-// delay. Flags bit 0 switches the effect on first, bit 1 switches it off
-// afterwards unless in use. 1, or 0 for a code without an editor here.
+// delay, 69 the distortion dialog on the track's block. Flags bit 0
+// switches the effect on first, bit 1 switches it off afterwards unless in
+// use. 1, or 0 for a code without an editor here.
 int EditTrackFx(ProjektInfo* project, SampleInfo* track, int code, int flags);
 // The master equalizer's dialog: the EQ switched on first, its bands put
 // back on Cancel, and off again when they are all flat.

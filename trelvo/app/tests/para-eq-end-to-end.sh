@@ -3,7 +3,10 @@
 # end-to-end program is the first argument; "openbox" as the second runs it
 # under that window manager). The graph's curve must rise after EQ2's gain
 # knob was dragged, and in the played file the 1 kHz tone must be louder
-# after the drag than before it while the 5 kHz tone stays.
+# after the drag than before it while the 5 kHz tone stays. The In and Out
+# meters are empty before Play, show the tones' peak and the boosted output's
+# peak after the drag (their bars' tops on the rows of those levels), and are
+# empty again after Reset.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or numpy is missing.
 set -u
 program="$1"
@@ -20,7 +23,7 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in peq-flat peq-boosted peq-dialog-flat peq-dialog-boosted; do
+for shot in peq-flat peq-boosted peq-dialog-flat peq-dialog-boosted peq-dialog-reset; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
   convert "$work/$shot.png" "$work/$shot.ppm" || exit 1
 done
@@ -106,4 +109,44 @@ if abs(d1k - want1k) > 1.0:
     sys.exit("FAIL: the 1 kHz tone changed by %.1f dB, the band gives %.1f" % (d1k, want1k))
 if abs(d5k - want5k) > 1.0:
     sys.exit("FAIL: the 5 kHz tone changed by %.1f dB, the band gives %.1f" % (d5k, want5k))
+
+# The meters: each bar column x, bottom row, height and the hold in dB.
+GREEN, YELLOW = (0, 255, 0), (255, 255, 0)
+meters = [line.split() for line in open(work + "/meters.txt")]
+meters = [(int(x), int(b), int(h), float(hold)) for x, b, h, hold in meters]
+
+def bar_rows(img, m):
+    x, bottom, height, _ = m
+    column = img[bottom - height - 8:bottom + 1, x]
+    lit = ((column == GREEN).all(axis=1)) | ((column == YELLOW).all(axis=1))
+    return np.nonzero(lit)[0] + bottom - height - 8
+
+# Below -10 dB 1 % of the height a dB from -68 dB, above 3.333 % a dB from
+# 56 % at -10 dB; the hold's mark sits on the bar's top, 4 rows high.
+def level_row(m, db):
+    x, bottom, height, _ = m
+    percent = db + 68 if db < -10 else (db + 10) * 3.333 + 56
+    return bottom - int(height * percent / 100) - 3
+
+def peak_db(x):
+    return 20 * np.log10(np.abs(x).max() / 32768.0)
+
+t = wave.open(work + "/tones.wav")
+tones = np.frombuffer(t.readframes(t.getnframes()), "<i2").astype(np.float64)
+played_in, played_out = peak_db(tones), peak_db(y[boost:boost + 44100])
+for name, shot in (("before Play", "peq-dialog-flat"), ("after Reset", "peq-dialog-reset")):
+    img = ppm(work + "/" + shot + ".ppm")
+    for m, what in zip(meters, ("In", "Out")):
+        if len(bar_rows(img, m)):
+            sys.exit("FAIL: the %s meter shows a level %s" % (what, name))
+img = ppm(work + "/peq-dialog-boosted.ppm")
+for m, what, want in zip(meters, ("In", "Out"), (played_in, played_out)):
+    rows = bar_rows(img, m)
+    if len(rows) == 0:
+        sys.exit("FAIL: the %s meter shows no bar while playing" % what)
+    print("%s meter: holds %.1f dB, the file's peak %.1f dB; bar top row %d, that level's row %d" % (what, m[3], want, rows.min(), level_row(m, m[3])))
+    if abs(m[3] - want) > 1.0:
+        sys.exit("FAIL: the %s meter holds %.1f dB, what played peaks at %.1f dB" % (what, m[3], want))
+    if abs(rows.min() - level_row(m, m[3])) > 3:
+        sys.exit("FAIL: the %s meter's bar tops at row %d, %.1f dB is row %d" % (what, rows.min(), m[3], level_row(m, m[3])))
 PY

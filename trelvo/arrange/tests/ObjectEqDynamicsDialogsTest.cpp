@@ -24,6 +24,7 @@
 #include "trelvo/arrange/ObjectNormalize.h"
 #include "trelvo/arrange/ParaEqDialog.h"
 #include "trelvo/dsp/DynamicsProcessing.h"
+#include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 #include "trelvo/engine/EffectModules.h"
 #include "trelvo/engine/SampleKernels.h"
@@ -458,6 +459,60 @@ TEST_F(ObjectEqDynamicsDialogsTest, TheDynamicsDialogEditsTheProgramsRecordAndDr
   EXPECT_EQ(g_DynamicsRecord.Levels, nullptr);
   EXPECT_FLOAT_EQ(g_DynamicsRecord.Threshold, -30.0f) << "the record keeps the edited values";
   EXPECT_FLOAT_EQ(track.db_Threshold, before) << "Cancel puts the block back";
+}
+
+// The equalizer dialog's In and Out meters: placed beside their place, fed
+// by what the equalizer stages hand over while it is open, cleared by Reset
+// and by Bypass, and nothing reports once it is closed.
+TEST_F(ObjectEqDynamicsDialogsTest, TheEqDialogsMetersDrawTheLevelsHandedToIt) {
+  auto pixel = [](HWND d, LONG x, LONG y) {
+    HDC dc = GetDC(d);
+    const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+    ReleaseDC(d, dc);
+    return c;
+  };
+  const LevelMeterState &in = g_ParaEqInMeter, &out = g_ParaEqOutMeter;
+  MixerChannel* master = &vip_->pi_Master;
+  host::test::PushDialogScript(IDD_PARA_EQ, [&](HWND d) {
+    EXPECT_EQ(g_EqMetersOn.load(), 1);
+    EXPECT_EQ(master->mc_EqFilter[0].efs_Flag, 1u) << "the master's stage reports to this dialog";
+    RECT place{};
+    GetWindowRect(GetDlgItem(d, IDC_PEQ_METERS), &place);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(in.x, place.left - 1);
+    EXPECT_EQ(out.x, place.left + 35);
+    EXPECT_EQ(in.y, place.bottom);
+    EXPECT_EQ(in.height, 200);
+    EXPECT_EQ(in.width, 10);
+    EXPECT_FLOAT_EQ(in.hold, -100.0f);
+    RECT window{};
+    GetWindowRect(d, &window);
+    EXPECT_GE(window.right - window.left, 465);
+    // In at -6 dB (yellow above 60 % of its height), Out at -12 dB (green only).
+    ReportEffectPeaks(&g_EqLevels, 0.5f, 0.25f);
+    SendMessage(d, WM_TIMER, 1, 0);
+    EXPECT_NEAR(in.hold, -6.02f, 0.01f);
+    EXPECT_NEAR(out.hold, -12.04f, 0.01f);
+    EXPECT_EQ(pixel(d, in.x - 5, in.y - 130), RGB(255, 255, 0));
+    EXPECT_EQ(pixel(d, out.x - 5, out.y - 110), RGB(0, 255, 0));
+    EXPECT_EQ(pixel(d, out.x - 5, out.y - 130), RGB(160, 160, 160));
+    // Reset and Bypass empty both.
+    host::test::ClickButton(d, IDC_PEQ_METER_RESET);
+    EXPECT_FLOAT_EQ(in.hold, -100.0f);
+    EXPECT_FLOAT_EQ(out.hold, -100.0f);
+    EXPECT_EQ(pixel(d, in.x - 5, in.y - 130), RGB(160, 160, 160));
+    ReportEffectPeaks(&g_EqLevels, 0.5f, 0.25f);
+    SendMessage(d, WM_TIMER, 1, 0);
+    EXPECT_GT(in.hold, -7.0f);
+    host::test::ClickButton(d, IDC_PEQ_BYPASS);
+    EXPECT_FLOAT_EQ(in.hold, -100.0f);
+    EXPECT_EQ(pixel(d, in.x - 5, in.y - 130), RGB(160, 160, 160));
+    host::test::ClickButton(d, IDC_PEQ_BYPASS);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunParaEqOnMaster(nullptr, vip_, master), IDCANCEL);
+  EXPECT_EQ(g_EqMetersOn.load(), 0);
+  EXPECT_EQ(master->mc_EqFilter[0].efs_Flag, 0u);
 }
 
 TEST_F(ObjectEqDynamicsDialogsTest, BypassOfAMixerTrackSwitchesTheTracksDynamics) {

@@ -7,6 +7,9 @@
 // end of the playback OK closes the dialog. The script checks the shots
 // (the curve rises) and the played file (1 kHz louder after the drag, 5 kHz
 // as before); the frame where the gain changed goes to $E2E_WORK/boost.txt.
+// The In and Out meters are shot empty before Play, showing the levels after
+// the drag, and empty again after the playback and their Reset; where they
+// stand and what they held go to $E2E_WORK/meters.txt.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ParaEqDialog.h"
+#include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/dsp/EqResponseGraph.h"
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PlayUnits.h"
@@ -90,6 +94,10 @@ TEST(ParaEqEndToEnd, ADraggedBandGainChangesTheGraphAndThePlayedBand) {
     Capture("import -window " + u.Window() + " " + gWork + "/peq-dialog-flat.png");
     const EqGraphFrame f = g_EqGraphFrame;
     std::ofstream(gWork + "/graph.txt") << f.left << " " << f.top << " " << f.right << " " << f.bottom << "\n";
+    // Where each meter's bar column runs in the window's picture.
+    std::vector<POINT> meterAt;
+    for (const LevelMeterState* m : {&g_ParaEqInMeter, &g_ParaEqOutMeter})
+      meterAt.push_back(InXWindow(eq, eq, POINT{m->x - m->width / 2 - 1, m->y}));
     // While it plays the program is never idle: these steps do not wait for it.
     if (!Xdo(At(u.Window(), InDialog(eq, IDC_PEQ_PLAY)) + " click 1")) return failed("Play");
     if (!xsession::WaitFor([] { return IsPlaying(); }, 10000)) return failed("Play started nothing");
@@ -102,9 +110,24 @@ TEST(ParaEqEndToEnd, ADraggedBandGainChangesTheGraphAndThePlayedBand) {
     Xdo(At(u.Window(), POINT{knob.x + 60, knob.y}) + " mouseup 1");
     if (!xsession::WaitFor([&] { return o->ple_Eq[1].eb_Gain >= 6.0f; }, 10000)) return failed("the drag set no gain");
     boostFrame = static_cast<LONG>(GetPlayClockPosition());
+    // The meters follow: Out above In once the boosted band plays.
+    const LevelMeterState &in = g_ParaEqInMeter, &outMeter = g_ParaEqOutMeter;
+    if (!xsession::WaitFor([&] { return in.hold > -60.0f && outMeter.hold > in.hold + 2.0f; }, 10000))
+      return failed("the meters do not follow the boost");
     Shot("peq-boosted.png");
     Capture("import -window " + u.Window() + " " + gWork + "/peq-dialog-boosted.png");
+    {
+      std::ofstream meters(gWork + "/meters.txt");
+      meters << meterAt[0].x << " " << meterAt[0].y << " " << in.height << " " << in.hold << "\n";
+      meters << meterAt[1].x << " " << meterAt[1].y << " " << outMeter.height << " " << outMeter.hold << "\n";
+    }
     played = xsession::WaitFor([] { return !IsPlaying(); }, 60000);
+    // Reset empties both meters; nothing plays that could fill them again.
+    if (!Xdo(At(u.Window(), InDialog(eq, IDC_PEQ_METER_RESET)) + " click 1")) return failed("Reset");
+    if (!xsession::WaitFor([&] { return in.hold <= -100.0f && outMeter.hold <= -100.0f; }, 10000))
+      return failed("Reset left the holds");
+    u.Settled();
+    Capture("import -window " + u.Window() + " " + gWork + "/peq-dialog-reset.png");
     if (u.Do(At(u.Window(), InDialog(eq, IDOK)) + " click 1")) u.WaitClosed();
   });
   const POINT edit = InDialog(dialog, IDC_OE_EQ_EDIT);
