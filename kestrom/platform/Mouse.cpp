@@ -89,13 +89,21 @@ void ClearMouseScript() { gScript = MouseScript{}; }
 bool MouseScriptActive() { return gScript.active; }
 }  // namespace kestrom::test
 
+namespace {
+// Whether the last poll took a message from the queue (the queue may still
+// hold the moves and the release of a drag the program was too busy to follow).
+bool gTookMouseMessage = false;
+}  // namespace
+
 int PollMouse() {
   RestoreBusyCursor();
   if (ScriptedPoll()) return gMouse.buttons & (kMouseLeft | kMouseRight | kMouseMiddle);
   HWND window = gPortWindow && IsWindow(gPortWindow) ? gPortWindow : GetActiveWindow();
   if (!window) return -1;
   MSG msg;
+  gTookMouseMessage = false;
   if (PeekMessage(&msg, window, WM_MOUSEFIRST, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+    gTookMouseMessage = true;
     if (IsButtonUp(msg.message)) DispatchMessage(&msg);
     UpdateMouseState(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     // Keys typed during a drag are dropped.
@@ -114,12 +122,17 @@ int StillDown() {
   ++gMouse.pollDepth;
   int r = PollMouse();
   int buttons = 0;
-  if (r >= 0) {
+  // The buttons' present state counts only once the queued mouse messages are
+  // taken: a quick drag queued whole (moves, then the release) is followed
+  // move by move up to its release, not cut at its first move.
+  if (r >= 0 && !gTookMouseMessage) {
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     const int left = swapped ? VK_RBUTTON : VK_LBUTTON, right = swapped ? VK_LBUTTON : VK_RBUTTON;
     if (GetAsyncKeyState(left) >= 0) gMouse.buttons &= ~kMouseLeft;
     if (GetAsyncKeyState(right) >= 0) gMouse.buttons &= ~kMouseRight;
     if (GetAsyncKeyState(VK_MBUTTON) >= 0) gMouse.buttons &= ~kMouseMiddle;
+  }
+  if (r >= 0) {
     const int16_t before = gModifiers;
     ReadModifierKeys();
     if (gModifiers == kModShift && before != kModShift) ++gMouse.shiftPresses;

@@ -383,7 +383,11 @@ bool ReleaseProjectServices(ProjektInfo* project, LONG mode) {
   if (project == GetCachedProject()) SetCachedProject(nullptr);
   // The cache thread may still be working for the project; a bit that
   // never clears does not hold the deletion for ever.
-  for (DWORD waited = 0; project->pi_Status & kProjectCacheBusy; waited += 100) {
+  // The bit lives in the play-direction and channel word, which no file
+  // holds; the project's status bit 0x8 is the comment's "show on start".
+  ProjectPlayWords* words = GetProjectPlayWords(project);
+  auto busy = [&] { return words && (__atomic_load_n(&words->pw_ChannelWord, __ATOMIC_ACQUIRE) & kProjectCacheBusy); };
+  for (DWORD waited = 0; busy(); waited += 100) {
     if (waited >= g_CacheBusyWaitMs) return false;
     Sleep(100);
   }

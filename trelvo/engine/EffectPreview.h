@@ -65,7 +65,7 @@ void NotifyPlayState(ProjektInfo* project, LONG state);
 // busy bit of its status is waited for (100 ms between looks, at most
 // g_CacheBusyWaitMs, 30 s), and an object editor that shows it closes
 // without an undo step. False when the busy bit stayed set.
-constexpr DWORD kProjectCacheBusy = 0x8;  // of the project's status; never taken from a file
+constexpr DWORD kProjectCacheBusy = 0x8;  // of the project's play-direction and channel word (run time only)
 extern DWORD g_CacheBusyWaitMs;
 bool ReleaseProjectServices(ProjektInfo* project, LONG mode);
 // The disk cache's mode for a project: nonzero makes it the project the

@@ -26,6 +26,7 @@ enum : DWORD {
 
 // The play-direction and channel word.
 enum : DWORD {
+  PW_CACHE_BUSY = 0x8,    // the disk cache still works for the project
   PW_MONO = 0x40,         // the output is folded to mono
   PW_MUTE_RIGHT = 0x800,  // only the left channel sounds
   PW_MUTE_LEFT = 0x1000,  // only the right channel sounds

@@ -8,7 +8,6 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
-#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -255,9 +254,7 @@ int ApplyProjectInfo(ProjektInfo* project, const BYTE* r, int mixerOnly) {
     // 2. Status: the read-only and overview bits stay as they are.
     const DWORD kept = PS_READ_ONLY | PS_READ_ONLY_SOURCE | PS_OVERVIEW_INCOMPLETE;
     project->pi_Status = (project->pi_Status & kept) | (GetLe32(r + 188) & ~kept);
-    // The cache's busy bit belongs to the running program: one read from a
-    // file would hold the project's deletion.
-    project->pi_Status &= ~static_cast<DWORD>(PS_NO_UNDO | PS_STANDS_FOR_WAVE | kProjectCacheBusy);
+    project->pi_Status &= ~static_cast<DWORD>(PS_NO_UNDO | PS_STANDS_FOR_WAVE);
     // 3. The mode and the version word.
     LONG mode = GetLe32s(r + 488);
     project->pi_ModeValue = mode >= 0 && mode <= 3 ? mode : 0;

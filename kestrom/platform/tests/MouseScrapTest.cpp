@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "host/user/Cursors.h"
 #include "host/user/Input.h"
@@ -109,6 +110,25 @@ TEST_F(MouseTest, KeysTypedDuringADragAreDropped) {
   EXPECT_EQ(StillDown(), 0);
   FlushMouseEvents();
   EXPECT_EQ(GetMouseButtons(), 0);
+}
+
+// A drag the program was too busy to follow is queued whole, while the
+// button is already up: the poll follows every queued move and ends at the
+// release, where it was let go.
+TEST_F(MouseTest, AQueuedDragIsFollowedToItsReleaseThoughTheButtonIsAlreadyUp) {
+  host::SetKeyState(VK_LBUTTON, false);
+  Mouse().buttons = kMouseLeft;
+  PostMessage(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 40));
+  PostMessage(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 40));
+  PostMessage(window_, WM_LBUTTONUP, 0, MAKELPARAM(62, 41));
+  std::vector<LONG> seen;
+  while (StillDown()) seen.push_back(Mouse().point.x);
+  EXPECT_EQ(seen, (std::vector<LONG>{30, 60}));
+  EXPECT_EQ(Mouse().point.x, 62);
+  EXPECT_EQ(Mouse().point.y, 41);
+  // With the queue empty the button's present state ends a drag at once.
+  Mouse().buttons = kMouseLeft;
+  EXPECT_EQ(StillDown(), 0);
 }
 
 TEST_F(MouseTest, CaptureCountsNeverGoBelowZero) {

@@ -611,12 +611,17 @@ TEST_F(EffectPreviewTest, ReleasingAProjectWaitsForItsCacheBusyBitWithinALimit) 
   bool result = false;
   ProjektInfo closed{};
   closed.pi_Type = PROJECT_WAVE;
-  closed.pi_Status = kProjectCacheBusy;
+  GetProjectPlayWords(&closed)->pw_ChannelWord = kProjectCacheBusy;
+  // The status bit of the same value is the comment's "show on start": it holds nothing.
+  p->pi_Status |= 0x8;
+  EXPECT_LT(elapsed([&] { return ReleaseProjectServices(p, 1); }, &result), 100);
+  EXPECT_TRUE(result);
   const struct {
     ProjektInfo* project;
     LONG mode;
   } kNoWait[] = {{nullptr, 1}, {&closed, 1}, {p, 0}, {p, 2}};
-  p->pi_Status |= kProjectCacheBusy;
+  DWORD& word = GetProjectPlayWords(p)->pw_ChannelWord;
+  word |= kProjectCacheBusy;
   for (const auto& c : kNoWait) {
     EXPECT_LT(elapsed([&] { return ReleaseProjectServices(c.project, c.mode); }, &result), 100) << c.mode;
     EXPECT_TRUE(result) << c.mode;
@@ -628,13 +633,14 @@ TEST_F(EffectPreviewTest, ReleasingAProjectWaitsForItsCacheBusyBitWithinALimit) 
   std::atomic<bool> go{false};
   std::thread cache([&] {
     while (!go.load()) std::this_thread::yield();
-    p->pi_Status &= ~kProjectCacheBusy;
+    __atomic_fetch_and(&word, ~kProjectCacheBusy, __ATOMIC_RELEASE);
   });
   go = true;
   EXPECT_LT(elapsed([&] { return ReleaseProjectServices(p, 1); }, &result), 400);
   EXPECT_TRUE(result);
   cache.join();
-  EXPECT_FALSE(p->pi_Status & kProjectCacheBusy);
+  EXPECT_FALSE(word & kProjectCacheBusy);
+  ForgetProjectPlayWords(&closed);
   // The cache reads ahead for a project only until it is released.
   ForwardCacheMode(p, 1);
   EXPECT_EQ(GetCachedProject(), p);

@@ -9,7 +9,6 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
-#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/skin/TrackSettings.h"
@@ -474,19 +473,21 @@ TEST_F(ProjectFileTest, TimeUnitsTwelveToSixteenAreStoredAsThree) {
   }
 }
 
-// The cache's busy bit is the running program's: read from a file it is
-// dropped (the project's deletion would wait for it); the other status
-// bits are taken.
-TEST_F(ProjectFileTest, TheCacheBusyBitIsNeverTakenFromAFile) {
+// The status word is taken from the file as stored, its bit 0x8 (the
+// comment's "show on start") included; only the run-time bits are dropped.
+TEST_F(ProjectFileTest, TheStatusBitsOfAFileAreTakenButTheRunTimeOnes) {
   ProjektInfo* vip = BuildVip();
   ASSERT_NE(vip, nullptr);
   BYTE record[kProjectInfoBytes];
   FillProjectInfoDefaults(record);
-  const BYTE status[4] = {0x48, 0, 0, 0};  // the cache's busy bit and 0x40, little-endian
+  const DWORD stored = 0x48 | PS_NO_UNDO;
+  BYTE status[4] = {static_cast<BYTE>(stored), static_cast<BYTE>(stored >> 8), static_cast<BYTE>(stored >> 16),
+                    static_cast<BYTE>(stored >> 24)};
   std::memcpy(record + 188, status, 4);
   ApplyProjectInfo(vip, record, 0);
-  EXPECT_FALSE(vip->pi_Status & kProjectCacheBusy);
+  EXPECT_TRUE(vip->pi_Status & 0x8);
   EXPECT_TRUE(vip->pi_Status & 0x40);
+  EXPECT_FALSE(vip->pi_Status & PS_NO_UNDO);
 }
 
 // A file in the form older versions wrote (made from a saved one by a
