@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,7 +132,7 @@ std::condition_variable& StateChanged() {
 // A thread blocked in a wait. PulseEvent completes waiters directly (the
 // event is reset again before they could see it).
 struct Waiter {
-  const std::vector<std::shared_ptr<KernelObject>>* objects;
+  std::span<const std::shared_ptr<KernelObject>> objects;
   bool waitAll;
   DWORD tid;
   bool done = false;
@@ -399,7 +401,7 @@ HANDLE AddUnnamed(std::shared_ptr<SyncObject> object) {
 
 // Takes what the waiter waits for if it is available now (WaitLock held).
 bool TrySatisfy(Waiter& w) {
-  const auto& objects = *w.objects;
+  const auto& objects = w.objects;
   if (!w.waitAll) {
     for (size_t i = 0; i < objects.size(); ++i) {
       if (!objects[i]->IsSignaled(w.tid)) continue;
@@ -424,10 +426,10 @@ bool TrySatisfy(Waiter& w) {
   return true;
 }
 
-DWORD WaitForObjects(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll, DWORD milliseconds) {
+DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, bool waitAll, DWORD milliseconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  Waiter w{&objects, waitAll, GetCurrentThreadId()};
+  Waiter w{objects, waitAll, GetCurrentThreadId()};
   bool registered = false;
   std::unique_lock<std::mutex> lock(WaitLock());
   DWORD result;
@@ -523,7 +525,7 @@ BOOL PulseEvent(HANDLE event) {
   bool released = false;
   for (host::Waiter* w : host::Waiters()) {
     if (w->done) continue;
-    const auto& objects = *w->objects;
+    const auto& objects = w->objects;
     size_t index = 0;
     while (index < objects.size() && objects[index].get() != e.get()) ++index;
     if (index == objects.size()) continue;
@@ -644,8 +646,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<host::KernelObject>> objects;
-  objects.reserve(count);
+  // On the stack: a wait allocates nothing (the audio thread waits too).
+  std::array<std::shared_ptr<host::KernelObject>, MAXIMUM_WAIT_OBJECTS> objects;
   for (DWORD i = 0; i < count; ++i) {
     std::shared_ptr<host::KernelObject> o = host::ResolvePseudoHandle(handles[i]);
     if (!o) o = host::GetKernelObject(handles[i]);
@@ -654,12 +656,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
       return WAIT_FAILED;
     }
     if (waitAll)
-      for (const auto& earlier : objects)
-        if (earlier == o) {
+      for (DWORD j = 0; j < i; ++j)
+        if (objects[j] == o) {
           SetLastError(ERROR_INVALID_PARAMETER);
           return WAIT_FAILED;
         }
-    objects.push_back(std::move(o));
+    objects[i] = std::move(o);
   }
-  return host::WaitForObjects(objects, waitAll != FALSE, milliseconds);
+  return host::WaitForObjects(std::span<const std::shared_ptr<host::KernelObject>>(objects.data(), count),
+                              waitAll != FALSE, milliseconds);
 }

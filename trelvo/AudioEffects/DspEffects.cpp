@@ -134,15 +134,27 @@ bool CMultibandEnhancer::MakeEngine() {
   return engine_ != nullptr;
 }
 
+WORD CMultibandEnhancer::SetUserState(WORD word, BOOL notify) {
+  const bool switchingOn = !(word & USER_OFF) && !CheckOn(0);
+  const bool switchingOff = (word & USER_OFF) && CheckOn(0);
+  // Switched on, the engine and its buffers are made here, on the caller's
+  // (window) thread, so that the audio thread never allocates; without
+  // them the effect stays off.
+  if (switchingOn && !(MakeEngine() && engine_->Prepare())) return GetUserState();
+  const WORD result = CAudioEffect::SetUserState(word, notify);
+  // Switched off, the mode buffers go; the base arrays stay.
+  if (switchingOff && engine_ && (result & USER_OFF)) engine_->FreeBuffers(1);
+  return result;
+}
+
 int CMultibandEnhancer::OnGlobalPlayStart() {
   if (engine_) engine_->RequestReset();
   return EFFECT_OK;
 }
 int CMultibandEnhancer::OnLocalPlayStart() { return OnGlobalPlayStart(); }
-int CMultibandEnhancer::OnGlobalPlayStop() {
-  if (engine_) engine_->FreeBuffers(1);
-  return EFFECT_OK;
-}
+// A stop keeps the buffers: it may run on the audio thread (a new playback
+// stops the output chain there), and the next start needs them again.
+int CMultibandEnhancer::OnGlobalPlayStop() { return EFFECT_OK; }
 int CMultibandEnhancer::OnLocalPlayStop() { return OnGlobalPlayStop(); }
 
 int CMultibandEnhancer::CalcEffect(void* samples, DWORD bytes) {
@@ -158,8 +170,9 @@ int CMultibandEnhancer::FillAudioBuffer(void* samples, DWORD bytes) {
   LONG kind = 0;
   const LONG format = FormatOf(this, &kind);
   // Active on a stereo source, the engine pulls its input itself: the
-  // multiband path reads whole chunks ahead of its output.
-  const bool pulls = GetAsynchSource() && CheckActive() && (format == 6 || format == 7) && MakeEngine();
+  // multiband path reads whole chunks ahead of its output. The engine was
+  // made at the switch-on; without one the block passes unchanged.
+  const bool pulls = GetAsynchSource() && CheckActive() && (format == 6 || format == 7) && engine_;
   if (!pulls) {
     if (GetAsynchSource()) {
       const int r = PullSourceBlock(samples, bytes);
@@ -167,7 +180,7 @@ int CMultibandEnhancer::FillAudioBuffer(void* samples, DWORD bytes) {
     }
     if (!CheckActive()) return EFFECT_OK;
     if (format == 0) return EFFECT_NOT_POSSIBLE;
-    if (!MakeEngine()) return EFFECT_NOT_POSSIBLE;
+    if (!engine_) return EFFECT_OK;
   }
   return engine_->Process(samples, bytes, this, kind, format, pulls ? TRUE : FALSE) == 1 ? EFFECT_OK
                                                                                         : EFFECT_NOT_POSSIBLE;
@@ -180,6 +193,9 @@ int CMultibandEnhancer::ShowEditor(HWND parent) {
 
 int CMultibandEnhancer::UpdateCoefficients(LONG which) {
   if (!engine_) return 0;
+  // A changed mode or crossover needs other buffers or taps: made here,
+  // before the reset, so that the audio thread finds them.
+  if (which <= 7 && CheckOn(0)) engine_->Prepare();
   engine_->UpdateParams(which);
   // A changed crossover or mode takes effect at the next buffer.
   if (which < 0 || which <= 11) engine_->RequestReset();

@@ -3,9 +3,12 @@
 // and limiter through a TDynamicsEngine) and the multiband stereo enhancer
 // (235, "MB Stereo Enhancer", through a TEnhancerEngine). Both start
 // switched off, have no synchronous kernel (their audio goes through
-// FillAudioBuffer on the asynchronous path) and make their engine on first
-// need; play starts mark the engine to start afresh, play stops release
-// its work buffers.
+// FillAudioBuffer on the asynchronous path). Play starts mark the engine to
+// start afresh. The dynamics effect makes its engine on first need and
+// releases its work buffers at play stops; the enhancer makes its engine
+// and buffers when it is switched on (on the window thread) and releases
+// its mode buffers when it is switched off, so its audio path allocates
+// nothing.
 #pragma once
 
 #include "trelvo/AudioEffects/AudioEffect.h"
@@ -45,6 +48,7 @@ class CMultibandEnhancer : public CAudioEffect {
   ~CMultibandEnhancer() override;
   const char* GetTypeName() override { return "MB Stereo Enhancer"; }
   LONG GetEffectType() override { return 235; }
+  WORD SetUserState(WORD word, BOOL notify) override;
   int OnGlobalPlayStart() override;
   int OnLocalPlayStart() override;
   int OnGlobalPlayStop() override;

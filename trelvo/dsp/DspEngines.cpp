@@ -480,19 +480,33 @@ void TEnhancerEngine::SetupBuffers() {
   DspAllocEnhancerBuffers(Context);
 }
 
-void TEnhancerEngine::Setup() {
+bool TEnhancerEngine::Prepare() {
   TDspEngineContext* c = Context;
-  ProjektInfo* project = DspCurrentProject();
-  const LONG rate = project && project->pi_Rate > 0 ? project->pi_Rate : 44100;
+  if (!c || !c->EnhancerState) return false;
   if (!c->EnhancerEditor) {
     c->EnhancerEditor = new (std::nothrow) CDSP10();
     if (c->EnhancerEditor) c->EnhancerEditor->m_Context = c;
   }
-  CopyEnhancerParams(c, -1);
   if (c->EnhancerEditor && !c->EnhancerEditor->m_Project && DspCurrentProject())
     c->EnhancerEditor->m_Project = DspCurrentProject();
+  CopyEnhancerParams(c, -1);
+  const DspEnhancerState& e = *c->EnhancerState;
+  if (!c->Controls->EnhancerBuffersReady || e.EnhancerModeSeen != e.TwoChannel) SetupBuffers();
+  if (c->Controls->EnhancerBuffersReady != 1 || !PrepareEnhancerKernel(c)) return false;
+  // The crossovers are designed (and their taps stored) here: the reset on
+  // the audio thread then finds them made.
+  ProjektInfo* project = DspCurrentProject();
+  DesignEnhancerFilters(c, project && project->pi_Rate > 0 ? project->pi_Rate : 44100);
+  return true;
+}
+
+void TEnhancerEngine::Setup() {
+  TDspEngineContext* c = Context;
+  ProjektInfo* project = DspCurrentProject();
+  const LONG rate = project && project->pi_Rate > 0 ? project->pi_Rate : 44100;
+  CopyEnhancerParams(c, -1);
+  if (c->EnhancerEditor && !c->EnhancerEditor->m_Project && project) c->EnhancerEditor->m_Project = project;
   c->EnhancerState->Switches[0] = 1;
-  SetupBuffers();
   DesignEnhancerFilters(c, rate);
 }
 

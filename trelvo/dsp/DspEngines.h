@@ -84,6 +84,13 @@ class TEnhancerEngine {
   void SetEffect(CAudioEffect* effect);
   void RequestReset();
   void SetupBuffers();
+  // Makes everything the processing needs for the current settings (the
+  // editor object, the work buffers, the multiband state) that is missing.
+  // It allocates, so it runs on the window thread (switch-on, a changed
+  // mode); false when memory runs out.
+  bool Prepare();
+  // The reset preparation of the first block after a start: settings and
+  // filter design into what Prepare made. Allocates nothing.
   void Setup();
   // Processes one buffer; with `pullInput` the input is pulled from the
   // effect's source (ahead of the output, in whole chunks), else the buffer

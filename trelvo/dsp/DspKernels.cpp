@@ -471,11 +471,16 @@ bool EnsureMultibandState(TDspEngineContext* ctx) {
 
 }  // namespace
 
+bool PrepareEnhancerKernel(TDspEngineContext* ctx) {
+  if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return false;
+  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
+  return s.multiband != 1 || EnsureMultibandState(ctx);
+}
+
 void DesignEnhancerFilters(TDspEngineContext* ctx, LONG rate) {
-  if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return;
+  if (!ctx || !ctx->EnhancerState || !ctx->EnhancerKernel) return;
   EnhancerKernelState& k = *ctx->EnhancerKernel;
   const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
-  if (s.multiband == 1) EnsureMultibandState(ctx);
   EnhancerLockGuard guard(ctx);
   const bool stored = LoadStoredTaps(ctx, k.design);
   DesignEnhancerCrossovers(k.design, s, rate, stored, false);

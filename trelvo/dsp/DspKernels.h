@@ -53,9 +53,14 @@ bool EnhancerKernelAlloc(TDspEngineContext* context);
 // Copies the enhancer's parameters into the enhancer state: all (id < 0)
 // or the one of `id`.
 void CopyEnhancerParams(TDspEngineContext* context, LONG id);
+// Makes the multiband state (rings, blocks, input queue) when the mode is
+// on and it is missing. It allocates, so it runs off the audio thread;
+// false when memory runs out.
+bool PrepareEnhancerKernel(TDspEngineContext* context);
 // The reset preparation: takes the effect's stored taps ("kof1", "kof2")
 // when it has any, else designs them and stores them, then sets up the
-// filter states. Allocates the multiband state when the mode is on.
+// filter states. Allocates nothing: a multiband mode without its state
+// (PrepareEnhancerKernel) comes out as silence.
 void DesignEnhancerFilters(TDspEngineContext* context, LONG sampleRate);
 // The editor's redesign: the crossovers and curves are designed on a copy
 // and swapped in under the enhancer lock (between two blocks); the design

@@ -570,8 +570,14 @@ TEST(MultibandEnhancer, DefinitionAndFormats) {
   EXPECT_EQ(e->GetParameterValueById(51), 8.0f);
   EXPECT_EQ(e->GetParamBufferSize(1), 2000);
   EXPECT_EQ(e->UpdateCoefficients(-1), 0);  // no engine
+  EXPECT_EQ(static_cast<CMultibandEnhancer*>(e)->GetEngine(), nullptr);
   std::vector<SHORT> buf(1024);
+  // The switch-on makes the engine and its buffers, before any block.
   e->SwitchOn(1, 0, 0);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 1);
+  EXPECT_EQ(e->UpdateCoefficients(-1), 1);
   EXPECT_EQ(e->CalcEffect(buf.data(), 2048), EFFECT_NOT_POSSIBLE);
   EXPECT_EQ(e->FillAudioBuffer(nullptr, 8), EFFECT_NULL_ARGUMENT);
   e->CloseEffect();
@@ -605,11 +611,16 @@ TEST(MultibandEnhancer, BandsAddUpAndTheWidthFolds) {
   EXPECT_EQ(engine->UpdateParams(12), 1);
   EXPECT_EQ(engine->UpdateParams(18), 0);
   EXPECT_EQ(engine->Process(out.data(), 16, nullptr, 1, 6), 0);
-  // A play stop keeps the base buffers.
+  // A play stop keeps the buffers for the next start; switched off, the
+  // effect keeps only the base buffers, switched on again it has them all.
   e->GlobalPlayStart();
   e->GlobalPlayStop();
+  EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 1);
+  e->SwitchOn(0, 0, 0);
   EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 0);
   EXPECT_TRUE(engine->Context->EnhancerState->Buffers.Coeff[0].data);
+  e->SwitchOn(1, 0, 0);
+  EXPECT_EQ(engine->Context->Controls->EnhancerBuffersReady, 1);
   e->CloseEffect();
 }
 

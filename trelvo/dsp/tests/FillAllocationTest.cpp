@@ -1,13 +1,20 @@
 // The fill of a play buffer allocates nothing once the unit is open: 1000
 // fills of a looped wave project, forward, backward and under varispeed,
 // from memory and from a WAV file's pages, with the allocations of the
-// filling thread counted.
+// filling thread counted; likewise an object's stretcher and the
+// multiband stereo enhancer on their blocks.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 #include <new>
 #include <string>
 
+#include "trelvo/AudioEffects/DspEffects.h"
+#include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
@@ -133,6 +140,114 @@ TEST(ObjectStretchAllocationTest, BlocksAllocateNothingOnceTheStretcherIsMade) {
       EXPECT_EQ(allocations, 0) << c.what << " " << frames;
       DestroyObjectStretcher(&st);
     }
+}
+
+
+// The multiband stereo enhancer allocates nothing on the audio path: its
+// engine and buffers are made when it is switched on, so play starts (the
+// first reset of an effect never edited), the blocks after them and the
+// stops that come between allocate nothing, in place or pulled, 16-bit or
+// float, one band or three.
+struct StereoSine {
+  EffectPull pull{};
+  bool isFloat = false;
+  LONGLONG next = 0;
+  static int Fill(EffectPull* r) {
+    auto* s = reinterpret_cast<StereoSine*>(r);
+    const LONG frames = r->ep_Bytes / (s->isFloat ? 8 : 4);
+    for (LONG i = 0; i < frames; ++i, ++s->next) {
+      const double l = 0.4 * std::sin(0.03 * static_cast<double>(s->next));
+      const double rr = 0.2 * std::sin(0.21 * static_cast<double>(s->next));
+      if (s->isFloat) {
+        static_cast<float*>(r->ep_Buffer)[2 * i] = static_cast<float>(l);
+        static_cast<float*>(r->ep_Buffer)[2 * i + 1] = static_cast<float>(rr);
+      } else {
+        static_cast<SHORT*>(r->ep_Buffer)[2 * i] = static_cast<SHORT>(32767.0 * l);
+        static_cast<SHORT*>(r->ep_Buffer)[2 * i + 1] = static_cast<SHORT>(32767.0 * rr);
+      }
+    }
+    return 1;
+  }
+};
+static_assert(offsetof(StereoSine, pull) == 0);
+
+TEST(EnhancerAllocationTest, PlayStartsAndBlocksAllocateNothingOnceSwitchedOn) {
+  const struct {
+    const char* what;
+    bool isFloat, multiband, pulled, modeWhileOn = false;
+  } cases[] = {
+      {"16-bit, one band, in place", false, false, false}, {"float, one band, in place", true, false, false},
+      {"16-bit, three bands, in place", false, true, false}, {"float, three bands, in place", true, true, false},
+      {"16-bit, one band, pulled", false, false, true},    {"float, three bands, pulled", true, true, true},
+      {"16-bit, three bands, pulled", false, true, true},
+      {"float, three bands chosen while on, pulled", true, true, true, true},
+  };
+  constexpr LONG kFrames = 1024;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAudioEffect* e = CreateAudioEffect(235);
+    ASSERT_TRUE(e);
+    // Never edited: no stored taps, the first reset designs them.
+    if (!c.modeWhileOn) e->SetParameterValueById(7, c.multiband ? 1.0f : 0.0f, 1, 0);
+    e->SetParameterValueById(13, 150.0f, 1, 0);
+    const LONG format = c.isFloat ? FORMAT_FLOAT_STEREO : FORMAT_INT16_STEREO;
+    e->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
+    e->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
+    ASSERT_TRUE(e->SwitchOn(1, 0, 0));
+    if (c.modeWhileOn) e->SetParameterValueById(7, c.multiband ? 1.0f : 0.0f, 1, 0);
+    TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+    ASSERT_TRUE(engine);
+    const DWORD bytes = static_cast<DWORD>(kFrames) * (c.isFloat ? 8u : 4u);
+    std::vector<BYTE> block(bytes);
+    StereoSine src;
+    src.isFloat = c.isFloat;
+    src.pull.ep_Format = format;
+    if (c.pulled) {
+      // The effect framework's own records of a source (made once, at the
+      // first start of any effect) come from a start without blocks; the
+      // enhancer's first reset is still to come.
+      ASSERT_EQ(e->SetAsynchSource(&src.pull, PULL_MIX_SOURCE, 0, StereoSine::Fill), EFFECT_OK);
+      e->LocalPlayStart();
+      e->LocalPlayStop();
+      e->GlobalPlayStop();
+    }
+    ASSERT_EQ(engine->Context->Controls->EnhancerResetPending, 1);
+    bool heard = false;
+    for (int start = 0; start < 3; ++start) {
+      const long before = tAllocations;
+      int failed = 0;
+      if (!c.pulled) e->GlobalPlayStart();
+      for (int b = 0; b < 40; ++b) {
+        int r;
+        if (c.pulled) {
+          r = e->FillAudioBufferAsynchron(block.data(), bytes, &src.pull, PULL_MIX_SOURCE, 0, format, format,
+                                          StereoSine::Fill);
+        } else {
+          src.pull.ep_Buffer = block.data();
+          src.pull.ep_Bytes = static_cast<LONG>(bytes);
+          StereoSine::Fill(&src.pull);
+          r = e->FillAudioBuffer(block.data(), bytes);
+        }
+        if (r != EFFECT_OK) ++failed;
+        if (b == 0) {
+          EXPECT_EQ(engine->Context->Controls->EnhancerResetPending, 0) << "start " << start;
+        }
+        heard = heard || std::any_of(block.begin(), block.end(), [](BYTE v) { return v != 0; });
+      }
+      if (c.pulled) e->LocalPlayStop();
+      e->GlobalPlayStop();
+      const long allocations = tAllocations - before;
+      EXPECT_EQ(failed, 0) << "start " << start;
+      EXPECT_EQ(allocations, 0) << "start " << start;
+    }
+    // In place, three bands lag by a lead of silence that grows with the
+    // play block; the other cases sound within their blocks.
+    if (c.pulled || !c.multiband) {
+      EXPECT_TRUE(heard);
+    }
+    EXPECT_EQ(EnhancerDesignOf(engine->Context)->designedMultiband, c.multiband ? 1 : 0);
+    e->CloseEffect();
+  }
 }
 
 }  // namespace
