@@ -448,10 +448,10 @@ void RegisterTemplate() {
     r.items.push_back({"STATIC", "", 898, 6, 224, 368, 40, frame});
     r.items.push_back({"STATIC", "", 899, 378, 4, 56, 162, frame});
     r.items.push_back({"STATIC", "Factor", 886, 12, 4, 26, 9, label});
-    r.items.push_back({"STATIC", "Internal Algorithmus for Pitch Shifting / Time Stretching", 889, 12, 66, 196, 9, label});
+    r.items.push_back({"STATIC", "Internal Algorithmus for Pitch Shifting / Time Stretching", 889, 12, 66, 180, 9, label});
     r.items.push_back({"STATIC", "Algorithmus", 890, 16, 74, 42, 9, label});
-    r.items.push_back({"STATIC", "Time Factor Calculation", 888, 12, 148, 82, 9, label});
-    r.items.push_back({"STATIC", "Anti Aliasing Filter (High Quality Resampling)", 892, 12, 192, 160, 9, label});
+    r.items.push_back({"STATIC", "Time Factor Calculation", 888, 12, 148, 78, 9, label});
+    r.items.push_back({"STATIC", "Anti Aliasing Filter (High Quality Resampling)", 892, 12, 192, 147, 9, label});
     r.items.push_back({"BUTTON", "Resampling:       Change Length and Pitch (Transpose 1)", IDC_OP_RESAMPLE, 12, 14,
                        296, 12, radio | WS_GROUP});
     r.items.push_back(
