@@ -244,6 +244,7 @@ TEST_F(ObjectEditorPagesTest, KeysTypedIntoTheNameFieldReachTheField) {
 // The factor is taken when its field is left or Return is pressed, not
 // while it is typed: "1.5" typed is a stretch of 1.5.
 TEST_F(ObjectEditorPagesTest, AStretchFactorTypedIsTakenWhenLeftOrOnReturn) {
+  b_->ple_Flags |= OF_SELECTED;
   ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
   ObjectEditorSwitchPage(IDC_OE_PAGE_TIME_PITCH);
   const auto type = [&](const char* text) {
@@ -265,6 +266,7 @@ TEST_F(ObjectEditorPagesTest, AStretchFactorTypedIsTakenWhenLeftOrOnReturn) {
   EXPECT_EQ(GetObjectEditorWindow(), nullptr);
   EXPECT_NEAR(a_->ple_EndZeit - a_->ple_StartZeit, 50000, 2);
   EXPECT_NEAR(1.0 / a_->ple_RateFactor, 1.25, 1e-6);
+  EXPECT_NEAR(1.0 / b_->ple_RateFactor, 1.25, 1e-6) << "taken before OK handed it to the other selected object";
 }
 
 }  // namespace
