@@ -615,6 +615,16 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);
       if (id == IDOK) {
+        // Return does not move the focus: the field being typed in is taken
+        // first, as leaving it would.
+        HWND focus = GetFocus();
+        if (focus && IsChild(dialog, focus)) {
+          char cls[16] = "";
+          GetClassName(focus, cls, sizeof cls);
+          if (strcasecmp(cls, "EDIT") == 0)
+            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(focus));
+        }
         ObjectEditorOk();
         return TRUE;
       }
@@ -646,10 +656,6 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
           DrawPreview();
         } else if (id == IDC_OE_FADE_IN_OFFSET || id == IDC_OE_FADE_OUT_OFFSET) {
           TypedOffset(id == IDC_OE_FADE_IN_OFFSET);
-        } else if (id == IDC_OE_STRETCH_FACTOR) {
-          char text[64] = "";
-          GetDlgItemText(dialog, id, text, sizeof text);
-          if (text[0]) ObjectEditorSetStretchFactor(std::atof(text));
         }
         return FALSE;
       }
@@ -697,6 +703,10 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             if (present) ObjectEditorSetStretchLength(v);
             return FALSE;
           }
+          case IDC_OE_STRETCH_FACTOR:
+            // Taken when left: applying each keystroke rewrote the field under the caret.
+            if (text[0]) ObjectEditorSetStretchFactor(std::atof(text));
+            return FALSE;
           case IDC_OE_GAIN_DB:
           case IDC_OE_AUX1_FIELD:
           case IDC_OE_AUX2_FIELD: RefreshGainAux(); return FALSE;

@@ -22,6 +22,8 @@
 #include "trelvo/arrange/RangeLists.h"
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/BeautyDialog.h"
 #include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/PackedDib.h"
@@ -435,7 +437,21 @@ void RegisterTemplate() {
     host::DialogResource r = host::MakeDialogResource(IDD_RESAMPLE, "Resampling / Time Stretching / Pitch Shifting",
                                                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                                       440, 292);
-    r.items.push_back({"BUTTON", "Factor", 886, 6, 4, 368, 58, BS_GROUPBOX | WS_VISIBLE});
+    // Frames first, their captions after them so that they paint over the line.
+    const DWORD frame = SS_LEFT | WS_VISIBLE;
+    r.items.push_back({"STATIC", "", 885, 6, 4, 368, 58, frame});
+    r.items.push_back({"STATIC", "", 894, 6, 66, 368, 58, frame});
+    r.items.push_back({"STATIC", "", 891, 10, 74, 92, 48, frame});
+    r.items.push_back({"STATIC", "", 844, 6, 126, 368, 22, frame});
+    r.items.push_back({"STATIC", "", 887, 6, 148, 368, 40, frame});
+    r.items.push_back({"STATIC", "", 893, 6, 192, 368, 28, frame});
+    r.items.push_back({"STATIC", "", 898, 6, 224, 368, 40, frame});
+    r.items.push_back({"STATIC", "", 899, 378, 4, 56, 162, frame});
+    r.items.push_back({"STATIC", "Factor", 886, 12, 4, 26, 9, label});
+    r.items.push_back({"STATIC", "Internal Algorithmus for Pitch Shifting / Time Stretching", 889, 12, 66, 180, 9, label});
+    r.items.push_back({"STATIC", "Algorithmus", 890, 16, 74, 42, 9, label});
+    r.items.push_back({"STATIC", "Time Factor Calculation", 888, 12, 148, 78, 9, label});
+    r.items.push_back({"STATIC", "Anti Aliasing Filter (High Quality Resampling)", 892, 12, 192, 147, 9, label});
     r.items.push_back({"BUTTON", "Resampling:       Change Length and Pitch (Transpose 1)", IDC_OP_RESAMPLE, 12, 14,
                        296, 12, radio | WS_GROUP});
     r.items.push_back(
@@ -445,11 +461,9 @@ void RegisterTemplate() {
                        BS_AUTORADIOBUTTON | WS_TABSTOP});
     r.items.push_back({"STATIC", kLabelStandard, IDC_LABEL_STANDARD, 12, 42, 10, 10, SS_LEFT});
     r.items.push_back({"STATIC", kLabelSmooth, IDC_LABEL_SMOOTH, 12, 42, 10, 10, SS_LEFT});
-    r.items.push_back({"BUTTON", "Internal Algorithmus for Pitch Shifting / Time Stretching", 889, 6, 66, 368, 58,
-                       BS_GROUPBOX | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "Standard", IDC_ALG_STANDARD, 12, 78, 80, 12, radio | WS_GROUP});
-    r.items.push_back({"BUTTON", "Smooth", IDC_ALG_SMOOTH, 12, 92, 80, 12, radio});
-    r.items.push_back({"BUTTON", "Drum Loop Mode", IDC_ALG_DRUM, 12, 106, 80, 12, radio});
+    r.items.push_back({"BUTTON", "Standard", IDC_ALG_STANDARD, 16, 84, 80, 11, radio | WS_GROUP});
+    r.items.push_back({"BUTTON", "Smooth", IDC_ALG_SMOOTH, 16, 96, 80, 11, radio});
+    r.items.push_back({"BUTTON", "Drum Loop Mode", IDC_ALG_DRUM, 16, 108, 80, 11, radio});
     r.items.push_back({"STATIC", "Strength Smoothness:", -1, 110, 80, 90, 10, label});
     r.items.push_back({"COMBOBOX", "", IDC_SMOOTHNESS, 204, 78, 100, 80,
                        CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE | WS_GROUP});
@@ -460,7 +474,6 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_TIME_FACTOR, 76, 132, 60, 12, edit});
     r.items.push_back({"STATIC", "Pitch (Half Steps)", -1, 150, 134, 70, 10, label});
     r.items.push_back({"EDIT", "", IDC_PITCH, 224, 132, 50, 12, edit});
-    r.items.push_back({"BUTTON", "Time Factor Calculation", 888, 6, 148, 368, 40, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"STATIC", "Old BPM:", -1, 12, 160, 40, 10, label});
     r.items.push_back({"EDIT", "", IDC_OLD_BPM, 54, 158, 40, 12, edit});
     r.items.push_back({"STATIC", "New &BPM:", -1, 102, 160, 44, 10, label});
@@ -472,14 +485,11 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_NEW_RATE, 312, 172, 40, 12, ES_AUTOHSCROLL | WS_BORDER});
     r.items.push_back({"BUTTON", "Calculate Time Factor", IDC_CALCULATE, 12, 172, 90, 13, push});
     r.items.push_back({"BUTTON", "Reset", IDC_RESET, 106, 172, 44, 13, push});
-    r.items.push_back(
-        {"BUTTON", "Anti Aliasing Filter (High Quality Resampling)", 892, 6, 192, 368, 28, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Enabled for Processing and Preview", IDC_FILTER, 12, 204, 170, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Enabled for RealtimeTest ", IDC_FILTER_REALTIME, 190, 204, 170, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     // Beat markers for the Drum Loop Mode.
-    r.items.push_back({"BUTTON", "", 898, 6, 222, 368, 40, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"BUTTON", "Find Beat Markers", IDC_FIND_BEATS, 12, 238, 80, 12,
                        BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"STATIC", "Beat Detection Threshold:", -1, 96, 229, 90, 10, label});
@@ -487,7 +497,6 @@ void RegisterTemplate() {
     r.items.push_back({"EDIT", "", IDC_THRESHOLD, 236, 240, 56, 12, edit});
     r.items.push_back({"BUTTON", "Reset", IDC_BEATS_RESET, 300, 239, 44, 13, push});
     // The faders: time factor and pitch.
-    r.items.push_back({"BUTTON", "", 899, 380, 4, 54, 162, BS_GROUPBOX | WS_VISIBLE});
     r.items.push_back({"STATIC", "", IDC_TIME_FADER, 386, 12, 18, 150, SS_NOTIFY | WS_VISIBLE});
     r.items.push_back({"STATIC", "", IDC_PITCH_FADER, 410, 12, 18, 150, SS_NOTIFY | WS_VISIBLE});
     r.items.push_back({"SCROLLBAR", "", IDC_TIME_SCROLL, 386, 200, 10, 10, SBS_VERT});
@@ -515,12 +524,9 @@ struct DialogState {
   double oldBpm = 120.0, newBpm = 120.0;
   bool ready = false;  // the edits are filled: their notifications count
   int previousThreshold = 50;
-  CWnd owner;  // the dialog, for the faders' notices
   RL_Fader timeFader, pitchFader, thresholdFader;
   CColorButton buttons[9];
-  ~DialogState() {
-    if (owner.GetSafeHwnd()) owner.Detach();
-  }
+  CColoredFrame frames[8];
 };
 
 const double kHalfStep = std::pow(2.0, 1.0 / 12.0);
@@ -1049,8 +1055,7 @@ void FaderMoved(HWND dialog, DialogState& d, RL_Fader* f) {
   }
 }
 
-void SetUpControls(HWND dialog, DialogState& d) {
-  d.owner.Attach(dialog);
+void SetUpControls(CWnd* owner, DialogState& d) {
   struct {
     RL_Fader* fader;
     int id, max, centre, thumb, centreThumb, track, style;
@@ -1063,197 +1068,222 @@ void SetUpControls(HWND dialog, DialogState& d) {
   const int kButtons[] = {IDC_CALCULATE, IDC_RESET, IDC_BEATS_RESET, IDC_PREVIEW, IDC_PLAY, IDC_PLAY_ORIGINAL,
                           IDOK,          IDCANCEL,  57670};
   for (size_t i = 0; i < std::size(kButtons); ++i)
-    d.buttons[i].Attach(kButtons[i], &d.owner, RGB(192, 192, 192), RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
+    d.buttons[i].Attach(kButtons[i], owner, RGB(192, 192, 192), RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
   for (const auto& f : kFaders)
-    if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), &d.owner))
-      f.fader->Setup(f.id, f.max, f.centre, 20, f.centre, &d.owner, f.thumb, f.centreThumb, f.track, f.style, 0,
+    if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), owner))
+      f.fader->Setup(f.id, f.max, f.centre, 20, f.centre, owner, f.thumb, f.centreThumb, f.track, f.style, 0,
                      static_cast<COLORREF>(-1));
+  const struct {
+    int id, style;
+  } kFrames[] = {{885, 1}, {887, 1}, {894, 1}, {891, 1}, {893, 1}, {898, 2}, {899, 2}, {844, 4}};
+  for (size_t i = 0; i < std::size(kFrames); ++i) d.frames[i].Attach(kFrames[i].id, owner, kFrames[i].style);
 }
 
-INT_PTR CALLBACK ResampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* d = reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER));
+bool IsResampleCaption(int id) { return id == 886 || id == 888 || id == 889 || id == 890 || id == 892; }
+
+// The dialog: its handlers work on the state the caller filled.
+class CResam : public CBeautyDialog {
+ public:
+  explicit CResam(DialogState& state)
+      : CBeautyDialog(IDD_RESAMPLE, CWnd::FromHandle(GetMainFrameWindow()), BEAUTY_DEFAULT), d(state) {}
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool Command(int id, int code);
+  DialogState& d;
+};
+
+BOOL CResam::OnInitDialog() {
+  CBeautyDialog::OnInitDialog();
+  HWND dialog = m_hWnd;
+  AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
+  SetUpControls(this, d);
+  for (const char* t : kSmoothness)
+    SendDlgItemMessage(IDC_SMOOTHNESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SetText(dialog, IDC_OLD_BPM, "%g", d.oldBpm);
+  SetLong(dialog, IDC_OLD_RATE, d.oldRate);
+  SetText(dialog, IDC_PITCH, "%#.2f", d.halfSteps);
+  ::ShowWindow(::GetDlgItem(dialog, IDC_OP_PITCH), g_StretchSettings.Algorithm == 1 ? SW_HIDE : SW_SHOW);
+  ShowState(dialog, d);
+  d.ready = true;
+  return TRUE;
+}
+
+LRESULT CResam::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND dialog = m_hWnd;
   switch (message) {
-    case WM_INITDIALOG: {
-      SetWindowLongPtr(dialog, DWLP_USER, lParam);
-      d = reinterpret_cast<DialogState*>(lParam);
-      AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
-      SetUpControls(dialog, *d);
-      for (const char* t : kSmoothness)
-        SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-      SetText(dialog, IDC_OLD_BPM, "%g", d->oldBpm);
-      SetLong(dialog, IDC_OLD_RATE, d->oldRate);
-      SetText(dialog, IDC_PITCH, "%#.2f", d->halfSteps);
-      ShowWindow(GetDlgItem(dialog, IDC_OP_PITCH), g_StretchSettings.Algorithm == 1 ? SW_HIDE : SW_SHOW);
-      ShowState(dialog, *d);
-      d->ready = true;
-      return TRUE;
-    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return AnswerDialogColour(message, wParam, lParam,
+                                message == WM_CTLCOLORSTATIC &&
+                                    IsResampleCaption(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
     case WM_VSCROLL:
     case WM_HSCROLL:
-      if (d && d->ready)
-        if (RL_Fader* f = FaderOf(*d, reinterpret_cast<HWND>(lParam))) FaderMoved(dialog, *d, f);
-      return TRUE;
-    case WM_DRAWITEM:
-      // The colour buttons draw themselves.
-      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
-    case WM_MOUSEWHEEL:
-      ForwardWheel(static_cast<short>(HIWORD(wParam)));
+      if (d.ready)
+        if (RL_Fader* f = FaderOf(d, reinterpret_cast<HWND>(lParam))) FaderMoved(dialog, d, f);
       return TRUE;
     case 957:
       // The play unit's buffer notices go to the main frame.
-      if (HWND frame = GetMainFrameWindow()) SendMessage(frame, message, wParam, lParam);
+      if (HWND frame = GetMainFrameWindow()) ::SendMessage(frame, message, wParam, lParam);
       return TRUE;
     case WM_DESTROY:
-      if (d) {
-        // A running preview ends with its dialog, and its engine with it.
-        if (g_StretchUnit.previewRun && (IsPlaying() || g_PreviewPlaying == 1))
-          PrepareEffectPreview(d->project, PREVIEW_STRETCH);
-        if (g_StretchUnit.previewRun) trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
-        d->ready = false;
+      // A running preview ends with its dialog, and its engine with it.
+      if (g_StretchUnit.previewRun && (IsPlaying() || g_PreviewPlaying == 1))
+        PrepareEffectPreview(d.project, PREVIEW_STRETCH);
+      if (g_StretchUnit.previewRun) trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
+      d.ready = false;
+      break;
+    case WM_COMMAND:
+      if (Command(LOWORD(wParam), HIWORD(wParam))) return TRUE;
+      break;
+    default: break;
+  }
+  return CBeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+bool CResam::Command(int id, int code) {
+  HWND dialog = m_hWnd;
+  switch (id) {
+    case IDC_OP_RATE:
+    case IDC_OP_RESAMPLE:
+    case IDC_OP_PITCH:
+    case IDC_OP_STRETCH:
+      if (code == BN_CLICKED) ChooseOperation(dialog, d, id - IDC_OP_RATE);
+      return true;
+    case IDC_ALG_STANDARD:
+    case IDC_ALG_SMOOTH:
+    case IDC_ALG_DRUM:
+      if (code == BN_CLICKED)
+        ChooseAlgorithm(dialog, d, id == IDC_ALG_STANDARD ? 1 : id == IDC_ALG_SMOOTH ? 2 : 3);
+      return true;
+    case IDC_SMOOTHNESS:
+      if (code == CBN_SELCHANGE) {
+        const LRESULT i = ::SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_GETCURSEL, 0, 0);
+        if (i >= 0 && i <= 4) g_StretchSettings.Smoothness = static_cast<LONG>(i);
       }
-      return FALSE;
-    case WM_COMMAND: {
-      const int id = LOWORD(wParam), code = HIWORD(wParam);
-      if (!d) return FALSE;
-      switch (id) {
-        case IDC_OP_RATE:
-        case IDC_OP_RESAMPLE:
-        case IDC_OP_PITCH:
-        case IDC_OP_STRETCH:
-          if (code == BN_CLICKED) ChooseOperation(dialog, *d, id - IDC_OP_RATE);
-          return TRUE;
-        case IDC_ALG_STANDARD:
-        case IDC_ALG_SMOOTH:
-        case IDC_ALG_DRUM:
-          if (code == BN_CLICKED)
-            ChooseAlgorithm(dialog, *d, id == IDC_ALG_STANDARD ? 1 : id == IDC_ALG_SMOOTH ? 2 : 3);
-          return TRUE;
-        case IDC_SMOOTHNESS:
-          if (code == CBN_SELCHANGE) {
-            const LRESULT i = SendDlgItemMessage(dialog, IDC_SMOOTHNESS, CB_GETCURSEL, 0, 0);
-            if (i >= 0 && i <= 4) g_StretchSettings.Smoothness = static_cast<LONG>(i);
-          }
-          return TRUE;
-        case IDC_FILTER:
-          g_StretchSettings.FilterTaps = IsDlgButtonChecked(dialog, IDC_FILTER) == BST_CHECKED ? 24 : 0;
-          return TRUE;
-        case IDC_FILTER_REALTIME:
-          g_StretchSettings.RealtimeFilterTaps = IsDlgButtonChecked(dialog, IDC_FILTER_REALTIME) == BST_CHECKED ? 24 : 0;
-          // A running preview switches between the filter and the
-          // interpolator at its next buffer.
-          g_StretchUnit.realtimeFilter = g_StretchSettings.RealtimeFilterTaps;
-          return TRUE;
-        case IDC_FIND_BEATS:
-          if (code == BN_CLICKED) {
-            g_FindBeatMarkersOn = IsDlgButtonChecked(dialog, IDC_FIND_BEATS) == BST_CHECKED ? 1 : 0;
-            if (g_FindBeatMarkersOn) {
-              g_BeatMarkersFound = 1;
-              FindBeatMarkers(*d);
-            }
-          }
-          return TRUE;
-        case IDC_BEATS_RESET:
-          if (code == BN_CLICKED) ResetBeatMarkers(dialog, *d);
-          return TRUE;
-        case IDC_THRESHOLD:
-          if (code == EN_CHANGE && d->ready) {
-            g_BeatThreshold = static_cast<float>(ReadDouble(dialog, IDC_THRESHOLD, g_BeatThreshold));
-            d->thresholdFader.SetPos(static_cast<int>(g_BeatThreshold));
-            ThresholdChanged(*d, static_cast<int>(g_BeatThreshold));
-          }
-          return TRUE;
-        case IDC_PREVIEW:
-          if (code == BN_CLICKED) Preview(dialog, *d);
-          return TRUE;
-        case IDC_PLAY:
-          if (code == BN_CLICKED) PlayStop(dialog, *d);
-          return TRUE;
-        case IDC_PLAY_ORIGINAL:
-          if (code == BN_CLICKED) PlayOriginal(dialog, *d);
-          return TRUE;
-        case IDC_TIME_FACTOR:
-          if (code == EN_KILLFOCUS && d->ready) Commit(dialog, *d);
-          return TRUE;
-        case IDC_PITCH:
-          if (code == EN_KILLFOCUS && d->ready) PitchLeft(dialog, *d);
-          return TRUE;
-        case IDC_FADE:
-          if (code == EN_KILLFOCUS && d->ready) FadeLeft(dialog, *d);
-          return TRUE;
-        case IDC_NEW_RATE:
-          if (code == EN_KILLFOCUS && d->ready && d->oldRate > 0) {
-            const double typed = ReadDouble(dialog, IDC_NEW_RATE, d->newRate);
-            d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, (typed + 0.5) / d->oldRate);
-            SetText(dialog, IDC_TIME_FACTOR, "%g", d->factor);
-          }
-          return TRUE;
-        case IDC_NEW_LENGTH:
-          if (code == EN_KILLFOCUS && d->ready) Commit(dialog, *d);
-          if (code == EN_CHANGE && d->ready && d->oldLength > 0) {
-            const double typed = ReadDouble(dialog, IDC_NEW_LENGTH, d->newLength);
-            d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, typed / d->oldLength);
-            SetText(dialog, IDC_TIME_FACTOR, "%g", d->factor);
-            // The lengths follow without rewriting what is being typed.
-            Commit(dialog, *d, false);
-          }
-          return TRUE;
-        case IDC_OLD_BPM:
-          if (code == EN_CHANGE && d->ready) {
-            d->oldBpm = ReadDouble(dialog, IDC_OLD_BPM, d->oldBpm);
-            d->newBpm = d->oldBpm / d->factor;
-            Quietly(*d, [&] { SetText(dialog, IDC_NEW_BPM, "%g", d->newBpm); });
-          }
-          return TRUE;
-        case IDC_NEW_BPM:
-          if (code == EN_KILLFOCUS && d->ready) {
-            const double typed = ReadDouble(dialog, IDC_NEW_BPM, 0.0);
-            if (typed != 0.0) {
-              d->factor = d->oldBpm / typed;
-              SetText(dialog, IDC_TIME_FACTOR, "%g", d->factor);
-              Commit(dialog, *d);
-            } else {
-              d->newBpm = d->oldBpm;
-              SetText(dialog, IDC_NEW_BPM, "%g", d->newBpm);
-            }
-          }
-          return TRUE;
-        case IDC_GET_LENGTH:
-          if (code == BN_CLICKED) {
-            const LONG range = d->project ? std::abs(d->project->pi_RangeInfo.ri_Right - d->project->pi_RangeInfo.ri_Left) : 0;
-            if (range == 0) {
-              MsgNoRangeMarked();
-            } else {
-              d->fade = LimitFade(range);
-              SetLong(dialog, IDC_FADE, d->fade);
-              g_StretchSettings.FadeLength = d->fade;
-            }
-          }
-          return TRUE;
-        case IDC_CALCULATE:
-          if (code == BN_CLICKED) Commit(dialog, *d);
-          return TRUE;
-        case IDC_RESET:
-          if (code == BN_CLICKED) Reset(dialog, *d);
-          return TRUE;
-        case IDOK:
-          if (!ValuesInRange(dialog)) return TRUE;
-          Commit(dialog, *d);
-          if (g_StretchSettings.Algorithm != 2 && g_StretchUnit.previewRun && (IsPlaying() || g_PreviewPlaying == 1))
-            PrepareEffectPreview(d->project, PREVIEW_STRETCH);
-          d->factor = ClampFactor(dialog, d->operation, g_StretchSettings.Algorithm, d->factor);
-          Store(*d);
-          EndDialog(dialog, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          if (g_StretchSettings.Algorithm != 2 && (IsPlaying() || g_PreviewPlaying == 1))
-            PrepareEffectPreview(d->project, PREVIEW_STRETCH);
-          Store(*d);
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
-        default: return FALSE;
+      return true;
+    case IDC_FILTER:
+      g_StretchSettings.FilterTaps = ::IsDlgButtonChecked(dialog, IDC_FILTER) == BST_CHECKED ? 24 : 0;
+      return true;
+    case IDC_FILTER_REALTIME:
+      g_StretchSettings.RealtimeFilterTaps = ::IsDlgButtonChecked(dialog, IDC_FILTER_REALTIME) == BST_CHECKED ? 24 : 0;
+      // A running preview switches between the filter and the
+      // interpolator at its next buffer.
+      g_StretchUnit.realtimeFilter = g_StretchSettings.RealtimeFilterTaps;
+      return true;
+    case IDC_FIND_BEATS:
+      if (code == BN_CLICKED) {
+        g_FindBeatMarkersOn = ::IsDlgButtonChecked(dialog, IDC_FIND_BEATS) == BST_CHECKED ? 1 : 0;
+        if (g_FindBeatMarkersOn) {
+          g_BeatMarkersFound = 1;
+          FindBeatMarkers(d);
+        }
       }
-    }
-    default: return FALSE;
+      return true;
+    case IDC_BEATS_RESET:
+      if (code == BN_CLICKED) ResetBeatMarkers(dialog, d);
+      return true;
+    case IDC_THRESHOLD:
+      if (code == EN_CHANGE && d.ready) {
+        g_BeatThreshold = static_cast<float>(ReadDouble(dialog, IDC_THRESHOLD, g_BeatThreshold));
+        d.thresholdFader.SetPos(static_cast<int>(g_BeatThreshold));
+        ThresholdChanged(d, static_cast<int>(g_BeatThreshold));
+      }
+      return true;
+    case IDC_PREVIEW:
+      if (code == BN_CLICKED) Preview(dialog, d);
+      return true;
+    case IDC_PLAY:
+      if (code == BN_CLICKED) PlayStop(dialog, d);
+      return true;
+    case IDC_PLAY_ORIGINAL:
+      if (code == BN_CLICKED) PlayOriginal(dialog, d);
+      return true;
+    case IDC_TIME_FACTOR:
+      if (code == EN_KILLFOCUS && d.ready) Commit(dialog, d);
+      return true;
+    case IDC_PITCH:
+      if (code == EN_KILLFOCUS && d.ready) PitchLeft(dialog, d);
+      return true;
+    case IDC_FADE:
+      if (code == EN_KILLFOCUS && d.ready) FadeLeft(dialog, d);
+      return true;
+    case IDC_NEW_RATE:
+      if (code == EN_KILLFOCUS && d.ready && d.oldRate > 0) {
+        const double typed = ReadDouble(dialog, IDC_NEW_RATE, d.newRate);
+        d.factor = ClampFactor(dialog, d.operation, g_StretchSettings.Algorithm, (typed + 0.5) / d.oldRate);
+        SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+      }
+      return true;
+    case IDC_NEW_LENGTH:
+      if (code == EN_KILLFOCUS && d.ready) Commit(dialog, d);
+      if (code == EN_CHANGE && d.ready && d.oldLength > 0) {
+        const double typed = ReadDouble(dialog, IDC_NEW_LENGTH, d.newLength);
+        d.factor = ClampFactor(dialog, d.operation, g_StretchSettings.Algorithm, typed / d.oldLength);
+        SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+        // The lengths follow without rewriting what is being typed.
+        Commit(dialog, d, false);
+      }
+      return true;
+    case IDC_OLD_BPM:
+      if (code == EN_CHANGE && d.ready) {
+        d.oldBpm = ReadDouble(dialog, IDC_OLD_BPM, d.oldBpm);
+        d.newBpm = d.oldBpm / d.factor;
+        Quietly(d, [&] { SetText(dialog, IDC_NEW_BPM, "%g", d.newBpm); });
+      }
+      return true;
+    case IDC_NEW_BPM:
+      if (code == EN_KILLFOCUS && d.ready) {
+        const double typed = ReadDouble(dialog, IDC_NEW_BPM, 0.0);
+        if (typed != 0.0) {
+          d.factor = d.oldBpm / typed;
+          SetText(dialog, IDC_TIME_FACTOR, "%g", d.factor);
+          Commit(dialog, d);
+        } else {
+          d.newBpm = d.oldBpm;
+          SetText(dialog, IDC_NEW_BPM, "%g", d.newBpm);
+        }
+      }
+      return true;
+    case IDC_GET_LENGTH:
+      if (code == BN_CLICKED) {
+        const LONG range = d.project ? std::abs(d.project->pi_RangeInfo.ri_Right - d.project->pi_RangeInfo.ri_Left) : 0;
+        if (range == 0) {
+          MsgNoRangeMarked();
+        } else {
+          d.fade = LimitFade(range);
+          SetLong(dialog, IDC_FADE, d.fade);
+          g_StretchSettings.FadeLength = d.fade;
+        }
+      }
+      return true;
+    case IDC_CALCULATE:
+      if (code == BN_CLICKED) Commit(dialog, d);
+      return true;
+    case IDC_RESET:
+      if (code == BN_CLICKED) Reset(dialog, d);
+      return true;
+    case IDOK:
+      if (!ValuesInRange(dialog)) return true;
+      Commit(dialog, d);
+      if (g_StretchSettings.Algorithm != 2 && g_StretchUnit.previewRun && (IsPlaying() || g_PreviewPlaying == 1))
+        PrepareEffectPreview(d.project, PREVIEW_STRETCH);
+      d.factor = ClampFactor(dialog, d.operation, g_StretchSettings.Algorithm, d.factor);
+      Store(d);
+      EndDialog(IDOK);
+      return true;
+    case IDCANCEL:
+      if (g_StretchSettings.Algorithm != 2 && (IsPlaying() || g_PreviewPlaying == 1))
+        PrepareEffectPreview(d.project, PREVIEW_STRETCH);
+      Store(d);
+      EndDialog(IDCANCEL);
+      return true;
+    default: return false;
   }
 }
 
@@ -1304,8 +1334,8 @@ int RunResampleDialog(ProjektInfo* project) {
   g_StretchUnit.sampleRate = d.oldRate > 0 ? static_cast<int>(d.oldRate) : 44100;
   const LONG buffer = g_Settings.RealTimeBufferSize;
   g_Settings.RealTimeBufferSize = std::min<LONG>(buffer, 16000);
-  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_RESAMPLE), GetMainFrameWindow(),
-                                   ResampleProc, reinterpret_cast<LPARAM>(&d));
+  CResam dialog(d);
+  const INT_PTR r = dialog.DoModal();
   g_Settings.RealTimeBufferSize = buffer;
   if (r != IDOK) return 0;
   return EffectOfSettings();

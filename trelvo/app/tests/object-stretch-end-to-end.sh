@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# An object of a virtual project stretched about x1.5 by the object editor's
-# knob and played, under a virtual X display, bare or with openbox (second
-# argument "openbox"); the end-to-end program is the first argument. The
+# An object of a virtual project stretched by the object editor (its knob,
+# then a factor typed into its field) and played, under a virtual X display,
+# bare or with openbox (second argument "openbox"); the end-to-end program is the first argument. The
 # played burst (one second of 440 Hz left and 660 Hz right in the source)
 # must last as much longer at its own pitch and level (numpy). Exits 77 (skipped) when
 # Xvfb, xdotool, sox or numpy is missing.
@@ -57,4 +57,4 @@ ok = ok and abs(20 * np.log10(level / level_src)) < 1.0
 if not ok:
     sys.exit("FAIL: the played burst is not the source stretched at its pitch and level")
 PY
-echo "the object stretched by the object editor's knob played as much longer at its pitch"
+echo "the object stretched by the factor typed into the object editor played as much longer at its pitch"

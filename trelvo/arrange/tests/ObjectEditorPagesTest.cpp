@@ -46,8 +46,8 @@ class ObjectEditorPagesTest : public ArrangeFixture {
     return text;
   }
   // The message loop's way for a key: the editor first, else dispatched.
-  void Key(UINT message, WPARAM key) {
-    HWND field = GetDlgItem(GetObjectEditorWindow(), IDC_OE_NAME);
+  void Key(UINT message, WPARAM key, int id = IDC_OE_NAME) {
+    HWND field = GetDlgItem(GetObjectEditorWindow(), id);
     MSG m{field, message, key, 0, 0, {}};
     if (!ObjectEditorPreTranslate(&m)) return;
     MSG queued;
@@ -239,6 +239,34 @@ TEST_F(ObjectEditorPagesTest, KeysTypedIntoTheNameFieldReachTheField) {
   Key(WM_KEYDOWN, VK_BACK);
   Key(WM_KEYDOWN, VK_BACK);
   EXPECT_EQ(std::string(a_->ple_Name), "ab");
+}
+
+// The factor is taken when its field is left or Return is pressed, not
+// while it is typed: "1.5" typed is a stretch of 1.5.
+TEST_F(ObjectEditorPagesTest, AStretchFactorTypedIsTakenWhenLeftOrOnReturn) {
+  b_->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(OpenObjectEditor(vip_, 0, a_), 1);
+  ObjectEditorSwitchPage(IDC_OE_PAGE_TIME_PITCH);
+  const auto type = [&](const char* text) {
+    SetFocus(GetDlgItem(GetObjectEditorWindow(), IDC_OE_STRETCH_FACTOR));
+    Key(WM_CHAR, 1, IDC_OE_STRETCH_FACTOR);  // Ctrl+A: the whole text
+    for (const char* c = text; *c; ++c) Key(WM_CHAR, static_cast<WPARAM>(*c), IDC_OE_STRETCH_FACTOR);
+  };
+  type("1.5");
+  EXPECT_EQ(Text(IDC_OE_STRETCH_FACTOR), "1.5") << "the field keeps what is typed";
+  EXPECT_EQ(a_->ple_EndZeit - a_->ple_StartZeit, 40000) << "nothing taken while typing";
+  Key(WM_KEYDOWN, VK_TAB, IDC_OE_STRETCH_FACTOR);
+  EXPECT_NE(GetFocus(), GetDlgItem(GetObjectEditorWindow(), IDC_OE_STRETCH_FACTOR));
+  EXPECT_EQ(Text(IDC_OE_STRETCH_FACTOR), "1.500");
+  EXPECT_NEAR(a_->ple_EndZeit - a_->ple_StartZeit, 60000, 2);
+  // Return: the typed factor is taken, then the editor closes as by OK.
+  type("1.25");
+  EXPECT_NEAR(a_->ple_EndZeit - a_->ple_StartZeit, 60000, 2);
+  Key(WM_KEYDOWN, VK_RETURN, IDC_OE_STRETCH_FACTOR);
+  EXPECT_EQ(GetObjectEditorWindow(), nullptr);
+  EXPECT_NEAR(a_->ple_EndZeit - a_->ple_StartZeit, 50000, 2);
+  EXPECT_NEAR(1.0 / a_->ple_RateFactor, 1.25, 1e-6);
+  EXPECT_NEAR(1.0 / b_->ple_RateFactor, 1.25, 1e-6) << "taken before OK handed it to the other selected object";
 }
 
 }  // namespace

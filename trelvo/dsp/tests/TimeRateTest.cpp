@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/afx/Afx.h"
+#include "host/gdi/DeviceContext.h"
 #include "host/user/Controls.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/BeautyDialog.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
@@ -1085,6 +1090,54 @@ TEST_F(ResampleDialogTest, CancelKeepsTheEditsAndOkRefusesValuesOutOfRange) {
             }),
             0);
   EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+}
+
+// The dialog is a processing dialog of the skinned kind: coloured frames in
+// their styles, colour buttons, and the skin's colours for edits, the five
+// section captions and everything else.
+TEST_F(ResampleDialogTest, FramesButtonsAndColoursOfTheSkin) {
+  EXPECT_EQ(Run([](HWND d) {
+              EXPECT_NE(dynamic_cast<CBeautyDialog*>(CWnd::FromHandlePermanent(d)), nullptr);
+              const struct {
+                int id, style;
+              } frames[] = {{885, 1}, {887, 1}, {894, 1}, {891, 1}, {893, 1}, {898, 2}, {899, 2}, {844, 4}};
+              for (const auto& f : frames) {
+                auto* frame = dynamic_cast<CColoredFrame*>(CWnd::FromHandlePermanent(GetDlgItem(d, f.id)));
+                ASSERT_NE(frame, nullptr) << f.id;
+                EXPECT_EQ(frame->style, f.style) << f.id;
+              }
+              for (int id : {114, 115, 579, 3, 189, 465, IDOK, IDCANCEL, 57670})
+                EXPECT_NE(dynamic_cast<CColorButton*>(CWnd::FromHandlePermanent(GetDlgItem(d, id))), nullptr) << id;
+              const DialogColours& c = GetDialogColours();
+              ASSERT_NE(c.captionText, c.dialogText);
+              ASSERT_NE(c.editText, c.captionText);
+              HDC dc = CreateCompatibleDC(nullptr);
+              const struct {
+                UINT message;
+                int id;
+                COLORREF text, back;
+              } cases[] = {{WM_CTLCOLOREDIT, 163, c.editText, c.editBack},
+                           {WM_CTLCOLORSTATIC, 886, c.captionText, c.captionBack},
+                           {WM_CTLCOLORSTATIC, 888, c.captionText, c.captionBack},
+                           {WM_CTLCOLORSTATIC, 889, c.captionText, c.captionBack},
+                           {WM_CTLCOLORSTATIC, 890, c.captionText, c.captionBack},
+                           {WM_CTLCOLORSTATIC, 892, c.captionText, c.captionBack},
+                           {WM_CTLCOLORSTATIC, 169, c.dialogText, c.dialogBack},
+                           {WM_CTLCOLORBTN, 466, c.dialogText, c.dialogBack}};
+              for (const auto& k : cases) {
+                SetTextColor(dc, RGB(1, 2, 3));
+                SetBkColor(dc, RGB(1, 2, 3));
+                EXPECT_NE(SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc),
+                                      reinterpret_cast<LPARAM>(GetDlgItem(d, k.id))),
+                          0)
+                    << k.id;
+                EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
+                EXPECT_EQ(GetBkColor(dc), k.back) << k.id;
+              }
+              DeleteDC(dc);
+              host::test::ClickButton(d, IDCANCEL);
+            }),
+            0);
 }
 
 // --- The dialog's faders, beat markers and previews ------------------------------

@@ -3,8 +3,10 @@
 // works it: a virtual project of one track holds a tone burst (one second
 // of 440 Hz left and 660 Hz right, then a second of silence); a double
 // click on it opens the object editor, whose Time/Pitch page's stretch knob
-// is turned by keys to a stretch of about 1.5; after OK the project plays on
-// the file device through the object's stretcher. The script checks the
+// is turned by keys to a stretch of about 1.5; then factors are typed into
+// the stretch factor field (1.7 and Tab, 1.25 and Return, which closes the
+// editor as OK does); the project plays on the file device through the
+// object's stretcher. The script checks the
 // played burst with numpy (as much longer, its pitch kept). What it needs
 // goes to $E2E_WORK/played.txt (source frames and the stretch).
 #include <gtest/gtest.h>
@@ -140,14 +142,42 @@ TEST(ObjectStretchEndToEnd, AnObjectStretchedInTheEditorPlaysStretched) {
     ASSERT_TRUE(Xdo("key Left"));
     ASSERT_TRUE(PumpUntil([&] { return ObjectStretch(o) != was; })) << i;
   }
-  const double factor = 1.0 / ObjectStretch(o);
-  EXPECT_GT(factor, 1.3);
-  EXPECT_LT(factor, 1.6);
+  const double turned = 1.0 / ObjectStretch(o);
+  EXPECT_GT(turned, 1.3);
+  EXPECT_LT(turned, 1.6);
   Settle();
   Shot("stretched.png");
-  const POINT ok = InDialog(dialog, IDOK);
-  ASSERT_TRUE(Xdo(At(shown, ok) + " click 1"));
+
+  // A factor typed into its field is taken when the field is left (Tab),
+  // not while it is typed.
+  const POINT field = InDialog(dialog, IDC_OE_STRETCH_FACTOR);
+  // The field reached by a click, or by Shift+Tab from the button after it.
+  const auto typeFactor = [&](const char* factor, const std::string& reach) {
+    ASSERT_TRUE(Xdo(reach));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == GetDlgItem(dialog, IDC_OE_STRETCH_FACTOR); }))
+        << "the focus is on " << GetDlgCtrlID(GetFocus());
+    ASSERT_TRUE(Xdo("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"));
+    ASSERT_TRUE(Xdo(std::string("type --delay 40 ") + factor));
+    char text[32] = "";
+    ASSERT_TRUE(PumpUntil([&] {
+      GetDlgItemText(dialog, IDC_OE_STRETCH_FACTOR, text, sizeof text);
+      return std::string(text) == factor;
+    })) << text;
+  };
+  typeFactor("1.7", At(shown, field) + " click 1");
+  EXPECT_DOUBLE_EQ(1.0 / ObjectStretch(o), turned) << "nothing taken while typing";
+  ASSERT_TRUE(Xdo("key Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return std::fabs(1.0 / ObjectStretch(o) - 1.7) < 1e-6; })) << 1.0 / ObjectStretch(o);
+  char shownFactor[32] = "";
+  GetDlgItemText(dialog, IDC_OE_STRETCH_FACTOR, shownFactor, sizeof shownFactor);
+  EXPECT_STREQ(shownFactor, "1.700");
+  // Then 1.25 typed and Return: taken, and the editor closes as by OK.
+  typeFactor("1.25", "key shift+Tab");
+  EXPECT_NEAR(1.0 / ObjectStretch(o), 1.7, 1e-6);
+  ASSERT_TRUE(Xdo("key Return"));
   ASSERT_TRUE(PumpUntil([&] { return GetObjectEditorWindow() == nullptr; }));
+  const double factor = 1.0 / ObjectStretch(o);
+  EXPECT_NEAR(factor, 1.25, 1e-6);
   EXPECT_NEAR(o->ple_EndZeit - o->ple_StartZeit, a->pi_Length * factor, a->pi_Length * factor * 1e-3);
   EXPECT_EQ(o->ple_PlayState.ops_ResampleMode, RESAMPLE_STRETCH);
 
