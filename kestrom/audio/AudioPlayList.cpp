@@ -210,12 +210,9 @@ int32_t PlayListOrigin() { return gOrigin.load(std::memory_order_relaxed); }
 
 void SetPlayListCycle(bool on, int32_t left, int32_t right) {
   const int32_t origin = gOrigin.load(std::memory_order_relaxed);
-  int64_t length = 0, end = 0;
-  if (on && gHooks.samplesBetween && right > left && origin < right) {
-    length = gHooks.samplesBetween(left, right);
-    end = gHooks.samplesBetween(origin, right);
-  }
-  on = length > 0 && end > 0;
+  on = on && gHooks.samplesBetween && right > left && origin < right;
+  const int64_t length = on ? gHooks.samplesBetween(left, right) : 0;
+  const int64_t end = on ? gHooks.samplesBetween(origin, right) : 0;
   gCycleLength.store(on ? length : 0, std::memory_order_relaxed);
   gCycleEnd.store(on ? end : 0, std::memory_order_relaxed);
   gCycleStart.store(on ? end - length : 0, std::memory_order_relaxed);

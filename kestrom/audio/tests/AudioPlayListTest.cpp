@@ -310,6 +310,8 @@ TEST_F(AudioPlayListTest, TheCycleRepeatsItsRegionsFromItsStartAtEachWrap) {
       {"a start before the cycle", {{10, 300, 0}}, true, 20, 50, 5, 128},
       {"no cycle", {{0, 1000, 0}, {30, 500, 0}}, false, 20, 50, 0, 100},
       {"a start behind the cycle's end", {{0, 2000, 0}}, true, 20, 50, 60, 100},
+      {"a start at the cycle's end", {{0, 2000, 0}}, true, 20, 50, 50, 100},
+      {"locators that enclose nothing", {{0, 2000, 0}}, true, 30, 30, 0, 100},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -325,7 +327,7 @@ TEST_F(AudioPlayListTest, TheCycleRepeatsItsRegionsFromItsStartAtEachWrap) {
     BuildAudioPlayList();
     SetPlayListOrigin(Pos(k.origin));
     SetPlayListCycle(k.cycle, Pos(k.left), Pos(k.right));
-    const bool cycles = k.cycle && k.origin < k.right;
+    const bool cycles = k.cycle && k.origin < k.right && k.left < k.right;
     EXPECT_EQ(CurrentPlayListCycle().on, cycles);
     // Five passes' worth: the song frame each engine frame stands for.
     const int64_t left = k.left * 16, right = k.right * 16, length = right - left;
