@@ -1,6 +1,7 @@
 #include "kestrom/audio/AudioPlayList.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstring>
 #include <set>
@@ -28,6 +29,9 @@ PlayListServices gHooks;
 std::vector<PlayListEntry> gEntries;
 bool gMarked = true;
 std::atomic<int32_t> gOrigin{kBar1};
+// The cycle (set on the user-interface thread while no device streams).
+std::atomic<bool> gCycleOn{false};
+std::atomic<int64_t> gCycleStart{0}, gCycleEnd{0}, gCycleLength{0};
 std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
 
 constexpr int kSegmentPool = 4096;
@@ -204,6 +208,28 @@ void SetPlayListOrigin(int32_t position) {
 }
 int32_t PlayListOrigin() { return gOrigin.load(std::memory_order_relaxed); }
 
+void SetPlayListCycle(bool on, int32_t left, int32_t right) {
+  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
+  on = on && gHooks.samplesBetween && right > left && origin < right;
+  const int64_t length = on ? gHooks.samplesBetween(left, right) : 0;
+  const int64_t end = on ? gHooks.samplesBetween(origin, right) : 0;
+  gCycleLength.store(on ? length : 0, std::memory_order_relaxed);
+  gCycleEnd.store(on ? end : 0, std::memory_order_relaxed);
+  gCycleStart.store(on ? end - length : 0, std::memory_order_relaxed);
+  gCycleOn.store(on, std::memory_order_relaxed);
+  for (auto& kinds : gChannels)
+    for (PlayChannel& c : kinds) c.state.store(255, std::memory_order_release);
+}
+
+PlayListCycle CurrentPlayListCycle() {
+  PlayListCycle c;
+  c.on = gCycleOn.load(std::memory_order_relaxed);
+  c.start = gCycleStart.load(std::memory_order_relaxed);
+  c.end = gCycleEnd.load(std::memory_order_relaxed);
+  c.length = gCycleLength.load(std::memory_order_relaxed);
+  return c;
+}
+
 namespace {
 [[maybe_unused]] const bool kMarkInstalled = [] {
   gMarkPlayListForRebuild = MarkAudioPlayList;
@@ -343,16 +369,30 @@ void InsertSegment(Segment** list, Segment* n) {
   }
 }
 
+namespace {
+
+// The first node still sounding at the cycle's start: every later pass
+// walks the nodes again from it.
+size_t FirstCycleNode(const PlayChannel& c, int32_t origin, int64_t cycleStart) {
+  for (size_t i = 0; i < c.nodes.size(); ++i)
+    if (gHooks.samplesBetween(origin, c.nodes[i].start) + c.nodes[i].length > cycleStart) return i;
+  return c.nodes.size();
+}
+
+}  // namespace
+
 Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
   if (AuditionRequested()) return AuditionProvider(from, to, kind, channel);
   PlayChannel& c = PlayChannelOf(kind, channel);
-  if (c.state.exchange(0, std::memory_order_acq_rel) == 255) {
+  const bool restart = c.state.exchange(0, std::memory_order_acq_rel) == 255;
+  if (restart) {
     while (c.segments) {
       Segment* s = c.segments;
       c.segments = s->next;
       FreeSegment(s);
     }
     c.nextNode = 0;
+    c.pass = 0;
   }
   // Segments wholly before the window go back to the pool.
   while (c.segments && c.segments->start + c.segments->length <= from) {
@@ -362,24 +402,53 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
   }
   if (!gHooks.samplesBetween) return c.segments;
   const int32_t origin = gOrigin.load(std::memory_order_relaxed);
-  for (; c.nextNode < c.nodes.size(); ++c.nextNode) {
-    const ChannelNode& n = c.nodes[c.nextNode];
-    int64_t start = gHooks.samplesBetween(origin, n.start);
-    if (start >= to) break;  // left for the next call
-    int64_t length = n.length, offset = n.sampleStart;
-    if (start + length <= from) continue;
-    if (start < from) {
-      offset += from - start;
-      length -= from - start;
-      start = from;
+  const PlayListCycle cycle = CurrentPlayListCycle();
+  // A walk that starts over behind the first pass starts in the pass that
+  // holds the window.
+  if (restart && cycle.on && from >= cycle.end) {
+    c.pass = (from - cycle.start) / cycle.length;
+    c.nextNode = FirstCycleNode(c, origin, cycle.start);
+  }
+  bool wrapped = false;
+  for (;;) {
+    // The frames of the pass: the first has no start, none ends without a cycle.
+    const int64_t shift = c.pass * cycle.length;
+    const int64_t passStart = cycle.on && c.pass > 0 ? cycle.start + shift : INT64_MIN;
+    const int64_t passEnd = cycle.on ? cycle.end + shift : INT64_MAX;
+    bool passDone = c.nextNode >= c.nodes.size();
+    for (; !passDone && c.nextNode < c.nodes.size(); ++c.nextNode) {
+      const ChannelNode& n = c.nodes[c.nextNode];
+      int64_t start = gHooks.samplesBetween(origin, n.start) + shift;
+      if (start >= passEnd) {
+        passDone = true;
+        break;
+      }
+      int64_t length = n.length, offset = n.sampleStart;
+      // What sounds before the pass's start (or the window's) is cut off.
+      const int64_t first = std::max(from, passStart);
+      if (start < first) {
+        offset += first - start;
+        length -= first - start;
+        start = first;
+      }
+      if (length <= 0) continue;
+      if (start >= to) break;  // left for the next call
+      // A region does not sound past the cycle's end.
+      length = std::min(length, passEnd - start);
+      Segment* s = NewSegment();
+      if (!s) break;
+      s->start = start;
+      s->length = static_cast<int32_t>(length);
+      s->streamFile = n.streamFile;
+      s->fileOffset = offset;
+      InsertSegment(&c.segments, s);
     }
-    Segment* s = NewSegment();
-    if (!s) break;
-    s->start = start;
-    s->length = static_cast<int32_t>(length);
-    s->streamFile = n.streamFile;
-    s->fileOffset = offset;
-    InsertSegment(&c.segments, s);
+    if (c.nextNode >= c.nodes.size()) passDone = true;
+    // The next pass, at most once per call.
+    if (!passDone || !cycle.on || wrapped) break;
+    wrapped = true;
+    ++c.pass;
+    c.nextNode = FirstCycleNode(c, origin, cycle.start);
   }
   return c.segments;
 }

@@ -78,6 +78,7 @@ struct PlayChannel {
   // Provider state (engine thread).
   Segment* segments = nullptr;
   size_t nextNode = 0;
+  int64_t pass = 0;  // the cycle pass the walk is in (0: the first)
 };
 PlayChannel& PlayChannelOf(int kind, int channel);
 
@@ -96,6 +97,20 @@ bool AudioPlayListMarked();
 // was last started at. Every channel's provider starts over from it.
 void SetPlayListOrigin(int32_t position);
 int32_t PlayListOrigin();
+
+// The cycle the provider repeats, in frames from the origin: the first pass
+// plays up to `end`, every later pass the frames from `start` to `end`
+// again, shifted by `length` each time.
+struct PlayListCycle {
+  bool on = false;
+  int64_t start = 0, end = 0, length = 0;
+};
+// Sets the cycle from the left and right locator for the current origin
+// (after SetPlayListOrigin); off when not `on`, when the locators enclose
+// nothing or when the origin lies at or behind the right locator. Every
+// channel's provider starts over.
+void SetPlayListCycle(bool on, int32_t left, int32_t right);
+PlayListCycle CurrentPlayListCycle();
 
 // The segments of a channel for frames from..to (the list stays the
 // channel's; segments before `from` go back to the pool).

@@ -97,7 +97,8 @@ bool ProgramActive() {
   uint8_t* song = CurrentSong();
   return song && song[EngineSongField::PlayFlag] && !song[EngineSongField::SyncSource] && RunningEngine();
 }
-int32_t ProgramSongSamples() { return SamplesBetweenSong(PlayListOrigin(), SongPlayPosition()); }
+// The song's samples run on through the cycle wraps as the audio's do.
+int32_t ProgramSongSamples() { return SamplesBetweenSong(PlayListOrigin(), SongPlayPosition()) + CycleWrapSamples(); }
 int32_t ProgramAudioSamples() { return GetAudioPosition(FirstActiveKind()) - LatencySamples(); }
 int32_t ProgramBlock() {
   AudioEngine* e = RunningEngine();

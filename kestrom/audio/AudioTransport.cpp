@@ -33,6 +33,9 @@ uint32_t gPendingTick = 0;
 int32_t gLookAhead = 0;
 // The position a chased start streams from once the song gets there.
 std::atomic<int32_t> gStartLater{-1};
+// The cycle wraps since audio started (engine thread).
+std::atomic<int32_t> gWrapSamples{0};
+std::atomic<uint32_t> gCycles{0};
 bool gEngineOff = false;
 bool gParked = false;
 uint32_t gParkedState = 0;
@@ -100,6 +103,14 @@ int StartAudioAtPosition(int32_t position, int mode) {
     gRequestedPosition = position;
     // Engine frame 0 is this position: every channel walks its nodes again.
     SetPlayListOrigin(position);
+    // The provider plays the cycle's regions again at each wrap, unless an
+    // external clock drives the song.
+    uint8_t* song = Song();
+    SetPlayListCycle(CycleOn() && !ExternalSync() && !AuditionRequested(),
+                     song ? SongWord(song, EngineSongField::LeftLocator) : 0,
+                     song ? SongWord(song, EngineSongField::RightLocator) : 0);
+    gWrapSamples.store(0);
+    gCycles.store(0);
     PlayStartSamples() = EngineSamplePosition(position);
     StartAudioDevices(true);
     gCachedPosition = position;
@@ -113,6 +124,23 @@ int StartAudioAtPosition(int32_t position, int mode) {
 }
 
 void StopAudioLater(int steps) { gStopCountdown = steps; }
+
+int32_t AudioPositionForEngine(int32_t songPosition, bool cycleWrapped) {
+  (void)songPosition;
+  const int32_t start = gCachedPosition;
+  if (!cycleWrapped || start < 0 || !SongPlays() || !CurrentPlayListCycle().on) return start;
+  uint8_t* song = Song();
+  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+  const int32_t right = SongWord(song, EngineSongField::RightLocator);
+  // Along the engine song's tempo list.
+  gWrapSamples.fetch_add(EngineSong() ? EngineSamplePosition(right) - EngineSamplePosition(left)
+                                      : SamplesBetweenSong(left, right));
+  gCycles.fetch_add(1);
+  return start;
+}
+
+int32_t CycleWrapSamples() { return gWrapSamples.load(); }
+uint32_t AudioCycleCount() { return gCycles.load(); }
 
 // ---- Restarts ----------------------------------------------------------------------
 

@@ -18,6 +18,17 @@ int32_t SongPlayPosition();
 // Asks for streaming to stop `steps` periodic steps later.
 void StopAudioLater(int steps);
 
+// Called by each engine pass with the song position; `cycleWrapped` when the
+// pass sent the position back to the cycle's start. While the song plays
+// with audio started, each wrap adds the cycle's length in samples to the
+// samples the song has wrapped by and counts the cycle. Returns the position
+// audio was started at (-1: none).
+int32_t AudioPositionForEngine(int32_t songPosition, bool cycleWrapped);
+// Samples the song position went back by at the cycle wraps since audio
+// started: the audio's frames run on through a wrap.
+int32_t CycleWrapSamples();
+uint32_t AudioCycleCount();
+
 // Ticks (16 ms) a restart request waits before audio starts again.
 constexpr uint32_t kRestartDelayTicks = 60;
 // Schedules a restart at `position` while the song plays (ignored while it

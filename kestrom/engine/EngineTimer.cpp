@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/mm/Timer.h"
+#include "kestrom/audio/AudioTransport.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineOutput.h"
 #include "kestrom/engine/EnginePorts.h"
@@ -125,12 +126,12 @@ void StopStep(uint8_t* song) {
 }
 
 // A cycle that is on and ends after it starts sends the position back to its
-// start when the position reaches its end.
-void CycleStep(uint8_t* song) {
-  if (!SongByte(song, EngineSongField::CycleActive)) return;
+// start when the position reaches its end; true when it did.
+bool CycleStep(uint8_t* song) {
+  if (!SongByte(song, EngineSongField::CycleActive)) return false;
   const int32_t left = SongWord(song, EngineSongField::LeftLocator);
   const int32_t right = SongWord(song, EngineSongField::RightLocator);
-  if (right <= left || SongWord(song, EngineSongField::Position) < right) return;
+  if (right <= left || SongWord(song, EngineSongField::Position) < right) return false;
   // Each pass of a cycle recording becomes a take of its own, unless the
   // record options merge the passes.
   if (SongByte(song, EngineSongField::MidiRecord) && !(song[kRecordOptionsField] & kMergePasses)) CutRecording();
@@ -145,6 +146,7 @@ void CycleStep(uint8_t* song) {
   const ClockReference now = ReadClockReference();
   SetClockReference(at, left, now.smpte, now.tempo);
   UpdateEnginePosition(song);
+  return true;
 }
 
 }  // namespace
@@ -222,7 +224,8 @@ void EnginePass() {
     if (outer) {
       if (!gEngineStarted.load()) StartStep(song);
       UpdateEnginePosition(song);
-      CycleStep(song);
+      const bool wrapped = CycleStep(song);
+      AudioPositionForEngine(SongWord(song, EngineSongField::Position), wrapped);
       RunTimedOutput();
       WatchTimeCode(song);
       if (MtcOut().next != kNoMtc && EngineClock().smpte >= MtcOut().next) SendNextQuarterFrame(song);

@@ -5,6 +5,7 @@
 // real engine runs on the null device at its fastest clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -186,6 +187,54 @@ TEST_F(AudioMainRoadTest, ADroppedWaveStreamsFromTheSongPositionAtUnityGain) {
   EXPECT_EQ(r->level, 90);
   EXPECT_EQ(r->pan, 64);
   EXPECT_EQ(GetAudioDevice(kKindAsio)->armedChannels, 1u) << "the playing channel starts its device";
+}
+
+TEST_F(AudioMainRoadTest, InACycleTheRegionPlaysAgainFromTheCycleStartAtEachWrap) {
+  const std::vector<int16_t> source = DropWave("synth 3 whitenoise gain -6", kBar1);
+  // The cycle from beat 2 to bar 2: frames 22050 .. 88200 at 120.
+  SetSongByte(Song(), EngineSongField::CycleActive, 1);
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1 + kBar / 4);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + kBar);
+  const int64_t left = 22050, right = 88200, length = right - left;
+  struct Case {
+    int32_t start;  // where audio starts
+    bool cycle;
+  } cases[] = {{kBar1, true}, {kBar1 + kBar / 2, true}, {kBar1 + 2 * kBar, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start - kBar1);
+    ASSERT_EQ(StartAudioAtPosition(c.start, 1), 1);
+    EXPECT_EQ(CurrentPlayListCycle().on, c.cycle);
+    const int64_t first = static_cast<int64_t>(c.start - kBar1) / (kBar / 4) * 22050;
+    const int frames = static_cast<int>(right - std::min(first, right) + 2 * length + 10000);
+    const auto out = Play(frames);
+    int bad = -1;
+    for (int i = 0; i < frames && bad < 0; ++i) {
+      int64_t song = first + i;
+      if (c.cycle && song >= right) song = left + (song - right) % length;
+      const float want = song < static_cast<int64_t>(source.size()) ? source[static_cast<size_t>(song)] / 32768.0f : 0.0f;
+      for (const auto& channel : out)
+        if (std::fabs(channel[static_cast<size_t>(i)] - want) > 1.0f / 32768) bad = i;
+    }
+    EXPECT_EQ(bad, -1) << "the output is not the source at the song frame of frame " << bad;
+    ASSERT_EQ(StartAudioAtPosition(c.start, 0), 1);
+  }
+  // The wraps the engine reports while the song plays add a cycle's samples
+  // each, for the song position to follow the audio's frames; none while
+  // the song is stopped.
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  EXPECT_EQ(CycleWrapSamples(), 0);
+  AudioPositionForEngine(kBar1 + kBar / 4, true);
+  EXPECT_EQ(CycleWrapSamples(), 0) << "the song is not playing";
+  SetPlaying(kBar1 + kBar / 4);
+  EXPECT_EQ(AudioPositionForEngine(kBar1 + kBar / 4, false), kBar1);
+  AudioPositionForEngine(kBar1 + kBar / 4, true);
+  AudioPositionForEngine(kBar1 + kBar / 4, true);
+  EXPECT_EQ(CycleWrapSamples(), 2 * length);
+  EXPECT_EQ(AudioCycleCount(), 2u);
+  // A new start begins without wraps.
+  ASSERT_EQ(StartAudioAtPosition(kBar1 + kBar / 2, 1), 1);
+  EXPECT_EQ(CycleWrapSamples(), 0);
+  SetSongByte(Song(), EngineSongField::PlayFlag, 0);
 }
 
 TEST_F(AudioMainRoadTest, OneStreamFilePerAudioFileAndEngine) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestrom/audio/AudioPlayList.h"
@@ -43,6 +44,7 @@ class AudioPlayListTest : public kestrom::testing::SongTest {
   }
   void TearDown() override {
     PlayListHooks() = PlayListServices{};
+    SetPlayListCycle(false, 0, 0);
     for (int k = 0; k < kPlayListDeviceKinds; ++k)
       for (int c = 0; c < kPlayListChannels; ++c) {
         PlayChannel& p = PlayChannelOf(k, c);
@@ -53,6 +55,7 @@ class AudioPlayListTest : public kestrom::testing::SongTest {
         }
         p.nodes.clear();
         p.nextNode = 0;
+        p.pass = 0;
         p.state = 0;
       }
     SongTest::TearDown();
@@ -268,6 +271,111 @@ TEST_F(AudioPlayListTest, TheProviderHandsTheWindowsSegmentsAndStartsOverOnChang
   s = RegionProvider(64000, 70000, 1, 3);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->fileOffset, 100);
+}
+
+// What a channel plays, frame by frame, when the engine asks for it window
+// by window: the file frame of each engine frame (-1: silence), as
+// (stream file, file frame) pairs.
+std::vector<std::pair<int32_t, int64_t>> Render(int channel, int64_t from, int64_t frames, int64_t window) {
+  std::vector<std::pair<int32_t, int64_t>> out;
+  for (int64_t w = from; w < from + frames; w += window) {
+    const Segment* list = RegionProvider(w, w + window, 1, channel);
+    for (int64_t f = w; f < w + window && f < from + frames; ++f) {
+      std::pair<int32_t, int64_t> at{-1, -1};
+      for (const Segment* s = list; s; s = s->next)
+        if (f >= s->start && f < s->start + s->length) at = {s->streamFile, s->fileOffset + (f - s->start)};
+      out.push_back(at);
+    }
+  }
+  return out;
+}
+
+TEST_F(AudioPlayListTest, TheCycleRepeatsItsRegionsFromItsStartAtEachWrap) {
+  // Frames count 16 to a tick from bar 1. Regions: {tick, frames, region start}.
+  struct Region {
+    int32_t tick, frames, first;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Region> regions;
+    bool cycle;
+    int32_t left, right, origin;  // ticks
+    int64_t window;
+  };
+  const Case cases[] = {
+      {"a region across the cycle start", {{0, 1000, 0}}, true, 20, 50, 0, 64},
+      {"a region across the cycle end, odd windows", {{0, 200, 0}, {30, 500, 7}}, true, 20, 50, 0, 333},
+      {"windows nearly a pass long", {{22, 100, 0}, {40, 400, 3}}, true, 20, 50, 0, 450},
+      {"a start inside the cycle", {{0, 1000, 0}, {45, 100, 0}}, true, 20, 50, 35, 100},
+      {"a start before the cycle", {{10, 300, 0}}, true, 20, 50, 5, 128},
+      {"no cycle", {{0, 1000, 0}, {30, 500, 0}}, false, 20, 50, 0, 100},
+      {"a start behind the cycle's end", {{0, 2000, 0}}, true, 20, 50, 60, 100},
+      {"a start at the cycle's end", {{0, 2000, 0}}, true, 20, 50, 50, 100},
+      {"locators that enclose nothing", {{0, 2000, 0}}, true, 30, 30, 0, 100},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t obj = AudioObject(5);
+    std::vector<int32_t> files;
+    for (const Region& r : k.regions) {
+      const int32_t f = File(r.frames + r.first);
+      SetAF32(RegionOf(GetAudioFile(f), 0), RF::Start, r.first);
+      SetAF32(RegionOf(GetAudioFile(f), 0), RF::Length, r.frames);
+      Place(f, obj, r.tick);
+      files.push_back(f);
+    }
+    BuildAudioPlayList();
+    SetPlayListOrigin(Pos(k.origin));
+    SetPlayListCycle(k.cycle, Pos(k.left), Pos(k.right));
+    const bool cycles = k.cycle && k.origin < k.right && k.left < k.right;
+    EXPECT_EQ(CurrentPlayListCycle().on, cycles);
+    // Five passes' worth: the song frame each engine frame stands for.
+    const int64_t left = k.left * 16, right = k.right * 16, length = right - left;
+    const int64_t frames = (right - k.origin * 16) + 4 * length;
+    const auto played = Render(5, 0, frames, k.window);
+    int mismatches = 0;
+    for (int64_t f = 0; f < frames && mismatches < 5; ++f) {
+      int64_t song = k.origin * 16 + f;
+      if (cycles && song >= right) song = left + (song - right) % length;
+      std::pair<int32_t, int64_t> want{-1, -1};
+      for (size_t i = 0; i < k.regions.size(); ++i) {
+        const int64_t at = k.regions[i].tick * 16;
+        if (song >= at && song < at + k.regions[i].frames) want = {files[i] + 100, song - at + k.regions[i].first};
+      }
+      if (played[static_cast<size_t>(f)] != want) {
+        ++mismatches;
+        ADD_FAILURE() << "frame " << f << " (song frame " << song << "): played " << played[static_cast<size_t>(f)].first
+                      << "/" << played[static_cast<size_t>(f)].second << ", wanted " << want.first << "/" << want.second;
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(AudioPlayListTest, AWalkStartedOverInALaterPassResumesInThatPass) {
+  const int32_t obj = AudioObject(2);
+  const int32_t a = File(1000);
+  Place(a, obj, 0);
+  BuildAudioPlayList();
+  SetPlayListCycle(true, Pos(20), Pos(50));  // frames 320..800, 480 a pass
+  Render(2, 0, 1000, 100);
+  // The region changes while the third pass plays: the walk starts over
+  // at the window, in the pass that holds it.
+  SetAF32(RegionOf(GetAudioFile(a), 0), RF::Start, 10);
+  RegionChanged(a, 0);
+  const int64_t from = 800 + 2 * 480 + 100;  // 100 frames into the third repeat
+  const Segment* s = RegionProvider(from, from + 50, 1, 2);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->start, from);
+  EXPECT_EQ(s->fileOffset, 10 + 320 + 100);
+  EXPECT_EQ(s->length, 480 - 100);
+  // The next repeat follows from the cycle's start.
+  s = RegionProvider(from + 50, from + 500, 1, 2);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->next, nullptr);
+  EXPECT_EQ(s->next->start, 800 + 3 * 480);
+  EXPECT_EQ(s->next->fileOffset, 10 + 320);
 }
 
 }  // namespace
