@@ -797,6 +797,52 @@ TEST_F(ArrangeViewTest, MarkersTakeTheSkinsLooks) {
   ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+// Each marker kind takes its own look, placed from the top of the marker
+// bar (here 4 pixels below the ruler's top).
+TEST_F(ArrangeViewTest, EachMarkerKindTakesItsOwnLook) {
+  char pattern[] = "/tmp/markerkindsXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  const std::string savedSkin = g_Settings.VIPSkin;
+  g_Settings.VIPSkin[0] = 0;
+  const COLORREF green = RGB(0, 200, 0), key = RGB(255, 0, 255), white = RGB(255, 255, 255);
+  skintest::WriteBmp(dir + "look.bmp", 9, 13, [&](int x, int) { return x == 0 ? green : key; });
+  const struct {
+    const char* section;
+    DWORD flags;
+  } kinds[] = {{"MARKER_PUNCHOUT", MARKER_PUNCH_OUT}, {"MARKER_PAUSE", MK_CD_PAUSE}, {"MARKER_PAUSE", MK_CD_OTHER},
+               {"MARKER_INDEX", MK_CD_TRACK},         {"MARKER_SUBINDEX", MK_CD_INDEX}};
+  for (const auto& k : kinds) {
+    {
+      FILE* f = std::fopen((dir + "vip.ini").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "[TOP_MARKERTILE]\nbbox=0,0,16,20\nbitmap0=look.bmp,0,0,+4,+20\n[%s]\nbbox=0,7,9,20\n"
+                      "bitmap0=look.bmp,0,0,+9,+13\n", k.section);
+      std::fclose(f);
+    }
+    ASSERT_NE(LoadArrangementSkin(dir.c_str()), 0);
+    ProjektInfo* vip = MakeVip(1);
+    DisplayInfo di = Lane(0, 24, 300, 50, 0, 100000);
+    const RECT ruler{0, 0, 300, 24};
+    EntryDesc d{};
+    d.ed_Start = d.ed_End = 30000;
+    d.ed_Name = "M";
+    PlayListEntry* m = NewCursorEntry(vip, &d);
+    ASSERT_NE(m, nullptr);
+    m->ple_Flags |= k.flags;
+    gditest::DibDC c(300, 24);
+    White(c, 300, 24);
+    EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 1);
+    const LONG x = SampleToPixel(&di, 30000);
+    EXPECT_EQ(GetPixel(c.dc(), x, 10), white) << k.section << " " << k.flags;
+    // Its first and last rows (a CD number's tag covers the ones between).
+    for (LONG y : {11, 23}) EXPECT_EQ(GetPixel(c.dc(), x, y), green) << k.section << " " << k.flags << " " << y;
+  }
+  LoadDefaultArrangementSkin();
+  std::strcpy(g_Settings.VIPSkin, savedSkin.c_str());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 // The label of one marker drawn alone on white; the marker's kinds and
 // numbers as given.
 struct LabelCanvas {
