@@ -45,14 +45,40 @@ class TipSkin {
   bool loaded_ = false;
 };
 
+// The client height of a two-line box: the title band (the line height
+// plus 6 borders of one pixel) and one more line, less the window's border.
+int Height() {
+  gditest::DibDC c(8, 8);
+  TEXTMETRIC tm{};
+  GetTextMetrics(c.dc(), &tm);
+  return 2 * (tm.tmHeight + tm.tmExternalLeading) + 4;
+}
+
 // The colours down the box's left column (clear of the centred text).
 std::vector<COLORREF> Column(DWORD flags, const char* text) {
-  gditest::DibDC c(120, 60);
+  const int h = Height();
+  gditest::DibDC c(120, h);
   c.Fill(0x000000);
-  PaintToolTipBox(c.dc(), RECT{0, 0, 120, 60}, text, flags, nullptr);
+  PaintToolTipBox(c.dc(), RECT{0, 0, 120, h}, text, flags, nullptr);
   std::vector<COLORREF> out;
-  for (int y = 0; y < 60; ++y) out.push_back(GetPixel(c.dc(), 1, y));
+  for (int y = 0; y < h; ++y) out.push_back(GetPixel(c.dc(), 1, y));
   return out;
+}
+
+// The rows where the text has ink (black anywhere in the row).
+std::vector<int> InkRows(DWORD flags, const char* text) {
+  const int h = Height();
+  gditest::DibDC c(120, h);
+  c.Fill(0x000000);
+  PaintToolTipBox(c.dc(), RECT{0, 0, 120, h}, text, flags, nullptr);
+  std::vector<int> rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (GetPixel(c.dc(), x, y) == RGB(0, 0, 0)) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
 }
 
 // Rows of each colour from the top: the first row of `colour`, and how many
@@ -81,11 +107,17 @@ TEST(ToolTipBox, TitleBandLineAndBodyTakeTheSkinsTipColours) {
   EXPECT_EQ(line.first, band.count);
   EXPECT_EQ(line.count, 1);
   EXPECT_EQ(body.first, line.first + 1);
-  EXPECT_EQ(body.first + body.count, 60);
+  EXPECT_EQ(body.first + body.count, Height());
+  // The line runs between the title's text and the second line's.
+  const std::vector<int> ink = InkRows(TTF_MULTI_LINE, "Title\nSecond line");
+  ASSERT_FALSE(ink.empty());
+  EXPECT_LT(ink.front(), line.first);
+  EXPECT_GT(ink.back(), line.first);
+  for (int y : ink) EXPECT_NE(y, line.first);
   // One line: the class colour all over, the skin's colours unused.
   for (DWORD flags : {DWORD{0}, DWORD{TTF_FIRST_LINE_ONLY}}) {
     const std::vector<COLORREF> plain = Column(flags, "Title\nSecond line");
-    EXPECT_EQ(RunOf(plain, kToolTipColour).count, 60) << flags;
+    EXPECT_EQ(RunOf(plain, kToolTipColour).count, Height()) << flags;
   }
 }
 
@@ -98,11 +130,11 @@ TEST(ToolTipBox, WithoutSkinColoursEveryPartIsThePaleYellow) {
     const RowRun band = RunOf(multi, kToolTipColour), body = RunOf(multi, kBody);
     EXPECT_EQ(RunOf(multi, kLine).count, 0);
     EXPECT_EQ(body.first, band.count);
-    EXPECT_EQ(body.first + body.count, 60);
+    EXPECT_EQ(body.first + body.count, Height());
   }
   // The built-in skin gives neither.
   LoadDefaultArrangementSkin();
-  EXPECT_EQ(RunOf(Column(TTF_MULTI_LINE, "Title\nSecond line"), kToolTipColour).count, 60);
+  EXPECT_EQ(RunOf(Column(TTF_MULTI_LINE, "Title\nSecond line"), kToolTipColour).count, Height());
 }
 
 }  // namespace
