@@ -10,6 +10,7 @@
 #include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/ArrangementSkin.h"
 
 namespace {
 
@@ -319,24 +320,42 @@ void CToolTip::OnPaint() {
   CPaintDC dc(this);
   CRect c;
   GetClientRect(&c);
-  const bool firstOnly = (m_flags & TTF_FIRST_LINE_ONLY) != 0;
-  const std::vector<std::string> lines = Lines(m_text, firstOnly);
+  PaintToolTipBox(dc.m_hDC, c, m_text, m_flags, m_font);
+}
+
+void PaintToolTipBox(HDC dc, const RECT& client, const std::string& text, DWORD flags, HFONT font) {
+  const LONG width = client.right - client.left, height = client.bottom - client.top;
+  const bool firstOnly = (flags & TTF_FIRST_LINE_ONLY) != 0;
+  const std::vector<std::string> lines = Lines(text, firstOnly);
   const int n = static_cast<int>(lines.size()) - 1;
-  HGDIOBJ old = m_font ? ::SelectObject(dc.m_hDC, m_font) : nullptr;
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
   TEXTMETRIC tm{};
-  ::GetTextMetrics(dc.m_hDC, &tm);
+  ::GetTextMetrics(dc, &tm);
   const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
-  dc.FillSolidRect(&c, kToolTipColour);
-  if (m_flags & TTF_MULTI_LINE) {
-    // The title band, a line under it, the rest of the box.
-    dc.FillSolidRect(0, lineHeight + 3, c.Width(), 1, RGB(0xC0, 0xC0, 0xA0));
+  auto fill = [dc](LONG x, LONG y, LONG w, LONG h, COLORREF colour) {
+    const RECT r{x, y, x + w, y + h};
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    ::FillRect(dc, &r, brush);
+    ::DeleteObject(brush);
+  };
+  fill(client.left, client.top, width, height, kToolTipColour);
+  if (flags & TTF_MULTI_LINE) {
+    // The title band, a line under it and the rest of the box, the last two
+    // in the arrangement skin's tip colours.
+    COLORREF body = kSkinNoColour, line = kSkinNoColour;
+    GetTooltipColours(&body, &line);
+    const LONG band = client.top + lineHeight + 3;
+    fill(client.left, band, width, 1, line == kSkinNoColour ? kToolTipColour : line);
+    fill(client.left, band + 1, width, std::max<LONG>(0, client.bottom - band - 1),
+         body == kSkinNoColour ? kToolTipColour : body);
   }
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(RGB(0, 0, 0));
-  dc.SetTextAlign(TA_TOP | TA_CENTER);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, RGB(0, 0, 0));
+  ::SetTextAlign(dc, TA_TOP | TA_CENTER);
   for (int i = n; i >= 0; --i) {
-    const int y = (c.Height() - lineHeight * (n + 1)) / 2 + i * lineHeight;
-    dc.TextOut(c.Width() / 2, y, lines[static_cast<size_t>(i)].c_str(), static_cast<int>(lines[i].size()));
+    const int y = client.top + (height - lineHeight * (n + 1)) / 2 + i * lineHeight;
+    const std::string& l = lines[static_cast<size_t>(i)];
+    ::TextOut(dc, client.left + width / 2, y, l.c_str(), static_cast<int>(l.size()));
   }
-  if (old) ::SelectObject(dc.m_hDC, old);
+  if (old) ::SelectObject(dc, old);
 }

@@ -88,3 +88,8 @@ class CToolTip : public CWnd {
   std::string m_text;
   HFONT m_font = nullptr;
 };
+
+// The box's face in `client`: the class colour, or with TTF_MULTI_LINE the
+// title band, a line under it and the body in the arrangement skin's tip
+// colours; the text's lines centred in black.
+void PaintToolTipBox(HDC dc, const RECT& client, const std::string& text, DWORD flags, HFONT font);

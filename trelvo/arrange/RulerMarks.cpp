@@ -18,6 +18,8 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/PunchRecording.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/ArrangementSkinDrawing.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -135,6 +137,16 @@ LONG NumberSlots(const PlayListEntry* m) {
   return ((m->ple_Flags & MK_CD_TRACK) ? 8 : 0) + ((m->ple_Flags & MK_CD_INDEX) ? 8 : 0);
 }
 
+// The arrangement skin's look for the marker's kind.
+LONG MarkerSkinElement(const PlayListEntry* m) {
+  if (m->ple_Flags & MARKER_PUNCH_IN) return SKIN_MARKER_PUNCHIN;
+  if (m->ple_Flags & MARKER_PUNCH_OUT) return SKIN_MARKER_PUNCHOUT;
+  if (m->ple_Flags & (MK_CD_PAUSE | MK_CD_OTHER)) return SKIN_MARKER_PAUSE;
+  if (m->ple_Flags & MK_CD_TRACK) return SKIN_MARKER_INDEX;
+  if (m->ple_Flags & MK_CD_INDEX) return SKIN_MARKER_SUBINDEX;
+  return SKIN_MARKER_NORMAL;
+}
+
 }  // namespace
 
 void DrawMarkerLabel(const ProjektInfo* project, HDC dc, const PlayListEntry* m, LONG x, LONG limit, LONG y,
@@ -205,22 +217,39 @@ int DrawRulerMarkers(ProjektInfo* project, const DisplayInfo* di, const RECT& ru
     const bool letterOnly = (m->ple_Flags & (MK_CD_PAUSE | MK_CD_OTHER)) != 0;
     if (letterOnly) name.clear();
     LONG width = letterOnly ? 10 : 10 + NumberSlots(m);
+    SIZE extent{0, 0};
     if (!name.empty()) {
       HGDIOBJ old = nullptr;
       if (HFONT font = GetLabelFont(false)) old = SelectObject(dc, font);
-      SIZE extent{0, 0};
       if (old && GetTextExtentPoint32(dc, name.c_str(), static_cast<int>(name.size()), &extent))
         width = extent.cx + 4 + kFlagInset + NumberSlots(m);
       if (old) SelectObject(dc, old);
     }
-    if (punch) {
+    const LONG look = MarkerSkinElement(m);
+    if (!vertical && HasSkinPartBitmap(look, 0, 0)) {
+      // The skin's look, placed from the top of the marker bar: a plain
+      // marker stretched over its name, the other kinds as they are, cut to
+      // the room they have.
+      const LONG bar = GetSkinPartHeight(SKIN_TOP_MARKERTILE, 0, 0);
+      const LONG top = bar > 0 ? ruler.bottom - bar : ruler.top;
+      if (look == SKIN_MARKER_NORMAL) {
+        DrawStretchedBar(look, dc, x, top, std::min<LONG>(extent.cx + 4, limit - x));
+      } else {
+        const LONG right = punch ? di->di_Left + di->di_Width - 2 : limit;
+        DrawSkinPartClipped(look, 0, dc, x, top, std::max(ruler.left, di->di_Left), right, 1);
+      }
+    } else if (punch) {
       // Punch flags stay within the display.
       const LONG left = std::max(x, di->di_Left), right = std::min(x + width, di->di_Left + di->di_Width - 2);
       DrawMarkerFlag(project, dc, left, std::max<LONG>(2, right - left), ruler, colour);
     } else {
       DrawMarkerFlag(project, dc, x, std::min<LONG>(width, std::max<LONG>(2, limit - x)), ruler, colour);
     }
-    DrawMarkerLabel(project, dc, m, x + 1, limit, ruler.bottom - 13, colour, name.c_str());
+    // On a stretched bar the name starts two pixels in, so that the bar's
+    // width (the name's plus 4) holds it.
+    const bool stretched = !vertical && look == SKIN_MARKER_NORMAL && HasSkinPartBitmap(look, 0, 0);
+    DrawMarkerLabel(project, dc, m, stretched ? x + 2 - kFlagInset : x + 1, limit, ruler.bottom - 13, colour,
+                    name.c_str());
     ++drawn;
   }
   return drawn;

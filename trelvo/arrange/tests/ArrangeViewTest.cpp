@@ -28,6 +28,7 @@
 #include "trelvo/arrange/DisplayInfo.h"
 #include "trelvo/arrange/FadeCurves.h"
 #include "trelvo/arrange/ObjectDrawing.h"
+#include "trelvo/engine/PunchRecording.h"
 #include "trelvo/arrange/ObjectHandles.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/RangeCommands.h"
@@ -705,6 +706,141 @@ TEST_F(ArrangeViewTest, MarkerAtTheSectionEndIsDrawnOneBeyondIsNot) {
   beyond.ed_Name = "Past";
   ASSERT_NE(NewCursorEntry(vip, &beyond), nullptr);
   EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 1);
+}
+
+// Markers in a skin with marker looks: a plain marker is the stretched bar
+// over its name (capped at the next marker), a punch marker its look on the
+// transparent colour; without the looks the plain flag.
+TEST_F(ArrangeViewTest, MarkersTakeTheSkinsLooks) {
+  char pattern[] = "/tmp/markerskinXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  const std::string savedSkin = g_Settings.VIPSkin;
+  g_Settings.VIPSkin[0] = 0;
+  const COLORREF red = RGB(200, 0, 0), green = RGB(0, 200, 0), blue = RGB(0, 0, 200), key = RGB(255, 0, 255);
+  const COLORREF white = RGB(255, 255, 255);
+  skintest::WriteBmp(dir + "bar.bmp", 12, 13, [&](int x, int) { return x < 2 ? red : x >= 10 ? blue : green; });
+  skintest::WriteBmp(dir + "punch.bmp", 9, 13, [&](int x, int) { return x == 0 ? green : key; });
+  {
+    FILE* f = std::fopen((dir + "vip.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[TOP_MARKERTILE]\nbbox=0,0,16,20\nbitmap0=bar.bmp,0,0,+4,+20\n"
+               "[MARKER_NORMAL]\nbbox=0,7,12,20\nbitmap0=bar.bmp,0,0,+12,+13\n"
+               "[MARKER_PUNCHIN]\nbbox=0,7,9,20\nbitmap0=punch.bmp,0,0,+9,+13\n",
+               f);
+    std::fclose(f);
+  }
+  ASSERT_NE(LoadArrangementSkin(dir.c_str()), 0);
+  ProjektInfo* vip = MakeVip(1);
+  DisplayInfo di = Lane(0, 20, 300, 50, 0, 100000);
+  const RECT ruler{0, 0, 300, 20};
+  auto add = [&](LONG at, const char* name, DWORD flags) {
+    EntryDesc d{};
+    d.ed_Start = d.ed_End = at;
+    d.ed_Name = name;
+    PlayListEntry* m = NewCursorEntry(vip, &d);
+    if (m) m->ple_Flags |= flags;
+    return m;
+  };
+  ASSERT_NE(add(10000, "Verse", 0), nullptr);
+  ASSERT_NE(add(30000, "Long name", 0), nullptr);
+  ASSERT_NE(add(32700, "Next", 0), nullptr);
+  ASSERT_NE(add(60000, "In", MARKER_PUNCH_IN), nullptr);
+  SIZE verse{0, 0};
+  {
+    gditest::DibDC probe(10, 10);
+    SelectObject(probe.dc(), GetLabelFont(false));
+    GetTextExtentPoint32(probe.dc(), "Verse", 5, &verse);
+  }
+  ASSERT_GT(verse.cx, 10);
+  gditest::DibDC c(300, 20);
+  White(c, 300, 20);
+  EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 4);
+  auto column = [&](LONG x, COLORREF want) {
+    for (LONG y = 7; y < 20; ++y)
+      if (GetPixel(c.dc(), x, y) != want) return false;
+    return GetPixel(c.dc(), x, 6) == white;
+  };
+  // "Verse": the name's width plus 4, its ends of two columns each.
+  const LONG x = SampleToPixel(&di, 10000), w = verse.cx + 4;
+  EXPECT_TRUE(column(x, red) && column(x + 1, red));
+  int middle = 0;
+  for (LONG at = x + 2; at < x + w - 2; ++at)
+    for (LONG y = 7; y < 20; ++y) middle += GetPixel(c.dc(), at, y) == green;
+  EXPECT_GT(middle, (w - 4) * 13 / 2);
+  EXPECT_TRUE(column(x + w - 2, blue) && column(x + w - 1, blue)) << w;
+  EXPECT_TRUE(column(x + w, white));
+  EXPECT_TRUE(column(x - 1, white));
+  // "Long name" has 8 pixels before "Next", room for its first letter, and
+  // the letter's width plus 4 is more: the bar is cut to the 8, its right
+  // end just before the next marker's.
+  const LONG a = SampleToPixel(&di, 30000), b = SampleToPixel(&di, 32700);
+  ASSERT_EQ(b - a, 8);
+  EXPECT_TRUE(column(a, red) && column(a + 1, red));
+  for (LONG y = 7; y < 11; ++y) {
+    EXPECT_EQ(GetPixel(c.dc(), b - 2, y), blue) << y;
+    EXPECT_EQ(GetPixel(c.dc(), b - 1, y), blue) << y;
+  }
+  EXPECT_TRUE(column(b, red));
+  // The punch marker: its look's column, the rest transparent.
+  const LONG p = SampleToPixel(&di, 60000);
+  EXPECT_TRUE(column(p, green));
+  for (LONG i = 1; i < 9; ++i) EXPECT_EQ(GetPixel(c.dc(), p + i, 18), white) << i;
+  // The built-in skin has no marker looks: the plain flag.
+  LoadDefaultArrangementSkin();
+  gditest::DibDC plain(300, 20);
+  White(plain, 300, 20);
+  EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, plain.dc()), 4);
+  EXPECT_EQ(GetPixel(plain.dc(), x + 2, 9), RGB(255, 255, 192));
+  EXPECT_EQ(GetPixel(plain.dc(), p + 2, 9), RGB(192, 255, 192));
+  std::strcpy(g_Settings.VIPSkin, savedSkin.c_str());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// Each marker kind takes its own look, placed from the top of the marker
+// bar (here 4 pixels below the ruler's top).
+TEST_F(ArrangeViewTest, EachMarkerKindTakesItsOwnLook) {
+  char pattern[] = "/tmp/markerkindsXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  const std::string savedSkin = g_Settings.VIPSkin;
+  g_Settings.VIPSkin[0] = 0;
+  const COLORREF green = RGB(0, 200, 0), key = RGB(255, 0, 255), white = RGB(255, 255, 255);
+  skintest::WriteBmp(dir + "look.bmp", 9, 13, [&](int x, int) { return x == 0 ? green : key; });
+  const struct {
+    const char* section;
+    DWORD flags;
+  } kinds[] = {{"MARKER_PUNCHOUT", MARKER_PUNCH_OUT}, {"MARKER_PAUSE", MK_CD_PAUSE}, {"MARKER_PAUSE", MK_CD_OTHER},
+               {"MARKER_INDEX", MK_CD_TRACK},         {"MARKER_SUBINDEX", MK_CD_INDEX}};
+  for (const auto& k : kinds) {
+    {
+      FILE* f = std::fopen((dir + "vip.ini").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "[TOP_MARKERTILE]\nbbox=0,0,16,20\nbitmap0=look.bmp,0,0,+4,+20\n[%s]\nbbox=0,7,9,20\n"
+                      "bitmap0=look.bmp,0,0,+9,+13\n", k.section);
+      std::fclose(f);
+    }
+    ASSERT_NE(LoadArrangementSkin(dir.c_str()), 0);
+    ProjektInfo* vip = MakeVip(1);
+    DisplayInfo di = Lane(0, 24, 300, 50, 0, 100000);
+    const RECT ruler{0, 0, 300, 24};
+    EntryDesc d{};
+    d.ed_Start = d.ed_End = 30000;
+    d.ed_Name = "M";
+    PlayListEntry* m = NewCursorEntry(vip, &d);
+    ASSERT_NE(m, nullptr);
+    m->ple_Flags |= k.flags;
+    gditest::DibDC c(300, 24);
+    White(c, 300, 24);
+    EXPECT_EQ(DrawRulerMarkers(vip, &di, ruler, c.dc()), 1);
+    const LONG x = SampleToPixel(&di, 30000);
+    EXPECT_EQ(GetPixel(c.dc(), x, 10), white) << k.section << " " << k.flags;
+    // Its first and last rows (a CD number's tag covers the ones between).
+    for (LONG y : {11, 23}) EXPECT_EQ(GetPixel(c.dc(), x, y), green) << k.section << " " << k.flags << " " << y;
+  }
+  LoadDefaultArrangementSkin();
+  std::strcpy(g_Settings.VIPSkin, savedSkin.c_str());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // The label of one marker drawn alone on white; the marker's kinds and

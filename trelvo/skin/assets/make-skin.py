@@ -574,6 +574,10 @@ ARRANGEMENT_GEOMETRY = [
     ('TIME_EDIT', (4, 2, 76, 18), (72, 16), None),
 ]
 HEADER_WIDTH = 160
+# The tip boxes' body and title line, and the markers' looks.
+TIP_BODY, TIP_LINE = (200, 230, 255), (255, 128, 0)
+MARKER_BODY, MARKER_END = (240, 200, 90), (120, 90, 30)
+PUNCH_IN, PUNCH_OUT = (40, 200, 40), (200, 40, 40)
 
 # The frame of each display in the "Skinned" skin: the corners, the marker
 # bar (part 0 outside the range, 1 the selected range, 2 the last range)
@@ -652,7 +656,8 @@ def write_arrangement_skin(folder):
     skin = os.path.join(folder, 'Skinned')
     os.makedirs(skin, exist_ok=True)
     lines = ['; The "Skinned" arrangement skin.', '[dialog]', 'trackheight_minimized=20', 'trackheight_initial=80',
-             'textcolorRGBglobal=235,235,235', '']
+             'textcolorRGBglobal=235,235,235', 'tooltipcolor2=%d,%d,%d' % TIP_BODY, 'tooltipcolor3=%d,%d,%d' % TIP_LINE,
+             '']
     write_bmp(os.path.join(skin, 'arr_tile.bmp'), HEADER_WIDTH * 2, 40,
               lambda x, y: header_tile(x >= HEADER_WIDTH)(x % HEADER_WIDTH, y, HEADER_WIDTH, 40))
     write_bmp(os.path.join(skin, 'arr_upper.bmp'), HEADER_WIDTH, 1, lambda x, y: header_end(True)(x, y, HEADER_WIDTH, 1))
@@ -681,6 +686,16 @@ def write_arrangement_skin(folder):
             lines.append('bitmap%d=%s,%d,0,+%d,+%d' % (i, picture, at, w, h))
             at += w
         lines += extra + ['']
+    # The markers: a plain one stretched over its name (dark ends, a light
+    # middle), the punch markers as flags on the transparent colour.
+    write_bmp(os.path.join(skin, 'arr_marker.bmp'), 12, 13,
+              lambda x, y: MARKER_END if x < 2 or x >= 10 else MARKER_BODY)
+    lines += ['[MARKER_NORMAL]', 'bbox=0,7,12,20', 'bitmap0=arr_marker.bmp,0,0,+12,+13', '']
+    for name, colour in (('MARKER_PUNCHIN', PUNCH_IN), ('MARKER_PUNCHOUT', PUNCH_OUT)):
+        picture = 'arr_%s.bmp' % name.lower()
+        write_bmp(os.path.join(skin, picture), 9, 13,
+                  lambda x, y, c=colour: c if x == 0 or (y < 7 and x <= 7 - abs(y - 3)) else (255, 0, 255))
+        lines += ['[%s]' % name, 'bbox=0,7,9,20', 'bitmap0=%s,0,0,+9,+13' % picture, '']
     with open(os.path.join(skin, 'vip.ini'), 'w') as f:
         f.write('\n'.join(lines))
 

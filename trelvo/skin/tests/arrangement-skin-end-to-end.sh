@@ -9,7 +9,11 @@
 # buttons (their dark frame 0x0F0F12), and the display's frame: the marker
 # bar's tile (0x969CAA) with the range in its own look (0xC88C8C), the left
 # and bottom corners of the first display (0x2A2C3C, 0x34343E) and the
-# scroll bar's thumb (0x8C8CA0), and the track meters' dark look (0x182818).
+# scroll bar's thumb (0x8C8CA0), the track meters' dark look (0x182818) and
+# the two markers as the skin's stretched bars (0xF0C85A, ends 0x785A1E).
+# The two-line tip over an object (tip.png, its box in tip.txt) shows the
+# pale title band (0xFFFFE1), the skin's line colour under it (0xFF8000) and
+# its body colour (0xC8E6FF).
 # Screenshots go to $SHOTS when set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or ImageMagick is missing.
 set -u
@@ -36,7 +40,8 @@ failed=0
 for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lower end" "0F0F12 40 the buttons' frames" \
             "969CAA 2000 the marker bar's tile" "C88C8C 100 the range in the marker bar" \
             "2A2C3C 1000 the first display's left corner" "34343E 500 the first display's bottom corner" \
-            "8C8CA0 200 the scroll bar's thumb" "182818 400 the track meters' dark look"; do
+            "8C8CA0 200 the scroll bar's thumb" "182818 400 the track meters' dark look" \
+            "F0C85A 150 the markers' stretched bars" "785A1E 100 the markers' bar ends"; do
   read -r colour least what <<<"$want"
   n=$(pixels "$work/view.png" "$colour")
   if [[ -z "$n" || "$n" -lt "$least" ]]; then
@@ -44,5 +49,23 @@ for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lowe
     failed=1
   fi
 done
+# The tip box alone.
+if read -r tx ty tw th <"$work/tip.txt" 2>/dev/null && [[ -n "${th:-}" ]]; then
+  [[ -n "${SHOTS:-}" ]] && cp "$work/tip.png" "$SHOTS/arrangement-skin-tip-$wm.png" 2>/dev/null
+  convert "$work/tip.png" -crop "${tw}x${th}+${tx}+${ty}" +repage "$work/tipbox.png" || exit 1
+  inner=$((tw - 2))
+  for want in "FFFFE1 $((inner * 8)) the title band" "FF8000 $((inner * 9 / 10)) the line under the title" \
+              "C8E6FF $((inner * 8)) the tip's body"; do
+    read -r colour least what <<<"$want"
+    n=$(pixels "$work/tipbox.png" "$colour")
+    if [[ -z "$n" || "$n" -lt "$least" ]]; then
+      echo "FAIL ($wm): the tip box shows ${n:-no} pixels of #$colour ($what)"
+      failed=1
+    fi
+  done
+else
+  echo "FAIL ($wm): no tip box was recorded"
+  failed=1
+fi
 [[ $failed -eq 0 ]] && echo "the track headers are drawn from the Skinned arrangement skin ($(pixels "$work/view.png" 9696A0) edge pixels)"
 exit $failed

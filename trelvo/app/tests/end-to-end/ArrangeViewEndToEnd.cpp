@@ -33,6 +33,9 @@
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ViewTips.h"
+#include "trelvo/app/FrameCommands.h"
+#include "trelvo/app/ToolTip.h"
 #include "trelvo/arrange/ArrangeMouse.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectDrawing.h"
@@ -134,6 +137,37 @@ TEST(ArrangeViewEndToEnd, AProjectWindowShowsItsPictureAndItsScrollBarScrolls) {
   std::system(("import -window root '" + gWork + "/view.png' >/dev/null 2>&1").c_str());
   // A run that only wants the picture (the arrangement skin's check) ends here.
   if (std::getenv("E2E_PICTURE_ONLY")) return;
+
+  // Resting on "Verse" brings up its two-line tip (extended tips on); the
+  // box is captured as tip.png, then the mouse leaves the object and the
+  // tip goes.
+  g_Settings.Flags2 &= ~kFlags2NoToolTips;
+  g_Settings.Flags3 &= ~DWORD{0x8000000};
+  {
+    const DisplayInfo& lane = Track(vip, 0)->si_Displays[0];
+    POINT rest{SampleToPixel(&lane, kRate), lane.di_Top + lane.di_Height / 2};
+    ClientToScreen(view->m_hWnd, &rest);
+    ASSERT_TRUE(Xdo(Move(POINT{rest.x - 3, rest.y})));
+    Settle();
+    ASSERT_TRUE(Xdo(Move(rest)));
+    CToolTip* tip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      tip = GetViewToolTip(view, false);
+      return tip && tip->IsTipShown() && tip->GetTipText().find('\n') != std::string::npos;
+    })) << "no two-line tip came up over the object";
+    RECT box{};
+    GetWindowRect(tip->m_hWnd, &box);
+    std::ofstream(gWork + "/tip.txt") << box.left << " " << box.top << " " << box.right - box.left << " "
+                                        << box.bottom - box.top << "\n";
+    Settle();
+    std::system(("import -window root '" + gWork + "/tip.png' >/dev/null 2>&1").c_str());
+    // An empty spot of the second track (before "Bass") has no tip.
+    const DisplayInfo& below = Track(vip, 1)->si_Displays[0];
+    POINT empty{SampleToPixel(&below, kRate / 2), below.di_Top + below.di_Height / 2};
+    ClientToScreen(view->m_hWnd, &empty);
+    ASSERT_TRUE(Xdo(Move(empty)));
+    ASSERT_TRUE(PumpUntil([&] { return !tip->IsTipShown(); })) << "the tip stayed after the mouse left the object";
+  }
   // View "Volume Scale" labels the lanes in dB; picked again it goes.
   view->SendMessage(WM_COMMAND, kVolumeScaleCommand, 0);
   ASSERT_EQ(vip->pi_VolumeScale, 1);
