@@ -121,7 +121,7 @@ grep -q "^stereo2 100$" "$work/log.txt" || fail "Cancel did not put the width ba
 open_editor noise "^Noise Reduction$"
 drawn "$window" noise || fail "the noise editor is not drawn"
 graph_drawn || fail "the noise graph is not drawn"
-for label in Reset "Test Mono" Play Preview "Noise reduction on" "Removed noise only"; do
+for label in Reset "Test &Mono" Play "&Pre&view" "Noise reduction on" "Removed noise only"; do
   shows "$window" '[A-Za-z]+' "$label" || fail "the noise editor does not show \"$label\""
 done
 cp "$HOST_DISPLAY_DUMP/$window.ppm" "$work/before.ppm"
