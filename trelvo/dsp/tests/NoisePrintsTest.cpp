@@ -304,4 +304,43 @@ TEST_F(NoisePrintsTest, ASavedSampleIsListedAndChosenAgain) {
   EXPECT_EQ(e_->PlayNoisePrintSample(), 1);
 }
 
+// The reduction uses the chosen print: noise like the captured stretch
+// falls by several dB with it, and hardly at all with the built-in buzz.
+TEST_F(NoisePrintsTest, TheReductionUsesTheCapturedPrint) {
+  auto reduction = [&](bool capture) {
+    CCompoundDenoisDehiss* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+    EXPECT_EQ(c->EnsureEngine(), 1);
+    auto* d = static_cast<CVirtualDenoiser*>(c->FindMember(200));
+    CDSP1* e = d->FindNoiseEditor();
+    e->m_SampleFolder = dir_;
+    e->InitNoisePrintList();
+    if (capture) {
+      ProjektInfo* p = Wave(30000, true, Noise);
+      e->m_Project = p;
+      EXPECT_EQ(e->CaptureNoisePrint(), 1);
+    }
+    d->SwitchOn(1, 0, 0);
+    c->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-3000.0f / 32768.0f, 3000.0f / 32768.0f);
+    std::vector<float> in(2 * 1024 * 64);
+    for (float& v : in) v = u(gen);
+    std::vector<float> out = in;
+    for (size_t at = 0; at + 2048 <= out.size(); at += 2048)
+      EXPECT_EQ(c->FillAudioBuffer(out.data() + at, 2048 * 4), EFFECT_OK);
+    c->CloseEffect();
+    double ein = 0, eout = 0;
+    for (size_t i = out.size() / 2; i < out.size(); ++i) {  // past the start-up
+      ein += static_cast<double>(in[i]) * in[i];
+      eout += static_cast<double>(out[i]) * out[i];
+    }
+    return 10.0 * std::log10(ein / std::max(eout, 1e-30));
+  };
+  const double withCapture = reduction(true);
+  const double withBuzz = reduction(false);
+  std::printf("noise fell %.1f dB with the captured print, %.1f dB with the built-in one\n", withCapture, withBuzz);
+  EXPECT_GT(withCapture, 6.0);
+  EXPECT_LT(withBuzz, 3.0);
+}
+
 }  // namespace
