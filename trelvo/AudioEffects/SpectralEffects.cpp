@@ -253,10 +253,10 @@ CDSP1* CVirtualDenoiser::FindNoiseEditor() {
 }
 
 void CVirtualDenoiser::InitNoiseEditor() {
-  if (CDSP1* e = FindNoiseEditor()) e->InitNoiseEditorState();
+  if (CDSP1* e = FindNoiseEditor()) e->InitNoisePrintList();
 }
 void CVirtualDenoiser::SelectCurrentNoisePrint() {
-  if (CDSP1* e = FindNoiseEditor()) e->SelectNoisePrintInList();
+  if (CDSP1* e = FindNoiseEditor()) e->SelectNoisePrint();
 }
 void CVirtualDenoiser::CommitNoiseEditor() {
   if (CDSP1* e = FindNoiseEditor()) e->CommitNoiseSettings();
@@ -276,24 +276,23 @@ void CVirtualDenoiser::SetRemovedNoiseOnly(int on) {
 }
 int CVirtualDenoiser::LearnNoisePrint() {
   CDSP1* e = FindNoiseEditor();
-  return e && e->CaptureNoisePrint() ? 1 : 0;
+  return e ? e->CaptureNoisePrint() : 0;
 }
 int CVirtualDenoiser::SaveNoisePrint() {
   CDSP1* e = FindNoiseEditor();
-  return e && !e->StoreNoisePrintSample().empty() ? 1 : 0;
+  return e ? e->SaveNoisePrintSample() : 0;
 }
 int CVirtualDenoiser::PlayNoisePrint() {
   CDSP1* e = FindNoiseEditor();
-  return e && e->PlayNoisePrintSample() ? 1 : 0;
+  return e ? e->PlayNoisePrintSample() : 0;
 }
 int CVirtualDenoiser::TogglePreview() {
   CDSP1* e = FindNoiseEditor();
-  if (e && e->HasNoisePrintSample()) return e->PlayNoisePrintSample() ? 1 : 0;
-  return NotifyFXRack(0, 0);
+  return e ? e->PlayCapturedNoise() : NotifyFXRack(0, 0);
 }
 int CVirtualDenoiser::ClearNoisePrintSample() {
   CDSP1* e = FindNoiseEditor();
-  return e ? e->ReleaseNoisePrintSample() : 0;
+  return e ? e->CloseCapturedNoise() : 0;
 }
 
 void CVirtualDenoiser::EnsureNoisePrintList() {
@@ -304,7 +303,6 @@ void CVirtualDenoiser::EnsureNoisePrintList() {
     listLoaded_ = 1;
     const BOOL removed = GetRemovedNoiseOnly();
     InitNoiseEditor();
-    SelectCurrentNoisePrint();
     SetRemovedNoiseOnly(removed);
   }
   if (mixer) ActivateProject(mixer, 0x1);
@@ -313,27 +311,28 @@ void CVirtualDenoiser::EnsureNoisePrintList() {
 LONG CVirtualDenoiser::GetNoisePrintNumber() {
   EnsureNoisePrintList();
   CDSP1* e = FindNoiseEditor();
-  return e ? e->m_NoisePrints.GetSelection() + 1 : -1;
+  return e ? e->m_NoisePrints.GetCurSel(IDC_NR_PRINTS) + 1 : -1;
 }
 
 const char* CVirtualDenoiser::GetFirstPreset() {
   EnsureNoisePrintList();
   presetWalk_ = 0;
   CDSP1* e = FindNoiseEditor();
-  const char* name = e ? e->m_NoisePrints.GetNameAt(presetWalk_++) : nullptr;
-  return name ? name : kDefaultPrint;
+  presetText_ = e ? e->m_NoisePrints.GetAt(presetWalk_++) : std::string();
+  return presetText_.empty() ? kDefaultPrint : presetText_.c_str();
 }
 
 const char* CVirtualDenoiser::GetNextPreset() {
   CDSP1* e = FindNoiseEditor();
-  const char* name = e ? e->m_NoisePrints.GetNameAt(presetWalk_++) : nullptr;
-  return name ? name : "";
+  presetText_ = e ? e->m_NoisePrints.GetAt(presetWalk_++) : std::string();
+  return presetText_.c_str();
 }
 
 const char* CVirtualDenoiser::GetPresetName(LONG position) {
   EnsureNoisePrintList();
   CDSP1* e = FindNoiseEditor();
-  if (const char* name = e ? e->m_NoisePrints.GetNameAt(position) : nullptr) return name;
+  presetText_ = e ? e->m_NoisePrints.GetAt(position) : std::string();
+  if (!presetText_.empty()) return presetText_.c_str();
   return position == 0 ? kDefaultPrint : "";
 }
 
@@ -362,7 +361,7 @@ const char* CVirtualDenoiser::FindMatchingPresetDisplayName(LONG, LONG* position
 void CVirtualDenoiser::ApplyPreset(LONG position, LONG) {
   EnsureNoisePrintList();
   if (CDSP1* e = FindNoiseEditor())
-    if (e->m_NoisePrints.SetSelection(position) >= 0) e->LoadSelectedNoisePrint();
+    if (e->m_NoisePrints.SetCurSel(IDC_NR_PRINTS, position) >= 0) e->SelectNoisePrint();
   if (position == 0) {
     state_.SetFlag(EFFECT_WAS_RESETED);
     state_.ClearFlag(EFFECT_CHANGED);
@@ -552,7 +551,7 @@ CAudioEffect* CCompoundDenoisDehiss::DuplicateEffect(DWORD flags) {
       if (d->FindNoiseEditor() && engine_) {
         e->SetTextProperty(6, name);
         to->EnsureEngine();
-        if (CDSP1* target = e->FindNoiseEditor()) target->m_NoisePrints.CopyList(d->FindNoiseEditor()->m_NoisePrints);
+        if (CDSP1* target = e->FindNoiseEditor()) target->m_NoisePrints.Assign(d->FindNoiseEditor()->m_NoisePrints);
       }
       CopyMember(d, e, false);
       if (d->TestStateFlag(EFFECT_DEFAULT)) e->TakeMarksOf(d);

@@ -9,6 +9,8 @@
 // once the compound has an engine (or can make one).
 #pragma once
 
+#include <string>
+
 #include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/AudioEffects/EffectChain.h"
 
@@ -98,6 +100,7 @@ class CVirtualDenoiser : public CVirtualSpectralSet {
   float* curves_[3] = {nullptr, nullptr, nullptr};
   BOOL listLoaded_ = 0;
   LONG presetWalk_ = 0;
+  std::string presetText_;  // the preset name handed out last
 };
 
 class CVirtualDehisser : public CVirtualSpectralSet {

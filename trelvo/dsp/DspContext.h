@@ -338,6 +338,14 @@ class TDspEngineContext {
   // (types 2 and 3).
   CRITICAL_SECTION SpectralLock;
   BOOL HasSpectralLock;
+
+  // The noise print the list entry "NoisePrint" stands for, and the noise
+  // print list's selection (the current index and its copy).
+  struct {
+    float Channel1[1024], Channel2[1024], Display[1024];
+    float SpektrMin, SpektrMax;
+  } storedNoisePrint;
+  LONG NoisePrintIndex[2];
 };
 
 // The context type (0 for a null context).

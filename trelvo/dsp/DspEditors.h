@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/base/Types.h"
+#include "host/kernel/Sync.h"
 #include "trelvo/dsp/EnhancerPresets.h"
 
 class TDspEngineContext;
@@ -26,14 +27,12 @@ enum : LONG { IDD_NOISE_REDUCTION = 200, IDD_DYNAMICS_OLD = 169, IDD_MULTIBAND_E
 enum : int {
   IDC_DSP_FIRST_FIELD = 1700,  // the edit of field i is 1700 + i, its label 1730 + i
   IDC_DSP_FIRST_LABEL = 1730,
-  IDC_NR_PRINTS = 1760,
-  IDC_NR_LEARN,
-  IDC_NR_SAVE,
-  IDC_NR_PLAY,
-  IDC_NR_PREVIEW,
-  IDC_NR_ON,
+  IDC_NR_ON = 1765,
   IDC_NR_REMOVED,
 };
+// The noise print controls of dialog 200: the list, capture ("Reset"), save
+// (captioned "&Pre&view"), play, and playing the captured noise.
+enum : int { IDC_NR_PRINTS = 251, IDC_NR_CAPTURE = 471, IDC_NR_SAVE = 189, IDC_NR_PLAY = 326, IDC_NR_PLAY_CAPTURED = 490 };
 // The folder of the stored noise-print samples.
 constexpr const char* kNoisePrintFolder = "NoisePrintSamples";
 // The captured sample's length: 11025 samples with "AutoLengthFlag", else
@@ -41,31 +40,56 @@ constexpr const char* kNoisePrintFolder = "NoisePrintSamples";
 constexpr LONG kNoisePrintAutoLength = 11025, kNoisePrintMinLength = 4410, kNoisePrintMaxLength = 110250;
 LONG NoisePrintSampleLength(BOOL autoLength, float length);
 
-// A list of names with a current selection.
+// A string list that mirrors one combo box. With a dialog attached each
+// operation is also sent to the control `id` and the control answers; on
+// its own the list answers. The strings are guarded by the list's lock,
+// which is never held across a call into the dialog.
 class CComboBoxList {
  public:
-  void CopyList(const CComboBoxList& source);
-  const char* GetNameAt(LONG position) const;
-  LONG GetSelection() const { return selection_; }
-  LONG SetSelection(LONG position);
-  void Add(const char* name);
-  LONG GetCount() const { return static_cast<LONG>(names_.size()); }
+  CComboBoxList();
+  virtual ~CComboBoxList();
+  CComboBoxList(const CComboBoxList&) = delete;
+  CComboBoxList& operator=(const CComboBoxList&) = delete;
+
+  // Attaching fills the control with the list's strings and selection.
+  void AttachDialog(HWND dialog, int id);
+  HWND Dialog() const { return dialog_; }
+  LONG GetCurSel(int id);
+  // The index when 0 <= index < count, else -1.
+  LONG SetCurSel(int id, LONG index);
+  // Copies the string at the index (empty when none); its length.
+  LONG GetText(int id, LONG index, char* buffer, size_t size);
+  // Case-insensitive, from start on (-1: from the first), then from the
+  // first up to start; the index or -1.
+  LONG FindExact(int id, LONG start, const char* text);
+  LONG AddString(int id, const char* text);
+  // Removes the first entry equal to the text (case ignored); its index or -1.
+  LONG DeleteString(int id, const char* text);
+  // The list's own string at the index, or "" past the end (a copy).
+  std::string GetAt(LONG index);
+  LONG GetCount();
   void Clear();
+  void Assign(CComboBoxList& other);
 
  private:
-  std::vector<std::string> names_;
   LONG selection_ = -1;
+  std::vector<std::string> strings_;
+  HWND dialog_ = nullptr;
+  CRITICAL_SECTION lock_;
 };
 
-// The names of the noise prints built into the program; the first is the
-// default noise print.
-LONG BuiltInNoisePrintCount();
-const char* BuiltInNoisePrintName(LONG index);
-// The stored spectrum (1024 floats) and analysis curve of a built-in noise
-// print; false for an index out of range.
-bool FillNoisePrint(LONG index, float* spectrum, float* analysis);
+// The built-in print of a new denoiser: the channel magnitudes (1024
+// floats, a mains buzz) and its display spectrum.
+constexpr const char* kBuiltInNoisePrintName = "Buzz_50Hz_Bright_1";
 void FillDefaultNoisePrint(float* spectrum);
 void FillDefaultNoiseAnalysis(float* analysis);
+
+// The noise sample opened last: its project (or none) and its name.
+struct NoiseSampleRecord {
+  ProjektInfo* project = nullptr;
+  std::string name;
+};
+extern NoiseSampleRecord currentNoiseSample;
 
 class CDSP1 {
  public:
@@ -75,47 +99,59 @@ class CDSP1 {
   CDSP1& operator=(const CDSP1&) = delete;
   TDspEngineContext* m_Context = nullptr;
   ProjektInfo* m_Project = nullptr;
-  ProjektInfo* m_NoisePrintProject = nullptr;
+  // The captured noise ("NoiseSample" titled "NoisePrint") and the sample
+  // project of the current print (either may be none).
+  ProjektInfo* m_CapturedNoise = nullptr;
+  ProjektInfo* m_SampleProject = nullptr;
   CComboBoxList m_NoisePrints;
+  LONG m_Selection = 0;
+  // The folder the samples folder lives in: the program's folder while empty.
+  std::string m_SampleFolder;
+  std::string NoisePrintFolder() const;
 
-  // The list: the built-in prints, the stored samples by name, "NoisePrint".
-  void InitNoiseEditorState();
-  void SelectNoisePrintInList();
+  // The noise print operations.
+  void InitNoisePrintList();
+  void SelectNoisePrint();
+  // 1 when noise was captured into a new project.
+  int CaptureNoisePrint();
+  // 1 when the save dialog saved the captured noise.
+  int SaveNoisePrintSample();
+  // 1 when a sample's playback was toggled.
+  int PlayNoisePrintSample();
+  int PlayCapturedNoise();
+  int CloseCapturedNoise();
+
+  void FillNoisePrintList();
+  int NoisePrintFileExists(const char* name);
+  ProjektInfo* OpenNoisePrintSample();
+  ProjektInfo* FindProjectByName(const char* path);
+  ProjektInfo* FindNoiseSample();
+  void AnalyseNoisePrint();
+  void StoreNoisePrint(ProjektInfo* project);
+  void ShowStoredNoisePrint();
+  void AddNoisePrintEntry(const char* name, LONG* selection);
+  bool RemoveNoisePrintEntry(const char* name, LONG* selection);
+  void SelectNoisePrintEntry(const char* name, LONG* selection);
+
   // Keep or drop the settings of a run; both re-activate the project.
   void CommitNoiseSettings();
   void CancelNoiseSettings();
-  // Takes a noise print from the audio of the editor's (wave) project at its
-  // range start: the denoiser gets its curves and the name "NoisePrint",
-  // the editor a sample project holding the audio. False when there is no
-  // project, no audio or no denoiser.
-  bool CaptureNoisePrint();
-  // Writes the sample project as a WAV file into the noise-print folder
-  // under a new name; the path, or "" when there is no sample or the write
-  // failed.
-  std::string StoreNoisePrintSample();
-  // The folder of the stored samples: "NoisePrintSamples" under
-  // m_SampleFolder, the program's folder while that is empty.
-  std::string NoisePrintFolder() const;
-  std::string m_SampleFolder;
-  // Toggles preview playback of the sample project; false without one.
-  bool PlayNoisePrintSample();
-  // Whether the sample project is (still) open; forgets one that was closed.
-  bool HasNoisePrintSample();
-  // Loads the selected noise print into the context's denoiser: its name and
-  // its three curves (a stored sample is analysed). False when nothing is
-  // selected, "NoisePrint" is, a stored sample cannot be read or there is
-  // no denoiser.
-  bool LoadSelectedNoisePrint();
-  int ReleaseNoisePrintSample();
   void SetReductionBypass(int on);
   bool IsRemovedNoiseOnly();
   void SetRemovedNoiseFlag(int on);
   // The noise-print graph: laid out in a rectangle, drawn between two x
-  // positions (the curve of the first channel, in dB against `scale`,
-  // over log frequency for an FFT of `fftSize`).
+  // positions (the display spectrum, in dB against `scale`, over log
+  // frequency for an FFT of `fftSize`).
   void LayoutNoiseGraph(const RECT* rect);
   void DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float scale, LONG sw);
+  // Repaints the print view of the attached dialog.
+  void RepaintNoiseView();
   int DoModal();
+
+ private:
+  void AddNoiseSampleEntry(LONG* selection);
+  void WriteSelection();
+  void StopOtherPlayback();
 };
 
 class CDSP9 {

@@ -4,6 +4,8 @@
 // user data and curve ids, presets, duplication and the compound block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -232,22 +234,25 @@ TEST(SpectralSets, NoisePrintsAsPresets) {
   Compound c;
   CVirtualDenoiser* d = c.denoiser();
   // The list is the noise editor's, filled once the engine exists (the
-  // first preset call makes it); beyond the list the name is empty.
+  // first preset call makes it); a new denoiser's built-in print is its
+  // stored entry; beyond the list the name is empty.
   EXPECT_EQ(c->GetEngine(), nullptr);
-  EXPECT_STREQ(d->GetPresetName(0), "Buzz_50Hz_Bright_1");
+  EXPECT_STREQ(d->GetPresetName(0), "NoisePrint");
   EXPECT_STREQ(d->GetPresetName(99), "");
   EXPECT_EQ(d->GetNoisePrintNumber(), 1);
+  EXPECT_STREQ(d->GetNoisePrintName(), "NoisePrint");
+  ASSERT_TRUE(c->GetEngine());
+  EXPECT_STREQ(d->GetFirstPreset(), "NoisePrint");
+  EXPECT_STREQ(d->GetNextPreset(), "");
+  // Preset 0 brings the stored print back over a changed one.
+  std::fill(d->GetCurve(0), d->GetCurve(0) + 1024, 1.0f);
   d->ApplyPreset(0, 0);
   EXPECT_TRUE(d->TestStateFlag(EFFECT_WAS_RESETED));
   EXPECT_FALSE(d->TestStateFlag(EFFECT_CHANGED));
-  ASSERT_TRUE(c->GetEngine());
-  EXPECT_STREQ(d->GetFirstPreset(), "Buzz_50Hz_Bright_1");
-  EXPECT_STREQ(d->GetNextPreset(), "Buzz_60Hz_Bright_1");
-  d->ApplyPreset(2, 0);
-  EXPECT_STREQ(d->GetNoisePrintName(), "Hiss_Tape");
+  EXPECT_FLOAT_EQ(d->GetCurve(0)[2], 243.36f);
   LONG n = 0;
-  EXPECT_STREQ(d->FindMatchingPresetName(&n), "Hiss_Tape");
-  EXPECT_EQ(n, 3);
+  EXPECT_STREQ(d->FindMatchingPresetName(&n), "NoisePrint");
+  EXPECT_EQ(n, 1);
 }
 
 TEST(SpectralSets, EditorsNeedTheEngine) {

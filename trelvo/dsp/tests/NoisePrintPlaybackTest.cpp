@@ -25,7 +25,7 @@ TEST_F(NoisePrintPlaybackTest, ThePreviewPlaysTheCapturedSample) {
   CDSP1* e = d->FindNoiseEditor();
   e->m_Project = p;
   ASSERT_EQ(d->LearnNoisePrint(), 1);
-  ASSERT_NE(e->m_NoisePrintProject, nullptr);
+  ASSERT_NE(e->m_CapturedNoise, nullptr);
   ASSERT_EQ(d->TogglePreview(), 1);
   EXPECT_TRUE(IsPlaying());
   ASSERT_TRUE(PumpUntil(PlaybackFinished));

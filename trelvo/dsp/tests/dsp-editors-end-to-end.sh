@@ -4,7 +4,7 @@
 # shows each dialog as the program drew it with its fields and buttons; a
 # mode chosen in the dynamics editor's list and values typed into its
 # ratio and attack set the effect's "typ", "ratio" and "attack" with OK (the editor drawn with its transfer curve and meters); a width typed into the enhancer's editor and Escape puts the
-# parameter back; in the noise-reduction editor, Learn takes a noise
+# parameter back; in the noise-reduction editor, "Reset" captures a noise
 # print from the project's white noise (the graph is drawn again with it)
 # and OK keeps it as "NoisePrint". Exits 77 (skipped) when Xvfb,
 # xdotool, sox, python3 (or openbox) is missing.
@@ -121,16 +121,16 @@ grep -q "^stereo2 100$" "$work/log.txt" || fail "Cancel did not put the width ba
 open_editor noise "^Noise Reduction$"
 drawn "$window" noise || fail "the noise editor is not drawn"
 graph_drawn || fail "the noise graph is not drawn"
-for label in Learn Save Play Preview "Noise reduction on" "Removed noise only"; do
+for label in Reset "Test &Mono" Play "&Pre&view" "Noise reduction on" "Removed noise only"; do
   shows "$window" '[A-Za-z]+' "$label" || fail "the noise editor does not show \"$label\""
 done
 cp "$HOST_DISPLAY_DUMP/$window.ppm" "$work/before.ppm"
-click_control "$window" 1761 || fail "no Learn button"
+click_control "$window" 471 || fail "no capture button"
 # The graph shows the learned print: the picture changes.
-cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" && fail "Learn did not redraw the graph"
-drawn "$window" noise-learned || fail "the noise editor is not drawn after Learn"
+cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" && fail "the capture did not redraw the graph"
+drawn "$window" noise-learned || fail "the noise editor is not drawn after the capture"
 graph_drawn || fail "the learned graph is not drawn"
-# Learn has the focus (Enter would press it again): OK is clicked.
+# The capture button has the focus (Enter would press it again): OK is clicked.
 click_control "$window" 1 2>/dev/null
 ends "$editor" || fail "the noise editor did not end after OK"
 editor=""
