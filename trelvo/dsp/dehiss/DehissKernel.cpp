@@ -139,9 +139,9 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
     const float d = p->DspGetEditorParam(6);
     PrepareDehissBins(frame, static_cast<int>(K), mags);
     // The graph's live input: through the hiss gate, before the curve.
-    if (b == 0 && d == 0.0f) BuildDisplayInput(&display, frame, n, 1, c.T, c.F, c.E);
+    if (b == 0 && d == 0.0f) BuildDisplayInput(&display, frame, n, 1.0f, 1, c.T, c.F, c.E);
     else if (b == 0 && d == 1.0f && p->DspGetEditorParam(11) == 0.0f)
-      BuildDisplayInput(&display, frame, n, 0, 0.0f, 1.0f, 0.0f);
+      BuildDisplayInput(&display, frame, n, 1.0f, 0, 0.0f, 1.0f, 0.0f);
     filterBypassed = b != 0;
     if (d == 1.0f && b == 0)
       for (LONG k = 0; k < K; ++k) Scale(frame, static_cast<int>(k), C(k));
@@ -156,7 +156,7 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
   }
   MeasureFilterOut(&meter, frame, n, 1.0f);
   EndFilterMeterCall(&meter);
-  BuildDisplayOutput(&display, frame, n);
+  BuildDisplayOutput(&display, frame, n, 1.0f);
   CcsFftInverse2(frame, static_cast<int>(n), 1.0f, 1.0f, 0.0f);
   PublishDisplaySpectra(&display, n, filterBypassed);
 }

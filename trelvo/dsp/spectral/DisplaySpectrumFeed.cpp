@@ -128,15 +128,30 @@ bool BuildDisplaySpectrum(LONG h, const float* spectrum, float* destination, int
   return true;
 }
 
-void BuildDisplayInput(SpectrumDisplayCall* call, const float* spectrum, LONG n, int kind, float T, float F,
-                       float E) {
-  if (!IsSpectrumDisplayDue(call)) return;
-  if (BuildDisplaySpectrum(n / 2, spectrum, g_Input, kind, nullptr, T, F, E)) call->inputBuilt = true;
+namespace {
+
+// Back from the caller's block scale to the frame's.
+void Unscale(float* v, LONG h, float scale) {
+  if (scale == 1.0f || !(scale > 0.0f)) return;
+  const float back = 1.0f / scale;
+  for (LONG k = 0; k < h; ++k) v[k] *= back;
 }
 
-void BuildDisplayOutput(SpectrumDisplayCall* call, const float* spectrum, LONG n) {
+}  // namespace
+
+void BuildDisplayInput(SpectrumDisplayCall* call, const float* spectrum, LONG n, float scale, int kind, float T,
+                       float F, float E) {
   if (!IsSpectrumDisplayDue(call)) return;
-  if (BuildDisplaySpectrum(n / 2, spectrum, g_Output, 0, nullptr, 0.0f, 1.0f, 0.0f)) call->outputBuilt = true;
+  if (!BuildDisplaySpectrum(n / 2, spectrum, g_Input, kind, nullptr, T, F, E)) return;
+  Unscale(g_Input, n / 2, scale);
+  call->inputBuilt = true;
+}
+
+void BuildDisplayOutput(SpectrumDisplayCall* call, const float* spectrum, LONG n, float scale) {
+  if (!IsSpectrumDisplayDue(call)) return;
+  if (!BuildDisplaySpectrum(n / 2, spectrum, g_Output, 0, nullptr, 0.0f, 1.0f, 0.0f)) return;
+  Unscale(g_Output, n / 2, scale);
+  call->outputBuilt = true;
 }
 
 void PublishDisplaySpectra(SpectrumDisplayCall* call, LONG n, bool filterBypassed) {

@@ -52,10 +52,12 @@ bool BuildDisplaySpectrum(LONG h, const float* spectrum, float* destination, int
 // before the filter curve (kind 1 with the gate's T, F, E, or kind 0), the
 // output spectrum after every gain, and the pair handed over after the
 // inverse transform (the output stands in for the input when the filter is
-// bypassed). Each step only runs when the call is due.
-void BuildDisplayInput(SpectrumDisplayCall* call, const float* spectrum, LONG n, int kind, float T, float F,
-                       float E);
-void BuildDisplayOutput(SpectrumDisplayCall* call, const float* spectrum, LONG n);
+// bypassed). Each step only runs when the call is due. `scale` is the
+// factor the caller brought the block to (the gate works on the block as
+// it is; the spectra are shown on the frame's scale).
+void BuildDisplayInput(SpectrumDisplayCall* call, const float* spectrum, LONG n, float scale, int kind, float T,
+                       float F, float E);
+void BuildDisplayOutput(SpectrumDisplayCall* call, const float* spectrum, LONG n, float scale);
 void PublishDisplaySpectra(SpectrumDisplayCall* call, LONG n, bool filterBypassed);
 
 // The newest pair handed over since the last take (window thread): the

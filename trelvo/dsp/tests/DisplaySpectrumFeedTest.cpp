@@ -47,6 +47,7 @@ TEST(DisplaySpectrumFeed, TheDisplaySpectrumIsTheBlockThroughTheGateWindowedAgai
       {2048, 700, 1.0f, 0.0f, 0, 0.0f, 1.0f, 0.0f, 1.0f},  // far up the band
       {2048, 100, 1.0f, 5.0f, 0, 0.0f, 1.0f, 0.0f, 1.0f},  // the Nyquist bin is left out
       {4096, 100, 1.0f, 0.0f, 0, 0.0f, 1.0f, 0.0f, 1.0f},
+      {16384, 100, 1.0f, 0.0f, 0, 0.0f, 1.0f, 0.0f, 1.0f},  // the largest frame
       {2048, 100, 1.0f, 0.0f, 1, 0.0f, 1.0f, 0.0f, 1.0f},  // the open gate passes the block
       // The bin's magnitude is n/2 = 1024: a threshold above it leaves the
       // floor b, one of a quarter of it b + c (1 - 1/4).
@@ -148,8 +149,8 @@ void PublishOne(TDspEngineContext* c, const std::vector<float>& in, const std::v
   for (;;) {
     SpectrumDisplayCall call = BeginSpectrumDisplayCall(c);
     if (!IsSpectrumDisplayDue(&call)) continue;
-    if (buildInput) BuildDisplayInput(&call, in.data(), n, 0, 0.0f, 1.0f, 0.0f);
-    BuildDisplayOutput(&call, out.data(), n);
+    if (buildInput) BuildDisplayInput(&call, in.data(), n, 1.0f, 0, 0.0f, 1.0f, 0.0f);
+    BuildDisplayOutput(&call, out.data(), n, 2.0f);
     PublishDisplaySpectra(&call, n, bypassed);
     return;
   }
@@ -186,7 +187,13 @@ TEST(DisplaySpectrumFeed, TheWindowThreadTakesTheNewestPairOnce) {
   PublishOne(c, mid, high, 2048, false);
   ASSERT_TRUE(TakeDisplaySpectra(&n, in.data(), out.data(), 1024));
   EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), 400);
+  // The output is shown on the frame's scale: the block above was brought
+  // to twice it, the input not.
+  PublishOne(c, low, low, 2048, false);
+  ASSERT_TRUE(TakeDisplaySpectra(&n, in.data(), out.data(), 1024));
+  EXPECT_NEAR(out[50], 0.5f * in[50], 1e-4f * in[50]);
   // A call that builds no input hands over the input it built last.
+  PublishOne(c, mid, high, 2048, false);
   PublishOne(c, low, low, 2048, false, false);
   ASSERT_TRUE(TakeDisplaySpectra(&n, in.data(), out.data(), 1024));
   EXPECT_EQ(std::max_element(in.begin(), in.end()) - in.begin(), 200);
@@ -224,10 +231,11 @@ TEST(DisplaySpectrumFeed, EveryPairTakenWhileTheAudioThreadHandsOverIsWhole) {
   while (taken < 200 && std::chrono::steady_clock::now() < deadline) {
     if (!TakeDisplaySpectra(&n, in.data(), out.data(), 1024)) continue;
     ++taken;
-    // DC through the window: bin 1 at half of bin 0, the output the same.
+    // DC through the window: bin 1 at half of bin 0; the output the same
+    // block, brought back from twice the scale.
     ASSERT_NEAR(in[1], 0.5f * in[0], 1e-3f * in[0]);
-    ASSERT_EQ(out[0], in[0]);
-    ASSERT_EQ(out[1], in[1]);
+    ASSERT_NEAR(out[0], 0.5f * in[0], 1e-5f * in[0]);
+    ASSERT_NEAR(out[1], 0.5f * in[1], 1e-5f * in[1]);
     EXPECT_GT(in[0], last) << "never an older pair";
     last = in[0];
   }
@@ -307,6 +315,7 @@ TEST_F(DisplaySpectrumPlaying, TheInputShowsTheTonesAndTheOutputTheCurveInBothPa
     bool bypass;
     double highDrop;  // 5 kHz, output against input
   } rows[] = {{false, false, 20.0}, {false, true, 0.0}, {true, false, 20.0}, {true, true, 0.0}};
+  double first500 = 0.0;
   for (const Row& r : rows) {
     compound_->FindMember(200)->SwitchOn(r.denoiser ? 1 : 0, 0, 0);
     ctx_->Params->DspSetEditorParam(14, r.bypass ? 1.0f : 0.0f, 0);
@@ -324,6 +333,10 @@ TEST_F(DisplaySpectrumPlaying, TheInputShowsTheTonesAndTheOutputTheCurveInBothPa
     EXPECT_NEAR(At(in_, 5000), At(in_, 500), 1.5);
     EXPECT_NEAR(At(out_, 500), At(in_, 500), 0.5) << "below the curve's step nothing changes";
     EXPECT_NEAR(At(in_, 5000) - At(out_, 5000), r.highDrop, 1.0) << r.denoiser << r.bypass;
+    // Both paths show the tones on one scale (a frame's phase moves the
+    // peak by a few dB).
+    if (first500 == 0.0) first500 = At(in_, 500);
+    EXPECT_NEAR(At(in_, 500), first500, 3.0) << r.denoiser << r.bypass;
   }
 }
 
