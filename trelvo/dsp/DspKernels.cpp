@@ -16,6 +16,7 @@
 #include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/dsp/noise/GainPostProcess.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/dsp/spectral/FrameEngine.h"
 #include "trelvo/engine/ObjectRender.h"
 #include "host/kernel/Sync.h"
@@ -298,6 +299,11 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   FilterMeterCall meter = BeginFilterMeterCall(ctx);
   if (!Bf && (!Bd || I == 0.0f))
     MeasureFilterIn(&meter, block, n, s->blockScale, !Bd && I == 0.0f ? &dc : nullptr);
+  // The graph's live spectra: the input through the hiss gate (before the
+  // curve), the output after every gain.
+  SpectrumDisplayCall display = BeginSpectrumDisplayCall(ctx);
+  if (!Bf && !Bd) BuildDisplayInput(&display, block, n, s->blockScale, 1, dc.T, dc.F, dc.E);
+  else if (!Bf && I == 0.0f) BuildDisplayInput(&display, block, n, s->blockScale, 0, 0.0f, 1.0f, 0.0f);
   if (!(Bd && Bf) && (I == 0.0f || I == 1.0f)) {
     for (LONG k = 0; k < h; ++k) {
       float& re = block[2 * k];
@@ -319,7 +325,9 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   MeasureFilterOut(&meter, block, n, s->blockScale);
   if (Bf) meter.in = meter.out;
   EndFilterMeterCall(&meter);
+  BuildDisplayOutput(&display, block, n, s->blockScale);
   CcsFftInverse2(block, n, 1.0f, 1.0f, 1.0f);
+  PublishDisplaySpectra(&display, n, Bf);
   const float back = 1.0f / s->blockScale;
   for (LONG i = 0; i < n; ++i) block[i] *= back;
 }

@@ -24,6 +24,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/PreviewSources.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixerChannels.h"
@@ -243,6 +244,7 @@ void NoteLoad(AudioOutUnit* unit) {
   unit->pu_PrevRefill = now;
   if (unit->pu_CurrentBuffer == 0 && static_cast<LONGLONG>(unit->pu_RefillCount) * unit->pu_BufferMs > 300) {
     unit->pu_Load = static_cast<float>(unit->pu_BusyMs) / static_cast<float>(unit->pu_BufferMs * unit->pu_RefillCount);
+    SetRenderLoadPercent(unit->pu_Load * 100.0f);
     unit->pu_RefillCount = 0;
     unit->pu_BusyMs = 0;
     if (unit->pu_SyncUnit) PostLoadText(unit);

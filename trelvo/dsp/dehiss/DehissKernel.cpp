@@ -13,6 +13,7 @@
 #include "trelvo/dsp/PreviewSources.h"
 #include "trelvo/dsp/SignalLibrary.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
@@ -117,6 +118,8 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
   // The open editor's meters: In before the gains, Out after them.
   FilterMeterCall meter = BeginFilterMeterCall(ctx);
   MeasureFilterIn(&meter, frame, n, 1.0f, nullptr);
+  SpectrumDisplayCall display = BeginSpectrumDisplayCall(ctx);
+  bool filterBypassed = true;  // the dehiss mode has no curve
   // The filter curve; bins past its end keep gain 1.
   LONG curveFloats = 0;
   const float* curve = p->DspGetParamBuffer(10, 0, &curveFloats);
@@ -135,6 +138,11 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
     const LONG b = static_cast<LONG>(p->DspGetEditorParam(14));
     const float d = p->DspGetEditorParam(6);
     PrepareDehissBins(frame, static_cast<int>(K), mags);
+    // The graph's live input: through the hiss gate, before the curve.
+    if (b == 0 && d == 0.0f) BuildDisplayInput(&display, frame, n, 1.0f, 1, c.T, c.F, c.E);
+    else if (b == 0 && d == 1.0f && p->DspGetEditorParam(11) == 0.0f)
+      BuildDisplayInput(&display, frame, n, 1.0f, 0, 0.0f, 1.0f, 0.0f);
+    filterBypassed = b != 0;
     if (d == 1.0f && b == 0)
       for (LONG k = 0; k < K; ++k) Scale(frame, static_cast<int>(k), C(k));
     const float r = p->DspGetEditorParam(11);
@@ -148,7 +156,9 @@ void DspDehissFilterFrame(TDspEngineContext* ctx, float* frame, LONG n, float* m
   }
   MeasureFilterOut(&meter, frame, n, 1.0f);
   EndFilterMeterCall(&meter);
+  BuildDisplayOutput(&display, frame, n, 1.0f);
   CcsFftInverse2(frame, static_cast<int>(n), 1.0f, 1.0f, 0.0f);
+  PublishDisplaySpectra(&display, n, filterBypassed);
 }
 
 // ---- Presets ------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/dsp/spectral/ContextSpectra.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/dsp/spectral/EffectGraph.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -353,6 +354,11 @@ struct EditorRun {
   LevelMeterState in{}, out{};
   bool loading = false;
   LONG rate = 44100;
+  // The live spectra taken from the effect, as the graph's 1024 bins (one
+  // more read as 0 at the Nyquist end).
+  float liveIn[kEditorCurveBins + 1] = {};
+  float liveOut[kEditorCurveBins + 1] = {};
+  float taken[2][kDisplayFeedMaxBins] = {};
 };
 
 void RegisterTemplate() {
@@ -427,6 +433,32 @@ void DrawHandedLevels(HWND dialog, EditorRun& r) {
   if (!TakeEffectLevels(&g_FilterLevels, &taken)) return;
   DrawLevelMeterValue(dialog, &r.in, taken.input * 32767.0f, 0);
   DrawLevelMeterValue(dialog, &r.out, taken.output * 32767.0f, 0);
+}
+
+void SyncContextGraph(EditorRun& r);
+
+// The newest live spectra the effect handed over: the output becomes the
+// analysis buffer, the input the graph's displayed input spectrum, and the
+// whole graph is drawn with the pair. A transform of another size is read
+// at the graph's bin frequencies.
+void DrawLiveSpectra(HWND dialog, EditorRun& r) {
+  LONG n = 0;
+  if (!TakeDisplaySpectra(&n, r.taken[0], r.taken[1], kDisplayFeedMaxBins)) return;
+  const LONG h = n / 2;
+  if (h < 1) return;
+  for (LONG k = 0; k < kEditorCurveBins; ++k) {
+    const LONG from = std::min<LONG>(h - 1, static_cast<LONG>(static_cast<long long>(k) * h / kEditorCurveBins));
+    r.liveIn[k] = r.taken[0][from];
+    r.liveOut[k] = r.taken[1][from];
+  }
+  if (float* analysis = r.p->DspGetFloatBuffer("Analysebuffer"))
+    std::memcpy(analysis, r.liveOut, sizeof(float) * kEditorCurveBins);
+  LONG floats = 0;
+  if (float* shown = DspModeAnalysis(r.ctx, 1, &floats))
+    for (LONG k = 0; k < std::min<LONG>(floats, kEditorCurveBins); ++k) shown[k] = r.liveIn[k];
+  if (r.st.graphReady != 1) return;
+  SyncContextGraph(r);
+  DrawEffectGraph(r.ctx, dialog, r.graph.left, r.graph.right, 1, r.liveIn, r.liveOut);
 }
 
 // The editor's settings into the context's graph: the parameters it keeps
@@ -587,6 +619,7 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       r.ctx->Controls->EditorHold = 0;
       KillTimer(dialog, kMeterTimer);
       CloseFilterMeterFeed();
+      CloseDisplaySpectrumFeed();
       FreeGraphGdiObjects(r.ctx);
       EndDialog(dialog, id);
       return TRUE;
@@ -661,6 +694,7 @@ bool Init(HWND dialog, EditorRun& r) {
   LayoutMeters(r);
   // From here until OK or Cancel the effect's frames feed the meters.
   OpenFilterMeterFeed(r.ctx);
+  OpenDisplaySpectrumFeed(r.ctx);
   SetTimer(dialog, kMeterTimer, kMeterMs, nullptr);
   ProjektInfo* project = GetActiveProject();
   if (project) r.rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
@@ -693,11 +727,15 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     }
     case WM_TIMER:
-      if (r && wParam == kMeterTimer) DrawHandedLevels(dialog, *r);
+      if (r && wParam == kMeterTimer) {
+        DrawHandedLevels(dialog, *r);
+        DrawLiveSpectra(dialog, *r);
+      }
       return TRUE;
     case WM_DESTROY:
       KillTimer(dialog, kMeterTimer);
       CloseFilterMeterFeed();
+      CloseDisplaySpectrumFeed();
       return FALSE;
     case WM_VSCROLL:
       if (r && !r->loading && reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) {
