@@ -216,9 +216,15 @@ TEST(MasterDistortionEndToEnd, TheMasterChainsDistortionEntryEditsWhatPlaysAndCa
     Shot("distortion-chain-back.png");
     // The mixer stands over it now (bare X): given the keyboard, its
     // default button by the key.
-    Xdo("windowfocus " + chainWindow);
-    u.Settled();
-    Xdo("key Return");
+    // A window manager may give the keyboard late: asked again until it
+    // closes, within the user's deadline.
+    bool closed = false;
+    for (int i = 0; i < 5 && !closed; ++i) {
+      Xdo("windowfocus " + chainWindow);
+      u.Settled();
+      Xdo("key Return");
+      closed = xsession::WaitFor([&] { return FindWindow(nullptr, "Audio Effect Edit") == nullptr; }, 2000);
+    }
     if (!u.WaitClosed()) failed("the chain editor stays after OK");
   });
   ASSERT_TRUE(Xdo("key --window " + window + " ctrl+F12"));
