@@ -1625,7 +1625,12 @@ void OpMasterChain(ProjektInfo* p, UINT, LONG) {
   CAudioEffChain*** chains = IsVip(p) ? GetChannelEffectChains(p, 0, &count) : nullptr;
   if (!chains || !count) return;
   if (!FirstChain(*chains, *count) && !InitMasterFXChain(p)) return;
+  // The master stages' editors work on the current project: while the
+  // chain's editor runs it is this one, whichever was current before.
+  ProjektInfo* const current = g_CurrentProject;
+  g_CurrentProject = p;
   EditChainsTogether(*chains, *count);
+  g_CurrentProject = current;
 }
 
 // The mixer commands act on the current track, the channel a mixer shows

@@ -246,6 +246,11 @@ TEST_F(FloatBlocksTest, WritingKeepsToItsSpanAndAppliesTheGain) {
       {40, 0, 30, 0.0f, 0, 0, 0, 1.0f},
       {0, 50, 100, 0.0f, 0, 0, 0, 1.0f},     // the span starts after the block
       {200, 0, 1000, 0.0f, 0, 0, 0, 1.0f},   // beyond the record
+      // Exactly one frame left to write:
+      {99, 0, 1000, 0.0f, 1, 99, 100, 1.0f},  // in the record
+      {10, 0, 11, 0.0f, 1, 10, 11, 1.0f},     // before the span's end
+      {10, 29, 100, 0.0f, 1, 29, 30, 1.0f},   // of the block, after the span's start
+      {-19, 0, 100, 0.0f, 1, 0, 1, 1.0f},     // of the block, after position 0
   };
   for (const Case& c : cases) {
     SampleInfo* target = Record(100, 16, false, [](LONGLONG) { return -7.0f; });
@@ -343,6 +348,37 @@ TEST_F(FloatBlocksTest, AnInterleavedRecordTakesBothSidesOfEachFrame) {
     w.mono = c.mono;
     EXPECT_EQ(WriteBlockFromFloat(block, w), 3) << "mono " << c.mono;
     EXPECT_EQ(Samples(pairs), c.expected) << "mono " << c.mono;
+  }
+}
+
+// With one frame left in the shorter of two records, or in an interleaved
+// record, that frame gets both sides and nothing after it is touched.
+TEST_F(FloatBlocksTest, OneFrameLeftTakesBothSidesOfThatFrameOnly) {
+  const float block[4] = {10, -10, 20, -20};
+  {
+    SampleInfo* left = Record(5, 16, false, [](LONGLONG) { return 7.0f; });
+    SampleInfo* right = Record(4, 16, false, [](LONGLONG) { return 7.0f; });
+    ASSERT_TRUE(left && right);
+    FloatBlockWrite w;
+    w.first = left;
+    w.second = right;
+    w.writeEnd = 100;
+    w.endFrame = 2;
+    w.start = 3;
+    EXPECT_EQ(WriteBlockFromFloat(block, w), 1);
+    EXPECT_EQ(Samples(left), (std::vector<float>{7, 7, 7, 10, 7}));
+    EXPECT_EQ(Samples(right), (std::vector<float>{7, 7, 7, -10}));
+  }
+  {
+    SampleInfo* pairs = Record(4, 16, true, [](LONGLONG) { return 7.0f; });
+    ASSERT_TRUE(pairs);
+    FloatBlockWrite w;
+    w.first = pairs;
+    w.writeEnd = 100;
+    w.endFrame = 2;
+    w.start = 3;
+    EXPECT_EQ(WriteBlockFromFloat(block, w), 1);
+    EXPECT_EQ(Samples(pairs), (std::vector<float>{7, 7, 7, 7, 7, 7, 10, -10}));
   }
 }
 
