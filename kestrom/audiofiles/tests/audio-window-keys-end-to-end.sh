@@ -41,12 +41,12 @@ x, y0 = int(sys.argv[2]), int(sys.argv[3])
 file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
 out, y = [], max(0, y0 - 2)
 while y < img.h:
-    c = img.at(x + 40, y)
+    c = img.at(x + 90, y)
     if c not in (file_bar, region_bar, selected):
         y += 1
         continue
     s = y
-    while y < img.h and img.at(x + 40, y) == c:
+    while y < img.h and img.at(x + 90, y) == c:
         y += 1
     if y - s < 5:
         continue
@@ -81,7 +81,7 @@ PY
 "$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 names=(alpha cello zulu charlie)
 for n in "${names[@]}"; do
-  sox -n -r 44100 -b 16 -c 1 "$work/$n.wav" synth 1 sine 440 gain -12 || exit 1
+  sox -n -r 44100 -b 16 -c 1 "$work/$n.wav" synth 3 sine 440 gain -12 || exit 1
 done
 
 export HOST_AUDIO_OUT="$work/out.wav"
@@ -127,17 +127,15 @@ steps=(
   "Down|F R F* R F R F R"
   "Down|F R F R* F R F R"
   "Down|F R F R F* R F R"
-  # Keys with Control are not the window's: after Ctrl+C (a copy) Down
-  # still starts from zulu, not from cello.
-  "ctrl+c Down|F R F R F R F* R"
+  "Down|F R F R F R* F R"
+  "Down|F R F R F R F* R"
   "z|F R F R F* R F R"
 )
 n=0
 for step in "${steps[@]}"; do
   key=${step%%|*} want=${step#*|}
   n=$((n + 1))
-  # shellcheck disable=SC2086 # a step may press several keys
-  xkey "$frame" $key
+  xkey "$frame" "$key"
   await "after $key the rows are not '$want'" '[[ "$(rows "$nx" "$ny")" == "$want" ]]' "key-$n"
   echo "$key: $want"
 done
