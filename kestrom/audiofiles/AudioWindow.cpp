@@ -1185,11 +1185,6 @@ bool ScrollToRow(int32_t id, int32_t index, bool show) {
   return false;
 }
 
-int AudioWindowVScroll() {
-  WindowClassRec* view = FrontAudioView(nullptr);
-  return view ? States()[view].vScroll : -1;
-}
-
 bool AudioWindowLetterKey(int virtualKey, int16_t modifiers) {
   if (!CurrentSong() || (modifiers & (kModControl | kModAlt))) return false;
   int32_t id = -1;

@@ -55,8 +55,6 @@ bool AudioWindowLetterKey(int virtualKey, int16_t modifiers);
 // Makes a file row (index < 0) or a region row visible in the front audio
 // window, showing the file's regions first with `show`; true when it scrolled.
 bool ScrollToRow(int32_t id, int32_t index, bool show);
-// The front audio window's vertical scroll position, -1 without one.
-int AudioWindowVScroll();
 // Key commands 400 "Select Previous Audio File" (0) and 401 "Select Next
 // Audio File" (1): the row above or below the selected file or region.
 int32_t SelectAdjacentAudioRow(int cmd);
