@@ -908,6 +908,11 @@ TEST_F(AudioWindowTest, LettersPickTheFirstFileOfTheLetterOrTheNextOrTheLastBelo
   GetAudioFile(z)[AF::State] = static_cast<uint8_t>(-2);
   EXPECT_EQ(AudioFileForLetter('M'), c2);
   EXPECT_EQ(AudioFileForLetter('D'), c2);
+  // Down to the A files.
+  GetAudioFile(c)[AF::State] = GetAudioFile(c2)[AF::State] = static_cast<uint8_t>(-2);
+  EXPECT_EQ(AudioFileForLetter('M'), a);
+  GetAudioFile(a)[AF::State] = static_cast<uint8_t>(-2);
+  EXPECT_EQ(AudioFileForLetter('M'), -1);
 }
 
 TEST_F(AudioWindowTest, LetterAndTabKeysSelectOneFileAndOthersAreNotTaken) {
