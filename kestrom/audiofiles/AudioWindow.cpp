@@ -34,6 +34,7 @@
 #include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/AlertFormat.h"
@@ -1084,6 +1085,170 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
 
 }  // namespace
 
+// ---- Keys -----------------------------------------------------------------------------------
+
+namespace {
+
+// The front audio window's view and its window, or null.
+WindowClassRec* FrontAudioView(HWND* hwnd) {
+  WindowRec* w = FrontProgramWindow(false);
+  if (!w || w->classNumber != kAudioWindowClass) return nullptr;
+  if (hwnd) *hwnd = w->window;
+  return WindowView(w);
+}
+
+int VisibleListHeight(HWND hwnd) {
+  RECT client{};
+  if (!hwnd || !GetClientRect(hwnd, &client)) return 0;
+  return std::max(0, static_cast<int>(client.bottom) - ListTop());
+}
+
+// Scrolls the view so that a row lies wholly within `visible` pixels,
+// in steps of one and a half rows; true when the position changed.
+bool StepScrollToRow(WindowState& st, const AudioRow& row, int visible) {
+  const int before = st.vScroll;
+  const int step = std::max(1, row.height * 3 / 2);
+  for (int guard = 0; guard < 100000 && row.top < st.vScroll; ++guard) st.vScroll = std::max(0, st.vScroll - step);
+  if (visible > 0)
+    for (int guard = 0; guard < 100000 && row.top + row.height > st.vScroll + visible && row.top > st.vScroll; ++guard)
+      st.vScroll += step;
+  return st.vScroll != before;
+}
+
+// The first letter of a file's name in upper case, 0 when it has none.
+int FirstLetter(const uint8_t* r) {
+  const int c = std::toupper(r[AF::Name]);
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+bool Valid(const uint8_t* r) { return r && static_cast<int8_t>(r[AF::State]) >= 0; }
+
+}  // namespace
+
+int32_t AudioFileForLetter(int letter) {
+  letter = std::toupper(letter);
+  if (letter < 'A' || letter > 'Z') return -1;
+  const std::vector<int32_t> ids = ListIds();
+  // The first file of this letter, else of the next letter up to Z.
+  for (int l = letter; l <= 'Z'; ++l)
+    for (int32_t id : ids) {
+      const uint8_t* r = GetAudioFile(id);
+      if (Valid(r) && FirstLetter(r) == l) return id;
+    }
+  // None up to Z: the last file of the highest letter below.
+  for (int l = letter - 1; l >= 'A'; --l) {
+    int32_t last = -1;
+    for (int32_t id : ids) {
+      const uint8_t* r = GetAudioFile(id);
+      if (Valid(r) && FirstLetter(r) == l) last = id;
+    }
+    if (last >= 0) return last;
+  }
+  return -1;
+}
+
+int32_t NextAudioFileOfSameLetter() {
+  const std::vector<int32_t> ids = ListIds();
+  size_t at = ids.size();
+  for (size_t i = 0; i < ids.size() && at == ids.size(); ++i)
+    if (Valid(GetAudioFile(ids[i])) && Selected(GetAudioFile(ids[i]))) at = i;
+  if (at == ids.size()) return -1;
+  const int letter = FirstLetter(GetAudioFile(ids[at]));
+  if (!letter) return -1;
+  // After the selected file, round to the list's start.
+  for (size_t k = 1; k <= ids.size(); ++k) {
+    const int32_t id = ids[(at + k) % ids.size()];
+    const uint8_t* r = GetAudioFile(id);
+    if (Valid(r) && FirstLetter(r) == letter) return id;
+  }
+  return -1;
+}
+
+bool ScrollToRow(int32_t id, int32_t index, bool show) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r) return false;
+  if (show && index >= 0 && !(r[AF::Flags] & 0x01)) {
+    r[AF::Flags] |= 0x01;
+    PostChanged(0x2000);
+  }
+  HWND hwnd = nullptr;
+  WindowClassRec* view = FrontAudioView(&hwnd);
+  if (!view) return false;
+  TextFont(kListFont);
+  WindowState& st = States()[view];
+  for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom))
+    if (row.id == id && row.region == (index < 0 ? -1 : index)) {
+      if (!StepScrollToRow(st, row, VisibleListHeight(hwnd))) return false;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return true;
+    }
+  return false;
+}
+
+bool AudioWindowLetterKey(int virtualKey, int16_t modifiers) {
+  if (!CurrentSong() || (modifiers & (kModControl | kModAlt))) return false;
+  int32_t id = -1;
+  if (virtualKey == VK_TAB) id = NextAudioFileOfSameLetter();
+  else if (virtualKey >= 'A' && virtualKey <= 'Z') id = AudioFileForLetter(virtualKey);
+  else return false;
+  if (id >= 0) {
+    if (SelectOneAudio(id, -1)) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    ScrollToRow(id, -1, false);
+  }
+  return true;
+}
+
+int32_t SelectAdjacentAudioRow(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  if (!CurrentSong()) return 0;
+  const bool next = (cmd & 0x7F) != 0;
+  HWND hwnd = nullptr;
+  WindowClassRec* view = FrontAudioView(&hwnd);
+  TextFont(kListFont);
+  const int vZoom = view ? States()[view].vZoom : 0;
+  std::vector<AudioRow> rows;
+  for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), vZoom))
+    if (Valid(GetAudioFile(row.id))) rows.push_back(row);
+  if (rows.empty()) return 0;
+  // The selected row (the first one when several are); none selected starts
+  // from an end of the list.
+  long at = -1;
+  for (size_t i = 0; i < rows.size() && at < 0; ++i) {
+    uint8_t* r = GetAudioFile(rows[i].id);
+    if (rows[i].region < 0 ? Selected(r) : RegionState(RegionOf(r, rows[i].region)) == 1) at = static_cast<long>(i);
+  }
+  const long n = static_cast<long>(rows.size());
+  const long to = at < 0 ? (next ? 0 : n - 1) : std::clamp(at + (next ? 1 : -1), 0L, n - 1);
+  if (to == at) return 1;
+  const AudioRow row = rows[static_cast<size_t>(to)];
+  SelectOneAudio(-2, -1);
+  if (row.region < 0) {
+    SelectOneAudio(row.id, -1);
+  } else {
+    SetRegionStateBoth(row.id, row.region, 1);
+    // A running audition moves to the newly selected region.
+    if (IsAuditionActive())
+      if (const uint8_t* g = GetRegionAt(row.id, row.region))
+        SetAuditionRegion(row.id, row.region, AF32(g, RF::Start), AF32(g, RF::Length), true);
+  }
+  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  if (view) {
+    if (StepScrollToRow(States()[view], row, VisibleListHeight(hwnd))) InvalidateRect(hwnd, nullptr, FALSE);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  return 1;
+}
+
+namespace {
+
+// The window's own keys: letters and Tab pick a file by its first letter.
+int32_t AudioKeyHook(void*) {
+  const KeyEvent& key = CurrentKeyEvent();
+  return AudioWindowLetterKey(key.virtualKey, ModifierFlags()) ? 0 : 1;
+}
+
+}  // namespace
+
 namespace {
 // A file dropped on the window joins the song's list, selected alone.
 int32_t AddDroppedAudioFile(const FileSpec* spec) {
@@ -1102,6 +1267,7 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
   if (!view || !window) return 0;
   HWND hwnd = window->window;
   AudioDrops().addWaveFile = AddDroppedAudioFile;
+  window->objects.keyHook = AudioKeyHook;
   switch (reason) {
     case kReasonDraw: {
       TextFont(kListFont);

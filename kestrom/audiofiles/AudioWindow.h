@@ -41,6 +41,24 @@ int32_t SelectPartners(bool select);
 void SortFiles(int mode, bool redraw);
 void SortRegions(int type);
 
+// ---- Keys ----------------------------------------------------------------------------------
+// The file a letter key selects: the first (in list order) whose name begins
+// with the letter, else with the next letter up to Z that has one, else the
+// last file of the highest letter below; records marked for removal are
+// skipped. -1 when there is none.
+int32_t AudioFileForLetter(int letter);
+// Tab: the next file after the selected one with the same first letter.
+int32_t NextAudioFileOfSameLetter();
+// A letter or Tab in the audio window selects the file alone and scrolls it
+// into view; keys with Control or Alt are not taken. True when taken.
+bool AudioWindowLetterKey(int virtualKey, int16_t modifiers);
+// Makes a file row (index < 0) or a region row visible in the front audio
+// window, showing the file's regions first with `show`; true when it scrolled.
+bool ScrollToRow(int32_t id, int32_t index, bool show);
+// Key commands 400 "Select Previous Audio File" (0) and 401 "Select Next
+// Audio File" (1): the row above or below the selected file or region.
+int32_t SelectAdjacentAudioRow(int cmd);
+
 // ---- Commands -------------------------------------------------------------------------------
 // Menu handlers (0x100 + n asks enabled, 0x200 + n asks checked).
 int32_t AudioAddFileCommand(int cmd);

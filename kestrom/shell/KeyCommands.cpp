@@ -142,6 +142,8 @@ std::vector<KeyCommandCategory> BuildCategories() {
   };
   for (const KeyCommand& k : arrange) c[3].commands.push_back(k);
   const KeyCommand audio[] = {
+      {400, "\xB7Select Previous Audio File|UP", SelectAdjacentAudioRow, 0x100 | 0},
+      {401, "\xB7Select Next Audio File|DOWN", SelectAdjacentAudioRow, 0x100 | 1},
       {402, "Play/Stop Region", AudioPlayStopRegionKey, 0x100},
       {403, "Add Audio File...", AudioAddFileCommand, 0x100},
       {404, "Add Region", AudioAddRegionCommand, 0x100},

@@ -16,6 +16,7 @@
 #include "kestrom/audio/AsioDriver.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/sampleeditor/SampleEditorWindow.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/DriverLists.h"
 #include "kestrom/audio/DriverSettings.h"
@@ -1071,7 +1072,12 @@ int SongSettingsKey(int character) {
 uint16_t FrontClassWord(const WindowRec* w) {
   if (!w) return 0;
   if (w->classNumber == kKeyCommandsClass) return 5;
-  return WindowClassWord(w);
+  if (const uint16_t word = WindowClassWord(w)) return word;
+  // The audio window and the sample editor have key commands of their own.
+  const WindowClassRec* view = WindowView(const_cast<WindowRec*>(w));
+  if (view && (view->classWord == kAudioWindowClassWord || view->classWord == kSampleEditorClassWord))
+    return view->classWord;
+  return 0;
 }
 
 int& KeyCommandsScroll() { return gKeyView.vPosition; }

@@ -10,6 +10,8 @@
 
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Time.h"
+#include "host/user/Input.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
@@ -890,3 +892,78 @@ TEST_F(AudioWindowTest, AnOverviewJobOfADeletedFileHoldsUpNoOtherJob) {
   EXPECT_TRUE(std::filesystem::exists(folder_ + "/second.ovm"));
   EXPECT_NE(AudioFileOverview(GetAudioFile(second)), nullptr);
 }
+
+namespace {
+
+TEST_F(AudioWindowTest, LettersPickTheFirstFileOfTheLetterOrTheNextOrTheLastBelow) {
+  const int32_t a = Make("Alpha.wav"), c = Make("charlie.wav"), c2 = Make("Cello.wav"), z = Make("zulu.wav");
+  const int32_t gone = Make("Bravo.wav");
+  GetAudioFile(gone)[AF::State] = static_cast<uint8_t>(-2);  // marked for removal: skipped
+  const struct {
+    int letter;
+    int32_t want;
+  } cases[] = {{'a', a}, {'A', a}, {'B', c}, {'C', c}, {'D', z}, {'M', z}, {'Z', z}, {'1', -1}};
+  for (const auto& k : cases) EXPECT_EQ(AudioFileForLetter(k.letter), k.want) << char(k.letter);
+  // Nothing up to Z: the last file of the highest letter below.
+  GetAudioFile(z)[AF::State] = static_cast<uint8_t>(-2);
+  EXPECT_EQ(AudioFileForLetter('M'), c2);
+  EXPECT_EQ(AudioFileForLetter('D'), c2);
+  // Down to the A files.
+  GetAudioFile(c)[AF::State] = GetAudioFile(c2)[AF::State] = static_cast<uint8_t>(-2);
+  EXPECT_EQ(AudioFileForLetter('M'), a);
+  GetAudioFile(a)[AF::State] = static_cast<uint8_t>(-2);
+  EXPECT_EQ(AudioFileForLetter('M'), -1);
+}
+
+TEST_F(AudioWindowTest, LetterAndTabKeysSelectOneFileAndOthersAreNotTaken) {
+  const int32_t a = Make("Alpha.wav", 1000, {"alpha", "alpha.1"}), c = Make("charlie.wav"), c2 = Make("Cello.wav");
+  Make("zulu.wav");
+  GetRegionAt(a, 1)[RF::State] = 1;
+  EXPECT_TRUE(AudioWindowLetterKey('C', 0));
+  EXPECT_EQ(State(c), 1);
+  EXPECT_EQ(State(a), 0);
+  EXPECT_EQ(State(a, 1), 0);  // selected alone
+  // Tab: the next file of the same letter, then round to the first again.
+  const int32_t tabs[] = {c2, c, c2};
+  for (int32_t want : tabs) {
+    EXPECT_TRUE(AudioWindowLetterKey(VK_TAB, 0));
+    EXPECT_EQ(State(want), 1);
+    EXPECT_EQ(State(want == c ? c2 : c), 0);
+  }
+  // Shift is allowed; Control, Alt and keys that are no letters are not taken.
+  EXPECT_TRUE(AudioWindowLetterKey('A', kModShift));
+  EXPECT_EQ(State(a), 1);
+  EXPECT_FALSE(AudioWindowLetterKey('C', kModControl));
+  EXPECT_FALSE(AudioWindowLetterKey('C', kModAlt));
+  EXPECT_FALSE(AudioWindowLetterKey(VK_DOWN, 0));
+  EXPECT_EQ(State(a), 1);
+  EXPECT_EQ(State(c), 0);
+}
+
+TEST_F(AudioWindowTest, UpAndDownStepThroughFileAndRegionRows) {
+  const int32_t l = Make("Take.wal", 1000, {"take", "take.1"}), r = Make("Take.war", 1000, {"take", "take.1"});
+  Link(l, r);
+  const int32_t b = Make("b.wav");
+  GetAudioFile(l)[AF::Flags] |= 0x01;  // the left file's regions shown
+  // Rows: l, l/0, l/1, r, b. (file, region) after each key from nothing selected.
+  const struct {
+    int cmd;  // 0 Up, 1 Down
+    int32_t id, region;
+  } steps[] = {{1, l, -1}, {1, l, 0}, {1, l, 1}, {1, r, -1}, {1, b, -1}, {1, b, -1}, {0, r, -1}, {0, l, 1}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(SelectAdjacentAudioRow(s.cmd), 1);
+    SCOPED_TRACE(testing::Message() << "key " << s.cmd << " to " << s.id << "/" << s.region);
+    for (int32_t id : {l, r, b}) {
+      EXPECT_EQ(State(id), id == s.id && s.region < 0 ? 1 : 0) << id;
+      for (int32_t i = 0; i < static_cast<int32_t>(AF32(GetAudioFile(id), AF::Count)); ++i)
+        // A region of a pair is selected in both files.
+        EXPECT_EQ(State(id, i), s.region == i && (id == s.id || (s.id == l && id == r)) ? 1 : 0) << id << "/" << i;
+    }
+  }
+  // Up from nothing selected takes the last row.
+  SelectOneAudio(-2, -1);
+  SelectAdjacentAudioRow(0);
+  EXPECT_EQ(State(b), 1);
+}
+
+}  // namespace

@@ -191,6 +191,21 @@ TEST_F(KeyCommandsTest, TheAudioAndSampleEditorWindowsCommandsTakeLearnedKeys) {
   EXPECT_EQ(MatchKeyCommand(KeyPressOf('E', kModControl, false), 0x7049, 3), 1);
 }
 
+TEST_F(KeyCommandsTest, UpAndDownStepTheAudioWindowsRowsAndTheArrangesTracks) {
+  LoadDefaultKeyCommands();
+  const struct {
+    int vk;
+    uint16_t window;
+    int command;
+  } cases[] = {{VK_UP, 0x1015, 400}, {VK_DOWN, 0x1015, 401}, {VK_UP, 0x7049, 80}, {VK_DOWN, 0x7049, 81}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(MatchKeyCommand(KeyPressOf(c.vk, 0, false), c.window, 3), 1);
+    MatchKeyCommand(KeyPressOf(c.vk, 0, false), c.window, 1);
+    EXPECT_EQ(LastKeyCommand(), c.command);
+  }
+}
+
 TEST_F(KeyCommandsTest, TheExportListsCommandsAsLinesAndKeepsWholeLines) {
   Assign(4, '0');
   Assign(10, VK_RETURN, 0, kKeyFlagVirtual);

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The audio window's selection keys on a virtual X display, bare or (with
+# "openbox" as the second argument) under a window manager. Four short WAVs
+# made by sox (alpha, cello, zulu, charlie) are dropped on track 1 one after
+# another, each region deleted again; the audio window (Ctrl+6) lists the
+# four files with their region rows. A letter selects the first file of that
+# letter (or of the next letter that has one), Tab the next file of the same
+# letter, Up and Down the row above or below; every step is read from the
+# window's name bars (the selected bar's colour).
+# Usage: audio-window-keys-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
+# is missing.
+shots=kestrom-audio-window-keys
+source "$(dirname "$0")/../../audio/tests/regions-session.sh"
+
+# The first run of 8 pixels of a colour (scanning rows), as "x y".
+find_colour() {
+  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+for y in range(img.h):
+    for x in range(img.w - 8):
+        if all(img.at(x + i, y) == want for i in range(8)):
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+# The rows of the list below the name bar at X Y, top to bottom: "F" a file
+# row, "R" a region row, "*" after a selected one (e.g. "F R F* R").
+rows() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x, y0 = int(sys.argv[2]), int(sys.argv[3])
+file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
+out, y = [], max(0, y0 - 2)
+while y < img.h:
+    c = img.at(x + 90, y)
+    if c not in (file_bar, region_bar, selected):
+        y += 1
+        continue
+    s = y
+    while y < img.h and img.at(x + 90, y) == c:
+        y += 1
+    if y - s < 5:
+        continue
+    # A file's bar begins at the name's left; a region's bar further right.
+    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
+    out.append(kind + ('*' if c == selected else ''))
+print(' '.join(out))
+PY
+}
+
+# The driver: DirectSound on the WAV-file device.
+export HOST_AUDIO_OUT="$work/setup.wav"
+start
+open_driver_page
+choose_directsound
+quit
+
+"$python" - "$work/bars.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+mid.tracks.append(tempo)
+for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 * 1920, 64)):
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name=name, time=0))
+    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
+    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+    mid.tracks.append(t)
+mid.save(sys.argv[1])
+PY
+"$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+names=(alpha cello zulu charlie)
+for n in "${names[@]}"; do
+  sox -n -r 44100 -b 16 -c 1 "$work/$n.wav" synth 3 sine 440 gain -12 || exit 1
+done
+
+export HOST_AUDIO_OUT="$work/out.wav"
+start "$work/audio.MSP"
+two_rows() {
+  grep '^box ' "$work/now.txt" | sort -k2n >"$work/boxes.txt"
+  [[ $(wc -l <"$work/boxes.txt") -ge 2 ]]
+}
+await "the arrange window does not show the song's objects" two_rows opened
+read -r _ l2 t2 r2 b2 _ < <(sed -n 1p "$work/boxes.txt")
+read -r _ l3 t3 r3 b3 _ < <(awk -v t="$t2" '$3 > t + 2' "$work/boxes.txt" | sort -k3n | head -1)
+[[ -n "${l3:-}" ]] || fail "no object below track 2's: $(cat "$work/boxes.txt")"
+bar=$(((l3 - l2) / 2))
+row=$((t3 - t2))
+ry=$((t2 - row + (b2 - t2) / 2))
+window_origin "$frame" || fail "the main window has no place on the screen"
+fx=$wx fy=$wy
+for n in "${names[@]}"; do
+  "$dropper" "$frame" $((l2 + 2 - fx)) $((ry - fy)) "$work/$n.wav" || fail "the arrange window did not take the drop of $n.wav"
+  await "no region of $n.wav on track 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' "dropped-$n"
+  xkey "$frame" Delete
+  await "the region of $n.wav was not deleted" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") > 50 ))'
+done
+
+xkey "$frame" ctrl+6
+listed() {
+  read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0) || return 1
+  [[ $(rows "$nx" "$ny" | tr -cd 'F' | wc -c) -eq 4 ]]
+}
+await "the audio window does not list the four files: $(rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
+echo "the list at $nx $ny: $(rows "$nx" "$ny")"
+
+# Each key and the rows it leaves (files in list order: alpha, cello, zulu,
+# charlie, each with its region row below it).
+steps=(
+  "c|F R F* R F R F R"
+  "Tab|F R F R F R F* R"
+  "Tab|F R F* R F R F R"
+  "m|F R F R F* R F R"
+  "shift+a|F* R F R F R F R"
+  "b|F R F* R F R F R"
+  "Up|F R* F R F R F R"
+  "Down|F R F* R F R F R"
+  "Down|F R F R* F R F R"
+  "Down|F R F R F* R F R"
+  "Down|F R F R F R* F R"
+  "Down|F R F R F R F* R"
+  "z|F R F R F* R F R"
+)
+n=0
+for step in "${steps[@]}"; do
+  key=${step%%|*} want=${step#*|}
+  n=$((n + 1))
+  xkey "$frame" "$key"
+  await "after $key the rows are not '$want'" '[[ "$(rows "$nx" "$ny")" == "$want" ]]' "key-$n"
+  echo "$key: $want"
+done
+look keys-done
+quit
+echo "ok ($mode)"
