@@ -12,6 +12,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Time.h"
 #include "host/user/Window.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/ProjectFileState.h"
@@ -247,14 +248,23 @@ TEST_F(MixerWindowTest, EqKnobsRedesignTheBandFiltersTheEngineRuns) {
 
 TEST_F(MixerWindowTest, MetersFollowTheFedLevelsAndTheResetClearsThem) {
   ProjektInfo* v = Vip(2);
-  FeedMixerMeter(v, 0, 32767, 0);
-  DrawMixerMeters(v, nullptr, 0, 0);
+  // The meters fall with the clock: a feed and its drawing are taken within
+  // one tick, so a busy machine does not lower what is read.
+  auto feedAndDraw = [&](LONG n, LONG l, LONG r) {
+    for (int tries = 0; tries < 1000; ++tries) {
+      const DWORD before = GetTickCount();
+      FeedMixerMeter(v, n, l, r);
+      DrawMixerMeters(v, nullptr, 0, 0);
+      if (GetTickCount() == before) return;
+    }
+    ADD_FAILURE() << "no feed and drawing within one tick";
+  };
+  feedAndDraw(0, 32767, 0);
   SctrlControl* left = Control(v, 0, 220, 0);
   SctrlControl* right = Control(v, 0, 220, 1);
   EXPECT_NEAR(left->level, 32.0 / 39, 1e-9);  // full scale lights up to segment 32
   EXPECT_EQ(right->level, left->level);       // a mono track shows its side on both
-  FeedMixerMeter(v, -1, 40000, 100);
-  DrawMixerMeters(v, nullptr, 0, 0);
+  feedAndDraw(-1, 40000, 100);
   EXPECT_TRUE(GetMasterMeter(v, 0)->flags & METER_STATE_OVER);
   EXPECT_GT(SctrlFind(GetMixerRoot(v), 221, -1, 0)->level, 0.8);
   ResetMixerMeters(v, 1);
