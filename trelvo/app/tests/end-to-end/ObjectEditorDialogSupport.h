@@ -54,7 +54,7 @@ std::string At(const std::string& xwindow, POINT p) {
 // A double click on the object at one second opens the object editor, its
 // Maxi button the Maxi page; `editor` gets the editor's X window and
 // `dialog` its window. False when a step did not come about.
-bool OpenObjectEditorMaxi(ProjektInfo* vip, CVex4View* view, const XWindow& w, std::string* editor, HWND* dialog) {
+[[maybe_unused]] bool OpenObjectEditorMaxi(ProjektInfo* vip, CVex4View* view, const XWindow& w, std::string* editor, HWND* dialog) {
   const DisplayInfo& lane = Track(vip, 0)->si_Displays[0];
   const POINT body = InXWindow(AfxGetMainWnd()->m_hWnd, view->m_hWnd,
                                POINT{SampleToPixel(&lane, 44100), lane.di_Top + lane.di_Height / 2});

@@ -25,6 +25,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/ObjectEditorDialogSupport.h"
 #include "trelvo/AudioEffects/ObjectResampler.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -45,42 +46,7 @@ CVex4App gApp;
 
 namespace {
 
-PlayListEntry* Place(ProjektInfo* vip, ProjektInfo* wave) {
-  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
-  if (!o) return nullptr;
-  o->ple_PI = wave;
-  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  o->ple_StartZeit = 0;
-  o->ple_EndZeit = wave->pi_Length;
-  o->ple_SourceStart = 0;
-  o->ple_SourceEnd = wave->pi_Length;
-  o->ple_RightBorder = wave->pi_Length;
-  o->ple_TimeStamp = -1;
-  std::strcpy(o->ple_Name, "burst");
-  LockSample(o->ple_SI);
-  InsertObjectSorted(o, Track(vip, 0));
-  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
-  UpdateTrackOverlaps(vip, Track(vip, 0));
-  return o;
-}
-
-POINT InXWindow(HWND top, HWND window, POINT client) {
-  POINT screen = client, origin{0, 0};
-  ClientToScreen(window, &screen);
-  ClientToScreen(top, &origin);
-  if (GetMenu(top)) origin.y -= GetSystemMetrics(SM_CYMENU);
-  return POINT{screen.x - origin.x, screen.y - origin.y};
-}
 POINT FromView(CVex4View* view, POINT client) { return InXWindow(AfxGetMainWnd()->m_hWnd, view->m_hWnd, client); }
-POINT InDialog(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  RECT c{};
-  GetClientRect(control, &c);
-  return InXWindow(dialog, control, POINT{c.right / 2, c.bottom / 2});
-}
-std::string At(const std::string& window, POINT p) {
-  return "mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-}
 
 TEST(ObjectStretchEndToEnd, AnObjectStretchedInTheEditorPlaysStretched) {
   const std::string out = gWork + "/out.wav";
