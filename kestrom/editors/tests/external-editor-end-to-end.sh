@@ -87,7 +87,7 @@ bar_menu "$frame" 128 k || fail "the Options menu did not open"
 xdo "$frame" mousemove --window "$frame" 613 192 mousedown 1 mousemove --window "$frame" 613 300 \
   mousemove --window "$frame" 613 462 mouseup 1
 click 38 112
-click 496 331
+click 496 299
 xkey "$frame" F7
 click 38 112
 screenshot learned
