@@ -45,11 +45,9 @@ half() {
   read -r x y w h <<<"$outer"
   ((x <= 8 && x + w >= sw - 8 && y <= 30 && h > 100 && y + h <= sh / 2 + 40))
 }
-# Holds for the next second too: nothing puts it back.
-stays_half() {
-  local until=$(($(now_us) + 1000000))
-  while (($(now_us) < until)); do half || return 1; sleep 0.1; done
-}
+# Still there once the program has taken every answer of the display (and,
+# a round later, the answers to what it did with those): nothing puts it back.
+stays_half() { settle "$frame" && half && settle "$frame" && half; }
 half_height() {
   window_origin "$frame" || return 1
   xdo "$frame" mousemove $((wx + 460)) $((wy + 9)) click 1 && xkey "$frame" h
