@@ -329,7 +329,12 @@ DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  const std::string path = Utf8ToAnsi(m->path);
+  std::string path = Utf8ToAnsi(m->path);
+  // A test's own program folder holds the program's file.
+  if (h == State().program) {
+    const std::string folder = ProgramFolderOverride();
+    if (!folder.empty()) path = Utf8ToAnsi(folder) + "/" + path.substr(path.find_last_of('/') + 1);
+  }
   if (path.size() < size) {
     CopyBounded(fileName, size, path);
     return static_cast<DWORD>(path.size());

@@ -345,6 +345,11 @@ DWORD NotFoundError(const std::string& hostPath) {
   return IsFolder(Parent(hostPath)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+std::string ProgramFolderOverride() {
+  std::lock_guard<std::mutex> lock(gProgramMutex);
+  return gProgramOverride;
+}
+
 namespace test {
 void SetProgramFolder(const std::string& path) {
   std::lock_guard<std::mutex> lock(gProgramMutex);

@@ -78,8 +78,13 @@ bool IsPrivateFolder(const std::string& path);
 // link, a file), the folder "Temp" of the configuration folder instead.
 std::string PrivateTempFolder();
 
+// The folder a test set as the program's (no trailing '/'; empty: none).
+std::string ProgramFolderOverride();
+
 namespace test {
-// Takes `path` as the program's folder (empty: the executable's folder again).
+// Takes `path` as the program's folder (empty: the executable's folder
+// again): the store redirects files there, and the program's module file
+// name lies there.
 void SetProgramFolder(const std::string& path);
 }  // namespace test
 

@@ -45,13 +45,15 @@ bool IsTransient(const WindowRecord& w) {
   return (w.exStyle & WS_EX_TOPMOST) || w.text.empty();
 }
 
-// The folder HOST_DISPLAY_DUMP names, read once (empty: no dumps).
+// The folder HOST_DISPLAY_DUMP names, read once (empty: no dumps). Never
+// destroyed: a window may still be presented from another thread while the
+// program's statics are torn down at exit.
 const std::string& DumpFolder() {
-  static const std::string folder = [] {
+  static const std::string* folder = [] {
     const char* f = std::getenv("HOST_DISPLAY_DUMP");
-    return std::string(f ? f : "");
+    return new std::string(f ? f : "");
   }();
-  return folder;
+  return *folder;
 }
 
 // Writes a file whole: into a temporary name first, then renamed over it.
@@ -164,9 +166,9 @@ void NoteTextDrawn(HWND control) {
   std::snprintf(head, sizeof head, "cut %ld %s %d %d %d %d ", id, cls.c_str(), room.neededWidth, room.width,
                 room.neededHeight, room.height);
   const std::string line = head + title + "|" + text + "\n";
-  // Once per control and text.
+  // Once per control and text (the set outlives the statics, as the folder).
   static std::mutex noting;
-  static std::set<std::string> noted;
+  static std::set<std::string>& noted = *new std::set<std::string>;
   std::lock_guard<std::mutex> one(noting);
   if (!noted.insert(std::to_string(reinterpret_cast<uintptr_t>(control)) + line).second) return;
   if (FILE* f = std::fopen((folder + "/cut.txt").c_str(), "ab")) {

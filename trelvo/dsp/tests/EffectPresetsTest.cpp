@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
@@ -31,10 +33,13 @@ std::vector<std::string> Entries(HWND combo) {
 }
 
 TEST(EffectPresetFolder, ListsTheNamesOfOneExtensionOnceEach) {
+  // A program folder of this run's own, so that no other run's files show.
+  const std::string program = host::test::MakeTempFolder("presets-");
+  host::test::SetProgramFolder(program);
   const std::string folder = EffectPresetFolder();
+  EXPECT_EQ(folder, program + "/fx-preset/");
   ASSERT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(folder.substr(folder.size() - 10), "fx-preset/");
-  // Extensions no other test uses, so that the folder holds only these.
   const std::vector<std::string> files = {"Setup.qpa", "Warm Room.qpa", "warm room.qpa", "Bright.qpa",
                                           "Other.qpb", "Bright.qpa.bak", "NoDot"};
   for (const std::string& f : files) std::ofstream(folder + f) << "[x]\n";
@@ -71,6 +76,8 @@ TEST(EffectPresetFolder, ListsTheNamesOfOneExtensionOnceEach) {
   EXPECT_EQ(PresetNameOf(folder + "Bright.qpa"), "Bright");
   EXPECT_TRUE(InPresetFolder(folder + "Bright.qpa"));
   EXPECT_FALSE(InPresetFolder("/tmp/Bright.qpa"));
+  host::test::SetProgramFolder("");
+  fs::remove_all(program);
 }
 
 }  // namespace

@@ -12,12 +12,14 @@ import sys
 
 import numpy as np
 
-target = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+# The files are mapped and each channel is taken in double precision on its
+# own: ten minutes of stereo stay well inside a gigabyte.
+target = np.memmap(sys.argv[1], dtype=np.float32, mode="r")
 tc = int(sys.argv[2])
 response = np.fromfile(sys.argv[3], dtype=np.float32).astype(np.float64)
 rc = int(sys.argv[4])
 db, orig, lenght = int(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
-result = np.fromfile(sys.argv[8], dtype=np.float32).astype(np.float64)
+result = np.memmap(sys.argv[8], dtype=np.float32, mode="r")
 
 target = target.reshape(-1, tc)
 response = response.reshape(-1, rc)
@@ -30,9 +32,18 @@ d = float(np.float32(orig * float(np.float32(0.01))))
 
 
 def fftconvolve(a, b):
+    """Full convolution of a long `a` with a shorter `b` by overlap-add, in
+    blocks, so that no transform is much longer than `b`."""
     size = len(a) + len(b) - 1
-    nfft = 1 << (size - 1).bit_length()
-    return np.fft.irfft(np.fft.rfft(a, nfft) * np.fft.rfft(b, nfft), nfft)[:size]
+    nfft = 1 << max(len(b) - 1, 1).bit_length() + 2
+    step = nfft - len(b) + 1
+    spectrum = np.fft.rfft(b, nfft)
+    out = np.zeros(size)
+    for at in range(0, len(a), step):
+        block = np.fft.irfft(np.fft.rfft(a[at:at + step], nfft) * spectrum, nfft)
+        end = min(at + nfft, size)
+        out[at:end] += block[:end - at]
+    return out
 
 
 worst = 0.0
@@ -42,14 +53,20 @@ for ch in range(tc):
     hh = (h[0::2] + h[1::2]) * 0.5 * g
     frames = len(x)
     pairs = (frames + 1) // 2
-    xp = np.concatenate([x, x[-1:]]) if frames % 2 else x
-    xh = (xp[0::2] + xp[1::2]) * 0.5
+    xe = x[0::2].astype(np.float64)  # frames 0, 2, 4 ...
+    xo = x[1::2].astype(np.float64)  # frames 1, 3, 5 ...
+    # An odd count repeats the last frame as the missing partner of the pair.
+    xh = (xe + (np.concatenate([xo, xe[-1:]]) if frames % 2 else xo)) * 0.5
     y = fftconvolve(xh, hh)[:pairs] * 2e-6
-    prev = np.concatenate([[0.0], y[:-1]])
-    ref = np.empty(2 * pairs)
-    ref[0::2] = prev + y
-    ref[1::2] = 2.0 * y
-    ref = ref[:frames] + d * x
-    err = np.sqrt(np.mean((result[:, ch] - ref) ** 2)) / max(np.sqrt(np.mean(ref ** 2)), 1e-30)
+    del xh
+    # Even frames are y[k-1] + y[k], odd frames 2 y[k], each plus orig of the input.
+    ref_e = y.copy()
+    ref_e[1:] += y[:-1]
+    ref_e += d * xe
+    ref_o = 2.0 * y[:len(xo)] + d * xo
+    del xe, xo, y
+    err2 = np.sum((result[0::2, ch] - ref_e) ** 2) + np.sum((result[1::2, ch] - ref_o) ** 2)
+    ref2 = np.sum(ref_e ** 2) + np.sum(ref_o ** 2)
+    err = np.sqrt(err2 / frames) / max(np.sqrt(ref2 / frames), 1e-30)
     worst = max(worst, err)
 print("%.3e" % worst)
