@@ -68,15 +68,23 @@ endfunction()
 # first on the PATH without them.
 set(SUITE_PYTHON /usr/bin/python3)
 
+# End-to-end runs each start a virtual display of their own and take one
+# place of the resource "x_display"; `make test` hands ctest this file, which
+# gives SUITE_X_LANES places, so that that many run at the same time beside
+# the unit tests.
+set(SUITE_X_LANES 2 CACHE STRING "End-to-end runs at the same time under make test")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/x-lanes.json
+     CONTENT "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"x_display\": [{\"id\": \"0\", \"slots\": ${SUITE_X_LANES}}]}]}\n")
+
 # An end-to-end run on a virtual X display, bare and under openbox: the
 # tests NAME_bare and NAME_openbox run COMMAND with "@MODE@" in it replaced
-# by the mode. They take the display lock, end after TIMEOUT seconds and
+# by the mode. They take a display place, end after TIMEOUT seconds and
 # count exit status 77 (a tool missing) as skipped.
 function(suite_x_test name)
   cmake_parse_arguments(X "" "TIMEOUT" "COMMAND" ${ARGN})
   foreach(mode bare openbox)
     string(REPLACE "@MODE@" "${mode}" command "${X_COMMAND}")
     add_test(NAME ${name}_${mode} COMMAND ${command})
-    set_tests_properties(${name}_${mode} PROPERTIES RESOURCE_LOCK x_display TIMEOUT ${X_TIMEOUT} SKIP_RETURN_CODE 77)
+    set_tests_properties(${name}_${mode} PROPERTIES RESOURCE_GROUPS x_display:1 TIMEOUT ${X_TIMEOUT} SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()
