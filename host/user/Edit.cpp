@@ -655,6 +655,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       e.d->captured = false;
       return 0;
     case WM_LBUTTONDBLCLK: {
+      // The second click of a pair takes the focus too (the first may have
+      // lost it to what it started).
+      if (GetFocus() != hwnd) SetFocus(hwnd);
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       std::string text = Text(e);
       int at = CharAt(e, p);

@@ -868,6 +868,9 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       d.captured = false;
       return 0;
     case WM_LBUTTONDBLCLK: {
+      // The second click of a pair takes the focus too (the first may have
+      // lost it to what it started).
+      if (GetFocus() != hwnd) SetFocus(hwnd);
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       int at = CharAt(r, p), s = at, t = at;
       while (s > 0 && IsWordChar(d.doc.text[static_cast<size_t>(s - 1)])) --s;

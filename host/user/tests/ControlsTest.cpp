@@ -189,6 +189,25 @@ TEST_F(ControlsTest, EditFieldsNotifyChangesAndKeepTheirLimit) {
   EXPECT_TRUE(Notes().empty());
 }
 
+// A double click selects the word under it and takes the focus, also when
+// the field lost it after the first click.
+TEST_F(ControlsTest, DoubleClickSelectsTheWordAndTakesTheFocus) {
+  {
+    HWND edit = Child("EDIT", "one two three", ES_AUTOHSCROLL, 32, 10, 10, 200, 22);
+    HWND other = Child("BUTTON", "B", BS_PUSHBUTTON, 33, 10, 40, 80, 20);
+    SetFocus(other);
+    const LONG x = 2;  // inside "one"
+    SendMessage(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, 8));
+    EXPECT_EQ(GetFocus(), edit);
+    DWORD start = 9, end = 9;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 3u);
+    DestroyWindow(edit);
+    DestroyWindow(other);
+  }
+}
+
 TEST_F(ControlsTest, CutCopyAndPasteGoThroughTheClipboard) {
   HWND edit = Child("EDIT", "one two", ES_AUTOHSCROLL, 31, 10, 10, 200, 22);
   SendMessage(edit, EM_SETSEL, 0, 4);

@@ -154,6 +154,20 @@ class RichEditTest : public ::testing::Test {
   HWND parent = nullptr, edit = nullptr;
 };
 
+// A double click selects the word under it and takes the focus, also when
+// the field lost it after the first click.
+TEST_F(RichEditTest, DoubleClickSelectsTheWordAndTakesTheFocus) {
+  SetWindowText(edit, "one two three");
+  HWND other = CreateWindowEx(0, "BUTTON", "B", WS_CHILD | WS_VISIBLE, 10, 250, 80, 20, parent, nullptr, nullptr, nullptr);
+  SetFocus(other);
+  SendMessage(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 8));
+  EXPECT_EQ(GetFocus(), edit);
+  CHARRANGE cr{-1, -1};
+  SendMessage(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+  EXPECT_EQ(cr.cpMin, 0);
+  EXPECT_EQ(cr.cpMax, 3);
+}
+
 TEST_F(RichEditTest, TheLibraryIsProvidedAndCounted) {
   HMODULE again = LoadLibrary("riched20");
   EXPECT_EQ(again, library);
