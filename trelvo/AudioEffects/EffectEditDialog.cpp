@@ -7,6 +7,7 @@
 
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
+#include "host/user/Input.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
@@ -218,6 +219,9 @@ INT_PTR EditAudioEffect(CAudioEffect* effect, HWND parent) {
   if (!effect) return 0;
   RegisterTemplate();
   EditContext context{effect};
+  // Without a parent the window the user works in owns it, as the
+  // framework's modal dialogs do: it stays above that window, which waits.
+  if (!parent) parent = GetActiveWindow();
   return DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_AUDIO_EFFECT_EDIT), parent, EditProc,
                         reinterpret_cast<LPARAM>(&context));
 }

@@ -9,6 +9,7 @@
 
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
+#include "host/user/Input.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/EffectEditDialog.h"
@@ -153,6 +154,31 @@ TEST(EffectEditDialog, ChainsEditedTogetherEditTheHoldersOwnEffects) {
   EXPECT_FALSE(EditChainsTogether(empty, 1));
   first->CloseEffect();
   second->CloseEffect();
+}
+
+// Opened without a parent (the master chain's key in the mixer), the dialog
+// belongs to the window the user works in: that window waits under it.
+TEST(EffectEditDialog, WithoutAParentTheActiveWindowOwnsItAndWaits) {
+  HWND mixer = CreateWindowEx(0, "STATIC", "Mixer", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(mixer, nullptr);
+  SetActiveWindow(mixer);
+  ASSERT_EQ(GetActiveWindow(), mixer);
+  CAudioEffect* e = CreateAudioEffect(81);
+  ASSERT_NE(e, nullptr);
+  HWND owner = nullptr;
+  BOOL mixerEnabled = TRUE;
+  host::test::PushDialogScript(IDD_AUDIO_EFFECT_EDIT, [&](HWND d) {
+    owner = GetWindow(d, GW_OWNER);
+    mixerEnabled = IsWindowEnabled(mixer);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(EditAudioEffect(e, nullptr), IDOK);
+  EXPECT_EQ(owner, mixer);
+  EXPECT_FALSE(mixerEnabled);
+  EXPECT_TRUE(IsWindowEnabled(mixer)) << "enabled again once the dialog closed";
+  e->CloseEffect();
+  DestroyWindow(mixer);
 }
 
 }  // namespace

@@ -113,9 +113,10 @@ PY
   fi
   total=$((total + n - seen_frames)) seen_frames=$n
 }
-# The pitch of the left and the right side over the last 0.2 s written.
+# The pitch of the left and the right side over the last 0.2 s written (with
+# PITCH_BACK=N: over the 0.2 s from N frames before the end).
 pitch() {
-  /usr/bin/python3 - "$(output)" <<'PY'
+  /usr/bin/python3 - "$(output)" "${PITCH_BACK:-0}" <<'PY'
 import sys
 import numpy as np
 data = open(sys.argv[1], "rb").read()
@@ -124,7 +125,8 @@ x = np.frombuffer(data[at + 8:at + 8 + (len(data) - at - 8) // 4 * 4], dtype="<i
 n = 8820
 if len(x) < n:
     print("0 0"); sys.exit()
-seg = x[-n:]
+back = int(sys.argv[2])
+seg = x[len(x) - back:len(x) - back + n] if n <= back <= len(x) else x[-n:]
 out = []
 for c in (0, 1):
     s = seg[:, c] * np.hanning(n)
@@ -151,6 +153,12 @@ silent() { read -r l r <<<"$(pitch)"; [[ "$l" == 0 && "$r" == 0 ]]; }
 stopped_from() { still || { grows_from "$1" && silent; }; }
 near() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sys.argv[2])) <= float(sys.argv[3]) else 1)" "$@"; }
 left_at() { read -r l _ <<<"$(pitch)"; near "$l" "$1" 40; }
+# The pitch of the 0.2 s played from frame START on (as count_frames counts):
+# where a Play started, however late on a loaded machine it is read.
+pitch_since() {
+  count_frames
+  PITCH_BACK=$((total - $1)) pitch
+}
 
 # Play: the output grows with the 1 kHz tone at speed 1 and the sweep's
 # start; Stop: it stops growing.
@@ -194,7 +202,7 @@ count_frames; start=$total
 click 139 45
 wait_until 20 grows_from "$start" || fail "Play after FFWD did not start playback"
 wait_until 10 left_at 1000 || fail "Play after FFWD does not play at speed 1"
-read -r _ wound <<<"$(pitch)"
+read -r _ wound <<<"$(pitch_since "$start")"
 click 98 45
 count_frames; stop=$total
 wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback after FFWD"
