@@ -130,9 +130,10 @@ TEST(DynamicsEndToEnd, ADraggedThresholdChangesTheCurveAndThePlayedLevel) {
     Xdo(At(u.Window(), POINT{grip.x, grip.y + 40}) + " mouseup 1");
     if (!xsession::WaitFor([&] { return o->ple_Dynamics.db_Threshold <= -10.0f; }, 10000))
       return failed("the drag set no threshold");
+    // The drag's last move and its release handled: the threshold it ends at.
+    u.Settled();
     changedFrame = static_cast<LONG>(GetPlayClockPosition());
     threshold = o->ple_Dynamics.db_Threshold;
-    u.Settled();
     Shot("dyn-limited.png");
     Capture("import -window " + u.Window() + " " + gWork + "/dyn-dialog-limited.png");
     // Reset clears the holds: Out comes down to the limited level, In stays.
@@ -235,9 +236,10 @@ TEST(DynamicsEndToEnd, TheMixersLimiterEditButtonOpensTheMasterDynamicsWhoseThre
       return static_cast<float>(std::atof(text));
     };
     if (!xsession::WaitFor([&] { return shown() <= -10.0f; }, 10000)) return failed("the drag set no threshold");
+    // The drag's last move and its release handled: the threshold it ends at.
+    u.Settled();
     changedFrame = static_cast<LONG>(GetPlayClockPosition());
     threshold = shown();
-    u.Settled();
     Shot("master-dyn-limited.png");
     Capture("import -window " + u.Window() + " " + gWork + "/master-dyn-dialog-limited.png");
     played = xsession::WaitFor([] { return !IsPlaying(); }, 60000);
