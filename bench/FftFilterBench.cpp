@@ -41,23 +41,6 @@ std::vector<SHORT> ReadRaw(const std::string& wav, const std::string& raw) {
   return pcm;
 }
 
-// The 16-bit samples of a WAV file's data chunk; empty when there is none.
-std::vector<SHORT> ReadWavSamples(const std::string& wav) {
-  std::ifstream f(wav, std::ios::binary);
-  char id[4];
-  uint32_t size = 0;
-  if (!f.read(id, 4) || std::string(id, 4) != "RIFF" || !f.seekg(12)) return {};
-  while (f.read(id, 4) && f.read(reinterpret_cast<char*>(&size), 4)) {
-    if (std::string(id, 4) == "data") {
-      std::vector<SHORT> pcm(size / 2);
-      if (!f.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2))) return {};
-      return pcm;
-    }
-    f.seekg(size + (size & 1), std::ios::cur);
-  }
-  return {};
-}
-
 std::vector<float> Left(ProjektInfo* w) {
   SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
   std::vector<float> v(static_cast<size_t>(si->si_Length / 2));
@@ -127,7 +110,7 @@ int main() {
     return 1;
   }
   const auto start = bench::Clock::now();
-  const std::vector<SHORT> pcm = ReadWavSamples(wav);
+  const std::vector<SHORT> pcm = bench::ReadWavData<SHORT>(wav);
   ProjektInfo* w = pcm.empty() ? nullptr : bench::StereoRamWave(pcm, dir, "bench", kRate);
   if (!w) {
     std::fprintf(stderr, "bench fft_filter: no project\n");
