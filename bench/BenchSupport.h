@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "host/user/MessageQueue.h"
 
@@ -46,6 +48,17 @@ inline std::string TempFolder() {
     return pattern + "/";
   }();
   return folder;
+}
+
+// Writes a file's pages back and drops them from the system cache, so that
+// the next reader takes it from the disk, as a reader that bypasses the
+// cache does; false when that could not be done.
+inline bool DropFromCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  ::close(fd);
+  return ok;
 }
 
 // Runs a command with its output discarded; true when it succeeded.

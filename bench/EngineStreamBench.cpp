@@ -4,7 +4,8 @@
 // only for the engine's own work, see Ready), with no overrun code allowed. References,
 // timed the same way in the same run: "sox -m" of the same 24 files to
 // /dev/null, and "cat" of them to /dev/null. Ours reads the files without
-// the system cache (O_DIRECT); the references read them through it.
+// the system cache (O_DIRECT); the files are dropped from the cache before
+// each reference, so that every side reads them from the disk.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -113,7 +114,9 @@ int main() {
     return 1;
   }
 
-  auto timed = [](const std::string& command) {
+  auto timed = [&files](const std::string& command) {
+    for (const std::string& f : files)
+      if (!bench::DropFromCache(f)) return -1.0;
     const auto t0 = bench::Clock::now();
     const bool ok = bench::Sh(command);
     return ok ? bench::Seconds(t0) : -1.0;

@@ -1,11 +1,14 @@
 // The FFT filter's offline engine with a static band-pass curve (gain 1
 // from 300 Hz to 3 kHz, 0 elsewhere; N = 2048, framing "Normal") over 10
 // minutes of 16-bit stereo pink noise at 44.1 kHz in a RAM wave project,
-// against "sox in.wav -t null - sinc 300-3000" on the same file, in one run.
+// against "sox in.wav -t null - sinc 300-3000" on the same file, in one run,
+// both timed from the file: ours reads the WAV's samples into the project
+// and filters them, as sox reads, decodes and filters them.
 // ratio = sox / ours, above 1 is faster. A logarithmic sweep through both
 // gives the response: the largest deviation from 0 dB over 400 Hz ... 2.5
 // kHz and the level at 100 Hz and 8 kHz, printed as "info" lines.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -102,13 +105,17 @@ int main() {
     std::fprintf(stderr, "bench fft_filter: sox could not make the input\n");
     return 1;
   }
-  std::vector<SHORT> pcm = ReadRaw(wav, raw);
-  ProjektInfo* w = pcm.empty() ? nullptr : bench::StereoRamWave(pcm, dir, "bench", kRate);
-  if (!w || !SetUpFilter()) {
-    std::fprintf(stderr, "bench fft_filter: no project or curves\n");
+  if (!SetUpFilter()) {
+    std::fprintf(stderr, "bench fft_filter: no curves\n");
     return 1;
   }
   const auto start = bench::Clock::now();
+  const std::vector<SHORT> pcm = bench::ReadWavData<SHORT>(wav);
+  ProjektInfo* w = pcm.empty() ? nullptr : bench::StereoRamWave(pcm, dir, "bench", kRate);
+  if (!w) {
+    std::fprintf(stderr, "bench fft_filter: no project\n");
+    return 1;
+  }
   const int done = ApplyFftFilter(w, w, 0, w->pi_Length, 1);
   const double ours = bench::Seconds(start);
   DeleteProjekt(w);

@@ -104,9 +104,8 @@ int main() {
   const std::vector<float> ref = ReadPcm(clean, raw), in = ReadPcm(noisy, raw), ns = ReadPcm(sample, raw);
   if (ref.size() < static_cast<size_t>(2 * kRate * 60) || in.size() != ref.size()) return Fail("the input is short");
 
-  ProjektInfo* target = bench::StereoRamWave(in, dir, "noisy", kRate);
   ProjektInfo* noiseProject = bench::StereoRamWave(ns, dir, "noise", kRate);
-  if (!target || !noiseProject) return Fail("no projects");
+  if (!noiseProject) return Fail("no noise project");
   ApplyNoiseReductionDefaults();
   ApplyNoisePresetRow(g_NoiseReduction.Presnoise, g_NoiseReduction.Presaudio);  // the dialog's first showing
   // Full depth and the least static smoothing, as the end-to-end test sets
@@ -117,7 +116,11 @@ int main() {
   if (!AllocNoiseReductionBuffers()) return Fail("no buffers");
   g_Engine.enginePreview = 0;
   g_NoiseReduction.profileStale = 1;
+  // Timed from the file, as sox reads and decodes it.
   const auto start = bench::Clock::now();
+  const std::vector<SHORT> noisyPcm = bench::ReadWavData<SHORT>(noisy);
+  ProjektInfo* target = noisyPcm.size() == in.size() ? bench::StereoRamWave(noisyPcm, dir, "noisy", kRate) : nullptr;
+  if (!target) return Fail("no project");
   const int r = ApplyNoiseReduction(target, noiseProject, 0, target->pi_Length);
   const double ours = bench::Seconds(start);
   if (r != 0) return Fail("the noise reduction failed");

@@ -1,9 +1,17 @@
 // Recording 24 mono tracks at once into pre-sized standby files through the
-// sequencer's audio engine on the null device at its fastest clock (each
-// part waits only for the engine's own work), no lost buffer allowed (the
-// engine's poll must stay 0), the takes kept and cut to their length. The
-// reference, timed the same way in the same run: 24 parallel "sox" copies of
-// a WAV file of the same length. BENCH_SECONDS sets the length (600).
+// sequencer's audio engine on the null device at its fastest clock, no lost
+// buffer allowed (the engine's poll must stay 0), the takes kept and cut to
+// their length. The fastest clock runs the next part as soon as the engine
+// could take it: once the deferred jobs are done, and at a disk-block
+// boundary (where the record buffers turn over) also once the disk thread
+// has written the last block, so that the writes go on during the parts as
+// they do in real time. The engine writes the takes without the system
+// cache; the reference, timed the same way in the same run, is 24 parallel
+// "sox" copies of a WAV file of the same length, each flushed to the disk
+// before its copy counts as done, so that both sides leave the same bytes on
+// the disk and none waiting in the cache. BENCH_SECONDS sets the length
+// (600). Where our time goes follows on stderr.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +21,7 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngine.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/DiskThreads.h"
 #include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
@@ -28,9 +37,40 @@ constexpr int32_t kRate = 44100;
 
 AudioTrackInterface* Track(AudioTrackHandle* h) { return reinterpret_cast<AudioTrackInterface*>(h); }
 
+// Each input repeats a cycle of 20001 frames, ((frame * (31 + channel)) mod
+// 20001 - 10000) / 32768, taken from a table so that the device's own input
+// costs the run no more than a copy.
+constexpr int32_t kCycle = 20001;
+std::vector<std::vector<float>> gCycles;
+
+void MakeCycles() {
+  gCycles.assign(kTracks, std::vector<float>(kCycle));
+  for (int32_t c = 0; c < kTracks; ++c)
+    for (int32_t f = 0; f < kCycle; ++f)
+      gCycles[c][f] = static_cast<float>((static_cast<int64_t>(f) * (31 + c)) % kCycle - 10000) / 32768.0f;
+}
+
 void FillInput(int32_t channel, int64_t start, std::vector<float>& samples) {
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<float>(((start + static_cast<int64_t>(i)) * (31 + channel)) % 20001 - 10000) / 32768.0f;
+  const std::vector<float>& cycle = gCycles[static_cast<size_t>(channel)];
+  size_t done = 0;
+  int32_t at = static_cast<int32_t>(start % kCycle);
+  while (done < samples.size()) {
+    const size_t n = std::min(samples.size() - done, static_cast<size_t>(kCycle - at));
+    std::copy_n(cycle.begin() + at, n, samples.begin() + static_cast<std::ptrdiff_t>(done));
+    done += n;
+    at = 0;
+  }
+}
+
+// Waits at most `ms` for `ready`; false when it did not come.
+template <typename Ready>
+bool WaitFor(Ready ready, uint32_t ms) {
+  const DWORD start = GetTickCount();
+  while (!ready()) {
+    if (GetTickCount() - start >= ms) return false;
+    Sleep(0);
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,6 +109,7 @@ int main() {
   }
   engine.MakeOutputs();
   engine.inputs.assign(kTracks, std::vector<float>(1024));
+  MakeCycles();
   engine.fillInput = FillInput;
   ResetAudioDevice(kKindAsio);
   AudioDevice* d = GetAudioDevice(kKindAsio);
@@ -105,21 +146,36 @@ int main() {
     std::fprintf(stderr, "bench_record_takes: the recording did not start on every track\n");
     return 1;
   }
+  const double startSeconds = bench::Seconds(start);
   engine.Prepare();
   engine.Start();
   engine.StartStreaming(0);
   int32_t code = 0;
+  double jobWaits = 0, diskWaits = 0;
+  const int32_t block = engine.DiskBlock();
   while (engine.position < frames + engine.driverBuffer * 4 && code == 0) {
-    if (!NullSinkDriver::WaitIdle(20000)) {
+    // The part that starts a disk block turns the record buffers over: the
+    // block before the last one must be on the disk by then.
+    const bool turnover = engine.position > 0 && engine.position % block < engine.driverBuffer;
+    auto t = bench::Clock::now();
+    if (!WaitFor(JobRingEmpty, 20000)) {
       std::fprintf(stderr, "bench_record_takes: the engine's jobs did not finish\n");
       return 1;
     }
+    jobWaits += bench::Seconds(t);
+    t = bench::Clock::now();
+    if (turnover && !WaitFor(DiskThreadIdle, 20000)) {
+      std::fprintf(stderr, "bench_record_takes: the disk thread did not finish\n");
+      return 1;
+    }
+    diskWaits += bench::Seconds(t);
     engine.Part();
     if ((engine.position / engine.driverBuffer) % 64 == 0) code = engine.Poll();
   }
   if (!NullSinkDriver::WaitIdle(20000)) return 1;
   if (code == 0) code = engine.Poll();
   engine.Stop();
+  const double recordSeconds = bench::Seconds(start) - startSeconds;
   // The next takes' standby files are not part of this recording.
   RecordOptions() &= static_cast<uint8_t>(~kRecordPreallocateOption);
   const int kept = FinishRecording(false, 0, 0, frames, false);
@@ -128,20 +184,42 @@ int main() {
     std::fprintf(stderr, "bench_record_takes: the engine reported %d, %d takes kept\n", code, kept);
     return 1;
   }
+  std::fprintf(stderr,
+               "(ours: start %.2f s, recording %.2f s, of which waiting for the jobs %.2f s and for the disk at "
+               "block turnovers %.2f s; finish %.2f s)\n",
+               startSeconds, recordSeconds, jobWaits, diskWaits, ours - startSeconds - recordSeconds);
   DeleteStandbyFiles(false, 0);
 
-  // The reference: 24 parallel copies of a file of the same length.
+  // The reference: 24 parallel copies of a file of the same length, each
+  // flushed to the disk (fdatasync) before it is done. The source is read
+  // from the cache, flushed first so that its own writing is not timed.
   const std::string source = dir + "source.wav";
-  if (!bench::Sh("sox -n -b 16 -c 1 -r 44100 '" + source + "' synth " + std::to_string(seconds) + " sine 440 gain -20")) {
+  if (!bench::Sh("sox -n -b 16 -c 1 -r 44100 '" + source + "' synth " + std::to_string(seconds) +
+                 " sine 440 gain -20 && sync -d '" + source + "'")) {
     std::fprintf(stderr, "bench_record_takes: sox could not make the source\n");
     return 1;
   }
   std::string copies;
-  for (int i = 0; i < kTracks; ++i) copies += "sox '" + source + "' '" + dir + "copy" + std::to_string(i) + ".wav' & ";
+  for (int i = 0; i < kTracks; ++i) {
+    const std::string copy = "'" + dir + "copy" + std::to_string(i) + ".wav'";
+    copies += "(sox '" + source + "' " + copy + " && sync -d " + copy + ") & ";
+  }
   const auto t0 = bench::Clock::now();
   const bool ok = bench::Sh("sh -c \"" + copies + "wait\"");
   const double reference = bench::Seconds(t0);
   if (!ok) return 1;
+  // Both sides wrote the same number of sample bytes.
+  const int64_t sampleBytes = static_cast<int64_t>(frames) * 2 * kTracks;
+  int64_t copied = 0;
+  for (int i = 0; i < kTracks; ++i) {
+    std::error_code e;
+    copied += static_cast<int64_t>(std::filesystem::file_size(dir + "copy" + std::to_string(i) + ".wav", e)) - 44;
+  }
+  if (copied != sampleBytes) {
+    std::fprintf(stderr, "bench_record_takes: the copies hold %lld sample bytes, the takes %lld\n",
+                 static_cast<long long>(copied), static_cast<long long>(sampleBytes));
+    return 1;
+  }
   std::printf("bench record-24-mono-tracks-%ds-vs-24-sox-copies: ours %.2f s, reference %.2f s, ratio %.2f\n",
               seconds, ours, reference, reference / ours);
   AllocChannelRecords(kKindAsio, false);

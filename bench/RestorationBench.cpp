@@ -61,11 +61,13 @@ int Declipper(const std::string& dir) {
     return Fail("sox could not make the clipped sine");
   const std::vector<float> o = ReadPcm(orig, raw), c = ReadPcm(clip, raw);
   if (c.size() < static_cast<size_t>(2 * kRate * 60) || o.size() != c.size()) return Fail("the input is short");
-  ProjektInfo* target = bench::StereoRamWave(c, dir, "clip", kRate);
-  if (!target) return Fail("no project");
   g_Declip = DeclipSettings{};
   g_KeepRunning = 1;
+  // Timed from the file, as ffmpeg reads and decodes it.
   const auto start = bench::Clock::now();
+  const std::vector<SHORT> clipPcm = bench::ReadWavData<SHORT>(clip);
+  ProjektInfo* target = clipPcm.size() == c.size() ? bench::StereoRamWave(clipPcm, dir, "clip", kRate) : nullptr;
+  if (!target) return Fail("no project");
   const LONG runs = ApplyDeclip(target, 0, target->pi_Length);
   const double ours = bench::Seconds(start);
   const float g = g_DeclipRun.declipGain;
@@ -109,15 +111,18 @@ int ClassicNr(const std::string& dir) {
     return Fail("sox could not make the noisy sweep");
   const std::vector<float> ref = ReadPcm(clean, raw), in = ReadPcm(noisy, raw), ns = ReadPcm(sample, raw);
   if (ref.size() < static_cast<size_t>(2 * kRate * 60) || in.size() != ref.size()) return Fail("the input is short");
-  ProjektInfo* target = bench::StereoRamWave(in, dir, "cnr-noisy", kRate);
   ProjektInfo* noiseProject = bench::StereoRamWave(ns, dir, "cnr-noise", kRate);
-  if (!target || !noiseProject) return Fail("no projects");
+  if (!noiseProject) return Fail("no noise project");
   g_ClassicNr = ClassicNrState{};
   ApplyClassicNrDefaults(g_ClassicNr);
   g_ClassicNr.resolution = 3;
   g_ClassicNr.fftSize = ClassicFftSizeOfResolution(3);
   g_ClassicNr.precision = 2;
+  // Timed from the file, as sox reads and decodes it.
   const auto start = bench::Clock::now();
+  const std::vector<SHORT> noisyPcm = bench::ReadWavData<SHORT>(noisy);
+  ProjektInfo* target = noisyPcm.size() == in.size() ? bench::StereoRamWave(noisyPcm, dir, "cnr-noisy", kRate) : nullptr;
+  if (!target) return Fail("no project");
   const int r = ApplyClassicNoiseReduction(target, noiseProject, 0, target->pi_Length);
   const double ours = bench::Seconds(start);
   if (r != 1) return Fail("the classic noise reduction failed");

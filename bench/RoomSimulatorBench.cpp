@@ -1,6 +1,8 @@
 // The room simulator over 10 minutes of stereo float noise at 44.1 kHz with
 // a 5 s stereo response (decaying noise), against "ffmpeg -af afir" with the
-// same two files, in one run. ratio = ffmpeg / ours, above 1 is faster. The
+// same two files, in one run, both timed from the files: ours reads them into
+// its projects and runs the simulator, as ffmpeg reads, decodes and
+// convolves them. ratio = ffmpeg / ours, above 1 is faster. The
 // output is compared with numpy's FFT convolution in double precision of
 // the same half-rate model (relative RMS error, an "info" line).
 #include <cstdio>
@@ -22,17 +24,6 @@ namespace {
 
 constexpr LONG kRate = 44100;
 
-std::vector<float> ReadFloats(const std::string& wav, const std::string& raw) {
-  std::vector<float> v;
-  if (!bench::Sh("sox '" + wav + "' -t raw -e float -b 32 '" + raw + "'")) return v;
-  std::ifstream f(raw, std::ios::binary | std::ios::ate);
-  v.resize(static_cast<size_t>(f.tellg()) / sizeof(float));
-  f.seekg(0);
-  f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
-  std::remove(raw.c_str());
-  return v;
-}
-
 void WriteFloats(const std::string& path, const std::vector<float>& v, float scale) {
   std::vector<float> s(v.size());
   for (size_t i = 0; i < v.size(); ++i) s[i] = v[i] * scale;
@@ -48,22 +39,22 @@ int main() {
     std::fprintf(stderr, "bench room_simulator: no scratch folder or data model\n");
     return 1;
   }
-  const std::string in = dir + "in.wav", ir = dir + "ir.wav", raw = dir + "pcm.raw";
+  const std::string in = dir + "in.wav", ir = dir + "ir.wav";
   if (!bench::Sh("sox -n -r 44100 -c 2 -e float -b 32 '" + in + "' synth 600 pinknoise gain -12") ||
       !bench::Sh("sox -n -r 44100 -c 2 -e float -b 32 '" + ir + "' synth 5 whitenoise gain -12 fade l 0 5 5")) {
     std::fprintf(stderr, "bench room_simulator: sox could not make the inputs\n");
     return 1;
   }
-  const std::vector<float> x = ReadFloats(in, raw), h = ReadFloats(ir, raw);
+  g_RoomSim = {0, 30, 100, 100, 100, 100, 100};
+  g_KeepRunning = 1;
+  const auto start = bench::Clock::now();
+  const std::vector<float> x = bench::ReadWavData<float>(in), h = bench::ReadWavData<float>(ir);
   ProjektInfo* t = x.empty() ? nullptr : bench::StereoRamWave(x, dir, "target", kRate, 32);
   ProjektInfo* r = h.empty() ? nullptr : bench::StereoRamWave(h, dir, "rev_room", kRate, 32);
   if (!t || !r) {
     std::fprintf(stderr, "bench room_simulator: no projects\n");
     return 1;
   }
-  g_RoomSim = {0, 30, 100, 100, 100, 100, 100};
-  g_KeepRunning = 1;
-  const auto start = bench::Clock::now();
   ApplyRoomSimulator(t, r, 0, t->pi_Length, 0);
   const double ours = bench::Seconds(start);
   const auto ffStart = bench::Clock::now();

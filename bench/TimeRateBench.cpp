@@ -6,8 +6,9 @@
 // by their own stretchers in one render of 8192-frame blocks, against the
 // offline stretch of the same eight minutes and against "tempo", and played
 // a semitone up (through the stretchers' interpolator) against "pitch 100".
-// Times are wall seconds of the conversion alone for ours and of the sox
-// command (file reading and writing included) for the peer. The quality of
+// Both sides are timed from the file to the file: ours reads the same float
+// WAV, converts and writes its result as a float WAV, as the sox command
+// does. The quality of
 // both sides is measured by numpy (time_rate_quality.py) on short test
 // signals converted the same way and follows on stdout.
 #include <cmath>
@@ -55,6 +56,19 @@ bool WriteFloatWav(const std::string& path, const std::vector<float>& v, int rat
   u32(bytes);
   f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(bytes));
   return static_cast<bool>(f);
+}
+
+// The samples of a float WAV written by WriteFloatWav; empty when it cannot
+// be read whole.
+std::vector<float> ReadFloatWav(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = f.tellg();
+  if (!f || size < 44) return {};
+  std::vector<float> v(static_cast<size_t>((size - 44) / 4));
+  f.seekg(44);
+  f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * 4));
+  if (!f) return {};
+  return v;
 }
 
 // Interleaved stereo through the program's converter, in blocks of 64000
@@ -154,7 +168,8 @@ int ReadMusic(trelvo::dsp::ObjectResampleState* st) {
 // `count` objects of `frames` frames each played by their own stretchers
 // at `speed` and `pitch` in one render of 8192-frame blocks, until each has
 // played its stretched length; the seconds taken.
-double StretchObjectsOurs(const std::vector<float>& music, int count, size_t frames, float speed, float pitch) {
+double StretchObjectsOurs(const std::vector<float>& music, int count, size_t frames, float speed, float pitch,
+                          std::vector<float>* played = nullptr) {
   constexpr LONG kBlock = 8192;
   std::vector<MusicSource> sources(static_cast<size_t>(count));
   std::vector<trelvo::dsp::ObjectResampleState> states(static_cast<size_t>(count));
@@ -173,16 +188,45 @@ double StretchObjectsOurs(const std::vector<float>& music, int count, size_t fra
   }
   const int64_t blocks = static_cast<int64_t>(static_cast<double>(frames) / speed / kBlock) + 1;
   long sum = 0;
+  std::vector<std::vector<float>> each(played ? static_cast<size_t>(count) : 0);
   const auto start = bench::Clock::now();
   for (int64_t b = 0; b < blocks; ++b)
-    for (auto& st : states) {
-      trelvo::dsp::ObjectStretchBlock(&st);
+    for (size_t i = 0; i < states.size(); ++i) {
+      trelvo::dsp::ObjectStretchBlock(&states[i]);
       sum += out[static_cast<size_t>(b % kBlock) * 2];
+      if (played)
+        for (SHORT x : out) each[i].push_back(x / 32768.0f);
     }
+  if (played)
+    for (const std::vector<float>& v : each) played->insert(played->end(), v.begin(), v.end());
   const double taken = bench::Seconds(start);
   for (auto& st : states) trelvo::dsp::DestroyObjectStretcher(&st);
   if (sum == 0x7FFFFFFF) std::printf("\n");
   return taken;
+}
+
+// Ours from the file to the file: the stretch or pitch shift of the float
+// WAV at `in`, its result written to `out`; the seconds taken.
+double StretchFileOurs(const std::string& in, double factor, bool pitch, const std::string& folder,
+                       const std::string& out) {
+  const auto start = bench::Clock::now();
+  const std::vector<float> v = ReadFloatWav(in);
+  std::vector<float> result;
+  if (v.empty() || StretchOurs(v, factor, pitch, folder, &result) < 0 || !WriteFloatWav(out, result, 44100))
+    return -1;
+  return bench::Seconds(start);
+}
+
+// The objects' render from the file to the file; the seconds taken.
+double StretchObjectsFileOurs(const std::string& in, int count, size_t frames, float speed, float pitch,
+                              const std::string& out) {
+  const auto start = bench::Clock::now();
+  const std::vector<float> v = ReadFloatWav(in);
+  std::vector<float> played;
+  if (v.size() < static_cast<size_t>(count) * frames * 2) return -1;
+  StretchObjectsOurs(v, count, frames, speed, pitch, &played);
+  if (!WriteFloatWav(out, played, 44100)) return -1;
+  return bench::Seconds(start);
 }
 
 double SoxSeconds(const std::string& command) {
@@ -217,7 +261,8 @@ int main() {
 
   // Resampling.
   auto start = bench::Clock::now();
-  std::vector<float> converted = ConvertOurs(music, 44100, 48000);
+  std::vector<float> converted = ConvertOurs(ReadFloatWav(in), 44100, 48000);
+  if (!WriteFloatWav(dir + "ours48.wav", converted, 48000)) return 1;
   const double oursRate = bench::Seconds(start);
   const double soxRate = SoxSeconds("sox '" + in + "' -r 48000 '" + dir + "music48.wav' rate -v");
   std::printf("bench resample_44k1_48k_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursRate, soxRate,
@@ -227,11 +272,13 @@ int main() {
 
   // Stretch x2 and +1 semitone.
   std::vector<float> result;
-  const double oursStretch = StretchOurs(music, 2.0, false, dir, &result);
+  const double oursStretch = StretchFileOurs(in, 2.0, false, dir, dir + "ours_tempo.wav");
+  if (oursStretch < 0) return 1;
   const double soxStretch = SoxSeconds("sox '" + in + "' '" + dir + "tempo.wav' tempo 0.5");
   std::printf("bench stretch_x2_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursStretch, soxStretch,
               soxStretch / oursStretch);
-  const double oursPitch = StretchOurs(music, std::pow(2.0, -1.0 / 12), true, dir, &result);
+  const double oursPitch = StretchFileOurs(in, std::pow(2.0, -1.0 / 12), true, dir, dir + "ours_pitch.wav");
+  if (oursPitch < 0) return 1;
   const double soxPitch = SoxSeconds("sox '" + in + "' '" + dir + "pitch.wav' pitch 100");
   std::printf("bench pitch_up_1_semitone_10min: ours %.2f s, reference %.2f s, ratio %.2f\n", oursPitch, soxPitch,
               soxPitch / oursPitch);
@@ -245,14 +292,18 @@ int main() {
     std::vector<float> eight(music.begin(), music.begin() + static_cast<std::ptrdiff_t>(kObjects * objectFrames * 2));
     const std::string eightIn = dir + "eight.wav";
     WriteFloatWav(eightIn, eight, kRate);
-    const double oursObjects = StretchObjectsOurs(music, kObjects, objectFrames, static_cast<float>(1.0 / 1.5), 0.0f);
-    const double offline = StretchOurs(eight, 1.5, false, dir, &result);
+    const double oursObjects = StretchObjectsFileOurs(eightIn, kObjects, objectFrames, static_cast<float>(1.0 / 1.5),
+                                                      0.0f, dir + "ours_eight_tempo.wav");
+    const double offline = StretchFileOurs(eightIn, 1.5, false, dir, dir + "ours_eight_offline.wav");
+    if (oursObjects < 0 || offline < 0) return 1;
     const double soxTempo = SoxSeconds("sox '" + eightIn + "' '" + dir + "eight_tempo.wav' tempo " + std::to_string(1.0 / 1.5));
     std::printf("bench object_stretch_x1.5_8x1min_8192: ours %.2f s, reference %.2f s, ratio %.2f (reference: offline stretch)\n",
                 oursObjects, offline, offline / oursObjects);
     std::printf("bench object_stretch_x1.5_8x1min_vs_sox: ours %.2f s, reference %.2f s, ratio %.2f (reference: sox tempo)\n",
                 oursObjects, soxTempo, soxTempo / oursObjects);
-    const double oursPitched = StretchObjectsOurs(music, kObjects, objectFrames, 1.0f, 1.0f);
+    const double oursPitched =
+        StretchObjectsFileOurs(eightIn, kObjects, objectFrames, 1.0f, 1.0f, dir + "ours_eight_pitch.wav");
+    if (oursPitched < 0) return 1;
     const double soxPitch8 = SoxSeconds("sox '" + eightIn + "' '" + dir + "eight_pitch.wav' pitch 100");
     std::printf("bench object_pitch_up_1_semitone_8x1min_8192: ours %.2f s, reference %.2f s, ratio %.2f (reference: sox pitch)\n",
                 oursPitched, soxPitch8, soxPitch8 / oursPitched);

@@ -1,8 +1,11 @@
 // RAM wave projects for the editor's effect benchmarks: a stereo project
-// made from interleaved samples, and its samples read back.
+// made from interleaved samples, and its samples read back; a WAV file's
+// samples read as they lie in its data chunk.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,25 @@
 #include "trelvo/store/VPointer.h"
 
 namespace bench {
+
+// The samples of a WAV file's data chunk as values of type T (the caller
+// knows the file's sample format); empty when there is no data chunk.
+template <typename T>
+std::vector<T> ReadWavData(const std::string& wav) {
+  std::ifstream f(wav, std::ios::binary);
+  char id[4];
+  uint32_t size = 0;
+  if (!f.read(id, 4) || std::string(id, 4) != "RIFF" || !f.seekg(12)) return {};
+  while (f.read(id, 4) && f.read(reinterpret_cast<char*>(&size), 4)) {
+    if (std::string(id, 4) == "data") {
+      std::vector<T> v(size / sizeof(T));
+      if (!f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)))) return {};
+      return v;
+    }
+    f.seekg(size + (size & 1), std::ios::cur);
+  }
+  return {};
+}
 
 // A RAM wave project of interleaved stereo samples of `bits` (16 or 32) at
 // `rate`; null when it could not be made.

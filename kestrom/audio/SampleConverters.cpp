@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kFixedScale = 1.0f / 2147483648.0f;  // 2^-31
@@ -107,9 +111,38 @@ void DecodeInt(float* destination, const void* source, int32_t frames, float* ri
   }
 }
 
+#if defined(__SSE2__)
+// FloatToFixed of four samples: |x| < 1 truncated toward zero at 2^31, the
+// rest (and NaN) 0x7FFFFF00, the sign put back.
+inline __m128i FixedOfFour(__m128 x) {
+  const __m128 a = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(a, _mm_set1_ps(1.0f)));
+  const __m128i t = _mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(2147483648.0f)));
+  const __m128i m = _mm_or_si128(_mm_and_si128(inside, t), _mm_andnot_si128(inside, _mm_set1_epi32(0x7FFFFF00)));
+  const __m128i sign = _mm_srai_epi32(_mm_castps_si128(x), 31);
+  return _mm_sub_epi32(_mm_xor_si128(m, sign), sign);
+}
+#endif
+
 template <int Bytes, bool Big>
 void EncodeInt(void* destination, const float* source, int32_t frames, const float* right) {
   uint8_t* d = static_cast<uint8_t*>(destination);
+#if defined(__SSE2__)
+  // Recorded takes are mostly 16-bit mono: eight samples at a time. Safe in
+  // place too, each group read before its narrower result is stored.
+  if constexpr (Bytes == 2 && !Big) {
+    if (!right) {
+      int32_t i = 0;
+      for (; i + 8 <= frames; i += 8) {
+        const __m128i lo = _mm_srai_epi32(FixedOfFour(_mm_loadu_ps(source + i)), 16);
+        const __m128i hi = _mm_srai_epi32(FixedOfFour(_mm_loadu_ps(source + i + 4)), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(lo, hi));
+      }
+      for (; i < frames; ++i) WriteFixed<2, false>(d + i * 2, FloatToFixed(source[i]));
+      return;
+    }
+  }
+#endif
   if (right && !(Bytes == 4 && Big)) {
     for (int32_t i = 0; i < frames; ++i) {
       WriteFixed<Bytes, Big>(d + (2 * i) * Bytes, FloatToFixed(source[i]));

@@ -58,10 +58,59 @@ LONG TrackIndex(const ProjektInfo* p, const SampleInfo* track) {
   return -1;
 }
 
+// Off-screen bitmaps kept from one drawing to the next, so that a redraw
+// does not make and clear a new bitmap of every display each time; a few
+// per thread, one per size and pixel format, each lent to one OffScreen at a
+// time. Palette formats are not kept (their colours come from the target).
+struct KeptBitmap {
+  HBITMAP bitmap = nullptr;
+  LONG width = 0, height = 0;
+  int bits = 0;
+  bool lent = false;
+  unsigned used = 0;
+};
+constexpr int kKeptBitmaps = 4;
+thread_local KeptBitmap gKept[kKeptBitmaps];
+thread_local unsigned gKeptClock = 0;
+
+// The pixel format of the bitmap a memory DC draws into (0: a window's).
+int TargetBits(HDC target) {
+  BITMAP info{};
+  HGDIOBJ b = GetCurrentObject(target, OBJ_BITMAP);
+  return b && GetObject(b, sizeof info, &info) ? info.bmBitsPixel : 0;
+}
+
+KeptBitmap* LendBitmap(HDC target, LONG w, LONG h) {
+  const int bits = TargetBits(target);
+  if (bits > 0 && bits <= 8) return nullptr;
+  KeptBitmap* spare = nullptr;
+  for (KeptBitmap& k : gKept) {
+    if (k.lent) continue;
+    if (k.bitmap && k.width == w && k.height == h && k.bits == bits) {
+      spare = &k;
+      break;
+    }
+    if (!spare || !k.bitmap || (spare->bitmap && k.used < spare->used)) spare = &k;
+  }
+  if (!spare) return nullptr;
+  if (!spare->bitmap || spare->width != w || spare->height != h || spare->bits != bits) {
+    if (spare->bitmap) DeleteObject(spare->bitmap);
+    *spare = KeptBitmap{};
+    spare->bitmap = CreateCompatibleBitmap(target, w, h);
+    if (!spare->bitmap) return nullptr;
+    spare->width = w;
+    spare->height = h;
+    spare->bits = bits;
+  }
+  spare->lent = true;
+  spare->used = ++gKeptClock;
+  return spare;
+}
+
 // A bitmap standing for a rectangle (in oriented coordinates) of the
 // target; drawing into dc() uses the target's coordinates, Blit copies it
 // back in one piece. Unless the caller covers it whole, the bitmap starts
-// as a copy of what the target shows.
+// as a copy of what the target shows (a kept bitmap holds the last drawing).
 class OffScreen {
  public:
   OffScreen(const ProjektInfo* p, HDC target, LONG left, LONG top, LONG width, LONG height, bool covered = false)
@@ -69,7 +118,9 @@ class OffScreen {
     const LONG w = rect_.right - rect_.left, h = rect_.bottom - rect_.top;
     if (w <= 0 || h <= 0) return;
     mem_ = CreateCompatibleDC(target);
-    bmp_ = mem_ ? CreateCompatibleBitmap(target, w, h) : nullptr;
+    if (!mem_) return;
+    kept_ = LendBitmap(target, w, h);
+    bmp_ = kept_ ? kept_->bitmap : CreateCompatibleBitmap(target, w, h);
     if (!bmp_) return;
     old_ = SelectObject(mem_, bmp_);
     if (!covered) BitBlt(mem_, 0, 0, w, h, target, rect_.left, rect_.top, SRCCOPY);
@@ -77,7 +128,8 @@ class OffScreen {
   }
   ~OffScreen() {
     if (old_) SelectObject(mem_, old_);
-    if (bmp_) DeleteObject(bmp_);
+    if (kept_) kept_->lent = false;
+    else if (bmp_) DeleteObject(bmp_);
     if (mem_) DeleteDC(mem_);
   }
   OffScreen(const OffScreen&) = delete;
@@ -96,6 +148,7 @@ class OffScreen {
   HDC mem_ = nullptr;
   HBITMAP bmp_ = nullptr;
   HGDIOBJ old_ = nullptr;
+  KeptBitmap* kept_ = nullptr;
 };
 
 void DrawOrientedText(const ProjektInfo* p, HDC dc, const RECT& box, const char* text, UINT format) {

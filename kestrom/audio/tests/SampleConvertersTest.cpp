@@ -47,6 +47,39 @@ TEST(SampleConverters, EncodeEdgeValues) {
   }
 }
 
+// The 16-bit little-endian encoder takes samples in groups: every sample of a
+// long run, in place or not, is FloatToFixed's top half, whatever its bits
+// (the run strides through all bit patterns, zeros, infinities, NaNs,
+// denormals and the edges of the clipping and the last step included).
+TEST(SampleConverters, The16BitEncoderKeepsTheFixedPointStepOverLongRuns) {
+  std::vector<float> in;
+  for (uint64_t bits = 0; bits < (1ull << 32); bits += 65521) {
+    uint32_t u = static_cast<uint32_t>(bits);
+    float f;
+    std::memcpy(&f, &u, 4);
+    in.push_back(f);
+  }
+  const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, std::nextafter(1.0f, 0.0f), -std::nextafter(1.0f, 0.0f),
+                         std::ldexp(1.0f, -15), -std::ldexp(1.0f, -15), std::ldexp(1.0f, -16), -std::ldexp(1.0f, -16),
+                         std::ldexp(1.0f, -31), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                         -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  in.insert(in.begin() + 3, std::begin(edges), std::end(edges));
+  in.push_back(0.5f);  // a tail shorter than one group
+  std::vector<int16_t> expected(in.size());
+  for (size_t i = 0; i < in.size(); ++i) expected[i] = static_cast<int16_t>(FloatToFixed(in[i]) >> 16);
+
+  std::vector<int16_t> out(in.size() + 1, 0x5A5A);
+  SelectEncoder(2, false)(out.data(), in.data(), static_cast<int32_t>(in.size()), nullptr);
+  EXPECT_EQ(std::vector<int16_t>(out.begin(), out.end() - 1), expected);
+  EXPECT_EQ(out.back(), 0x5A5A);
+
+  std::vector<float> inPlace = in;
+  SelectEncoder(2, false)(inPlace.data(), inPlace.data(), static_cast<int32_t>(in.size()), nullptr);
+  const int16_t* packed = reinterpret_cast<const int16_t*>(inPlace.data());
+  EXPECT_EQ(std::vector<int16_t>(packed, packed + in.size()), expected);
+}
+
 TEST(SampleConverters, DecodeAndRoundTripEveryFormat) {
   const uint8_t v16[] = {0x00, 0x80};
   float f = 0;

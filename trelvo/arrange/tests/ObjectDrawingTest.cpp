@@ -90,6 +90,46 @@ TEST_F(ObjectDrawingTest, AnObjectShowsItsSourceSpanAtItsPlace) {
   EXPECT_EQ(GetPixel(c.dc(), loudLeft, (top + bottom) / 2), RGB(255, 255, 255));
 }
 
+// Redraws of one size reuse their off-screen bitmaps: a redraw after the
+// object moved shows nothing of the last picture, pixel for pixel the same
+// as a redraw into a new bitmap (the kept ones pushed out by drawings of
+// other sizes first), and no waveform where the object was.
+TEST_F(ObjectDrawingTest, ARedrawShowsNothingOfTheLastPicture) {
+  ProjektInfo* vip = MakeVip(1, 400000);
+  ASSERT_NE(vip, nullptr);
+  SampleInfo* track = Track(vip, 0);
+  PlayListEntry* o = AddObject(track, 40000, 120000, 0);
+  ASSERT_NE(o, nullptr);
+  o->ple_ForeColor = 0;
+  UseDrawMode(0x05063653 & ~static_cast<DWORD>(DMF_SEPARATE_STEREO | DMF_HALVE));
+  ResetProjectView(vip);
+  const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 400, 200}, 1, 0);
+  LayoutProjectDisplays(vip, layout);
+  gditest::DibDC before(400, 200), after(400, 200), fresh(400, 200);
+  before.Fill(0x123456);
+  after.Fill(0x654321);
+  fresh.Fill(0xABCDEF);
+  DrawProject(vip, before.dc(), layout);
+  const DisplayInfo& di = track->si_Displays[0];
+  const LONG top = di.di_Top, bottom = di.di_Top + di.di_Height;
+  const LONG oldLeft = SampleToPixel(&di, 40000), oldRight = SampleToPixel(&di, 120000);
+  ASSERT_GT(WaveIn(before, (oldLeft + oldRight) / 2, top, bottom), di.di_Height / 3);
+  o->ple_StartZeit = 200000;
+  o->ple_EndZeit = 280000;
+  DrawProject(vip, after.dc(), layout);
+  for (LONG height : {150, 160, 170, 180, 190}) {
+    const DisplayLayout other = ComputeDisplayLayout(RECT{0, 0, 400, height}, 1, 0);
+    LayoutProjectDisplays(vip, other);
+    DrawProject(vip, before.dc(), other);
+  }
+  LayoutProjectDisplays(vip, layout);
+  DrawProject(vip, fresh.dc(), layout);
+  EXPECT_EQ(after.Snapshot(), fresh.Snapshot());
+  for (LONG x = oldLeft + 2; x < oldRight - 2; x += 5) EXPECT_EQ(WaveIn(after, x, top, bottom), 0) << x;
+  const LONG newMiddle = (SampleToPixel(&di, 200000) + SampleToPixel(&di, 280000)) / 2;
+  EXPECT_GT(WaveIn(after, newMiddle, top, bottom), di.di_Height / 3);
+}
+
 TEST_F(ObjectDrawingTest, AnObjectCutByTheSectionShowsTheSourceUnderTheSection) {
   ProjektInfo* vip = MakeVip(1, 400000);
   ASSERT_NE(vip, nullptr);
