@@ -923,15 +923,19 @@ bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int 
   }
   const int32_t F = std::max<int32_t>(1, static_cast<int32_t>(perPixel));
   RegionBorders last = before;
-  while (StillDown()) {
+  auto follow = [&] {
     const bool control = (ModifierFlags() & kModControl) != 0;
     const RegionBorders now = DragRegionBorders(zone, before, Mouse().point.x - x, F, frames, control);
-    if (now == last) continue;
+    if (now == last) return;
     last = now;
     SetRegionBorders(row.id, row.region, now);
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
-  }
+  };
+  while (StillDown()) follow();
+  // The release's own place counts too: a last move queued with the release
+  // (the program was busy) is not lost.
+  follow();
   if (last == before) return true;
   gBorderMemory = {row.id, row.region, before, true};
   gRenameMemory.state = 0;

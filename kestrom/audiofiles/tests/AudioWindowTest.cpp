@@ -677,6 +677,9 @@ TEST_F(RegionStartTest, UndoOfARegionSortPutsTheOrderBackAndTheEventsKeepTheirRe
     for (int32_t i = 0; i < AF32(GetAudioFile(id), AF::Count); ++i) out.push_back(RegionName(id, i));
     return out;
   };
+  // What an earlier pass left in oldIndex counts for nothing.
+  for (int32_t id : {l, r})
+    for (int32_t i = 0; i < 3; ++i) Put16(GetRegionAt(id, i) + RF::OldIndex, 2);
   NoUndoConfirmation() = true;
   ClearAudioUndoState();  // an earlier song's rename is not this window's to undo
   SelectOneAudio(l, -1);  // the partner is added by the sort
@@ -691,6 +694,8 @@ TEST_F(RegionStartTest, UndoOfARegionSortPutsTheOrderBackAndTheEventsKeepTheirRe
   const int32_t added = AddRegion(l, 0, false);
   std::strcpy(reinterpret_cast<char*>(GetRegionAt(l, added) + RF::Name), "D");
   Place(l, 16, 1, added);
+  // A file the step did not take keeps what was done to it since.
+  std::strcpy(reinterpret_cast<char*>(GetRegionAt(other, 0) + RF::Name), "X");
   const auto namedWithAdded = EventRegions();
   PlayListStale() = false;
   EXPECT_EQ(AudioUndoCommand(0), 1);
@@ -698,6 +703,7 @@ TEST_F(RegionStartTest, UndoOfARegionSortPutsTheOrderBackAndTheEventsKeepTheirRe
   EXPECT_EQ(names(r), (std::vector<std::string>{"C", "A", "B"}));
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(AF32(GetRegionAt(l, i), RF::Start), 100 * i) << i;
   EXPECT_EQ(EventRegions(), namedWithAdded);
+  EXPECT_EQ(names(other), (std::vector<std::string>{"X", "Y"}));
   EXPECT_TRUE(PlayListStale());
   // Sorting again (the step is done with once undone) moves them as before.
   SelectOneAudio(l, -1);
