@@ -138,11 +138,12 @@ TEST_F(SampleFunctionsTest, TheSampleEditOptionsComeFromThePreferencesFileOverAR
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Copy("half.wav", c.file);
-    // The byte is written with the preferences and read at the next start.
-    PrefsBlock()[kPrefsSampleEdit] = c.bits;
+    // Byte 384, which the Audio page's " Sample Edit " boxes set, is written
+    // with the preferences and read at the next start.
+    PrefsBlock()[384] = c.bits;
     PrefsValid() = true;
     ASSERT_EQ(WritePrefsFile(), 0);
-    PrefsBlock()[kPrefsSampleEdit] = 0xFF;
+    PrefsBlock()[384] = 0xFF;
     ASSERT_EQ(ReadDefaultPrefsFile(), 0);
     EXPECT_EQ(SampleFunctionPrefs(), c.bits);
     ClearSampleUndo(0);
