@@ -23,6 +23,7 @@
 
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
+#include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/audio/RegionPlacement.h"
@@ -715,6 +716,21 @@ TEST_F(RegionStartTest, UndoOfARegionSortPutsTheOrderBackAndTheEventsKeepTheirRe
   EXPECT_EQ(EventRegions(), namedWithAdded);
   NoUndoConfirmation() = false;
   EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+TEST_F(RegionStartTest, TheAudioWindowsUndoStepTakesTheFilesWithSelectedRegionsAndTheirPartners) {
+  const int32_t l = Make("Take.wal", 1000, {"B", "A"}), r = Make("Take.war", 1000, {"B", "A"});
+  const int32_t alone = Make("Alone.wav", 1000, {"D", "C"}), other = Make("Other2.wav", 1000, {"F", "E"});
+  Link(l, r);
+  SelectOneAudio(l, 1);  // a region of the left file only
+  GetRegionAt(alone, 0)[RF::State] = 1;
+  ASSERT_EQ(MarkFilesForUndo("Region Sort"), 0);
+  uint8_t* undo = reinterpret_cast<uint8_t*>(UndoHandle()->data);
+  for (int32_t id : {l, r, alone}) EXPECT_NE(GetAudioFileInSong(undo, id), nullptr) << Name(id);
+  EXPECT_EQ(GetAudioFileInSong(undo, other), nullptr);
+  EXPECT_EQ(AF32(GetAudioFile(l), AF::Scratch), l + 1);
+  EXPECT_EQ(AF32(GetAudioFile(other), AF::Scratch), 0);
+  EXPECT_EQ(UndoState().type, kUndoAudioWindow);
 }
 
 TEST_F(RegionStartTest, ARegionSortUndoThatCannotMatchTheRegionsLeavesThemAndSaysSo) {
