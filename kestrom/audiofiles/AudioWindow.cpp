@@ -29,6 +29,7 @@
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/OverviewNames.h"
+#include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
@@ -41,6 +42,7 @@
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -120,6 +122,12 @@ void Frame(int x, int y, int w, int h, COLORREF c) {
 void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, argument); }
 
 }  // namespace
+
+bool AnyAudioWindowLinked() {
+  for (const auto& [view, st] : States())
+    if (st.link) return true;
+  return false;
+}
 
 std::vector<AudioRow> AudioWindowRows(int lineHeight, int smallHeight, int vZoom) {
   std::vector<AudioRow> rows;
@@ -232,10 +240,15 @@ void SortFiles(int mode, bool redraw) {
 void SortRegions(int type) {
   SelectPartners(true);
   bool any = false;
+  for (int32_t id : ListIds()) any |= Selected(GetAudioFile(id));
+  if (!any) {
+    AlertBox(1, kNoFileSelected);
+    return;
+  }
+  MarkFilesForUndo("Region Sort");
   for (int32_t id : ListIds()) {
     uint8_t* r = GetAudioFile(id);
     if (!Selected(r)) continue;
-    any = true;
     const int32_t n = RegionCount(r);
     for (int32_t i = 0; i < n; ++i) SetAF16(RegionOf(r, i), RF::OldIndex, static_cast<int16_t>(i));
     for (int32_t i = 0; i < n; ++i) {
@@ -260,10 +273,7 @@ void SortRegions(int type) {
     std::vector<int32_t> newIndex(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) newIndex[static_cast<size_t>(AF16(RegionOf(r, i), RF::OldIndex))] = i;
     RenumberAudioRegionEvents(id, newIndex);
-  }
-  if (!any) {
-    AlertBox(1, kNoFileSelected);
-    return;
+    NoteRegionPlacesForUndo(id, newIndex);
   }
   PostChanged(256);
 }
@@ -522,6 +532,11 @@ int32_t AudioPasteCommand(int cmd) {
   return added >= 0;
 }
 
+void ClearAudioUndoState() {
+  gRenameMemory.state = 0;
+  gBorderMemory.set = false;
+}
+
 int32_t AudioUndoCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
   if (RestoreRemovedAudio()) return 1;
@@ -541,7 +556,9 @@ int32_t AudioUndoCommand(int cmd) {
     PostChanged(0);
     return 1;
   }
-  return 0;
+  // Nothing of the window's own: the song's undo step (a region sort's).
+  PerformUndo();
+  return 1;
 }
 
 int32_t AudioSelectCommand(int cmd) {
@@ -906,15 +923,19 @@ bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int 
   }
   const int32_t F = std::max<int32_t>(1, static_cast<int32_t>(perPixel));
   RegionBorders last = before;
-  while (StillDown()) {
+  auto follow = [&] {
     const bool control = (ModifierFlags() & kModControl) != 0;
     const RegionBorders now = DragRegionBorders(zone, before, Mouse().point.x - x, F, frames, control);
-    if (now == last) continue;
+    if (now == last) return;
     last = now;
     SetRegionBorders(row.id, row.region, now);
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
-  }
+  };
+  while (StillDown()) follow();
+  // The release's own place counts too: a last move queued with the release
+  // (the program was busy) is not lost.
+  follow();
   if (last == before) return true;
   gBorderMemory = {row.id, row.region, before, true};
   gRenameMemory.state = 0;

@@ -144,3 +144,11 @@ int32_t AudioPlayStopRegionKey(int cmd);
 // Places a region at a screen point when an arrange window's audio track
 // lies under it; defined by the arrange window.
 int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region);
+
+// Whether an audio window has its Link button on (it follows the region
+// selected in the arrange).
+bool AnyAudioWindowLinked();
+
+// Forgets the window's own undo (the last rename or border change), so that
+// its Undo runs the song's.
+void ClearAudioUndoState();

@@ -1,17 +1,22 @@
 #include "kestrom/audiofiles/RegionOperations.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/platform/ProgramEntry.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -214,6 +219,135 @@ int32_t AdjustRegionsAfterEdit(int32_t id, RegionEdit* edit) {
     g[RF::State] = 0;
   }
   if (PurgeAudioFiles() > 0) updates::PostUpdateMessage(1032, nullptr, id, 0, nullptr, nullptr, 8448);
+  ClearAudioUndoState();
   if (usedRemoved > 0) PlayListStale() = true;
   return removed;
+}
+
+// ---- Events back at their recording, linked pairs in step ---------------------------------
+
+int32_t RegionEventsToRecordPosition(int32_t sequence) {
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong())) return 0;
+  const int32_t origin = Get32(CurrentSong() + SongField::FolderOrigin);
+  int32_t moved = 0, refused = 0;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !IsEndCell(e); e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch || !IsSelected(e)) continue;
+    uint8_t* region = GetRegionOfRef(e);
+    uint8_t* record = region ? LastRegionFile() : nullptr;
+    if (!record || AF32(record, AF::RecordPosition) == 0) continue;
+    // Where the region's anchor sounded in the recording.
+    const int32_t recorded = AF32(record, AF::RecordPosition);
+    const int32_t frames = AF32(region, RF::Anchor) + AF32(region, RF::Start) - AF32(record, AF::RecordAnchor) -
+                           AF32(record, AF::RecordStart);
+    const int64_t songAt = int64_t{recorded} + (PosDeltaForSamplesSong(recorded, frames) & ~0xFF);
+    const int64_t at = songAt - kBar1 + origin - GetSeqStart(sequence);
+    if (songAt < 0 || at < 0 || at > 0x7EFFFFFF) {
+      ++refused;
+      continue;
+    }
+    Put32(e, (static_cast<uint32_t>(at) & ~0xFFu) | e[0]);
+    ++moved;
+  }
+  if (moved) {
+    SortSeqEvents(sequence);
+    PlayListStale() = true;
+  }
+  if (refused) AlertFormat(1, "[1][%1 region(s)|original position exceeds|the current folder limit.][Ok]", {refused});
+  return moved;
+}
+
+namespace {
+
+bool gSyncing = false;
+FollowedRegion gFollow;
+
+int32_t PartnerOfFile(int32_t id) {
+  uint8_t* r = GetAudioFile(id);
+  return r && GetLinkedPartner(r) ? AF32(r, AF::Partner) - 4 : -1;
+}
+
+int Track(const uint8_t* e) { return -static_cast<int16_t>(Get16(e + 14)); }
+
+}  // namespace
+
+uint8_t* FindPartnerEvent(int32_t sequence, const uint8_t* event, bool selectedOnly) {
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong()) || !event || event[0] != kStatusRegionLaunch) return nullptr;
+  const int32_t partner = PartnerOfFile(Get16(event + 12));
+  if (partner < 0) return nullptr;
+  const uint32_t at = GetU32(event) & ~0xFFu;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !IsEndCell(e); e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch || (GetU32(e) & ~0xFFu) != at) continue;
+    if (Get16(e + 12) != partner || Get16(e + 22) != Get16(event + 22)) continue;
+    if (std::abs(Track(e) - Track(event)) > 1 || (selectedOnly && !IsSelected(e))) continue;
+    return e;
+  }
+  return nullptr;
+}
+
+uint8_t* FindEvent(int32_t sequence, const uint8_t* event) {
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong()) || !event) return nullptr;
+  const uint32_t at = GetU32(event) & ~0xFFu;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !IsEndCell(e); e = NextEvent(e))
+    if (e == event || ((GetU32(e) & ~0xFFu) == at && e[0] == event[0] && Get16(e + 12) == Get16(event + 12) &&
+                       Get16(e + 22) == Get16(event + 22) && Track(e) == Track(event)))
+      return e;
+  return nullptr;
+}
+
+bool SyncPairEvents(int32_t sequence, uint8_t* event) {
+  if (gSyncing) return false;
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong())) return false;
+  gSyncing = true;
+  if (event && event[0] == kStatusRegionLaunch) {
+    gFollow = {Get16(event + 12), Get16(event + 22)};
+  }
+  bool changed = false;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !IsEndCell(e); e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch) continue;
+    const int32_t file = Get16(e + 12), partner = PartnerOfFile(file);
+    if (partner < 0) continue;
+    // The partner stands on the next track for a left file, the one before for a right file.
+    const bool left = GetAudioFile(file)[AF::Side] == 0;
+    uint8_t* p = FindPartnerEvent(sequence, e, false);
+    if (!p || Track(p) != Track(e) + (left ? 1 : -1)) continue;
+    const bool clicked = event && (e == event || p == event);
+    const bool want = clicked ? IsSelected(event) : IsSelected(e) || IsSelected(p);
+    for (uint8_t* x : {e, p}) {
+      if (IsSelected(x) == want) continue;
+      x[5] = static_cast<uint8_t>(want ? x[5] | 0x80 : x[5] & 0x7F);
+      changed = true;
+    }
+  }
+  gSyncing = false;
+  return changed;
+}
+
+FollowedRegion PendingFollowedRegion() { return gFollow; }
+
+void FollowArrangeSelection() {
+  if (gFollow.file < 0) return;
+  const FollowedRegion f = gFollow;
+  gFollow = {};
+  if (!GetRegionAt(f.file, f.region)) return;
+  if (AnyAudioWindowLinked()) SelectOneAudio(f.file, f.region);
+  updates::PostUpdateMessage(1048, nullptr, f.file, static_cast<int16_t>(f.region), nullptr, nullptr, 0);
+}
+
+int32_t CountUsedRegionsInRange(int32_t id, int32_t first, int32_t last) {
+  uint8_t* record = GetAudioFile(id);
+  if (!record) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < AF32(record, AF::Count); ++i) {
+    uint8_t* g = RegionOf(record, i);
+    const int64_t start = AF32(g, RF::Start), end = start + AF32(g, RF::Length);
+    if (static_cast<int16_t>(Get16(g + RF::Uses)) > 0 && start < last && end > first) ++n;
+  }
+  if (n == 0) return 0;
+  const int16_t answer = n == 1 ? AlertBox(1, "[1][Warning!|There is 1 used Region|to delete!][Cancel|Delete]")
+                                : AlertFormat(1, "[1][Warning!|There are %1 used Regions|to delete!][Cancel|Delete]", {n});
+  return answer == 2 ? 0 : n;
 }

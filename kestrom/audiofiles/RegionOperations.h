@@ -49,3 +49,36 @@ struct RegionEdit {
 };
 // The file's `frames` already hold its new length. Returns the regions removed.
 int32_t AdjustRegionsAfterEdit(int32_t id, RegionEdit* edit);
+
+// Moves the selected region events of a sequence whose file knows where its
+// recording started back to that place (plus the frames the region's anchor
+// now lies behind the one recorded). An event that would stand before the
+// sequence's start stays and is counted in the alert. Returns the events moved.
+int32_t RegionEventsToRecordPosition(int32_t sequence);
+
+// The partner event of a linked pair's region event: the same position and
+// region index, the partner file, a track at most one away; optionally only a
+// selected one. Null when none.
+uint8_t* FindPartnerEvent(int32_t sequence, const uint8_t* event, bool selectedOnly);
+// The first event of the sequence with the same position, region index, file
+// and track as `event`.
+uint8_t* FindEvent(int32_t sequence, const uint8_t* event);
+
+// Gives the two events of every linked pair in the sequence the same
+// selected state: the clicked `event` (may be null) decides for its own pair,
+// elsewhere one selected half selects the other. With an event, its file and
+// region are remembered for the audio window to follow. Returns whether any
+// event changed; a nested call does nothing.
+bool SyncPairEvents(int32_t sequence, uint8_t* event);
+// After SyncPairEvents remembered a region: the audio window, when its Link
+// is on, selects it alone, and 1048 (file, region) is posted once.
+void FollowArrangeSelection();
+// The region remembered for the audio window, {-1, -1} when none.
+struct FollowedRegion {
+  int32_t file = -1, region = -1;
+};
+FollowedRegion PendingFollowedRegion();
+
+// Counts the used regions of a file that overlap frames [first, last); with
+// any, asks whether to delete them. 0 when none or Delete, else the count.
+int32_t CountUsedRegionsInRange(int32_t id, int32_t first, int32_t last);

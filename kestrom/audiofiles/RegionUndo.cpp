@@ -7,12 +7,15 @@
 
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/UndoClipboard.h"
 
 namespace AF = AudioFileField;
+namespace RF = RegionField;
 
 namespace {
 
@@ -97,4 +100,119 @@ int32_t RestoreRegionFilesFromUndo(uint8_t* undo) {
     updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 8448);
   }
   return restored;
+}
+
+// ---- The audio window's undo step ------------------------------------------------------
+
+namespace {
+
+bool RegionsSelected(uint8_t* record) {
+  if (static_cast<int8_t>(record[AF::State]) == 1) return true;
+  for (int32_t i = 0; i < AF32(record, AF::Count); ++i)
+    if (static_cast<int8_t>(RegionOf(record, i)[RF::State]) == 1) return true;
+  return false;
+}
+
+uint8_t* UndoSong() {
+  Handle h = UndoHandle();
+  return h && h->data ? reinterpret_cast<uint8_t*>(h->data) : nullptr;
+}
+
+}  // namespace
+
+int MarkFilesForUndo(const char* label) {
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (uint8_t* r = GetAudioFile(id)) SetAF32(r, AF::Scratch, RegionsSelected(r) ? id + 1 : 0);
+  SetUndoLabel(label);
+  return MakeUndo(kUndoAudioWindow, 0, 0);
+}
+
+void SaveMarkedFilesForUndo(uint8_t* from) {
+  if (!from || from == CurrentSong()) return;
+  std::set<int32_t> ids;
+  const int32_t size = TableSizeOf(from, kAudioFileTable);
+  for (int32_t id = 0; id < size; id += 4) {
+    const uint8_t* r = GetAudioFileInSong(from, id);
+    if (!r || AF32(r, AF::Scratch) != id + 1) continue;
+    ids.insert(id);
+    const int32_t partner = AF32(r, AF::Partner) - 4;
+    if (partner >= 0 && GetAudioFileInSong(from, partner)) ids.insert(partner);
+  }
+  for (int32_t id : ids) {
+    const uint8_t* source = GetAudioFileInSong(from, id);
+    const int32_t bytes = RecordSize(source);
+    uint8_t* copy = RecordSlot(id, bytes);
+    if (!copy) {
+      OutOfMemoryFlag() = true;
+      return;
+    }
+    std::memcpy(copy, source, static_cast<size_t>(bytes));
+    for (int32_t i = 0; i < AF32(copy, AF::Count); ++i) Put16(RegionOf(copy, i) + RF::OldIndex, static_cast<uint16_t>(i));
+  }
+}
+
+void NoteRegionPlacesForUndo(int32_t id, const std::vector<int32_t>& newIndex) {
+  if (UndoState().type != kUndoAudioWindow) return;
+  uint8_t* undo = UndoSong();
+  if (!undo || undo == CurrentSong() || id < 0 || id >= TableSizeOf(undo, kAudioFileTable)) return;
+  uint8_t* saved = GetAudioFileInSong(undo, id);
+  if (!saved || AF32(saved, AF::Count) != static_cast<int32_t>(newIndex.size())) return;
+  // A later move is applied to the place the region had after the earlier one.
+  for (int32_t i = 0; i < AF32(saved, AF::Count); ++i) {
+    const int32_t at = static_cast<int16_t>(Get16(RegionOf(saved, i) + RF::OldIndex));
+    if (at >= 0 && at < static_cast<int32_t>(newIndex.size()))
+      Put16(RegionOf(saved, i) + RF::OldIndex, static_cast<uint16_t>(newIndex[static_cast<size_t>(at)]));
+  }
+}
+
+int32_t RestoreMarkedFilesFromUndo(uint8_t* undo) {
+  if (!undo || !CurrentSong() || undo == CurrentSong()) return 0;
+  int32_t restored = 0;
+  bool incomplete = false;
+  const int32_t size = TableSizeOf(undo, kAudioFileTable);
+  for (int32_t id = 0; id < size; id += 4) {
+    uint8_t* saved = GetAudioFileInSong(undo, id);
+    uint8_t* current = GetAudioFile(id);
+    if (!saved || RecordSize(saved) < kNewAudioFileRecSize) continue;
+    if (!current) {
+      incomplete = true;
+      continue;
+    }
+    const int32_t n = AF32(saved, AF::Count), m = AF32(current, AF::Count);
+    // Where each saved region stands now; every place at most once.
+    std::vector<int32_t> newIndex(static_cast<size_t>(m), -1);
+    bool matched = n >= 1 && n <= m;
+    for (int32_t j = 0; matched && j < n; ++j) {
+      const int32_t at = static_cast<int16_t>(Get16(RegionOf(saved, j) + RF::OldIndex));
+      matched = at >= 0 && at < m && newIndex[static_cast<size_t>(at)] < 0;
+      if (matched) newIndex[static_cast<size_t>(at)] = j;
+    }
+    if (!matched) {
+      incomplete = true;
+      continue;
+    }
+    std::vector<uint8_t> regions(static_cast<size_t>(m) * kAudioRegionSize);
+    for (int32_t j = 0; j < n; ++j)
+      std::memcpy(&regions[static_cast<size_t>(j) * kAudioRegionSize], RegionOf(saved, j), kAudioRegionSize);
+    int32_t next = n;
+    for (int32_t k = 0; k < m; ++k) {
+      if (newIndex[static_cast<size_t>(k)] >= 0) continue;
+      std::memcpy(&regions[static_cast<size_t>(next) * kAudioRegionSize], RegionOf(current, k), kAudioRegionSize);
+      newIndex[static_cast<size_t>(k)] = next++;
+    }
+    for (int32_t j = 0; j < m; ++j) Put16(&regions[static_cast<size_t>(j) * kAudioRegionSize] + RF::OldIndex, static_cast<uint16_t>(j));
+    std::memcpy(current + kAudioFileRegions, regions.data(), regions.size());
+    bool moved = false;
+    for (int32_t k = 0; k < m; ++k) moved |= newIndex[static_cast<size_t>(k)] != k;
+    if (moved) RenumberAudioRegionEvents(id, newIndex);
+    current = GetAudioFile(id);
+    for (int32_t i = 0; current && i < m; ++i) RegionChanged(id, i);
+    ++restored;
+  }
+  if (restored) {
+    PlayListStale() = true;
+    updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 8448);
+  }
+  if (incomplete) AlertBox(1, "[1][Warning!|Couldn't complete Undo][Exit]");
+  return incomplete ? -1 : restored;
 }

@@ -13,6 +13,7 @@
 #include "host/gdi/Regions.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/BarRuler.h"
@@ -860,6 +861,12 @@ int ObjectClick(EditorView* view, HWND window, uint8_t* event, const ObjectBox& 
   {
     ViewScope scope(view);
     changed = lane ? SelectEventInWindow(event, 0) : SelectEventInWindow(event, mods & (kModToggle | kModRange));
+    // A linked pair's two events are selected together, and the audio
+    // window follows the clicked region.
+    if (status == kStatusRegionLaunch) {
+      if (SyncPairEvents(folder, event) && changed <= 0) changed = 1;
+      FollowArrangeSelection();
+    }
   }
   if (changed > 0) {
     // The windows show the new selection at once.

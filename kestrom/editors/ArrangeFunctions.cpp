@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/user/Window.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/Demix.h"
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
@@ -541,8 +542,7 @@ int LoopsToCopies(int argument) {
 int RegionsToRecordPosition() {
   const int32_t folder = WindowFolder();
   if (!SeqUsable(folder) || UndoLaunches(folder) != 0) return 0;
-  // The recorded positions are kept by the audio file records (not kept
-  // yet): regions stay where they are.
+  RegionEventsToRecordPosition(folder);
   PostForFolder(1076, folder);
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/platform/Alerts.h"
@@ -28,7 +29,6 @@ SampleUndoRecord gUndo;
 int gNesting = 0;
 int gStatusNesting = 0;
 int32_t gWorkFullScale = 0;
-int32_t gPrefs = 0;
 bool gNoMess = false;
 std::string gUndoText = "Undo\tCtrl+Z", gRedoText = "Redo\tCtrl+Z";
 DcStatistics gDc[2];
@@ -145,7 +145,7 @@ void RangeOf(const uint8_t* file, int32_t flags, int32_t* start, int32_t* length
 SampleEditorState*& CurrentSampleEditor() { return gCurrent; }
 SampleUndoRecord& SampleUndo() { return gUndo; }
 int32_t WorkFullScale() { return gWorkFullScale; }
-int32_t& SampleFunctionPrefs() { return gPrefs; }
+uint8_t& SampleFunctionPrefs() { return PrefsBlock()[kPrefsSampleEdit]; }
 const DcStatistics* LastDcStatistics() { return gDc; }
 
 int32_t FramesOf(const uint8_t* file) { return file ? AF32(file, AF::Frames) : 0; }
@@ -163,7 +163,7 @@ int CheckFileWritable(uint8_t* file) {
 uint8_t* ConfirmSampleFunction(const char* command, int32_t frames, bool) {
   SampleEditorState* s = gCurrent;
   if (!s || !s->file || frames < 1) return nullptr;
-  if (command && !(gPrefs & 0x4)) {
+  if (command && !(SampleFunctionPrefs() & 0x4)) {
     char name[kAudioFileNameChars + 1];
     std::memcpy(name, s->file + AF::Name, kAudioFileNameChars);
     name[kAudioFileNameChars] = 0;
@@ -625,7 +625,7 @@ int32_t NormalizeSelection() {
     return 0;
   }
   int32_t flags = 0x12000F;
-  if (gPrefs & 0x10) {
+  if (SampleFunctionPrefs() & 0x10) {
     flags = 0x12400E;
     const bool part = gCurrent->selStart > 0 || gCurrent->selEnd < FramesOf(file);
     if (part && !gNoMess && !gUndo.redoRunning) {

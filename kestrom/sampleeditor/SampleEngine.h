@@ -68,9 +68,11 @@ uint8_t* ConfirmSampleFunction(const char* command, int32_t frames, bool needsOb
 extern int16_t (*gSampleEscapeDown)();
 // File writes of the engine and the edits (the audio file layer by default).
 extern int32_t (*gSampleWriteAt)(const uint8_t* record, const void* buffer, int32_t offset, int32_t bytes);
-// Preference bits of the sample functions: 0x2 and 0x4 switch the question
-// off, 0x10 normalizes without undo.
-int32_t& SampleFunctionPrefs();
+// Preference bits of the sample functions, the preferences' " Sample Edit "
+// byte (kept in the preferences file): 0x2 and 0x4 switch the question off,
+// 0x10 normalizes without undo.
+constexpr int32_t kPrefsSampleEdit = 384;
+uint8_t& SampleFunctionPrefs();
 
 // The functions of the Functions menu; each returns the engine's result.
 int32_t NormalizeSelection();

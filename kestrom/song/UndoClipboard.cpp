@@ -130,6 +130,9 @@ void SaveByType(uint8_t* src, int type, int32_t a, int32_t b) {
     case kUndoTable22:
       Save(src, 22, a, 4, kCopyAll);
       break;
+    case kUndoAudioWindow:
+      SaveMarkedFilesForUndo(src);
+      break;
     case kUndoTable15:
       if (ObjectIn(src, 15, b) && DuplicateSeqObject(src, 15, b, 15, 0, 0) < 0) OutOfMemoryFlag() = true;
       if (a >= 0) {
@@ -146,6 +149,7 @@ bool HasRestorePath(int type) {
   switch (type) {
     case kUndoSeq: case kUndoTwoSeqs: case kUndoAudioAndLaunches: case kUndoLaunches: case kUndoLaunchesAndTempo:
     case kUndoTempo: case kUndoTable16: case kUndoGlobal: case kUndoTable22: case kUndoTable15: case kUndoAudioConfig:
+    case kUndoAudioWindow:
       return true;
     default:
       return false;
@@ -253,6 +257,9 @@ void RestoreByType(uint8_t* undo, int type, int32_t a, int32_t b) {
       CopyBack(undo, 22, 4, 4, kCopyAll);
       SelectiveRestore(undo, a);
       RestoreRegionFilesFromUndo(undo);
+      break;
+    case kUndoAudioWindow:
+      RestoreMarkedFilesFromUndo(undo);
       break;
     case kUndoTable22:
       EmptyList(22, a);

@@ -23,7 +23,9 @@
 
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/RegionOperations.h"
+#include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/song/EventCells.h"
@@ -645,6 +647,244 @@ TEST_F(RegionStartTest, APairsEventsMoveAlikeAndUndoBringsTheRegionsBack) {
   for (int32_t id : {l, r}) EXPECT_EQ(Borders(id, 1), (std::vector<int32_t>{2 * q, 4 * q, 0, 0})) << id;
   EXPECT_EQ(Positions(), (std::vector<int32_t>{8 * 960, 8 * 960}));
   EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+// (file, region name) that each region event names, in list order.
+std::vector<std::pair<int32_t, std::string>> EventRegions() {
+  std::vector<std::pair<int32_t, std::string>> out;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch) continue;
+    uint8_t* g = GetRegionAt(Get16(e + 12), Get16(e + 22));
+    out.push_back({Get16(e + 12), g ? reinterpret_cast<char*>(g + RF::Name) : "(none)"});
+  }
+  return out;
+}
+
+TEST_F(RegionStartTest, UndoOfARegionSortPutsTheOrderBackAndTheEventsKeepTheirRegions) {
+  // A linked pair with regions C, A, B; events of C and B on tracks 1 and 2.
+  const int32_t l = Make("Take.wal", 1000, {"C", "A", "B"}), r = Make("Take.war", 1000, {"C", "A", "B"});
+  const int32_t other = Make("Mono.wav", 1000, {"Z", "Y"});
+  Link(l, r);
+  for (int32_t id : {l, r, other})
+    for (int32_t i = 0; i < AF32(GetAudioFile(id), AF::Count); ++i) SetAF32(GetRegionAt(id, i), RF::Start, 100 * i);
+  Place(l, 4, 1, 0);
+  Place(r, 4, 2, 0);
+  Place(l, 8, 1, 2);
+  Place(r, 8, 2, 2);
+  Place(other, 12, 3, 1);
+  const auto named = EventRegions();
+  auto names = [&](int32_t id) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < AF32(GetAudioFile(id), AF::Count); ++i) out.push_back(RegionName(id, i));
+    return out;
+  };
+  // What an earlier pass left in oldIndex counts for nothing.
+  for (int32_t id : {l, r})
+    for (int32_t i = 0; i < 3; ++i) Put16(GetRegionAt(id, i) + RF::OldIndex, 2);
+  NoUndoConfirmation() = true;
+  ClearAudioUndoState();  // an earlier song's rename is not this window's to undo
+  SelectOneAudio(l, -1);  // the partner is added by the sort
+  SortRegions(2);
+  EXPECT_EQ(names(l), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(names(r), names(l));
+  EXPECT_EQ(names(other), (std::vector<std::string>{"Z", "Y"}));  // not selected
+  EXPECT_EQ(EventRegions(), named);
+  EXPECT_NE(std::string(CurrentUndoText()).find("Region Sort"), std::string::npos) << CurrentUndoText();
+  // A purge (as Cut and Copy run) rewrites every oldIndex; a region added since stays.
+  PurgeAudioFiles();
+  const int32_t added = AddRegion(l, 0, false);
+  std::strcpy(reinterpret_cast<char*>(GetRegionAt(l, added) + RF::Name), "D");
+  Place(l, 16, 1, added);
+  // A file the step did not take keeps what was done to it since.
+  std::strcpy(reinterpret_cast<char*>(GetRegionAt(other, 0) + RF::Name), "X");
+  const auto namedWithAdded = EventRegions();
+  PlayListStale() = false;
+  EXPECT_EQ(AudioUndoCommand(0), 1);
+  EXPECT_EQ(names(l), (std::vector<std::string>{"C", "A", "B", "D"}));
+  EXPECT_EQ(names(r), (std::vector<std::string>{"C", "A", "B"}));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(AF32(GetRegionAt(l, i), RF::Start), 100 * i) << i;
+  EXPECT_EQ(EventRegions(), namedWithAdded);
+  EXPECT_EQ(names(other), (std::vector<std::string>{"X", "Y"}));
+  EXPECT_TRUE(PlayListStale());
+  // Sorting again (the step is done with once undone) moves them as before.
+  SelectOneAudio(l, -1);
+  SortRegions(2);
+  EXPECT_EQ(names(l), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(EventRegions(), namedWithAdded);
+  EXPECT_EQ(AudioUndoCommand(0), 1);
+  EXPECT_EQ(names(l), (std::vector<std::string>{"C", "A", "B", "D"}));
+  EXPECT_EQ(EventRegions(), namedWithAdded);
+  NoUndoConfirmation() = false;
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+TEST_F(RegionStartTest, TheAudioWindowsUndoStepTakesTheFilesWithSelectedRegionsAndTheirPartners) {
+  const int32_t l = Make("Take.wal", 1000, {"B", "A"}), r = Make("Take.war", 1000, {"B", "A"});
+  const int32_t alone = Make("Alone.wav", 1000, {"D", "C"}), other = Make("Other2.wav", 1000, {"F", "E"});
+  Link(l, r);
+  SelectOneAudio(l, 1);  // a region of the left file only
+  GetRegionAt(alone, 0)[RF::State] = 1;
+  ASSERT_EQ(MarkFilesForUndo("Region Sort"), 0);
+  uint8_t* undo = reinterpret_cast<uint8_t*>(UndoHandle()->data);
+  for (int32_t id : {l, r, alone}) EXPECT_NE(GetAudioFileInSong(undo, id), nullptr) << Name(id);
+  EXPECT_EQ(GetAudioFileInSong(undo, other), nullptr);
+  EXPECT_EQ(AF32(GetAudioFile(l), AF::Scratch), l + 1);
+  EXPECT_EQ(AF32(GetAudioFile(other), AF::Scratch), 0);
+  EXPECT_EQ(UndoState().type, kUndoAudioWindow);
+}
+
+TEST_F(RegionStartTest, ARegionSortUndoThatCannotMatchTheRegionsLeavesThemAndSaysSo) {
+  const int32_t id = Make("Take.wav", 1000, {"B", "A"});
+  Place(id, 4, 1, 0);
+  NoUndoConfirmation() = true;
+  ClearAudioUndoState();
+  SelectOneAudio(id, -1);
+  SortRegions(2);
+  // The file lost a region behind the step's back (no purge makes a step here).
+  SetAF32(GetAudioFile(id), AF::Count, 1);
+  AudioUndoCommand(0);
+  NoUndoConfirmation() = false;
+  EXPECT_EQ(RegionName(id, 0), "A");
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Warning!|Couldn't complete Undo][Exit]"});
+}
+
+TEST_F(RegionStartTest, SelectedRegionEventsGoBackToWhereTheirRecordingStarted) {
+  const int32_t q = kQuarterFrames;
+  // Recorded at quarter 4 with region 0 at 0; region 1 starts a quarter in.
+  const int32_t take = Make("Take.wav", 8 * q, {"Take", "Part"});
+  SetAF32(GetRegionAt(take, 1), RF::Start, q);
+  SetAF32(GetRegionAt(take, 1), RF::Length, q);
+  uint8_t* t = GetAudioFile(take);
+  SetAF32(t, AF::RecordPosition, LaunchTime(kRootFolder, origin_ + 4 * kQuarter));
+  // Recorded at bar 1 while region 0 started 50 quarters in: region 0 now
+  // starts at 0, so it would stand before the song's start.
+  const int32_t early = Make("Early.wav", 8 * q);
+  SetAF32(GetAudioFile(early), AF::RecordPosition, LaunchTime(kRootFolder, origin_));
+  SetAF32(GetAudioFile(early), AF::RecordStart, 50 * q);
+  const int32_t unknown = Make("Unknown.wav", 8 * q);
+  Place(take, 10, 1, 0);    // -> quarter 4
+  Place(take, 12, 2, 1);    // -> quarter 5 (the region starts a quarter later)
+  Place(take, 14, 3, 1);    // not selected: stays
+  Place(early, 16, 4, 0);   // refused
+  Place(unknown, 18, 5, 0); // no record position: stays
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+    e[5] = static_cast<uint8_t>(-Get16(e + 14) == 3 ? e[5] & 0x7F : e[5] | 0x80);
+  PlayListStale() = false;
+  EXPECT_EQ(RegionEventsToRecordPosition(kRootFolder), 2);
+  // In list order again: the moved events come first.
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{4 * 960, 5 * 960, 14 * 960, 16 * 960, 18 * 960}));
+  EXPECT_TRUE(PlayListStale());
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][1 region(s)|original position exceeds|the current folder limit.][Ok]"});
+  // Without a record position the early take is passed over quietly; the
+  // others are set again where they already stand.
+  SetAF32(GetAudioFile(early), AF::RecordPosition, 0);
+  EXPECT_EQ(RegionEventsToRecordPosition(kRootFolder), 2);
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{4 * 960, 5 * 960, 14 * 960, 16 * 960, 18 * 960}));
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+}
+
+TEST_F(RegionStartTest, ALinkedPairsTwoEventsAreSelectedTogether) {
+  const int32_t l = Make("Take.wal", 1000), r = Make("Take.war", 1000), mono = Make("Mono.wav", 1000);
+  Link(l, r);
+  Place(l, 4, 1);
+  Place(r, 4, 2);
+  Place(l, 8, 3);  // its partner event stands two tracks away: not a pair
+  Place(r, 8, 5);
+  Place(mono, 12, 6);
+  std::vector<uint8_t*> ev;
+  auto events = [&] {
+    ev.clear();
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch) ev.push_back(e);
+  };
+  auto selected = [&] {
+    std::string out;
+    for (uint8_t* e : ev) out += IsSelected(e) ? '1' : '0';
+    return out;
+  };
+  auto set = [&](const std::string& states) {
+    events();
+    for (size_t i = 0; i < ev.size(); ++i) ev[i][5] = static_cast<uint8_t>(states[i] == '1' ? ev[i][5] | 0x80 : ev[i][5] & 0x7F);
+  };
+  struct Case {
+    const char* name;
+    std::string before;
+    int clicked;  // index into the events, -1 none
+    std::string after;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"left clicked and selected", "10000", 0, "11000", true},
+      {"right clicked and selected", "01000", 1, "11000", true},
+      {"left clicked and deselected", "01000", 0, "00000", true},
+      {"no click: one half selects the other", "01000", -1, "11000", true},
+      {"in step already", "11001", -1, "11001", false},
+      {"too far apart and a mono file", "00101", -1, "00101", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.before);
+    EXPECT_EQ(SyncPairEvents(kRootFolder, c.clicked < 0 ? nullptr : ev[static_cast<size_t>(c.clicked)]), c.changed);
+    events();
+    EXPECT_EQ(selected(), c.after);
+  }
+  // The partner of each half, and the same event found again.
+  events();
+  EXPECT_EQ(FindPartnerEvent(kRootFolder, ev[0], false), ev[1]);
+  EXPECT_EQ(FindPartnerEvent(kRootFolder, ev[1], false), ev[0]);
+  EXPECT_EQ(FindPartnerEvent(kRootFolder, ev[2], false), nullptr);
+  EXPECT_EQ(FindPartnerEvent(kRootFolder, ev[4], false), nullptr);
+  set("10000");
+  EXPECT_EQ(FindPartnerEvent(kRootFolder, ev[0], true), nullptr);
+  std::vector<uint8_t> copy(ev[3], ev[3] + FixedCellCount(kStatusRegionLaunch) * kCellSize);
+  EXPECT_EQ(FindEvent(kRootFolder, copy.data()), ev[3]);
+  copy[14] ^= 1;  // another track
+  EXPECT_EQ(FindEvent(kRootFolder, copy.data()), nullptr);
+  // The clicked region is handed to the audio window once: 1048 with it.
+  set("00000");
+  SyncPairEvents(kRootFolder, ev[1]);
+  EXPECT_EQ(PendingFollowedRegion().file, r);
+  int before = 0;
+  updates::PostedMessages(&before);
+  FollowArrangeSelection();
+  FollowArrangeSelection();
+  int count = 0;
+  const updates::UpdateMessage* m = updates::PostedMessages(&count);
+  ASSERT_EQ(count, before + 1);
+  EXPECT_EQ(m[before].code, 1048);
+  EXPECT_EQ(m[before].number, r);
+  EXPECT_EQ(m[before].value, 0);
+  EXPECT_EQ(PendingFollowedRegion().file, -1);
+}
+
+TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
+  const int32_t id = Make("Take.wav", 1000, {"a", "b", "c", "d"});
+  const int32_t borders[4][3] = {{0, 1000, 1}, {100, 100, 1}, {300, 100, 0}, {500, 100, 2}};  // start, length, uses
+  for (int i = 0; i < 4; ++i) {
+    SetAF32(GetRegionAt(id, i), RF::Start, borders[i][0]);
+    SetAF32(GetRegionAt(id, i), RF::Length, borders[i][1]);
+    Put16(GetRegionAt(id, i) + RF::Uses, static_cast<uint16_t>(borders[i][2]));
+  }
+  const std::string one = "[1][Warning!|There is 1 used Region|to delete!][Cancel|Delete]";
+  const std::string two = "[1][Warning!|There are 2 used Regions|to delete!][Cancel|Delete]";
+  struct Case {
+    int32_t first, last;
+    int answer;
+    int32_t result;
+    std::vector<std::string> alerts;
+  };
+  const Case cases[] = {
+      {150, 350, 1, 2, {two}},    // the whole file's region and b; c is not used
+      {150, 350, 2, 0, {two}},    // Delete
+      {1000, 1200, 0, 0, {}},     // behind every region
+      {599, 600, 1, 2, {two}},    // the last frame of d
+      {600, 700, 1, 1, {one}},    // only the whole file's region
+  };
+  for (const Case& c : cases) {
+    if (!c.alerts.empty()) Answer(c.answer);
+    EXPECT_EQ(CountUsedRegionsInRange(id, c.first, c.last), c.result) << c.first << ".." << c.last;
+    EXPECT_EQ(Alerts(), c.alerts) << c.first << ".." << c.last;
+  }
 }
 
 TEST_F(AudioWindowTest, TheAuditionBoxesKeepTheChannelWithinTheDevice) {

@@ -11,7 +11,7 @@
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
 shots=kestrom-audio-window-keys
-source "$(dirname "$0")/../../audio/tests/regions-session.sh"
+source "$(dirname "$0")/audio-song-opening.sh"
 
 # The first run of 8 pixels of a colour (scanning rows), as "x y".
 find_colour() {
@@ -58,47 +58,16 @@ PY
 }
 
 # The driver: DirectSound on the WAV-file device.
-export HOST_AUDIO_OUT="$work/setup.wav"
-start
-open_driver_page
-choose_directsound
-quit
+choose_file_device_driver
 
-"$python" - "$work/bars.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 * 1920, 64)):
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name=name, time=0))
-    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
-    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
-"$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+make_bars_song
 names=(alpha cello zulu charlie)
 for n in "${names[@]}"; do
   sox -n -r 44100 -b 16 -c 1 "$work/$n.wav" synth 3 sine 440 gain -12 || exit 1
 done
 
 export HOST_AUDIO_OUT="$work/out.wav"
-start "$work/audio.MSP"
-two_rows() {
-  grep '^box ' "$work/now.txt" | sort -k2n >"$work/boxes.txt"
-  [[ $(wc -l <"$work/boxes.txt") -ge 2 ]]
-}
-await "the arrange window does not show the song's objects" two_rows opened
-read -r _ l2 t2 r2 b2 _ < <(sed -n 1p "$work/boxes.txt")
-read -r _ l3 t3 r3 b3 _ < <(awk -v t="$t2" '$3 > t + 2' "$work/boxes.txt" | sort -k3n | head -1)
-[[ -n "${l3:-}" ]] || fail "no object below track 2's: $(cat "$work/boxes.txt")"
-bar=$(((l3 - l2) / 2))
-row=$((t3 - t2))
-ry=$((t2 - row + (b2 - t2) / 2))
-window_origin "$frame" || fail "the main window has no place on the screen"
-fx=$wx fy=$wy
+open_bars_song
 for n in "${names[@]}"; do
   "$dropper" "$frame" $((l2 + 2 - fx)) $((ry - fy)) "$work/$n.wav" || fail "the arrange window did not take the drop of $n.wav"
   await "no region of $n.wav on track 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' "dropped-$n"

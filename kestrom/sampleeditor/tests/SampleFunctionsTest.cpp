@@ -4,7 +4,10 @@
 // conversion rules, Escape with Abort on both sides of a pair, and the
 // question before a process without undo.
 #include <cstdint>
+#include <filesystem>
 
+#include "host/kernel/Paths.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/sampleeditor/SampleEdits.h"
 #include "kestrom/sampleeditor/SampleFormats.h"
 #include "kestrom/sampleeditor/tests/SampleEditorFixture.h"
@@ -111,6 +114,50 @@ TEST_F(SampleFunctionsTest, NormalizeAnswersAndRedo) {
   EXPECT_EQ(Samples("half.wav", "int(np.max(np.abs(x)))"), "32767");
   EXPECT_EQ(SampleEditorUndoRedo(), 1);
   EXPECT_EQ(ReadAll(Path("half.wav")), before);
+}
+
+TEST_F(SampleFunctionsTest, TheSampleEditOptionsComeFromThePreferencesFileOverARestart) {
+  Python(
+      "y = (np.sin(np.arange(1000) / 10) * 20000).astype(np.int16)\n"
+      "sf.write(folder + '/half.wav', y, 44100, subtype='PCM_16')\n");
+  std::filesystem::create_directories(std::filesystem::path(host::LocatePath(PrefsFilePath()).real).parent_path());
+  auto question = [](const std::string& file) {
+    return "[2][Normalize|to Selection in audio file|\"" + file + "\" ?|(999 samples to process)|][Cancel|Process]";
+  };
+  const std::string noUndo = "[2][Create Undo file|before normalize selection?| ][Create|No Undo|No Mess]";
+  struct Case {
+    const char* file;
+    uint8_t bits;  // the byte as the preferences page leaves it
+    bool asked, askedUndo;
+  };
+  const Case cases[] = {
+      {"asked.wav", 0x00, true, false},      // the question's box checked
+      {"quiet.wav", 0x04, false, false},     // unchecked: normalized at once, with undo
+      {"no-undo.wav", 0x14, false, true},    // Create Undo file unchecked: asked on a part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Copy("half.wav", c.file);
+    // Byte 384, which the Audio page's " Sample Edit " boxes set, is written
+    // with the preferences and read at the next start.
+    PrefsBlock()[384] = c.bits;
+    PrefsValid() = true;
+    ASSERT_EQ(WritePrefsFile(), 0);
+    PrefsBlock()[384] = 0xFF;
+    ASSERT_EQ(ReadDefaultPrefsFile(), 0);
+    EXPECT_EQ(SampleFunctionPrefs(), c.bits);
+    ClearSampleUndo(0);
+    Show(Open(c.file), nullptr, 0, 999);
+    answers_ = {2};  // Process, or No Undo
+    EXPECT_EQ(NormalizeSelection(), 1);
+    std::vector<std::string> want;
+    if (c.asked) want.push_back(question(c.file));
+    if (c.askedUndo) want.push_back(noUndo);
+    EXPECT_EQ(TakeAlerts(), want);
+    EXPECT_EQ(SampleUndo().type != 0, !c.askedUndo);
+    EXPECT_EQ(Samples(c.file, "int(np.max(np.abs(x[:999])))"), "32767");
+  }
+  PrefsValid() = false;
 }
 
 TEST_F(SampleFunctionsTest, DepthConversionRules) {

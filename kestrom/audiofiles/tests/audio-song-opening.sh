@@ -1,0 +1,93 @@
+# The opening that the end-to-end runs of audio regions share, on top of the
+# regions session: the "DirectSound" driver chosen, the bars song and the
+# tone made, every play's output kept, and the song opened with its bars
+# measured on the screen. Sourced by a script that sets `shots`; it runs
+# nothing by itself.
+source "$(dirname "${BASH_SOURCE[0]}")/../../audio/tests/regions-session.sh"
+
+# "DirectSound" chosen on the "Audio Driver" page, for the WAV-file device.
+choose_file_device_driver() {
+  export HOST_AUDIO_OUT="$work/setup.wav"
+  start
+  open_driver_page
+  choose_directsound
+  quit
+}
+
+# audio.MSP: an audio object on track 1 (its only notes far right, at bar
+# 12); track 2 from bar 1 and track 3 from bar 3 show where the bars are.
+make_bars_song() {
+  "$python" - "$work/bars.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+mid.tracks.append(tempo)
+for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 * 1920, 64)):
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name=name, time=0))
+    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
+    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
+    mid.tracks.append(t)
+mid.save(sys.argv[1])
+PY
+  "$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+}
+
+# tone.wav: SECONDS of a 440 Hz tone (under a slow tremolo with "tremolo")
+# mixed with a quiet sweep that lets offsets be found.
+make_tone() {
+  local seconds=$1 effects=(gain -6)
+  [[ "${2:-}" == tremolo ]] && effects+=(tremolo 2 90)
+  sox -n -r 44100 -b 16 -c 1 "$work/sine.wav" synth "$seconds" sine 440 "${effects[@]}" || exit 1
+  sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth "$seconds" sine 100:8000 gain -32 || exit 1
+  sox -m -v 1 "$work/sine.wav" -v 1 "$work/sweep.wav" "$work/tone.wav" || exit 1
+}
+
+# The device writes a new out.wav each time it plays (at its close): a copy
+# of each is kept as session-NNN.wav as it appears.
+keep_play_sessions() {
+  export HOST_AUDIO_OUT="$work/out.wav"
+  keep_sessions() {
+    local last="" stamp n=0
+    while :; do
+      stamp=$(stat -c %.9Y "$work/out.wav" 2>/dev/null) || stamp=""
+      if [[ -n "$stamp" && "$stamp" != "$last" ]]; then
+        last=$stamp
+        n=$((n + 1))
+        cp "$work/out.wav" "$work/session-$(printf %03d $n).wav"
+      fi
+      read -r -t 0.005 <> <(:) 2>/dev/null
+    done
+  }
+  keep_sessions &
+  keeper=$!
+  trap 'kill $keeper 2>/dev/null' EXIT
+}
+
+# Opens audio.MSP and measures the arrange from track 2's and track 3's
+# objects: bar 1 at x `l2`, track 2's object from `t2` to `b2`, a bar `bar`
+# pixels wide, a row `row` high, `ry` the middle of track 1; `fx` `fy` the
+# main window's origin. With MIN, a bar narrower than MIN pixels (or a row
+# lower than 8) fails.
+open_bars_song() {
+  local min=${1:-0}
+  start "$work/audio.MSP"
+  arrange_objects() {
+    grep '^box ' "$work/now.txt" | sort -k2n >"$work/boxes.txt"
+    [[ $(wc -l <"$work/boxes.txt") -ge 2 ]]
+  }
+  await "the arrange window does not show the song's objects" arrange_objects opened
+  read -r _ l2 t2 r2 b2 _ < <(sed -n 1p "$work/boxes.txt")
+  read -r _ l3 t3 r3 b3 _ < <(awk -v t="$t2" '$3 > t + 2' "$work/boxes.txt" | sort -k3n | head -1)
+  [[ -n "${l3:-}" ]] || fail "no object below track 2's: $(cat "$work/boxes.txt")"
+  bar=$(((l3 - l2) / 2))
+  row=$((t3 - t2))
+  if ((min > 0)); then
+    ((bar >= min && row >= 8)) || fail "the objects are not two bars and a row apart: $(cat "$work/boxes.txt")"
+  fi
+  echo "bar 1 at x $l2, track 2 at y $t2; a bar $bar pixels, a row $row"
+  ry=$((t2 - row + (b2 - t2) / 2))
+  window_origin "$frame" || fail "the main window has no place on the screen"
+  fx=$wx fy=$wy
+}
