@@ -879,8 +879,10 @@ TEST_F(ViewInputTest, EachDisplayShowsTheTimeFieldRowOfTheWindowsLayout) {
     EXPECT_EQ(shown(1), l.d1) << l.layout;
     EXPECT_EQ(shown(2), l.d2) << l.layout;
   }
-  // Without fields nothing is touched: a position for kind 0 gives 0.
+  // Without fields nothing is touched: a position for kind 0 gives 0; so
+  // does a call without a project.
   EXPECT_EQ(UpdateTimeFields(w, 500, 0, 0), 0);
+  EXPECT_EQ(UpdateTimeFields(nullptr, 500, 2, 0), 0);
 
   // The normal layout: a text of the caller's goes to the fields of its kind;
   // the field being typed into keeps what it shows.
@@ -905,6 +907,11 @@ TEST_F(ViewInputTest, EachDisplayShowsTheTimeFieldRowOfTheWindowsLayout) {
   Pump();
   EXPECT_EQ(UpdateTimeFields(w, 2500, 0, 0), 0);
   EXPECT_EQ(start->GetValue(), 2500);
+  // Painting a display's row gives every field its kind's own value again.
+  mouse->SetWindowText("0:12.5");
+  DrawTimeFieldRow(w, 0, nullptr);
+  EXPECT_EQ(start->GetValue(), 1000);
+  EXPECT_EQ(mouse->GetWindowTextLength(), 0);
 
   // Two rows: a start position also refreshes the source and destination
   // positions (10 returned), unless the source and destination state is set.
