@@ -724,6 +724,12 @@ void InitTransportConsole() {
   w->backgroundMode = 0;
   w->zoomMode = 0;
   w->globalTextColor = RGB(255, 255, 150);
+  // The console's own fonts (heights set below): normal, small, and large
+  // for the times and their in-place editor.
+  w->fontNormal = 4;
+  w->fontSmall = 6;
+  w->fontLarge = 5;
+  w->fontEdit = 5;
   // The window owns its picture list: the default bitmap folder, or the
   // chosen transport skin's folder in it.
   w->bitmapList = new SkinBitmapList;

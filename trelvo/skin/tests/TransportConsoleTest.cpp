@@ -29,6 +29,7 @@
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -442,7 +443,8 @@ TEST_F(TransportConsoleTest, WithoutItsSkinTheControlsDrawAtTheirBuiltInPlaces) 
   ProjektInfo* p = Project(PROJECT_VIP, 441000);
   ASSERT_NE(p, nullptr);
   p->pi_TimeFormat = TF_SAMPLES;
-  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 123456;
+  p->pi_RangeInfo.ri_Left = 123456;
+  p->pi_RangeInfo.ri_Right = 200000;
   SetActiveProject(p);
   InitTransportConsole();
   GetTransportConsoleState().placement = RECT{40, 40, 0, 0};
@@ -489,8 +491,34 @@ TEST_F(TransportConsoleTest, WithoutItsSkinTheControlsDrawAtTheirBuiltInPlaces) 
   };
   for (const auto& l : looks)
     EXPECT_GE(count(l.box.left, l.box.top, l.box.right, l.box.bottom, l.match), l.least) << l.what;
+  // The range start in the console's large font (22 pixels), the range end
+  // in its normal one (13), the unit's name in its small one (10): the rows
+  // their texts span.
+  auto span = [&](int left, int right) {
+    int top = 79, bottom = -1;
+    for (int y = 0; y < 40; ++y)
+      if (count(left, y, right, y + 1, text) > 0) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom - top + 1;
+  };
+  EXPECT_GE(span(57, 126), 11);
+  const int end = span(232, 300);
+  EXPECT_GE(end, 8);
+  EXPECT_LE(end, 10);
+  EXPECT_LE(span(145, 214), 9);
   // The rest of the window is its plain background: no message over it.
   EXPECT_EQ(count(0, 45, 300, 79, text), 0);
+  // The in-place editor of the range start takes the large font, the range
+  // end's its own editor font (the normal one).
+  const struct {
+    int id, font;
+  } editors[] = {{131, 5}, {132, 4}};
+  for (const auto& e : editors) {
+    SctrlBeginEdit(Control(e.id));
+    HWND editor = GetTransportConsoleState().root->editor;
+    ASSERT_NE(editor, nullptr) << e.id;
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(editor, WM_GETFONT, 0, 0)), g_SkinFonts[e.font].font) << e.id;
+    SctrlEndEdit(Control(e.id), 0);
+  }
   SetActiveProject(nullptr);
 }
 
