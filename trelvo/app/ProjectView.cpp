@@ -386,7 +386,7 @@ void CVex4View::OnDraw(CDC* pDC) {
   }
   m_lanesDrawn = DrawProject(project, pDC->m_hDC, m_layout);
   // The time fields show the range, or the play position while it plays.
-  UpdateTimeFields(project, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD | TFU_SKIP_EQUAL);
+  for (LONG d = 0; d < m_layout.count; ++d) DrawTimeFieldRow(project, d, pDC->m_hDC);
   // The title follows the project (set only when it changed, so the paint
   // does not make the frame paint again).
   if (CDocument* doc = GetDocument()) {

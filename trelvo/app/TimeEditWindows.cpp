@@ -17,6 +17,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/ArrangementSkinDrawing.h"
 #include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -122,7 +123,9 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
     edits->tip = std::make_unique<CToolTipCtrl>();
     if (!edits->tip->Create(view)) edits->tip.reset();
   }
-  const LONG count = TimeEditWindowCount(display);
+  // The display shows the fields of its row of the table, or none.
+  const LONG row = GetTimeFieldRow(project, display);
+  const LONG count = row < 0 ? 0 : TimeEditWindowCount(row);
   int shown = 0;
   for (LONG i = 0; i < kMaxTimeEditWindows; ++i) {
     CTimeEditWindow*& w = edits->windows[display][i];
@@ -134,7 +137,7 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
       if (w && w->IsWindowVisible()) w->ShowWindow(SW_HIDE);
       continue;
     }
-    const LONG kind = TimeEditFieldKind(display, i);
+    const LONG kind = TimeEditFieldKind(row, i);
     if (!w) {
       auto* made = new CTimeEditWindow;
       if (!made->Create(WS_CHILD | WS_BORDER | ES_RIGHT, place, view,
@@ -203,28 +206,60 @@ LONG TimeFieldShownValue(ProjektInfo* project, LONG kind) {
   }
 }
 
-LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
+LONG g_SourceDestinationState = 0;
+
+LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags, const char* text) {
   if (!project) return 0;
   // The large time display follows the same values, cell by cell.
   if (flags & TFU_FROM_KIND) RefreshTimeDisplayDigits(project, flags & (TFU_FROM_KIND | TFU_EVERY_FIELD));
+  if (project->pi_TimeFieldLayout & TFL_NO_FIELDS) return 0;
   CVex4View* view = GetProjectView(project);
   ViewTimeEdits* edits = view ? Find(view, false) : nullptr;
-  if (!edits) return kind;
-  for (LONG d = 0; d < kTimeEditDisplays; ++d)
-    for (LONG i = 0; i < TimeEditWindowCount(d); ++i) {
+  for (LONG d = 0; edits && d < kTimeEditDisplays; ++d) {
+    const LONG row = GetTimeFieldRow(project, d);
+    for (LONG i = 0; row >= 0 && i < TimeEditWindowCount(row); ++i) {
       CTimeEditWindow* w = edits->windows[d][i];
-      const LONG fieldKind = TimeEditFieldKind(d, i);
+      const LONG fieldKind = TimeEditFieldKind(row, i);
       if (!w || !w->m_hWnd || (!(flags & TFU_EVERY_FIELD) && fieldKind != kind)) continue;
       if (::GetFocus() == w->m_hWnd) continue;  // the user is typing into it
-      const LONG value = (flags & TFU_FROM_KIND) ? TimeFieldShownValue(project, fieldKind) : position;
-      if (value < 0) {
-        if (w->GetWindowTextLength() > 0 || !(flags & TFU_SKIP_EQUAL)) w->SetWindowText("");
-      } else if (!(flags & TFU_SKIP_EQUAL) || w->GetWindowTextLength() == 0 || w->GetValue() != value) {
-        w->SetValue(value);
+      if (text) {
+        // A text of the caller's (the mouse position, the mixer's value).
+        CString now;
+        w->GetWindowText(now);
+        if (!(flags & TFU_SKIP_EQUAL) || now != text) w->SetWindowText(text);
+      } else {
+        const LONG value = (flags & TFU_FROM_KIND) ? TimeFieldShownValue(project, fieldKind) : position;
+        if (value < 0) {
+          if (w->GetWindowTextLength() > 0 || !(flags & TFU_SKIP_EQUAL)) w->SetWindowText("");
+        } else if (!(flags & TFU_SKIP_EQUAL) || w->GetWindowTextLength() == 0 || w->GetValue() != value) {
+          w->SetValue(value);
+        }
       }
       if (!(flags & TFU_NO_REDRAW)) w->UpdateWindow();
     }
+  }
+  // A position shown in two rows also brings the source and destination
+  // positions up to date, unless a source or destination state says more.
+  if (kind == TIME_FIELD_START && !(flags & (TFU_FROM_KIND | TFU_EVERY_FIELD)) &&
+      (project->pi_TimeFieldLayout & TFL_TWO_ROWS)) {
+    if (g_SourceDestinationState != 0) return g_SourceDestinationState;
+    UpdateTimeFields(project, 0, TIME_FIELD_SOURCE_POSITION, TFU_FROM_KIND | TFU_SKIP_EQUAL);
+    UpdateTimeFields(project, 0, TIME_FIELD_DESTINATION_POSITION, TFU_FROM_KIND | TFU_SKIP_EQUAL);
+    return TIME_FIELD_DESTINATION_POSITION;
+  }
   return kind;
+}
+
+void DrawTimeFieldRow(ProjektInfo* project, LONG display, HDC) {
+  if (!project) return;
+  UpdateTimeFields(project, 0, 0, TFU_NO_REDRAW | TFU_FROM_KIND | TFU_EVERY_FIELD);
+  const LONG row = GetTimeFieldRow(project, display);
+  CVex4View* view = GetProjectView(project);
+  ViewTimeEdits* edits = view ? Find(view, false) : nullptr;
+  if (row < 0 || !edits || display < 0 || display >= kTimeEditDisplays) return;
+  // The fields are windows of their own: each paints itself now.
+  for (LONG i = 0; i < TimeEditWindowCount(row); ++i)
+    if (CTimeEditWindow* w = edits->windows[display][i]; w && w->m_hWnd && w->IsWindowVisible()) w->UpdateWindow();
 }
 
 LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags) {
@@ -277,7 +312,7 @@ bool TimeEditWindowChanged(CWnd* view, UINT controlId) {
   const DWORD flags = w->GetFlags();
   if (!(flags & (SEF_ENTER_PRESSED | SEF_ESCAPE_PRESSED))) return true;
   w->SetFlags(flags & ~static_cast<DWORD>(SEF_ENTER_PRESSED | SEF_ESCAPE_PRESSED));
-  const LONG kind = TimeEditFieldKind(display, index);
+  const LONG kind = TimeEditFieldKind(GetTimeFieldRow(project, display), index);
   if (flags & SEF_ENTER_PRESSED) {
     const LONG value = w->GetValue();
     if (value != kSmpteUnknown) SetTimeFieldValue(project, kind, value);

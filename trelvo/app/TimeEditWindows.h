@@ -25,24 +25,31 @@ constexpr UINT kTimeEditFirstId = 0x300;
 
 // Places the time edit windows of a display (0 to 2) of a project view
 // inside the display's rectangle, making them on first use: as many as
-// the display's row count setting gives (at most five), each the element's
+// the count setting of the display's row gives (at most five), each the element's
 // width plus the gap to the right of the one before; windows that would
 // pass the display's right edge, and those beyond the count, are hidden.
 // Returns the number shown.
 int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const RECT& displayRect);
 // The window of field `index` of a display; null when it was never made.
 CSmpteEdit* GetTimeEditWindow(CWnd* view, LONG display, LONG index);
-// The field kind of a display's window (the display's edit map).
-LONG TimeEditFieldKind(LONG display, LONG index);
-// The number of windows of a display: its row count setting, 0 to 5.
-LONG TimeEditWindowCount(LONG display);
+// The field kind of field `index` of a row of the table (its edit map); a
+// display shows the row GetTimeFieldRow gives it.
+LONG TimeEditFieldKind(LONG row, LONG index);
+// The number of fields of a row: its count setting, 0 to 5.
+LONG TimeEditWindowCount(LONG row);
 // The tool tip that names the view's time edit windows; null before the
 // first layout.
 CToolTipCtrl* GetTimeEditToolTip(CWnd* view);
 
 // Field kinds with a value: the range start (the play position while the
 // project plays), the range length and the range end.
-enum : LONG { TIME_FIELD_START = 0, TIME_FIELD_LENGTH = 1, TIME_FIELD_END = 2 };
+enum : LONG {
+  TIME_FIELD_START = 0,
+  TIME_FIELD_LENGTH = 1,
+  TIME_FIELD_END = 2,
+  TIME_FIELD_SOURCE_POSITION = 9,
+  TIME_FIELD_DESTINATION_POSITION = 10,
+};
 // The value of a field kind in samples: the smaller range end, the range's
 // length, the larger range end; -1 for the other kinds.
 LONG TimeFieldValue(const ProjektInfo* project, LONG kind);
@@ -70,10 +77,19 @@ enum : DWORD {
   TFU_SKIP_EQUAL = 0x40,   // a field that shows that text already is left alone
 };
 // The time edit windows of the project's view whose kind is `kind` (every
-// one with TFU_EVERY_FIELD) show `position` in the project's time unit, or
-// their kind's own value with TFU_FROM_KIND; a window that has the keyboard
-// focus (being edited) is left alone. Returns the kind; 0 without a project.
-LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags);
+// one with TFU_EVERY_FIELD) show `text` when one is given, else `position`
+// in the project's time unit, or their kind's own value with TFU_FROM_KIND;
+// a window that has the keyboard focus (being edited) is left alone. Each
+// display shows the fields of its row (GetTimeFieldRow). Returns the kind;
+// 0 without a project or when the window shows no time fields. With two
+// rows a start position (kind 0, neither TFU_FROM_KIND nor TFU_EVERY_FIELD)
+// also refreshes the source and destination positions and returns 10,
+// unless the source and destination state is set: then that state.
+LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flags, const char* text = nullptr);
+extern LONG g_SourceDestinationState;
+// The fields of a display's row as the view paints: every field gets its
+// kind's value without drawing, then the row's windows paint at once.
+void DrawTimeFieldRow(ProjektInfo* project, LONG display, HDC dc);
 // The time displays of the program show a position of a project: here the
 // time edit windows of its view (UpdateTimeFields).
 LONG UpdateTimeDisplays(ProjektInfo* project, LONG position, LONG kind, DWORD flags);

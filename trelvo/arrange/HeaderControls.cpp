@@ -22,6 +22,7 @@
 #include "trelvo/engine/InputMonitoring.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/RecordControl.h"
+#include "trelvo/skin/ArrangementSkinDrawing.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/Locks.h"
@@ -631,9 +632,10 @@ int TimeFieldAtPoint(ProjektInfo* project, LONG x, LONG y, LONG* row, LONG* colu
   const CVex4View* view = project ? GetProjectView(project) : nullptr;
   if (!view) return 0;
   const LONG rows = std::clamp<LONG>(project->pi_Displays, 1, 3);
-  for (LONG r = 0; r < rows; ++r)
-    for (LONG c = 0; c < std::min<LONG>(kTimeFieldsPerRow, TimeEditWindowCount(r)); ++c) {
-      CSmpteEdit* e = GetTimeEditWindow(const_cast<CVex4View*>(view), r, c);
+  for (LONG d = 0; d < rows; ++d) {
+    const LONG r = GetTimeFieldRow(project, d);
+    for (LONG c = 0; r >= 0 && c < std::min<LONG>(kTimeFieldsPerRow, TimeEditWindowCount(r)); ++c) {
+      CSmpteEdit* e = GetTimeEditWindow(const_cast<CVex4View*>(view), d, c);
       if (!e || !e->m_hWnd || !IsWindowVisible(e->m_hWnd)) continue;
       RECT f;
       GetWindowRect(e->m_hWnd, &f);
@@ -644,5 +646,6 @@ int TimeFieldAtPoint(ProjektInfo* project, LONG x, LONG y, LONG* row, LONG* colu
         return 1;
       }
     }
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/SkinBitmaps.h"
+#include "trelvo/store/ProjektInfo.h"
 
 namespace {
 
@@ -220,10 +221,14 @@ LONG MarkerBarRangePart(bool selected) {
   return HasSkinPartBitmap(SKIN_TOP_MARKERTILE, 2, 0) ? 2 : 1;
 }
 
-LONG GetTimeFieldRow(DWORD flags, LONG selector) {
-  if (flags & (1u << 17)) return -1;
-  if (flags & (1u << 20)) return selector == 0 ? 2 : selector == 1 ? 1 : -1;
-  return selector == 0 ? 0 : -1;
+LONG GetTimeFieldRow(DWORD layout, LONG display) {
+  if (layout & TFL_NO_FIELDS) return -1;
+  if (layout & TFL_TWO_ROWS) return display == 0 ? 2 : display == 1 ? 1 : -1;
+  return display >= 0 && display < 3 ? display : -1;
+}
+
+LONG GetTimeFieldRow(const ProjektInfo* project, LONG display) {
+  return project ? GetTimeFieldRow(project->pi_TimeFieldLayout, display) : -1;
 }
 
 namespace {

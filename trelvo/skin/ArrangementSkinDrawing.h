@@ -98,6 +98,11 @@ struct DisplayFrame {
 // Corners with buttons are composed off screen and copied in one block.
 void DrawDisplayFrameParts(HDC dc, const DisplayFrame& frame, DWORD flags);
 
-// The row of time fields a selector shows: -1 with project flag bit 17; with
-// bit 20 row 2 for 0 and row 1 for 1; otherwise row 0 for 0; else -1.
-LONG GetTimeFieldRow(DWORD projectFlags, LONG selector);
+// The row of the time-field table (time displays 0 to 2 of the program's
+// settings) that a display of the project window shows, from the window's
+// time-field layout word (pi_TimeFieldLayout, never saved): -1 with
+// TFL_NO_FIELDS; with TFL_TWO_ROWS row 2 over display 0 and row 1 over
+// display 1; otherwise each of the three displays its own row. -1 for any
+// other display.
+LONG GetTimeFieldRow(DWORD layout, LONG display);
+LONG GetTimeFieldRow(const ProjektInfo* project, LONG display);

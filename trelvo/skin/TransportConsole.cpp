@@ -99,25 +99,6 @@ void FreeConsoleTip() {
   gTipWindow.m_hWnd = nullptr;
 }
 
-// Without its layout file (no skin folder beside the program) the console
-// has no pictures: it says which file it lacks instead of staying black.
-char gMissingSkin[1100] = "";
-
-void DrawMissingSkin(SkinWindowEntry* e) {
-  if (!gMissingSkin[0] || !e->root || !e->root->paintDC) return;
-  HDC dc = e->root->paintDC;
-  RECT r;
-  GetClientRect(e->hwnd, &r);
-  // Over the lower part, below the time displays' texts.
-  r.top = r.bottom - 40;
-  FillRectColor(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, RGB(0, 0, 0));
-  HGDIOBJ old = g_SkinFonts[4].font ? SelectObject(dc, g_SkinFonts[4].font) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, e->root->globalTextColor);
-  InflateRect(&r, -6, -2);
-  DrawText(dc, gMissingSkin, -1, &r, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-  if (old) SelectObject(dc, old);
-}
 ProjektInfo* Active() { return GetActiveProject(); }
 
 SctrlControl* Find(int id, int subindex = -1) { return gState.root ? SctrlFind(gState.root, id, -1, subindex) : nullptr; }
@@ -743,6 +724,12 @@ void InitTransportConsole() {
   w->backgroundMode = 0;
   w->zoomMode = 0;
   w->globalTextColor = RGB(255, 255, 150);
+  // The console's own fonts (heights set below): normal, small, and large
+  // for the times and their in-place editor.
+  w->fontNormal = 4;
+  w->fontSmall = 6;
+  w->fontLarge = 5;
+  w->fontEdit = 5;
   // The window owns its picture list: the default bitmap folder, or the
   // chosen transport skin's folder in it.
   w->bitmapList = new SkinBitmapList;
@@ -763,14 +750,14 @@ void InitTransportConsole() {
   w->windowStyle &= ~1u;
   w->windowStyle |= (1u << 1) | (1u << 3) | (1u << 5);
   ReadLayoutFile(w, "transport.ini", nullptr, TransportCtrlTable, nullptr);
-  gMissingSkin[0] = 0;
-  if (!LayoutFileExists("transport.ini", w)) {
-    std::snprintf(gMissingSkin, sizeof gMissingSkin, "No skin: %stransport.ini is missing.", w->bitmapList->folders);
-    static bool told = false;  // once a run
-    if (!told) std::fprintf(stderr, "trelvo: %s\n", gMissingSkin);
+  // Without its layout file the controls keep their built-in places and
+  // draw what they draw without pictures: the times, the position line and
+  // the knob's pointer. The log says which file was missing, once a run.
+  static bool told = false;
+  if (!told && !LayoutFileExists("transport.ini", w)) {
+    std::fprintf(stderr, "trelvo: no skin: %stransport.ini is missing.\n", w->bitmapList->folders);
     told = true;
   }
-  gEntry.onAfterPaint = DrawMissingSkin;
   if (w->windowStyle & 1) SctrlSetSize(w, w->width + 4, w->height + 21);
   if (w->windowStyle & 4) w->zoomMode = 3;
   if (w->windowStyle & 2) {

@@ -153,7 +153,14 @@ struct ProjektInfo : ListNode {
   // VIPs: the folder takes are recorded into when it is not the project's
   // own (empty: the project's folder).
   char pi_RecordFolder[260];
+  // How the window shows its time fields (TFL_...). A word of its own, kept
+  // for the run and never saved: the stored status bits keep their meaning.
+  DWORD pi_TimeFieldLayout;
 };
+
+// pi_TimeFieldLayout bits: no time fields at all; two rows (the destination
+// row over display 1, the source row over display 2).
+enum : DWORD { TFL_NO_FIELDS = 0x20000, TFL_TWO_ROWS = 0x100000 };
 
 // pi_VideoFlags bits.
 enum : DWORD { PVF_OPEN = 0x4, PVF_SHOWN = 0x20, PVF_SHOWN_2 = 0x40 };

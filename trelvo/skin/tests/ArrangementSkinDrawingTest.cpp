@@ -13,6 +13,7 @@
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/ArrangementSkinDrawing.h"
+#include "trelvo/store/ProjektInfo.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
 
 namespace {
@@ -377,13 +378,24 @@ TEST(ArrangementSkinRules, TheInactiveRangeUsesPartTwoOnlyWhenTheTileHasIt) {
   EXPECT_FALSE(IsPunchMarker(0x1000));
 }
 
-TEST(ArrangementSkinRules, TimeFieldRowsFollowTheProjectFlags) {
-  const DWORD none = 1u << 17, two = 1u << 20;
+TEST(ArrangementSkinRules, TimeFieldRowsFollowTheWindowsLayoutWord) {
   const struct {
-    DWORD flags;
-    LONG selector, row;
-  } rows[] = {{0, 0, 0}, {0, 1, -1}, {two, 0, 2}, {two, 1, 1}, {two, 2, -1}, {none, 0, -1}, {none | two, 1, -1}};
-  for (const auto& r : rows) EXPECT_EQ(GetTimeFieldRow(r.flags, r.selector), r.row) << r.flags << " " << r.selector;
+    DWORD layout;
+    LONG display, row;
+  } rows[] = {
+      {0, 0, 0},  {0, 1, 1},  {0, 2, 2},  {0, 3, -1},  {0, -1, -1},  // each display its own row
+      {TFL_TWO_ROWS, 0, 2}, {TFL_TWO_ROWS, 1, 1}, {TFL_TWO_ROWS, 2, -1},
+      {TFL_NO_FIELDS, 0, -1}, {TFL_NO_FIELDS | TFL_TWO_ROWS, 1, -1},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(GetTimeFieldRow(r.layout, r.display), r.row) << r.layout << " " << r.display;
+  // The stored status bits at the same places mean nothing here.
+  ProjektInfo project{};
+  project.pi_Status = PS_NO_UNDO | PS_KEEP_NO_UNDO;
+  EXPECT_EQ(GetTimeFieldRow(&project, 0), 0);
+  project.pi_TimeFieldLayout = TFL_TWO_ROWS;
+  EXPECT_EQ(GetTimeFieldRow(&project, 0), 2);
+  EXPECT_EQ(GetTimeFieldRow(nullptr, 0), -1);
 }
 
 }  // namespace

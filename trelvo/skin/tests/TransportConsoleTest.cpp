@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -433,40 +435,91 @@ TEST_F(TransportConsoleTest, TheTipShowsTheStatusTextOfTheControlUnderThePointer
 
 // Without its layout file (no skin beside the program, as here) the console
 // names the file it lacks in its text colour instead of staying black.
-TEST_F(TransportConsoleTest, WithoutItsSkinTheConsoleSaysWhichFileItLacks) {
+// Without "transport.ini" every control keeps its built-in place and draws
+// what it draws without pictures: the times in the window's text colour, the
+// position slider's line and the scrub knob's pointer.
+TEST_F(TransportConsoleTest, WithoutItsSkinTheControlsDrawAtTheirBuiltInPlaces) {
   ASSERT_FALSE(LayoutFileExists("transport.ini", nullptr));
+  ProjektInfo* p = Project(PROJECT_VIP, 441000);
+  ASSERT_NE(p, nullptr);
+  p->pi_TimeFormat = TF_SAMPLES;
+  p->pi_RangeInfo.ri_Left = 123456;
+  p->pi_RangeInfo.ri_Right = 200000;
+  SetActiveProject(p);
   InitTransportConsole();
   GetTransportConsoleState().placement = RECT{40, 40, 0, 0};
   ToggleTransportConsole();
+  RefreshTransport(p);
   HWND console = GetTransportConsoleEntry()->hwnd;
   ASSERT_NE(console, nullptr);
   InvalidateRect(console, nullptr, TRUE);
   UpdateWindow(console);
   std::shared_ptr<host::gdi::Surface> s = host::user::WindowSurface(console);
   ASSERT_NE(s, nullptr);
-  RECT client;
-  GetClientRect(console, &client);
   POINT origin{0, 0};
   ClientToScreen(console, &origin);
   RECT window;
   GetWindowRect(console, &window);
   const int dx = origin.x - window.left, dy = origin.y - window.top;
-  int text = 0, left = client.right, right = 0;
-  for (int y = 0; y < client.bottom; ++y) {
-    const BYTE* row = s->Row(y + dy);
-    for (int x = 0; x < client.right; ++x) {
-      const BYTE* px = row + static_cast<size_t>(x + dx) * 4;
-      // The text colour, or its smoothed edges over the black.
-      if (px[2] > 150 && px[1] > 150 && px[2] - px[0] > 40 && px[1] - px[0] > 40) {
-        ++text;
-        left = std::min(left, x);
-        right = std::max(right, x);
+  // Pixels in a box of the client area that pass a colour test.
+  auto count = [&](int left, int top, int right, int bottom, auto match) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      const BYTE* row = s->Row(y + dy);
+      for (int x = left; x < right; ++x) {
+        const BYTE* px = row + static_cast<size_t>(x + dx) * 4;
+        if (match(px[2], px[1], px[0])) ++n;
       }
     }
+    return n;
+  };
+  auto text = [](int r, int g, int b) { return r > 150 && g > 150 && r - b > 40 && g - b > 40; };
+  auto exactly = [](int wr, int wg, int wb) {
+    return [=](int r, int g, int b) { return r == wr && g == wg && b == wb; };
+  };
+  const struct {
+    const char* what;
+    RECT box;
+    std::function<bool(int, int, int)> match;
+    int least;
+  } looks[] = {
+      {"the range start's text", {57, 0, 126, 30}, text, 30},
+      {"the unit's name", {145, 0, 214, 20}, text, 10},
+      // 123456 of 441000 samples: 0.28 of the way, at x 24 + 275 * 0.28.
+      {"the slider's line at the cursor", {97, 18, 104, 30}, exactly(220, 220, 220), 12},
+      {"the knob's pointer, straight up", {336, 24, 343, 33}, exactly(255, 150, 150), 8},
+  };
+  for (const auto& l : looks)
+    EXPECT_GE(count(l.box.left, l.box.top, l.box.right, l.box.bottom, l.match), l.least) << l.what;
+  // The range start in the console's large font (22 pixels), the range end
+  // in its normal one (13), the unit's name in its small one (10): the rows
+  // their texts span.
+  auto span = [&](int left, int right) {
+    int top = 79, bottom = -1;
+    for (int y = 0; y < 40; ++y)
+      if (count(left, y, right, y + 1, text) > 0) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom - top + 1;
+  };
+  EXPECT_GE(span(57, 126), 11);
+  const int end = span(232, 300);
+  EXPECT_GE(end, 8);
+  EXPECT_LE(end, 10);
+  EXPECT_LE(span(145, 214), 9);
+  // The rest of the window is its plain background: no message over it.
+  EXPECT_EQ(count(0, 45, 300, 79, text), 0);
+  // The in-place editor of the range start takes the large font, the range
+  // end's its own editor font (the normal one).
+  const struct {
+    int id, font;
+  } editors[] = {{131, 5}, {132, 4}};
+  for (const auto& e : editors) {
+    SctrlBeginEdit(Control(e.id));
+    HWND editor = GetTransportConsoleState().root->editor;
+    ASSERT_NE(editor, nullptr) << e.id;
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(editor, WM_GETFONT, 0, 0)), g_SkinFonts[e.font].font) << e.id;
+    SctrlEndEdit(Control(e.id), 0);
   }
-  EXPECT_GT(text, 60);
-  EXPECT_LT(left, 20);          // from the left edge on
-  EXPECT_GT(right, left + 150);  // a line of text, not a dot
+  SetActiveProject(nullptr);
 }
 
 TEST_F(TransportConsoleTest, MarkerButtonsLightForTheirMarkersAndSetOrDeleteThem) {

@@ -23,7 +23,7 @@ built="$(cd "$(dirname "$1")/.." && pwd)"
 command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 || { echo "skipped: ImageMagick is missing"; exit 77; }
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
 # The generated skins, beside the program as it runs here.
-ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
+ln -sfn "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
 [[ -s "$built/bitmaps/Skinned/vip.ini" ]] || { echo "FAIL: the Skinned arrangement skin was not generated"; exit 1; }
 [[ "$wm" == openbox ]] && start_openbox
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 4 sine 220 sine 330 gain -6 || exit 1

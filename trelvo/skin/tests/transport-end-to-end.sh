@@ -10,8 +10,8 @@
 # speed and, dragged, at another speed; let go, it stops. The pointer
 # resting on Stop brings up the tip. A second start finds the console at a
 # place kept from a larger screen; a third, without the skin folder, shows
-# the console naming the file it lacks. Screenshots go to $SHOTS when that
-# is set.
+# the console's built-in controls without pictures. Screenshots go to $SHOTS
+# when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick (or
 # openbox) is missing.
 set -u
@@ -168,6 +168,46 @@ wait_until 20 grows_from "$start" || fail "Play did not start playback"
 wait_until 10 left_at 1000 || fail "Play does not play at speed 1 ($(pitch))"
 read -r _ sweep <<<"$(pitch)"
 [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/transport-playing-$mode.png"
+# The project window's first time field (the play position while playing)
+# on the screen: the leftmost field of the row whose empty fields (length
+# and end of a cursor) are white boxes; its place and a digest of its
+# pixels. It follows playback: its picture changes, and changes again.
+field() {
+  timeout 10 import -window root "$work/field.png" 2>/dev/null || return 1
+  python3 - "$work/field.png" <<'PY'
+import hashlib, subprocess, sys
+f = sys.argv[1]
+w, h = map(int, subprocess.run(["identify", "-format", "%w %h", f], capture_output=True, text=True).stdout.split())
+raw = subprocess.run(["convert", f, "-depth", "8", "rgb:-"], capture_output=True).stdout
+def runs(y):
+    out, start = [], None
+    row = raw[y * w * 3:(y + 1) * w * 3]
+    for x in range(w + 1):
+        white = x < w and row[x * 3:x * 3 + 3] == b"\xff\xff\xff"
+        if white and start is None: start = x
+        if not white and start is not None:
+            if x - start >= 50: out.append((start, x))
+            start = None
+    return out
+rows = [runs(y) for y in range(h)]
+for y in range(h - 8):
+    for r in rows[y]:
+        if all(r in rows[y + k] for k in range(8)):
+            y1 = y
+            while y1 < h and r in rows[y1]: y1 += 1
+            x0, x1 = rows[y][0]
+            box = b"".join(raw[(yy * w + x0) * 3:(yy * w + x1) * 3] for yy in range(y, y1))
+            print(x0, y, x1, y1, hashlib.md5(box).hexdigest())
+            sys.exit()
+PY
+}
+field_changed() { local now; read -r _ _ _ _ now <<<"$(field)"; [[ -n "$now" && "$now" != "$1" ]]; }
+read -r fx0 fy0 fx1 fy1 seen <<<"$(field)"
+[[ -n "$seen" ]] || fail "the project window shows no time field"
+wait_until 10 field_changed "$seen" || fail "the position field does not follow playback"
+read -r _ _ _ _ seen <<<"$(field)"
+wait_until 10 field_changed "$seen" || fail "the position field stopped following playback"
+echo "the position field at $fx0,$fy0-$fx1,$fy1 follows playback"
 click 98 45
 count_frames; stop=$total
 wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback"
@@ -305,8 +345,10 @@ xkey "$frame" alt+F4
 wait_until 10 gone || fail "the editor did not end the second time"
 ends "$editor" || exit 1
 
-# Without the skin folder beside the program the console says which file it
-# lacks, in its text colour, instead of showing a black box.
+# Without the skin folder beside the program the console's controls keep
+# their built-in places and draw without pictures: the times in the text
+# colour, the position slider's line and the scrub knob's pointer; the log
+# names the missing file.
 mkdir -p "$work/bare"
 cp "$program" "$work/bare/trelvo" || exit 1
 "$work/bare/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
@@ -321,20 +363,34 @@ if [[ -z "$console" ]]; then
 fi
 [[ -n "$console" ]] || fail "no Transport Console window without the skin"
 settle "$console"
-grep -q "No skin: .*transport.ini is missing" "$work/log.txt" || fail "no word of the missing skin"
-text_pixels() {
-  timeout 10 import -window "$console" "$work/bare.png" 2>/dev/null || { echo 0; return; }
+grep -q "no skin: .*transport.ini is missing" "$work/log.txt" || fail "no word of the missing skin"
+# Pixels of the console's picture: the text colour (255, 255, 150) or its
+# smoothed edges over the black in the times' band, and the knob's pointer
+# colour (255, 150, 150) where the built-in layout puts the knob.
+looks() {
+  timeout 10 import -window "$console" "$work/bare.png" 2>/dev/null || { echo "0 0 0"; return; }
   python3 - "$work/bare.png" <<'PY'
 import subprocess, sys
-raw = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
-# The text colour (255, 255, 150), or its smoothed edges over the black.
-print(sum(1 for i in range(0, len(raw) - 2, 3)
-          if raw[i] > 150 and raw[i + 1] > 150 and raw[i] - raw[i + 2] > 40 and raw[i + 1] - raw[i + 2] > 40))
+out = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+size = subprocess.run(["identify", "-format", "%w %h", sys.argv[1]], capture_output=True, text=True).stdout.split()
+w, h = int(size[0]), int(size[1])
+def px(x, y):
+    i = (y * w + x) * 3
+    return out[i], out[i + 1], out[i + 2]
+def count(x0, y0, x1, y1, match):
+    return sum(1 for y in range(y0, min(y1, h)) for x in range(x0, min(x1, w)) if match(*px(x, y)))
+text = lambda r, g, b: r > 150 and g > 150 and r - b > 40 and g - b > 40
+print(count(0, 0, w, 30, text), count(330, 20, 350, 36, lambda r, g, b: (r, g, b) == (255, 150, 150)),
+      count(0, 45, 300, h, text))
 PY
 }
+text_pixels() { local l; read -r l _ _ <<<"$(looks)"; echo "$l"; }
 has_text() { (($(text_pixels) > 60)); }
 wait_until 10 has_text || fail "the console without its skin shows no text ($(text_pixels) pixels)"
-echo "without the skin folder the console names the missing file ($(text_pixels) text pixels)"
+read -r times pointer below <<<"$(looks)"
+((pointer >= 8)) || fail "the console without its skin shows no knob pointer ($pointer pixels)"
+((below == 0)) || fail "the console without its skin shows text below its times ($below pixels)"
+echo "without the skin folder the console draws its built-in controls ($times text, $pointer pointer pixels)"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-noskin-$mode.png"
 # Its close button works where the built-in layout puts it.
 window_origin "$console" || fail "the console without the skin has no place"

@@ -490,6 +490,20 @@ TEST_F(ProjectFileTest, TheStatusBitsOfAFileAreTakenButTheRunTimeOnes) {
   EXPECT_FALSE(vip->pi_Status & PS_NO_UNDO);
 }
 
+// How the window shows its time fields lives for the run only: the file is
+// the same with or without it, and a read project starts without it.
+TEST_F(ProjectFileTest, TheTimeFieldLayoutIsNotSaved) {
+  ProjektInfo* vip = BuildVip();
+  ASSERT_NE(vip, nullptr);
+  const std::string plain = Save(vip, "layout.vip");
+  vip->pi_TimeFieldLayout = TFL_NO_FIELDS | TFL_TWO_ROWS;
+  const std::string laid = Save(vip, "layout.vip");
+  EXPECT_TRUE(laid == plain) << FirstDifference(plain, laid);
+  ProjektInfo* loaded = Read(Path("layout.vip"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pi_TimeFieldLayout, 0u);
+}
+
 // A file in the form older versions wrote (made from a saved one by a
 // script): tempo, metre and resolution left at 0 read as 120, 4/4 and 384;
 // an echo chunk whose float delay is 0.0 gives the delay of its integer word.

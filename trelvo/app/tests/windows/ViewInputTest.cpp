@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/afx/Afx.h"
 #include "host/base/tests/TestFiles.h"
@@ -830,6 +831,117 @@ TEST_F(ViewInputTest, AnEditedTimeFieldIsWrittenBackIntoTheRange) {
   type("77", VK_ESCAPE);
   EXPECT_EQ(r.ri_Left, 4410);
   EXPECT_EQ(field->GetValue(), 4410);
+}
+
+// Each display shows the row of time fields its window's layout word gives:
+// its own row normally, the destination row over the first display and the
+// source row over the second with two rows, none at all without fields.
+TEST_F(ViewInputTest, EachDisplayShowsTheTimeFieldRowOfTheWindowsLayout) {
+  const ProgramSettings saved = g_Settings;
+  const LONG counts[3] = {4, 1, 2};
+  const LONG maps[3][5] = {{0, 1, 2, 3, 0}, {9, 0, 0, 0, 0}, {10, 0, 0, 0, 0}};
+  for (int d = 0; d < 3; ++d) {
+    g_Settings.TimeDisplayRows[d] = counts[d];
+    for (int i = 0; i < 5; ++i) g_Settings.TimeEditMaps[d][i] = maps[d][i];
+  }
+  ProjektInfo* w = Open(PROJECT_WAVE, "time-rows");
+  ASSERT_NE(w, nullptr);
+  w->pi_TimeFormat = TF_SAMPLES;
+  View(w)->SendMessage(WM_COMMAND, 32789, 0);  // three displays
+  Pump();
+  ASSERT_EQ(w->pi_Displays, 3);
+  w->pi_RangeInfo.ri_Left = 1000;
+  w->pi_RangeInfo.ri_Right = 3000;
+  auto shown = [&](LONG d) {
+    std::vector<LONG> values;
+    for (LONG i = 0; i < kMaxTimeEditWindows; ++i)
+      if (CSmpteEdit* e = GetTimeEditWindow(View(w), d, i); e && e->IsWindowVisible())
+        values.push_back(e->GetWindowTextLength() ? e->GetValue() : -1);
+    return values;
+  };
+  using V = std::vector<LONG>;
+  const struct {
+    DWORD layout;
+    LONG result;
+    V d0, d1, d2;
+  } layouts[] = {
+      {0, 0, {1000, 2000, 3000, -1}, {-1}, {-1, 1000}},
+      {TFL_TWO_ROWS, 0, {-1, 1000}, {-1}, {}},
+      {TFL_NO_FIELDS, 0, {}, {}, {}},
+      {TFL_NO_FIELDS | TFL_TWO_ROWS, 0, {}, {}, {}},
+  };
+  for (const auto& l : layouts) {
+    w->pi_TimeFieldLayout = l.layout;
+    View(w)->LayoutProjectView();
+    Pump();
+    EXPECT_EQ(UpdateTimeFields(w, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD), l.result) << l.layout;
+    EXPECT_EQ(shown(0), l.d0) << l.layout;
+    EXPECT_EQ(shown(1), l.d1) << l.layout;
+    EXPECT_EQ(shown(2), l.d2) << l.layout;
+  }
+  // Without fields nothing is touched: a position for kind 0 gives 0; so
+  // does a call without a project.
+  EXPECT_EQ(UpdateTimeFields(w, 500, 0, 0), 0);
+  EXPECT_EQ(UpdateTimeFields(nullptr, 500, 2, 0), 0);
+
+  // The normal layout: a text of the caller's goes to the fields of its kind;
+  // the field being typed into keeps what it shows.
+  w->pi_TimeFieldLayout = 0;
+  View(w)->LayoutProjectView();
+  Pump();
+  CSmpteEdit* mouse = GetTimeEditWindow(View(w), 0, 3);
+  ASSERT_NE(mouse, nullptr);
+  EXPECT_EQ(UpdateTimeFields(w, 0, 3, 0, "0:12.5"), 3);
+  CString text;
+  mouse->GetWindowText(text);
+  EXPECT_STREQ(text, "0:12.5");
+  CSmpteEdit* start = GetTimeEditWindow(View(w), 0, 0);
+  ASSERT_NE(start, nullptr);
+  UpdateTimeFields(w, 0, 0, TFU_FROM_KIND | TFU_EVERY_FIELD);
+  EXPECT_EQ(mouse->GetWindowTextLength(), 0);
+  start->SetFocus();
+  Pump();
+  EXPECT_EQ(UpdateTimeFields(w, 2500, 0, 0), 0);
+  EXPECT_EQ(start->GetValue(), 1000);
+  View(w)->SetFocus();
+  Pump();
+  EXPECT_EQ(UpdateTimeFields(w, 2500, 0, 0), 0);
+  EXPECT_EQ(start->GetValue(), 2500);
+  // Painting a display's row gives every field its kind's own value again.
+  mouse->SetWindowText("0:12.5");
+  DrawTimeFieldRow(w, 0, nullptr);
+  EXPECT_EQ(start->GetValue(), 1000);
+  EXPECT_EQ(mouse->GetWindowTextLength(), 0);
+
+  // Two rows: a start position also refreshes the source and destination
+  // positions (10 returned), unless the source and destination state is set.
+  w->pi_TimeFieldLayout = TFL_TWO_ROWS;
+  View(w)->LayoutProjectView();
+  Pump();
+  CSmpteEdit* destination = GetTimeEditWindow(View(w), 0, 0);
+  CSmpteEdit* source = GetTimeEditWindow(View(w), 1, 0);
+  ASSERT_NE(destination, nullptr);
+  ASSERT_NE(source, nullptr);
+  const LONG savedState = g_SourceDestinationState;
+  g_SourceDestinationState = 4;
+  source->SetWindowText("1");
+  EXPECT_EQ(UpdateTimeFields(w, 500, 0, 0), 4);
+  EXPECT_GT(source->GetWindowTextLength(), 0);
+  g_SourceDestinationState = 0;
+  EXPECT_EQ(UpdateTimeFields(w, 500, 0, 0), 10);
+  EXPECT_EQ(source->GetWindowTextLength(), 0);
+  EXPECT_EQ(UpdateTimeFields(w, 500, 1, 0), 1);  // other kinds as they are
+  g_SourceDestinationState = savedState;
+  // A point on the first display's first field hits row 2 (the destination).
+  CRect r;
+  destination->GetWindowRect(&r);
+  View(w)->ScreenToClient(&r);
+  LONG row = -1, column = -1;
+  ASSERT_EQ(TimeFieldAtPoint(w, r.left + 2, r.top + 2, &row, &column), 1);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(column, 0);
+  w->pi_TimeFieldLayout = 0;
+  g_Settings = saved;
 }
 
 TEST_F(ViewInputTest, TheViewsOwnCommandsSetMarkersSectionsAndDeleteMarkers) {
