@@ -1,9 +1,8 @@
 // One editor of the DSP effects as a program on the display the environment
-// names: the first argument chooses it ("dynamics", "enhancer",
-// "enhancer-play", "dehisser", "fftfilter", "fftfilter-play" or "noise").
-// "fftfilter-play" plays a 500 Hz and a 5 kHz tone through the effect to
-// the audio device while its editor is open; "enhancer-play" lets the
-// enhancer editor's Play / Stop preview the project there. It runs modally on a fresh effect with a short
+// names: the first argument chooses it ("dynamics", "enhancer", "dehisser",
+// "fftfilter", "fftfilter-play" or "noise"). "fftfilter-play" plays a 500 Hz
+// and a 5 kHz tone through the effect to the audio device while its editor
+// is open. It runs modally on a fresh effect with a short
 // wave project as the current one (for the noise editor the project holds
 // white noise to learn from); when it ends the program writes the result
 // ("result N") and the edited values ("NAME VALUE") to stdout, so that an
@@ -19,16 +18,12 @@
 
 #include "host/afx/Afx.h"
 #include "host/mm/WaveOut.h"
-#include "host/user/Timers.h"
 #include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
-#include "trelvo/engine/PlaybackControl.h"
-#include "trelvo/engine/PlaybackThread.h"
-#include "trelvo/skin/Visualisation.h"
 #include "trelvo/AudioEffects/EffectTypes.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -114,18 +109,9 @@ class CEditorApp : public CWinApp {
     if (!project) return FALSE;
     ActivateProject(project, 0x1);
     int result = -1;
-    if (which == "dynamics" || which == "enhancer" || which == "enhancer-play") {
+    if (which == "dynamics" || which == "enhancer") {
       CAudioEffect* e = CreateAudioEffect(which == "dynamics" ? 236 : 235);
       if (!e) return FALSE;
-      if (which == "enhancer-play") {
-        // The editor's Play / Stop previews the project on the audio
-        // device; the visualisation windows are fed as the main window's
-        // timer feeds them.
-        if (StartPlaybackThread() != 1) return FALSE;
-        SetTimer(nullptr, 0, 40, [](HWND, UINT, UINT_PTR, DWORD) {
-          if (IsPlaying()) FeedPlaybackOsci(nullptr, nullptr);
-        });
-      }
       result = e->ShowEditor(nullptr);
       std::printf("result %d\n", result);
       if (which == "dynamics") {
