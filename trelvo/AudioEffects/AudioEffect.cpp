@@ -48,6 +48,10 @@ CAudioEffect::CAudioEffect(WORD userState, WORD capabilities)
   internalFormat_ = static_cast<BYTE>(FORMAT_INT16_MONO + ((capabilities_ & EFFECT_IS_FLOAT) ? 1 : 0) +
                                       ((capabilities_ & EFFECT_IS_STEREO) ? 2 : 0));
   closeRelease_ = &CAudioEffect::CompleteClose;
+  // The source record is made with the effect, so that the first start
+  // (on the audio thread) allocates nothing; SetAsynchSource makes it when
+  // it is missing.
+  source_ = new (std::nothrow) AsynchSourceRecord{};
 }
 
 CAudioEffect::~CAudioEffect() {

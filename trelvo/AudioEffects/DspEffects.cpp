@@ -48,15 +48,30 @@ bool CVexOldDynamics::MakeEngine() {
   return engine_ != nullptr;
 }
 
+WORD CVexOldDynamics::SetUserState(WORD word, BOOL notify) {
+  const bool switchingOn = !(word & USER_OFF) && !CheckOn(0);
+  const bool switchingOff = (word & USER_OFF) && CheckOn(0);
+  // Switched on, the engine and its buffers are made here, on the caller's
+  // (window) thread, so that the audio thread never allocates; without
+  // them the effect stays off.
+  if (switchingOn && !(MakeEngine() && engine_->Prepare())) return GetUserState();
+  const WORD result = CAudioEffect::SetUserState(word, notify);
+  // Switched off, the buffers go (under the lock the blocks run under).
+  if (switchingOff && engine_ && (result & USER_OFF)) {
+    Lock lock(this, "CVexOldDynamics::SetUserState");
+    engine_->FreeBuffers();
+  }
+  return result;
+}
+
 int CVexOldDynamics::OnGlobalPlayStart() {
   if (engine_) engine_->RequestReset();
   return EFFECT_OK;
 }
 int CVexOldDynamics::OnLocalPlayStart() { return OnGlobalPlayStart(); }
-int CVexOldDynamics::OnGlobalPlayStop() {
-  if (engine_) engine_->FreeBuffers();
-  return EFFECT_OK;
-}
+// A stop keeps the buffers: it may run on the audio thread (a new playback
+// stops the output chain there), and the next start needs them again.
+int CVexOldDynamics::OnGlobalPlayStop() { return EFFECT_OK; }
 int CVexOldDynamics::OnLocalPlayStop() { return OnGlobalPlayStop(); }
 
 int CVexOldDynamics::UpdateCoefficients(LONG) {
@@ -88,7 +103,8 @@ int CVexOldDynamics::FillAudioBuffer(void* samples, DWORD bytes) {
     if (r != EFFECT_OK || !CheckActive()) return r;
     if (format == 0) return EFFECT_NOT_POSSIBLE;
   }
-  if (!MakeEngine()) return EFFECT_NOT_POSSIBLE;
+  // The engine was made at the switch-on.
+  if (!engine_) return EFFECT_NOT_POSSIBLE;
   return engine_->Process(samples, bytes, this, kind, format) == 1 ? EFFECT_OK : EFFECT_NOT_POSSIBLE;
 }
 

@@ -22,6 +22,7 @@ class CVexOldDynamics : public CAudioEffect {
   ~CVexOldDynamics() override;
   const char* GetTypeName() override { return "Dynamics"; }
   LONG GetEffectType() override { return 236; }
+  WORD SetUserState(WORD word, BOOL notify) override;
   int OnGlobalPlayStart() override;
   int OnLocalPlayStart() override;
   int OnGlobalPlayStop() override;

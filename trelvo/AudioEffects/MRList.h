@@ -65,7 +65,12 @@ class CMRListElem {
 template <typename T>
 class CMRList {
  public:
-  CMRList() { InitializeCriticalSection(&lock_); }
+  // One walk's cursor node is made with the list, so that a first walk
+  // (which may be on the audio thread) allocates nothing.
+  CMRList() {
+    InitializeCriticalSection(&lock_);
+    if (auto* s = new (std::nothrow) CMRListElem()) s->LinkBehind(&spare_, nullptr);
+  }
   virtual ~CMRList() {
     // Saved cursors still on the stack and the spare nodes; data nodes are
     // the owner's to empty first.

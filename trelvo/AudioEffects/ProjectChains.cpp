@@ -31,6 +31,8 @@
 const LONG kMasterChainTypes[] = {EFFECT_MB_ENHANCER, EFFECT_NOISE_COMPOUND, EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ,
                                   EFFECT_OLD_DYNAMICS, EFFECT_MASTER_VOLUME,  EFFECT_RESAMPLER};
 const LONG kMasterChainTypeCount = 7;
+const LONG kMasterChainOffTypes[] = {EFFECT_MB_ENHANCER, EFFECT_NOISE_COMPOUND, EFFECT_OLD_DYNAMICS};
+const LONG kMasterChainOffTypeCount = 3;
 const LONG kObjectChainTypes[] = {203, 101, 84, 171, 24, 46};
 const LONG kObjectChainTypeCount = 6;
 
@@ -82,7 +84,9 @@ void Remember(PlayListEntry* o, LONG mode, float pitch, float factor) {
 int CompleteMasterFXChain(CAudioEffChain*** chains, LONG* count) {
   if (!chains || !count) return 0;
   CAudioEffChain* chain = FirstChain(*chains, *count);
-  if (!chain) return CreateEffectChainArray(chains, count, kMasterChainTypes, kMasterChainTypeCount);
+  if (!chain)
+    return CreateEffectChainArray(chains, count, kMasterChainTypes, kMasterChainTypeCount, kMasterChainOffTypes,
+                                  kMasterChainOffTypeCount);
   CEffectLock lock;
   for (LONG i = 0; i < kMasterChainTypeCount; ++i) {
     if (Contains(chain, kMasterChainTypes[i])) continue;

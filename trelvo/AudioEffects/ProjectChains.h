@@ -14,6 +14,10 @@ struct ProjektInfo;
 // The type lists of the default chains.
 extern const LONG kMasterChainTypes[];
 extern const LONG kMasterChainTypeCount;
+// The members a new master chain leaves off (as they are built): the
+// enhancer, the spectral compound (its members) and the dynamics.
+extern const LONG kMasterChainOffTypes[];
+extern const LONG kMasterChainOffTypeCount;
 extern const LONG kObjectChainTypes[];
 extern const LONG kObjectChainTypeCount;
 

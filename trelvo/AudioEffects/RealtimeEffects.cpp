@@ -2,6 +2,7 @@
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/AudioEffects/ProjectChains.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "trelvo/engine/EffectModules.h"
@@ -43,7 +44,8 @@ void FreeEffectChainArray(CAudioEffChain*** chains, LONG* count) {
   if (count) *count = 0;
 }
 
-int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* typeIds, LONG typeCount) {
+int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* typeIds, LONG typeCount,
+                           const LONG* keepOff, LONG keepOffCount) {
   if (!chains || !count) return 0;
   FreeEffectChainArray(chains, count);
   auto* array = static_cast<CAudioEffChain**>(MyGlobalAlloc(sizeof(CAudioEffChain*), kChainArrayClass, 0));
@@ -62,7 +64,8 @@ int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* ty
     }
     CAudioEffect* e = CreateAudioEffect(id);
     if (!e) continue;
-    e->SwitchOn(1, 0, 0);
+    if (std::find(keepOff, keepOff + (keepOff ? keepOffCount : 0), id) == keepOff + (keepOff ? keepOffCount : 0))
+      e->SwitchOn(1, 0, 0);
     if (chain->AddEffect(e) != EFFECT_OK) e->CloseEffect();
   }
   array[0] = chain;
@@ -147,18 +150,8 @@ int RunOutputEffect(CAudioEffect* effect, void* buffer, DWORD bytes, EffectPull*
 int InitMasterFXChain(ProjektInfo* project) {
   if (!project) return 0;
   MixerChannel& m = project->pi_Master;
-  const int built = CreateEffectChainArray(&m.mc_Chains, &m.mc_ChainCount, kMasterChainTypes, kMasterChainTypeCount);
-  // The chain array switches every member on; these three (the compound:
-  // its members) start off.
-  if (CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount)) {
-    chain->BeginIteration();
-    for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) {
-      const LONG t = e->GetEffectType();
-      if (t == EFFECT_MB_ENHANCER || t == EFFECT_OLD_DYNAMICS || t == EFFECT_NOISE_COMPOUND) e->SwitchOn(0, 0, 0);
-    }
-    chain->EndIteration();
-  }
-  return built;
+  return CreateEffectChainArray(&m.mc_Chains, &m.mc_ChainCount, kMasterChainTypes, kMasterChainTypeCount,
+                                kMasterChainOffTypes, kMasterChainOffTypeCount);
 }
 
 void FreeMasterFXChain(ProjektInfo* project) {

@@ -48,8 +48,11 @@ LONG GetFXRackTypeId(LONG index, LONG mode);
 
 // An owner's chain array (class 27): replaced by one chain of the given
 // types (noise types are placed in one compound effect). 1, or 0 when
-// nothing could be built (the owner then has no chain).
-int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* typeIds, LONG typeCount);
+// nothing could be built (the owner then has no chain). Every member is
+// switched on but those of the `keepOff` types, which stay as they are built
+// (switching on makes an engine for some).
+int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* typeIds, LONG typeCount,
+                           const LONG* keepOff = nullptr, LONG keepOffCount = 0);
 // For objects a count of -1 takes the default object list (203, 101, 84,
 // 171, 24, 46) with every member off, and 0 makes an empty chain.
 int CreateObjectFXChain(PlayListEntry* object, const LONG* typeIds, LONG typeCount);

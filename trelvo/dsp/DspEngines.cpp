@@ -1,6 +1,7 @@
 #include "trelvo/dsp/DspEngines.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "trelvo/AudioEffects/AudioEffect.h"
@@ -11,6 +12,7 @@
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/skin/FxRack.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -48,6 +50,15 @@ Engine* NewEngine(LONG type, bool (*kernelAlloc)(TDspEngineContext*)) {
 }  // namespace
 
 ProjektInfo* DspCurrentProject() { return g_CurrentProject; }
+
+namespace {
+
+// The project the enhancer's editor works for: the one the mixer shows,
+// while a current project exists (without one, its Play / Stop previews
+// the current project).
+ProjektInfo* EnhancerEditorProject() { return DspCurrentProject() ? GetMixerVip() : nullptr; }
+
+}  // namespace
 
 // ---- TDenoiseEngine -------------------------------------------------------------------------------
 
@@ -403,6 +414,23 @@ void TDynamicsEngine::Setup() {
   DynamicsParamsToBlock(c);
 }
 
+bool TDynamicsEngine::Prepare() {
+  TDspEngineContext* c = Context;
+  if (!c || !c->DynamicsWork || !c->RingSet) return false;
+  if (!c->DynamicsEditor) {
+    c->DynamicsEditor = new (std::nothrow) CCOMPRVEXOLD();
+    if (!c->DynamicsEditor) return false;
+    c->DynamicsEditor->m_Context = c;
+  }
+  AllocBuffers();
+  DspDynamicsWork& w = *c->DynamicsWork;
+  for (DspArray* a : {&w.Frame[0], &w.Frame[1], &w.Frame2[0], &w.Block[0], &c->RingSet->Rings[0].Data})
+    if (!a->data) return false;
+  if (!PrepareDynamicsKernel(c, w.BlockLength)) return false;
+  Setup();
+  return true;
+}
+
 int TDynamicsEngine::Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode) {
   TDspEngineContext* c = Context;
   if (!c) return 1;
@@ -442,7 +470,9 @@ int TDynamicsEngine::ShowEditor(HWND) {
 }
 
 void TDynamicsEngine::FreeBuffers() {
-  if (Context) DspFreeDynamicsBuffers(Context);
+  if (!Context) return;
+  DspFreeDynamicsBuffers(Context);
+  ReleaseDynamicsKernel(Context);
 }
 
 // ---- TEnhancerEngine -----------------------------------------------------------------------------------
@@ -487,8 +517,7 @@ bool TEnhancerEngine::Prepare() {
     c->EnhancerEditor = new (std::nothrow) CDSP10();
     if (c->EnhancerEditor) c->EnhancerEditor->m_Context = c;
   }
-  if (c->EnhancerEditor && !c->EnhancerEditor->m_Project && DspCurrentProject())
-    c->EnhancerEditor->m_Project = DspCurrentProject();
+  if (c->EnhancerEditor && !c->EnhancerEditor->m_Project) c->EnhancerEditor->m_Project = EnhancerEditorProject();
   CopyEnhancerParams(c, -1);
   const DspEnhancerState& e = *c->EnhancerState;
   if (!c->Controls->EnhancerBuffersReady || e.EnhancerModeSeen != e.TwoChannel) SetupBuffers();
@@ -505,7 +534,8 @@ void TEnhancerEngine::Setup() {
   ProjektInfo* project = DspCurrentProject();
   const LONG rate = project && project->pi_Rate > 0 ? project->pi_Rate : 44100;
   CopyEnhancerParams(c, -1);
-  if (c->EnhancerEditor && !c->EnhancerEditor->m_Project && project) c->EnhancerEditor->m_Project = project;
+  if (c->EnhancerEditor && !c->EnhancerEditor->m_Project && project)
+    c->EnhancerEditor->m_Project = EnhancerEditorProject();
   c->EnhancerState->Switches[0] = 1;
   DesignEnhancerFilters(c, rate);
 }
@@ -551,7 +581,7 @@ int TEnhancerEngine::ShowEditor(HWND) {
     CopyEnhancerParams(c, -1);
   }
   if (!DspCurrentProject()) return 2;
-  c->EnhancerEditor->m_Project = DspCurrentProject();
+  c->EnhancerEditor->m_Project = EnhancerEditorProject();
   SetupBuffers();
   return c->EnhancerEditor->DoModal();
 }

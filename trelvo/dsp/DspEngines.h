@@ -69,9 +69,16 @@ class TDynamicsEngine {
   // while playback runs).
   void ApplySettings();
   void AllocBuffers();
+  // Makes what the processing needs (the editor object, the work buffers,
+  // the stage's ring sized for the play block) that is missing, and loads
+  // the settings. It allocates, so it runs on the window thread (the
+  // switch-on); false when memory runs out. A reset on the audio thread
+  // then finds everything made.
+  bool Prepare();
   void Setup();
   int Process(void* buffer, DWORD bytes, CAudioEffect* effect, LONG sampleKind, LONG formatCode);
   int ShowEditor(HWND editor);
+  // Every work buffer, the stage's ring among them.
   void FreeBuffers();
 
   TDspEngineContext* Context = nullptr;

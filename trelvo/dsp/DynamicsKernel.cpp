@@ -163,19 +163,60 @@ void StoreDynamicsOutput(TDspEngineContext* ctx, const float* work, LONG frames,
 
 }  // namespace
 
+namespace {
+
+// The ring and work buffers for buffers of up to `frames`; false (nothing
+// sized) when memory runs out.
+bool SizeKernel(DynamicsKernelState& k, LONG frames) {
+  const LONG capacity = std::max<LONG>(2 * frames, kReadFloats) + kRingSpare;
+  try {
+    std::vector<float> ring(static_cast<size_t>(capacity) + 4, 0.0f);
+    std::vector<float> work(static_cast<size_t>(std::max<LONG>(2 * frames, kReadFloats)), 0.0f);
+    std::vector<float> read(kReadFloats, 0.0f);
+    k.ringData.swap(ring);
+    k.work.swap(work);
+    k.readBlock.swap(read);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  k.ring = LookAheadRing{};
+  k.ring.base = k.ringData.data();
+  k.ring.capacity = capacity;
+  k.sizedFrames = frames;
+  k.sizedAfresh = true;
+  return true;
+}
+
+}  // namespace
+
+bool PrepareDynamicsKernel(TDspEngineContext* ctx, LONG frames) {
+  if (!ctx || frames <= 0 || !DynamicsKernelAlloc(ctx)) return false;
+  DynamicsKernelState& k = *ctx->DynamicsKernel;
+  if (frames <= k.sizedFrames && !k.ringData.empty()) return true;
+  return SizeKernel(k, frames);
+}
+
+void ReleaseDynamicsKernel(TDspEngineContext* ctx) {
+  if (!ctx || !ctx->DynamicsKernel) return;
+  DynamicsKernelState& k = *ctx->DynamicsKernel;
+  std::vector<float>().swap(k.ringData);
+  std::vector<float>().swap(k.work);
+  std::vector<float>().swap(k.readBlock);
+  k.ring = LookAheadRing{};
+  k.sizedFrames = 0;
+}
+
 void RunDynamicsKernel(TDspEngineContext* ctx, LONG format, LONG firstCall, LONG frames) {
   if (!ctx || !ctx->RingSet || frames <= 0 || !DynamicsKernelAlloc(ctx)) return;
   DynamicsKernelState& k = *ctx->DynamicsKernel;
   if (frames > k.sizedFrames || k.ringData.empty()) {
-    // Sized for the buffer length; a longer buffer starts the stage over.
-    const LONG capacity = std::max<LONG>(2 * frames, kReadFloats) + kRingSpare;
-    k.ringData.assign(static_cast<size_t>(capacity) + 4, 0.0f);
-    k.work.assign(static_cast<size_t>(std::max<LONG>(2 * frames, kReadFloats)), 0.0f);
-    k.readBlock.assign(kReadFloats, 0.0f);
-    k.ring = LookAheadRing{};
-    k.ring.base = k.ringData.data();
-    k.ring.capacity = capacity;
-    k.sizedFrames = frames;
+    // Made at the switch-on for the play block; only a longer buffer than
+    // that sizes them here, and starts the stage over.
+    if (!SizeKernel(k, frames)) return;
+  }
+  // Buffers sized afresh start the stage over.
+  if (k.sizedAfresh) {
+    k.sizedAfresh = false;
     firstCall = 1;
   }
   if (firstCall) {

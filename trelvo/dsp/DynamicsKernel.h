@@ -46,6 +46,7 @@ struct DynamicsKernelState {
   std::vector<float> work;
   LONG lookAheadFrames = 12000;
   LONG sizedFrames = 0;       // the buffer length the ring and work buffer were sized for
+  bool sizedAfresh = false;   // sized since the last buffer: the next one starts the stage over
   float lastGainDb = 0.0f;    // the gain-reduction meter's value
   // The open editor's meters: while a window is set the kernel raises the
   // input and output peaks (16-bit scale) and posts the mean gain; the
@@ -68,6 +69,11 @@ void DynamicsParamsToBlock(TDspEngineContext* context);
 // or 1) into `block` on the kernel scale; false (block unchanged) when the
 // effect has no input to give.
 bool FetchDynamicsInput(CAudioEffect* effect, float* block, LONG frames, LONG format);
+// Sizes the stage's ring and work buffers for buffers of up to `frames`
+// (it allocates, so it runs on the window thread); false when memory runs
+// out. Release frees them.
+bool PrepareDynamicsKernel(TDspEngineContext* context, LONG frames);
+void ReleaseDynamicsKernel(TDspEngineContext* context);
 // The per-buffer entry: `format` 0 16-bit, 1 float stereo; the caller's
 // buffer is the ring set's input buffer of that format; output is the
 // input delayed by the ring's fill.

@@ -33,14 +33,21 @@
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/BandGraph.h"
+#include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/EnhancerKernels.h"
+#include "trelvo/dsp/EnhancerPreview.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/Progress.h"
+#include "trelvo/skin/OsciDisplay.h"
+#include "trelvo/skin/OsciWindows.h"
 
 namespace {
 
@@ -85,6 +92,7 @@ struct Editor {
   int guard = 0;
   EnhancerSetup cancelCopy;
   float cancelBypass = 0;
+  HWND correlator = nullptr;  // the phase correlator window, while it is open
 };
 
 float P(Editor& e, const char* name) { return e.a->DspGetEnhancerParam(name); }
@@ -115,7 +123,8 @@ void EnhancerPanGains(float p, LONG* left, LONG* right) {
 namespace {
 
 LONG Rate(Editor& e) {
-  ProjektInfo* p = e.self->m_Project;
+  // The mixer's project, else the current one (which a preview plays).
+  ProjektInfo* p = e.self->m_Project ? e.self->m_Project : DspCurrentProject();
   return p && p->pi_Rate > 0 ? p->pi_Rate : 44100;
 }
 
@@ -414,6 +423,7 @@ void RegisterTemplate() {
     add("BUTTON", "&Bypass", IDC_BYPASS, 318, 202, 60, 10, check);
     add("BUTTON", "Create Cop&y", IDC_COPY, 0, 0, 1, 1, BS_AUTOCHECKBOX);
     add("BUTTON", "&Play / Stop", IDC_PLAY, 318, 218, 70, 14, push);
+    add("BUTTON", "Phas&e Correlator", IDC_CORRELATOR, 392, 218, 70, 14, BS_CHECKBOX | BS_PUSHLIKE | tab);
     add("BUTTON", "&OK", IDOK, 318, 238, 46, 14, BS_DEFPUSHBUTTON | tab);
     add("BUTTON", "&Cancel", IDCANCEL, 367, 238, 46, 14, push);
     add("BUTTON", "&Help", IDC_HELP, 416, 238, 46, 14, push);
@@ -485,7 +495,47 @@ void OnScroll(Editor& e, HWND bar, int code, int thumb) {
   EditorUpdate(e);
 }
 
+// The correlator beside the dialog, its top at the dialog's top: on the
+// side with more room (the right one when equal); a third of the dialog's
+// height square when it opens, else its size kept.
+RECT CorrelatorPlace(HWND dialog, HWND correlator) {
+  RECT d{}, screen{};
+  GetWindowRect(dialog, &d);
+  GetWindowRect(GetDesktopWindow(), &screen);
+  LONG side = (d.bottom - d.top) / 3;
+  LONG width = side, height = side;
+  if (correlator) {
+    RECT c{};
+    GetWindowRect(correlator, &c);
+    width = c.right - c.left;
+    height = c.bottom - c.top;
+  }
+  const LONG left = screen.right - d.right >= d.left - screen.left ? d.right : d.left - width;
+  return RECT{left, d.top, left + width, d.top + height};
+}
+
+void ToggleCorrelator(Editor& e) {
+  HWND d = e.dialog;
+  if (e.correlator) {
+    // Its closing message forgets it and releases the button.
+    DestroyWindow(e.correlator);
+    return;
+  }
+  const RECT place = CorrelatorPlace(d, nullptr);
+  e.correlator = OpenOwnedOsci(d, OSCI_MODE_PHASE, place);
+  if (!e.correlator) return;
+  ForceEnhancerRedesign(e.c);
+  CheckDlgButton(d, IDC_CORRELATOR, BST_CHECKED);
+}
+
 void CloseEditor(Editor& e, int result) {
+  if (e.correlator) DestroyWindow(e.correlator);
+  // A preview this editor started ends with it: its blocks run the engine
+  // of the effect the editor belongs to.
+  if (IsEnhancerPreviewOf(e.c)) {
+    if (g_PreviewPlaying) StopAndCloseAudioOut(0);
+    EndEnhancerPreview();
+  }
   EndDialog(e.dialog, result);
 }
 
@@ -604,11 +654,28 @@ BOOL OnCommand(Editor& e, int id, int code) {
       if (DeleteSelectedPreset(GetDlgItem(d, IDC_PRESETS), kEnhancerPresetExt)) ApplyPresetEntry(e);
       return TRUE;
     case IDC_PLAY:
-      // The transport of the project the editor works for.
+      // The transport of the mixer's project the editor works for; without
+      // one the current project plays through the effect (preview 36).
       if (e.self->m_Project) {
         if (e.c->Controls) e.c->Controls->EnhancerResetPending = 0;
         EditorUpdate(e);
         MySpace(e.self->m_Project, 0);
+      } else if (ProjektInfo* current = DspCurrentProject()) {
+        if (PrepareEffectPreview(current, PREVIEW_STEREO_ENHANCER) != 1) {
+          EndEnhancerPreview();
+          return TRUE;
+        }
+        EditorUpdate(e);
+        // The preview plays the wave project (a VIP's selected object's).
+        ProjektInfo* played = current;
+        if (current->pi_Type == PROJECT_VIP) {
+          PlayListEntry* object = FindFirstSelectedObject(current);
+          played = object ? object->ple_PI : nullptr;
+        }
+        RegisterEnhancerPreview();
+        if (played && BeginEnhancerPreview(e.c, played) &&
+            StartEffectPreview(current, d, PREVIEW_STEREO_ENHANCER, 2) != 1)
+          EndEnhancerPreview();
       }
       return TRUE;
     case IDOK:
@@ -631,6 +698,9 @@ BOOL OnCommand(Editor& e, int id, int code) {
       return TRUE;
     case IDC_HELP:
       ForwardHelpToMainWindow();
+      return TRUE;
+    case IDC_CORRELATOR:
+      ToggleCorrelator(e);
       return TRUE;
     default:
       return FALSE;
@@ -657,6 +727,20 @@ INT_PTR CALLBACK EnhancerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
       return TRUE;
     case WM_COMMAND:
       return e ? OnCommand(*e, LOWORD(wParam), HIWORD(wParam)) : FALSE;
+    case kOsciClosedMessage:
+      // The correlator closed (by the editor or by its own close button).
+      if (e && reinterpret_cast<HWND>(lParam) == e->correlator) {
+        e->correlator = nullptr;
+        CheckDlgButton(dialog, IDC_CORRELATOR, BST_UNCHECKED);
+      }
+      return TRUE;
+    case WM_MOVE:
+      if (e && e->correlator) {
+        const RECT r = CorrelatorPlace(dialog, e->correlator);
+        SetWindowPos(e->correlator, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return FALSE;
     default:
       return FALSE;
   }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr LONG kKinds[] = {3, 5, 7, 9, 30, 31, 32, 34, 37, 38, 101};
+constexpr LONG kKinds[] = {3, 5, 7, 9, 30, 31, 32, 34, 36, 37, 38, 101};
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 // A fixed table: the refill looks functions up without a lock.
 std::atomic<PreviewBlockFunction> gFunctions[kKindCount];

@@ -36,6 +36,7 @@ struct OsciWindow {
   int record = 0;
   LONG kind = OSCI_KIND_PLAYBACK;
   DWORD activated = 0;
+  HWND owner = nullptr;  // a dialog's own window (works on a copy, stores nothing back)
   OsciDisplay display;
   OsciSettings& settings() { return *display.settings; }
   int number() const { return record == 3 ? 1 : record + 1; }
@@ -53,6 +54,7 @@ OsciWindow* WindowOf(HWND hwnd) {
 }
 
 void StoreBack(OsciWindow* w) {
+  if (w->owner) return;
   RECT r{};
   ::GetWindowRect(w->hwnd, &r);
   OsciSettings& s = w->settings();
@@ -275,6 +277,8 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (w) {
         StoreBack(w);
+        // The owning dialog forgets the window.
+        if (w->owner && ::IsWindow(w->owner)) ::SendMessage(w->owner, kOsciClosedMessage, 0, reinterpret_cast<LPARAM>(hwnd));
         auto& all = Windows();
         for (size_t i = 0; i < all.size(); ++i)
           if (all[i] == w) all.erase(all.begin() + static_cast<long>(i));
@@ -302,12 +306,14 @@ void RegisterWindowClass() {
 
 // A window for a record at the given place (its stored one when null), in
 // a mode (the record's when negative, else one no window shows).
-OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1) {
+OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1, HWND ownedBy = nullptr) {
   RegisterWindowClass();
   auto* w = new OsciWindow;
   w->record = record;
   w->kind = record == 3 ? OSCI_KIND_RECORD : OSCI_KIND_PLAYBACK;
+  w->owner = ownedBy;
   InitOsciDisplay(&w->display, w->number(), w->kind);
+  if (ownedBy) w->display.settings = &w->display.copy;
   OsciSettings& s = w->settings();
   if (mode < 0) mode = s.OsciType;
   if (mode < 0 || mode > 4) mode = w->kind == OSCI_KIND_PLAYBACK ? PickOsciMode() : OSCI_MODE_PEAK;
@@ -317,7 +323,7 @@ OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1) {
   RECT r = place ? *place : RECT{s.Left, s.Top, s.Right, s.Bottom};
   if (r.right - r.left < 80 || r.bottom - r.top < 50) r = {40, 40, 300, 160};
   Windows().push_back(w);
-  HWND owner = GetMainFrameWindow();
+  HWND owner = ownedBy ? ownedBy : GetMainFrameWindow();
   w->hwnd = ::CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, "Visualisation",
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, r.left, r.top,
                              r.right - r.left, r.bottom - r.top, owner, nullptr, ::GetModuleHandle(nullptr), nullptr);
@@ -648,6 +654,21 @@ HWND OpenRecordOsci(HWND) {
     w->settings().OsciFlags |= OSCI_FLAG_VALUES;
     w->settings().OsciFlags &= ~OSCI_FLAG_RMS;
   }
+  ::InvalidateRect(w->hwnd, nullptr, TRUE);
+  return w->hwnd;
+}
+
+HWND OpenOwnedOsci(HWND owner, LONG mode, const RECT& place) {
+  if (!owner || mode < 0 || mode > 4) return nullptr;
+  int record = -1;
+  for (int i = 0; i < 3 && record < 0; ++i)
+    if (!RecordOpen(i)) record = i;
+  if (record < 0) {
+    RefuseMoreWindows();
+    return nullptr;
+  }
+  OsciWindow* w = OpenWindow(record, &place, mode, owner);
+  if (!w) return nullptr;
   ::InvalidateRect(w->hwnd, nullptr, TRUE);
   return w->hwnd;
 }

@@ -89,6 +89,12 @@ int ListOsciWindows(LONG kind, HWND* windows, OsciDisplay** displays, int max);
 int CountOsciWindows(LONG kind);
 // The record window (replacing one that is open), in peak meter mode.
 HWND OpenRecordOsci(HWND parent);
+// A playback window owned by a dialog, in `mode` at `place`, drawn from
+// what plays like the others; it works on a copy of its record and stores
+// nothing back. When it is destroyed it sends kOsciClosedMessage (lParam:
+// the window) to the owner. Null when three playback windows are open.
+constexpr UINT kOsciClosedMessage = 0x480;
+HWND OpenOwnedOsci(HWND owner, LONG mode, const RECT& place);
 // The mode a new playback window takes: the first of 2, 3, 1, 0, 4 that no
 // playback window shows.
 LONG PickOsciMode();

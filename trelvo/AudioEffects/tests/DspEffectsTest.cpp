@@ -19,6 +19,7 @@
 #include "trelvo/AudioEffects/DspEffects.h"
 #include "trelvo/AudioEffects/MasterEffects.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/AudioEffects/ProjectChains.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/AudioEffects/tests/EffectTestSupport.h"
@@ -686,6 +687,44 @@ TEST(MasterChain, HoldsTheDspEffectsOffAndRunsTheCompound) {
   master->LocalPlayStop();
   master->GlobalPlayStop();
   FreeMasterFXChain(project.get());
+}
+
+// A master chain makes no engine for the members it leaves off, however it
+// is built (a new project, or completed after a file without one); the
+// engine comes when the member is switched on for use, by its mix code.
+TEST(MasterChain, MakesAnEngineOnlyForAMemberSwitchedOn) {
+  for (bool completed : {false, true}) {
+    SCOPED_TRACE(completed ? "completed" : "new");
+    auto project = std::make_unique<ProjektInfo>();
+    ASSERT_EQ(completed ? UpdateMasterFXChain(project.get()) : InitMasterFXChain(project.get()), 1);
+    CAudioEffChain* master = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
+    ASSERT_TRUE(master);
+    master->BeginIteration();
+    auto* enhancer = static_cast<CMultibandEnhancer*>(master->FindFirstEff(235, 0));
+    auto* compound = static_cast<CCompoundDenoisDehiss*>(master->FindFirstEff(203, 0));
+    auto* dynamics = static_cast<CVexOldDynamics*>(master->FindFirstEff(236, 0));
+    CAudioEffect* volume = master->FindFirstEff(304, 0);
+    master->EndIteration();
+    ASSERT_TRUE(enhancer && compound && dynamics && volume);
+    EXPECT_FALSE(enhancer->CheckOn(0));
+    EXPECT_FALSE(dynamics->CheckOn(0));
+    EXPECT_FALSE(compound->CheckActive());
+    EXPECT_TRUE(volume->CheckOn(0));
+    EXPECT_EQ(enhancer->GetEngine(), nullptr);
+    EXPECT_EQ(dynamics->GetEngine(), nullptr);
+    EXPECT_EQ(compound->GetEngine(), nullptr);
+    ProjektInfo* p = project.get();
+    EXPECT_EQ(SwitchMasterFx(p, 36, MASTER_FX_ON, 0), 1);
+    ASSERT_NE(enhancer->GetEngine(), nullptr);
+    EXPECT_EQ(enhancer->GetEngine()->Context->Controls->EnhancerBuffersReady, 1);
+    EXPECT_EQ(dynamics->GetEngine(), nullptr);
+    EXPECT_EQ(SwitchMasterFx(p, 4, MASTER_FX_ON, 0), 1);
+    ASSERT_NE(dynamics->GetEngine(), nullptr);
+    EXPECT_TRUE(dynamics->GetEngine()->Context->DynamicsWork->Frame[0].data);
+    EXPECT_EQ(SwitchMasterFx(p, 4, MASTER_FX_OFF, 0), 0);
+    EXPECT_EQ(dynamics->GetEngine()->Context->DynamicsWork->Frame[0].data, nullptr);
+    FreeMasterFXChain(project.get());
+  }
 }
 
 TEST(MasterChain, SwitchesByMixCode) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,9 @@
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/skin/OsciDisplay.h"
+#include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/Visualisation.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/SampleInfo.h"
@@ -274,6 +278,70 @@ TEST_F(EnhancerEditorTest, HelpGoesToTheMainWindow) {
     Click(d, IDCANCEL);
   });
   EXPECT_EQ(during, std::vector<UINT>{57670});
+}
+
+// "Phase Correlator" opens a phase-correlation window owned by the editor,
+// its top at the editor's top, a third of its height square, on the side
+// with more room; the button shows pressed while it is open. It closes by
+// the button, by its own close (the button comes back up) and with the
+// editor; a moved editor takes it along, its size kept.
+TEST_F(EnhancerEditorTest, ThePhaseCorrelatorOpensBesideTheEditorAndClosesWithIt) {
+  constexpr int kCorrelator = 505;
+  auto open = [](HWND d) {
+    HWND windows[4];
+    OsciDisplay* displays[4];
+    const int n = ListOsciWindows(OSCI_KIND_PLAYBACK, windows, displays, 4);
+    for (int i = 0; i < n; ++i)
+      if (GetWindow(windows[i], GW_OWNER) == d) return std::make_pair(windows[i], displays[i]);
+    return std::make_pair(HWND{nullptr}, static_cast<OsciDisplay*>(nullptr));
+  };
+  const int before = CountOsciWindows(OSCI_KIND_PLAYBACK);
+  Run([&](HWND d) {
+    for (const char* where : {"left of the screen", "right of the screen"}) {
+      SCOPED_TRACE(where);
+      RECT screen{}, r{};
+      GetWindowRect(GetDesktopWindow(), &screen);
+      GetWindowRect(d, &r);
+      const bool right = where[0] == 'l';
+      const LONG x = right ? 0 : screen.right - (r.right - r.left);
+      SetWindowPos(d, nullptr, x, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      GetWindowRect(d, &r);
+      Click(d, kCorrelator);
+      const auto [w, display] = open(d);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(display->mode, OSCI_MODE_PHASE);
+      EXPECT_EQ(IsDlgButtonChecked(d, kCorrelator), BST_CHECKED);
+      RECT c{};
+      GetWindowRect(w, &c);
+      const LONG side = (r.bottom - r.top) / 3;
+      EXPECT_EQ(c.top, r.top);
+      EXPECT_EQ(c.right - c.left, side);
+      EXPECT_EQ(c.bottom - c.top, side);
+      EXPECT_EQ(right ? c.left : c.right, right ? r.right : r.left);
+      Click(d, kCorrelator);
+      EXPECT_EQ(open(d).first, nullptr);
+      EXPECT_EQ(IsDlgButtonChecked(d, kCorrelator), BST_UNCHECKED);
+    }
+    // Its own close releases the button; a moved editor takes it along.
+    Click(d, kCorrelator);
+    HWND w = open(d).first;
+    ASSERT_NE(w, nullptr);
+    SetWindowPos(w, nullptr, 0, 0, 90, 90, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(d, nullptr, 0, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT r{}, c{};
+    GetWindowRect(d, &r);
+    GetWindowRect(w, &c);
+    EXPECT_EQ(c.top, r.top);
+    EXPECT_EQ(c.left, r.right);
+    EXPECT_EQ(c.right - c.left, 90);
+    SendMessage(w, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(IsDlgButtonChecked(d, kCorrelator), BST_UNCHECKED);
+    Click(d, kCorrelator);
+    EXPECT_NE(open(d).first, nullptr);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(CountOsciWindows(OSCI_KIND_PLAYBACK), before) << "closed with the editor";
 }
 
 TEST(EnhancerEditorMapping, FadersAndPanGains) {

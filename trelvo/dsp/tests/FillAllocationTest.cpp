@@ -15,6 +15,8 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspKernels.h"
+#include "trelvo/dsp/DspContext.h"
+#include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/TimeStretchObjects.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
@@ -145,9 +147,9 @@ TEST(ObjectStretchAllocationTest, BlocksAllocateNothingOnceTheStretcherIsMade) {
 
 // The multiband stereo enhancer allocates nothing on the audio path: its
 // engine and buffers are made when it is switched on, so play starts (the
-// first reset of an effect never edited), the blocks after them and the
-// stops that come between allocate nothing, in place or pulled, 16-bit or
-// float, one band or three.
+// first reset of an effect never edited, the first start of the effect
+// with its source), the blocks after them and the stops that come between
+// allocate nothing, in place or pulled, 16-bit or float, one band or three.
 struct StereoSine {
   EffectPull pull{};
   bool isFloat = false;
@@ -202,15 +204,6 @@ TEST(EnhancerAllocationTest, PlayStartsAndBlocksAllocateNothingOnceSwitchedOn) {
     StereoSine src;
     src.isFloat = c.isFloat;
     src.pull.ep_Format = format;
-    if (c.pulled) {
-      // The effect framework's own records of a source (made once, at the
-      // first start of any effect) come from a start without blocks; the
-      // enhancer's first reset is still to come.
-      ASSERT_EQ(e->SetAsynchSource(&src.pull, PULL_MIX_SOURCE, 0, StereoSine::Fill), EFFECT_OK);
-      e->LocalPlayStart();
-      e->LocalPlayStop();
-      e->GlobalPlayStop();
-    }
     ASSERT_EQ(engine->Context->Controls->EnhancerResetPending, 1);
     bool heard = false;
     for (int start = 0; start < 3; ++start) {
@@ -246,6 +239,85 @@ TEST(EnhancerAllocationTest, PlayStartsAndBlocksAllocateNothingOnceSwitchedOn) {
       EXPECT_TRUE(heard);
     }
     EXPECT_EQ(EnhancerDesignOf(engine->Context)->designedMultiband, c.multiband ? 1 : 0);
+    e->CloseEffect();
+  }
+}
+
+// The old dynamics effect allocates nothing on the audio path either: its
+// engine, work buffers and the stage's ring are made when it is switched
+// on, so play starts (each resets the stage), the blocks after them and the
+// stops between allocate nothing; the stops keep the buffers, the
+// switch-off frees them. The stage still limits: the left channel (-8 dB)
+// comes out at the -12 dB limit.
+double LeftPeakDb(const std::vector<BYTE>& block, bool isFloat) {
+  double peak = 0.0;
+  const size_t frames = block.size() / (isFloat ? 8 : 4);
+  for (size_t i = frames / 2; i < frames; ++i) {
+    const double v = isFloat ? reinterpret_cast<const float*>(block.data())[2 * i]
+                             : reinterpret_cast<const SHORT*>(block.data())[2 * i] / 32768.0;
+    peak = std::max(peak, std::fabs(v));
+  }
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
+}
+
+TEST(DynamicsAllocationTest, PlayStartsAndBlocksAllocateNothingOnceSwitchedOn) {
+  const struct {
+    const char* what;
+    bool isFloat;
+    LONG frames;
+  } cases[] = {
+      {"16-bit, 1024 frames", false, 1024},
+      {"float, 1024 frames", true, 1024},
+      {"16-bit, 2048 frames", false, 2048},
+      {"float, 4096 frames", true, 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAudioEffect* e = CreateAudioEffect(236);
+    ASSERT_TRUE(e);
+    e->SetParameterValueById(0, -12.0f, 1, 0);
+    const LONG format = c.isFloat ? FORMAT_FLOAT_STEREO : FORMAT_INT16_STEREO;
+    e->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
+    e->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
+    ASSERT_EQ(static_cast<CVexOldDynamics*>(e)->GetEngine(), nullptr);
+    ASSERT_TRUE(e->SwitchOn(1, 0, 0));
+    TDynamicsEngine* engine = static_cast<CVexOldDynamics*>(e)->GetEngine();
+    ASSERT_TRUE(engine);
+    TDspEngineContext* ctx = engine->Context;
+    ASSERT_TRUE(ctx->DynamicsKernel && ctx->DynamicsWork);
+    EXPECT_GE(ctx->DynamicsKernel->sizedFrames, c.frames);
+    EXPECT_TRUE(ctx->DynamicsWork->Frame[0].data && ctx->RingSet->Rings[0].Data.data);
+    const DWORD bytes = static_cast<DWORD>(c.frames) * (c.isFloat ? 8u : 4u);
+    std::vector<BYTE> block(bytes);
+    StereoSine src;
+    src.isFloat = c.isFloat;
+    src.pull.ep_Format = format;
+    for (int start = 0; start < 3; ++start) {
+      const long before = tAllocations;
+      int failed = 0;
+      e->GlobalPlayStart();
+      EXPECT_EQ(ctx->Controls->DynamicsResetPending, 1) << "start " << start;
+      for (int b = 0; b < 40; ++b) {
+        if (e->FillAudioBufferAsynchron(block.data(), bytes, &src.pull, PULL_MIX_SOURCE, 0, format, format,
+                                        StereoSine::Fill) != EFFECT_OK)
+          ++failed;
+        if (b == 0) {
+          EXPECT_EQ(ctx->Controls->DynamicsResetPending, 0) << "start " << start;
+        }
+      }
+      e->LocalPlayStop();
+      e->GlobalPlayStop();
+      const long allocations = tAllocations - before;
+      EXPECT_EQ(failed, 0) << "start " << start;
+      EXPECT_EQ(allocations, 0) << "start " << start;
+      EXPECT_NEAR(LeftPeakDb(block, c.isFloat), -12.0, 0.3) << "start " << start;
+    }
+    // The stops kept the buffers; the switch-off frees them.
+    EXPECT_FALSE(ctx->DynamicsKernel->ringData.empty());
+    ASSERT_TRUE(e->SwitchOn(0, 0, 0));
+    EXPECT_TRUE(ctx->DynamicsKernel->ringData.empty());
+    EXPECT_EQ(ctx->DynamicsWork->Frame[0].data, nullptr);
+    EXPECT_EQ(ctx->RingSet->Rings[0].Data.data, nullptr);
     e->CloseEffect();
   }
 }
