@@ -104,8 +104,9 @@ wait_until 10 graph_back hz-again 0.0010 || fail "Hz does not bring the frequenc
 # The spectrum's level zoom fader left of the graph: at "Zoomy" 600 the
 # highest bin stands 790 / 900 of the height above the bottom; ten clicks on
 # the fader's upper arrow raise "Zoomy" by 100 (1000 minus the position), so
-# 790 / 1000 of it; ten on the lower arrow bring it back.
-top_at() { graph_now "$1" && python3 -c 'import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sys.argv[2])) < 0.01 else 1)' \
+# 790 / 1000 of it (each within half a percent of the height); ten on the
+# lower arrow bring it back.
+top_at() { graph_now "$1" && python3 -c 'import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sys.argv[2])) < 0.005 else 1)' \
   "$(python3 "$graph_py" top "$work/$1.rgb" | tee -a "$work/peaks.txt")" "$2"; }
 read -r fx ftop fbottom < <(python3 "$graph_py" ends "$HOST_DISPLAY_DUMP" "$dialog" 1017) || fail "no level zoom fader"
 wait_until 10 top_at level-600 "$(python3 -c 'print(1 - 790 / 900.0)')" || peaks_fail "the spectrum's top is not where Zoomy 600 puts it"
