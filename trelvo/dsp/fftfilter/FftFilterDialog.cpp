@@ -76,6 +76,13 @@ enum : int {
   IDC_ZOOM_ALL = 349,
   IDC_ZOOM_MAX = 348,
   IDC_SCROLL_X = 1019,
+  IDC_ZOOM_Y = 1017,
+  IDC_ZOOM_Y_FILTER = 1016,
+  IDC_SCROLL_DOWN = 1141,
+  IDC_SCROLL_UP = 1142,
+  IDC_DRAW_LINES = 315,
+  IDC_DRAW_BARS = 316,
+  IDC_FFT_HELP = 57670,
   IDC_PREVIEW = 189,
   IDC_PLAY_STOP = 195,
   IDC_PLAY_ORIGINAL = 351,
@@ -116,14 +123,22 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "Invert Filter", IDC_INVERT, 500, 50, 76, 14, push});
     d.items.push_back({"BUTTON", "Prevent Clipp.", IDC_PREVENT_CLIP, 500, 68, 76, 14, push});
     d.items.push_back({"BUTTON", "Rese&t", IDC_RESET, 500, 86, 76, 14, push});
-    d.items.push_back({"BUTTON", "Filter Mode", -1, 496, 106, 84, 50, BS_GROUPBOX | WS_VISIBLE});
-    d.items.push_back({"BUTTON", "Static", IDC_STATIC_SLOT, 502, 116, 70, 10, radio | WS_GROUP});
-    d.items.push_back({"BUTTON", "Dynamic Start", IDC_DYN_START, 502, 128, 70, 10, radio});
-    d.items.push_back({"BUTTON", "Dynamic End", IDC_DYN_END, 502, 140, 70, 10, radio});
-    d.items.push_back({"BUTTON", "Edit Mode", -1, 496, 160, 84, 38, BS_GROUPBOX | WS_VISIBLE});
-    d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 502, 170, 70, 10, radio | WS_GROUP});
-    d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 502, 182, 70, 10, radio});
-    d.items.push_back({"SCROLLBAR", "", IDC_SCROLL_X, 30, 280, 440, 8, SBS_HORZ | tab});
+    d.items.push_back({"BUTTON", "Filter Mode", -1, 501, 106, 79, 50, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "Static", IDC_STATIC_SLOT, 506, 116, 70, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Dynamic Start", IDC_DYN_START, 506, 128, 70, 10, radio});
+    d.items.push_back({"BUTTON", "Dynamic End", IDC_DYN_END, 506, 140, 70, 10, radio});
+    d.items.push_back({"BUTTON", "Edit Mode", -1, 501, 160, 79, 38, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 506, 170, 70, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 506, 182, 70, 10, radio});
+    d.items.push_back({"SCROLLBAR", "", IDC_SCROLL_X, 30, 280, 404, 8, SBS_HORZ | tab});
+    d.items.push_back({"BUTTON", "down", IDC_SCROLL_DOWN, 436, 279, 20, 10, push});
+    d.items.push_back({"BUTTON", "up", IDC_SCROLL_UP, 457, 279, 13, 10, push});
+    // The level zoom of the spectrum left of the graph, of the filter curve right of it.
+    d.items.push_back({"SCROLLBAR", "", IDC_ZOOM_Y, 1, 34, 6, 240, SBS_VERT | tab});
+    d.items.push_back({"SCROLLBAR", "", IDC_ZOOM_Y_FILTER, 494, 34, 6, 240, SBS_VERT | tab});
+    d.items.push_back({"STATIC", "Drawmode:", -1, 30, 306, 40, 8, label});
+    d.items.push_back({"BUTTON", "Lines", IDC_DRAW_LINES, 72, 305, 32, 10, radio | WS_GROUP});
+    d.items.push_back({"BUTTON", "Bars", IDC_DRAW_BARS, 106, 305, 30, 10, radio});
     d.items.push_back({"STATIC", "Hz/ Notes", -1, 262, 292, 36, 8, label});
     d.items.push_back({"BUTTON", "Hz", IDC_HZ, 300, 291, 22, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Notes", IDC_NOTES, 324, 291, 34, 10, radio});
@@ -147,6 +162,7 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "Create Cop&y", IDC_CREATE_COPY, 30, 320, 80, 10, BS_AUTOCHECKBOX | tab});
     d.items.push_back({"BUTTON", "&OK", IDOK, 380, 342, 60, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP});
     d.items.push_back({"BUTTON", "&Cancel", IDCANCEL, 446, 342, 60, 16, push});
+    d.items.push_back({"BUTTON", "&Help", IDC_FFT_HELP, 512, 342, 60, 16, push});
     host::RegisterDialog(nullptr, d);
   });
 }
@@ -200,6 +216,7 @@ void CheckRadios(HWND dialog) {
   CheckRadioButton(dialog, IDC_FREQ_LIN, IDC_FREQ_LOG, engineParams.Freq_lin_vs_log == 1 ? IDC_FREQ_LIN : IDC_FREQ_LOG);
   CheckDlgButton(dialog, IDC_DB_LIN, engineParams.dB_lin_vs_log == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_DB_LOG, engineParams.dB_lin_vs_log == 2 ? BST_CHECKED : BST_UNCHECKED);
+  CheckRadioButton(dialog, IDC_DRAW_LINES, IDC_DRAW_BARS, engineParams.Drawmode == 2 ? IDC_DRAW_BARS : IDC_DRAW_LINES);
   EnableWindow(GetDlgItem(dialog, IDC_ANALYSE_ALL), engineParams.Mode == 1 && !g_AnalysedAll);
   // Note names only on the logarithmic axis.
   const bool log = engineParams.Freq_lin_vs_log == 2;
@@ -213,6 +230,24 @@ void ShowScroll(HWND dialog) {
   HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
   SetScrollRange(bar, SB_CTL, 0, 1000, FALSE);
   SetScrollPos(bar, SB_CTL, static_cast<int>(engineParams.Scrollx), TRUE);
+}
+
+// The four faders from the settings: the level zooms (a fader at the top
+// is the largest zoom value), the scroll and the volume.
+void UpdateGraphFaders(HWND dialog) {
+  const struct {
+    int id, top, pos;
+  } kFaders[] = {
+      {IDC_ZOOM_Y_FILTER, 1000, 1000 - static_cast<int>(engineParams.Zoomy_Filter)},
+      {IDC_ZOOM_Y, 1000, 1000 - engineParams.Zoomy},
+  };
+  for (const auto& f : kFaders) {
+    HWND bar = GetDlgItem(dialog, f.id);
+    SetScrollRange(bar, SB_CTL, 0, f.top, FALSE);
+    SetScrollPos(bar, SB_CTL, std::clamp(f.pos, 0, f.top), TRUE);
+  }
+  ShowScroll(dialog);
+  ShowVolume(dialog);
 }
 
 void Repaint(HWND dialog) {
@@ -350,8 +385,7 @@ bool InitDialog(HWND dialog, DialogState* s) {
   g_FirstOpen = 0;
   FillFftPresetList(dialog);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
-  ShowVolume(dialog);
-  ShowScroll(dialog);
+  UpdateGraphFaders(dialog);
   g_Graph.notesWanted = engineParams.Notes_vs_kHz == 2 ? 1 : 0;
   CheckRadios(dialog);
   InvalidateRect(dialog, nullptr, TRUE);
@@ -377,7 +411,7 @@ void ReanalyseAfterLoad(HWND dialog, DialogState* s, bool changed) {
 }
 
 void UpdateControls(HWND dialog) {
-  ShowVolume(dialog);
+  UpdateGraphFaders(dialog);
   CheckRadios(dialog);
 }
 
@@ -527,7 +561,22 @@ void Command(HWND dialog, DialogState* s, int id) {
         ShowScroll(dialog);
         Repaint(dialog);
       }
+      UpdateGraphFaders(dialog);
+      return;
+    case IDC_SCROLL_DOWN:
+    case IDC_SCROLL_UP:
+      engineParams.Scrollx = id == IDC_SCROLL_UP ? std::min(engineParams.Scrollx + 0.1f, 1000.0f)
+                                                 : std::max(engineParams.Scrollx - 0.1f, 0.0f);
+      RepaintIfChanged(dialog);
       ShowScroll(dialog);
+      return;
+    case IDC_DRAW_LINES:
+    case IDC_DRAW_BARS:
+      engineParams.Drawmode = id == IDC_DRAW_BARS ? 2 : 1;
+      RepaintIfChanged(dialog);
+      return;
+    case IDC_FFT_HELP:
+      PostMessage(GetMainFrameWindow(), WM_COMMAND, IDC_FFT_HELP, 0);
       return;
     case IDC_HZ:
     case IDC_NOTES:
@@ -624,6 +673,30 @@ void VolumeScroll(HWND dialog, WPARAM wParam) {
   RepaintIfChanged(dialog);
 }
 
+// A level-zoom fader: the setting is 1000 minus its position.
+void ZoomYScroll(HWND dialog, HWND bar, WPARAM wParam) {
+  int pos = GetScrollPos(bar, SB_CTL);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: pos -= 10; break;
+    case SB_LINEDOWN: pos += 10; break;
+    case SB_PAGEUP: pos -= 100; break;
+    case SB_PAGEDOWN: pos += 100; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
+    default: return;
+  }
+  pos = std::clamp(pos, 0, 1000);
+  if (bar == GetDlgItem(dialog, IDC_ZOOM_Y))
+    engineParams.Zoomy = static_cast<int16_t>(1000 - pos);
+  else
+    engineParams.Zoomy_Filter = static_cast<float>(1000 - pos);
+  SetScrollPos(bar, SB_CTL, pos, TRUE);
+  if (g_Curves.curvesReady && GraphSettingsChanged()) {
+    ApplyVolumeToCurves();
+    Repaint(dialog);
+  }
+}
+
 // The frequency scroll fader: `Scrollx` 0 ... 1000.
 void ScrollGraph(HWND dialog, WPARAM wParam) {
   HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
@@ -667,6 +740,9 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
       return TRUE;
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) VolumeScroll(dialog, wParam);
+      else if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_ZOOM_Y) ||
+               reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_ZOOM_Y_FILTER))
+        ZoomYScroll(dialog, reinterpret_cast<HWND>(lParam), wParam);
       return TRUE;
     case WM_LBUTTONDOWN: {
       const LONG x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));

@@ -59,18 +59,41 @@ x0=$((gl + gw * 70 / 100)); x1=$((gl + gw - 3)); yb=$((gt + gh - 3))
 # keyboard: a window manager holds the pointer while it hands the focus on.
 xdo "$dialog" mousemove --window "$dialog" $((gw / 2)) $((gt + gh + 60)) click 1
 wait_focus "$dialog" || fail "the dialog does not take the focus"
-# Zoom: "&+" shows a part of the band (the graph changes), "All" the whole
-# band again (the graph as before, the scroll fader back at the start).
+# Zoom on the logarithmic axis (N 2048): "&+" takes zoom step 1 ("Zoomx" 2,
+# 9.5 % of the octaves cut away at the top), so the two tones' peaks move
+# right to where the axis of that zoom puts their bins; "All" shows the
+# whole band again; "Max" right after "All" shares its toggle and so brings
+# back the zoom before "All", and "All" then the whole band once more.
 graph_py="$(dirname "$0")/fft_filter_graph.py"
 graph_now() { python3 "$graph_py" graph "$HOST_DISPLAY_DUMP" "$dialog" "$work/$1.rgb"; }
 graph_moved() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" > "$2" ]]; }
 graph_back() { graph_now "$1" && [[ "$(python3 "$graph_py" differs "$work/whole.rgb" "$work/$1.rgb")" < "$2" ]]; }
+# The peaks of 200 Hz and 5 kHz within 1 % of the width of where the axis
+# with ZOOMX and SCROLLX puts them.
+peaks_at() {
+  local name="$1" zoomx="$2" scrollx="$3" want got
+  graph_now "$name" || return 1
+  read -r -a want < <(python3 "$graph_py" expect "$zoomx" "$scrollx" 2048 44100 200 5000)
+  read -r -a got < <(python3 "$graph_py" peaks "$work/$name.rgb" 0.15 0.55 0.6 0.97)
+  echo "$name: peaks ${got[*]}, axis ${want[*]}" >>"$work/peaks.txt"
+  python3 -c 'import sys; w, g = sys.argv[1:3], sys.argv[3:5]; sys.exit(0 if all(v != "none" and abs(float(v) - float(u)) < 0.01 for u, v in zip(w, g)) else 1)' \
+    "${want[@]}" "${got[@]}"
+}
+peaks_fail() { fail "$1 ($(tail -1 "$work/peaks.txt" 2>/dev/null))"; }
 wait_until 10 graph_now whole || fail "the dialog's drawing is not there"
+wait_until 10 peaks_at whole 0 1 || peaks_fail "the whole band does not place the tones where its axis says"
 click_control "$dialog" 333 || fail "no zoom-in button"
 wait_until 10 graph_moved zoomed 0.0040 || fail "zooming in leaves the graph as it was"
+wait_until 10 peaks_at zoomed 2 0 || peaks_fail "after &+ the tones are not where the zoomed axis puts them"
 shot zoomed
 click_control "$dialog" 349 || fail "no All button"
 wait_until 10 graph_back whole-again 0.0010 || fail "All does not show the whole band again"
+wait_until 10 peaks_at whole-again 0 0 || peaks_fail "after All the tones are not where the whole band puts them"
+click_control "$dialog" 348 || fail "no Max button"
+wait_until 10 peaks_at max-after-all 2 0 || peaks_fail "Max after All does not bring back the zoom before All"
+shot max-after-all
+click_control "$dialog" 349 || fail "the All button cannot be pressed again"
+wait_until 10 graph_back whole-third 0.0010 || fail "All does not show the whole band a third time"
 # "Notes" puts note names and their grid on the logarithmic axis, "Hz" the
 # frequencies again.
 click_control "$dialog" 325 || fail "no Notes button"
@@ -78,6 +101,20 @@ wait_until 10 graph_moved notes 0.0040 || fail "Notes leaves the grid as it was"
 shot notes
 click_control "$dialog" 324 || fail "no Hz button"
 wait_until 10 graph_back hz-again 0.0010 || fail "Hz does not bring the frequency grid back"
+# The spectrum's level zoom fader left of the graph: at "Zoomy" 600 the
+# highest bin stands 790 / 900 of the height above the bottom; ten clicks on
+# the fader's upper arrow raise "Zoomy" by 100 (1000 minus the position), so
+# 790 / 1000 of it (each within half a percent of the height); ten on the
+# lower arrow bring it back.
+top_at() { graph_now "$1" && python3 -c 'import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sys.argv[2])) < 0.005 else 1)' \
+  "$(python3 "$graph_py" top "$work/$1.rgb" | tee -a "$work/peaks.txt")" "$2"; }
+read -r fx ftop fbottom < <(python3 "$graph_py" ends "$HOST_DISPLAY_DUMP" "$dialog" 1017) || fail "no level zoom fader"
+wait_until 10 top_at level-600 "$(python3 -c 'print(1 - 790 / 900.0)')" || peaks_fail "the spectrum's top is not where Zoomy 600 puts it"
+for ((i = 0; i < 10; i++)); do xdo "$dialog" mousemove --window "$dialog" "$fx" "$ftop" click 1 || fail "the fader's arrow cannot be clicked"; done
+wait_until 10 top_at level-700 "$(python3 -c 'print(1 - 790 / 1000.0)')" || peaks_fail "the level zoom fader does not zoom the spectrum as Zoomy 700 does"
+shot level-zoom
+for ((i = 0; i < 10; i++)); do xdo "$dialog" mousemove --window "$dialog" "$fx" "$fbottom" click 1 || fail "the fader's arrow cannot be clicked"; done
+wait_until 10 graph_back level-back 0.0010 || fail "the level zoom fader does not bring the spectrum back"
 xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
 xdo "$dialog" mousedown 1 || fail "the press was not handled"
 steps=""
