@@ -1579,15 +1579,17 @@ TEST_F(VipStretchTest, TheObjectPlaysItsSpanStretchedAndWhatFollowsMovesWithIt) 
     int algorithm, operation, edit;
     const char* value;
     bool follow;
+    bool waveEdit;   // the VIP stands for a wave file: objects follow whatever the object mode
     LONG length;     // the object's new length, frames
     double hz;       // the copy's pitch
     const char* marker;
   } kCases[] = {
-      {"Smooth x2, following", 463, 174, 163, "2", true, 44100, 441.0, "Timestr. "},
-      {"Smooth x0.5, objects stay", 463, 174, 163, "0.5", false, 11025, 441.0, "Timestr. "},
-      {"Standard x1.5, following", 462, 174, 163, "1.5", true, 33075, 441.0, "Timestr. "},
-      {"Resampling x2, following", 462, 172, 163, "2", true, 44100, 220.5, "Timestr. "},
-      {"Smooth pitch +12, following", 463, 173, 164, "12", true, 22050, 882.0, "Pitch. "},
+      {"Smooth x2, following", 463, 174, 163, "2", true, false, 44100, 441.0, "Timestr. "},
+      {"Smooth x0.5, objects stay", 463, 174, 163, "0.5", false, false, 11025, 441.0, "Timestr. "},
+      {"Standard x1.5, following", 462, 174, 163, "1.5", true, false, 33075, 441.0, "Timestr. "},
+      {"Resampling x2, following", 462, 172, 163, "2", true, false, 44100, 220.5, "Timestr. "},
+      {"Smooth pitch +12, following", 463, 173, 164, "12", true, false, 22050, 882.0, "Pitch. "},
+      {"Smooth x0.5 in a wave file edited as objects", 463, 174, 163, "0.5", false, true, 11025, 441.0, "Timestr. "},
   };
   int n = 0;
   for (const auto& c : kCases) {
@@ -1601,7 +1603,15 @@ TEST_F(VipStretchTest, TheObjectPlaysItsSpanStretchedAndWhatFollowsMovesWithIt) 
     }
     ++n;
     g_Settings.ObjectMode = c.follow ? OBJECT_MODE_FOLLOW : 1;
+    // There the command takes the objects over the range.
+    if (c.waveEdit) {
+      vip_->pi_Status |= PS_STANDS_FOR_WAVE;
+      vip_->pi_RangeInfo.ri_Left = 1000;
+      vip_->pi_RangeInfo.ri_Right = 23050;
+    }
+    const LONG vipLength = vip_->pi_Length;
     trelvo::dsp::AddMarker(vip_, 12025, "inside");
+    trelvo::dsp::AddMarker(vip_, 23050, "end");
     trelvo::dsp::AddMarker(vip_, 30000, "behind");
     Run17(c.algorithm, c.operation, c.edit, c.value);
     const std::vector<ProjektInfo*> made = Made();
@@ -1622,12 +1632,16 @@ TEST_F(VipStretchTest, TheObjectPlaysItsSpanStretchedAndWhatFollowsMovesWithIt) 
     // starts where the stretched one now ends, or stays.
     EXPECT_EQ(next_->ple_PI, source_);
     EXPECT_EQ(next_->ple_SourceStart, 22050);
-    const LONG delta = c.follow ? c.length - 22050 : 0;
+    const bool follows = c.follow || c.waveEdit;
+    const LONG delta = follows ? c.length - 22050 : 0;
     EXPECT_EQ(next_->ple_StartZeit, 23050 + delta);
     EXPECT_EQ(next_->ple_EndZeit, 67150 + delta);
     EXPECT_TRUE(Values(First(source_)) == original_) << "the source was changed";
-    const LONG inside = c.follow ? 1000 + std::lround(11025.0 * c.length / 22050) : 12025;
-    EXPECT_EQ(VipMarkers(), (std::vector<LONG>{inside, 30000 + delta}));
+    const LONG inside = follows ? 1000 + std::lround(11025.0 * c.length / 22050) : 12025;
+    EXPECT_EQ(VipMarkers(), (std::vector<LONG>{inside, 23050 + delta, 30000 + delta}));
+    // A wave file edited as objects is as long as what it plays: it
+    // shrinks with a shorter object; another VIP keeps its length.
+    EXPECT_EQ(vip_->pi_Length, c.waveEdit && delta < 0 ? vipLength + delta : vipLength);
   }
 }
 
@@ -1684,6 +1698,9 @@ TEST_F(VipStretchTest, TheObjectsOfAStereoPairStretchTogether) {
     UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
     o->ple_Flags |= OF_SELECTED;
   }
+  // Behind the pair on the second track: it follows the twin's end.
+  PlayListEntry* after = AddObject(Track(vip_, 1), source_, 130000, 140000, 0);
+  ASSERT_NE(after, nullptr);
   g_Settings.ObjectMode = OBJECT_MODE_FOLLOW;
   Run17(463, 174, 163, "2");
   const std::vector<ProjektInfo*> made = Made();
@@ -1701,6 +1718,8 @@ TEST_F(VipStretchTest, TheObjectsOfAStereoPairStretchTogether) {
   const std::vector<float> l = Values(First(fx)), r = Values(NextEntry(First(fx)));
   EXPECT_NEAR(Frequency(l, 1, 0, 2000, l.size() - 2000, 44100), 441.0, 4.0);
   EXPECT_NEAR(Frequency(r, 1, 0, 2000, r.size() - 2000, 44100), 661.5, 6.0);
+  EXPECT_EQ(after->ple_StartZeit, 152050);
+  EXPECT_EQ(after->ple_EndZeit, 162050);
   // Objects before the pair stay where they are.
   EXPECT_EQ(first_->ple_EndZeit, 23050);
   EXPECT_EQ(next_->ple_StartZeit, 23050);
