@@ -7,8 +7,9 @@
 // Markers" puts the range's markers into the project, then "Smooth", the
 // time factor 2.0 typed and OK. The objects are read back (the first plays
 // a copy twice as long, the second moved behind it), and the markers (the
-// range's ends and one after it, moved with it); S saves the arrangement
-// into the WAV, which the script reads with numpy.
+// range's ends and one after it, moved with it); Ctrl+Z and Redo take the
+// stretch back and again; S saves the arrangement into the WAV, which the
+// script reads with numpy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,11 +168,45 @@ TEST(VipStretchEndToEnd, TheMarkedSecondOfAWaveEditedAsObjectsStretchedTwice) {
   EXPECT_TRUE(Has(m, 110250)) << "the marker after the range did not follow";
   EXPECT_FALSE(Has(m, 66150)) << "the marker after the range stayed";
 
-  // S: the arrangement goes back into the WAV.
+  // Ctrl+Z brings the arrangement before the stretch back, Ctrl+A (Redo)
+  // the stretched one.
   Xdo("windowactivate --sync " + frame);
   Settle();
   view->SetFocus();
   Settle();
+  auto firstEnd = [&] {
+    const PlayListEntry* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+    return o ? o->ple_EndZeit : -1;
+  };
+  // Before the stretch the file played as one object (the command split
+  // it at the range).
+  Xdo("key --clearmodifiers ctrl+z");
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_Length == 88200; }, 20))
+      << "Undo left the project " << vip->pi_Length << " long; snapshots " << snapshots << " then "
+      << vip->pi_UndoSnapshotCount << ", at " << vip->pi_UndoPosition;
+  Settle();
+  Shot("undone.png");
+  first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->ple_PI, wave);
+  EXPECT_EQ(first->ple_SourceStart, 0);
+  EXPECT_EQ(firstEnd(), 88200);
+  EXPECT_EQ(NextEntry(first), nullptr);
+  // The snapshot before it was taken when the file was opened, before the
+  // test's marker: none of the stretch's markers stays.
+  EXPECT_FALSE(Has(Markers(vip), 110250) || Has(Markers(vip), 88200)) << "Undo kept the stretch's markers";
+  Xdo("key --clearmodifiers ctrl+a");
+  ASSERT_TRUE(PumpUntil([&] { return vip->pi_Length == 132300; }, 20)) << "Redo left the project " << vip->pi_Length;
+  Settle();
+  first = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->ple_PI, wave);
+  EXPECT_EQ(firstEnd(), 88200);
+  ASSERT_NE(NextEntry(first), nullptr);
+  EXPECT_EQ(NextEntry(first)->ple_StartZeit, 88200);
+  EXPECT_TRUE(Has(Markers(vip), 110250));
+
+  // S: the arrangement goes back into the WAV.
   Xdo("key --window " + frame + " s");
   ASSERT_TRUE(PumpUntil([&] { return vip->pi_Changes == 0; }, 60)) << "S did not save the project";
   Settle();
