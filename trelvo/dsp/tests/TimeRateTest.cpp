@@ -22,6 +22,7 @@
 #include "host/user/Window.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/PhaseVocoder.h"
 #include "trelvo/dsp/RateConverter.h"
 #include "trelvo/dsp/ResampleWorkers.h"
@@ -1666,6 +1667,12 @@ TEST_F(VipStretchTest, CancelAndEightBitMaterialChangeNothing) {
   EXPECT_TRUE(host::test::TakeDialogRecords().empty()) << "the dialog opened";
   EXPECT_EQ(o->ple_PI, coarse);
   EXPECT_EQ(first_->ple_PI, source_);
+  EXPECT_EQ(RunResampleEffectOnObjects(vip_), 0);
+  // Nothing selected: no dialog, nothing done.
+  for (PlayListEntry* x : {first_, o}) x->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  host::test::TakeDialogRecords();
+  EXPECT_EQ(RunResampleEffectOnObjects(vip_), 0);
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
   EXPECT_TRUE(Made().empty());
 }
 
@@ -1702,7 +1709,13 @@ TEST_F(VipStretchTest, TheObjectsOfAStereoPairStretchTogether) {
   PlayListEntry* after = AddObject(Track(vip_, 1), source_, 130000, 140000, 0);
   ASSERT_NE(after, nullptr);
   g_Settings.ObjectMode = OBJECT_MODE_FOLLOW;
-  Run17(463, 174, 163, "2");
+  host::test::PushDialogScript(110, [=](HWND d) {
+    host::test::ClickButton(d, 463);
+    host::test::ClickButton(d, 174);
+    Type(d, 163, "2");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunResampleEffectOnObjects(vip_), 1);
   const std::vector<ProjektInfo*> made = Made();
   ASSERT_EQ(made.size(), 1u);
   ProjektInfo* fx = made[0];
