@@ -155,7 +155,20 @@ int RunResampleEffectOnObjects(ProjektInfo* vip) {
   const double factor =
       effect == 16 ? 1.0 : (g_StretchSettings.Algorithm == 2 ? resa : g_StretchUnit.params.timeFactor);
   if (!(factor > 0.0) || !(resa > 0.0)) return 0;
-  const bool follow = IsFollowMode(vip) != 0;
+  bool follow = IsFollowMode(vip) != 0;
+  // Locked objects that the objects' new ends would move: the question of
+  // the edits that move what follows (cancel, don't move, ignore the lock).
+  if (follow && factor != 1.0) {
+    LONG from = INT32_MAX;
+    for (const Item& it : items) from = std::min(from, it.object->ple_EndZeit);
+    const int answer = CheckLockedObjectsConflict(vip, 0, INT32_MAX, from, 0);
+    if (answer == 2) {
+      trelvo::dsp::FreeStretchUnit(&g_StretchUnit);
+      trelvo::dsp::FreeBeatBuffers();
+      return 0;
+    }
+    if (answer == 1) follow = false;
+  }
   const bool waveEdit = (vip->pi_Status & PS_STANDS_FOR_WAVE) != 0;
   SampleInfo* firstTrack = FirstEntry<SampleInfo>(&vip->pi_Channels);
   // The later objects first: what follows an object has moved before the

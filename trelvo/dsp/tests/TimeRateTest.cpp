@@ -1646,6 +1646,37 @@ TEST_F(VipStretchTest, TheObjectPlaysItsSpanStretchedAndWhatFollowsMovesWithIt) 
   }
 }
 
+// A locked object ("Disable Moving") behind the stretched one: the user is
+// asked; Cancel changes nothing, "Don't Move" stretches the object and
+// leaves the objects behind it where they are.
+TEST_F(VipStretchTest, ALockedObjectBehindAsksWhetherToMoveIt) {
+  const DWORD flags = g_Settings.Flags;
+  g_Settings.Flags |= kDisableMovingFlag;
+  g_Settings.ObjectMode = OBJECT_MODE_FOLLOW;
+  next_->ple_Flags |= OF_LOCKED;
+  // The question's answer, given once the resampling dialog is done.
+  auto stretchAnswering = [&](int button) {
+    host::test::PushDialogScript(110, [=](HWND d) {
+      host::test::ClickButton(d, 463);
+      Type(d, 163, "2");
+      host::test::DialogAnswer answer;
+      answer.button = button;
+      host::test::PushDialogAnswer(0, answer);
+      host::test::ClickButton(d, IDOK);
+    });
+    return RunResampleEffectOnObjects(vip_);
+  };
+  EXPECT_EQ(stretchAnswering(2), 0) << "Cancel";
+  EXPECT_EQ(first_->ple_PI, source_);
+  EXPECT_EQ(first_->ple_EndZeit, 23050);
+  EXPECT_TRUE(Made().empty());
+  EXPECT_EQ(stretchAnswering(1), 1) << "Don't Move";
+  EXPECT_NE(first_->ple_PI, source_);
+  EXPECT_EQ(first_->ple_EndZeit, 45100);
+  EXPECT_EQ(next_->ple_StartZeit, 23050);
+  g_Settings.Flags = flags;
+}
+
 // Cancel, and material of 8 bits (refused before the dialog with its
 // message), leave the arrangement and the source as they were.
 TEST_F(VipStretchTest, CancelAndEightBitMaterialChangeNothing) {
