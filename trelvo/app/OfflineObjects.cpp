@@ -262,7 +262,12 @@ OfflineEffectRun::~OfflineEffectRun() {
 
 std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s %02u/%02u/%02u %02u:%02u:%02u", effect == 1 ? "Normal." : "Function",
+  const char* name = effect == 1    ? "Normal."
+                     : effect == 15 ? "Timestr."
+                     : effect == 16 ? "Pitch."
+                     : effect == 17 ? "Resam."
+                                    : "Function";
+  std::snprintf(text, sizeof text, "%s %02u/%02u/%02u %02u:%02u:%02u", name,
                 static_cast<unsigned>(time.wMonth), static_cast<unsigned>(time.wDay),
                 static_cast<unsigned>(time.wYear % 100), static_cast<unsigned>(time.wHour),
                 static_cast<unsigned>(time.wMinute), static_cast<unsigned>(time.wSecond));
@@ -274,6 +279,19 @@ PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect)
   SYSTEMTIME now{};
   GetLocalTime(&now);
   return NewCursorEntry(project, position, EffectMarkerText(effect, now).c_str());
+}
+
+ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made) {
+  *made = false;
+  if (!vip || !source) return nullptr;
+  // A source that may be written takes the copy behind its end when it is
+  // an effects project, or in a wave file edited as objects one of the
+  // VIP's own temporary files (the user's file never grows before it is
+  // saved); other sources get a companion.
+  const bool waveEdit = (vip->pi_Status & PS_STANDS_FOR_WAVE) != 0;
+  const bool appendable = waveEdit ? IsOwnTempFile(vip, source) : IsEffectsProject(source);
+  if (appendable && Writable(source)) return source;
+  return Companion(source, length, made, waveEdit ? vip : nullptr);
 }
 
 bool EffectKeepsObjectSource(LONG effect) {
@@ -364,13 +382,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     if (g_KeepRunning.load() == 0) break;
     // Into a copy: the source stays as it was.
     bool made = false;
-    // A source that may be written takes the copy behind its end when it
-    // is an effects project, or in a wave file edited as objects one of
-    // the VIP's own temporary files (the user's file never grows before
-    // it is saved); other sources get a companion.
-    const bool appendable = waveEdit ? IsOwnTempFile(vip, source) : IsEffectsProject(source);
-    ProjektInfo* target =
-        appendable && Writable(source) ? source : Companion(source, b - a, &made, waveEdit ? vip : nullptr);
+    ProjektInfo* target = ObjectEffectTarget(vip, source, b - a, &made);
     if (!target) break;
     const LONG at = AppendCopy(source, target, a, b);
     const int ran = at >= 0 ? Apply(target, effect, level, peak, chain, at, at + (b - a), apply) : 0;

@@ -32,11 +32,19 @@ class OfflineEffectRun {
 };
 
 // The marker of an effect's result: the effect's short name ("Normal." for
-// normalize, "Function" for the others here), the local date as MM/DD/YY
+// normalize, "Timestr.", "Pitch." and "Resam." for the time stretch, pitch
+// shift and resampling, "Function" for the others here), the local date as MM/DD/YY
 // and time as HH:MM:SS, at `position` of the project; the marker or null.
 PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect);
 // The text of that marker at the given time.
 std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time);
+
+// The project that takes an object's processed copy of `length` frames of
+// `source` behind its end: the source itself when it may take it (an
+// effects project "..._FX", or in a wave file edited as objects one of the
+// VIP's own temporary files), else a companion (`*made` when new). Null
+// when none can be had.
+ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made);
 
 // Whether the effect renders a copy of an object's material instead of
 // changing its source: always for the modules (200); for normalize (1)

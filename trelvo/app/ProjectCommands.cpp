@@ -16,6 +16,7 @@
 #include "host/user/Paint.h"
 #include "trelvo/dsp/DistortionDialog.h"
 #include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/dsp/classicnr/ClassicNrDialog.h"
 #include "trelvo/dsp/declip/DeclipDialog.h"
@@ -1373,9 +1374,8 @@ bool SelectWaveEditSpan(ProjektInfo* p) {
   return selected > 0;
 }
 
-// Whether the effect runs on a VIP's selected objects: every built one but
-// the resampling, whose result has another length than the object.
-bool OfflineEffectRunsOnObjects(LONG effect) { return OfflineEffectBuilt(effect) && effect != 17; }
+// Whether the effect runs on a VIP's selected objects: every built one.
+bool OfflineEffectRunsOnObjects(LONG effect) { return OfflineEffectBuilt(effect); }
 
 // The effects with a dialog on a VIP's selected objects: the dialog opens
 // for the first selected object's source over its span, as for a wave
@@ -1476,6 +1476,8 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   if (IsVip(p)) {
     if (effect == 1 || effect == 8 || effect == 9 || effect == 200)
       RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
+    else if (effect == 17)
+      RunResampleEffectOnObjects(p);
     else
       RunDialogEffectOnObjects(p, effect);
     return;

@@ -8,6 +8,7 @@
 #include "host/kernel/Files.h"
 #include "host/user/Controls.h"
 #include "host/user/FileDialogs.h"
+#include "host/user/Menus.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "trelvo/app/MainFrame.h"
@@ -24,21 +25,59 @@ std::string EffectPresetFolder() {
   return folder;
 }
 
-void AddPresetNames(HWND combo, const char* ext) {
+namespace {
+
+// The names (without extension) of the folder's files with `ext`, in the
+// order the folder lists them; `each` returns false to stop.
+template <typename F>
+int ForEachPreset(const char* ext, F each) {
   WIN32_FIND_DATA found{};
   const std::string pattern = EffectPresetFolder() + "*." + ext;
   HANDLE find = FindFirstFile(pattern.c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
+  if (find == INVALID_HANDLE_VALUE) return 0;
   const size_t cut = std::strlen(ext) + 1;
+  int count = 0;
   do {
     std::string name = found.cFileName;
     if (name.size() <= cut) continue;
     name.resize(name.size() - cut);
-    if (SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) ==
-        CB_ERR)
-      SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    ++count;
+    if (!each(name)) break;
   } while (FindNextFile(find, &found));
   FindClose(find);
+  return count;
+}
+
+}  // namespace
+
+int AddPresetNames(HWND combo, const char* ext) {
+  return ForEachPreset(ext, [&](const std::string& name) {
+           if (SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(name.c_str())) == CB_ERR)
+             SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+           return true;
+         }) > 0
+             ? 1
+             : 0;
+}
+
+int EnumFxPresets(HMENU menu, const char* ext, char* name, size_t size, int index) {
+  int k = 0, appended = 0;
+  bool found = false;
+  ForEachPreset(ext, [&](const std::string& preset) {
+    if (menu && AppendMenu(menu, MF_STRING, kPresetMenuFirstId + static_cast<UINT>(k), preset.c_str())) ++appended;
+    if (k == index && name && size > 0) {
+      const size_t n = std::min(preset.size(), size - 1);
+      std::memcpy(name, preset.data(), n);
+      name[n] = '\0';
+      found = true;
+      return false;
+    }
+    ++k;
+    return true;
+  });
+  if (found) return 1;
+  return menu && appended > 0 ? 1 : 0;
 }
 
 std::string SelectedPresetText(HWND combo) {

@@ -15,8 +15,15 @@ extern const char* const kPresetOtherFolderEntry; // a preset from another folde
 
 // The folder (created when missing), ending in '/'.
 std::string EffectPresetFolder();
-// Adds the names (without extension) of the folder's files with `ext`, each once.
-void AddPresetNames(HWND combo, const char* ext);
+// Adds the names (without extension) of the folder's files with `ext`, each
+// once; 1 when a file matched, else 0.
+int AddPresetNames(HWND combo, const char* ext);
+// The folder's files with `ext` in listing order: the k-th (from 0) goes to
+// `menu` as an item with id 34600 + k, and when k is `index` its name is
+// copied into `name` (cut to `size` - 1 characters) and 1 returned at once.
+// Otherwise 1 when items were appended to a menu, else 0.
+constexpr UINT kPresetMenuFirstId = 34600;
+int EnumFxPresets(HMENU menu, const char* ext, char* name, size_t size, int index);
 // The selected entry's text ("" for none).
 std::string SelectedPresetText(HWND combo);
 // The path of a named preset in the folder.

@@ -30,6 +30,7 @@
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/PhaseVocoder.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/dsp/ResampleWorkers.h"
@@ -307,6 +308,7 @@ int RunResampleEffect(ProjektInfo* p) {
   g_KeepRunning = 1;
   if (!SetProjectLength(p, old + static_cast<LONGLONG>(length * F) + 2)) return 0;
   const int done = effect == 16 ? ApplyPitchShift(p, p, a, b, old) : ApplyTimeStretch(p, p, a, b, old);
+  EndProgress();
   const LONG n = effect == 16 ? length : static_cast<LONG>(length * (effect == 16 ? 1.0 : F));
   bool ok = done && g_KeepRunning.load();
   if (ok) {
@@ -706,14 +708,26 @@ ProjektInfo* BeatProject(DialogState& d, LONG* a, LONG* b) {
   if (p->pi_Type == PROJECT_VIP) {
     PlayListEntry* o = FindFirstSelectedObject(p);
     if (!o || !o->ple_PI) return nullptr;
-    *a = o->ple_SourceStart;
-    *b = o->ple_SourceEnd;
+    // Source positions are object units times the object's rate factor.
+    const double x = o->ple_RateFactor > 0.0f ? o->ple_RateFactor : 1.0;
+    *a = std::clamp<LONG>(static_cast<LONG>(std::min(o->ple_SourceStart, o->ple_SourceEnd) * x), 0,
+                          o->ple_PI->pi_Length);
+    *b = std::clamp<LONG>(static_cast<LONG>(std::max(o->ple_SourceStart, o->ple_SourceEnd) * x), 0,
+                          o->ple_PI->pi_Length);
     return o->ple_PI;
   }
   *a = std::max<LONG>(0, std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right));
   *b = std::min(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), p->pi_Length);
   if (*a >= *b) *a = 0, *b = p->pi_Length;
   return p;
+}
+
+// A wave file edited as objects shows the markers of its file: the range's
+// markers in the source become the VIP's over the object's span.
+void ShowMarkersInVip(DialogState& d, ProjektInfo* source, LONG a, LONG b) {
+  if (d.project && d.project != source && d.project->pi_Type == PROJECT_VIP &&
+      (d.project->pi_Status & PS_STANDS_FOR_WAVE))
+    ReplaceVipSpanMarkers(source, d.project, a, b);
 }
 
 // "Find Beat Markers" with the Drum Loop Mode: the range's markers become
@@ -730,6 +744,7 @@ void FindBeatMarkers(DialogState& d) {
   trelvo::dsp::DetectBeatsInRange(p, a, b, g_BeatThreshold);
   RedrawTimeRulers(p);
   RedrawProject(p);
+  ShowMarkersInVip(d, p, a, b);
   g_BeatDetectionRunning = 0;
 }
 
@@ -742,6 +757,7 @@ void ResetBeatMarkers(HWND dialog, DialogState& d) {
     trelvo::dsp::RestoreBeatMarkers(p, a, b);
     RedrawTimeRulers(p);
     RedrawProject(p);
+    ShowMarkersInVip(d, p, a, b);
   }
   g_FindBeatMarkersOn = 0;
   CheckDlgButton(dialog, IDC_FIND_BEATS, BST_UNCHECKED);

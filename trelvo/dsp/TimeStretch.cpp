@@ -618,6 +618,13 @@ int StretchRange(SampleInfo* sourceLeft, SampleInfo* sourceRight, SampleInfo* de
     u.params.changeMark = u.params.lastChangeMark = 1.0;
   }
   if (u.mode == 1 && u.params.resampleOnly != 1) u.params.segmentFactor = u.params.timeFactor / u.params.resampleFactor;
+  // Resampling (length and pitch together): the resample stage alone
+  // changes both by the time factor, as the parameters set it.
+  if (u.params.resampleOnly == 1) {
+    u.params.segmentPitchFactor = 1.0;
+    u.params.resampleFactor = u.params.timeFactor;
+    u.params.segmentFactor = u.params.factorCopy = u.params.timeFactor;
+  }
   InitStretchUnit(&u);
   u.beatPositions = CollectBeatMarkers(u.project, start, end);
   const double T = u.params.factorCopy;
@@ -690,6 +697,13 @@ int BeginStretchPreview(StretchUnit* unit, SampleInfo* left, SampleInfo* right, 
     u.params.changeMark = u.params.lastChangeMark = 1.0;
   }
   if (u.mode == 1 && u.params.resampleOnly != 1) u.params.segmentFactor = u.params.timeFactor / u.params.resampleFactor;
+  // Resampling (length and pitch together): the resample stage alone
+  // changes both by the time factor, as the parameters set it.
+  if (u.params.resampleOnly == 1) {
+    u.params.segmentPitchFactor = 1.0;
+    u.params.resampleFactor = u.params.timeFactor;
+    u.params.segmentFactor = u.params.factorCopy = u.params.timeFactor;
+  }
   InitStretchUnit(&u);
   u.beatPositions = CollectBeatMarkers(u.project, start, end);
   u.lookAhead = start;

@@ -640,7 +640,7 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
 
   // The effects with a dialog: offered for the selection, their dialog
   // opens for the object's source, and what they change lies in the
-  // object's span of it. The resampling (another length) is not offered.
+  // object's span of it. The resampling is offered too.
   other->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
   chosen->ple_Flags |= OF_SELECTED;
   chosen->ple_PI = take;  // back on the source, over frames 200 ... 1199
@@ -648,7 +648,7 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   chosen->ple_SourceStart = 200;
   chosen->ple_SourceEnd = 1200;
   g_Settings.UndoFunctionFlags = 0;
-  EXPECT_FALSE(Update(vip, 32918).enabled) << "resampling";
+  EXPECT_TRUE(Update(vip, 32918).enabled) << "resampling";
   const struct {
     UINT id;
     bool changes;  // with the dialog's first settings: no noise sample, a flat filter, no distortion

@@ -22,6 +22,7 @@
 #include "host/user/Window.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/OfflineStretch.h"
+#include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/PhaseVocoder.h"
 #include "trelvo/dsp/RateConverter.h"
 #include "trelvo/dsp/ResampleWorkers.h"
@@ -32,6 +33,12 @@
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectFollow.h"
+#include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/TempProjects.h"
 
 namespace {
 
@@ -1482,4 +1489,339 @@ TEST_F(TimeRateProjectTest, RealTimePreviewFollowsPitchAndFilterChanges) {
     EXPECT_LT(gap(v, 4000), 40u);
     EXPECT_GT(Rms(v, 4000, v.size()), 3000.0);
   }
+}
+
+// --- Objects of a virtual project ---------------------------------------------
+
+// A VIP of two tracks: on the first, object 1 plays a half second of
+// 441 Hz at 1000 and object 2 the second of 882 Hz that follows it in the
+// same source, right behind it; "Resample / Timestretching..." runs from
+// the command table on the selected objects.
+class VipStretchTest : public ResampleDialogTest {
+ protected:
+  void SetUp() override {
+    ResampleDialogTest::SetUp();
+    savedMode_ = g_Settings.ObjectMode;
+    savedUndo_ = g_Settings.UndoFunctionFlags;
+    Build("take");
+  }
+  void TearDown() override {
+    g_Settings.ObjectMode = savedMode_;
+    g_Settings.UndoFunctionFlags = savedUndo_;
+    Drop();
+    ResampleDialogTest::TearDown();
+  }
+  // A source named `name` and the VIP over it.
+  void Build(const std::string& name) {
+    std::vector<float> x = Sine(22050, 1, 441.0, 44100, 8000.0);
+    const std::vector<float> y = Sine(44100, 1, 882.0, 44100, 8000.0);
+    x.insert(x.end(), y.begin(), y.end());
+    source_ = Wave((name + ".wav").c_str(), x, 1, 16);
+    ASSERT_NE(source_, nullptr);
+    original_ = Values(First(source_));
+    vip_ = MakeVip(2, (name + ".vip").c_str(), 200000);
+    ASSERT_NE(vip_, nullptr);
+    first_ = AddObject(Track(vip_, 0), source_, 1000, 23050, 0);
+    next_ = AddObject(Track(vip_, 0), source_, 23050, 67150, 22050);
+    ASSERT_TRUE(first_ && next_);
+    first_->ple_Flags |= OF_SELECTED;
+  }
+  // The VIP goes, then the companions the runs made.
+  void Drop() {
+    if (vip_ && IsOpen(vip_)) {
+      vip_->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+      DeleteProjekt(vip_);
+    }
+    vip_ = nullptr;
+    for (ProjektInfo* made : Made()) CloseAndDeleteProject(made);
+  }
+  // The wave projects the runs made (not the fixture's).
+  std::vector<ProjektInfo*> Made() {
+    std::vector<ProjektInfo*> v;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+      if (w != source_ && w != project_ && std::string(w->pi_Name).find("_FX") != std::string::npos) v.push_back(w);
+    return v;
+  }
+  // The dialog answered: the algorithm and operation radios clicked, a
+  // value typed into an edit, OK; then the command.
+  void Run17(int algorithm, int operation, int edit, const char* value, int button = IDOK) {
+    host::test::PushDialogScript(110, [=](HWND d) {
+      host::test::ClickButton(d, algorithm);
+      host::test::ClickButton(d, operation);
+      Type(d, edit, value);
+      host::test::ClickButton(d, button);
+    });
+    ASSERT_TRUE(RunProjectCommand(vip_, 32918));
+  }
+  static std::string FirstMarkerName(ProjektInfo* p) {
+    const PlayListEntry* m = FirstEntry<PlayListEntry>(&p->pi_Markers);
+    return m ? m->ple_Name : "";
+  }
+  std::vector<LONG> VipMarkers() {
+    std::vector<LONG> v;
+    for (auto* m = FirstEntry<PlayListEntry>(&vip_->pi_Markers); m; m = NextEntry(m)) v.push_back(m->ple_StartZeit);
+    return v;
+  }
+  ProjektInfo* source_ = nullptr;
+  ProjektInfo* vip_ = nullptr;
+  PlayListEntry* first_ = nullptr;
+  PlayListEntry* next_ = nullptr;
+  std::vector<float> original_;
+  LONG savedMode_ = 1, savedUndo_ = -1;
+};
+
+// Each choice of the dialog on the selected object: the object plays a new
+// copy of its span at the length and pitch the effect gives, the source
+// stays as it was, the following object moves with the object's end only
+// while objects follow, and markers follow with them.
+TEST_F(VipStretchTest, TheObjectPlaysItsSpanStretchedAndWhatFollowsMovesWithIt) {
+  const struct {
+    const char* what;
+    int algorithm, operation, edit;
+    const char* value;
+    bool follow;
+    bool waveEdit;   // the VIP stands for a wave file: objects follow whatever the object mode
+    LONG length;     // the object's new length, frames
+    double hz;       // the copy's pitch
+    const char* marker;
+  } kCases[] = {
+      {"Smooth x2, following", 463, 174, 163, "2", true, false, 44100, 441.0, "Timestr. "},
+      {"Smooth x0.5, objects stay", 463, 174, 163, "0.5", false, false, 11025, 441.0, "Timestr. "},
+      {"Standard x1.5, following", 462, 174, 163, "1.5", true, false, 33075, 441.0, "Timestr. "},
+      {"Resampling x2, following", 462, 172, 163, "2", true, false, 44100, 220.5, "Timestr. "},
+      {"Smooth pitch +12, following", 463, 173, 164, "12", true, false, 22050, 882.0, "Pitch. "},
+      {"Smooth x0.5 in a wave file edited as objects", 463, 174, 163, "0.5", false, true, 11025, 441.0, "Timestr. "},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (n) {
+      Drop();
+      Build("take" + std::to_string(n));
+      // Each case from the dialog's first values.
+      g_StretchSettings = StretchSettings{};
+      g_Settings.ResaFaktor = 1.1;
+    }
+    ++n;
+    g_Settings.ObjectMode = c.follow ? OBJECT_MODE_FOLLOW : 1;
+    // There the command takes the objects over the range.
+    if (c.waveEdit) {
+      vip_->pi_Status |= PS_STANDS_FOR_WAVE;
+      vip_->pi_RangeInfo.ri_Left = 1000;
+      vip_->pi_RangeInfo.ri_Right = 23050;
+    }
+    const LONG vipLength = vip_->pi_Length;
+    trelvo::dsp::AddMarker(vip_, 12025, "inside");
+    trelvo::dsp::AddMarker(vip_, 23050, "end");
+    trelvo::dsp::AddMarker(vip_, 30000, "behind");
+    Run17(c.algorithm, c.operation, c.edit, c.value);
+    const std::vector<ProjektInfo*> made = Made();
+    ASSERT_EQ(made.size(), 1u) << "one companion takes the copy";
+    ProjektInfo* fx = made[0];
+    EXPECT_EQ(first_->ple_PI, fx);
+    EXPECT_EQ(first_->ple_SI, First(fx));
+    EXPECT_EQ(first_->ple_SourceStart, 0);
+    EXPECT_EQ(first_->ple_SourceEnd, c.length);
+    EXPECT_EQ(first_->ple_StartZeit, 1000);
+    EXPECT_EQ(first_->ple_EndZeit, 1000 + c.length);
+    EXPECT_EQ(fx->pi_Length, c.length);
+    const std::vector<float> copy = Values(First(fx));
+    EXPECT_NEAR(Frequency(copy, 1, 0, 2000, copy.size() - 2000, 44100), c.hz, c.hz * 0.01);
+    EXPECT_GT(Rms(copy, 2000, copy.size() - 2000), 2500.0);
+    EXPECT_EQ(FirstMarkerName(fx).rfind(c.marker, 0), 0u) << FirstMarkerName(fx);
+    // The other object and the source are as they were; the object behind
+    // starts where the stretched one now ends, or stays.
+    EXPECT_EQ(next_->ple_PI, source_);
+    EXPECT_EQ(next_->ple_SourceStart, 22050);
+    const bool follows = c.follow || c.waveEdit;
+    const LONG delta = follows ? c.length - 22050 : 0;
+    EXPECT_EQ(next_->ple_StartZeit, 23050 + delta);
+    EXPECT_EQ(next_->ple_EndZeit, 67150 + delta);
+    EXPECT_TRUE(Values(First(source_)) == original_) << "the source was changed";
+    const LONG inside = follows ? 1000 + std::lround(11025.0 * c.length / 22050) : 12025;
+    EXPECT_EQ(VipMarkers(), (std::vector<LONG>{inside, 23050 + delta, 30000 + delta}));
+    // A wave file edited as objects is as long as what it plays: it
+    // shrinks with a shorter object; another VIP keeps its length.
+    EXPECT_EQ(vip_->pi_Length, c.waveEdit && delta < 0 ? vipLength + delta : vipLength);
+  }
+}
+
+// A locked object ("Disable Moving") behind the stretched one: the user is
+// asked; Cancel changes nothing, "Don't Move" stretches the object and
+// leaves the objects behind it where they are.
+TEST_F(VipStretchTest, ALockedObjectBehindAsksWhetherToMoveIt) {
+  const DWORD flags = g_Settings.Flags;
+  g_Settings.Flags |= kDisableMovingFlag;
+  g_Settings.ObjectMode = OBJECT_MODE_FOLLOW;
+  next_->ple_Flags |= OF_LOCKED;
+  // The question's answer, given once the resampling dialog is done.
+  auto stretchAnswering = [&](int button) {
+    host::test::PushDialogScript(110, [=](HWND d) {
+      host::test::ClickButton(d, 463);
+      Type(d, 163, "2");
+      host::test::DialogAnswer answer;
+      answer.button = button;
+      host::test::PushDialogAnswer(0, answer);
+      host::test::ClickButton(d, IDOK);
+    });
+    return RunResampleEffectOnObjects(vip_);
+  };
+  EXPECT_EQ(stretchAnswering(2), 0) << "Cancel";
+  EXPECT_EQ(first_->ple_PI, source_);
+  EXPECT_EQ(first_->ple_EndZeit, 23050);
+  EXPECT_TRUE(Made().empty());
+  EXPECT_EQ(stretchAnswering(1), 1) << "Don't Move";
+  EXPECT_NE(first_->ple_PI, source_);
+  EXPECT_EQ(first_->ple_EndZeit, 45100);
+  EXPECT_EQ(next_->ple_StartZeit, 23050);
+  g_Settings.Flags = flags;
+}
+
+// Cancel, and material of 8 bits (refused before the dialog with its
+// message), leave the arrangement and the source as they were.
+TEST_F(VipStretchTest, CancelAndEightBitMaterialChangeNothing) {
+  Run17(463, 174, 163, "2", IDCANCEL);
+  EXPECT_EQ(first_->ple_PI, source_);
+  EXPECT_EQ(first_->ple_EndZeit, 23050);
+  EXPECT_TRUE(Made().empty());
+  ProjektInfo* coarse = Wave("coarse.wav", std::vector<float>(5000, 10.0f), 1, 8);
+  ASSERT_NE(coarse, nullptr);
+  PlayListEntry* o = AddObject(Track(vip_, 1), coarse, 0, 5000, 0);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  host::test::TakeMessageBoxRecords();
+  host::test::TakeDialogRecords();
+  ASSERT_TRUE(RunProjectCommand(vip_, 32918));
+  const auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("only available with 16-bit-projects"), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty()) << "the dialog opened";
+  EXPECT_EQ(o->ple_PI, coarse);
+  EXPECT_EQ(first_->ple_PI, source_);
+  EXPECT_EQ(RunResampleEffectOnObjects(vip_), 0);
+  // Nothing selected: no dialog, nothing done.
+  for (PlayListEntry* x : {first_, o}) x->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  host::test::TakeDialogRecords();
+  EXPECT_EQ(RunResampleEffectOnObjects(vip_), 0);
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+  EXPECT_TRUE(Made().empty());
+}
+
+// The two objects of a pair of mono records over the same span share one
+// copy, each playing its own channel, and take the same new bounds.
+TEST_F(VipStretchTest, TheObjectsOfAStereoPairStretchTogether) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 22050;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "pair");
+  ProjektInfo* pair = Keep(CreateProjekt(&params));
+  ASSERT_NE(pair, nullptr);
+  SampleInfo* left = First(pair);
+  SampleInfo* right = NextEntry(left);
+  ASSERT_NE(right, nullptr);
+  for (auto [si, hz] : {std::pair{left, 441.0}, std::pair{right, 661.5}}) {
+    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (float v : Sine(22050, 1, hz, 44100, 8000.0)) WriteSample(w, v);
+    FreeVPointer(w, __FILE__, __LINE__);
+  }
+  first_->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  PlayListEntry* a = PlaceObject(Track(vip_, 0), pair, left, 100000, 122050, 0);
+  PlayListEntry* b = PlaceObject(Track(vip_, 1), pair, right, 100000, 122050, 0);
+  ASSERT_TRUE(a && b);
+  for (PlayListEntry* o : {a, b}) {
+    UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+    o->ple_Flags |= OF_SELECTED;
+  }
+  // Behind the pair on the second track: it follows the twin's end.
+  PlayListEntry* after = AddObject(Track(vip_, 1), source_, 130000, 140000, 0);
+  ASSERT_NE(after, nullptr);
+  g_Settings.ObjectMode = OBJECT_MODE_FOLLOW;
+  host::test::PushDialogScript(110, [=](HWND d) {
+    host::test::ClickButton(d, 463);
+    host::test::ClickButton(d, 174);
+    Type(d, 163, "2");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunResampleEffectOnObjects(vip_), 1);
+  const std::vector<ProjektInfo*> made = Made();
+  ASSERT_EQ(made.size(), 1u);
+  ProjektInfo* fx = made[0];
+  EXPECT_EQ(fx->pi_Length, 44100) << "the pair's span once";
+  EXPECT_EQ(a->ple_SI, First(fx));
+  EXPECT_EQ(b->ple_SI, NextEntry(First(fx)));
+  for (PlayListEntry* o : {a, b}) {
+    EXPECT_EQ(o->ple_PI, fx);
+    EXPECT_EQ(o->ple_SourceStart, 0);
+    EXPECT_EQ(o->ple_SourceEnd, 44100);
+    EXPECT_EQ(o->ple_EndZeit, 144100);
+  }
+  const std::vector<float> l = Values(First(fx)), r = Values(NextEntry(First(fx)));
+  EXPECT_NEAR(Frequency(l, 1, 0, 2000, l.size() - 2000, 44100), 441.0, 4.0);
+  EXPECT_NEAR(Frequency(r, 1, 0, 2000, r.size() - 2000, 44100), 661.5, 6.0);
+  EXPECT_EQ(after->ple_StartZeit, 152050);
+  EXPECT_EQ(after->ple_EndZeit, 162050);
+  // Objects before the pair stay where they are.
+  EXPECT_EQ(first_->ple_EndZeit, 23050);
+  EXPECT_EQ(next_->ple_StartZeit, 23050);
+}
+
+// In a wave file edited as objects, "Find Beat Markers" shows the beats it
+// put into the source as the VIP's markers over the object; a detection
+// run again replaces them, and "Reset" brings back the markers of the
+// opening there too.
+TEST_F(VipStretchTest, BeatMarkersFoundInTheSourceShowInTheVip) {
+  g_FindBeatMarkersOn = 0;
+  g_BeatMarkersFound = 0;
+  g_BeatThreshold = 50.0f;
+  ProjektInfo* clicks = Wave("clicks.wav", Clicks(88200, {10050, 30050, 50050, 70050}, 20000), 1, 16);
+  ASSERT_NE(clicks, nullptr);
+  trelvo::dsp::AddMarker(clicks, 40000, "Verse");
+  first_->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  // The object plays 5000 .. 80000 of the clicks at 100000.
+  PlayListEntry* o = AddObject(Track(vip_, 0), clicks, 100000, 175000, 5000);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= OF_SELECTED;
+  vip_->pi_Status |= PS_STANDS_FOR_WAVE;
+  trelvo::dsp::AddMarker(vip_, 135000, "Verse");
+  trelvo::dsp::AddMarker(vip_, 3000, "Intro");
+  host::test::PushDialogScript(110, [&](HWND d) {
+    host::test::ClickButton(d, 512);
+    host::test::ClickButton(d, 573);
+    const std::vector<LONG> found = VipMarkers();
+    // The one before the object stays; the object's span holds its ends
+    // and the four beats, each at most 450 frames before its click.
+    if (found.size() != 7u) {
+      ADD_FAILURE() << found.size() << " markers in the VIP";
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
+    EXPECT_EQ(found[0], 3000);
+    EXPECT_EQ(found[1], 100000);
+    EXPECT_EQ(found[6], 175000);
+    for (size_t i = 0; i < 4; ++i) {
+      const LONG click = 100000 - 5000 + 10050 + 20000 * static_cast<LONG>(i);
+      EXPECT_LE(found[2 + i], click) << i;
+      EXPECT_GE(found[2 + i], click - 450) << i;
+    }
+    // Again at another threshold: no marker twice.
+    SetDlgItemText(d, 577, "30");
+    EXPECT_EQ(VipMarkers(), found);
+    host::test::ClickButton(d, 579);
+    EXPECT_EQ(VipMarkers(), (std::vector<LONG>{3000, 135000}));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunResampleDialog(vip_), 0);
+  // The markers of an ordinary VIP are its own: the detection leaves them.
+  vip_->pi_Status &= ~static_cast<DWORD>(PS_STANDS_FOR_WAVE);
+  host::test::PushDialogScript(110, [&](HWND d) {
+    host::test::ClickButton(d, 512);
+    host::test::ClickButton(d, 573);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunResampleDialog(vip_), 0);
+  EXPECT_EQ(VipMarkers(), (std::vector<LONG>{3000, 135000}));
 }
