@@ -125,10 +125,9 @@ int32_t StreamFileOfAudioFile(int kind, int32_t file) {
   return freeSlot + 1;
 }
 
-bool ReopenMarkedStreams() {
-  if (!StreamReopenPending()) return false;
+void ReopenMarkedStreams() {
+  if (!StreamReopenPending()) return;
   StreamReopenPending() = false;
-  bool any = false;
   for (StreamEntry& s : gStreams) {
     StreamFile* f = s.stream.load();
     if (!f || !EngineHolds(s.engine, f)) continue;
@@ -136,11 +135,9 @@ bool ReopenMarkedStreams() {
     if (!record || !(record[AF::Flags] & kReopenStreams)) continue;
     // The same stream object: nodes and channels that hold it stay valid.
     s.engine->ReopenStreamFile(f);
-    any = true;
   }
   for (int32_t id = 0; id < AudioFileCount(); id += 4)
     if (uint8_t* record = GetAudioFile(id)) record[AF::Flags] &= static_cast<uint8_t>(~(kReopenStreams | 0x02));
-  return any;
 }
 
 StreamFile* StreamFileOfNumber(int32_t number) {

@@ -21,8 +21,8 @@ StreamFile* StreamFileOfNumber(int32_t number);
 // When ReopenStreamsLater asked for it: every device's stream files of the
 // marked audio files open their files again (a file may have been replaced
 // while the engine was off) and the marks are cleared. Called while the
-// devices are stopped, before they start. Whether anything was reopened.
-bool ReopenMarkedStreams();
+// devices are stopped, before they start.
+void ReopenMarkedStreams();
 
 // The region provider installed in every engine: the owner value is the
 // track's channel record.
