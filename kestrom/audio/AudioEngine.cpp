@@ -525,10 +525,14 @@ int32_t AudioEngine::UpdateMeters(int32_t raw) {
     int64_t reached = c->meterRead;
     AudioBuffer* b = c->ring;
     for (int n = 0; b && (n == 0 || b != c->ring); ++n, b = b->next) {
-      if (!b->content || !b->samples || b->start == kEmptyStart) continue;
-      const int64_t from = std::max<int64_t>(b->start, c->meterRead);
-      const int64_t to = std::min<int64_t>(int64_t{b->start} + std::min(b->length, b->frames), until);
-      for (int64_t f = from; f < to; ++f) peak = std::max(peak, std::fabs(b->samples[f - b->start]));
+      // The real-time pass moves on meanwhile: one reading of the buffer's
+      // place keeps every index inside it.
+      const uint32_t start = b->start;
+      const int32_t length = std::clamp(b->length, 0, b->frames);
+      if (!b->content || !b->samples || start == kEmptyStart) continue;
+      const int64_t from = std::max<int64_t>(start, c->meterRead);
+      const int64_t to = std::min<int64_t>(int64_t{start} + length, until);
+      for (int64_t f = from; f < to; ++f) peak = std::max(peak, std::fabs(b->samples[f - start]));
       reached = std::max(reached, to);
     }
     c->meterRead = static_cast<int32_t>(reached);

@@ -435,6 +435,7 @@ TEST_F(AudioMainRoadTest, ACorrectionMovesTheSongToTheAudioStartOnlyWhenTheyLieC
       {kBar1, kBar1 - 10240, kEngineRunning | kEngineCycleCorrection, kBar1 - 10240},
       {kBar1, kBar1 + 5000, kEngineRunning, kBar1 + 5000},                             // not asked
       {9000, 12000, kEngineRunning | kEngineCycleCorrection, 12000},                   // start below 10240
+      {10240, 12000, kEngineRunning | kEngineCycleCorrection, 10240},                  // at 10240
       {-1, kBar1 + 5000, kEngineRunning | kEngineCycleCorrection, kBar1 + 5000},        // no audio
   };
   for (const Case& c : cases) {
