@@ -998,7 +998,7 @@ TEST_F(RecordingFilesTest, TheScissorsDivideASelectedRegionEventIntoTwoRegions) 
 namespace {
 
 // Each input channel carries a square wave of its own height.
-float InputPeak(int channel) { return channel == 0 ? 0.5f : channel == 1 ? 0.25f : 0.0f; }
+float InputPeak(int channel) { return channel == 0 ? 0.5f : channel == 1 ? 0.25f : channel == 2 ? 0.75f : 0.0f; }
 
 TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksOwnLevel) {
   UseTakesFolder("Take");
@@ -1021,17 +1021,28 @@ TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksO
   };
   struct Case {
     int input;      // the track's input channel
+    int mode;       // its input mode (1 with flag 0x80: the input names a pair)
+    uint32_t flag;
     bool armed;
     double level;   // what its meter shows
   } cases[] = {
-      {1, true, 0.25 * 1.04},
-      {0, true, 0.5 * 1.04},
-      {2, true, 0.0},    // a silent input
-      {1, false, 0.0},   // not armed: the track's own level (it plays nothing)
+      {1, 0, 0, true, 0.25 * 1.04},
+      {0, 0, 0, true, 0.5 * 1.04},
+      {3, 0, 0, true, 0.0},             // a silent input
+      {1, 1, 0x80, true, 0.75 * 1.04},  // the pair of inputs 1 and 2: the louder
+      {1, 0, 0x80, true, 0.25 * 1.04},  // mode 0: input 1 alone
+      {1, 1, 0, true, 0.25 * 1.04},     // no pairs on this track
+      {1, 0, 0, false, 0.0},            // not armed: the track's own level (it plays nothing)
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(testing::Message() << c.input << " mode " << c.mode << " flag " << c.flag);
     Channel(0)->input = static_cast<int16_t>(c.input);
+    Channel(0)->inputMode = static_cast<uint8_t>(c.mode);
+    Channel(0)->flags = (Channel(0)->flags & ~0x80u) | c.flag;
+    // A pair records both its inputs where the engine records interleaved.
+    const bool pair = c.mode == 1 && c.flag;
+    engine_.GetInfo(pair ? 48 : 47);
+    ASSERT_EQ(Track(Channel(0)->engineTrack)->SetMode(pair ? 1 : 0), 0);
     if (c.armed) {
       ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
     }
@@ -1043,6 +1054,9 @@ TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksO
     EXPECT_NEAR(meter(), c.level, 0.0003);  // bits 19..31 kept: steps of 2^-12
     // Nothing new since: the reading ends where the last one did.
     EXPECT_NEAR(meter(), 0.0, 0.0003);
+    // Later data, in the input's next buffers, is read in its turn.
+    Run(engine_.position + 2 * engine_.DiskBlock() + 4096);
+    EXPECT_NEAR(meter(), c.level, 0.0003);
     engine_.Stop();
     if (c.armed) ArmRecordChannels(kKindAsio, 0, -1, false, false);
   }
