@@ -355,6 +355,8 @@ void EngineTick() {
         CurrentEventPosition() = SongWord(song, EngineSongField::Position);
         SetUpMtcOutput(song);
         SendSyncByte(song, 0xFB);
+        AudioPositionForEngine(SongWord(song, EngineSongField::Position),
+                               kEngineRunning | kEngineStopOrContinue | kEngineCycleCorrection);
       }
       if (MtcOut().next != kNoMtc && c.smpte >= MtcOut().next) SendNextQuarterFrame(song);
       if (!locked) {

@@ -560,6 +560,13 @@ TEST_F(AudioMainRoadTest, FilesReplacedWhileTheEngineWasOffAreTakenBackWithTheir
   for (int32_t i = 0; i < AudioFileCount() && id < 0; i += 4)
     if (GetAudioFile(i)) id = i;
   ASSERT_GE(id, 0);
+  // A second file of the song that nothing holds open stays closed.
+  SoxWave(folder_ + "/other.wav", "synth 1 whitenoise");
+  FileSpec otherSpec{};
+  PathToFileSpec((folder_ + "/other.wav").c_str(), &otherSpec);
+  const int32_t other = AddAudioFileToSong(&otherSpec);
+  ASSERT_GE(other, 0);
+  ASSERT_NE(other, id);
   // Heard once: the engine holds a stream of the file.
   ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
   Play(4096);
@@ -605,7 +612,9 @@ TEST_F(AudioMainRoadTest, FilesReplacedWhileTheEngineWasOffAreTakenBackWithTheir
     EXPECT_EQ(AF32(r, AudioFileField::FileSize), 44 + 2 * c.frames);
     EXPECT_EQ(AF32(r, AudioFileField::Frames), c.frames);
     EXPECT_EQ(AF32(RegionOf(r, 0), RegionField::Length), c.regionLength);
-    CloseAudioFile(r);
+    EXPECT_EQ(AF16(GetAudioFile(other), AudioFileField::FileRef), 0) << "a file that was not open stays closed";
+    EXPECT_EQ(GetAudioFile(other)[AudioFileField::Flags] & kClosedForSwitch, 0);
+    CloseAudioFile(GetAudioFile(id));
     // The engine streams the new file, not the one it had open before.
     ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
     const auto out = Play(c.regionLength);

@@ -1054,9 +1054,12 @@ TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksO
     EXPECT_NEAR(meter(), c.level, 0.0003);  // bits 19..31 kept: steps of 2^-12
     // Nothing new since: the reading ends where the last one did.
     EXPECT_NEAR(meter(), 0.0, 0.0003);
-    // Later data, in the input's next buffers, is read in its turn.
-    Run(engine_.position + 2 * engine_.DiskBlock() + 4096);
-    EXPECT_NEAR(meter(), c.level, 0.0003);
+    // Later data is read in its turn, in whichever buffer of the input's
+    // ring it lies: half a disk block at a time over four blocks.
+    for (int half = 0; half < 8; ++half) {
+      Run(engine_.position + engine_.DiskBlock() / 2);
+      EXPECT_NEAR(meter(), c.level, 0.0003) << "half block " << half;
+    }
     engine_.Stop();
     if (c.armed) ArmRecordChannels(kKindAsio, 0, -1, false, false);
   }

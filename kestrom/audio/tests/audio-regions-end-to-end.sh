@@ -62,7 +62,7 @@ keep_sessions() {
 }
 keep_sessions &
 keeper=$!
-trap 'kill $keeper 2>/dev/null' EXIT
+trap 'kill $keeper 2>/dev/null; session_end' EXIT
 start "$work/audio.MSP"
 # Track 2's object starts at bar 1, track 3's at bar 3.
 three_rows() {
