@@ -291,11 +291,18 @@ void SwitchAudioEngine(int release) {
     if (gEngineOff || SongPlays() || !(PrefsBlock()[kPrefsReleaseOption] & 0x20)) return;
     const uint32_t state = SuspendAudioStreaming();
     if (!gParked) {
+      int32_t error = 0;
+      int errorKind = -1;
       for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
         if (d->driver) {
           d->driver->SetMonitoring(0);
-          d->driver->SetHardwareActive(0);
+          if (const int32_t e = d->driver->SetHardwareActive(0); e && !error) {
+            error = e;
+            errorKind = d->kind;
+          }
         }
+      // The first device that could not let go is named.
+      if (error) ShowDriverErrorAlert(errorKind, error);
       gParkedState = state;
       ParkAudioDevices(false);
       gParked = true;
@@ -310,8 +317,15 @@ void SwitchAudioEngine(int release) {
   if (gParked) {
     ParkAudioDevices(false);
     gParked = false;
+    int32_t error = 0;
+    int errorKind = -1;
     for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
-      if (d->driver) d->driver->SetHardwareActive(1);
+      if (d->driver)
+        if (const int32_t e = d->driver->SetHardwareActive(1); e && !error) {
+          error = e;
+          errorKind = d->kind;
+        }
+    if (error) ShowDriverErrorAlert(errorKind, error);
   }
   // Sizes changed meanwhile are taken over; the engine's streams open their
   // files again at its next start.

@@ -51,6 +51,9 @@ class SinkDriver : public NullSinkDriver {
     return 0;
   }
   bool readAtStart = false;
+  // What taking or letting go of the hardware answers.
+  int32_t SetHardwareActive(int32_t) override { return hardwareError; }
+  int32_t hardwareError = 0;
 };
 
 class AudioMainRoadTest : public kestrom::testing::SongTest {
@@ -641,6 +644,18 @@ TEST_F(AudioMainRoadTest, TheEngineLetsGoOfItsHardwareOnlyWhenThePreferencesAsk)
   EXPECT_FALSE(AudioEngineOff());
   EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), &engine_);
   EXPECT_EQ(RunningDeviceMask(), 1u << kKindAsio) << "the devices run again as they did";
+  // A device that cannot let go of its hardware, or take it back, is named.
+  option = 0x20;
+  engine_.hardwareError = -10706;
+  for (int release : {1, 0}) {
+    Alerts();
+    SwitchAudioEngine(release);
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 1u) << release;
+    EXPECT_NE(alerts[0].find("10706"), std::string::npos) << alerts[0];
+  }
+  EXPECT_FALSE(AudioEngineOff());
+  engine_.hardwareError = 0;
   option = saved;
   // Parked around an edit while stopped: audio is reset at the position.
   ParkForEdit();
