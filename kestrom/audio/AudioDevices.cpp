@@ -509,7 +509,21 @@ uint32_t SetVarispeedAll(int64_t speed) {
 
 // ---- Poll and alerts ---------------------------------------------------------------
 
+namespace {
+bool gMeterRequest = false;
+uint32_t gMetered = 0;
+}  // namespace
+
+bool& AudioMeterRequest() { return gMeterRequest; }
+uint32_t MeteredDeviceMask() { return gMetered; }
+
 uint32_t PollAudioDevices(uint32_t ticks) {
+  if (gMeterRequest) {
+    gMeterRequest = false;
+    gMetered = 0;
+    for (AudioDevice* d = gTable.first; d; d = d->next)
+      if (d->driver && gLink.UpdateMeters && gLink.UpdateMeters(d->driver) == 0) gMetered |= d->bit;
+  }
   if (gPolledOnce && ticks - gLastPoll < 60) return 0;
   gPolledOnce = true;
   gLastPoll = ticks;

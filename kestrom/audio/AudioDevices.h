@@ -142,6 +142,11 @@ void FollowExternalRate(bool externalSync);
 uint32_t SetVarispeedAll(int64_t speed);
 
 uint32_t PollAudioDevices(uint32_t ticks);
+// Set by whoever shows meters; while set each poll has every device bring
+// its meters up to date (not only every 60 ticks as the rest of the poll).
+bool& AudioMeterRequest();
+// The devices whose meters the last poll brought up to date.
+uint32_t MeteredDeviceMask();
 int32_t ShowDriverErrorAlert(int kind, int32_t code);
 int CheckDeviceOpen(int kind);
 

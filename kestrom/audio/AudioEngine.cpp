@@ -1,6 +1,7 @@
 #include "kestrom/audio/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -510,8 +511,35 @@ int32_t AudioEngine::GetMeterLevel(int32_t kind, int32_t index, int32_t right) {
 }
 
 int32_t AudioEngine::UpdateMeters(int32_t raw) {
-  if (streaming_.load() == 0) return 0;
+  const int32_t state = streaming_.load();
+  if (state == 0) return 0;
+  // Inputs: the largest sample of their record data from where the last
+  // reading ended up to what has been heard (the position less the input
+  // latency), times 1.04.
+  const int64_t position = state == -1 ? int64_t{positionBase_} + GetDriverPosition() : GetPlayPosition();
+  const int64_t until = position - inputLatency;
+  for (AudioChannel* c = lists_[kInput]; c; c = c->next) {
+    // A start from an earlier position measures from there.
+    if (c->meterRead > until) c->meterRead = 0;
+    float peak = 0;
+    int64_t reached = c->meterRead;
+    AudioBuffer* b = c->ring;
+    for (int n = 0; b && (n == 0 || b != c->ring); ++n, b = b->next) {
+      // The real-time pass moves on meanwhile: one reading of the buffer's
+      // place keeps every index inside it.
+      const uint32_t start = b->start;
+      const int32_t length = std::clamp(b->length, 0, b->frames);
+      if (!b->content || !b->samples || start == kEmptyStart) continue;
+      const int64_t from = std::max<int64_t>(start, c->meterRead);
+      const int64_t to = std::min<int64_t>(int64_t{start} + length, until);
+      for (int64_t f = from; f < to; ++f) peak = std::max(peak, std::fabs(b->samples[f - start]));
+      reached = std::max(reached, to);
+    }
+    c->meterRead = static_cast<int32_t>(reached);
+    c->meterLeft = c->meterRight = peak * 1.04f;
+  }
   for (int kind = 0; kind < 6; ++kind) {
+    if (kind == kInput) continue;
     for (AudioChannel* c = lists_[kind]; c; c = c->next) {
       const float l = c->gain.peakLeft, r = c->gain.peakRight;
       c->gain.peakLeft = c->gain.peakRight = 0;

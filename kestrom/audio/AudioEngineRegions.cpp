@@ -12,6 +12,7 @@
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/engine/EngineServices.h"
 
 namespace AF = AudioFileField;
@@ -122,6 +123,21 @@ int32_t StreamFileOfAudioFile(int kind, int32_t file) {
   s.file = file;
   s.stream.store(opened);
   return freeSlot + 1;
+}
+
+void ReopenMarkedStreams() {
+  if (!StreamReopenPending()) return;
+  StreamReopenPending() = false;
+  for (StreamEntry& s : gStreams) {
+    StreamFile* f = s.stream.load();
+    if (!f || !EngineHolds(s.engine, f)) continue;
+    uint8_t* record = GetAudioFile(s.file);
+    if (!record || !(record[AF::Flags] & kReopenStreams)) continue;
+    // The same stream object: nodes and channels that hold it stay valid.
+    s.engine->ReopenStreamFile(f);
+  }
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (uint8_t* record = GetAudioFile(id)) record[AF::Flags] &= static_cast<uint8_t>(~(kReopenStreams | 0x02));
 }
 
 StreamFile* StreamFileOfNumber(int32_t number) {

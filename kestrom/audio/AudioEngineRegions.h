@@ -18,6 +18,12 @@ int32_t StreamFileOfAudioFile(int kind, int32_t file);
 // The stream file of a node's number (null when none or closed).
 StreamFile* StreamFileOfNumber(int32_t number);
 
+// When ReopenStreamsLater asked for it: every device's stream files of the
+// marked audio files open their files again (a file may have been replaced
+// while the engine was off) and the marks are cleared. Called while the
+// devices are stopped, before they start.
+void ReopenMarkedStreams();
+
 // The region provider installed in every engine: the owner value is the
 // track's channel record.
 AudioRegion* EngineRegionProvider(int32_t owner, int32_t from, int32_t to);

@@ -131,12 +131,26 @@ bool ToggleAudioTrackArm(int32_t folder, int track) {
 int32_t AudioObjectMeter(int32_t object) {
   int device = -1, channel = -1, partner = -1;
   if (!RecordChannelOfEnv(EnvOf(object), &device, &channel, &partner)) return 0;
+  // Asked for: the next poll brings the meters up to date.
+  AudioMeterRequest() = true;
   AudioDevice* d = GetAudioDevice(device);
   EngineLink& l = AudioEngineLink();
-  if (!d || !d->driver || !l.GetMeterLevel) return 0;
+  if (!d || !d->driver || !l.GetMeterLevel || !(MeteredDeviceMask() & d->bit)) return 0;
   int32_t level = 0;
-  for (int c : {channel, partner})
-    if (c >= 0)
-      for (int side = 0; side < 2; ++side) level = std::max(level, l.GetMeterLevel(d->driver, 0, c, side));
+  for (int c : {channel, partner}) {
+    if (c < 0) continue;
+    const ChannelRec* r = GetDeviceChannelRec(device, c);
+    for (int side = 0; side < 2; ++side) {
+      int32_t v;
+      if (r && r->recording && r->input >= 0) {
+        // A recording (armed) track shows what comes in at its input.
+        const int input = r->input + (r->inputMode == 1 && (r->flags & 0x80) ? side : 0);
+        v = l.GetMeterLevel(d->driver, 1, input, 0);
+      } else {
+        v = l.GetMeterLevel(d->driver, 0, c, side);
+      }
+      level = std::max(level, static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFF80000u));
+    }
+  }
   return level;
 }

@@ -5,18 +5,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/AudioEngineRegions.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/AudioSync.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audio/AudioRecording.h"
+#include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace {
@@ -24,7 +29,7 @@ namespace {
 constexpr int32_t kBar1Position = 0x960000;
 constexpr int kPrefsReleaseOption = 384;
 
-int32_t gCachedPosition = -1;
+std::atomic<int32_t> gCachedPosition{-1};
 int32_t gRequestedPosition = -1;
 int gStopCountdown = 0;
 // The pending restart: its position and the tick of the request (0: none).
@@ -39,6 +44,16 @@ std::atomic<uint32_t> gCycles{0};
 bool gEngineOff = false;
 bool gParked = false;
 uint32_t gParkedState = 0;
+// What engine passes asked of the periodic step, and the song position of
+// the last ask.
+std::atomic<uint32_t> gEngineAsks{0};
+std::atomic<int32_t> gEngineAskPosition{-1};
+constexpr int32_t kCorrectionRange = 10240;
+
+void AskPeriodicStep(uint32_t bit, int32_t position) {
+  gEngineAskPosition.store(position);
+  gEngineAsks.fetch_or(bit);
+}
 
 uint8_t* Song() { return EngineSong() ? EngineSong() : CurrentSong(); }
 bool SongPlays() {
@@ -48,6 +63,17 @@ bool SongPlays() {
 bool ExternalSync() {
   uint8_t* s = Song();
   return s && s[EngineSongField::SyncSource] != 0;
+}
+// An external source the song follows steadily: time code once locked, a
+// MIDI clock once its tempo is measured while the song plays.
+bool ExternalSyncLocked() {
+  uint8_t* s = Song();
+  if (!s) return false;
+  switch (s[EngineSongField::SyncSource]) {
+    case kSyncSmpte: return MtcLocked();
+    case kSyncMidiClock: return SongByte(s, EngineSongField::PlayFlag) && ClockIn().measured > 0;
+    default: return false;
+  }
 }
 bool CycleOn() {
   uint8_t* s = Song();
@@ -66,7 +92,7 @@ uint32_t NonZeroTick() {
 
 }  // namespace
 
-int32_t CachedAudioPosition() { return gCachedPosition; }
+int32_t CachedAudioPosition() { return gCachedPosition.load(); }
 
 int32_t SongPlayPosition() {
   uint8_t* s = Song();
@@ -96,6 +122,8 @@ int StartAudioAtPosition(int32_t position, int mode) {
   // Devices stopped meanwhile (closed, suspended) start again at any position.
   if (position != gCachedPosition || RunningDeviceMask() == 0) {
     StopAudioDevices();
+    // Files taken back after the engine was off stream from their files anew.
+    ReopenMarkedStreams();
     // Arrangement edits do not mark the list, so every new start builds it
     // (the same song gives the same nodes).
     BuildAudioPlayList();
@@ -125,19 +153,33 @@ int StartAudioAtPosition(int32_t position, int mode) {
 
 void StopAudioLater(int steps) { gStopCountdown = steps; }
 
-int32_t AudioPositionForEngine(int32_t songPosition, bool cycleWrapped) {
-  (void)songPosition;
-  const int32_t start = gCachedPosition;
-  if (!cycleWrapped || start < 0 || !SongPlays() || !CurrentPlayListCycle().on) return start;
+int32_t AudioPositionForEngine(int32_t songPosition, uint32_t requests) {
+  const int32_t start = gCachedPosition.load();
   uint8_t* song = Song();
-  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
-  const int32_t right = SongWord(song, EngineSongField::RightLocator);
-  // Along the engine song's tempo list.
-  gWrapSamples.fetch_add(EngineSong() ? EngineSamplePosition(right) - EngineSamplePosition(left)
-                                      : SamplesBetweenSong(left, right));
-  gCycles.fetch_add(1);
+  if (!song) return start;
+  // A song that starts a little off the position audio started at joins
+  // the audio there, so that both count from the same position.
+  if ((requests & kEngineCycleCorrection) && start >= kCorrectionRange && songPosition != start &&
+      std::abs(int64_t{songPosition} - start) < kCorrectionRange) {
+    SetEnginePosition(song, start);
+    songPosition = start;
+  }
+  if (!(requests & kEngineRunning)) {
+    if (requests & kEngineStartRequest) AskPeriodicStep(kEngineStartRequest, songPosition);
+  } else if ((requests & kEngineCycleWrap) && start >= 0 && SongPlays() && CurrentPlayListCycle().on) {
+    const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+    const int32_t right = SongWord(song, EngineSongField::RightLocator);
+    // Along the engine song's tempo list.
+    gWrapSamples.fetch_add(EngineSong() ? EngineSamplePosition(right) - EngineSamplePosition(left)
+                                        : SamplesBetweenSong(left, right));
+    gCycles.fetch_add(1);
+  }
+  if (requests & kEngineStopOrContinue) AskPeriodicStep(kEngineStopOrContinue, songPosition);
+  if (requests & kEngineStopStreamingLater) AskPeriodicStep(kEngineStopStreamingLater, songPosition);
   return start;
 }
+
+uint32_t PendingEngineAudioRequests() { return gEngineAsks.load(); }
 
 int32_t CycleWrapSamples() { return gWrapSamples.load(); }
 uint32_t AudioCycleCount() { return gCycles.load(); }
@@ -221,7 +263,7 @@ namespace {
 // The delayed restart, 60 ticks after its request.
 void ServeRestart() {
   if (gPendingTick == 0 || TickCount() - gPendingTick < kRestartDelayTicks) return;
-  if (ExternalSync()) {
+  if (ExternalSync() && !ExternalSyncLocked()) {
     // Unlocked external sync: asked again 60 ticks later.
     gPendingTick = NonZeroTick();
     return;
@@ -249,15 +291,24 @@ void SwitchAudioEngine(int release) {
     if (gEngineOff || SongPlays() || !(PrefsBlock()[kPrefsReleaseOption] & 0x20)) return;
     const uint32_t state = SuspendAudioStreaming();
     if (!gParked) {
+      int32_t error = 0;
+      int errorKind = -1;
       for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
         if (d->driver) {
           d->driver->SetMonitoring(0);
-          d->driver->SetHardwareActive(0);
+          if (const int32_t e = d->driver->SetHardwareActive(0); e && !error) {
+            error = e;
+            errorKind = d->kind;
+          }
         }
+      // The first device that could not let go is named.
+      if (error) ShowDriverErrorAlert(errorKind, error);
       gParkedState = state;
       ParkAudioDevices(false);
       gParked = true;
     }
+    // Other programs may change the song's files while the engine is off.
+    CloseAllAudioFiles();
     gCachedPosition = -1;
     gEngineOff = true;
     return;
@@ -266,11 +317,22 @@ void SwitchAudioEngine(int release) {
   if (gParked) {
     ParkAudioDevices(false);
     gParked = false;
+    int32_t error = 0;
+    int errorKind = -1;
     for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
-      if (d->driver) d->driver->SetHardwareActive(1);
-    RestoreAudioStreaming(gParkedState);
-    gParkedState = 0;
+      if (d->driver)
+        if (const int32_t e = d->driver->SetHardwareActive(1); e && !error) {
+          error = e;
+          errorKind = d->kind;
+        }
+    if (error) ShowDriverErrorAlert(errorKind, error);
   }
+  // Sizes changed meanwhile are taken over; the engine's streams open their
+  // files again at its next start.
+  ReopenAllAudioFiles();
+  RestoreAudioStreaming(gParkedState);
+  gParkedState = 0;
+  updates::PostUpdateMessage(1070, nullptr, -1, 0, nullptr, nullptr, 0);
   gEngineOff = false;
 }
 
@@ -298,8 +360,31 @@ void UnparkAfterEdit() {
 
 // ---- The periodic step -----------------------------------------------------------------
 
+namespace {
+
+// The engine's stop or continue, start requests and late stops, on this
+// thread.
+void ServeEngineAsks() {
+  const uint32_t asks = gEngineAsks.exchange(0);
+  if (!asks) return;
+  const int32_t position = gEngineAskPosition.load();
+  if (asks & kEngineStopStreamingLater) gStopCountdown = 2;
+  if (asks & kEngineStartRequest) RequestAudioRestart(position);
+  if (asks & kEngineStopOrContinue) {
+    // Devices still prepared at this position stream again; an external
+    // clock decides when audio may start: a restart waits for its lock.
+    if (ExternalSync())
+      RequestAudioRestart(position);
+    else if (position == gCachedPosition && RunningDeviceMask() != 0)
+      StartAudioStreaming();
+  }
+}
+
+}  // namespace
+
 int32_t AudioPeriodicStep(int) {
   if (AuditionPeriodicHook()) AuditionPeriodicHook()();
+  ServeEngineAsks();
   if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
   if (SongPlays()) ServeStartLater(SongPlayPosition());
   ServeRestart();

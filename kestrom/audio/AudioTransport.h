@@ -18,12 +18,26 @@ int32_t SongPlayPosition();
 // Asks for streaming to stop `steps` periodic steps later.
 void StopAudioLater(int steps);
 
-// Called by each engine pass with the song position; `cycleWrapped` when the
-// pass sent the position back to the cycle's start. While the song plays
-// with audio started, each wrap adds the cycle's length in samples to the
-// samples the song has wrapped by and counts the cycle. Returns the position
-// audio was started at (-1: none).
-int32_t AudioPositionForEngine(int32_t songPosition, bool cycleWrapped);
+// What an engine pass tells the audio side (bits of AudioPositionForEngine).
+enum EngineAudioRequest : uint32_t {
+  kEngineCycleWrap = 1,           // the pass sent the position back to the cycle's start
+  kEngineRunning = 2,             // the engine plays (started, not waiting for a start)
+  kEngineCycleCorrection = 4,     // the song may snap to the audio's start position
+  kEngineStartRequest = 8,        // a start or sync start is waiting
+  kEngineStopOrContinue = 16,     // the engine stopped or continued in this pass
+  kEngineStopStreamingLater = 32  // streaming stops two periodic steps later
+};
+// Called by each engine pass with the song position and the pass's requests.
+// While the song plays with audio started, each wrap adds the cycle's length
+// in samples to the samples the song has wrapped by and counts the cycle; a
+// correction moves the song to the audio's start when within 10240 of it. A
+// start request while the engine waits, and a stop or continue, are handed
+// to the user-interface thread's periodic step (device calls belong there).
+// Returns the position audio was started at (-1: none).
+int32_t AudioPositionForEngine(int32_t songPosition, uint32_t requests);
+// The engine's requests waiting for the periodic step (bits of
+// EngineAudioRequest), for tests.
+uint32_t PendingEngineAudioRequests();
 // Samples the song position went back by at the cycle wraps since audio
 // started: the audio's frames run on through a wrap.
 int32_t CycleWrapSamples();
@@ -57,7 +71,7 @@ bool AudioEngineOff();
 void ParkForEdit();
 void UnparkAfterEdit();
 
-// The audio part of the user-interface loop: the stop countdown, the
-// delayed restart and the device poll (at most every 60 ticks). 0 (nothing
-// is recorded here).
+// The audio part of the user-interface loop: the engine's requests, the stop
+// countdown, the delayed restart and the device poll (at most every 60
+// ticks). 0 (nothing is recorded here).
 int32_t AudioPeriodicStep(int flag);

@@ -222,10 +222,20 @@ void EnginePass() {
   const bool outer = gNesting.fetch_add(1) + 1 == 0;
   if (SongByte(song, EngineSongField::PlayFlag)) {
     if (outer) {
-      if (!gEngineStarted.load()) StartStep(song);
+      if (!gEngineStarted.load()) {
+        StartStep(song);
+        // The continue: audio picks up at its position; a start still
+        // waiting for its tracks under an external clock asks for audio.
+        if (gEngineStarted.load())
+          AudioPositionForEngine(SongWord(song, EngineSongField::Position),
+                                 kEngineRunning | kEngineStopOrContinue | kEngineCycleCorrection);
+        else if (song[EngineSongField::SyncSource] != 0)
+          AudioPositionForEngine(SongWord(song, EngineSongField::Position), kEngineStartRequest);
+      }
       UpdateEnginePosition(song);
-      const bool wrapped = CycleStep(song);
-      AudioPositionForEngine(SongWord(song, EngineSongField::Position), wrapped);
+      const uint32_t wrapped = CycleStep(song) ? kEngineCycleWrap : 0u;
+      AudioPositionForEngine(SongWord(song, EngineSongField::Position),
+                             wrapped | (gEngineStarted.load() ? kEngineRunning : 0u));
       RunTimedOutput();
       WatchTimeCode(song);
       if (MtcOut().next != kNoMtc && EngineClock().smpte >= MtcOut().next) SendNextQuarterFrame(song);
@@ -243,7 +253,14 @@ void EnginePass() {
     // The stop step changes the play tracks: it waits while the song's
     // structure is locked (the song model walks them then).
     if (static_cast<int8_t>(SongBusy(song)) >= 0) {
-      if (gEngineStarted.load()) StopStep(song);
+      if (gEngineStarted.load()) {
+        StopStep(song);
+        // A stop of an external clock: audio stops after it (a Stop of the
+        // transport has stopped it already).
+        AudioPositionForEngine(SongWord(song, EngineSongField::Position),
+                               kEngineStopOrContinue |
+                                   (song[EngineSongField::SyncSource] != 0 ? kEngineStopStreamingLater : 0u));
+      }
       RunTimedOutput();
       PlayInputThrough(song);
       RunEngineRequests(song);
@@ -338,6 +355,8 @@ void EngineTick() {
         CurrentEventPosition() = SongWord(song, EngineSongField::Position);
         SetUpMtcOutput(song);
         SendSyncByte(song, 0xFB);
+        AudioPositionForEngine(SongWord(song, EngineSongField::Position),
+                               kEngineRunning | kEngineStopOrContinue | kEngineCycleCorrection);
       }
       if (MtcOut().next != kNoMtc && c.smpte >= MtcOut().next) SendNextQuarterFrame(song);
       if (!locked) {
@@ -367,7 +386,14 @@ void EngineTick() {
     SetSongWord(song, EngineSongField::Position, static_cast<int32_t>(position));
   } else if (outer) {
     if (!locked) {
-      if (gEngineStarted.load()) StopStep(song);
+      if (gEngineStarted.load()) {
+        StopStep(song);
+        // A stop of an external clock: audio stops after it (a Stop of the
+        // transport has stopped it already).
+        AudioPositionForEngine(SongWord(song, EngineSongField::Position),
+                               kEngineStopOrContinue |
+                                   (song[EngineSongField::SyncSource] != 0 ? kEngineStopStreamingLater : 0u));
+      }
       PlayInputThrough(song);
       RunEngineRequests(song);
     }

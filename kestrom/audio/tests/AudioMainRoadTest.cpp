@@ -26,10 +26,14 @@
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/SyncInput.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Preferences.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -47,6 +51,9 @@ class SinkDriver : public NullSinkDriver {
     return 0;
   }
   bool readAtStart = false;
+  // What taking or letting go of the hardware answers.
+  int32_t SetHardwareActive(int32_t) override { return hardwareError; }
+  int32_t hardwareError = 0;
 };
 
 class AudioMainRoadTest : public kestrom::testing::SongTest {
@@ -223,12 +230,14 @@ TEST_F(AudioMainRoadTest, InACycleTheRegionPlaysAgainFromTheCycleStartAtEachWrap
   // the song is stopped.
   ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
   EXPECT_EQ(CycleWrapSamples(), 0);
-  AudioPositionForEngine(kBar1 + kBar / 4, true);
+  AudioPositionForEngine(kBar1 + kBar / 4, kEngineCycleWrap | kEngineRunning);
   EXPECT_EQ(CycleWrapSamples(), 0) << "the song is not playing";
   SetPlaying(kBar1 + kBar / 4);
-  EXPECT_EQ(AudioPositionForEngine(kBar1 + kBar / 4, false), kBar1);
-  AudioPositionForEngine(kBar1 + kBar / 4, true);
-  AudioPositionForEngine(kBar1 + kBar / 4, true);
+  EXPECT_EQ(AudioPositionForEngine(kBar1 + kBar / 4, kEngineRunning), kBar1);
+  AudioPositionForEngine(kBar1 + kBar / 4, kEngineCycleWrap);
+  EXPECT_EQ(CycleWrapSamples(), 0) << "an engine waiting for its start does not wrap";
+  AudioPositionForEngine(kBar1 + kBar / 4, kEngineCycleWrap | kEngineRunning);
+  AudioPositionForEngine(kBar1 + kBar / 4, kEngineCycleWrap | kEngineRunning);
   EXPECT_EQ(CycleWrapSamples(), 2 * length);
   EXPECT_EQ(AudioCycleCount(), 2u);
   // A new start begins without wraps.
@@ -416,6 +425,208 @@ TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
   }
 }
 
+TEST_F(AudioMainRoadTest, ACorrectionMovesTheSongToTheAudioStartOnlyWhenTheyLieClose) {
+  struct Case {
+    int32_t audioStart;  // where audio was started (-1: stopped)
+    int32_t song;        // the song position of the pass
+    uint32_t requests;
+    int32_t after;       // the song position after the pass
+  } cases[] = {
+      {kBar1, kBar1 + 5000, kEngineRunning | kEngineCycleCorrection, kBar1},
+      {kBar1, kBar1 - 10239, kEngineRunning | kEngineCycleCorrection, kBar1},
+      {kBar1, kBar1 + 10240, kEngineRunning | kEngineCycleCorrection, kBar1 + 10240},  // too far
+      {kBar1, kBar1 - 10240, kEngineRunning | kEngineCycleCorrection, kBar1 - 10240},
+      {kBar1, kBar1 + 5000, kEngineRunning, kBar1 + 5000},                             // not asked
+      {9000, 12000, kEngineRunning | kEngineCycleCorrection, 12000},                   // start below 10240
+      {10240, 12000, kEngineRunning | kEngineCycleCorrection, 10240},                  // at 10240
+      {-1, kBar1 + 5000, kEngineRunning | kEngineCycleCorrection, kBar1 + 5000},        // no audio
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song - kBar1);
+    if (c.audioStart >= 0)
+      ASSERT_EQ(StartAudioAtPosition(c.audioStart, -2), 1);
+    else
+      ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+    SetPlaying(c.song);
+    EXPECT_EQ(AudioPositionForEngine(c.song, c.requests), c.audioStart);
+    EXPECT_EQ(SongWord(Song(), EngineSongField::Position), c.after);
+    SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+  }
+}
+
+TEST_F(AudioMainRoadTest, TheEnginesStopsContinuesAndStartRequestsReachAudioAtTheirPositions) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  const uint32_t asio = 1u << kKindAsio;
+  struct Case {
+    const char* what;
+    int32_t prepared;   // audio devices prepared at (mode -2)
+    bool playing;       // the song's play flag
+    int sync;           // the song's sync source
+    int32_t position;   // the song position of the pass
+    uint32_t requests;
+    int32_t restart;    // the restart then pending (-1 none)
+    uint32_t streaming; // the devices streaming then
+  } cases[] = {
+      {"continue at the prepared position", kBar1, true, 0, kBar1, kEngineRunning | kEngineStopOrContinue, -1, asio},
+      {"continue elsewhere", kBar1, true, 0, kBar1 + kBar, kEngineRunning | kEngineStopOrContinue, -1, 0},
+      {"continue on a MIDI clock", kBar1, true, 1, kBar1 + kBar, kEngineRunning | kEngineStopOrContinue,
+       kBar1 + kBar, 0},
+      {"a sync start waiting", kBar1, true, 8, kBar1 + 2 * kBar, kEngineStartRequest, kBar1 + 2 * kBar, 0},
+      {"a start request while stopped", kBar1, false, 8, kBar1 + 2 * kBar, kEngineStartRequest, -1, 0},
+      {"a running engine's start request", kBar1, true, 8, kBar1 + 2 * kBar, kEngineRunning | kEngineStartRequest,
+       -1, 0},
+      {"a stop while stopped", kBar1, false, 0, kBar1 + kBar, kEngineStopOrContinue, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(StartAudioAtPosition(c.prepared, -2), 1);
+    ASSERT_EQ(StreamingDeviceMask(), 0u);
+    SetSongWord(Song(), EngineSongField::Position, c.position);
+    SetSongByte(Song(), EngineSongField::PlayFlag, c.playing ? 1 : 0);
+    Song()[EngineSongField::SyncSource] = static_cast<uint8_t>(c.sync);
+    AudioPositionForEngine(c.position, c.requests);
+    // Nothing happens on the engine's thread; the periodic step serves it.
+    EXPECT_EQ(StreamingDeviceMask(), 0u);
+    EXPECT_EQ(PendingAudioRestart(), -1);
+    AudioPeriodicStep(0);
+    EXPECT_EQ(PendingEngineAudioRequests(), 0u);
+    EXPECT_EQ(PendingAudioRestart(), c.restart);
+    EXPECT_EQ(StreamingDeviceMask(), c.streaming);
+    Song()[EngineSongField::SyncSource] = 0;
+    SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+  }
+  // An external stop stops streaming two periodic steps later.
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  ASSERT_EQ(StreamingDeviceMask(), asio);
+  Song()[EngineSongField::SyncSource] = 1;
+  AudioPositionForEngine(kBar1 + kBar, kEngineStopOrContinue | kEngineStopStreamingLater);
+  AudioPeriodicStep(0);
+  EXPECT_EQ(StreamingDeviceMask(), asio) << "one step later";
+  AudioPeriodicStep(0);
+  EXPECT_EQ(StreamingDeviceMask(), 0u) << "two steps later";
+  Song()[EngineSongField::SyncSource] = 0;
+}
+
+TEST_F(AudioMainRoadTest, ARestartUnderAnExternalClockWaitsForItsLock) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  // Played before: the region's channel is armed on its device.
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  SetPlaying(kBar1 + kBar);
+  Song()[EngineSongField::SyncSource] = 1;
+  ClockIn().measured = 0;
+  AudioPositionForEngine(kBar1 + kBar, kEngineRunning | kEngineStopOrContinue);
+  const DWORD asked = GetTickCount();
+  AudioPeriodicStep(0);
+  ASSERT_EQ(PendingAudioRestart(), kBar1 + kBar);
+  // Not locked: asked again after each delay, audio stays off.
+  while (GetTickCount() - asked < 60u * 16 * 2 + 100) {
+    AudioPeriodicStep(0);
+    Sleep(5);
+  }
+  EXPECT_EQ(PendingAudioRestart(), kBar1 + kBar);
+  EXPECT_EQ(StartLaterPosition(), -1);
+  EXPECT_EQ(StreamingDeviceMask(), 0u);
+  // The clock's tempo measured: audio joins the song a look-ahead ahead.
+  ClockIn().measured = 1200000;
+  const DWORD locked = GetTickCount();
+  while (StartLaterPosition() < 0 && GetTickCount() - locked < 3000) {
+    AudioPeriodicStep(0);
+    Sleep(5);
+  }
+  EXPECT_GT(StartLaterPosition(), kBar1 + kBar);
+  EXPECT_EQ(PendingAudioRestart(), -1);
+  ClockIn().measured = 0;
+  Song()[EngineSongField::SyncSource] = 0;
+  SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+}
+
+// The samples of a WAV sox makes at `path` (behind its 44-byte header).
+std::vector<int16_t> SoxWave(const std::string& path, const char* synth) {
+  const std::string make = "sox -n -r 44100 -b 16 -c 1 '" + path + "' " + synth + " 2>/dev/null";
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  std::vector<int16_t> samples;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return samples;
+  std::fseek(f, 0, SEEK_END);
+  samples.resize(static_cast<size_t>((std::ftell(f) - 44) / 2));
+  std::fseek(f, 44, SEEK_SET);
+  EXPECT_EQ(std::fread(samples.data(), 2, samples.size(), f), samples.size());
+  std::fclose(f);
+  return samples;
+}
+
+TEST_F(AudioMainRoadTest, FilesReplacedWhileTheEngineWasOffAreTakenBackWithTheirNewSizeAndSamples) {
+  DropWave("synth 3 whitenoise gain -6", kBar1);
+  int32_t id = -1;
+  for (int32_t i = 0; i < AudioFileCount() && id < 0; i += 4)
+    if (GetAudioFile(i)) id = i;
+  ASSERT_GE(id, 0);
+  // A second file of the song that nothing holds open stays closed.
+  SoxWave(folder_ + "/other.wav", "synth 1 whitenoise");
+  FileSpec otherSpec{};
+  PathToFileSpec((folder_ + "/other.wav").c_str(), &otherSpec);
+  const int32_t other = AddAudioFileToSong(&otherSpec);
+  ASSERT_GE(other, 0);
+  ASSERT_NE(other, id);
+  // Heard once: the engine holds a stream of the file.
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  Play(4096);
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+  uint8_t& option = PrefsBlock()[384];
+  const uint8_t saved = option;
+  option = 0x20;
+  const std::string path = folder_ + "/source.wav";
+  struct Case {
+    const char* synth;
+    int32_t frames;        // the new file's frames
+    int32_t regionLength;  // region 0's length after
+    std::vector<std::string> alerts;
+  } cases[] = {
+      {"synth 4 whitenoise gain -3", 4 * 44100, 3 * 44100, {}},  // grown: the region stays
+      {"synth 1 whitenoise gain -9", 44100, 44100, {"[1][1 invalid region(s)|changed!][Ok]"}},  // shrunk: cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.synth);
+    // Open as the sample editor keeps it.
+    ASSERT_EQ(OpenAudioFileForRead(GetAudioFile(id)), 0);
+    ASSERT_NE(AF16(GetAudioFile(id), AudioFileField::FileRef), 0);
+    SwitchAudioEngine(1);
+    ASSERT_TRUE(AudioEngineOff());
+    EXPECT_EQ(AF16(GetAudioFile(id), AudioFileField::FileRef), 0) << "closed while the engine is off";
+    // Another program writes a new file in its place.
+    const std::vector<int16_t> replaced = SoxWave(folder_ + "/new.wav", c.synth);
+    ASSERT_EQ(std::rename((folder_ + "/new.wav").c_str(), path.c_str()), 0);
+    int before = 0;
+    updates::PostedMessages(&before);
+    Alerts();
+    SwitchAudioEngine(0);
+    ASSERT_FALSE(AudioEngineOff());
+    EXPECT_EQ(Alerts(), c.alerts);
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    bool told = false;
+    for (int i = before; i < count; ++i) told = told || m[i].code == 1070;
+    EXPECT_TRUE(told) << "1070 tells the windows";
+    uint8_t* r = GetAudioFile(id);
+    EXPECT_NE(AF16(r, AudioFileField::FileRef), 0) << "opened again";
+    EXPECT_EQ(r[AudioFileField::Flags] & kClosedForSwitch, 0);
+    EXPECT_EQ(AF32(r, AudioFileField::FileSize), 44 + 2 * c.frames);
+    EXPECT_EQ(AF32(r, AudioFileField::Frames), c.frames);
+    EXPECT_EQ(AF32(RegionOf(r, 0), RegionField::Length), c.regionLength);
+    EXPECT_EQ(AF16(GetAudioFile(other), AudioFileField::FileRef), 0) << "a file that was not open stays closed";
+    EXPECT_EQ(GetAudioFile(other)[AudioFileField::Flags] & kClosedForSwitch, 0);
+    CloseAudioFile(GetAudioFile(id));
+    // The engine streams the new file, not the one it had open before.
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+    const auto out = Play(c.regionLength);
+    EXPECT_EQ(Mismatch(out, replaced, 0, c.regionLength - 2048), -1);
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+  }
+  option = saved;
+}
+
 TEST_F(AudioMainRoadTest, TheEngineLetsGoOfItsHardwareOnlyWhenThePreferencesAsk) {
   ASSERT_EQ(StartAudioAtPosition(kBar1, -2), 1);
   uint8_t& option = PrefsBlock()[384];
@@ -433,6 +644,18 @@ TEST_F(AudioMainRoadTest, TheEngineLetsGoOfItsHardwareOnlyWhenThePreferencesAsk)
   EXPECT_FALSE(AudioEngineOff());
   EXPECT_EQ(GetAudioDeviceDriver(kKindAsio), &engine_);
   EXPECT_EQ(RunningDeviceMask(), 1u << kKindAsio) << "the devices run again as they did";
+  // A device that cannot let go of its hardware, or take it back, is named.
+  option = 0x20;
+  engine_.hardwareError = -10706;
+  for (int release : {1, 0}) {
+    Alerts();
+    SwitchAudioEngine(release);
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 1u) << release;
+    EXPECT_NE(alerts[0].find("10706"), std::string::npos) << alerts[0];
+  }
+  EXPECT_FALSE(AudioEngineOff());
+  engine_.hardwareError = 0;
   option = saved;
   // Parked around an edit while stopped: audio is reset at the position.
   ParkForEdit();

@@ -18,6 +18,7 @@
 #include "kestrom/audio/AudioRecording.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audio/RegionPlacement.h"
@@ -29,6 +30,7 @@
 #include "kestrom/engine/Environment.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/TrackInstruments.h"
+#include "kestrom/platform/Files.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/engine/RecordSetup.h"
 #include "kestrom/song/EventCells.h"
@@ -992,3 +994,75 @@ TEST_F(RecordingFilesTest, TheScissorsDivideASelectedRegionEventIntoTwoRegions) 
   EXPECT_EQ(std::vector<int32_t>({AF32(first, RF::Start), AF32(first, RF::Length)}), std::vector<int32_t>({0, 22050}));
   EXPECT_EQ(std::vector<int32_t>({AF32(second, RF::Start), AF32(second, RF::Length)}), std::vector<int32_t>({22050, 66150}));
 }
+
+namespace {
+
+// Each input channel carries a square wave of its own height.
+float InputPeak(int channel) { return channel == 0 ? 0.5f : channel == 1 ? 0.25f : channel == 2 ? 0.75f : 0.0f; }
+
+TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksOwnLevel) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  EngineLink& l = AudioEngineLink();
+  l.UpdateMeters = [](AudioEngine* e) { return e->UpdateMeters(0); };
+  l.GetMeterLevel = [](AudioEngine* e, int32_t k, int32_t i, int32_t side) { return e->GetMeterLevel(k, i, side); };
+  engine_.fillInput = [](int32_t channel, int64_t start, std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = ((start + static_cast<int64_t>(i)) / 50 % 2 ? -1.0f : 1.0f) * InputPeak(channel);
+  };
+  MakeAudioTrack(1, 0);
+  const int32_t object = GetU16(GetTrackEntry(kRootFolder, 1) + 6);
+  // The meter as the mixer strip reads it: asked for, then brought up to
+  // date by the next poll while the engine streams.
+  auto meter = [&] {
+    AudioObjectMeter(object);
+    PollAudioDevices(TickCount());
+    return AudioObjectMeter(object) / 2147483648.0;
+  };
+  struct Case {
+    int input;      // the track's input channel
+    int mode;       // its input mode (1 with flag 0x80: the input names a pair)
+    uint32_t flag;
+    bool armed;
+    double level;   // what its meter shows
+  } cases[] = {
+      {1, 0, 0, true, 0.25 * 1.04},
+      {0, 0, 0, true, 0.5 * 1.04},
+      {3, 0, 0, true, 0.0},             // a silent input
+      {1, 1, 0x80, true, 0.75 * 1.04},  // the pair of inputs 1 and 2: the louder
+      {1, 0, 0x80, true, 0.25 * 1.04},  // mode 0: input 1 alone
+      {1, 1, 0, true, 0.25 * 1.04},     // no pairs on this track
+      {1, 0, 0, false, 0.0},            // not armed: the track's own level (it plays nothing)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.input << " mode " << c.mode << " flag " << c.flag);
+    Channel(0)->input = static_cast<int16_t>(c.input);
+    Channel(0)->inputMode = static_cast<uint8_t>(c.mode);
+    Channel(0)->flags = (Channel(0)->flags & ~0x80u) | c.flag;
+    // A pair records both its inputs where the engine records interleaved.
+    const bool pair = c.mode == 1 && c.flag;
+    engine_.GetInfo(pair ? 48 : 47);
+    ASSERT_EQ(Track(Channel(0)->engineTrack)->SetMode(pair ? 1 : 0), 0);
+    if (c.armed) {
+      ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+    }
+    EXPECT_EQ(Channel(0)->recording != 0, c.armed);
+    engine_.Prepare();
+    engine_.Start();
+    engine_.StartStreaming(0);
+    Run(engine_.position + 8192);
+    EXPECT_NEAR(meter(), c.level, 0.0003);  // bits 19..31 kept: steps of 2^-12
+    // Nothing new since: the reading ends where the last one did.
+    EXPECT_NEAR(meter(), 0.0, 0.0003);
+    // Later data is read in its turn, in whichever buffer of the input's
+    // ring it lies: half a disk block at a time over four blocks.
+    for (int half = 0; half < 8; ++half) {
+      Run(engine_.position + engine_.DiskBlock() / 2);
+      EXPECT_NEAR(meter(), c.level, 0.0003) << "half block " << half;
+    }
+    engine_.Stop();
+    if (c.armed) ArmRecordChannels(kKindAsio, 0, -1, false, false);
+  }
+}
+
+}  // namespace

@@ -235,6 +235,30 @@ played() { "$python" -c "import os,sys; print(os.path.getsize(sys.argv[1]))" "$p
 focus_frame || fail "no keyboard"
 before=$(played)
 xkey "$frame" KP_Multiply
+# While they record, the armed strips' meters show their inputs' noise:
+# red bars (an armed strip's colour) at least 10 pixels high.
+input_meters() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+red = (0xF0, 0x30, 0x30)
+columns = []
+for x in range(p.w):
+    run = best = 0
+    for y in range(p.h):
+        run = run + 1 if p.at(x, y) == red else 0
+        best = max(best, run)
+    if best >= 10:
+        columns.append(x)
+bars = [x for i, x in enumerate(columns) if i == 0 or columns[i - 1] != x - 1]
+print(len(bars))
+PY
+}
+two_meters() { (( $(input_meters) >= 2 )); }
+wait_until 20 two_meters || fail "the armed strips' meters show no input while recording ($(input_meters) bars)"
+shot "recording-meters"
 ten_seconds() { (( $(played) - before >= 10 * 44100 * 4 )); }
 wait_until 40 ten_seconds || fail "the output device did not play 10 s while recording"
 xkey "$frame" Return

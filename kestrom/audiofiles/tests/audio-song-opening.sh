@@ -62,7 +62,8 @@ keep_play_sessions() {
   }
   keep_sessions &
   keeper=$!
-  trap 'kill $keeper 2>/dev/null' EXIT
+  # The session's own ending (server, window manager, folder) stays part of the exit.
+  trap 'kill $keeper 2>/dev/null; session_end' EXIT
 }
 
 # Opens audio.MSP and measures the arrange from track 2's and track 3's
