@@ -301,8 +301,12 @@ NrAdvancedFields ContextNrAdvancedFields(TDspEngineContext* c, SHORT* openFlag) 
   f.Number_Figures = &s.Number_Figures;
   f.Morph_Mode = &s.Morph_Mode;
   f.Filter_Precision = &s.Filter_Precision;
-  // The frame engine takes its precision from here at every buffer.
-  if (c->FrameSetup) f.Filter_Precision2 = &c->FrameSetup->Precision;
+  // The frame engine takes its precision from here at every buffer; the
+  // window starts from the precision it runs with.
+  if (c->FrameSetup) {
+    f.Filter_Precision2 = &c->FrameSetup->Precision;
+    s.Filter_Precision = c->FrameSetup->Precision;
+  }
   // The real-time kernel's arrays go up to 16384.
   f.maxResolution = 16384;
   return f;

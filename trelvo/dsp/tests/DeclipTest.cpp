@@ -527,7 +527,6 @@ TEST_F(DeclipPresetTest, TheDialogSavesListsPicksAndDeletesPresets) {
   host::test::FileDialogAnswer save;
   save.files = {folder + "Gentle"};
   host::test::PushFileDialogAnswer(save);
-  host::test::PushMessageBoxAnswer(IDOK);
   host::test::PushDialogScript(IDD_DECLIP, [&](HWND d) {
     SetDlgItemText(d, IDC_DECLIP_LEVEL, "-3");
     // Saved with the level typed last, even before its box lost the focus.
@@ -561,9 +560,13 @@ TEST_F(DeclipPresetTest, TheDialogSavesListsPicksAndDeletesPresets) {
   EXPECT_EQ(levelAfterPick, "-3");
   EXPECT_DOUBLE_EQ(g_Declip.clipLevelDb, -3.0);
   EXPECT_EQ(GetFileAttributes((folder + "Gentle.dcl").c_str()), INVALID_FILE_ATTRIBUTES);
-  const auto boxes = host::test::TakeMessageBoxRecords();
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().text, "The preset will be deleted! Are you sure?");
+  // The question was asked (as the program's requester, or as a box).
+  const std::string question = "The preset will be deleted! Are you sure?";
+  bool asked = false;
+  for (const auto& b : host::test::TakeMessageBoxRecords()) asked = asked || b.text == question;
+  for (const auto& d : host::test::TakeDialogRecords())
+    for (const auto& c : d.controls) asked = asked || c.text == question;
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace
