@@ -196,6 +196,30 @@ TEST_F(NrAdvancedSettingsTest, SettingsOpensTheWindowWhoseButtonsAndFieldsWriteT
   EXPECT_EQ(noiseReductionParams.Anal_Frames, 12);
 }
 
+// A size outside the list (as a preset may hold) selects no entry; the
+// analysis time shows its item.
+TEST_F(NrAdvancedSettingsTest, ASizeOutsideTheListSelectsNoEntry) {
+  ProjektInfo* target = Wave("target", std::vector<float>(20000, 0.0f), true);
+  for (int32_t size : {65536, 3000, 2048}) {
+    LRESULT shown = -2, time = -2;
+    host::test::PushDialogScript(kDialog, [&](HWND d) {
+      noiseReductionParams.Resolution = size;
+      g_NoiseReduction.Res = 0;
+      noiseReductionParams.Anal_Frames = 5;
+      host::test::ClickButton(d, kSettings);
+      HWND w = Settings();
+      ASSERT_NE(w, nullptr);
+      shown = SendDlgItemMessage(w, kResolutionList, CB_GETCURSEL, 0, 0);
+      time = SendDlgItemMessage(w, kTimeList, CB_GETCURSEL, 0, 0);
+      host::test::ClickButton(w, IDCANCEL);
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    RunNoiseReductionDialog(target);
+    EXPECT_EQ(shown, size == 2048 ? 3 : -1) << size;
+    EXPECT_EQ(time, 4) << size;
+  }
+}
+
 TEST_F(NrAdvancedSettingsTest, AMonoProjectsChannelsCannotBeChosen) {
   for (bool stereo : {false, true}) {
     ProjektInfo* target = Wave(stereo ? "two" : "one", std::vector<float>(20000, 0.0f), stereo);
