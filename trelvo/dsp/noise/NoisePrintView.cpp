@@ -91,8 +91,13 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
   if (!m_PrintLayoutDone) InitNoisePrintView(nullptr);
   DspEffectGraph& g = *m_Context->EffectGraph;
   const GraphLayout area = m_PrintLayout;
-  if (area.right - area.left <= kMarginLeft + kMarginRight + 8 || area.bottom - area.top <= kMarginTop + kMarginBottom + 8)
-    return;
+  if (area.right - area.left < 8 || area.bottom - area.top < 8) return;
+  // An area with no room for the labels (the FX rack's module) shows the
+  // curves alone over all of it.
+  const bool labelled =
+      area.right - area.left > kMarginLeft + kMarginRight + 8 && area.bottom - area.top > kMarginTop + kMarginBottom + 8;
+  const LONG ml = labelled ? kMarginLeft : 0, mt = labelled ? kMarginTop : 0, mr = labelled ? kMarginRight : 1,
+             mb = labelled ? kMarginBottom : 1;  // the curve area's edges are drawn inclusive
   // The context's graph takes the print view's layout and view settings
   // for this paint only.
   const GraphLayout savedLayout = g.Layout;
@@ -101,10 +106,10 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
   const GraphGdiObjects savedGdi = g.Gdi;
   g.Gdi = GraphGdiObjects{};
   g.Layout = area;
-  g.Layout.left = static_cast<SHORT>(area.left + kMarginLeft);
-  g.Layout.top = static_cast<SHORT>(area.top + kMarginTop);
-  g.Layout.right = static_cast<SHORT>(area.right - kMarginRight);
-  g.Layout.bottom = static_cast<SHORT>(area.bottom - kMarginBottom);
+  g.Layout.left = static_cast<SHORT>(area.left + ml);
+  g.Layout.top = static_cast<SHORT>(area.top + mt);
+  g.Layout.right = static_cast<SHORT>(area.right - mr);
+  g.Layout.bottom = static_cast<SHORT>(area.bottom - mb);
   EffectGraphSettings& s = g.Settings;
   s.Resolution = std::clamp<LONG>(fftSize, 256, 2 * kPrintValues);
   s.Zoomx = 0;
@@ -135,8 +140,10 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, o.gridPen);
   CalcGraphScale(m_Context);
-  DrawFrequencyAxis(m_Context, dc, c0, c1);
-  DrawLevelAxes(m_Context, dc, c0, c1);
+  if (labelled) {
+    DrawFrequencyAxis(m_Context, dc, c0, c1);
+    DrawLevelAxes(m_Context, dc, c0, c1);
+  }
   const LONG bins = std::min<LONG>(kPrintValues, s.Resolution / 2);
   // The curves stay inside the curve area.
   const int savedDc = SaveDC(dc);

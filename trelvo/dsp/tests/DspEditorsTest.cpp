@@ -126,6 +126,23 @@ TEST_F(DspEditorsTest, DrawNoisePrintDrawsThePrintInItsArea) {
   ASSERT_NE(bitmap, nullptr);
   HGDIOBJ old = SelectObject(dc, bitmap);
   std::memset(bits, 0, 4u * W * H);
+  // The FX rack module's area (too small for the labels) shows the curves alone.
+  const RECT small{2, 10, 14, 110};
+  c->GetEngine()->DrawNoisePrint(dc, &small);
+  {
+    const auto* p = static_cast<const uint32_t*>(bits);
+    int redIn = 0, drawnOut = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint32_t v = p[y * W + x] & 0xFFFFFF;
+        const bool in = x >= small.left && x < small.right && y >= small.top && y < small.bottom;
+        if (!in && v != 0) ++drawnOut;
+        if (in && v == 0xFF0000) ++redIn;
+      }
+    EXPECT_GT(redIn, 5);
+    EXPECT_EQ(drawnOut, 0);
+  }
+  std::memset(bits, 0, 4u * W * H);
   const RECT r{20, 10, 280, 110};
   c->GetEngine()->DrawNoisePrint(dc, &r);
   const auto* px = static_cast<const uint32_t*>(bits);

@@ -300,6 +300,45 @@ TEST_F(NrAdvancedSettingsTest, ThePrecisionAndSizeSetInTheWindowChangeTheReducti
   EXPECT_GT(rms(normal, small), 5.0);
 }
 
+// Every button of the window stores its value in the noise reduction's set.
+TEST_F(NrAdvancedSettingsTest, EachButtonStoresItsValue) {
+  ProjektInfo* target = Wave("target", std::vector<float>(20000, 0.0f), true);
+  const struct {
+    int id;
+    int16_t* field;
+    int16_t value;
+  } buttons[] = {{160, &noiseReductionParams.Analyse_Precision, 0}, {161, &noiseReductionParams.Analyse_Precision, 1},
+                 {160, &noiseReductionParams.Analyse_Precision, 0}, {326, &noiseReductionParams.Analyse_Accuracy, 1},
+                 {327, &noiseReductionParams.Analyse_Accuracy, 2},  {353, &noiseReductionParams.Channels, 1},
+                 {354, &noiseReductionParams.Channels, 2},          {355, &noiseReductionParams.Channels, 3},
+                 {358, &noiseReductionParams.Gitter, 1},            {359, &noiseReductionParams.Gitter, 2},
+                 {360, &noiseReductionParams.Number_Figures, 1},    {361, &noiseReductionParams.Number_Figures, 2},
+                 {159, &noiseReductionParams.Number_Figures, 3},    {375, &noiseReductionParams.Morph_Mode, 1},
+                 {376, &noiseReductionParams.Morph_Mode, 2},        {377, &noiseReductionParams.Morph_Mode, 3}};
+  std::vector<int16_t> got;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    host::test::ClickButton(d, kSettings);
+    HWND w = Settings();
+    ASSERT_NE(w, nullptr);
+    for (const auto& b : buttons) {
+      host::test::ClickButton(w, b.id);
+      got.push_back(*b.field);
+    }
+    // With the flag cleared behind its back the window does not close.
+    g_NrAdvancedOpen = 0;
+    host::test::ClickButton(w, IDCANCEL);
+    EXPECT_EQ(Settings(), w);
+    EXPECT_FALSE(Enabled(d, IDOK));
+    g_NrAdvancedOpen = 1;
+    host::test::ClickButton(w, IDCANCEL);
+    EXPECT_EQ(Settings(), nullptr);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunNoiseReductionDialog(target);
+  ASSERT_EQ(got.size(), std::size(buttons));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], buttons[i].value) << buttons[i].id;
+}
+
 TEST_F(NrAdvancedSettingsTest, PrecisionButtonsAndFieldTexts) {
   const struct {
     int id;
