@@ -23,6 +23,7 @@
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/dehiss/FftFilterEditor.h"
+#include "trelvo/dsp/noise/NrAdvancedSettings.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -32,67 +33,6 @@
 #include "trelvo/store/WaveOutput.h"
 
 LONG g_Dsp9Variant = DSP9_OFFLINE_DEHISSER;
-
-// ---- The noise-print graph ---------------------------------------------------------------------------
-
-// The graph's rectangle lives in the first four words of the context's
-// graph layout block.
-void CDSP1::LayoutNoiseGraph(const RECT* rect) {
-  if (!m_Context || !m_Context->GraphLayout || !rect) return;
-  LONG* w = m_Context->GraphLayout->Words;
-  w[0] = rect->left;
-  w[1] = rect->top;
-  w[2] = rect->right;
-  w[3] = rect->bottom;
-}
-
-namespace {
-constexpr COLORREF kGraphBackground = RGB(16, 24, 40);
-constexpr COLORREF kGraphGrid = RGB(48, 64, 96);
-constexpr COLORREF kGraphCurve = RGB(60, 230, 90);
-// The level range the graph shows, in dB against the scale value.
-constexpr float kGraphTopDb = 40.0f, kGraphBottomDb = -60.0f;
-}  // namespace
-
-void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float scale, LONG) {
-  if (!dc || !m_Context || !m_Context->GraphLayout || !m_Context->Params || right <= left) return;
-  const LONG* w = m_Context->GraphLayout->Words;
-  const LONG top = w[1], bottom = w[3];
-  if (bottom <= top) return;
-  const RECT area{left, top, right, bottom};
-  HBRUSH back = CreateSolidBrush(kGraphBackground);
-  FillRect(dc, &area, back);
-  DeleteObject(back);
-  HPEN grid = CreatePen(PS_SOLID, 1, kGraphGrid);
-  HGDIOBJ old = SelectObject(dc, grid);
-  // A line every 20 dB.
-  for (float db = kGraphTopDb; db >= kGraphBottomDb; db -= 20.0f) {
-    const LONG y = top + static_cast<LONG>((kGraphTopDb - db) / (kGraphTopDb - kGraphBottomDb) * (bottom - top - 1));
-    MoveToEx(dc, left, y, nullptr);
-    LineTo(dc, right, y);
-  }
-  const float* curve = m_Context->Params->DspGetFloatBuffer("Analysebuffer");
-  HPEN pen = CreatePen(PS_SOLID, 1, kGraphCurve);
-  SelectObject(dc, pen);
-  const LONG bins = std::clamp<LONG>(fftSize / 2, 2, 1024);
-  if (curve && scale > 0.0f) {
-    std::vector<POINT> points;
-    points.reserve(static_cast<size_t>(right - left));
-    for (LONG x = left; x < right; ++x) {
-      // Log frequency: bin 1 at the left edge, the last bin at the right.
-      const double t = static_cast<double>(x - left) / std::max<LONG>(1, right - left - 1);
-      const LONG bin = std::clamp<LONG>(static_cast<LONG>(std::lround(std::pow(static_cast<double>(bins - 1), t))), 1, bins - 1);
-      const float v = std::max(curve[bin], 1e-6f);
-      const float db = std::clamp(20.0f * std::log10(v / scale), kGraphBottomDb, kGraphTopDb);
-      const LONG y = top + static_cast<LONG>((kGraphTopDb - db) / (kGraphTopDb - kGraphBottomDb) * (bottom - top - 1));
-      points.push_back({x, y});
-    }
-    if (!points.empty()) Polyline(dc, points.data(), static_cast<int>(points.size()));
-  }
-  SelectObject(dc, old);
-  DeleteObject(pen);
-  DeleteObject(grid);
-}
 
 // ---- The dialogs -------------------------------------------------------------------------------------
 
@@ -118,21 +58,26 @@ constexpr short kFieldTop = 8, kFieldStep = 16, kLabelWidth = 110, kEditWidth = 
 // Where the noise editor draws its graph, in dialog units.
 constexpr RECT kGraphUnits{8, 28, 322, 108};
 
+// The print view's area: the rectangle of the hidden frame 507.
 RECT GraphRect(HWND dialog) {
   RECT r = kGraphUnits;
-  MapDialogRect(dialog, &r);
+  if (HWND frame = GetDlgItem(dialog, 507)) {
+    GetWindowRect(frame, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  } else {
+    MapDialogRect(dialog, &r);
+  }
   return r;
 }
 
 // The template of a dialog: a label and an edit per field, for the noise
 // editor its noise-print list, buttons, switches and graph, then OK and
 // Cancel.
+// Registered on every run: the noise editor's number is also the offline
+// noise reduction dialog's, which registers its own template under it.
 void RegisterEditorTemplate(LONG id, const char* caption, size_t fields, EditorKind kind) {
   static std::mutex lock;
-  static std::vector<LONG> done;
   std::lock_guard<std::mutex> guard(lock);
-  if (std::find(done.begin(), done.end(), id) != done.end()) return;
-  done.push_back(id);
   const short width = kind == EDITOR_NOISE ? 330 : 200;
   short y = kFieldTop;
   host::DialogResource d = host::MakeDialogResource(static_cast<int>(id), caption, host::kModalDialogStyle, width, 0);
@@ -142,12 +87,17 @@ void RegisterEditorTemplate(LONG id, const char* caption, size_t fields, EditorK
     d.items.push_back({"BUTTON", "Reset", IDC_NR_CAPTURE, 208, y, 54, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Test &Mono", IDC_NR_PLAY_CAPTURED, 268, y, 54, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     y = static_cast<short>(y + 20);
-    // The graph is drawn by the dialog itself into kGraphUnits.
+    // The print view is drawn by the dialog itself over this hidden frame.
+    d.items.push_back({"BUTTON", "", 507, static_cast<short>(kGraphUnits.left), static_cast<short>(kGraphUnits.top),
+                       static_cast<short>(kGraphUnits.right - kGraphUnits.left),
+                       static_cast<short>(kGraphUnits.bottom - kGraphUnits.top), BS_GROUPBOX});
     y = static_cast<short>(y + 86);
     d.items.push_back({"BUTTON", "Noise reduction on", IDC_NR_ON, 8, y, 100, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Removed noise only", IDC_NR_REMOVED, 112, y, 100, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Play", IDC_NR_PLAY, 216, y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"BUTTON", "&Pre&view", IDC_NR_SAVE, 272, y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    y = static_cast<short>(y + 20);
+    d.items.push_back({"BUTTON", "S&ettings ...", IDC_NR_SETTINGS, 8, y, 60, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     y = static_cast<short>(y + 20);
   }
   for (size_t i = 0; i < fields; ++i) {
@@ -181,6 +131,46 @@ void RedrawGraph(HWND dialog) {
   InvalidateRect(dialog, &r, FALSE);
 }
 
+bool IsMono(ProjektInfo* p) {
+  if (!p) return false;
+  int records = 0;
+  bool one = false;
+  for (auto* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
+    ++records;
+    one = si->si_Channels <= 1;
+  }
+  return records == 1 && one;
+}
+
+// What the denoiser's settings window reports: on closing the editor
+// takes OK and its settings button back; a drawing setting repaints the
+// print view (the precision reaches the playing effect by itself).
+void NoiseSettingsChanged(HWND dialog, int what) {
+  auto* run = reinterpret_cast<EditorRun*>(GetWindowLongPtr(dialog, DWLP_USER));
+  if (!run || !run->noise) return;
+  if (what == NR_SETTINGS_CLOSED) {
+    run->noise->m_Advanced = nullptr;
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    EnableWindow(GetDlgItem(dialog, IDC_NR_SETTINGS), TRUE);
+  } else if (what == NR_SETTINGS_DRAWING) {
+    RedrawGraph(dialog);
+  }
+}
+
+void OpenNoiseSettings(HWND dialog, CDSP1* e) {
+  if (e->m_Advanced) return;
+  e->m_Advanced = OpenNrAdvancedSettings(dialog, ContextNrAdvancedFields(e->m_Context, &e->m_AdvancedOpen),
+                                         IsMono(e->m_Project), NoiseSettingsChanged);
+  if (!e->m_Advanced) return;
+  EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_NR_SETTINGS), FALSE);
+}
+
+void CloseNoiseSettings(CDSP1* e) {
+  if (e && e->m_Advanced) SendMessage(e->m_Advanced, WM_CLOSE, 0, 0);
+  if (e) e->m_Advanced = nullptr;
+}
+
 INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* run = reinterpret_cast<EditorRun*>(GetWindowLongPtr(dialog, DWLP_USER));
   switch (msg) {
@@ -194,6 +184,11 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       if (run->kind == EDITOR_NOISE) {
         // The list drives combo box 251 while the window is open.
         run->noise->m_NoisePrints.AttachDialog(dialog, IDC_NR_PRINTS);
+        // At least 270 pixels wide, for the print view.
+        RECT w{};
+        GetWindowRect(dialog, &w);
+        if (w.right - w.left < 270) SetWindowPos(dialog, nullptr, 0, 0, 270, w.bottom - w.top, SWP_NOMOVE | SWP_NOZORDER);
+        run->noise->InitNoisePrintView(dialog);
         run->noise->InitNoisePrintList();
         FillNoiseControls(dialog, run->noise);
       }
@@ -212,6 +207,8 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (id == IDOK) {
+        // Not while the settings window is open (OK is disabled then).
+        if (run->noise && run->noise->m_Advanced) return TRUE;
         for (size_t i = 0; i < run->fields.size(); ++i) {
           char text[64] = {};
           GetDlgItemText(dialog, IDC_DSP_FIRST_FIELD + static_cast<int>(i), text, sizeof text);
@@ -226,6 +223,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       if (id == IDCANCEL) {
+        CloseNoiseSettings(run->noise);
         EndDialog(dialog, IDCANCEL);
         return TRUE;
       }
@@ -243,6 +241,8 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         e->PlayNoisePrintSample();
       } else if (id == IDC_NR_PLAY_CAPTURED) {
         e->PlayCapturedNoise();
+      } else if (id == IDC_NR_SETTINGS) {
+        OpenNoiseSettings(dialog, e);
       } else if (id == IDC_NR_ON) {
         e->SetReductionBypass(IsDlgButtonChecked(dialog, IDC_NR_ON) == BST_CHECKED);
       } else if (id == IDC_NR_REMOVED) {

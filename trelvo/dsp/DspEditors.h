@@ -14,6 +14,7 @@
 #include "host/base/Types.h"
 #include "host/kernel/Sync.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/dsp/spectral/EffectGraph.h"
 
 class TDspEngineContext;
 struct ProjektInfo;
@@ -33,6 +34,8 @@ enum : int {
 // The noise print controls of dialog 200: the list, capture ("Reset"), save
 // (captioned "&Pre&view"), play, and playing the captured noise.
 enum : int { IDC_NR_PRINTS = 251, IDC_NR_CAPTURE = 471, IDC_NR_SAVE = 189, IDC_NR_PLAY = 326, IDC_NR_PLAY_CAPTURED = 490 };
+// Opens the denoiser's advanced settings.
+enum : int { IDC_NR_SETTINGS = 1009 };
 // The folder of the stored noise-print samples.
 constexpr const char* kNoisePrintFolder = "NoisePrintSamples";
 // The captured sample's length: 11025 samples with "AutoLengthFlag", else
@@ -139,14 +142,23 @@ class CDSP1 {
   void SetReductionBypass(int on);
   bool IsRemovedNoiseOnly();
   void SetRemovedNoiseFlag(int on);
-  // The noise-print graph: laid out in a rectangle, drawn between two x
-  // positions (the display spectrum, in dB against `scale`, over log
-  // frequency for an FFT of `fftSize`).
+  // The noise print view: its layout (colours, label counts, the rectangle
+  // of the dialog's control 507, or 0, 10, 0, 10 without it), the area it
+  // paints in, and the paint between two x positions: the print's spectrum
+  // (or the curve slot the view selects) and the adjusted spectrum, for an
+  // FFT of `fftSize`, through the context's graph family.
+  void InitNoisePrintView(HWND dialog);
   void LayoutNoiseGraph(const RECT* rect);
   void DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float scale, LONG sw);
   // Repaints the print view of the attached dialog.
   void RepaintNoiseView();
   int DoModal();
+  // The advanced settings window over the editor (1 in the flag while it exists).
+  HWND m_Advanced = nullptr;
+  SHORT m_AdvancedOpen = 0;
+  GraphLayout m_PrintLayout;
+  bool m_PrintLayoutDone = false;
+  const float* NoisePrintViewCurve(LONG selection) const;
 
  private:
   void AddNoiseSampleEntry(LONG* selection);

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Fonts.h"
 #include "host/gdi/GdiObjects.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Profile.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Messages.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -25,6 +29,7 @@
 #include "trelvo/arrange/RangeCommands.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/declip/Declip.h"
 #include "trelvo/engine/EffectPreview.h"
@@ -41,12 +46,24 @@ namespace {
 constexpr DWORD kCreateCopyBit = 0x100;
 constexpr LONG kUndoCodeDeclip = 10;
 constexpr LONG kEffectDeclip = 10;
+constexpr const char* kSection = "Declipping";
+constexpr const char* kExt = "dcl";
+constexpr const char* kFilter = "(*.dcl)|*.dcl|(*.*)|*.*||";
+std::string s_presetFolder;
 
 struct DeclipDialogState {
   ProjektInfo* project;
   int createCopy;
   bool previewStale;
 };
+
+void FillPresetList(HWND dialog) {
+  HWND combo = GetDlgItem(dialog, IDC_DECLIP_PRESETS);
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetUnsavedEntry));
+  AddPresetNames(combo, kExt);
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+}
 
 void RegisterTemplate() {
   static std::once_flag once;
@@ -55,25 +72,29 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
     const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
     host::DialogResource r = host::MakeDialogResource(
-        IDD_DECLIP, "Declipping", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 236, 132);
-    r.items.push_back({"BUTTON", "", 844, 6, 4, 224, 48, BS_GROUPBOX | WS_VISIBLE});
-    r.items.push_back({"STATIC", "Clipping Definition", IDC_DECLIP_DEFINITION_CAPTION, 12, 10, 120, 9, label});
-    r.items.push_back({"STATIC", "Level of clipped samples (dB):", 971, 12, 28, 110, 9, label});
-    r.items.push_back({"EDIT", "", IDC_DECLIP_LEVEL, 126, 26, 40, 12, edit | WS_VISIBLE});
+        IDD_DECLIP, "Declipping", DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 236, 152);
+    r.items.push_back({"COMBOBOX", "", IDC_DECLIP_PRESETS, 6, 4, 110, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "&Load", IDC_DECLIP_PRESET_LOAD, 122, 3, 34, 14, push});
+    r.items.push_back({"BUTTON", "&Save", IDC_DECLIP_PRESET_SAVE, 159, 3, 34, 14, push});
+    r.items.push_back({"BUTTON", "Delete", IDC_DECLIP_PRESET_DELETE, 196, 3, 34, 14, push});
+    r.items.push_back({"BUTTON", "", 844, 6, 24, 224, 48, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Clipping Definition", IDC_DECLIP_DEFINITION_CAPTION, 12, 30, 120, 9, label});
+    r.items.push_back({"STATIC", "Level of clipped samples (dB):", 971, 12, 48, 110, 9, label});
+    r.items.push_back({"EDIT", "", IDC_DECLIP_LEVEL, 126, 46, 40, 12, edit | WS_VISIBLE});
     // Kept in the dialog, hidden and disabled: nothing shows them.
-    r.items.push_back({"EDIT", "", IDC_DECLIP_MIN_RUN, 170, 26, 20, 12, edit | WS_DISABLED});
-    r.items.push_back({"EDIT", "", IDC_DECLIP_STEADY, 194, 26, 20, 12, edit | WS_DISABLED});
-    r.items.push_back({"BUTTON", "Get level from height", 173, 126, 40, 80, 10, (push & ~WS_VISIBLE) | WS_DISABLED});
-    r.items.push_back({"BUTTON", "", 850, 6, 56, 224, 48, BS_GROUPBOX | WS_VISIBLE});
-    r.items.push_back({"STATIC", "Declipping Mode", IDC_DECLIP_MODE_CAPTION, 12, 62, 120, 9, label});
+    r.items.push_back({"EDIT", "", IDC_DECLIP_MIN_RUN, 170, 46, 20, 12, edit | WS_DISABLED});
+    r.items.push_back({"EDIT", "", IDC_DECLIP_STEADY, 194, 46, 20, 12, edit | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Get level from height", 173, 126, 60, 80, 10, (push & ~WS_VISIBLE) | WS_DISABLED});
+    r.items.push_back({"BUTTON", "", 850, 6, 76, 224, 48, BS_GROUPBOX | WS_VISIBLE});
+    r.items.push_back({"STATIC", "Declipping Mode", IDC_DECLIP_MODE_CAPTION, 12, 82, 120, 9, label});
     r.items.push_back({"BUTTON", "Adjust maximum level to 0 dB (recom. for 16 bit projects)", IDC_DECLIP_ADJUST, 12,
-                       76, 210, 10, check | WS_DISABLED});
-    r.items.push_back({"BUTTON", "Create Copy", IDC_DECLIP_COPY, 12, 88, 80, 10, check | WS_VISIBLE});
+                       96, 210, 10, check | WS_DISABLED});
+    r.items.push_back({"BUTTON", "Create Copy", IDC_DECLIP_COPY, 12, 108, 80, 10, check | WS_VISIBLE});
     r.items.push_back({"BUTTON", "", 972, 0, 0, 0, 0, BS_GROUPBOX});
-    r.items.push_back({"BUTTON", "&Preview", IDC_DECLIP_PREVIEW, 6, 112, 50, 14, push});
-    r.items.push_back({"BUTTON", "OK", IDOK, 66, 112, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
-    r.items.push_back({"BUTTON", "Cancel", IDCANCEL, 122, 112, 50, 14, push});
-    r.items.push_back({"BUTTON", "&Help", IDHELP, 178, 112, 50, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&Preview", IDC_DECLIP_PREVIEW, 6, 132, 50, 14, push});
+    r.items.push_back({"BUTTON", "OK", IDOK, 66, 132, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    r.items.push_back({"BUTTON", "Cancel", IDCANCEL, 122, 132, 50, 14, push});
+    r.items.push_back({"BUTTON", "&Help", IDHELP, 178, 132, 50, 14, push | WS_DISABLED});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -112,6 +133,7 @@ INT_PTR CALLBACK DeclipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       d->previewStale = true;
       CheckDlgButton(dialog, IDC_DECLIP_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);
       if (d->project && (d->project->pi_Flags & 0x4000000u)) ShowWindow(GetDlgItem(dialog, IDC_DECLIP_COPY), SW_HIDE);
+      FillPresetList(dialog);
       WriteFields(dialog);
       return TRUE;
     }
@@ -132,6 +154,37 @@ INT_PTR CALLBACK DeclipProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       if (!d) return FALSE;
       if (id == IDC_DECLIP_LEVEL && code == EN_KILLFOCUS) {
         TakeLevel(dialog, d);
+        return TRUE;
+      }
+      if (id == IDC_DECLIP_PRESETS && code == CBN_SELCHANGE) {
+        const LRESULT k = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
+        const std::string name = SelectedPresetText(GetDlgItem(dialog, id));
+        if (k > 0 && !name.empty() && name != " " && LoadDeclipPreset(PresetPath(name, kExt).c_str())) {
+          d->previewStale = true;
+          WriteFields(dialog);
+        }
+        return TRUE;
+      }
+      if (id == IDC_DECLIP_PRESET_LOAD) {
+        const std::string path = AskPresetFile(dialog, false, kFilter, kExt, &s_presetFolder);
+        if (!path.empty() && LoadDeclipPreset(path.c_str())) {
+          d->previewStale = true;
+          WriteFields(dialog);
+        }
+        return TRUE;
+      }
+      if (id == IDC_DECLIP_PRESET_SAVE) {
+        // The level typed last is saved, even while its box keeps the focus.
+        TakeLevel(dialog, d);
+        const std::string path = AskPresetFile(dialog, true, kFilter, kExt, &s_presetFolder);
+        if (path.empty()) return TRUE;
+        if (!SaveDeclipPreset(path.c_str()))
+          MessageBox(dialog, ("Cannot write " + path).c_str(), "Declipping", MB_OK | MB_ICONERROR);
+        FillPresetList(dialog);
+        return TRUE;
+      }
+      if (id == IDC_DECLIP_PRESET_DELETE) {
+        DeleteSelectedPreset(GetDlgItem(dialog, IDC_DECLIP_PRESETS), kExt);
         return TRUE;
       }
       if (id == IDC_DECLIP_PREVIEW) {
@@ -185,6 +238,35 @@ void FitStatusPane(const char* text) {
 }
 
 }  // namespace
+
+bool LoadDeclipPreset(const char* path) {
+  if (!path) return false;
+  const DWORD attributes = GetFileAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  auto number = [path](const char* key, INT fallback) {
+    return static_cast<LONG>(static_cast<INT>(GetPrivateProfileInt(kSection, key, fallback, path)));
+  };
+  char level[64] = "";
+  GetPrivateProfileString(kSection, "dB", "-0.1", level, sizeof level, path);
+  g_Declip.minClipRun = ValidMinClipRun(number("Samples", 3));
+  g_Declip.clipLevelDb = ParseClipLevel(level);
+  g_Declip.steadyCount = ValidSteadyCount(number("Smooth", 1));
+  g_Declip.declipFlags = static_cast<DWORD>(number("Flags", 1));
+  return true;
+}
+
+bool SaveDeclipPreset(const char* path) {
+  if (!path) return false;
+  char level[32], samples[16], smooth[16], flags[16];
+  FormatClipLevel(level, sizeof level, g_Declip.clipLevelDb);
+  std::snprintf(samples, sizeof samples, "%ld", static_cast<long>(g_Declip.minClipRun));
+  std::snprintf(smooth, sizeof smooth, "%ld", static_cast<long>(g_Declip.steadyCount));
+  std::snprintf(flags, sizeof flags, "%ld", static_cast<long>(g_Declip.declipFlags));
+  return WritePrivateProfileString(kSection, "Samples", samples, path) &&
+         WritePrivateProfileString(kSection, "dB", level, path) &&
+         WritePrivateProfileString(kSection, "Smooth", smooth, path) &&
+         WritePrivateProfileString(kSection, "Flags", flags, path);
+}
 
 void FormatClipLevel(char* text, size_t size, double db) { std::snprintf(text, size, "%g", db); }
 

@@ -15,7 +15,19 @@ enum : int {
   IDC_DECLIP_PREVIEW = 3,
   IDC_DECLIP_MODE_CAPTION = 845,
   IDC_DECLIP_DEFINITION_CAPTION = 970,
+  IDC_DECLIP_PRESETS = 981,
+  IDC_DECLIP_PRESET_LOAD = 190,
+  IDC_DECLIP_PRESET_SAVE = 191,
+  IDC_DECLIP_PRESET_DELETE = 194,
 };
+
+// Declipper presets: "*.dcl" files in the effect-preset folder, section
+// "Declipping", keys "Samples", "dB" (text), "Smooth" and "Flags". Loading
+// takes each key's default when it is missing and holds the values as the
+// settings accept them; false when the file does not exist (nothing
+// changes). Saving writes every key; false when the file cannot be written.
+bool LoadDeclipPreset(const char* path);
+bool SaveDeclipPreset(const char* path);
 
 // Shows the dialog for the project; 1 when the user confirmed, else 0.
 int RunDeclipDialog(ProjektInfo* project);

@@ -54,7 +54,11 @@ struct Window {
   bool mono = false;
 };
 
-void RegisterTemplate() {
+void RegisterTemplate() { RegisterAdvancedSettingsTemplate(); }
+
+}  // namespace
+
+void RegisterAdvancedSettingsTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
     const DWORD tab = WS_TABSTOP | WS_VISIBLE;
@@ -110,6 +114,8 @@ void RegisterTemplate() {
     host::RegisterDialog(nullptr, d);
   });
 }
+
+namespace {
 
 void SetTextIfOther(HWND dialog, int id, long value) {
   char now[32] = "", want[32];

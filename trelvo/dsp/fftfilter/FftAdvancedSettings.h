@@ -13,6 +13,9 @@ using FftSettingsChanged = void (*)(HWND dialog, int what);
 HWND OpenFftAdvancedSettings(HWND dialog, bool mono, FftSettingsChanged changed);
 // 1 while the window exists.
 extern SHORT g_FftAdvancedOpen;
+// Registers the window's template (222), which the noise reduction's
+// settings window shares.
+void RegisterAdvancedSettingsTemplate();
 
 // The value an edit field of the window keeps (337 "Threshold (dB)", 346
 // "max. Range (dB)", 347 "min. Range (dB)"): its text's leading integer,

@@ -438,6 +438,21 @@ void CDSP1::AnalyseNoisePrint() {
   scan->Prepare();
   scan->Run(samples.data(), frames, channels, m_SampleProject->pi_Rate > 0 ? m_SampleProject->pi_Rate : 44100);
   TNoisePrintScan::Free(scan);
+  // The print's range: the largest and smallest display value from bin 5
+  // up (values not above 1 count as 1) span the view's level axis.
+  TDspParamAccessor* a = m_Context->Params;
+  if (const float* display = a ? a->DspGetFloatBuffer("Analysebuffer") : nullptr) {
+    float lo = 0.0f, hi = 0.0f;
+    for (LONG i = 5; i < kValues; ++i) {
+      const float v = std::max(display[i], 1.0f);
+      lo = i == 5 ? v : std::min(lo, v);
+      hi = i == 5 ? v : std::max(hi, v);
+    }
+    if (hi > lo) {
+      a->DspSetDenoiserParam("SpektrMin", lo);
+      a->DspSetDenoiserParam("SpektrMax", hi);
+    }
+  }
   RepaintNoiseView();
 }
 

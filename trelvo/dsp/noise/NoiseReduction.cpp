@@ -408,7 +408,8 @@ int BuildProfiles(ProjektInfo* noise, SampleInfo* first, LONGLONG l0) {
 }  // namespace
 
 void CopyNoiseParamsToEngine() {
-  noiseReductionParams.Resolution = FftSizeOfRes(g_NoiseReduction.Res);
+  // Res 0: the settings window chose a size the buttons do not offer.
+  if (g_NoiseReduction.Res != 0) noiseReductionParams.Resolution = FftSizeOfRes(g_NoiseReduction.Res);
   noiseReductionParams.Filter_Precision = ValidNoisePrecision(noiseReductionParams.Filter_Precision);
   engineParams.Resolution = noiseReductionParams.Resolution;
   engineParams.Filter_Precision = noiseReductionParams.Filter_Precision;

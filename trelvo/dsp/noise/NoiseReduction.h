@@ -145,5 +145,6 @@ bool LoadNoiseReductionPreset(const char* path);
 bool SaveNoiseReductionPreset(const char* path);
 // The name with the extension ".nrd" added when it has none.
 void NoisePresetFileName(const char* name, char* out, size_t outBytes);
-// Copies N and the precision code into the engine's parameter set.
+// Copies N and the precision code into the engine's parameter set; N
+// follows Res, and stays as it is while Res is 0 (a size from the settings window).
 void CopyNoiseParamsToEngine();

@@ -26,6 +26,7 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
+#include "trelvo/dsp/noise/NrAdvancedSettings.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
@@ -58,6 +59,9 @@ enum : int {
   IDC_PREC_LOW = 384, IDC_PREC_NORMAL = 385, IDC_PREC_HIGH = 322,
   IDC_PREVIEW = 189, IDC_PLAY_STOP = 491, IDC_PLAY_ORIGINAL = 494,
   IDC_CREATE_COPY = 302,
+  IDC_SETTINGS = 1009,
+  // The hidden precision group the settings window keeps in step.
+  IDC_HIDDEN_TEST = 390, IDC_HIDDEN_LOW = 392, IDC_HIDDEN_NORMAL = 391, IDC_HIDDEN_HIGH = 328,
 };
 constexpr DWORD kCreateCopyBit = 0x2000;
 constexpr LONG kUndoCodeNoiseReduction = 34;
@@ -80,6 +84,7 @@ struct NrDialog {
   ProjektInfo* noise = nullptr;
   int createCopy = 0;
   bool loading = false;
+  HWND advanced = nullptr;  // the open settings window
 };
 
 // Faders: trackbars count from the top, the values from the bottom.
@@ -91,9 +96,10 @@ const Fader kFaders[] = {{IDC_ATTACK, IDC_ATTACK_EDIT, 100}, {IDC_RELEASE, IDC_R
                          {IDC_SMOOTH, IDC_SMOOTH_EDIT, 20},  {IDC_FINE, 0, 40},
                          {IDC_MIX, IDC_MIX_EDIT, 40}};
 
+// Registered on every run: the denoiser's editor registers its own
+// template under the same number.
 void RegisterTemplate() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  {
     const DWORD tab = WS_TABSTOP | WS_VISIBLE;
     const DWORD push = BS_PUSHBUTTON | tab, label = SS_LEFT | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | tab;
@@ -154,12 +160,17 @@ void RegisterTemplate() {
     add("BUTTON", "&Pre&view", IDC_PREVIEW, 8, 206, 56, 14, push | WS_GROUP);
     add("BUTTON", "&Play / Stop", IDC_PLAY_STOP, 68, 206, 56, 14, push);
     add("BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 128, 206, 60, 14, push);
+    add("BUTTON", "S&ettings ...", IDC_SETTINGS, 192, 206, 56, 14, push);
+    add("BUTTON", "Test", IDC_HIDDEN_TEST, 0, 0, 1, 1, BS_AUTORADIOBUTTON | WS_GROUP);
+    add("BUTTON", "Niedrig", IDC_HIDDEN_LOW, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
+    add("BUTTON", "Normal", IDC_HIDDEN_NORMAL, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
+    add("BUTTON", "Hoch", IDC_HIDDEN_HIGH, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
     add("BUTTON", "Create cop&y", IDC_CREATE_COPY, 8, 230, 70, 10, BS_AUTOCHECKBOX | tab);
     add("BUTTON", "&OK", IDOK, 248, 228, 50, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP);
     add("BUTTON", "&Cancel", IDCANCEL, 302, 228, 50, 16, push);
     add("BUTTON", "&Help", IDHELP, 356, 228, 50, 16, push | WS_DISABLED);
     host::RegisterDialog(nullptr, d);
-  });
+  }
 }
 
 void SetFader(HWND dialog, const Fader& f, LONG value) {
@@ -182,10 +193,17 @@ void ShowState(HWND dialog, NrDialog* d) {
                  IDC_PREC_NORMAL, IDC_PREC_HIGH})
     CheckDlgButton(dialog, id, BST_UNCHECKED);
   CheckDlgButton(dialog, s.Stren == 1 ? IDC_ABS_LOW : s.Stren == 3 ? IDC_ABS_HIGH : IDC_ABS_MEDIUM, BST_CHECKED);
-  CheckDlgButton(dialog, s.Res == 1 ? IDC_RES_LOW : s.Res == 3 ? IDC_RES_HIGH : IDC_RES_MEDIUM, BST_CHECKED);
+  // An FFT size from the settings window without a button checks none.
+  if (s.Res >= 1 && s.Res <= 3)
+    CheckDlgButton(dialog, s.Res == 1 ? IDC_RES_LOW : s.Res == 3 ? IDC_RES_HIGH : IDC_RES_MEDIUM, BST_CHECKED);
   const LONG p = noiseReductionParams.Filter_Precision;
   if (p == 8 || p == 3 || p == 4)
     CheckDlgButton(dialog, p == 8 ? IDC_PREC_LOW : p == 4 ? IDC_PREC_HIGH : IDC_PREC_NORMAL, BST_CHECKED);
+  const struct {
+    int id;
+    LONG code;
+  } hidden[] = {{IDC_HIDDEN_TEST, 10}, {IDC_HIDDEN_NORMAL, 3}, {IDC_HIDDEN_HIGH, 4}, {IDC_HIDDEN_LOW, 8}};
+  for (const auto& h : hidden) CheckDlgButton(dialog, h.id, h.code == p ? BST_CHECKED : BST_UNCHECKED);
   SetFader(dialog, kFaders[0], m.Attack);
   SetFader(dialog, kFaders[1], m.Release);
   SetFader(dialog, kFaders[2], m.Smooth);
@@ -374,8 +392,63 @@ void EditChanged(HWND dialog, NrDialog* d, int id) {
   d->loading = false;
 }
 
+// One channel in a record of one channel.
+bool IsMonoProject(ProjektInfo* p) {
+  if (!p) return false;
+  int records = 0;
+  bool one = false;
+  for (auto* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
+    ++records;
+    one = si->si_Channels <= 1;
+  }
+  return records == 1 && one;
+}
+
+// What the settings window reports: the dialog shows the new precision or
+// FFT size (the buttons of a size they do not offer all cleared) and
+// checks its profile; on closing it takes its buttons back.
+void AdvancedChanged(HWND dialog, int what) {
+  auto* d = reinterpret_cast<NrDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
+  if (!d) return;
+  switch (what) {
+    case NR_SETTINGS_CLOSED:
+      d->advanced = nullptr;
+      EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+      EnableWindow(GetDlgItem(dialog, IDC_SETTINGS), TRUE);
+      break;
+    case NR_SETTINGS_RESOLUTION: {
+      const LONG n = noiseReductionParams.Resolution;
+      g_NoiseReduction.Res = static_cast<SHORT>(n == 2048 ? 1 : n == 4096 ? 2 : n == 8192 ? 3 : 0);
+      SettingsChanged(dialog, d);
+      break;
+    }
+    case NR_SETTINGS_PRECISION:
+      SettingsChanged(dialog, d);
+      break;
+    default:
+      // The dialog draws no spectrum: nothing to bring up to date.
+      break;
+  }
+}
+
+void OpenSettings(HWND dialog, NrDialog* d) {
+  if (d->advanced) return;
+  d->advanced = OpenNrAdvancedSettings(dialog, OfflineNrAdvancedFields(), IsMonoProject(d->target), AdvancedChanged);
+  if (!d->advanced) return;
+  EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_SETTINGS), FALSE);
+}
+
+void CloseSettings(NrDialog* d) {
+  if (d->advanced) SendMessage(d->advanced, WM_CLOSE, 0, 0);
+  d->advanced = nullptr;
+}
+
 BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
   switch (id) {
+    case IDC_SETTINGS:
+      OpenSettings(dialog, d);
+      return TRUE;
     case IDC_NOISE:
       if (code == CBN_SELCHANGE) NoiseChosen(dialog, d);
       return TRUE;
@@ -464,6 +537,8 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       TogglePreview(dialog, d);
       return TRUE;
     case IDOK: {
+      // Not while the settings window is open (its button is disabled then).
+      if (d->advanced) return TRUE;
       if (!StopPreview()) return TRUE;
       g_Engine.enginePreview = 0;
       NoiseChosen(dialog, d);
@@ -475,6 +550,7 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
     }
     case IDCANCEL:
       if (!StopPreview()) return TRUE;
+      CloseSettings(d);
       FreeFftFilterBuffers();
       FreeNoiseReductionBuffers();
       EndDialog(dialog, IDCANCEL);

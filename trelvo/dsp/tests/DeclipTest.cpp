@@ -4,7 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/dsp/EffectPresets.h"
 
 #include "trelvo/dsp/declip/Declip.h"
 #include "trelvo/dsp/declip/DeclipDialog.h"
@@ -442,6 +456,117 @@ TEST_F(DeclipTest, EscapeStopsThePasses) {
   g_KeepRunning = 0;
   EXPECT_EQ(ApplyDeclip(p, 0, 2000), 0);
   EXPECT_EQ(Values(p), x);
+}
+
+
+// Presets: "*.dcl" files with the section "Declipping"; a missing key
+// loads its default, a value the settings do not accept its fallback.
+class DeclipPresetTest : public DeclipTest {
+ protected:
+  void SetUp() override {
+    DeclipTest::SetUp();
+    host::test::SetProgramFolder(dir_);
+    host::test::ResetScripts();
+  }
+  void TearDown() override {
+    host::test::SetProgramFolder("");
+    DeclipTest::TearDown();
+  }
+  void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
+};
+
+TEST_F(DeclipPresetTest, FilesRoundTripAndTakeDefaultsAndFallbacks) {
+  const std::string path = Path("soft.dcl");
+  g_Declip = {-3.5, 7, 4, 0};
+  ASSERT_TRUE(SaveDeclipPreset(path.c_str()));
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[Declipping]\r\nSamples=7\r\ndB=-3.5\r\nSmooth=4\r\nFlags=0\r\n");
+  g_Declip = DeclipSettings{};
+  ASSERT_TRUE(LoadDeclipPreset(path.c_str()));
+  EXPECT_DOUBLE_EQ(g_Declip.clipLevelDb, -3.5);
+  EXPECT_EQ(g_Declip.minClipRun, 7);
+  EXPECT_EQ(g_Declip.steadyCount, 4);
+  EXPECT_EQ(g_Declip.declipFlags, 0u);
+  const struct {
+    const char* text;
+    double db;
+    LONG run, steady;
+    DWORD flags;
+  } files[] = {
+      {"[Declipping]\n", -0.1, 3, 1, 1},
+      {"[Declipping]\ndB=-250\nSamples=31\nSmooth=19\nFlags=1\n", -0.1, 2, 1, 1},
+      {"[Declipping]\ndB=loud\nSamples=0\nSmooth=0\n", -0.1, 0, 1, 1},
+      {"[Other]\ndB=-6\n", -0.1, 3, 1, 1},
+  };
+  for (const auto& f : files) {
+    Write(path, f.text);
+    g_Declip = {-9.0, 9, 9, 0};
+    ASSERT_TRUE(LoadDeclipPreset(path.c_str())) << f.text;
+    EXPECT_DOUBLE_EQ(g_Declip.clipLevelDb, f.db) << f.text;
+    EXPECT_EQ(g_Declip.minClipRun, f.run) << f.text;
+    EXPECT_EQ(g_Declip.steadyCount, f.steady) << f.text;
+    EXPECT_EQ(g_Declip.declipFlags, f.flags) << f.text;
+  }
+  // A file that is not there changes nothing.
+  g_Declip = {-9.0, 9, 9, 0};
+  EXPECT_FALSE(LoadDeclipPreset(Path("missing.dcl").c_str()));
+  EXPECT_FALSE(LoadDeclipPreset(nullptr));
+  EXPECT_DOUBLE_EQ(g_Declip.clipLevelDb, -9.0);
+  // A folder that cannot be written is reported.
+  EXPECT_FALSE(SaveDeclipPreset(Path("no-such-folder/x.dcl").c_str()));
+}
+
+TEST_F(DeclipPresetTest, TheDialogSavesListsPicksAndDeletesPresets) {
+  ProjektInfo* p = Wave(std::vector<float>(1000, 0.0f), false);
+  const std::string folder = EffectPresetFolder();
+  std::vector<std::string> listed;
+  std::string levelAfterPick, levelAfterSave;
+  host::test::FileDialogAnswer save;
+  save.files = {folder + "Gentle"};
+  host::test::PushFileDialogAnswer(save);
+  host::test::PushDialogScript(IDD_DECLIP, [&](HWND d) {
+    SetDlgItemText(d, IDC_DECLIP_LEVEL, "-3");
+    // Saved with the level typed last, even before its box lost the focus.
+    host::test::ClickButton(d, IDC_DECLIP_PRESET_SAVE);
+    HWND list = GetDlgItem(d, IDC_DECLIP_PRESETS);
+    for (LRESULT i = 0; i < SendMessage(list, CB_GETCOUNT, 0, 0); ++i) {
+      char t[128] = "";
+      SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+      listed.push_back(t);
+    }
+    SetDlgItemText(d, IDC_DECLIP_LEVEL, "-0.1");
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_DECLIP_LEVEL, EN_KILLFOCUS), 0);
+    char t[32] = "";
+    GetDlgItemText(d, IDC_DECLIP_LEVEL, t, sizeof t);
+    levelAfterSave = t;
+    SendMessage(list, CB_SETCURSEL, 1, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(IDC_DECLIP_PRESETS, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    GetDlgItemText(d, IDC_DECLIP_LEVEL, t, sizeof t);
+    levelAfterPick = t;
+    // Delete asks, removes the file and the entry, and selects the one before.
+    host::test::ClickButton(d, IDC_DECLIP_PRESET_DELETE);
+    EXPECT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), 0);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunDeclipDialog(p), 0);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], "Unsaved Parameters  (Offline Editing) ");
+  EXPECT_EQ(listed[1], "Gentle");
+  EXPECT_EQ(levelAfterSave, "-0.1");
+  EXPECT_EQ(levelAfterPick, "-3");
+  EXPECT_DOUBLE_EQ(g_Declip.clipLevelDb, -3.0);
+  EXPECT_EQ(GetFileAttributes((folder + "Gentle.dcl").c_str()), INVALID_FILE_ATTRIBUTES);
+  // The question was asked (as the program's requester, or as a box).
+  const std::string question = "The preset will be deleted! Are you sure?";
+  bool asked = false;
+  for (const auto& b : host::test::TakeMessageBoxRecords()) asked = asked || b.text == question;
+  for (const auto& d : host::test::TakeDialogRecords())
+    for (const auto& c : d.controls) asked = asked || c.text == question;
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(DspEditorsTest, TheNoisePrintListPutsTheMixersProjectBack) {
 
 // The graph of the default print (50 Hz buzz): the curve in its colour
 // inside the rectangle only, with its mains peaks above the floor.
-TEST_F(DspEditorsTest, DrawNoisePrintDrawsTheCurveInItsRectangle) {
+TEST_F(DspEditorsTest, DrawNoisePrintDrawsThePrintInItsArea) {
   auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
   ASSERT_EQ(c->EnsureEngine(), 1);
   constexpr int W = 300, H = 120;
@@ -126,25 +126,45 @@ TEST_F(DspEditorsTest, DrawNoisePrintDrawsTheCurveInItsRectangle) {
   ASSERT_NE(bitmap, nullptr);
   HGDIOBJ old = SelectObject(dc, bitmap);
   std::memset(bits, 0, 4u * W * H);
+  // The FX rack module's area (too small for the labels) shows the curves alone.
+  const RECT small{2, 10, 14, 110};
+  c->GetEngine()->DrawNoisePrint(dc, &small);
+  {
+    const auto* p = static_cast<const uint32_t*>(bits);
+    int redIn = 0, drawnOut = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint32_t v = p[y * W + x] & 0xFFFFFF;
+        const bool in = x >= small.left && x < small.right && y >= small.top && y < small.bottom;
+        if (!in && v != 0) ++drawnOut;
+        if (in && v == 0xFF0000) ++redIn;
+      }
+    EXPECT_GT(redIn, 5);
+    EXPECT_EQ(drawnOut, 0);
+  }
+  std::memset(bits, 0, 4u * W * H);
   const RECT r{20, 10, 280, 110};
   c->GetEngine()->DrawNoisePrint(dc, &r);
   const auto* px = static_cast<const uint32_t*>(bits);
-  auto green = [](uint32_t p) { return ((p >> 8) & 0xFF) == 230 && (p & 0xFF) == 90 && ((p >> 16) & 0xFF) == 60; };
-  int inside = 0, outside = 0, top = H;
+  // The print in red inside the area (its axes' margins around the curve
+  // area), nothing drawn outside the area.
+  auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) == 255 && ((p >> 8) & 0xFF) == 0 && (p & 0xFF) == 0; };
+  int inside = 0, outside = 0, drawnOutside = 0, top = H, bottom = 0;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      if (!green(px[y * W + x])) continue;
       const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+      if (!in && (px[y * W + x] & 0xFFFFFF) != 0) ++drawnOutside;
+      if (!red(px[y * W + x])) continue;
       (in ? inside : outside)++;
-      if (in) top = std::min(top, y);
+      if (in) top = std::min(top, y), bottom = std::max(bottom, y);
     }
-  EXPECT_GT(inside, r.right - r.left - 1);  // at least one point per column
+  const int curveWidth = (r.right - r.left) - 37 - 32;
+  // Most of the span (the highest harmonics run above the level axis).
+  EXPECT_GT(inside, curveWidth / 2);
   EXPECT_EQ(outside, 0);
-  // The peaks (3000 on a floor near 300) reach 20 dB above the floor's line.
-  int floorY = 0;
-  for (int y = r.bottom - 1; y >= r.top; --y)
-    if (green(px[y * W + (r.right - 2)])) floorY = y;
-  EXPECT_LT(top, floorY - 10);
+  EXPECT_EQ(drawnOutside, 0);
+  // The buzz's harmonics stand well above its floor.
+  EXPECT_GT(bottom - top, 10);
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);

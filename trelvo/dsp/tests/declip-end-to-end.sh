@@ -7,7 +7,8 @@
 # rebuilt peaks lie much closer to the unclipped sine than the clipped ones;
 # nothing outside the range moved; Undo and another save give the clipped
 # file back. The dialog's Preview, pressed before OK, played what OK then
-# wrote into the range. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
+# wrote into the range. A level saved as the preset "Gentle" comes back
+# when the preset is picked in the dialog opened again. Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or
 # openbox) is missing.
 set -u
 program="$1"
@@ -65,6 +66,51 @@ cp "$work/clip.wav" "$work/processed.wav"
 menu_key 46 u
 saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
 cp "$work/clip.wav" "$work/undone.wav"
+# Presets: the dialog opened again, "-3" typed as the level and saved
+# with "&Save" as "Gentle"; the level typed back to "-0.1", then "Gentle"
+# picked in the list brings "-3" back; Escape.
+open_again() {
+  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open ($1)"
+  for _ in 1 2 3 4 5 6 7 8 9 10 11; do xkey "$frame" Down; done
+  xkey "$frame" Return
+  dialog=$(find_window "^Declipping - destructive$")
+  [[ -n "$dialog" ]] || fail "the declipping dialog does not open ($1)"
+  settle "$dialog"
+}
+# Types a level as keys ("-" and "." by their names: typed text that starts
+# with "-" would be read as an option).
+type_level() {
+  local keys=() i ch
+  for ((i = 0; i < ${#1}; i++)); do
+    ch="${1:i:1}"
+    case "$ch" in -) keys+=(minus) ;; .) keys+=(period) ;; *) keys+=("$ch") ;; esac
+  done
+  click_control "$dialog" 324 || fail "the dialog has no level box"
+  xkey "$dialog" ctrl+a BackSpace "${keys[@]}" Tab
+}
+open_again presets
+type_level -3
+click_control "$dialog" 191 || fail "the dialog has no Save button for presets"
+files=$(find_window "^Name for Effect Setup File")
+[[ -n "$files" ]] || fail "Save opens no file dialog"
+xkey "$files" ctrl+a
+xtype "$files" Gentle
+xkey "$files" Return
+wait_gone "$files" || fail "the preset file dialog stays open"
+settle "$dialog"
+preset=$(find "$work" -path '*fx-preset/Gentle.dcl' | head -1)
+[[ -n "$preset" ]] || fail "no preset file Gentle.dcl was written"
+grep -q '^dB=-3' "$preset" || fail "the preset does not hold the level: $(cat "$preset")"
+grep -q '^Samples=3' "$preset" || fail "the preset does not hold the run length: $(cat "$preset")"
+type_level -0.1
+wait_until 5 shows "$dialog" Edit '-0.1' || fail "the level box does not show -0.1 again"
+click_control "$dialog" 981 || fail "the dialog has no preset list"
+xkey "$dialog" Down Return
+wait_until 5 shows "$dialog" Edit '-3' || fail "picking the preset Gentle does not bring the level -3 back"
+shot presets
+drawn "$dialog" presets-drawn || fail "the dialog with its presets is not drawn whole"
+xkey "$dialog" Escape
+wait_gone "$dialog" || fail "Escape does not close the dialog"
 keep
 xkey "$window" alt+F4
 ends "$editor"

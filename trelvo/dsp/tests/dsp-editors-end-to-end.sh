@@ -17,6 +17,7 @@ watch_drawing
 editor=""
 trap '[[ -n "$editor" ]] && kill "$editor" 2>/dev/null; [[ -n "${openbox_pid:-}" ]] && kill "$openbox_pid" 2>/dev/null; [[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
 fail() {
+  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
   echo "FAIL ($mode): $*"
   cat "$work/log.txt"
   shown_windows
@@ -41,8 +42,9 @@ type_field() {
   xtype "$window" "$2" || fail "xdotool type"
 }
 
-# The graph's colours inside the noise editor (its curve over the dark
-# background) and none of the curve outside it.
+# The print view's colours inside the noise editor: the print (red) over
+# the black background in its grey margin (the adjusted print, 50 times
+# the print at the denoiser's first strength, lies above the level axis).
 graph_drawn() {
   python3 - "$xvfb_helpers" "$HOST_DISPLAY_DUMP/$window.ppm" <<'PY'
 import sys
@@ -50,10 +52,11 @@ sys.path.insert(0, sys.argv[1])
 from xsession import Picture
 picture = Picture(sys.argv[2])
 count = picture.count
-green, back = (60, 230, 90), (16, 24, 40)
+red, back, margin = (255, 0, 0), (0, 0, 0), (192, 192, 192)
 checks = {
-    "curve": count(green, 0, 0, picture.w, picture.h) > 300,
+    "print": count(red, 0, 0, picture.w, picture.h) > 150,
     "background": count(back, 0, 0, picture.w, picture.h) > 20000,
+    "margin": count(margin, 0, 0, picture.w, picture.h) > 3000,
 }
 bad = [k for k, ok in checks.items() if not ok]
 print("missing: " + ", ".join(bad) if bad else "ok")
@@ -130,6 +133,16 @@ click_control "$window" 471 || fail "no capture button"
 cmp -s "$work/before.ppm" "$HOST_DISPLAY_DUMP/$window.ppm" && fail "the capture did not redraw the graph"
 drawn "$window" noise-learned || fail "the noise editor is not drawn after the capture"
 graph_drawn || fail "the learned graph is not drawn"
+# Its advanced settings: OK waits while they are open.
+click_control "$window" 1009 || fail "the noise editor has no S&ettings button"
+settings=$(find_window "^Advanced Settings$")
+[[ -n "$settings" ]] || fail "S&ettings ... opens no window over the noise editor"
+drawn "$settings" noise-settings || fail "the denoiser's settings are not drawn"
+click_control "$settings" 373 || fail "the settings have no High precision"
+click_control "$settings" 2 || fail "the settings have no Close button"
+wait_gone "$settings" || fail "Close does not close the denoiser's settings"
+settle "$window"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/noise*.png "$KEEP_SHOTS"/ 2>/dev/null
 # The capture button has the focus (Enter would press it again): OK is clicked.
 click_control "$window" 1 2>/dev/null
 ends "$editor" || fail "the noise editor did not end after OK"

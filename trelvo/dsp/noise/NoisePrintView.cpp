@@ -1,0 +1,182 @@
+// The noise print view of the denoiser's editor and of the FX rack's
+// denoiser module: the graph family of the context (scales, axes, curves,
+// pens) drawing the print's spectrum and the adjusted spectrum (the
+// reduction strength times it) with the print view's own layout, which is
+// swapped into the context's graph only while it paints, so that the FFT
+// filter's editor on the same context keeps its own.
+#include <algorithm>
+#include <vector>
+
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Regions.h"
+#include "host/gdi/Shapes.h"
+#include "host/user/Paint.h"
+#include "host/user/Window.h"
+#include "trelvo/dsp/DspContext.h"
+#include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/spectral/EffectGraph.h"
+
+namespace {
+
+constexpr int kGraphFrame = 507;
+// Room for the frequency labels above and below and the level and gain
+// labels beside the curve area.
+constexpr LONG kMarginLeft = 37, kMarginTop = 20, kMarginRight = 32, kMarginBottom = 20;
+constexpr LONG kPrintValues = 1024;
+// Palette-relative colours carry 2 in their high byte.
+constexpr COLORREF Palette(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+
+}  // namespace
+
+void CDSP1::InitNoisePrintView(HWND dialog) {
+  GraphLayout& l = m_PrintLayout;
+  l = GraphLayout{};
+  RECT r{0, 10, 0, 10};
+  if (HWND frame = dialog ? GetDlgItem(dialog, kGraphFrame) : nullptr) {
+    GetWindowRect(frame, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  }
+  l.left = static_cast<SHORT>(r.left);
+  l.top = static_cast<SHORT>(r.top);
+  l.right = static_cast<SHORT>(r.right);
+  l.bottom = static_cast<SHORT>(r.bottom);
+  l.background = RGB(0, 0, 0);
+  l.grid = RGB(0, 96, 0);
+  l.spare = RGB(0, 0, 0);
+  // The print in red, the adjusted spectrum in yellow; the curve slots in
+  // the palette's cyan, red and yellow.
+  l.staticAnalysis = RGB(255, 0, 0);
+  l.staticFiltered = RGB(255, 255, 0);
+  l.staticFilter = Palette(255, 0, 0);
+  l.startAnalysis = l.endAnalysis = Palette(0, 255, 255);
+  l.startFiltered = l.endFiltered = Palette(255, 255, 0);
+  l.startFilter = l.endFilter = Palette(255, 0, 0);
+  l.hzLabels = 5;
+  l.noteLabels = 12;
+  l.levelLabels = 4;
+  l.gainLabels = 8;
+  m_PrintLayoutDone = true;
+}
+
+void CDSP1::LayoutNoiseGraph(const RECT* rect) {
+  if (!rect) return;
+  if (!m_PrintLayoutDone) InitNoisePrintView(nullptr);
+  m_PrintLayout.left = static_cast<SHORT>(rect->left);
+  m_PrintLayout.top = static_cast<SHORT>(rect->top);
+  m_PrintLayout.right = static_cast<SHORT>(rect->right);
+  m_PrintLayout.bottom = static_cast<SHORT>(rect->bottom);
+  if (m_Context && m_Context->GraphLayout) {
+    LONG* w = m_Context->GraphLayout->Words;
+    w[0] = rect->left;
+    w[1] = rect->top;
+    w[2] = rect->right;
+    w[3] = rect->bottom;
+  }
+}
+
+const float* CDSP1::NoisePrintViewCurve(LONG selection) const {
+  if (!m_Context || !m_Context->Params) return nullptr;
+  TDspParamAccessor* a = m_Context->Params;
+  switch (selection) {
+    case 2: return a->DspGetFloatBuffer("NBQKanal1");
+    case 3: return a->DspGetFloatBuffer("NBQKanal2");
+    default: return a->DspGetFloatBuffer("Analysebuffer");
+  }
+}
+
+void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, LONG) {
+  if (!dc || !m_Context || !m_Context->EffectGraph || !m_Context->Params || right <= left) return;
+  if (!m_PrintLayoutDone) InitNoisePrintView(nullptr);
+  DspEffectGraph& g = *m_Context->EffectGraph;
+  const GraphLayout area = m_PrintLayout;
+  if (area.right - area.left < 8 || area.bottom - area.top < 8) return;
+  // An area with no room for the labels (the FX rack's module) shows the
+  // curves alone over all of it.
+  const bool labelled =
+      area.right - area.left > kMarginLeft + kMarginRight + 8 && area.bottom - area.top > kMarginTop + kMarginBottom + 8;
+  const LONG ml = labelled ? kMarginLeft : 0, mt = labelled ? kMarginTop : 0, mr = labelled ? kMarginRight : 1,
+             mb = labelled ? kMarginBottom : 1;  // the curve area's edges are drawn inclusive
+  // The context's graph takes the print view's layout and view settings
+  // for this paint only.
+  const GraphLayout savedLayout = g.Layout;
+  const EffectGraphSettings savedSettings = g.Settings;
+  const EffectGraphState savedState = g.State;
+  const GraphGdiObjects savedGdi = g.Gdi;
+  g.Gdi = GraphGdiObjects{};
+  g.Layout = area;
+  g.Layout.left = static_cast<SHORT>(area.left + ml);
+  g.Layout.top = static_cast<SHORT>(area.top + mt);
+  g.Layout.right = static_cast<SHORT>(area.right - mr);
+  g.Layout.bottom = static_cast<SHORT>(area.bottom - mb);
+  EffectGraphSettings& s = g.Settings;
+  s.Resolution = std::clamp<LONG>(fftSize, 256, 2 * kPrintValues);
+  s.Zoomx = 0;
+  s.Scrollx = 0.0f;
+  s.Mode = 1;
+  if (s.Drawmode != 1 && s.Drawmode != 2) s.Drawmode = 1;
+  s.Zoomy = 490;  // the level span unzoomed
+  g.State.FftSize = s.Resolution;
+  g.State.Headroom = 1.0f;
+  // The level axis spans the print's own range.
+  DspSpectrumRange savedRange{};
+  if (m_Context->SpectrumRange) {
+    savedRange = *m_Context->SpectrumRange;
+    m_Context->SpectrumRange->sr_Lower = m_Context->Params->DspGetDenoiserParam("SpektrMin");
+    m_Context->SpectrumRange->sr_Upper = m_Context->Params->DspGetDenoiserParam("SpektrMax");
+  }
+  CreateGraphGdiObjects(m_Context);
+  GraphGdiObjects& o = g.Gdi;
+  const LONG x0 = std::max<LONG>(left, area.left), x1 = std::min<LONG>(right, area.right);
+  HGDIOBJ oldBrush = SelectObject(dc, o.marginBrush);
+  HGDIOBJ oldPen = SelectObject(dc, o.marginPen);
+  Rectangle(dc, x0, area.top, x1, area.bottom);
+  SelectObject(dc, o.backgroundBrush);
+  SelectObject(dc, o.backgroundPen);
+  const LONG c0 = std::max<LONG>(x0, g.Layout.left), c1 = std::min<LONG>(x1, g.Layout.right);
+  Rectangle(dc, c0, g.Layout.top, c1 + 1, g.Layout.bottom + 1);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, o.gridPen);
+  CalcGraphScale(m_Context);
+  if (labelled) {
+    DrawFrequencyAxis(m_Context, dc, c0, c1);
+    DrawLevelAxes(m_Context, dc, c0, c1);
+  }
+  const LONG bins = std::min<LONG>(kPrintValues, s.Resolution / 2);
+  // The curves stay inside the curve area.
+  const int savedDc = SaveDC(dc);
+  IntersectClipRect(dc, c0, g.Layout.top, c1 + 1, g.Layout.bottom + 1);
+  if (const float* print = NoisePrintViewCurve(s.ViewSelector)) {
+    const std::vector<float> shown(print, print + bins);
+    std::vector<float> adjusted(static_cast<size_t>(bins));
+    const float strength = m_Context->Params->DspGetDenoiserParam("ampfaktor");
+    for (LONG i = 0; i < bins; ++i) adjusted[i] = shown[i] * strength;
+    const LONG view = s.ViewSelector >= 1 && s.ViewSelector <= 3 ? s.ViewSelector : 1;
+    HPEN printPen = view == 2 ? o.startAnalysisPen : view == 3 ? o.endAnalysisPen : o.staticAnalysisPen;
+    HPEN adjustedPen = view == 2 ? o.startFilteredPen : view == 3 ? o.endFilteredPen : o.staticFilteredPen;
+    // The curve that lies lower is drawn last, so it is not hidden.
+    auto draw = [&](HPEN pen, const std::vector<float>& v) {
+      SelectObject(dc, pen);
+      DrawSpectrumCurve(m_Context, dc, v.data(), bins, c0, c1);
+    };
+    if (strength >= 1.0f) {
+      draw(adjustedPen, adjusted);
+      draw(printPen, shown);
+    } else {
+      draw(printPen, shown);
+      draw(adjustedPen, adjusted);
+    }
+  }
+  RestoreDC(dc, savedDc);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  FreeGraphGdiObjects(m_Context);
+  g.Gdi = savedGdi;
+  g.Layout = savedLayout;
+  g.Settings = savedSettings;
+  g.State = savedState;
+  if (m_Context->SpectrumRange) *m_Context->SpectrumRange = savedRange;
+}
