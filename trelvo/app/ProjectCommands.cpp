@@ -1468,7 +1468,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   }
   // A VIP: the selected objects' material.
   // Normalize asks its dialog first (which may also do it virtually).
-  const int sideMode = (p->pi_Status & PS_PROCESS_LEFT_ONLY) ? 2 : (p->pi_Status & PS_PROCESS_RIGHT_ONLY) ? 1 : 0;
+  const int sideMode = (p->pi_Options & PO_PROCESS_LEFT_ONLY) ? 2 : (p->pi_Options & PO_PROCESS_RIGHT_ONLY) ? 1 : 0;
   if (effect == 1 && !quick) {
     if (!RunNormalizeDialog(p, nullptr, sideMode)) return;
     g_NormalizeLevel = std::lround(g_Settings.NormFaktor);
@@ -1727,10 +1727,10 @@ void OpTrackBouncing(ProjektInfo* p, UINT, LONG) {
 
 void OpProcessOnly(ProjektInfo* p, UINT id, LONG) {
   if (!p) return;
-  const DWORD mine = id == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY;
-  const DWORD other = id == 33834 ? PS_PROCESS_RIGHT_ONLY : PS_PROCESS_LEFT_ONLY;
-  p->pi_Status ^= mine;
-  p->pi_Status &= ~other;
+  const DWORD mine = id == 33834 ? PO_PROCESS_LEFT_ONLY : PO_PROCESS_RIGHT_ONLY;
+  const DWORD other = id == 33834 ? PO_PROCESS_RIGHT_ONLY : PO_PROCESS_LEFT_ONLY;
+  p->pi_Options ^= mine;
+  p->pi_Options &= ~other;
   Redraw(p);
 }
 
@@ -2066,7 +2066,7 @@ void RuleQuickNormalize(ProjektInfo* p, CCmdUI* ui, LONG) {
 }
 void RuleProcessOnly(ProjektInfo* p, CCmdUI* ui, LONG) {
   ui->Enable(CanProcessOneChannel(p));
-  ui->SetCheck(p && (p->pi_Status & (ui->m_nID == 33834 ? PS_PROCESS_LEFT_ONLY : PS_PROCESS_RIGHT_ONLY)));
+  ui->SetCheck(p && (p->pi_Options & (ui->m_nID == 33834 ? PO_PROCESS_LEFT_ONLY : PO_PROCESS_RIGHT_ONLY)));
 }
 
 void RuleUndo(ProjektInfo* p, CCmdUI* ui, LONG) { ui->Enable(CanUndoProject(p) && !(IsVip(p) && InCrossfadeMode(p))); }

@@ -369,8 +369,8 @@ int AllChannels(const ProjektInfo* project) {
 
 int ProcessedChannels(const ProjektInfo* project, int mask) {
   if (!project) return mask;
-  if (project->pi_Status & PS_PROCESS_LEFT_ONLY) return mask & 1;
-  if (project->pi_Status & PS_PROCESS_RIGHT_ONLY) return mask & 2;
+  if (project->pi_Options & PO_PROCESS_LEFT_ONLY) return mask & 1;
+  if (project->pi_Options & PO_PROCESS_RIGHT_ONLY) return mask & 2;
   return mask;
 }
 

@@ -10,9 +10,6 @@
 
 struct ProjektInfo;
 
-// pi_Status bits: process only the left or the right side of stereo material.
-enum : DWORD { PS_PROCESS_LEFT_ONLY = 0x800, PS_PROCESS_RIGHT_ONLY = 0x1000 };
-
 // The marked range of a wave project in order and inside the project, with
 // a replacing undo step of `code` recorded over it; false (after the "no
 // range" message when nothing is marked, or when the undo step was

@@ -41,7 +41,7 @@ namespace {
 
 constexpr UINT kTextClipIntoClip = 21244;
 constexpr UINT kTextCreatingPreview = 264;
-constexpr DWORD kProcessOnlyBits = PS_PROCESS_LEFT_ONLY | PS_PROCESS_RIGHT_ONLY;
+constexpr DWORD kProcessOnlyBits = PO_PROCESS_LEFT_ONLY | PO_PROCESS_RIGHT_ONLY;
 
 bool IsSpectralPreview(LONG id) {
   return id == PREVIEW_FFT_FILTER || id == PREVIEW_NOISE_REDUCTION || id == PREVIEW_DEHISSER;
@@ -222,7 +222,7 @@ int StartEffectPreview(ProjektInfo* project, HWND window, LONG id, LONG channels
     PlayListEntry* object = FindFirstSelectedObject(project);
     if (!object || !object->ple_PI) return 0;
     ProjektInfo* source = object->ple_PI;
-    source->pi_Status = (source->pi_Status & ~kProcessOnlyBits) | (project->pi_Status & kProcessOnlyBits);
+    source->pi_Options = (source->pi_Options & ~kProcessOnlyBits) | (project->pi_Options & kProcessOnlyBits);
     project = source;
   }
   if (channels < 0) channels = PreviewChannelsFor(project, id);
@@ -349,7 +349,7 @@ int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
   }
   g_KeepRunning = 1;
   if (!preview) return 0;
-  preview->pi_Status = (preview->pi_Status & ~kProcessOnlyBits) | (project->pi_Status & kProcessOnlyBits);
+  preview->pi_Options = (preview->pi_Options & ~kProcessOnlyBits) | (project->pi_Options & kProcessOnlyBits);
   if (!applied) return 0;
   return PlayPreview(preview, 0.0);
 }

@@ -31,6 +31,8 @@ enum : DWORD {
   PO_DELETE_FILES = 0x2,
   PO_PEAKS_REQUESTED = 0x20,
   PO_NO_WINDOW = 0x400,
+  PO_PROCESS_LEFT_ONLY = 0x800,   // sample operations touch the left stereo channel only
+  PO_PROCESS_RIGHT_ONLY = 0x1000,  // ... the right one only
   PO_BEING_DELETED = 0x2000,
   PO_WRITE_METADATA = 0x4000,
 };

@@ -208,6 +208,15 @@ TEST_F(ProjectCommandsTest, StatesOfChosenCommands) {
   EXPECT_EQ(Update(wave, 33834).checked, 0);
   EXPECT_EQ(Update(wave, 33835).checked, 1);
   EXPECT_EQ(ProcessedChannels(wave, 3), 2);
+  // They live in the second flags word: a wave-edit VIP's status (0x4001000,
+  // as its link sets it) leaves both switches off and both sides processed.
+  RunProjectCommand(wave, 33835);
+  EXPECT_EQ(Update(wave, 33835).checked, 0);
+  wave->pi_Status |= 0x4001000;
+  EXPECT_EQ(Update(wave, 33835).checked, 0);
+  EXPECT_EQ(Update(wave, 33834).checked, 0);
+  EXPECT_EQ(ProcessedChannels(wave, 3), 3);
+  wave->pi_Status &= ~static_cast<DWORD>(0x4001000);
   // Undo lists: modes 1, 2, 3 and 5 enable their entries.
   for (LONG mode : {0, 1, 2, 3, 4, 5, 6}) {
     g_PopupListMode = mode;
@@ -1780,21 +1789,21 @@ TEST_F(ProjectCommandsTest, ScalingRoundsEveryValueAsTheSideBySideLoopDoes) {
   };
   const Case cases[] = {
       {"normalise both", 0, [](ProjektInfo* q) { return NormalizeRange(q, 100.0); }, 32767.0 / 10321.0},
-      {"normalise left", PS_PROCESS_LEFT_ONLY, [](ProjektInfo* q) { return NormalizeRange(q, 50.0); },
+      {"normalise left", PO_PROCESS_LEFT_ONLY, [](ProjektInfo* q) { return NormalizeRange(q, 50.0); },
        0.5 * 32767.0 / 10321.0},
-      {"double right", PS_PROCESS_RIGHT_ONLY, [](ProjektInfo* q) { return ScaleAmplitude(q, 1); }, 2.0},
+      {"double right", PO_PROCESS_RIGHT_ONLY, [](ProjektInfo* q) { return ScaleAmplitude(q, 1); }, 2.0},
       {"halve both", 0, [](ProjektInfo* q) { return ScaleAmplitude(q, -1); }, 0.5},
   };
   for (const Case& c : cases) {
     SetSamples(p, before);
-    p->pi_Status = (p->pi_Status & ~(PS_PROCESS_LEFT_ONLY | PS_PROCESS_RIGHT_ONLY)) | c.sides;
+    p->pi_Options = (p->pi_Options & ~(PO_PROCESS_LEFT_ONLY | PO_PROCESS_RIGHT_ONLY)) | c.sides;
     p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
     ASSERT_EQ(c.run(p), 1) << c.name;
     const std::vector<float> after = Samples(p);
     ASSERT_EQ(after.size(), before.size());
     size_t wrong = 0, first = 0;
     for (size_t i = 0; i < before.size(); ++i) {
-      const bool processed = c.sides == 0 || (c.sides == PS_PROCESS_LEFT_ONLY) == (i % 2 == 0);
+      const bool processed = c.sides == 0 || (c.sides == PO_PROCESS_LEFT_ONLY) == (i % 2 == 0);
       // Halving shifts right (toward minus infinity), doubling clips.
       const double exact = before[i] * c.gain;
       const double scaled = std::clamp(c.gain == 0.5 ? std::floor(exact) : std::nearbyint(exact), -32768.0, 32767.0);
@@ -1803,7 +1812,7 @@ TEST_F(ProjectCommandsTest, ScalingRoundsEveryValueAsTheSideBySideLoopDoes) {
     }
     EXPECT_EQ(wrong, 0u) << c.name << ": first at " << first << ", " << after[first];
   }
-  p->pi_Status &= ~(PS_PROCESS_LEFT_ONLY | PS_PROCESS_RIGHT_ONLY);
+  p->pi_Options &= ~(PO_PROCESS_LEFT_ONLY | PO_PROCESS_RIGHT_ONLY);
 }
 
 // Copy + Silence without a range copies nothing and so silences nothing;
@@ -1945,7 +1954,7 @@ TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
       // 100 % is 1342177 / 2^27 (just under 1); values are truncated.
       {0, 0, {0, 4999, 9989}, {0, 4999, 9989}},
       {1, 0, {9999, 4999, 9}, {9999, 4999, 9}},
-      {1, PS_PROCESS_LEFT_ONLY, {9999, 4999, 9}, {10000, 10000, 10000}},
+      {1, PO_PROCESS_LEFT_ONLY, {9999, 4999, 9}, {10000, 10000, 10000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fadeOut);
@@ -1953,7 +1962,7 @@ TEST_F(ProjectCommandsTest, FadeRunsLinearlyOverTheRange) {
     SetSamples(wave, std::vector<float>(4000, 10000.0f));
     wave->pi_RangeInfo.ri_Left = 1100;
     wave->pi_RangeInfo.ri_Right = 100;
-    wave->pi_Status |= c.only;
+    wave->pi_Options |= c.only;
     ASSERT_EQ(FadeRange(wave, c.fadeOut), 1);
     const std::vector<float> v = Samples(wave);
     const size_t at[3] = {100, 600, 1099};
