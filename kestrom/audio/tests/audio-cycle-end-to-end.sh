@@ -13,65 +13,13 @@
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
 shots=kestrom-cycle
-source "$(dirname "$0")/regions-session.sh"
+source "$(dirname "$0")/../../audiofiles/tests/audio-song-opening.sh"
 
-export HOST_AUDIO_OUT="$work/setup.wav"
-start
-open_driver_page
-choose_directsound
-quit
-
-# An audio object on track 1 (its only notes far right, at bar 12); track
-# 2 from bar 1 and track 3 from bar 3 show where the bars are.
-"$python" - "$work/bars.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 * 1920, 64)):
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name=name, time=0))
-    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
-    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
-"$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+choose_file_device_driver
+make_bars_song
 sox -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 10 whitenoise gain -8 || exit 1
-
-# The device writes a new file each time it plays (at its close): a copy of
-# each is kept as it appears.
-export HOST_AUDIO_OUT="$work/out.wav"
-keep_sessions() {
-  local last="" stamp n=0
-  while :; do
-    stamp=$(stat -c %.9Y "$work/out.wav" 2>/dev/null) || stamp=""
-    if [[ -n "$stamp" && "$stamp" != "$last" ]]; then
-      last=$stamp
-      n=$((n + 1))
-      cp "$work/out.wav" "$work/session-$(printf %03d $n).wav"
-    fi
-    read -r -t 0.005 <> <(:) 2>/dev/null
-  done
-}
-keep_sessions &
-keeper=$!
-trap 'kill $keeper 2>/dev/null; session_end' EXIT
-start "$work/audio.MSP"
-three_rows() {
-  grep '^box ' "$work/now.txt" | sort -k2n >"$work/boxes.txt"
-  [[ $(wc -l <"$work/boxes.txt") -ge 2 ]]
-}
-await "the arrange window does not show the song's objects" three_rows opened
-read -r _ l2 t2 r2 b2 _ < <(sed -n 1p "$work/boxes.txt")
-read -r _ l3 t3 r3 b3 _ < <(awk -v t="$t2" '$3 > t + 2' "$work/boxes.txt" | sort -k3n | head -1)
-[[ -n "${l3:-}" ]] || fail "no object below track 2's: $(cat "$work/boxes.txt")"
-bar=$(((l3 - l2) / 2))
-row=$((t3 - t2))
-((bar >= 8 && row >= 8)) || fail "the objects are not two bars and a row apart: $(cat "$work/boxes.txt")"
-ry=$((t2 - row + (b2 - t2) / 2))
-window_origin "$frame" || fail "the main window has no place on the screen"
+keep_play_sessions
+open_bars_song 8
 "$dropper" "$frame" $((l2 + 2 - wx)) $((ry - wy)) "$work/noise.wav" || fail "the arrange window did not take the drop"
 await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' dropped
 
