@@ -15,32 +15,12 @@
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
 shots=kestrom-bounce
-source "$(dirname "$0")/regions-session.sh"
+source "$(dirname "$0")/../../audiofiles/tests/audio-song-opening.sh"
 
-export HOST_AUDIO_OUT="$work/setup.wav"
-start
-open_driver_page
-choose_directsound
-quit
-
+choose_file_device_driver
 # Audio objects on tracks 1 and 2 (their notes far right, at bar 12);
 # track 3 from bar 1 and track 4 from bar 3 show where the bars are.
-"$python" - "$work/bars.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-for name, start, note in (('Audio', 11 * 1920, 60), ('Audio 2', 11 * 1920, 61), ('One', 0, 62),
-                          ('Three', 2 * 1920, 64)):
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name=name, time=0))
-    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
-    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
-"$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" 2 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+make_bars_song two
 mkdir -p "$work/sources" "$work/bounced"
 sox -n -r 44100 -b 16 -c 1 "$work/sources/Falling.wav" synth 5 sine 3000:200 gain -9 || exit 1
 sox -n -r 44100 -b 16 -c 1 "$work/sources/Rising.wav" synth 4 sine 150:2500 gain -9 || exit 1

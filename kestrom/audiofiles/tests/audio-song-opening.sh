@@ -16,14 +16,17 @@ choose_file_device_driver() {
 
 # audio.MSP: an audio object on track 1 (its only notes far right, at bar
 # 12); track 2 from bar 1 and track 3 from bar 3 show where the bars are.
+# With "two": audio objects on tracks 1 and 2, and tracks 3 and 4 show the
+# bars.
 make_bars_song() {
-  "$python" - "$work/bars.mid" <<'PY' || exit 1
+  "$python" - "$work/bars.mid" "${1:-one}" <<'PY' || exit 1
 import sys, mido
 mid = mido.MidiFile(type=1, ticks_per_beat=480)
 tempo = mido.MidiTrack()
 tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
 mid.tracks.append(tempo)
-for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 * 1920, 64)):
+audio = [('Audio', 11 * 1920, 60)] + ([('Audio 2', 11 * 1920, 61)] if sys.argv[2] == 'two' else [])
+for name, start, note in audio + [('One', 0, 62), ('Three', 2 * 1920, 64)]:
     t = mido.MidiTrack()
     t.append(mido.MetaMessage('track_name', name=name, time=0))
     t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
@@ -31,7 +34,10 @@ for name, start, note in (('Audio', 11 * 1920, 60), ('One', 0, 62), ('Three', 2 
     mid.tracks.append(t)
 mid.save(sys.argv[1])
 PY
-  "$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+  local tracks=()
+  [[ "${1:-}" == two ]] && tracks=(2)
+  "$songtool" audio-track "$work/bars.mid" "$work/audio.MSP" "${tracks[@]}" >"$work/tool.txt" 2>&1 ||
+    { cat "$work/tool.txt"; exit 1; }
 }
 
 # tone.wav: SECONDS of a 440 Hz tone (under a slow tremolo with "tremolo")
