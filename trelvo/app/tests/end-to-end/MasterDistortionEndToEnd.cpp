@@ -214,15 +214,11 @@ TEST(MasterDistortionEndToEnd, TheMasterChainsDistortionEntryEditsWhatPlaysAndCa
       return failed("the entry's editor stays");
     u.Settled();
     Shot("distortion-chain-back.png");
-    // The mixer stands over it now (bare X): given the keyboard, its
-    // default button by the key.
-    // A window manager may give the keyboard late: asked again until it
-    // closes, within the user's deadline.
+    // The chain editor stands over the mixer that waits under it: its OK
+    // clicked (again while a loaded display is late with the click).
     bool closed = false;
     for (int i = 0; i < 5 && !closed; ++i) {
-      Xdo("windowfocus " + chainWindow);
-      u.Settled();
-      Xdo("key Return");
+      u.Do(AtControl(chainWindow, chainDialog, IDOK) + " click 1");
       closed = xsession::WaitFor([&] { return FindWindow(nullptr, "Audio Effect Edit") == nullptr; }, 2000);
     }
     if (!u.WaitClosed()) failed("the chain editor stays after OK");
