@@ -5,7 +5,7 @@
 # editor (on its right, its top level with the editor's, about a third of
 # the editor's height square), drawn with the correlator's picture (its
 # grid and both diagonals on the black background); the button again
-# closes it, and (bare) OK with the window open again closes it with the
+# closes it, and OK with the window open again closes it with the
 # editor. (What it draws from a
 # preview that plays is checked by EnhancerPreviewTest.) Exits 77 (skipped)
 # when Xvfb, xdotool, ImageMagick's import or python3 (or openbox) is
@@ -90,17 +90,11 @@ wait_until 10 pictured_right || { /usr/bin/python3 "$work/picture.py" "$work/cor
 screenshot open
 click_control "$dialog" 505 || fail "the Phase Correlator button cannot be clicked again"
 wait_gone "$correlator" || fail "the button does not close the correlator"
-# A second opening is looked at bare only: under openbox the second click
-# on the button opens nothing yet (left open).
-if [[ "$wm" != openbox ]]; then
-  open_correlator
-  click_control "$dialog" 1 || fail "the editor has no OK button"
-  wait_gone "$dialog" 20 || fail "the editor stays after OK"
-  wait_gone "$correlator" || fail "the correlator stays after the editor ended"
-else
-  click_control "$dialog" 1 || fail "the editor has no OK button"
-  wait_gone "$dialog" 20 || fail "the editor stays after OK"
-fi
+# A second opening, and OK with it open closes both.
+open_correlator
+click_control "$dialog" 1 || fail "the editor has no OK button"
+wait_gone "$dialog" 20 || fail "the editor stays after OK"
+wait_gone "$correlator" || fail "the correlator stays after the editor ended"
 keep
 ends "$editor" || exit 1
 grep -q '^result 2$' "$work/result.txt" || fail "the editor did not end with OK: $(cat "$work/result.txt")"
