@@ -51,21 +51,27 @@ uint8_t* RecordSlot(int32_t id, int32_t bytes) {
   return made ? GetAudioFile(id) : nullptr;
 }
 
+// Copies record `id` of another song's block into the undo song; null (with
+// the out-of-memory flag) when there is no room. The source lies in another
+// block: making room here never moves it.
+uint8_t* CopyRecordForUndo(uint8_t* from, int32_t id) {
+  const uint8_t* source = GetAudioFileInSong(from, id);
+  const int32_t bytes = RecordSize(source);
+  uint8_t* copy = RecordSlot(id, bytes);
+  if (!copy) {
+    OutOfMemoryFlag() = true;
+    return nullptr;
+  }
+  std::memcpy(copy, source, static_cast<size_t>(bytes));
+  return copy;
+}
+
 }  // namespace
 
 void SaveRegionFilesForUndo(uint8_t* from, int32_t seq) {
   if (!from || from == CurrentSong()) return;
-  for (int32_t id : ReferencedFiles(from, seq)) {
-    const uint8_t* source = GetAudioFileInSong(from, id);
-    const int32_t bytes = RecordSize(source);
-    // The source lies in another block: making room here never moves it.
-    uint8_t* copy = RecordSlot(id, bytes);
-    if (!copy) {
-      OutOfMemoryFlag() = true;
-      return;
-    }
-    std::memcpy(copy, source, static_cast<size_t>(bytes));
-  }
+  for (int32_t id : ReferencedFiles(from, seq))
+    if (!CopyRecordForUndo(from, id)) return;
 }
 
 int32_t RestoreRegionFilesFromUndo(uint8_t* undo) {
@@ -139,14 +145,8 @@ void SaveMarkedFilesForUndo(uint8_t* from) {
     if (partner >= 0 && GetAudioFileInSong(from, partner)) ids.insert(partner);
   }
   for (int32_t id : ids) {
-    const uint8_t* source = GetAudioFileInSong(from, id);
-    const int32_t bytes = RecordSize(source);
-    uint8_t* copy = RecordSlot(id, bytes);
-    if (!copy) {
-      OutOfMemoryFlag() = true;
-      return;
-    }
-    std::memcpy(copy, source, static_cast<size_t>(bytes));
+    uint8_t* copy = CopyRecordForUndo(from, id);
+    if (!copy) return;
     for (int32_t i = 0; i < AF32(copy, AF::Count); ++i) Put16(RegionOf(copy, i) + RF::OldIndex, static_cast<uint16_t>(i));
   }
 }
