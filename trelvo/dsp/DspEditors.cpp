@@ -131,17 +131,6 @@ void RedrawGraph(HWND dialog) {
   InvalidateRect(dialog, &r, FALSE);
 }
 
-bool IsMono(ProjektInfo* p) {
-  if (!p) return false;
-  int records = 0;
-  bool one = false;
-  for (auto* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
-    ++records;
-    one = si->si_Channels <= 1;
-  }
-  return records == 1 && one;
-}
-
 // What the denoiser's settings window reports: on closing the editor
 // takes OK and its settings button back; a drawing setting repaints the
 // print view (the precision reaches the playing effect by itself).
@@ -160,7 +149,7 @@ void NoiseSettingsChanged(HWND dialog, int what) {
 void OpenNoiseSettings(HWND dialog, CDSP1* e) {
   if (e->m_Advanced) return;
   e->m_Advanced = OpenNrAdvancedSettings(dialog, ContextNrAdvancedFields(e->m_Context, &e->m_AdvancedOpen),
-                                         IsMono(e->m_Project), NoiseSettingsChanged);
+                                         IsMonoProject(e->m_Project), NoiseSettingsChanged);
   if (!e->m_Advanced) return;
   EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
   EnableWindow(GetDlgItem(dialog, IDC_NR_SETTINGS), FALSE);

@@ -392,18 +392,6 @@ void EditChanged(HWND dialog, NrDialog* d, int id) {
   d->loading = false;
 }
 
-// One channel in a record of one channel.
-bool IsMonoProject(ProjektInfo* p) {
-  if (!p) return false;
-  int records = 0;
-  bool one = false;
-  for (auto* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
-    ++records;
-    one = si->si_Channels <= 1;
-  }
-  return records == 1 && one;
-}
-
 // What the settings window reports: the dialog shows the new precision or
 // FFT size (the buttons of a size they do not offer all cleared) and
 // checks its profile; on closing it takes its buttons back.

@@ -18,6 +18,9 @@
 #include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 #include "trelvo/dsp/spectral/EffectGraph.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/store/EntryPools.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
 
 SHORT g_NrAdvancedOpen = 0;
 
@@ -324,4 +327,15 @@ HWND OpenNrAdvancedSettings(HWND parent, const NrAdvancedFields& fields, bool mo
   }
   *fields.openFlag = 1;
   return h;
+}
+
+bool IsMonoProject(ProjektInfo* p) {
+  if (!p) return false;
+  int records = 0;
+  bool one = false;
+  for (auto* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) {
+    ++records;
+    one = si->si_Channels <= 1;
+  }
+  return records == 1 && one;
 }

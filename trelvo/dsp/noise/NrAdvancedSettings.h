@@ -12,6 +12,7 @@
 #include "host/base/Types.h"
 
 class TDspEngineContext;
+struct ProjektInfo;
 
 // Where the window's settings live.
 struct NrAdvancedFields {
@@ -39,6 +40,10 @@ struct NrAdvancedFields {
 enum : int { NR_SETTINGS_CLOSED = 0, NR_SETTINGS_ANALYSIS = 1, NR_SETTINGS_DRAWING = 2, NR_SETTINGS_PRECISION = 3,
              NR_SETTINGS_RESOLUTION = 4 };
 using NrSettingsChanged = void (*)(HWND parent, int what);
+
+// Whether a project is one channel in one record: the window's channel
+// buttons then stay grey.
+bool IsMonoProject(ProjektInfo* p);
 
 // Opens the window over `parent`; null (and the open flag left 0) when it
 // cannot be made. On success the open flag is 1.
