@@ -525,7 +525,12 @@ void KeyboardInput(int vk, bool down, UINT scan, bool extended, int ch, DWORD ti
 }
 
 void MouseInput(UINT message, POINT screen, int wheelDelta, DWORD time) {
-  if (int key = ButtonKey(message)) SetAsync(key, IsButtonDown(message));
+  // A press shows in the button's state before its message is queued, a
+  // release after it: a loop that reads the state and then polls the queue
+  // finds the message of every release it saw, and a window taking a press
+  // finds the button down.
+  const int key = ButtonKey(message);
+  if (key && IsButtonDown(message)) SetAsync(key, true);
   {
     std::lock_guard<std::mutex> lock(gMutex);
     gCursor = screen;
@@ -536,14 +541,16 @@ void MouseInput(UINT message, POINT screen, int wheelDelta, DWORD time) {
     target = gForeground.load();
     if (!target || !IsWindow(target)) target = WindowAtPoint(screen);
   }
-  if (!target) return;
-  RawInput raw;
-  raw.kind = RawInput::Kind::Mouse;
-  raw.message = message;
-  raw.pt = screen;
-  raw.wheel = wheelDelta;
-  raw.time = time ? time : GetTickCount();
-  QueueInput(host::WindowThread(target), raw);
+  if (target) {
+    RawInput raw;
+    raw.kind = RawInput::Kind::Mouse;
+    raw.message = message;
+    raw.pt = screen;
+    raw.wheel = wheelDelta;
+    raw.time = time ? time : GetTickCount();
+    QueueInput(host::WindowThread(target), raw);
+  }
+  if (key && !IsButtonDown(message)) SetAsync(key, false);
 }
 
 }  // namespace host::user

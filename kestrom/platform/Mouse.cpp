@@ -120,17 +120,23 @@ int PollMouse() {
 int StillDown() {
   if (kestrom::test::MouseScriptActive()) return PollMouse();
   ++gMouse.pollDepth;
+  // The buttons' present state is read before the queue is looked at: a
+  // release the state already shows has its message queued by then, so a
+  // poll that takes nothing means the buttons are up. Read after the poll,
+  // a release arriving in between would end the drag short of its last moves.
+  const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  const int left = swapped ? VK_RBUTTON : VK_LBUTTON, right = swapped ? VK_LBUTTON : VK_RBUTTON;
+  const bool leftUp = GetAsyncKeyState(left) >= 0, rightUp = GetAsyncKeyState(right) >= 0,
+             middleUp = GetAsyncKeyState(VK_MBUTTON) >= 0;
   int r = PollMouse();
   int buttons = 0;
   // The buttons' present state counts only once the queued mouse messages are
   // taken: a quick drag queued whole (moves, then the release) is followed
   // move by move up to its release, not cut at its first move.
   if (r >= 0 && !gTookMouseMessage) {
-    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
-    const int left = swapped ? VK_RBUTTON : VK_LBUTTON, right = swapped ? VK_LBUTTON : VK_RBUTTON;
-    if (GetAsyncKeyState(left) >= 0) gMouse.buttons &= ~kMouseLeft;
-    if (GetAsyncKeyState(right) >= 0) gMouse.buttons &= ~kMouseRight;
-    if (GetAsyncKeyState(VK_MBUTTON) >= 0) gMouse.buttons &= ~kMouseMiddle;
+    if (leftUp) gMouse.buttons &= ~kMouseLeft;
+    if (rightUp) gMouse.buttons &= ~kMouseRight;
+    if (middleUp) gMouse.buttons &= ~kMouseMiddle;
   }
   if (r >= 0) {
     const int16_t before = gModifiers;

@@ -94,8 +94,11 @@ PY
 choose_file_device_driver
 
 make_bars_song
-make_tone 3 tremolo
+# Six seconds: a held press is told from the file's end even when the
+# looks while it is held take seconds.
+make_tone 6 tremolo
 frames=$(soxi -s "$work/tone.wav")
+rate=$(soxi -r "$work/tone.wav")
 
 # The device writes one file while the program runs (silence while nothing
 # plays); each audition is looked for in what it wrote after a mark.
@@ -154,9 +157,14 @@ first, last = loud[0], loud[-1] + 1
 # (within 2: the level's rounding).
 piece = left[first:first + 256]
 assert len(piece) == 256, 'the sound is cut short'
-near = np.abs(np.lib.stride_tricks.sliding_window_view(src, 256) - piece).max(axis=1)
-base = int(np.argmin(near))
-assert near[base] <= 2, 'the first sound is not the source (%d off at best)' % near[base]
+# Candidates by the first sample, then the whole piece (the full table of
+# every window would take gigabytes for a long source).
+windows = np.lib.stride_tricks.sliding_window_view(src, 256)
+candidates = np.flatnonzero(np.abs(src[:len(windows)] - piece[0]) <= 2)
+near = np.abs(windows[candidates] - piece).max(axis=1) if len(candidates) else np.array([1 << 20])
+best = int(np.argmin(near))
+assert near[best] <= 2, 'the first sound is not the source (%d off at best)' % near[best]
+base = int(candidates[best])
 # Back to where the source and the output part (the quiet first frames).
 while first > 0 and base > 0 and abs(left[first - 1] - src[base - 1]) <= 2:
     first -= 1
@@ -181,6 +189,19 @@ else:
     assert abs(length - int(want_length)) <= rate // 100, 'the audition lasted %d frames, not %s' % (length, want_length)
 print(base, length)
 PY
+}
+
+# A held press is judged by where its sound ends, which tells a release
+# from the file's own end only when the mouse came up well before the end.
+# Under load the looks while the mouse is held can take seconds: then the
+# press is tried again (the third try is judged whatever its length).
+held_from() { held_start=${EPOCHREALTIME/./}; }
+released_before_end() {
+  local held_us=$((${EPOCHREALTIME/./} - held_start))
+  local left_us=$((($frames - $1) * 1000000 / rate - 300000))
+  ((held_us < left_us || $2 == 3)) && return 0
+  echo "the mouse was held $((held_us / 1000)) ms of the $((left_us / 1000)) ms left in the file; pressed again"
+  return 1
 }
 
 open_bars_song
@@ -236,17 +257,21 @@ echo "Play: source frames $from..$((from + length)) of $frames, sample for sampl
 
 # A press held 30 columns into the row, left of the region: the file plays
 # from there; the cursor (the row inverted: 0F0F0F) runs right.
-at=$(mark)
 press=$((rx + 30))
-xdo "$frame" mousemove "$press" $((ry2 + 6)) mousedown 1
 cursor_runs() {
   cx=$(line_of 0F0F0F "$press" "$rowright" $((ry2 + 1)) 2) && ((cx >= press + 25))
 }
-await "no play cursor ran along the row while the mouse was held" cursor_runs cursor
-echo "the play cursor at x $cx (pressed at $press)"
-xdo "$frame" mouseup 1
-await "the audition did not stop at the release" '! lit "$bx3" "$by" && ! line_of 0F0F0F "$rx" "$rowright" $((ry2 + 1)) 2 >/dev/null' released
-written_past "$at" || fail "the device wrote nothing after the held press"
+for try in 1 2 3; do
+  at=$(mark)
+  held_from
+  xdotool_retry mousemove "$press" $((ry2 + 6)) mousedown 1
+  await "no play cursor ran along the row while the mouse was held" cursor_runs cursor
+  echo "the play cursor at x $cx (pressed at $press)"
+  xdo "$frame" mouseup 1
+  await "the audition did not stop at the release" '! lit "$bx3" "$by" && ! line_of 0F0F0F "$rx" "$rowright" $((ry2 + 1)) 2 >/dev/null' released
+  written_past "$at" || fail "the device wrote nothing after the held press"
+  released_before_end $((30 * per)) "$try" && break
+done
 read -r from length < <(played "$at" $((30 * per)) $((2 * per)) held) || fail "the held press did not play from its frame"
 echo "held press: source frames $from..$((from + length)), pressed at frame $((30 * per))"
 
@@ -295,14 +320,18 @@ read -r from length < <(played "$at" "$region_start" $((2 * per)) $((frames - re
 echo "editor Play: source frames $from..$((from + length)) (the region from about $region_start)"
 
 # A press held in the overview strip a quarter in plays from there.
-at=$(mark)
-xdo "$frame" mousemove $((stripl + 100)) "$stripy" mousedown 1
-await "no playback mark ran along the strip while the mouse was held" \
-  'mark=$(line_of 2B2F37 $((stripl + 102)) 100000 "$marky" 1) && ((mark >= stripl + 106))' strip-held
-xdo "$frame" mouseup 1
-await "the strip's audition did not stop at the release" '! line_of 2B2F37 $((stripl + 102)) 100000 "$marky" 1 >/dev/null' strip-released
-written_past "$at" || fail "the device wrote nothing after the strip's press"
 strip_per=$((frames / stripw))
+for try in 1 2 3; do
+  at=$(mark)
+  held_from
+  xdotool_retry mousemove $((stripl + 100)) "$stripy" mousedown 1
+  await "no playback mark ran along the strip while the mouse was held" \
+    'mark=$(line_of 2B2F37 $((stripl + 102)) 100000 "$marky" 1) && ((mark >= stripl + 106))' strip-held
+  xdo "$frame" mouseup 1
+  await "the strip's audition did not stop at the release" '! line_of 2B2F37 $((stripl + 102)) 100000 "$marky" 1 >/dev/null' strip-released
+  written_past "$at" || fail "the device wrote nothing after the strip's press"
+  released_before_end $((100 * strip_per)) "$try" && break
+done
 read -r from length < <(played "$at" $((100 * strip_per)) $((2 * strip_per)) held) ||
   fail "the strip's press did not play the file from its frame"
 echo "strip press: source frames $from..$((from + length)), pressed at frame $((100 * strip_per))"
