@@ -1257,6 +1257,18 @@ struct X11Display::Impl {
       // down: the key is held, and its repeats and real release follow.
       return;
     }
+    if (down) {
+      // The server gives a key to a window of ours while its program holds no
+      // window active (a loss of focus it was told of came after the focus had
+      // come back, and no new report follows): the window has the keyboard.
+      auto it = byX.find(k.window);
+      if (it != byX.end() && !host::user::ThreadActive(host::WindowThread(it->second))) {
+        InputEvent f;
+        f.type = InputEvent::Type::Focus;
+        f.window = it->second;
+        InjectInput(f);
+      }
+    }
     InputEvent e;
     e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
     e.vk = vk;

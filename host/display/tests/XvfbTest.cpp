@@ -531,6 +531,12 @@ TEST_P(StackingTest, LaterWindowsAndMenusStackAboveTheirOwnerAndTheActiveWindowG
   ASSERT_TRUE(Repaints(20));
   ASSERT_TRUE(xsession::Settle(display, mainWin));
   EXPECT_EQ(PixelAt(display, mainWin, 6, 6), 0xFF0000u);
+  // Keys the server still gives a window of the program that holds no
+  // window active reach that window.
+  X("key --delay 40 n");
+  ASSERT_TRUE(LogHas("DEACTIVATED")) << ReadFile(log);
+  X("key --delay 40 k");
+  EXPECT_TRUE(LogHas("WM_KEYDOWN 75 main")) << ReadFile(log);
   X("key --delay 40 g");
   unsigned long pixel = 0;
   EXPECT_TRUE(WaitFor([&] { return (pixel = PixelAt(display, mainWin, 6, 6)) == 0x00A000u; }, 3000)) << std::hex << pixel;

@@ -305,12 +305,8 @@ settle "$console"
 click 301 10
 wait_gone "$console" || fail "the close button did not close the console"
 gone() { ! kill -0 "$editor" 2>/dev/null; }
-# Alt+F4 on the frame; once more when the first was not taken (seen under
-# load with the console just closed; the cause is not traced).
+# Alt+F4 on the frame, just after its console closed.
 quit_editor() {
-  xkey "$frame" alt+F4
-  wait_until 10 gone && return 0
-  echo "Alt+F4 was not taken at once; pressed again"
   xkey "$frame" alt+F4
   wait_until 20 gone
 }

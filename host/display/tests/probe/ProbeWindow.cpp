@@ -91,6 +91,11 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ShowWindow(gDialog, SW_SHOW);
         Log("DIALOG_SHOWN", 0);
       }
+      if (gStack && wParam == 'N') {
+        // The program drops its activation while the server leaves it the keyboard.
+        SetActiveWindow(nullptr);
+        Log("DEACTIVATED", 0);
+      }
       if (gStack && wParam == 'G') {
         gColour = RGB(0, 160, 0);
         InvalidateRect(gMain, nullptr, FALSE);
