@@ -39,14 +39,17 @@ class MixerFxTest : public ProjectFixture {
     UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
     ProjectFixture::TearDown();
   }
-  ProjektInfo* Vip(int tracks) {
+  static ProjektInfo* NewVip(const char* name, int tracks) {
     ProjectParams params{};
     params.pp_Kind = PROJECT_VIP;
     params.pp_Channels = tracks;
     params.pp_Rate = 44100;
     params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, "mix");
-    v_ = CreateProjekt(&params);
+    std::strcpy(params.pp_Name, name);
+    return CreateProjekt(&params);
+  }
+  ProjektInfo* Vip(int tracks) {
+    v_ = NewVip("mix", tracks);
     EXPECT_NE(v_, nullptr);
     EXPECT_EQ(CreateMixerSurface(v_), 1);
     return v_;
@@ -580,13 +583,7 @@ TEST_F(MixerFxTest, APresetPickedFromTheListLoadsIntoTheMixersProjectAndNamesThe
   six.tracks = 6;
   ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("four"), four, {}));
   ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("six"), six, {}));
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 1;
-  params.pp_Rate = 44100;
-  params.pp_Sample.sp_Bits = 16;
-  std::strcpy(params.pp_Name, "other");
-  ProjektInfo* other = CreateProjekt(&params);
+  ProjektInfo* other = NewVip("other", 1);
   ASSERT_NE(other, nullptr);
   g_PopupListMode = 3;
   EXPECT_TRUE(OnPopupListEntry(other, 34601));
