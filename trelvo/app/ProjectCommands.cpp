@@ -89,6 +89,7 @@
 #include "trelvo/arrange/SilenceMarkers.h"
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/arrange/Tracks.h"
+#include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/TrackSettings.h"
@@ -2816,7 +2817,8 @@ bool OnPopupListEntry(ProjektInfo* project, UINT id) {
       RedrawProject(project);
       return true;
     }
-    case 3: return LoadMixerSetupPresetByIndex(project, n) != 0;
+    // The mixer's preset list is for the mixer's project.
+    case 3: return LoadMixerSetupPresetByIndex(GetMixerVip() ? GetMixerVip() : project, n) != 0;
     case 5: return LoadOsciPresetByIndex(n) != 0;
     default: return false;
   }
@@ -2857,6 +2859,7 @@ int LoadMixerSetupPresetByIndex(ProjektInfo* project, LONG n) {
   MixerSetupPreset preset;
   if (!ReadMixerSetupFile(project, name.c_str(), &preset, 0x3)) return 0;
   if (!ApplyMixerSetup(project, &preset)) return 0;
+  ShowMixerPresetName(project, name.c_str());
   UpdateProjectViews(project, 0);
   return 1;
 }

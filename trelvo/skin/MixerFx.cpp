@@ -10,6 +10,8 @@
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MixerSetup.h"
+#include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ViewMenus.h"
 #include "trelvo/arrange/CompressorDialog.h"
 #include "trelvo/arrange/ParaEqDialog.h"
@@ -27,6 +29,7 @@
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/TrackSettings.h"
+#include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -779,4 +782,35 @@ void OnMixerResetButton(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, 
   if (c->id == 404) RunFxReset(p, 0);
   else if (c->id == 405) RunStereoReset(p);
   else RunMonoReset(p);
+}
+
+// --- Mixer presets -----------------------------------------------------------
+
+void OnMixerPresetButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  // An empty folder gives nothing to choose.
+  if (AppendFxPresets(menu, "mis") > 0) {
+    g_PopupListMode = 3;
+    ApplyMenuConfig(menu);
+    POINT at{};
+    GetCursorPos(&at);
+    CWnd* frame = AfxGetMainWnd();
+    if (frame) frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, frame ? frame->m_hWnd : GetMainFrameWindow(),
+                   nullptr);
+  }
+  DestroyMenu(menu);
+}
+
+void OnMixerSetupButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (p) RunMixerSetup(p);
+}
+
+void ShowMixerPresetName(ProjektInfo* project, const char* name) {
+  SctrlControl* button = SctrlFind(GetMixerRoot(project), 433, -1, -1);
+  if (!button || !name) return;
+  SctrlChangeText(button, name, 255);
+  SctrlRedraw(button);
 }

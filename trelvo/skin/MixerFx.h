@@ -121,3 +121,11 @@ void RunFxReset(ProjektInfo* project, int full);
 void RunStereoReset(ProjektInfo* project);
 void RunMonoReset(ProjektInfo* project);
 void OnMixerResetButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+
+// The tail's preset button (433): a click lists the mixer presets of the
+// preset folder at the pointer (popup list kind 3; the main frame loads the
+// one chosen), a right click opens the mixer setup dialog. The name of the
+// preset loaded last is the button's text.
+void OnMixerPresetButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+void OnMixerSetupButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+void ShowMixerPresetName(ProjektInfo* project, const char* name);

@@ -583,6 +583,9 @@ void BuildTail(MixerSurface* s) {
   CheckBox(t, 5, 115, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
   Command(t, 5, 135, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
   Command(t, 5, 160, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
+  SctrlControl* preset = Command(t, 5, 300, "Mixer Preset", 433, 3);
+  preset->onChange = OnMixerPresetButton;
+  preset->onRightClick = OnMixerSetupButton;
   Command(t, 5, 390, "Reset FX", 404, 12)->onChange = OnMixerResetButton;
   Command(t, 5, 525, "Peak reset", 410, 3)->onChange = OnPeakReset;
   for (int k = 0; k < 8; ++k) {

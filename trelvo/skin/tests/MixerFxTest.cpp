@@ -13,6 +13,9 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/MixerSetup.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -36,14 +39,17 @@ class MixerFxTest : public ProjectFixture {
     UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
     ProjectFixture::TearDown();
   }
-  ProjektInfo* Vip(int tracks) {
+  static ProjektInfo* NewVip(const char* name, int tracks) {
     ProjectParams params{};
     params.pp_Kind = PROJECT_VIP;
     params.pp_Channels = tracks;
     params.pp_Rate = 44100;
     params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, "mix");
-    v_ = CreateProjekt(&params);
+    std::strcpy(params.pp_Name, name);
+    return CreateProjekt(&params);
+  }
+  ProjektInfo* Vip(int tracks) {
+    v_ = NewVip("mix", tracks);
     EXPECT_NE(v_, nullptr);
     EXPECT_EQ(CreateMixerSurface(v_), 1);
     return v_;
@@ -551,6 +557,43 @@ TEST_F(MixerFxTest, StereoAndFxResetsByTheirButtons) {
   EXPECT_FALSE(TrackOf(1)->si_Effects.te_Flags & 1u);
   EXPECT_FALSE(v_->pi_Master.mc_Flags & MASTER_LINKED);
   g_Settings.Flags2 = flags2;
+}
+
+// The tail's preset button: a right click opens the setup dialog, and a
+// preset picked from its list (kind 3) loads into the mixer's project,
+// whichever project is active, and names the button.
+TEST_F(MixerFxTest, APresetPickedFromTheListLoadsIntoTheMixersProjectAndNamesTheButton) {
+  trelvo::test::SetFoldersProgramFolder(dir_ + "/program");
+  struct Restore {
+    ~Restore() {
+      trelvo::test::SetFoldersProgramFolder("");
+      g_PopupListMode = 0;
+      SetMixerVip(nullptr);
+    }
+  } restore;
+  Vip(2);
+  SetMixerVip(v_);
+  SctrlControl* button = SctrlFind(GetMixerRoot(v_), 433, -1, -1);
+  ASSERT_TRUE(button && button->onChange && button->onRightClick);
+  EXPECT_STREQ(button->text, "Mixer Preset");
+  MixerSetupPreset four;
+  four.keepTracks = 0;
+  four.tracks = 4;
+  MixerSetupPreset six = four;
+  six.tracks = 6;
+  ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("four"), four, {}));
+  ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("six"), six, {}));
+  ProjektInfo* other = NewVip("other", 1);
+  ASSERT_NE(other, nullptr);
+  g_PopupListMode = 3;
+  EXPECT_TRUE(OnPopupListEntry(other, 34601));
+  EXPECT_EQ(v_->pi_Mode, 6);
+  EXPECT_EQ(other->pi_Mode, 1);
+  EXPECT_STREQ(button->text, "six");
+  // No such preset: nothing changes.
+  EXPECT_FALSE(OnPopupListEntry(other, 34602));
+  EXPECT_EQ(v_->pi_Mode, 6);
+  EXPECT_STREQ(button->text, "six");
 }
 
 }  // namespace
