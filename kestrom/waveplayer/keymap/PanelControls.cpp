@@ -111,10 +111,10 @@ void DrawKnob(int x, int y, int width, int height, int value, bool framed) {
   RECT face{left, top, left + s, top + s};
   PushPortForeColor();
   SetForeColor(RGB(0x40, 0x40, 0x40));
-  FillEllipse(&face);
+  PaintEllipse(&face);
   RECT cap{left + 1, top + 1, left + s - 1, top + s - 1};
   SetForeColor(RGB(0xA8, 0xA8, 0xB0));
-  FillEllipse(&cap);
+  PaintEllipse(&cap);
   const KnobLine l = KnobPointer(cx, cy, std::clamp(value, 0, 300), s);
   PenColor(RGB(0, 0, 0));
   PenSize(2);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/kernel/Time.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -274,6 +276,27 @@ int WaveMapViewFlags(const WindowClassRec* view) { return view ? (view->viewMode
 
 int WaveMapRowHeight(int zoom) { return 14 + 8 * std::clamp(zoom, 0, 3); }
 
+int WaveMapZoomPartAt(int x, int y, int width) {
+  const int left = width - kWaveMapZoomWidth;
+  if (y < 0 || y >= kWaveMapBarHeight || x < left || x >= width) return 0;
+  return x < left + kWaveMapZoomWidth / 2 ? -1 : 1;
+}
+
+bool WaveMapZoom(WindowClassRec* view, int step) {
+  if (!view) return false;
+  const int old = std::clamp<int>(view->zoom, 0, kWaveMapMaxZoom);
+  const int now = std::clamp(old + step, 0, kWaveMapMaxZoom);
+  if (now == view->zoom) return false;
+  // The rows scroll with the zoom so that the key at the top stays there.
+  const int64_t scroll = static_cast<int64_t>(std::max<int>(0, view->scrollOffset)) * WaveMapRowHeight(now) /
+                         WaveMapRowHeight(old);
+  view->zoom = static_cast<int16_t>(now);
+  view->scrollOffset = static_cast<int16_t>(std::min<int64_t>(scroll, INT16_MAX));
+  return true;
+}
+
+bool WaveMapViewItemEnabled(int item, int zoom) { return item != 5 || zoom > 1; }
+
 int WaveMapColumns(int flags, int zoom, WaveMapColumn* out) {
   int n = 0, x = 0;
   auto add = [&](int field, int width) {
@@ -423,6 +446,7 @@ void DrawBar(int width) {
   PaintRectInColor(0, 0, width, kWaveMapBarHeight, kFace);
   for (int i = 0; i < 3; ++i) DrawStringInColors(kMenuX[i] + 6, 2, kMenuTitles[i], kInk, kFace);
   PaintRectInColor(0, kWaveMapBarHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
+  DrawZoomButton(RECT{width - kWaveMapZoomWidth, 0, width, kWaveMapBarHeight - 1}, true);
 }
 
 int BarMenuAt(int x) {
@@ -589,7 +613,7 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
     const int flags = WaveMapViewFlags(view);
     for (int i = 0; i < 6; ++i) {
       UINT state = (flags & (1 << i)) ? MF_CHECKED : 0;
-      if (i == 5 && view->zoom <= 1) state |= MF_GRAYED;
+      if (!WaveMapViewItemEnabled(i, view->zoom)) state |= MF_GRAYED;
       AppendMenu(popup, MF_STRING | state, static_cast<UINT_PTR>(i + 1), items[i]);
     }
     const int chosen = PopupAt(popup, window, kMenuX[menu], kWaveMapBarHeight);
@@ -606,6 +630,19 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
   } else {
     DestroyMenu(popup);
   }
+  Redraw(window);
+}
+
+// A press on the zoom button: one step, repeated while the button is held.
+void ZoomHeld(WindowClassRec* view, WindowRec* window, int step) {
+  CaptureMouse(window->window);
+  for (int held = 0; WaveMapZoom(view, step); ++held) {
+    Redraw(window);
+    const DWORD until = GetTickCount() + (held ? 100 : 400);
+    while (StillDown() && GetTickCount() < until) RunPeriodicStep();
+    if (!StillDown()) break;
+  }
+  ReleaseMouse(nullptr);
   Redraw(window);
 }
 
@@ -730,6 +767,12 @@ void Audition(WindowRec* window, int key) {
 
 int32_t Click(WindowClassRec* view, WindowRec* window, int x, int y) {
   if (y < kWaveMapBarHeight) {
+    RECT client;
+    GetClientRect(window->window, &client);
+    if (const int step = WaveMapZoomPartAt(x, y, client.right)) {
+      ZoomHeld(view, window, step);
+      return 1;
+    }
     BarClick(view, window, x);
     return 1;
   }

@@ -293,6 +293,34 @@ TEST(WaveMapLayout, RowsKeysNamesAndColumns) {
   EXPECT_LE(cols[n - 1].x + cols[n - 1].width, 600);
 }
 
+TEST(WaveMapLayout, TheZoomButtonStepsTheRowsAndKeepsTheTopKey) {
+  // The button's halves at the right end of a 600-pixel bar.
+  struct Press { int x, y, part; };
+  for (const Press& p : {Press{559, 5, 0}, Press{560, 5, -1}, Press{579, 17, -1}, Press{580, 0, 1},
+                         Press{599, 9, 1}, Press{600, 9, 0}, Press{580, kWaveMapBarHeight, 0}, Press{580, -1, 0}})
+    EXPECT_EQ(WaveMapZoomPartAt(p.x, p.y, 600), p.part) << p.x << ", " << p.y;
+  WindowClassRec view;
+  view.zoom = 0;
+  view.scrollOffset = 14 * 10;  // key 86 at the top
+  const int top = kWaveMapBarHeight + kWaveMapHeaderHeight;
+  EXPECT_FALSE(WaveMapZoom(&view, -1)) << "no step below 0";
+  for (int zoom = 1; zoom <= kWaveMapMaxZoom; ++zoom) {
+    EXPECT_TRUE(WaveMapZoom(&view, 1));
+    EXPECT_EQ(view.zoom, zoom);
+    EXPECT_EQ(view.scrollOffset, WaveMapRowHeight(zoom) * 10);
+    EXPECT_EQ(WaveMapKeyAt(top, view.scrollOffset, view.zoom), 86);
+  }
+  EXPECT_FALSE(WaveMapZoom(&view, 1)) << "no step beyond the last";
+  EXPECT_EQ(view.zoom, kWaveMapMaxZoom);
+  EXPECT_TRUE(WaveMapZoom(&view, -1));
+  EXPECT_EQ(view.zoom, 2);
+  EXPECT_EQ(WaveMapKeyAt(top, view.scrollOffset, view.zoom), 86);
+  // The knobs item of the View menu only above zoom 1; the others always.
+  for (int zoom = 0; zoom <= kWaveMapMaxZoom; ++zoom)
+    for (int item = 0; item < 6; ++item)
+      EXPECT_EQ(WaveMapViewItemEnabled(item, zoom), item != 5 || zoom >= 2) << item << " at " << zoom;
+}
+
 TEST(PanelControls, ValueTextsByDisplayType) {
   struct Case {
     int type, value, width;
