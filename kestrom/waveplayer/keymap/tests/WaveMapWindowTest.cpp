@@ -315,6 +315,12 @@ TEST(WaveMapLayout, TheZoomButtonStepsTheRowsAndKeepsTheTopKey) {
   EXPECT_TRUE(WaveMapZoom(&view, -1));
   EXPECT_EQ(view.zoom, 2);
   EXPECT_EQ(WaveMapKeyAt(top, view.scrollOffset, view.zoom), 86);
+  EXPECT_FALSE(WaveMapZoom(nullptr, 1));
+  WindowClassRec unscrolled;
+  unscrolled.zoom = 0;
+  unscrolled.scrollOffset = 0;
+  EXPECT_TRUE(WaveMapZoom(&unscrolled, 1));
+  EXPECT_EQ(unscrolled.scrollOffset, 0) << "rows at the top stay at the top";
   // The knobs item of the View menu only above zoom 1; the others always.
   for (int zoom = 0; zoom <= kWaveMapMaxZoom; ++zoom)
     for (int item = 0; item < 6; ++item)
