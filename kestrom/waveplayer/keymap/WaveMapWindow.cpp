@@ -470,9 +470,13 @@ void DrawHeader(const WaveMapColumn* cols, int n, int width) {
   PaintRectInColor(0, y + kWaveMapHeaderHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
 }
 
+// The key whose range in its file is being dragged in the wave display.
+int gDraggedKey = -1;
+
 // The key's whole sample from its overview, the columns outside its range
 // in the file dimmed and a frame around the range; without an overview the
-// range is a grey box.
+// range is a grey box. While the range is dragged, lines in the wave's
+// colour mark the columns just outside it and brackets its ends.
 void DrawWave(int key, int x, int y, int w, int h) {
   const WaveKeyInfo* r = WaveMapSpan().Record(key);
   if (!r || !r->path[0] || !r->fileFrames) return;
@@ -507,6 +511,17 @@ void DrawWave(int key, int x, int y, int w, int h) {
     SetForeColor(RGB(0x40, 0x40, 0x40));
     FrameRectBack(left + first, top, last - first, high);
     PopPortForeColor();
+  }
+  if (key == gDraggedKey) {
+    const COLORREF wave = RGB(0x20, 0x40, 0x90), ink = RGB(0, 0, 0);
+    if (first >= 1) PaintRectInColor(left + first - 1, top, 1, high, wave);
+    if (last < inner) PaintRectInColor(left + last, top, 1, high, wave);
+    // Brackets: a short tick into the range at the top and bottom of each end.
+    const int tick = std::min(3, std::max(1, (last - first) / 2));
+    for (const int row : {y + 1, y + h - 2}) {
+      PaintRectInColor(left + first, row, tick, 1, ink);
+      PaintRectInColor(left + last - tick, row, tick, 1, ink);
+    }
   }
 }
 
@@ -732,6 +747,8 @@ void TrackSelection(WindowRec* window, int key, int columnX, int rowY, int width
   if (part == kSelectNone) return;
   WaveSelection now = from;
   CaptureMouse(window->window);
+  gDraggedKey = key;
+  Redraw(window);
   while (StillDown()) {
     const WaveSelection next = DragWaveSelection(part, from, Mouse().point.x - x0, perColumn, total);
     if (next.start != now.start || next.length != now.length) {
@@ -745,6 +762,8 @@ void TrackSelection(WindowRec* window, int key, int columnX, int rowY, int width
     RunPeriodicStep();
   }
   ReleaseMouse(nullptr);
+  gDraggedKey = -1;
+  Redraw(window);
   if (now.start == from.start && now.length == from.length) return;
   now = SnapWaveSelection(now, total,
                           [key](int64_t f, int32_t n, int16_t* out) { return WavePlayerGetOverview(key, f, n, out); },

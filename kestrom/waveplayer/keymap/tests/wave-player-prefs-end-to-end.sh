@@ -223,7 +223,27 @@ shot wave-display
 # about 25600 frames (snapped back to a zero crossing), 1.42 s of the tone.
 xdo "$frame" mousemove $((left + 3)) $((wy + 283)) mousedown 1
 for dx in 20 40 60 80 100; do xdo "$frame" mousemove $((left + 3 + dx)) $((wy + 283)); done
+# While the button is held a line in the wave's colour marks the column
+# before the new start over the display's whole height (the tone alone
+# fills about half of it); it goes with the release.
+marked() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" $((wy + 283)) "$left" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+f = data.split(maxsplit=4)
+w = int(f[1])
+y, left = int(sys.argv[2]), int(sys.argv[3])
+blue = bytes((0x20, 0x40, 0x90))
+def tall(x):
+    return sum(1 for yy in range(y - 6, y + 7) if f[4][3 * (w * yy + x): 3 * (w * yy + x) + 3] == blue)
+sys.exit(0 if max(tall(x) for x in range(left + 97, left + 101)) >= 10 else 1)
+PY
+}
+wait_until 5 marked || { xdo "$frame" mouseup 1; fail "the dragged start of the range shows no marking line"; }
+shot range-dragging
 xdo "$frame" mouseup 1
+wait_until 5 eval '! marked' || fail "the marking line stays after the release"
 dimmed() {
   import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
   "$python" - "$work/now.ppm" $((wy + 283)) "$left" <<'PY'
