@@ -129,7 +129,9 @@ void DrawValueBox(const ParamDisplay* d, int value, int x, int y, int width, int
   PaintRectInColor(x, y, width, height, RGB(0xF4, 0xF4, 0xEC));
   FrameRectBack(x, y, width, height);
   const int tw = StringWidth(text.c_str());
-  DrawStringInColors(x + std::max(1, width - tw - 2), y + 1, text.c_str(), RGB(0, 0, 0), RGB(0xF4, 0xF4, 0xEC));
+  // Centred in a box taller than the text (the rows of a zoomed window).
+  const int ty = y + std::max(1, (height - Port().cellHeight) / 2);
+  DrawStringInColors(x + std::max(1, width - tw - 2), ty, text.c_str(), RGB(0, 0, 0), RGB(0xF4, 0xF4, 0xEC));
 }
 
 void DrawSquareButton(int x, int y, int width, int height, bool on) {

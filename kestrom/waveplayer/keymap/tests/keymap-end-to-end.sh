@@ -198,6 +198,7 @@ click_at 614 68
 settle "$frame"
 click_at 614 68
 settle "$frame"
+shot zoomed
 click_at 110 68
 xkey "$frame" Up Return
 settle "$frame"
