@@ -22,6 +22,7 @@
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/waveplayer/keymap/PanelControls.h"
@@ -336,8 +337,11 @@ int WaveMapKeyAt(int y, int scroll, int zoom) {
 }
 
 std::string WaveMapNoteName(int key) {
-  static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  return std::string(names[key % 12]) + std::to_string(key / 12 - 2);
+  // The program's note names (with its octave preference), without the
+  // cell's leading blanks.
+  std::string name = NoteName(key);
+  name.erase(0, name.find_first_not_of(' '));
+  return name;
 }
 
 std::string WaveMapFieldText(int key, int field) {

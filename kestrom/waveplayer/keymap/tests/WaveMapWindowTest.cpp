@@ -10,6 +10,7 @@
 #include "kestrom/engine/Environment.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/tests/SongFixture.h"
 #include "kestrom/waveplayer/keymap/PanelControls.h"
 #include "kestrom/waveplayer/keymap/WaveMapWindow.h"
@@ -266,6 +267,11 @@ TEST(WaveMapLayout, RowsKeysNamesAndColumns) {
   EXPECT_EQ(WaveMapNoteName(0), "C-2");
   EXPECT_EQ(WaveMapNoteName(61), "C#3");
   EXPECT_EQ(WaveMapNoteName(96), "C6");
+  // The program's octave preference names every key an octave higher.
+  NoteNamingPreference() = 8;
+  EXPECT_EQ(WaveMapNoteName(0), "C-1");
+  EXPECT_EQ(WaveMapNoteName(84), "C6");
+  NoteNamingPreference() = 0;
   const int top = kWaveMapBarHeight + kWaveMapHeaderHeight;
   EXPECT_EQ(WaveMapKeyAt(top, 0, 0), 96);
   EXPECT_EQ(WaveMapKeyAt(top + 14 * 12 + 13, 0, 0), 84);
