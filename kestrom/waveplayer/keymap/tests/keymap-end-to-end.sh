@@ -227,6 +227,18 @@ xdo "$frame" mouseup 1
 knob_at_74() { dark_near 8 -3 && ! dark_near 6 -7; }
 wait_until 5 knob_at_74 || fail "a drag on C5's cutoff knob did not turn it"
 shot turned
+# A click on the right arrow of the horizontal bar scrolls the rows 16
+# pixels to the left; the knob is turned back at its new place.
+click_at 596 352
+knob_x=$((knob_x - 16))
+wait_until 5 knob_at_74 || fail "the bar's right arrow did not scroll the knobs by 16 pixels"
+xdo "$frame" mousemove $((wx + knob_x)) $((wy + knob_y)) mousedown 1
+for y in 180 190 200 210 215; do xdo "$frame" mousemove $((wx + knob_x)) $((wy + y)); done
+xdo "$frame" mouseup 1
+wait_until 5 knob_at_64 || fail "a drag on the scrolled knob did not turn it back"
+click_at 28 352
+knob_x=$((knob_x + 16))
+wait_until 5 knob_at_64 || fail "the bar's left arrow did not scroll the knobs back"
 # The left half of the zoom button twice: zoom 0 again, value boxes.
 click_at 594 68
 settle "$frame"

@@ -266,6 +266,34 @@ PY
 }
 wait_until 5 dimmed || fail "the wave display does not dim the columns left of the dragged start"
 shot range-dragged
+# The rows are wider than the window (the display alone is 1024 pixels): the
+# end handle held beyond the window's right edge scrolls them to the left
+# while the range keeps its end at the file's; the left arrow of the
+# horizontal bar, held, scrolls them back.
+wave_left() { local s l; read -r s l <<<"$(wave_span)"; echo "$l"; }
+# Where the horizontal bar's grey edges lie (its arrows and thumb).
+bar_edges() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" $((wy + 352)) $((wx + 20)) $((wx + 600)) <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+f = data.split(maxsplit=4)
+w = int(f[1])
+y, a, b = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+print(' '.join(str(x) for x in range(a, b) if f[4][3 * (w * y + x): 3 * (w * y + x) + 3] == bytes((0x80, 0x80, 0x80))))
+PY
+}
+thumb=$(bar_edges)
+xdo "$frame" mousemove $((left + 345 + 3)) $((wy + 283)) mousedown 1
+xdo "$frame" mousemove $((wx + 630)) $((wy + 283))
+scrolled_left() { [[ "$(bar_edges)" != "$thumb" ]] && (($(wave_left) <= left - 16)); }
+wait_until 10 scrolled_left || { xdo "$frame" mouseup 1; fail "a drag beyond the window's edge did not scroll the rows"; }
+xdo "$frame" mouseup 1
+shot auto-scrolled
+xdo "$frame" mousemove $((wx + 28)) $((wy + 352)) mousedown 1
+scrolled_back() { (($(wave_left) == left)) && [[ "$(bar_edges)" == "$thumb" ]]; }
+wait_until 10 scrolled_back || { xdo "$frame" mouseup 1; fail "the bar's left arrow did not scroll the rows back"; }
+xdo "$frame" mouseup 1
 view_item 1
 view_item 2
 press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
