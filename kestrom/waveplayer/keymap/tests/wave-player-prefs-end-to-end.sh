@@ -223,47 +223,36 @@ shot wave-display
 # about 25600 frames (snapped back to a zero crossing), 1.42 s of the tone.
 xdo "$frame" mousemove $((left + 3)) $((wy + 283)) mousedown 1
 for dx in 20 40 60 80 100; do xdo "$frame" mousemove $((left + 3 + dx)) $((wy + 283)); done
-# While the button is held a line in the wave's colour marks the column
-# before the new start over the display's whole height (the tone alone
-# fills about half of it); it goes with the release.
-marked() {
+# C5's wave display on the screen: "marked" while the button is held (a
+# line in the wave's colour marks the column before the new start over the
+# display's whole height; the tone alone fills about half of it), "dimmed"
+# after the release (about half the waveform's pixels left of the range).
+c5_wave() {
   import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" $((wy + 283)) "$left" <<'PY'
+  "$python" - "$work/now.ppm" $((wy + 283)) "$left" "$1" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 f = data.split(maxsplit=4)
 w = int(f[1])
 y, left = int(sys.argv[2]), int(sys.argv[3])
 blue = bytes((0x20, 0x40, 0x90))
-def tall(x):
-    return sum(1 for yy in range(y - 6, y + 7) if f[4][3 * (w * yy + x): 3 * (w * yy + x) + 3] == blue)
-sys.exit(0 if max(tall(x) for x in range(left + 97, left + 101)) >= 10 else 1)
-PY
-}
-wait_until 5 marked || { xdo "$frame" mouseup 1; fail "the dragged start of the range shows no marking line"; }
-shot range-dragging
-xdo "$frame" mouseup 1
-wait_until 5 eval '! marked' || fail "the marking line stays after the release"
-dimmed() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" $((wy + 283)) "$left" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-f = data.split(maxsplit=4)
-w = int(f[1])
-y, left = int(sys.argv[2]), int(sys.argv[3])
-blue = bytes((0x20, 0x40, 0x90))
+def blue_at(x, yy):
+    return f[4][3 * (w * yy + x): 3 * (w * yy + x) + 3] == blue
+if sys.argv[4] == 'marked':
+    tall = max(sum(1 for yy in range(y - 6, y + 7) if blue_at(x, yy)) for x in range(left + 97, left + 101))
+    sys.exit(0 if tall >= 10 else 1)
 def count(a, b):
-    n = 0
-    for yy in range(y - 6, y + 7):
-        row = f[4][3 * w * yy: 3 * w * (yy + 1)]
-        n += sum(1 for x in range(a, b) if row[3 * x: 3 * x + 3] == blue)
-    return n / (b - a)
-# About half the waveform's pixels are left outside the range.
+    return sum(1 for yy in range(y - 6, y + 7) for x in range(a, b) if blue_at(x, yy)) / (b - a)
 outside, inside = count(left, left + 95), count(left + 105, left + 340)
 sys.exit(0 if inside > 0 and 0.3 < outside / inside < 0.7 else 1)
 PY
 }
+marked() { c5_wave marked; }
+dimmed() { c5_wave dimmed; }
+wait_until 5 marked || { xdo "$frame" mouseup 1; fail "the dragged start of the range shows no marking line"; }
+shot range-dragging
+xdo "$frame" mouseup 1
+wait_until 5 eval '! marked' || fail "the marking line stays after the release"
 wait_until 5 dimmed || fail "the wave display does not dim the columns left of the dragged start"
 shot range-dragged
 # The rows are wider than the window (the display alone is 1024 pixels): the
