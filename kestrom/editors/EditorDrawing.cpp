@@ -349,6 +349,8 @@ void ZoomButton(const RECT& r, bool horizontal) {
 
 }  // namespace
 
+void DrawZoomButton(const RECT& r, bool horizontal) { ZoomButton(r, horizontal); }
+
 int DrawWindowParams(EditorView* view, int x, int y, int width, MenuObject* menus, bool draw, const char* shownName) {
   if (!view) return y;
   const int height = MeasureHeader(view);

@@ -94,6 +94,8 @@ constexpr int kMinHeaderHeight = 17;
 // View flags that give a header line its zoom buttons (the platform view's).
 constexpr int32_t kHeaderHZoom = 0x20000;
 constexpr int32_t kHeaderVZoom = 0x40000;
+// A zoom button in r: two halves, a small and a large mark.
+void DrawZoomButton(const RECT& r, bool horizontal);
 // The header font: 2 with the larger-header display preference, else 1.
 int HeaderFont();
 // The height of a view's header line, measured when unknown.

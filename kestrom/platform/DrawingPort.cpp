@@ -772,14 +772,19 @@ void FillPolygon(int n, const POINT* points) {
   SelectObject(gPort.dc, old);
 }
 
-void FillEllipse(const RECT* rect) {
+namespace {
+void EllipseWith(HBRUSH brush, const RECT* rect) {
   if (!gPort.dc || !rect) return;
   HGDIOBJ oldPen = SelectObject(gPort.dc, GetStockObject(NULL_PEN));
-  HGDIOBJ oldBrush = SelectObject(gPort.dc, Entry(kWhiteBrushEntry)->brush);
+  HGDIOBJ oldBrush = SelectObject(gPort.dc, brush);
   Ellipse(gPort.dc, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
   SelectObject(gPort.dc, oldBrush);
   SelectObject(gPort.dc, oldPen);
 }
+}  // namespace
+
+void FillEllipse(const RECT* rect) { EllipseWith(Entry(kWhiteBrushEntry)->brush, rect); }
+void PaintEllipse(const RECT* rect) { EllipseWith(Fore()->brush, rect); }
 
 void EraseRect(int x, int y, int w, int h) {
   RECT r = Box(x, y, w, h), clipped;

@@ -165,6 +165,8 @@ void ArcCap(const RECT* rect, int side);
 void DrawPolyline(int n, const POINT* points);
 void FillPolygon(int n, const POINT* points);
 void FillEllipse(const RECT* rect);
+// The ellipse in the rectangle filled with the fore colour.
+void PaintEllipse(const RECT* rect);
 void EraseRect(int x, int y, int w, int h);
 // A rectangle painted in a colour, and a text drawn in fore and back
 // colours; the port's own colours are kept.

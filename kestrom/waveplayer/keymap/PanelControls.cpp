@@ -111,10 +111,10 @@ void DrawKnob(int x, int y, int width, int height, int value, bool framed) {
   RECT face{left, top, left + s, top + s};
   PushPortForeColor();
   SetForeColor(RGB(0x40, 0x40, 0x40));
-  FillEllipse(&face);
+  PaintEllipse(&face);
   RECT cap{left + 1, top + 1, left + s - 1, top + s - 1};
   SetForeColor(RGB(0xA8, 0xA8, 0xB0));
-  FillEllipse(&cap);
+  PaintEllipse(&cap);
   const KnobLine l = KnobPointer(cx, cy, std::clamp(value, 0, 300), s);
   PenColor(RGB(0, 0, 0));
   PenSize(2);
@@ -129,7 +129,9 @@ void DrawValueBox(const ParamDisplay* d, int value, int x, int y, int width, int
   PaintRectInColor(x, y, width, height, RGB(0xF4, 0xF4, 0xEC));
   FrameRectBack(x, y, width, height);
   const int tw = StringWidth(text.c_str());
-  DrawStringInColors(x + std::max(1, width - tw - 2), y + 1, text.c_str(), RGB(0, 0, 0), RGB(0xF4, 0xF4, 0xEC));
+  // Centred in a box taller than the text (the rows of a zoomed window).
+  const int ty = y + std::max(1, (height - Port().cellHeight) / 2);
+  DrawStringInColors(x + std::max(1, width - tw - 2), ty, text.c_str(), RGB(0, 0, 0), RGB(0xF4, 0xF4, 0xEC));
 }
 
 void DrawSquareButton(int x, int y, int width, int height, bool on) {

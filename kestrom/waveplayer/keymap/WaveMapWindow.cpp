@@ -6,20 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/Regions.h"
+#include "host/kernel/Time.h"
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/ProgramWindows.h"
+#include "kestrom/platform/Views.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/SongDocuments.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/waveplayer/keymap/PanelControls.h"
@@ -274,6 +279,27 @@ int WaveMapViewFlags(const WindowClassRec* view) { return view ? (view->viewMode
 
 int WaveMapRowHeight(int zoom) { return 14 + 8 * std::clamp(zoom, 0, 3); }
 
+int WaveMapZoomPartAt(int x, int y, int width) {
+  const int left = width - kWaveMapZoomWidth;
+  if (y < 0 || y >= kWaveMapBarHeight || x < left || x >= width) return 0;
+  return x < left + kWaveMapZoomWidth / 2 ? -1 : 1;
+}
+
+bool WaveMapZoom(WindowClassRec* view, int step) {
+  if (!view) return false;
+  const int old = std::clamp<int>(view->zoom, 0, kWaveMapMaxZoom);
+  const int now = std::clamp(old + step, 0, kWaveMapMaxZoom);
+  if (now == view->zoom) return false;
+  // The rows scroll with the zoom so that the key at the top stays there.
+  const int64_t scroll = static_cast<int64_t>(std::max<int>(0, view->scrollOffset)) * WaveMapRowHeight(now) /
+                         WaveMapRowHeight(old);
+  view->zoom = static_cast<int16_t>(now);
+  view->scrollOffset = static_cast<int16_t>(std::min<int64_t>(scroll, INT16_MAX));
+  return true;
+}
+
+bool WaveMapViewItemEnabled(int item, int zoom) { return item != 5 || zoom > 1; }
+
 int WaveMapColumns(int flags, int zoom, WaveMapColumn* out) {
   int n = 0, x = 0;
   auto add = [&](int field, int width) {
@@ -313,8 +339,11 @@ int WaveMapKeyAt(int y, int scroll, int zoom) {
 }
 
 std::string WaveMapNoteName(int key) {
-  static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  return std::string(names[key % 12]) + std::to_string(key / 12 - 2);
+  // The program's note names (with its octave preference), without the
+  // cell's leading blanks.
+  std::string name = NoteName(key);
+  name.erase(0, name.find_first_not_of(' '));
+  return name;
 }
 
 std::string WaveMapFieldText(int key, int field) {
@@ -423,6 +452,7 @@ void DrawBar(int width) {
   PaintRectInColor(0, 0, width, kWaveMapBarHeight, kFace);
   for (int i = 0; i < 3; ++i) DrawStringInColors(kMenuX[i] + 6, 2, kMenuTitles[i], kInk, kFace);
   PaintRectInColor(0, kWaveMapBarHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
+  DrawZoomButton(RECT{width - kWaveMapZoomWidth, 0, width, kWaveMapBarHeight - 1}, true);
 }
 
 int BarMenuAt(int x) {
@@ -431,24 +461,27 @@ int BarMenuAt(int x) {
   return -1;
 }
 
-void DrawHeader(const WaveMapColumn* cols, int n, int width) {
-  const int y = kWaveMapBarHeight;
-  PaintRectInColor(0, y, width, kWaveMapHeaderHeight, kFace);
+void DrawHeader(const WaveMapColumn* cols, int n, int x0, int y, int width) {
+  PaintRectInColor(x0, y, width, kWaveMapHeaderHeight, kFace);
   int vcf = -1, vca = -1;
   for (int i = 0; i < n; ++i) {
     const WaveMapColumn& c = cols[i];
-    if (c.field == kFieldCutoff) vcf = c.x;
-    if (c.field == kFieldAmpAttack) vca = c.x;
-    DrawStringInColors(c.x + 2, y + 15, FieldTitle(c.field), kInk, kFace);
+    if (c.field == kFieldCutoff) vcf = x0 + c.x;
+    if (c.field == kFieldAmpAttack) vca = x0 + c.x;
+    DrawStringInColors(x0 + c.x + 2, y + 15, FieldTitle(c.field), kInk, kFace);
   }
   if (vcf >= 0) DrawStringInColors(vcf + 2, y + 1, "VCF", kInk, kFace);
   if (vca >= 0) DrawStringInColors(vca + 2, y + 1, "VCA", kInk, kFace);
-  PaintRectInColor(0, y + kWaveMapHeaderHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
+  PaintRectInColor(x0, y + kWaveMapHeaderHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
 }
+
+// The key whose range in its file is being dragged in the wave display.
+int gDraggedKey = -1;
 
 // The key's whole sample from its overview, the columns outside its range
 // in the file dimmed and a frame around the range; without an overview the
-// range is a grey box.
+// range is a grey box. While the range is dragged, lines in the wave's
+// colour mark the columns just outside it and brackets its ends.
 void DrawWave(int key, int x, int y, int w, int h) {
   const WaveKeyInfo* r = WaveMapSpan().Record(key);
   if (!r || !r->path[0] || !r->fileFrames) return;
@@ -484,18 +517,29 @@ void DrawWave(int key, int x, int y, int w, int h) {
     FrameRectBack(left + first, top, last - first, high);
     PopPortForeColor();
   }
+  if (key == gDraggedKey) {
+    const COLORREF wave = RGB(0x20, 0x40, 0x90), ink = RGB(0, 0, 0);
+    if (first >= 1) PaintRectInColor(left + first - 1, top, 1, high, wave);
+    if (last < inner) PaintRectInColor(left + last, top, 1, high, wave);
+    // Brackets: a short tick into the range at the top and bottom of each end.
+    const int tick = std::min(3, std::max(1, (last - first) / 2));
+    for (const int row : {y + 1, y + h - 2}) {
+      PaintRectInColor(left + first, row, tick, 1, ink);
+      PaintRectInColor(left + last - tick, row, tick, 1, ink);
+    }
+  }
 }
 
-void DrawRow(WindowClassRec* view, int key, int y, const WaveMapColumn* cols, int n, int width) {
+void DrawRow(WindowClassRec* view, int key, int x0, int y, const WaveMapColumn* cols, int n, int width) {
   const int flags = WaveMapViewFlags(view), h = WaveMapRowHeight(view->zoom);
   const COLORREF back = (key % 12 == 0) ? kRowDark : kRowLight;
-  PaintRectInColor(0, y, width, h, back);
-  PaintRectInColor(0, y + h - 1, width, 1, RGB(0xB8, 0xB8, 0xB0));
+  PaintRectInColor(x0, y, width, h, back);
+  PaintRectInColor(x0, y + h - 1, width, 1, RGB(0xB8, 0xB8, 0xB0));
   const WaveKeySpan span = WaveMapSpan();
   const WaveKeyInfo* r = span.Record(key);
   const bool assigned = r && r->path[0];
   for (int i = 0; i < n; ++i) {
-    const WaveMapColumn& c = cols[i];
+    const WaveMapColumn c{cols[i].field, x0 + cols[i].x, cols[i].width};
     const int ty = y + (h - 12) / 2;
     if (c.field == kFieldNote && (flags & kViewKeyboard)) {
       const int m = key % 12;
@@ -535,30 +579,86 @@ void DrawRow(WindowClassRec* view, int key, int y, const WaveMapColumn* cols, in
     if (!s || !s->path[0]) continue;
     if (key < k - s->rangeBelow || key > k + s->rangeAbove) continue;
     const COLORREF ink = RGB(0xB0, 0x20, 0x20);
-    PaintRectInColor(4, y, 2, h, ink);
-    if (key == k + s->rangeAbove) PaintRectInColor(4, y + 1, 7, 2, ink);
-    if (key == k - s->rangeBelow) PaintRectInColor(4, y + h - 3, 7, 2, ink);
-    if (key == k) PaintRectInColor(6, y + h / 2 - 1, 5, 3, ink);
+    PaintRectInColor(x0 + 4, y, 2, h, ink);
+    if (key == k + s->rangeAbove) PaintRectInColor(x0 + 4, y + 1, 7, 2, ink);
+    if (key == k - s->rangeBelow) PaintRectInColor(x0 + 4, y + h - 3, 7, 2, ink);
+    if (key == k) PaintRectInColor(x0 + 6, y + h / 2 - 1, 5, 3, ink);
   }
+}
+
+// The rows below the bar are a list view of the framework: the column heads
+// as its header row (scrolled sideways with the rows) and both scroll bars.
+// The window keeps the positions: scrollOrigin across, scrollOffset down.
+View gMapView;
+WindowClassRec* gMapOwner = nullptr;
+
+int ContentWidthOf(const WaveMapColumn* cols, int n) { return n ? cols[n - 1].x + cols[n - 1].width + 4 : 0; }
+
+void DrawMapHeader(View*, int x, int y, void*) {
+  if (!gMapOwner) return;
+  WaveMapColumn cols[kFieldCount];
+  const int n = WaveMapColumns(WaveMapViewFlags(gMapOwner), gMapOwner->zoom, cols);
+  DrawHeader(cols, n, x, y, std::max<int>(gMapView.contentWidth, gMapView.width + gMapView.hPosition));
+}
+
+void DrawMapRows(View*, int x, int y, void*) {
+  if (!gMapOwner) return;
+  WindowClassRec* view = gMapOwner;
+  WaveMapColumn cols[kFieldCount];
+  const int n = WaveMapColumns(WaveMapViewFlags(view), view->zoom, cols);
+  const int h = WaveMapRowHeight(view->zoom);
+  const int width = std::max<int>(gMapView.contentWidth, gMapView.width + gMapView.hPosition);
+  RECT clip{};
+  GetClipBox(Port().dc, &clip);
+  PaintRectInColor(x, clip.top, width, clip.bottom - clip.top, kFace);
+  for (int key = kTopKey; key >= kBottomKey; --key) {
+    const int top = y + (kTopKey - key) * h;
+    if (top + h <= clip.top || top >= clip.bottom) continue;
+    DrawRow(view, key, x, top, cols, n, width);
+  }
+}
+
+// The list view placed in the window's client area, its positions from the
+// window's (clamped to its content).
+void PlaceMapView(WindowClassRec* view, WindowRec* window) {
+  RECT client{0, 0, 600, 300};
+  if (window && window->window) GetClientRect(window->window, &client);
+  WaveMapColumn cols[kFieldCount];
+  const int n = WaveMapColumns(WaveMapViewFlags(view), view->zoom, cols);
+  View& v = gMapView;
+  gMapOwner = view;
+  v.flags = kViewHBar | kViewVBar | kViewHeaderColumn;
+  v.left = 0;
+  v.top = kWaveMapBarHeight;
+  v.width = static_cast<int16_t>(client.right);
+  v.height = static_cast<int16_t>(std::max<LONG>(0, client.bottom - kWaveMapBarHeight));
+  v.headerHeight = kWaveMapHeaderHeight;
+  v.leftColumn = 0;
+  v.contentWidth = ContentWidthOf(cols, n);
+  v.contentHeight = (kTopKey - kBottomKey + 1) * WaveMapRowHeight(view->zoom);
+  v.header = DrawMapHeader;
+  v.content = DrawMapRows;
+  const int shownWide = std::max(0, v.width - GetSystemMetrics(SM_CXVSCROLL));
+  const int shownHigh = std::max(0, v.height - kWaveMapHeaderHeight - GetSystemMetrics(SM_CYHSCROLL));
+  view->scrollOrigin = std::clamp<int32_t>(view->scrollOrigin, 0, std::max(0, v.contentWidth - shownWide));
+  view->scrollOffset = static_cast<int16_t>(std::clamp<int>(view->scrollOffset, 0, std::max(0, v.contentHeight - shownHigh)));
+  v.hPosition = view->scrollOrigin;
+  v.vPosition = view->scrollOffset;
+}
+
+// The view's positions back into the window after the framework scrolled.
+void KeepMapScroll(WindowClassRec* view) {
+  view->scrollOrigin = gMapView.hPosition;
+  view->scrollOffset = static_cast<int16_t>(std::clamp<int32_t>(gMapView.vPosition, 0, INT16_MAX));
 }
 
 void DrawWindow(WindowClassRec* view, WindowRec* window) {
   KeepPortFont keep;
   RECT client;
   GetClientRect(window->window, &client);
-  WaveMapColumn cols[kFieldCount];
-  const int n = WaveMapColumns(WaveMapViewFlags(view), view->zoom, cols);
-  const int h = WaveMapRowHeight(view->zoom), top = kWaveMapBarHeight + kWaveMapHeaderHeight;
-  const int visible = std::max(0, static_cast<int>(client.bottom) - top);
-  const int maxScroll = std::max(0, (kTopKey - kBottomKey + 1) * h - visible);
-  view->scrollOffset = static_cast<int16_t>(std::clamp<int>(view->scrollOffset, 0, maxScroll));
-  PaintRectInColor(0, top, client.right, visible, kFace);
-  for (int key = kTopKey; key >= kBottomKey; --key) {
-    const int y = top + (kTopKey - key) * h - view->scrollOffset;
-    if (y + h <= top || y >= client.bottom) continue;
-    DrawRow(view, key, y, cols, n, client.right);
-  }
-  DrawHeader(cols, n, client.right);
+  PlaceMapView(view, window);
+  DrawListWindow(&gMapView, kRegionsFull, nullptr);
+  KeepMapScroll(view);
   DrawBar(client.right);
 }
 
@@ -589,7 +689,7 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
     const int flags = WaveMapViewFlags(view);
     for (int i = 0; i < 6; ++i) {
       UINT state = (flags & (1 << i)) ? MF_CHECKED : 0;
-      if (i == 5 && view->zoom <= 1) state |= MF_GRAYED;
+      if (!WaveMapViewItemEnabled(i, view->zoom)) state |= MF_GRAYED;
       AppendMenu(popup, MF_STRING | state, static_cast<UINT_PTR>(i + 1), items[i]);
     }
     const int chosen = PopupAt(popup, window, kMenuX[menu], kWaveMapBarHeight);
@@ -606,6 +706,19 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
   } else {
     DestroyMenu(popup);
   }
+  Redraw(window);
+}
+
+// A press on the zoom button: one step, repeated while the button is held.
+void ZoomHeld(WindowClassRec* view, WindowRec* window, int step) {
+  CaptureMouse(window->window);
+  for (int held = 0; WaveMapZoom(view, step); ++held) {
+    Redraw(window);
+    const DWORD until = GetTickCount() + (held ? 100 : 400);
+    while (StillDown() && GetTickCount() < until) RunPeriodicStep();
+    if (!StillDown()) break;
+  }
+  ReleaseMouse(nullptr);
   Redraw(window);
 }
 
@@ -695,8 +808,23 @@ void TrackSelection(WindowRec* window, int key, int columnX, int rowY, int width
   if (part == kSelectNone) return;
   WaveSelection now = from;
   CaptureMouse(window->window);
+  gDraggedKey = key;
+  Redraw(window);
+  // The mouse beyond the window's sides scrolls the rows; the press's place
+  // on them follows.
+  ResetAutoScroll();
+  int origin = x0;
   while (StillDown()) {
-    const WaveSelection next = DragWaveSelection(part, from, Mouse().point.x - x0, perColumn, total);
+    if (AutoScrollCheck(&gMapView, 0x200, Mouse().point)) {
+      int dx = 0;
+      AutoScrollStep(&gMapView, &dx, nullptr, true);
+      if (dx && gMapOwner) {
+        KeepMapScroll(gMapOwner);
+        origin -= dx;
+        Redraw(window);
+      }
+    }
+    const WaveSelection next = DragWaveSelection(part, from, Mouse().point.x - origin, perColumn, total);
     if (next.start != now.start || next.length != now.length) {
       now = next;
       if (WaveKeyInfo* k = WaveMapSpan().Record(key)) {
@@ -708,6 +836,8 @@ void TrackSelection(WindowRec* window, int key, int columnX, int rowY, int width
     RunPeriodicStep();
   }
   ReleaseMouse(nullptr);
+  gDraggedKey = -1;
+  Redraw(window);
   if (now.start == from.start && now.length == from.length) return;
   now = SnapWaveSelection(now, total,
                           [key](int64_t f, int32_t n, int16_t* out) { return WavePlayerGetOverview(key, f, n, out); },
@@ -730,13 +860,28 @@ void Audition(WindowRec* window, int key) {
 
 int32_t Click(WindowClassRec* view, WindowRec* window, int x, int y) {
   if (y < kWaveMapBarHeight) {
+    RECT client;
+    GetClientRect(window->window, &client);
+    if (const int step = WaveMapZoomPartAt(x, y, client.right)) {
+      ZoomHeld(view, window, step);
+      return 1;
+    }
     BarClick(view, window, x);
+    return 1;
+  }
+  PlaceMapView(view, window);
+  const POINT at{x, y};
+  if (ViewBarPartAt(&gMapView, at) != kBarNone) {
+    TrackViewBar(&gMapView, at);
+    KeepMapScroll(view);
+    Redraw(window);
     return 1;
   }
   const int key = WaveMapKeyAt(y, view->scrollOffset, view->zoom);
   if (key < 0) return 0;
   WaveMapColumn cols[kFieldCount];
   const int n = WaveMapColumns(WaveMapViewFlags(view), view->zoom, cols);
+  for (int i = 0; i < n; ++i) cols[i].x -= view->scrollOrigin;
   int field = -1, column = -1;
   for (int i = 0; i < n; ++i)
     if (x >= cols[i].x && x < cols[i].x + cols[i].width) {

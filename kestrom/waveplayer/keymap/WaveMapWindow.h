@@ -61,6 +61,18 @@ int WaveMapColumns(int viewFlags, int zoom, WaveMapColumn* out);
 constexpr int kWaveMapBarHeight = 18;
 constexpr int kWaveMapHeaderHeight = 30;
 int WaveMapRowHeight(int zoom);
+// The window's zoom steps (the row height, the wave display's width, knobs
+// from step 2) and the zoom button at the right end of its bar: a press on
+// its left half gives -1 (lower rows), on its right half 1, elsewhere 0.
+constexpr int kWaveMapMaxZoom = 3;
+constexpr int kWaveMapZoomWidth = 40;
+int WaveMapZoomPartAt(int x, int y, int width);
+// One zoom step of the view within 0 .. kWaveMapMaxZoom, the key at the top
+// of the rows kept there; true when the zoom changed.
+bool WaveMapZoom(WindowClassRec* view, int step);
+// Whether item i (0 .. 5) of the View menu can be chosen at the zoom: the
+// knobs only above zoom 1.
+bool WaveMapViewItemEnabled(int item, int zoom);
 // The key of a row (96 at the top) or -1.
 int WaveMapKeyAt(int y, int scroll, int zoom);
 // The text a row shows in a field ("" for none).

@@ -10,6 +10,7 @@
 #include "kestrom/engine/Environment.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/tests/SongFixture.h"
 #include "kestrom/waveplayer/keymap/PanelControls.h"
 #include "kestrom/waveplayer/keymap/WaveMapWindow.h"
@@ -266,6 +267,11 @@ TEST(WaveMapLayout, RowsKeysNamesAndColumns) {
   EXPECT_EQ(WaveMapNoteName(0), "C-2");
   EXPECT_EQ(WaveMapNoteName(61), "C#3");
   EXPECT_EQ(WaveMapNoteName(96), "C6");
+  // The program's octave preference names every key an octave higher.
+  NoteNamingPreference() = 8;
+  EXPECT_EQ(WaveMapNoteName(0), "C-1");
+  EXPECT_EQ(WaveMapNoteName(84), "C6");
+  NoteNamingPreference() = 0;
   const int top = kWaveMapBarHeight + kWaveMapHeaderHeight;
   EXPECT_EQ(WaveMapKeyAt(top, 0, 0), 96);
   EXPECT_EQ(WaveMapKeyAt(top + 14 * 12 + 13, 0, 0), 84);
@@ -291,6 +297,40 @@ TEST(WaveMapLayout, RowsKeysNamesAndColumns) {
   // The default view fits the window's 600 pixels.
   const int n = WaveMapColumns(WaveMapViewFlags(nullptr), 0, cols);
   EXPECT_LE(cols[n - 1].x + cols[n - 1].width, 600);
+}
+
+TEST(WaveMapLayout, TheZoomButtonStepsTheRowsAndKeepsTheTopKey) {
+  // The button's halves at the right end of a 600-pixel bar.
+  struct Press { int x, y, part; };
+  for (const Press& p : {Press{559, 5, 0}, Press{560, 5, -1}, Press{579, 17, -1}, Press{580, 0, 1},
+                         Press{599, 9, 1}, Press{600, 9, 0}, Press{580, kWaveMapBarHeight, 0}, Press{580, -1, 0}})
+    EXPECT_EQ(WaveMapZoomPartAt(p.x, p.y, 600), p.part) << p.x << ", " << p.y;
+  WindowClassRec view;
+  view.zoom = 0;
+  view.scrollOffset = 14 * 10;  // key 86 at the top
+  const int top = kWaveMapBarHeight + kWaveMapHeaderHeight;
+  EXPECT_FALSE(WaveMapZoom(&view, -1)) << "no step below 0";
+  for (int zoom = 1; zoom <= kWaveMapMaxZoom; ++zoom) {
+    EXPECT_TRUE(WaveMapZoom(&view, 1));
+    EXPECT_EQ(view.zoom, zoom);
+    EXPECT_EQ(view.scrollOffset, WaveMapRowHeight(zoom) * 10);
+    EXPECT_EQ(WaveMapKeyAt(top, view.scrollOffset, view.zoom), 86);
+  }
+  EXPECT_FALSE(WaveMapZoom(&view, 1)) << "no step beyond the last";
+  EXPECT_EQ(view.zoom, kWaveMapMaxZoom);
+  EXPECT_TRUE(WaveMapZoom(&view, -1));
+  EXPECT_EQ(view.zoom, 2);
+  EXPECT_EQ(WaveMapKeyAt(top, view.scrollOffset, view.zoom), 86);
+  EXPECT_FALSE(WaveMapZoom(nullptr, 1));
+  WindowClassRec unscrolled;
+  unscrolled.zoom = 0;
+  unscrolled.scrollOffset = 0;
+  EXPECT_TRUE(WaveMapZoom(&unscrolled, 1));
+  EXPECT_EQ(unscrolled.scrollOffset, 0) << "rows at the top stay at the top";
+  // The knobs item of the View menu only above zoom 1; the others always.
+  for (int zoom = 0; zoom <= kWaveMapMaxZoom; ++zoom)
+    for (int item = 0; item < 6; ++item)
+      EXPECT_EQ(WaveMapViewItemEnabled(item, zoom), item != 5 || zoom >= 2) << item << " at " << zoom;
 }
 
 TEST(PanelControls, ValueTextsByDisplayType) {

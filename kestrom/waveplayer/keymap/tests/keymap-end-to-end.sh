@@ -180,6 +180,72 @@ wait_until 5 filter_off || fail "the reopened song's key C5 lost its file or its
 wait_until 5 range_shown || fail "the reopened song's key C5 lost its range"
 shot reopened
 play_key $((c5 - 28))
+# The knob view. Its View item cannot be chosen at zoom 0: the menu stays
+# open on it until Escape, and C5's cutoff stays a value box.
+value_box() { [[ "$(pixel $((wx + 380)) $((wy + c5)))" == "f4f4ec" ]]; }
+click_at 110 68
+xkey "$frame" Up Return Escape
+settle "$frame"
+value_box || fail "C5's cutoff shows no value box at zoom 0"
+# The wheel scrolls the rows by 144 pixels; two presses on the right half of
+# the zoom button (the last 40 pixels of the window's bar) give zoom 2: rows
+# of 30 pixels, the key at the top kept there, so C5's row lies 100 pixels
+# below the bar. The knobs item can be chosen now: C5's cutoff (64) is a
+# knob, its pointer 42 degrees right of the top.
+xdo "$frame" mousemove $((wx + 300)) $((wy + 200)) click 5 click 5 click 5
+settle "$frame"
+click_at 614 68
+settle "$frame"
+click_at 614 68
+settle "$frame"
+shot zoomed
+click_at 110 68
+xkey "$frame" Up Return
+settle "$frame"
+knob_x=386 knob_y=175
+# Whether a pixel within one of X, Y (from the knob's centre) is dark.
+dark_near() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" $((wx + knob_x + $1)) $((wy + knob_y + $2)) <<'PY'
+import sys
+import numpy as np
+data = open(sys.argv[1], 'rb').read()
+head = data.split(b'\n', 3)
+w, h = map(int, head[1].split())
+img = np.frombuffer(head[3][:w * h * 3], dtype=np.uint8).reshape(h, w, 3).astype(int)
+x, y = int(sys.argv[2]), int(sys.argv[3])
+sys.exit(0 if (img[y - 1:y + 2, x - 1:x + 2].sum(axis=2) < 150).any() else 1)
+PY
+}
+knob_at_64() { dark_near 6 -7 && ! dark_near 8 -3; }
+wait_until 5 knob_at_64 || fail "zoom 2 and the knobs item show no knob at C5's cutoff"
+shot knobs
+# A drag up 40 pixels on the knob: 10 steps, the pointer at 72 degrees.
+xdo "$frame" mousemove $((wx + knob_x)) $((wy + knob_y)) mousedown 1
+for y in 170 160 150 140 135; do xdo "$frame" mousemove $((wx + knob_x)) $((wy + y)); done
+xdo "$frame" mouseup 1
+knob_at_74() { dark_near 8 -3 && ! dark_near 6 -7; }
+wait_until 5 knob_at_74 || fail "a drag on C5's cutoff knob did not turn it"
+shot turned
+# A click on the right arrow of the horizontal bar scrolls the rows 16
+# pixels to the left; the knob is turned back at its new place.
+click_at 596 352
+knob_x=$((knob_x - 16))
+wait_until 5 knob_at_74 || fail "the bar's right arrow did not scroll the knobs by 16 pixels"
+xdo "$frame" mousemove $((wx + knob_x)) $((wy + knob_y)) mousedown 1
+for y in 180 190 200 210 215; do xdo "$frame" mousemove $((wx + knob_x)) $((wy + y)); done
+xdo "$frame" mouseup 1
+wait_until 5 knob_at_64 || fail "a drag on the scrolled knob did not turn it back"
+click_at 28 352
+knob_x=$((knob_x + 16))
+wait_until 5 knob_at_64 || fail "the bar's left arrow did not scroll the knobs back"
+# The left half of the zoom button twice: zoom 0 again, value boxes.
+click_at 594 68
+settle "$frame"
+click_at 594 68
+settle "$frame"
+scrolled_box() { [[ "$(pixel $((wx + 380)) $((wy + c5 - 144)))" == "f4f4ec" ]]; }
+wait_until 5 scrolled_box || fail "zoom 0 again shows C5's cutoff as no value box"
 quit
 check_tone "$work/reopened.wav" 493.88
 echo "PASS ($mode)"

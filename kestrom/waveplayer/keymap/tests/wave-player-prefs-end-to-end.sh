@@ -223,29 +223,66 @@ shot wave-display
 # about 25600 frames (snapped back to a zero crossing), 1.42 s of the tone.
 xdo "$frame" mousemove $((left + 3)) $((wy + 283)) mousedown 1
 for dx in 20 40 60 80 100; do xdo "$frame" mousemove $((left + 3 + dx)) $((wy + 283)); done
-xdo "$frame" mouseup 1
-dimmed() {
+# C5's wave display on the screen: "marked" while the button is held (a
+# line in the wave's colour marks the column before the new start over the
+# display's whole height; the tone alone fills about half of it), "dimmed"
+# after the release (about half the waveform's pixels left of the range).
+c5_wave() {
   import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" $((wy + 283)) "$left" <<'PY'
+  "$python" - "$work/now.ppm" $((wy + 283)) "$left" "$1" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 f = data.split(maxsplit=4)
 w = int(f[1])
 y, left = int(sys.argv[2]), int(sys.argv[3])
 blue = bytes((0x20, 0x40, 0x90))
+def blue_at(x, yy):
+    return f[4][3 * (w * yy + x): 3 * (w * yy + x) + 3] == blue
+if sys.argv[4] == 'marked':
+    tall = max(sum(1 for yy in range(y - 6, y + 7) if blue_at(x, yy)) for x in range(left + 97, left + 101))
+    sys.exit(0 if tall >= 10 else 1)
 def count(a, b):
-    n = 0
-    for yy in range(y - 6, y + 7):
-        row = f[4][3 * w * yy: 3 * w * (yy + 1)]
-        n += sum(1 for x in range(a, b) if row[3 * x: 3 * x + 3] == blue)
-    return n / (b - a)
-# About half the waveform's pixels are left outside the range.
+    return sum(1 for yy in range(y - 6, y + 7) for x in range(a, b) if blue_at(x, yy)) / (b - a)
 outside, inside = count(left, left + 95), count(left + 105, left + 340)
 sys.exit(0 if inside > 0 and 0.3 < outside / inside < 0.7 else 1)
 PY
 }
+marked() { c5_wave marked; }
+dimmed() { c5_wave dimmed; }
+wait_until 5 marked || { xdo "$frame" mouseup 1; fail "the dragged start of the range shows no marking line"; }
+shot range-dragging
+xdo "$frame" mouseup 1
+wait_until 5 eval '! marked' || fail "the marking line stays after the release"
 wait_until 5 dimmed || fail "the wave display does not dim the columns left of the dragged start"
 shot range-dragged
+# The rows are wider than the window (the display alone is 1024 pixels): the
+# end handle held beyond the window's right edge scrolls them to the left
+# while the range keeps its end at the file's; the left arrow of the
+# horizontal bar, held, scrolls them back.
+wave_left() { local s l; read -r s l <<<"$(wave_span)"; echo "$l"; }
+# Where the horizontal bar's grey edges lie (its arrows and thumb).
+bar_edges() {
+  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  "$python" - "$work/now.ppm" $((wy + 352)) $((wx + 20)) $((wx + 600)) <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+f = data.split(maxsplit=4)
+w = int(f[1])
+y, a, b = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+print(' '.join(str(x) for x in range(a, b) if f[4][3 * (w * y + x): 3 * (w * y + x) + 3] == bytes((0x80, 0x80, 0x80))))
+PY
+}
+thumb=$(bar_edges)
+xdo "$frame" mousemove $((left + 345 + 3)) $((wy + 283)) mousedown 1
+xdo "$frame" mousemove $((wx + 630)) $((wy + 283))
+scrolled_left() { [[ "$(bar_edges)" != "$thumb" ]] && (($(wave_left) <= left - 16)); }
+wait_until 10 scrolled_left || { xdo "$frame" mouseup 1; fail "a drag beyond the window's edge did not scroll the rows"; }
+xdo "$frame" mouseup 1
+shot auto-scrolled
+xdo "$frame" mousemove $((wx + 28)) $((wy + 352)) mousedown 1
+scrolled_back() { (($(wave_left) == left)) && [[ "$(bar_edges)" == "$thumb" ]]; }
+wait_until 10 scrolled_back || { xdo "$frame" mouseup 1; fail "the bar's left arrow did not scroll the rows back"; }
+xdo "$frame" mouseup 1
 view_item 1
 view_item 2
 press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
