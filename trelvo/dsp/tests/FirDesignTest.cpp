@@ -1,5 +1,6 @@
 // FIR designs checked by numpy's evaluation of their frequency response
-// (tests/fir_response.py): the windowed sinc, the equiripple low-pass and an
+// (tests/fir_response.py) and against scipy's designs of the same filters
+// (tests/fir_scipy.py): the windowed sinc, the equiripple low-pass and an
 // antisymmetric Remez design; the clamped lengths and the iteration cap.
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@
 namespace {
 
 bool HaveNumpy() { return std::system("cd / && /usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0; }
+bool HaveScipy() { return std::system("cd / && /usr/bin/python3 -c 'import scipy.signal' 2>/dev/null") == 0; }
 
-// The response check of the script; its message goes to the test's output.
-int Check(const std::vector<float>& taps, const char* kind, double low, double high) {
+// The check of a script beside the test; its message goes to the test's
+// output.
+int Check(const std::vector<float>& taps, const char* kind, double low, double high,
+          const char* script = "fir_response.py") {
   const std::string path = ::testing::TempDir() + "fir-taps-" + kind + "-" + std::to_string(taps.size()) + ".txt";
   {
     std::ofstream out(path);
@@ -26,8 +30,8 @@ int Check(const std::vector<float>& taps, const char* kind, double low, double h
   }
   // From a folder that exists: other tests of the run may leave the
   // working folder removed.
-  const std::string cmd = "cd / && /usr/bin/python3 '" TEST_SOURCE_DIR "/fir_response.py' '" + path + "' " + kind + " " +
-                          std::to_string(low) + " " + std::to_string(high);
+  const std::string cmd = std::string("cd / && /usr/bin/python3 '" TEST_SOURCE_DIR "/") + script + "' '" + path +
+                          "' " + kind + " " + std::to_string(low) + " " + std::to_string(high);
   const int status = std::system(cmd.c_str());
   std::remove(path.c_str());
   return status;
@@ -64,6 +68,36 @@ TEST(FirDesignTest, AnAntisymmetricRemezDesignIsLevelOverItsBand) {
     const double desired[1] = {1.0}, weight[1] = {1.0};
     ASSERT_TRUE(RemezFirDesign(taps.data(), n, 1, bands, desired, weight, 3));
     EXPECT_EQ(Check(taps, "hilbert", 0.05, 0.45), 0);
+  }
+}
+
+// The same designs as scipy.signal.firwin (with this window) and
+// scipy.signal.remez make them, tap by tap.
+TEST(FirDesignTest, TheDesignsAgreeWithScipysFirwinAndRemez) {
+  if (!HaveScipy()) GTEST_SKIP() << "scipy is missing";
+  struct Case {
+    const char* kind;
+    int n;
+    float low, high;
+  } cases[] = {
+      {"window", 31, 0.05f, 0.15f},     {"window", 101, 0.02f, 0.06f},    {"window", 499, 0.01f, 0.03f},
+      {"equiripple", 21, 0.1f, 0.2f},   {"equiripple", 40, 0.15f, 0.22f}, {"equiripple", 85, 0.05f, 0.08f},
+      {"equiripple", 100, 0.2f, 0.24f}, {"hilbert", 31, 0.05f, 0.45f},    {"hilbert", 51, 0.05f, 0.45f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.n));
+    std::vector<float> taps(static_cast<size_t>(c.n));
+    const std::string kind = c.kind;
+    if (kind == "window") {
+      DesignWindowedSincLowpass(taps.data(), c.n, c.low, c.high);
+    } else if (kind == "equiripple") {
+      ASSERT_TRUE(DesignEquirippleLowpass(taps.data(), c.n, c.low, c.high));
+    } else {
+      double bands[2] = {c.low, c.high};
+      const double desired[1] = {1.0}, weight[1] = {1.0};
+      ASSERT_TRUE(RemezFirDesign(taps.data(), c.n, 1, bands, desired, weight, 3));
+    }
+    EXPECT_EQ(Check(taps, c.kind, c.low, c.high, "fir_scipy.py"), 0);
   }
 }
 
