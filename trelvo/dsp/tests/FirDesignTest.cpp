@@ -37,8 +37,12 @@ int Check(const std::vector<float>& taps, const char* kind, double low, double h
   return status;
 }
 
+// With scipy the taps are also set beside scipy.signal.firwin's (with this
+// window; an even count is centred half a tap apart there) and
+// scipy.signal.remez's designs, tap by tap.
 TEST(FirDesignTest, WindowedAndEquirippleLowpassesHaveTheirResponses) {
   if (!HaveNumpy()) GTEST_SKIP() << "numpy is missing";
+  const bool scipy = HaveScipy();
   struct Case {
     const char* kind;
     int n;
@@ -56,6 +60,9 @@ TEST(FirDesignTest, WindowedAndEquirippleLowpassesHaveTheirResponses) {
     else
       ASSERT_TRUE(DesignEquirippleLowpass(taps.data(), c.n, c.pass, c.stop));
     EXPECT_EQ(Check(taps, c.kind, c.pass, c.stop), 0);
+    if (scipy && (c.n % 2 == 1 || std::string(c.kind) != "window")) {
+      EXPECT_EQ(Check(taps, c.kind, c.pass, c.stop, "fir_scipy.py"), 0);
+    }
   }
 }
 
@@ -68,36 +75,9 @@ TEST(FirDesignTest, AnAntisymmetricRemezDesignIsLevelOverItsBand) {
     const double desired[1] = {1.0}, weight[1] = {1.0};
     ASSERT_TRUE(RemezFirDesign(taps.data(), n, 1, bands, desired, weight, 3));
     EXPECT_EQ(Check(taps, "hilbert", 0.05, 0.45), 0);
-  }
-}
-
-// The same designs as scipy.signal.firwin (with this window) and
-// scipy.signal.remez make them, tap by tap.
-TEST(FirDesignTest, TheDesignsAgreeWithScipysFirwinAndRemez) {
-  if (!HaveScipy()) GTEST_SKIP() << "scipy is missing";
-  struct Case {
-    const char* kind;
-    int n;
-    float low, high;
-  } cases[] = {
-      {"window", 31, 0.05f, 0.15f},     {"window", 101, 0.02f, 0.06f},    {"window", 499, 0.01f, 0.03f},
-      {"equiripple", 21, 0.1f, 0.2f},   {"equiripple", 40, 0.15f, 0.22f}, {"equiripple", 85, 0.05f, 0.08f},
-      {"equiripple", 100, 0.2f, 0.24f}, {"hilbert", 31, 0.05f, 0.45f},    {"hilbert", 51, 0.05f, 0.45f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.n));
-    std::vector<float> taps(static_cast<size_t>(c.n));
-    const std::string kind = c.kind;
-    if (kind == "window") {
-      DesignWindowedSincLowpass(taps.data(), c.n, c.low, c.high);
-    } else if (kind == "equiripple") {
-      ASSERT_TRUE(DesignEquirippleLowpass(taps.data(), c.n, c.low, c.high));
-    } else {
-      double bands[2] = {c.low, c.high};
-      const double desired[1] = {1.0}, weight[1] = {1.0};
-      ASSERT_TRUE(RemezFirDesign(taps.data(), c.n, 1, bands, desired, weight, 3));
+    if (HaveScipy()) {
+      EXPECT_EQ(Check(taps, "hilbert", 0.05, 0.45, "fir_scipy.py"), 0);
     }
-    EXPECT_EQ(Check(taps, c.kind, c.low, c.high, "fir_scipy.py"), 0);
   }
 }
 
