@@ -68,7 +68,7 @@ TEST(FirDesignTest, WindowedAndEquirippleLowpassesHaveTheirResponses) {
 
 TEST(FirDesignTest, AnAntisymmetricRemezDesignIsLevelOverItsBand) {
   if (!HaveNumpy()) GTEST_SKIP() << "numpy is missing";
-  for (int n : {31, 51}) {
+  for (int n : {30, 31, 51}) {
     SCOPED_TRACE(n);
     std::vector<float> taps(static_cast<size_t>(n));
     double bands[2] = {0.05, 0.45};
