@@ -79,6 +79,22 @@ TEST(FirDesignTest, AnAntisymmetricRemezDesignIsLevelOverItsBand) {
       EXPECT_EQ(Check(taps, "hilbert", 0.05, 0.45, "fir_scipy.py"), 0);
     }
   }
+  // A band over the whole axis: its first edge is raised to the grid step
+  // (in the caller's array) and, for an odd count, the last grid point is
+  // kept below half the rate, where those taps have a zero; the taps still
+  // follow scipy's design of the same band.
+  for (int n : {30, 31}) {
+    SCOPED_TRACE(n);
+    std::vector<float> taps(static_cast<size_t>(n));
+    double bands[2] = {0.0, 0.5};
+    const double desired[1] = {1.0}, weight[1] = {1.0};
+    ASSERT_TRUE(RemezFirDesign(taps.data(), n, 1, bands, desired, weight, 3));
+    EXPECT_DOUBLE_EQ(bands[0], 0.5 / (16.0 * (n / 2)));
+    for (float t : taps) ASSERT_TRUE(std::isfinite(t));
+    if (HaveScipy()) {
+      EXPECT_EQ(Check(taps, "hilbert", 0.0, 0.5, "fir_scipy.py"), 0);
+    }
+  }
 }
 
 // Counts are held to 2..500; a design whose bands make no sense still ends

@@ -41,6 +41,7 @@ ours = np.abs(np.fft.rfft(taps, points))
 theirs = np.abs(np.fft.rfft(ref, points))
 freq = np.arange(len(ours)) / points
 passband = (freq <= low) if kind != "hilbert" else ((freq >= low) & (freq <= high))
+passband &= theirs > 0.01  # an antisymmetric design's zeros at 0 and half the rate
 db_dev = np.max(np.abs(20 * np.log10(ours[passband] / theirs[passband])))
 full_dev = np.max(np.abs(ours - theirs))
 print("%s %d taps: taps within %.3g, pass band within %.4f dB, response within %.3g of full scale"
