@@ -878,6 +878,57 @@ TEST_F(DocDialogsTest, FiltersShapeTheRangeAndKeepTheSidesApart) {
   EXPECT_EQ(UndoWaveProject(none), 1);
 }
 
+// Each filter changes only the marked range, of 8-bit and 16-bit records
+// (within their sample range); a float record stays as it is.
+TEST_F(DocDialogsTest, FiltersChangeOnlyTheRangeOfIntegerRecords) {
+  const struct {
+    SHORT bits;
+    float level;
+    bool filtered;
+  } kinds[] = {{8, 120.0f, true}, {16, 30000.0f, true}, {32, 0.9f, false}};
+  const LONG selects[] = {1, 2, 4};
+  for (const auto& kind : kinds) {
+    for (LONG select : selects) {
+      SCOPED_TRACE(::testing::Message() << kind.bits << " bits, filter " << select);
+      ProjectParams p{};
+      p.pp_Kind = PROJECT_WAVE;
+      p.pp_Channels = 1;
+      p.pp_Rate = 44100;
+      p.pp_Sample.sp_Length = 4000;
+      p.pp_Sample.sp_Bits = kind.bits;
+      p.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+      host::CopyBounded(p.pp_Name, sizeof p.pp_Name, "kinds");
+      host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, dir_);
+      ProjektInfo* w = Keep(CreateProjekt(&p));
+      ASSERT_NE(w, nullptr);
+      SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
+      ASSERT_EQ(si->si_Bits, kind.bits);
+      // A square wave of 20 samples a half period at the kind's level.
+      std::vector<float> before(4000);
+      for (size_t i = 0; i < before.size(); ++i) before[i] = (i / 20) % 2 ? -kind.level : kind.level;
+      SetSamples(w, before);
+      w->pi_RangeInfo.ri_Left = 1000;
+      w->pi_RangeInfo.ri_Right = 3000;
+      ASSERT_EQ(FilterRange(w, select, 5000, 2000, 500, 500), 1);
+      std::vector<float> after(before.size());
+      VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+      for (float& x : after) x = ReadSample(r);
+      FreeVPointer(r, __FILE__, __LINE__);
+      size_t changed = 0;
+      for (size_t i = 0; i < after.size(); ++i) {
+        const bool inside = i >= 1000 && i < 3000;
+        if (!inside) {
+          ASSERT_EQ(after[i], before[i]) << "outside the range at " << i;
+        }
+        if (after[i] != before[i]) ++changed;
+        ASSERT_GE(after[i], static_cast<float>(si->si_MinValue)) << i;
+        ASSERT_LE(after[i], static_cast<float>(si->si_MaxValue)) << i;
+      }
+      EXPECT_EQ(changed > 1000u, kind.filtered) << changed << " samples changed";
+    }
+  }
+}
+
 // The dialog: the settings shown and taken back on OK; a typed frequency
 // beyond the bars' 20000 is kept, the bar at its top; without a range only
 // the message.

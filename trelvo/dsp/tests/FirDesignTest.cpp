@@ -1,5 +1,6 @@
 // FIR designs checked by numpy's evaluation of their frequency response
-// (tests/fir_response.py): the windowed sinc, the equiripple low-pass and an
+// (tests/fir_response.py) and against scipy's designs of the same filters
+// (tests/fir_scipy.py): the windowed sinc, the equiripple low-pass and an
 // antisymmetric Remez design; the clamped lengths and the iteration cap.
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@
 namespace {
 
 bool HaveNumpy() { return std::system("cd / && /usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0; }
+bool HaveScipy() { return std::system("cd / && /usr/bin/python3 -c 'import scipy.signal' 2>/dev/null") == 0; }
 
-// The response check of the script; its message goes to the test's output.
-int Check(const std::vector<float>& taps, const char* kind, double low, double high) {
+// The check of a script beside the test; its message goes to the test's
+// output.
+int Check(const std::vector<float>& taps, const char* kind, double low, double high,
+          const char* script = "fir_response.py") {
   const std::string path = ::testing::TempDir() + "fir-taps-" + kind + "-" + std::to_string(taps.size()) + ".txt";
   {
     std::ofstream out(path);
@@ -26,15 +30,19 @@ int Check(const std::vector<float>& taps, const char* kind, double low, double h
   }
   // From a folder that exists: other tests of the run may leave the
   // working folder removed.
-  const std::string cmd = "cd / && /usr/bin/python3 '" TEST_SOURCE_DIR "/fir_response.py' '" + path + "' " + kind + " " +
-                          std::to_string(low) + " " + std::to_string(high);
+  const std::string cmd = std::string("cd / && /usr/bin/python3 '" TEST_SOURCE_DIR "/") + script + "' '" + path +
+                          "' " + kind + " " + std::to_string(low) + " " + std::to_string(high);
   const int status = std::system(cmd.c_str());
   std::remove(path.c_str());
   return status;
 }
 
+// With scipy the taps are also set beside scipy.signal.firwin's (with this
+// window; an even count is centred half a tap apart there) and
+// scipy.signal.remez's designs, tap by tap.
 TEST(FirDesignTest, WindowedAndEquirippleLowpassesHaveTheirResponses) {
   if (!HaveNumpy()) GTEST_SKIP() << "numpy is missing";
+  const bool scipy = HaveScipy();
   struct Case {
     const char* kind;
     int n;
@@ -52,18 +60,40 @@ TEST(FirDesignTest, WindowedAndEquirippleLowpassesHaveTheirResponses) {
     else
       ASSERT_TRUE(DesignEquirippleLowpass(taps.data(), c.n, c.pass, c.stop));
     EXPECT_EQ(Check(taps, c.kind, c.pass, c.stop), 0);
+    if (scipy && (c.n % 2 == 1 || std::string(c.kind) != "window")) {
+      EXPECT_EQ(Check(taps, c.kind, c.pass, c.stop, "fir_scipy.py"), 0);
+    }
   }
 }
 
 TEST(FirDesignTest, AnAntisymmetricRemezDesignIsLevelOverItsBand) {
   if (!HaveNumpy()) GTEST_SKIP() << "numpy is missing";
-  for (int n : {31, 51}) {
+  for (int n : {30, 31, 51}) {
     SCOPED_TRACE(n);
     std::vector<float> taps(static_cast<size_t>(n));
     double bands[2] = {0.05, 0.45};
     const double desired[1] = {1.0}, weight[1] = {1.0};
     ASSERT_TRUE(RemezFirDesign(taps.data(), n, 1, bands, desired, weight, 3));
     EXPECT_EQ(Check(taps, "hilbert", 0.05, 0.45), 0);
+    if (HaveScipy()) {
+      EXPECT_EQ(Check(taps, "hilbert", 0.05, 0.45, "fir_scipy.py"), 0);
+    }
+  }
+  // A band over the whole axis: its first edge is raised to the grid step
+  // (in the caller's array) and, for an odd count, the last grid point is
+  // kept below half the rate, where those taps have a zero; the taps still
+  // follow scipy's design of the same band.
+  for (int n : {30, 31}) {
+    SCOPED_TRACE(n);
+    std::vector<float> taps(static_cast<size_t>(n));
+    double bands[2] = {0.0, 0.5};
+    const double desired[1] = {1.0}, weight[1] = {1.0};
+    ASSERT_TRUE(RemezFirDesign(taps.data(), n, 1, bands, desired, weight, 3));
+    EXPECT_DOUBLE_EQ(bands[0], 0.5 / (16.0 * (n / 2)));
+    for (float t : taps) ASSERT_TRUE(std::isfinite(t));
+    if (HaveScipy()) {
+      EXPECT_EQ(Check(taps, "hilbert", 0.0, 0.5, "fir_scipy.py"), 0);
+    }
   }
 }
 
