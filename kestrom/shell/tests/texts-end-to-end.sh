@@ -4,8 +4,9 @@
 # Preferences... opens the window, whose tabs are as wide as their labels
 # need ("Reset Messages" and "Audio Driver" wider than "Score"), all within
 # the window; a click on the right half of "Reset Messages" opens that
-# page (its tab is then the selected, lighter one). Read from the picture
-# the program presented of its frame.
+# page (its tab is then the selected, lighter one). On the Global and the
+# Reset Messages pages every check box stands clear of its label. Read
+# from the picture the program presented of its frame.
 # Exits 77 (skipped) when Xvfb, xdotool, sox (or openbox) is missing.
 set -u
 program="$1"
@@ -93,6 +94,40 @@ read -r -a width <<<"$(echo "$prefs" | tail -n +2 | awk '{printf "%d ", $2 - $1}
   fail "the long labels' tabs are no wider than Score's: ${width[*]}"
 echo "$prefs" | sed -n 2p | grep -q ' 1$' || fail "the first tab is not the selected one: $prefs"
 
+# Every check box of the shown page stands clear of its label: no text
+# pixel in the four columns left of the box (a label longer than its
+# column runs into the box). Prints the boxes found.
+boxes_clear() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+top = int(sys.argv[3])
+black = (0, 0, 0)
+def dark(x, y):
+    return sum(p.at(x, y)) < 200
+boxes = []
+for y in range(top, p.h - 12):
+    for x in range(4, p.w - 12):
+        if not dark(x, y) or dark(x - 1, y) and dark(x, y - 1):
+            continue
+        for s in (10, 11, 12):
+            if all(dark(x + i, y) and dark(x + i, y + s - 1) and dark(x, y + i) and dark(x + s - 1, y + i)
+                   for i in range(s)) and not dark(x + s // 2, y + s // 2 - 2) and not dark(x + s, y):
+                boxes.append((x, y, s))
+                break
+if not boxes:
+    sys.exit("no check box on the page")
+for x, y, s in boxes:
+    hit = [(cx, cy) for cx in range(x - 4, x) for cy in range(y, y + s) if dark(cx, cy)]
+    if hit:
+        sys.exit("the label left of the box at %d,%d runs into it (%d dark pixels)" % (x, y, len(hit)))
+print(" ".join("%d,%d" % (x, y) for x, y, _ in boxes))
+PY
+}
+clear_boxes=$(boxes_clear "$(echo "$prefs" | head -1)" 2>&1) || fail "Global page: $clear_boxes"
+
 # The right half of the "Reset Messages" tab selects it.
 read -r left right _ <<<"$(echo "$prefs" | sed -n 5p)"
 row=$(echo "$prefs" | head -1)
@@ -106,6 +141,9 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 [[ "$selected" == "$left" ]] || fail "a click on the right of Reset Messages selected the tab at ${selected:-none}"
+command -v import >/dev/null && import -window root "$work/reset.png" 2>/dev/null
+[[ -n "${KEEP_SHOTS:-}" && -f "$work/reset.png" ]] && cp "$work/reset.png" "$KEEP_SHOTS/kestrom-texts-$mode-reset.png"
+reset_boxes=$(boxes_clear "$row" 2>&1) || fail "Reset Messages page: $reset_boxes"
 
 # Quit from the frame (a click on its status bar first takes the keyboard
 # from the preferences window).
@@ -114,4 +152,4 @@ xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
 wait_focus "$frame" || fail "a click on the frame left the keyboard elsewhere"
 xkey "$frame" alt+F4
 ends "$sequencer" || exit 1
-echo "($mode) preference tabs ${width[*]} pixels wide; Reset Messages taken at its right end"
+echo "($mode) preference tabs ${width[*]} pixels wide; Reset Messages taken at its right end; boxes clear of their labels at $clear_boxes and $reset_boxes"
