@@ -14,7 +14,8 @@ mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
-helpers="$(dirname "$0")/../../../trelvo/app/tests"
+# The tab row and the check boxes as the preference pages' runs find them.
+source "$(dirname "$0")/../../audio/tests/driver-page.sh"
 
 unset HOST_VIRTUAL_STORE
 mkdir -p "$work/bin"
@@ -31,51 +32,11 @@ frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
 
 # Options > entry N, with the mouse (17 pixels an entry under the bar).
-# Whether a menu of the program is on the screen (a pop-up menu window).
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 wait_menu() { wait_until 5 menu_shown && settle "$frame"; }
 options() {
   xdotool mousemove --window "$frame" 129 9 click 1
   wait_menu
   xdotool mousemove --window "$frame" 150 $((31 + $1 * 17)) click 1
-}
-
-# The tab row in the frame's picture: the edges of the tabs as
-# "left right selected" lines, the row's y and the page's right edge first.
-tabs() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-grey, light, black = (192, 192, 192), (232, 232, 232), (0, 0, 0)
-# The row: the first one that holds a long run of the selected tab's colour
-# and of the other tabs' grey.
-for y in range(p.h):
-    row = [p.at(x, y) for x in range(p.w)]
-    if row.count(light) > 20 and row.count(grey) > 100:
-        break
-else:
-    sys.exit("no tab row")
-y += 3
-row = [p.at(x, y) for x in range(p.w)]
-lines = [x for x in range(p.w) if row[x] == black]
-edges = []
-for a, b in zip(lines, lines[1:]):
-    inside = row[a + 1:b]
-    if b - a > 10 and inside and all(c in (grey, light, black) for c in inside) and \
-            sum(c != black for c in inside) * 2 > len(inside):
-        edges.append((a, b, inside.count(light) > inside.count(grey)))
-print(y)
-for a, b, sel in edges:
-    print(a, b, int(sel))
-PY
 }
 
 options 1
@@ -96,41 +57,29 @@ echo "$prefs" | sed -n 2p | grep -q ' 1$' || fail "the first tab is not the sele
 
 # Every check box of the shown page stands clear of its label: no text
 # pixel in the four columns left of the box (a label longer than its
-# column runs into the box). Prints the boxes found.
+# column runs into the box), and COUNT boxes found. Prints them.
 boxes_clear() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" <<'PY'
+  local found
+  found=$(boxes)
+  [[ $(grep -c . <<<"$found") -eq $1 ]] || { echo "$(grep -c . <<<"$found") check boxes found, not $1"; return 1; }
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$found" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
 from shown_picture import Picture
 p = Picture(sys.argv[1])
-top = int(sys.argv[3])
-black = (0, 0, 0)
-def dark(x, y):
-    return sum(p.at(x, y)) < 200
-boxes = []
-for y in range(top, p.h - 12):
-    for x in range(4, p.w - 12):
-        if not dark(x, y) or dark(x - 1, y) and dark(x, y - 1):
-            continue
-        for s in (10, 11, 12):
-            if all(dark(x + i, y) and dark(x + i, y + s - 1) and dark(x, y + i) and dark(x + s - 1, y + i)
-                   for i in range(s)) and not dark(x + s // 2, y + s // 2 - 2) and not dark(x + s, y):
-                boxes.append((x, y, s))
-                break
-if not boxes:
-    sys.exit("no check box on the page")
-for x, y, s in boxes:
-    hit = [(cx, cy) for cx in range(x - 4, x) for cy in range(y, y + s) if dark(cx, cy)]
+boxes = [tuple(int(v) for v in line.split()[:2]) for line in sys.argv[3].splitlines()]
+for x, y in boxes:
+    hit = [(cx, cy) for cx in range(x - 4, x) for cy in range(y, y + 12) if sum(p.at(cx, cy)) < 200]
     if hit:
         sys.exit("the label left of the box at %d,%d runs into it (%d dark pixels)" % (x, y, len(hit)))
-print(" ".join("%d,%d" % (x, y) for x, y, _ in boxes))
+print(" ".join("%d,%d" % b for b in boxes))
 PY
 }
-clear_boxes=$(boxes_clear "$(echo "$prefs" | head -1)" 2>&1) || fail "Global page: $clear_boxes"
+row=$(echo "$prefs" | head -1)
+clear_boxes=$(boxes_clear 3 2>&1) || fail "Global page: $clear_boxes"
 
 # The right half of the "Reset Messages" tab selects it.
 read -r left right _ <<<"$(echo "$prefs" | sed -n 5p)"
-row=$(echo "$prefs" | head -1)
 fx=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print $4}')
 fy=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ {print $4}')
 xdotool mousemove $((fx + right - 6)) $((fy + row)) click 1
@@ -143,7 +92,7 @@ done
 [[ "$selected" == "$left" ]] || fail "a click on the right of Reset Messages selected the tab at ${selected:-none}"
 command -v import >/dev/null && import -window root "$work/reset.png" 2>/dev/null
 [[ -n "${KEEP_SHOTS:-}" && -f "$work/reset.png" ]] && cp "$work/reset.png" "$KEEP_SHOTS/kestrom-texts-$mode-reset.png"
-reset_boxes=$(boxes_clear "$row" 2>&1) || fail "Reset Messages page: $reset_boxes"
+reset_boxes=$(boxes_clear 9 2>&1) || fail "Reset Messages page: $reset_boxes"
 
 # Quit from the frame (a click on its status bar first takes the keyboard
 # from the preferences window).
