@@ -236,19 +236,24 @@ untouched)
     done
     return 1
   }
-  for way in -e "$work/missing.wav"; do
-    start "$way"
-    if [[ "$way" != -e ]]; then
+  # Starts the program with WAY and closes the record window that opens;
+  # sets $frame to the main window showing the quick project.
+  quick_project() {
+    start "$1"
+    if [[ "$1" != -e ]]; then
       wait_until 10 box_naming "missing\.wav" || fail "no message names the file that cannot be opened"
       shot missing
       xkey "$box" Return
     fi
     recorder=$(find_window "Record Parameter")
-    [[ -n "$recorder" ]] || fail "$way opened no record window"
-    ready "$recorder" || fail "the record window is not drawn ($way)"
+    [[ -n "$recorder" ]] || fail "$1 opened no record window"
+    ready "$recorder" || fail "the record window is not drawn ($1)"
     xkey "$recorder" Escape
-    gone "Record Parameter" || fail "the record window stays open ($way)"
+    gone "Record Parameter" || fail "the record window stays open ($1)"
     frame=$(main_frame "NEW.VIP")
+  }
+  for way in -e "$work/missing.wav"; do
+    quick_project "$way"
     xkey "$frame" alt+F4
     for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$editor" 2>/dev/null; then
@@ -260,13 +265,7 @@ untouched)
     editor=""
   done
   # Changed by a WAV opened into it: the question, with every button's text.
-  start -e
-  recorder=$(find_window "Record Parameter")
-  [[ -n "$recorder" ]] || fail "-e opened no record window (second run)"
-  ready "$recorder" || fail "the record window is not drawn (second run)"
-  xkey "$recorder" Escape
-  gone "Record Parameter" || fail "the record window stays open (second run)"
-  frame=$(main_frame "NEW.VIP")
+  quick_project -e
   xkey "$frame" w
   choose_file "^Open Audio File...$" "$work/in.wav"
   [[ -n "$(find_window 'NEW\.VIP.*\*')" ]] || fail "the WAV put into the virtual project left it unchanged"
