@@ -58,6 +58,16 @@ HFONT DefaultControlFont() { return static_cast<HFONT>(GetStockObject(SYSTEM_FON
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
+int WholeCaptionWidth(const std::string& caption) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, MenuFont());
+  SIZE title{0, 0};
+  GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &title);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return title.cx * 3 / 2 + 5 * GetSystemMetrics(SM_CXSIZE) + 16;
+}
+
 HFONT ControlFont(HWND hwnd) {
   HFONT f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
   return f ? f : DefaultControlFont();

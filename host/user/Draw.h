@@ -30,6 +30,10 @@ HFONT DefaultControlFont();
 HFONT MenuFont();
 // The font a control draws with: its WM_GETFONT font, else the default.
 HFONT ControlFont(HWND hwnd);
+// The width in pixels a window needs for its caption to show whole: the
+// text in a bold face up to half as wide again as the menu font, the
+// window icon and the buttons a window manager adds.
+int WholeCaptionWidth(const std::string& caption);
 
 // Text without its '&' marks ("&&" stands for '&'), and the character a
 // mnemonic selects (0 without one).

@@ -100,12 +100,6 @@ int ShowDialog(HWND owner, const std::string& text, const std::string& caption, 
   HGDIOBJ old = SelectObject(dc, font);
   RECT r{0, 0, MulDiv(260, bx, 4), 0};
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-  // The title bar shows the caption whole: its text, the window icon and
-  // the close button of our own frame, or the three buttons a window
-  // manager adds (with its icon), in a bold face of up to half as wide again.
-  SelectObject(dc, host::user::MenuFont());
-  SIZE title{0, 0};
-  GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &title);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   DeleteObject(font);
@@ -114,7 +108,8 @@ int ShowDialog(HWND owner, const std::string& text, const std::string& caption, 
   bool icon = IconOf(type) != nullptr;
   short left = icon ? 37 : 10;
   short buttonsCx = static_cast<short>(buttons.size() * 54 - 4);
-  const short titleCx = static_cast<short>(std::min(MulDiv(title.cx * 3 / 2 + 5 * GetSystemMetrics(SM_CXSIZE) + 16, 4, bx), 600));
+  // The title bar shows the caption whole.
+  const short titleCx = static_cast<short>(std::min(MulDiv(host::user::WholeCaptionWidth(caption), 4, bx), 600));
   layout.cx = std::max({static_cast<short>(left + textCx + 10), static_cast<short>(buttonsCx + 20), titleCx});
   short textTop = 10;
   short buttonsTop = static_cast<short>(std::max<short>(textTop + textCy, icon ? 34 : 0) + 10);

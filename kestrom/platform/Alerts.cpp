@@ -10,6 +10,7 @@
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
 #include "host/user/Dialog.h"
+#include "host/user/Draw.h"
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
@@ -261,6 +262,8 @@ void InitAlertDialog(HWND dialog, AlertDialogData* data) {
   GetWindowRect(dialog, &outer);
   GetClientRect(dialog, &inner);
   int w = clientWidth + (outer.right - outer.left) - (inner.right - inner.left);
+  // The title bar shows the caption whole (the dialog is at least as wide).
+  w = std::max(w, std::min(host::user::WholeCaptionWidth(a.title), monitorWidth));
   int h = clientHeight + (outer.bottom - outer.top) - (inner.bottom - inner.top);
   MoveWindow(dialog, monitor.left + (monitorWidth - w) / 2, monitor.top + (monitor.bottom - monitor.top - h) / 2, w, h,
              FALSE);

@@ -149,6 +149,11 @@ void DrawBitRow(const BitRow& r, uint8_t* block) {
 }
 
 void DrawBitRows(const std::vector<BitRow>& rows, uint8_t* block, DrawnRows& drawn) {
+  // The boxes stand right of the longest label, past the page's column
+  // when a label needs more.
+  int column = Page().labelWidth;
+  for (const BitRow& r : rows) column = std::max(column, StringWidth(r.label) + 8);
+  SetLabelWidth(column);
   drawn.tops.clear();
   for (const BitRow& r : rows) {
     drawn.tops.push_back(PageRowTop());

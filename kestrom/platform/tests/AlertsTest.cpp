@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/Fonts.h"
 #include "host/user/Controls.h"
 #include "host/user/Cursors.h"
 #include "host/user/Dialog.h"
+#include "host/user/Draw.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
@@ -36,6 +38,7 @@ struct Shown {
   bool icon = false;
   HICON iconImage = nullptr;
   RECT client{};
+  RECT window{};
   int nested = -1;
   LRESULT ncActivate = -1;
 };
@@ -74,6 +77,7 @@ void OnNextAlert(Shown* shown, std::function<void(HWND)> act) {
     shown->icon = IsWindowVisible(GetDlgItem(d, 31));
     shown->iconImage = reinterpret_cast<HICON>(SendDlgItemMessage(d, 31, STM_GETICON, 0, 0));
     GetClientRect(d, &shown->client);
+    GetWindowRect(d, &shown->window);
     act(d);
   });
 }
@@ -233,6 +237,25 @@ TEST_F(AlertsTest, AtMostTwentyLinesAndLongLinesWrap) {
 // A first line with no blank that is wider than the wrap width (a long file
 // name) makes the box wide: the reason under it fills that width, and no
 // word of it goes to a line of its own.
+// An alert with a short text is still as wide as its title: the caption is
+// shown whole beside the title bar's icon and buttons.
+TEST_F(AlertsTest, AnAlertIsWideEnoughForItsWholeCaption) {
+  for (const std::string& caption : {std::string(kProductTitle), std::string("The Name Of A Program With A Long Title")}) {
+    SCOPED_TRACE(caption);
+    Shown s;
+    OnNextAlert(&s, Click(1));
+    EXPECT_EQ(AlertBox(1, ("[1|" + caption + "][Gone.][OK]").c_str()), 1);
+    ASSERT_EQ(s.caption, caption);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, host::user::MenuFont());
+    SIZE text{};
+    GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_GE(s.window.right - s.window.left, text.cx + 4 * GetSystemMetrics(SM_CXSIZE)) << "caption " << text.cx << " px";
+  }
+}
+
 TEST_F(AlertsTest, ALongFirstLineSetsTheWidthTheOtherLinesWrapTo) {
   const std::string name = "\"/home/user/" + std::string(79, 'x') + ".MSP\"";
   const std::string reason = "This is a pipe or a device, not a file.";

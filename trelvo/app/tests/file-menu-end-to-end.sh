@@ -11,7 +11,9 @@
 #              set-up dialog, whose OK opens the new virtual project;
 #   truncated  a WAV cut short, opened with File > Wave..., gets one message
 #              and nothing more;
-#   untouched  a virtual project nobody changed closes without a question;
+#   untouched  a virtual project nobody changed (made by "-e" or for a file
+#              on the command line that cannot be opened) closes without a
+#              question;
 #              a changed one asks, every button of the question drawn with
 #              its text ("Don´t save" included).
 # Every wait has a deadline. Exits 77 (skipped) when Xvfb, xdotool or sox is
@@ -223,31 +225,47 @@ truncated)
   echo "($wm) a WAV cut short: one message, nothing more"
   ;;
 untouched)
-  # The quick virtual project of "-e" with its record window, closed unchanged.
-  start -e
-  recorder=$(find_window "Record Parameter")
-  [[ -n "$recorder" ]] || fail "-e opened no record window"
-  ready "$recorder" || fail "the record window is not drawn"
-  xkey "$recorder" Escape
-  gone "Record Parameter" || fail "the record window stays open"
-  frame=$(main_frame "NEW.VIP")
-  xkey "$frame" alt+F4
-  for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$editor" 2>/dev/null; then
-    box=$(xdotool search --onlyvisible --name "^Quarn Trelvo$" 2>/dev/null | head -1)
-    shot asked
-    fail "a virtual project nobody changed was asked about ($(cat "$HOST_DISPLAY_DUMP/$box.txt" 2>/dev/null | tr '\n' ' '))"
-  fi
-  ends "$editor" || fail "the program did not end cleanly"
-  editor=""
+  # The quick virtual project with its record window, closed unchanged: made
+  # by "-e", and when the file named on the command line cannot be opened
+  # (after the one message that names it).
+  box=""
+  box_naming() {
+    local w
+    for w in $(xdotool search --onlyvisible --name "^Quarn Trelvo\$" 2>/dev/null); do
+      grep -q "$1" "$HOST_DISPLAY_DUMP/$w.txt" 2>/dev/null && { box=$w; return 0; }
+    done
+    return 1
+  }
+  # Starts the program with WAY and closes the record window that opens;
+  # sets $frame to the main window showing the quick project.
+  quick_project() {
+    start "$1"
+    if [[ "$1" != -e ]]; then
+      wait_until 10 box_naming "missing\.wav" || fail "no message names the file that cannot be opened"
+      shot missing
+      xkey "$box" Return
+    fi
+    recorder=$(find_window "Record Parameter")
+    [[ -n "$recorder" ]] || fail "$1 opened no record window"
+    ready "$recorder" || fail "the record window is not drawn ($1)"
+    xkey "$recorder" Escape
+    gone "Record Parameter" || fail "the record window stays open ($1)"
+    frame=$(main_frame "NEW.VIP")
+  }
+  for way in -e "$work/missing.wav"; do
+    quick_project "$way"
+    xkey "$frame" alt+F4
+    for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$editor" 2>/dev/null; then
+      box=$(xdotool search --onlyvisible --name "^Quarn Trelvo$" 2>/dev/null | head -1)
+      shot asked
+      fail "a virtual project nobody changed was asked about after $way ($(cat "$HOST_DISPLAY_DUMP/$box.txt" 2>/dev/null | tr '\n' ' '))"
+    fi
+    ends "$editor" || fail "the program did not end cleanly ($way)"
+    editor=""
+  done
   # Changed by a WAV opened into it: the question, with every button's text.
-  start -e
-  recorder=$(find_window "Record Parameter")
-  [[ -n "$recorder" ]] || fail "-e opened no record window (second run)"
-  ready "$recorder" || fail "the record window is not drawn (second run)"
-  xkey "$recorder" Escape
-  gone "Record Parameter" || fail "the record window stays open (second run)"
-  frame=$(main_frame "NEW.VIP")
+  quick_project -e
   xkey "$frame" w
   choose_file "^Open Audio File...$" "$work/in.wav"
   [[ -n "$(find_window 'NEW\.VIP.*\*')" ]] || fail "the WAV put into the virtual project left it unchanged"

@@ -23,7 +23,7 @@ printf '[Factors]\r\nFlags=%d\r\n[Tip]\r\nStartUp=1\r\n' $((0x2410AC03 & ~0x2000
 fail() {
   echo "FAIL: $*"
   [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null
-  [[ -n "${editor:-}" ]] && kill "$editor" 2>/dev/null
+  [[ -n "${editor:-}" ]] && { kill -CONT "$editor"; kill "$editor"; } 2>/dev/null
   cat "$work/log.txt" 2>/dev/null
   exit 1
 }
@@ -60,6 +60,10 @@ start
 read -r width height < <(identify -format '%w %h\n' "$picture")
 splash=$(window_of_size "${width}x${height}")
 [[ -n "$splash" ]] || fail "no ${width}x${height} start-up window came up"
+# The picture stays a second once it is on the screen; a look at it takes
+# longer than that on a loaded machine. The program is held while each look
+# is taken and runs a moment between two looks.
+kill -STOP "$editor"
 geometry=$(xwininfo -id "$splash")
 x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
 y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
@@ -70,10 +74,15 @@ changed=""
 splash_drawn() {
   import -window "$splash" "$work/splash.png" 2>/dev/null
   changed=$(compare -metric AE "$picture" "$work/splash.png" null: 2>&1 | cut -d' ' -f1)
-  [[ -n "$changed" && "${changed%.*}" =~ ^[0-9]+$ && "${changed%.*}" -lt $((width * height / 20)) ]]
+  [[ -n "$changed" && "${changed%.*}" =~ ^[0-9]+$ && "${changed%.*}" -lt $((width * height / 20)) ]] && return 0
+  kill -CONT "$editor"
+  sleep 0.2
+  kill -STOP "$editor"
+  return 1
 }
 shown=0
 wait_until 10 splash_drawn && shown=1
+kill -CONT "$editor"
 [[ $shown -eq 1 ]] || fail "the start-up window does not show the picture (${changed:-all} pixels differ)"
 frame=$(find_window "^Quarn Trelvo\$")
 [[ -n "$frame" ]] || fail "no main window"
