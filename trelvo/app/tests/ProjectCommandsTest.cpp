@@ -1267,6 +1267,19 @@ TEST_F(ProjectCommandsTest, EffectsNeedingSixteenBitsRefuseEightBitMaterial) {
   RunProjectCommand(wave, 33260);
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
   EXPECT_FALSE(host::test::TakeDialogRecords().empty());
+  // Only the selected objects count: beside an 8-bit object left alone, a
+  // 16-bit one is not refused.
+  ProjektInfo* take = MakeRamWave("word", 2000, true);
+  ASSERT_NE(take, nullptr);
+  object->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  PlayListEntry* chosen = AddObject(Track(vip, 0), take, 0, 1000, 2000);
+  ASSERT_NE(chosen, nullptr);
+  chosen->ple_Flags |= OF_SELECTED;
+  for (UINT id : {33241u, 226u, 33991u, 33990u}) {
+    RunProjectCommand(vip, id);
+    for (const auto& box : host::test::TakeMessageBoxRecords())
+      EXPECT_EQ(box.text.find("16-bit-projects"), std::string::npos) << id << ": " << box.text;
+  }
 }
 
 // The two objects of a pair of mono records over the same span are
