@@ -1276,8 +1276,12 @@ TEST_F(ProjectCommandsTest, EffectsNeedingSixteenBitsRefuseEightBitMaterial) {
   ASSERT_NE(chosen, nullptr);
   chosen->ple_Flags |= OF_SELECTED;
   for (UINT id : {33241u, 226u, 33991u, 33990u}) {
+    host::test::TakeDialogRecords();
     RunProjectCommand(vip, id);
-    for (const auto& box : host::test::TakeMessageBoxRecords())
+    // The effect goes on to its dialog (or its own refusal of a short span).
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    EXPECT_FALSE(boxes.empty() && host::test::TakeDialogRecords().empty()) << id << ": nothing followed";
+    for (const auto& box : boxes)
       EXPECT_EQ(box.text.find("16-bit-projects"), std::string::npos) << id << ": " << box.text;
   }
 }
