@@ -1111,8 +1111,8 @@ TEST_F(ProjectCommandsTest, EachOfflineEffectHasItsUndoTextMarkerAndCopyBit) {
       {3, 522, "Graphic Equalizer", "Graf.Eq.", 0x4, false},
       {4, 519, "Dynamics", "Dynam.", 0x20, false},
       {5, 525, "Noise Reduction", "NoiseRed.", 0x40, true},
-      {8, 592, nullptr, "Function", 0, false},
-      {9, 592, nullptr, "Function", 0, false},
+      {8, 592, "Effect", "Function", 0, false},
+      {9, 592, "Effect", "Function", 0, false},
       {10, 528, "Declipper", "Declip.", 0x100, false},
       {15, 533, "TimeStretching", "Timestr.", 0, true},
       {16, 532, "PitchShift", "Pitch.", 0, true},
@@ -1127,14 +1127,12 @@ TEST_F(ProjectCommandsTest, EachOfflineEffectHasItsUndoTextMarkerAndCopyBit) {
       {38, 524, "Plugin (DirectX)", "PlugIn", 0x200000, false},
       {39, 585, "Delay / Reverb", "Delay/Reverb.", 0x400000, false},
       {69, 519, "Dynamics", "Dist.", 0x800000, false},
-      {200, 592, nullptr, "Function", 0, false},
-      {14, 592, nullptr, "Function", 0, false},
+      {200, 592, "Effect", "Function", 0, false},
+      {14, 592, "Effect", "Function", 0, false},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(GetEffectUndoTextId(r.effect), r.undo) << r.effect;
-    if (r.text) {
-      EXPECT_STREQ(LoadResString(r.undo, "missing"), r.text) << r.effect;
-    }
+    EXPECT_STREQ(LoadResString(r.undo, "missing"), r.text) << r.effect;
     EXPECT_STREQ(EffectMarkerName(r.effect), r.marker) << r.effect;
     EXPECT_EQ(EffectCopyBit(r.effect), r.bit) << r.effect;
     EXPECT_EQ(EffectNeedsSixteenBit(r.effect), r.sixteen) << r.effect;
