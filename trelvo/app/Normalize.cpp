@@ -21,6 +21,7 @@
 #include "trelvo/bmpdlg/PackedDib.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -404,7 +405,7 @@ int RunNormalizeDialog(ProjektInfo* project, PlayListEntry*, int mode) {
   CNormal dialog(project);
   dialog.factor = g_Settings.NormFaktor;
   dialog.unify = (g_Settings.Flags4 & 0x8) ? 0 : 1;
-  dialog.createCopy = (g_Settings.UndoFunctionFlags & 0x1) ? 1 : 0;
+  dialog.createCopy = EffectCreatesCopy(1) ? 1 : 0;
   float peak;
   if (project->pi_Type == PROJECT_WAVE) {
     const RangeInfo& r = project->pi_RangeInfo;
@@ -430,10 +431,7 @@ int RunNormalizeDialog(ProjektInfo* project, PlayListEntry*, int mode) {
     g_Settings.Flags4 &= ~static_cast<DWORD>(0x8);
   else
     g_Settings.Flags4 |= 0x8;
-  if (dialog.createCopy)
-    g_Settings.UndoFunctionFlags |= 0x1;
-  else
-    g_Settings.UndoFunctionFlags &= ~0x1;
+  SetEffectCreatesCopy(1, dialog.createCopy != 0);
   g_Settings.NormFaktor = dialog.factor;
   if (dialog.mode == 1 || project->pi_Type == PROJECT_WAVE) return 1;
   NormalizeToLevel(project, nullptr, mode, dialog.factor * 0.01, (g_Settings.Flags4 & 0x8) != 0);

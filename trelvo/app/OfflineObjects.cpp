@@ -16,6 +16,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/SampleMoves.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -37,7 +38,7 @@
 namespace {
 
 constexpr DWORD kFlags4NormalizeIndependently = 0x8;
-constexpr UINT kUndoTextNormalize = 518, kUndoTextEffect = 592, kTextCopyProject = 21371;
+constexpr UINT kTextCopyProject = 21371;
 
 
 std::vector<SampleInfo*> Channels(ProjektInfo* p) {
@@ -262,12 +263,7 @@ OfflineEffectRun::~OfflineEffectRun() {
 
 std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time) {
   char text[64];
-  const char* name = effect == 1    ? "Normal."
-                     : effect == 15 ? "Timestr."
-                     : effect == 16 ? "Pitch."
-                     : effect == 17 ? "Resam."
-                                    : "Function";
-  std::snprintf(text, sizeof text, "%s %02u/%02u/%02u %02u:%02u:%02u", name,
+  std::snprintf(text, sizeof text, "%s %02u/%02u/%02u %02u:%02u:%02u", EffectMarkerName(effect),
                 static_cast<unsigned>(time.wMonth), static_cast<unsigned>(time.wDay),
                 static_cast<unsigned>(time.wYear % 100), static_cast<unsigned>(time.wHour),
                 static_cast<unsigned>(time.wMinute), static_cast<unsigned>(time.wSecond));
@@ -294,11 +290,7 @@ ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG leng
   return Companion(source, length, made, waveEdit ? vip : nullptr);
 }
 
-bool EffectKeepsObjectSource(LONG effect) {
-  if (effect == 200) return true;
-  if (effect == 1) return (static_cast<DWORD>(g_Settings.UndoFunctionFlags) & 0x1) != 0;
-  return false;
-}
+bool EffectKeepsObjectSource(LONG effect) { return UsesProcessedSection(effect, true); }
 
 int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG module, int independent,
                               CAudioEffChain** confirmed, const ObjectSpanEffect& apply) {
@@ -411,7 +403,7 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
   g_KeepRunning = 1;
   if (!done) return 0;
   ++vip->pi_Changes;
-  SaveUndoSnapshot(vip, effect == 1 ? kUndoTextNormalize : kUndoTextEffect, 0, 0);
+  SaveUndoSnapshot(vip, GetEffectUndoTextId(effect), 0, 0);
   RedrawProject(vip);
   return 1;
 }

@@ -47,8 +47,8 @@ std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time);
 ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made);
 
 // Whether the effect renders a copy of an object's material instead of
-// changing its source: always for the modules (200); for normalize (1)
-// when its "Create Copy" bit of the undo function flags is set.
+// changing its source: always for the modules (200), else when the user
+// asked the effect for a copy ("Create Copy").
 bool EffectKeepsObjectSource(LONG effect);
 
 // Runs the effect (1 normalize to `level` percent, 8 remove DC offset, 9

@@ -25,6 +25,7 @@ const host::StringEntry kStrings[] = {
 #include "trelvo/app/strings/DocDialogs.inc"
 #include "trelvo/app/strings/Toolbar.inc"
 #include "trelvo/app/strings/Mixer.inc"
+#include "trelvo/app/strings/Effects.inc"
 };
 
 constexpr DWORD kRequesterStyle = host::kModalDialogStyle;

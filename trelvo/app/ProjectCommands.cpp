@@ -15,6 +15,7 @@
 #include "host/user/Menus.h"
 #include "host/user/Paint.h"
 #include "trelvo/dsp/DistortionDialog.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
@@ -1467,6 +1468,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     if (effect == 200 && !(chain = ConfirmModuleChain(module))) return;
     if (!SelectWaveEditSpan(p)) return;
   }
+  if (!RequireSixteenBit(p, effect)) return;
   // A VIP: the selected objects' material.
   // Normalize asks its dialog first (which may also do it virtually).
   const int sideMode = (p->pi_Options & PO_PROCESS_LEFT_ONLY) ? 2 : (p->pi_Options & PO_PROCESS_RIGHT_ONLY) ? 1 : 0;

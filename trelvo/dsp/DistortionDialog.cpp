@@ -29,6 +29,7 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/dsp/EffectMeters.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/skin/MixerFx.h"
@@ -43,7 +44,8 @@ namespace {
 constexpr const char* kExt = "dis";
 constexpr const char* kFilter = "Presets for Distortion-Parameter(*.dis)|*.dis|All Files (*.*)|*.*||";
 constexpr const char* kSection = "Dynamics";
-constexpr DWORD kCreateCopyBit = 1u << 23;
+// The effect's number, which names its "Create Copy" bit.
+constexpr LONG kCreateCopyEffect = 69;
 constexpr LONG kUndoCodeDistortion = 69;
 
 // Program-wide dialog state.
@@ -615,11 +617,11 @@ int EditMixDistortion(HWND owner, ProjektInfo* project, DynamicsBlock* block, LO
 
 int RunDistortionDialog(ProjektInfo* project) {
   RegisterTemplate();
-  DistDialog d{project, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, false, nullptr, EDIT_DESTRUCTIVE, -1, nullptr};
+  DistDialog d{project, EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0, false, nullptr, EDIT_DESTRUCTIVE, -1, nullptr};
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DISTORTION), GetMainFrameWindow(),
                                    DistProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return 0;
-  g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   g_DistortionRecord.Restart = 1;
   g_DistortionRecord.Bypass = 0;
   return 1;

@@ -26,6 +26,7 @@
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/WaveProjectOpener.h"
@@ -43,7 +44,6 @@
 #include "trelvo/engine/PlaybackControl.h"
 
 std::string g_RoomResponseName = "rev_1.rap";
-DWORD g_OfflineCopyFlags = 0;
 
 namespace {
 
@@ -508,13 +508,12 @@ ProjektInfo* RunRoomSimulatorDialog(ProjektInfo* target) {
   DialogState s;
   s.target = target;
   for (ProjektInfo* p : WaveProjects()) s.before.insert(p);
-  s.createCopy = (g_OfflineCopyFlags & kRoomSimCreateCopyBit) ? 1 : 0;
+  s.createCopy = EffectCreatesCopy(30) ? 1 : 0;
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_ROOM_SIMULATOR), GetMainFrameWindow(),
                                    RoomSimulatorProc, reinterpret_cast<LPARAM>(&s));
   const bool ok = r == IDOK;
   if (ok)
-    g_OfflineCopyFlags = s.createCopy ? (g_OfflineCopyFlags | kRoomSimCreateCopyBit)
-                                      : (g_OfflineCopyFlags & ~kRoomSimCreateCopyBit);
+    SetEffectCreatesCopy(30, s.createCopy != 0);
   ProjektInfo* keep = ok ? s.response : nullptr;
   // A preview still playing stops before its project closes.
   if (IsPlaying()) StopPlayback(0);

@@ -12,9 +12,6 @@ struct ProjektInfo;
 
 // The name of the response selected last ("rev_1.rap" at first).
 extern std::string g_RoomResponseName;
-// The "Create copy" bit of the room simulator in the offline copy flags.
-constexpr DWORD kRoomSimCreateCopyBit = 0x4000;
-extern DWORD g_OfflineCopyFlags;
 
 // Runs the dialog for the edited project. The response project after OK
 // (none when none was chosen), none after Cancel. Projects the dialog

@@ -26,10 +26,14 @@
 #include "trelvo/app/NumberDialog.h"
 #include "trelvo/app/OfflineObjects.h"
 #include "trelvo/app/Profile.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/app/SmpteFields.h"
 #include "trelvo/app/tests/MenuItemState.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
+#include "trelvo/dsp/declip/DeclipDialog.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -1087,6 +1091,197 @@ TEST_F(ProjectCommandsTest, AnEffectMarkerNamesTheEffectDateAndTime) {
   EXPECT_EQ(EffectMarkerText(1, t), "Normal. 03/09/07 14:05:07");
   EXPECT_EQ(EffectMarkerText(200, t), "Function 03/09/07 14:05:07");
   EXPECT_EQ(EffectMarkerText(9, t), "Function 03/09/07 14:05:07");
+  EXPECT_EQ(EffectMarkerText(39, t), "Delay/Reverb. 03/09/07 14:05:07");
+}
+
+// Each effect's undo text, marker name, "Create Copy" bit and 16-bit rule;
+// effects without a row take "Effect" (592) and "Function".
+TEST_F(ProjectCommandsTest, EachOfflineEffectHasItsUndoTextMarkerAndCopyBit) {
+  EnsureProgramResources();
+  const struct {
+    LONG effect;
+    UINT undo;
+    const char* text;
+    const char* marker;
+    DWORD bit;
+    bool sixteen;
+  } rows[] = {
+      {1, 518, "Normalize", "Normal.", 0x1, false},
+      {2, 521, "Parametric Equalizer", "Par.Eq.", 0x2, false},
+      {3, 522, "Graphic Equalizer", "Graf.Eq.", 0x4, false},
+      {4, 519, "Dynamics", "Dynam.", 0x20, false},
+      {5, 525, "Noise Reduction", "NoiseRed.", 0x40, true},
+      {8, 592, "Effect", "Function", 0, false},
+      {9, 592, "Effect", "Function", 0, false},
+      {10, 528, "Declipper", "Declip.", 0x100, false},
+      {15, 533, "TimeStretching", "Timestr.", 0, true},
+      {16, 532, "PitchShift", "Pitch.", 0, true},
+      {17, 531, "Resampling", "Resam.", 0, true},
+      {30, 529, "Room Simulator", "Room Sim.", 0x4000, false},
+      {31, 530, "Convolution", "Convol.", 0x8000, true},
+      {32, 526, "FFT-Filter", "FFT-Filt.", 0x10000, true},
+      {34, 525, "Noise Reduction", "NoiseRed.", 0x2000, true},
+      {35, 527, "Dehisser", "Dehiss.", 0x40000, true},
+      {36, 523, "Stereo Enhancer", "Stereo.Enh.", 0x80000, false},
+      {37, 520, "Multiband Dynamics", "Multi-Dyn.", 0x100000, false},
+      {38, 524, "Plugin (DirectX)", "PlugIn", 0x200000, false},
+      {39, 585, "Delay / Reverb", "Delay/Reverb.", 0x400000, false},
+      {69, 519, "Dynamics", "Dist.", 0x800000, false},
+      {200, 592, "Effect", "Function", 0, false},
+      {14, 592, "Effect", "Function", 0, false},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(GetEffectUndoTextId(r.effect), r.undo) << r.effect;
+    EXPECT_STREQ(LoadResString(r.undo, "missing"), r.text) << r.effect;
+    EXPECT_STREQ(EffectMarkerName(r.effect), r.marker) << r.effect;
+    EXPECT_EQ(EffectCopyBit(r.effect), r.bit) << r.effect;
+    EXPECT_EQ(EffectNeedsSixteenBit(r.effect), r.sixteen) << r.effect;
+  }
+}
+
+// Where an effect renders: on a wave project only the length-changing ones
+// into new material; on a VIP's object also the modules and every effect
+// whose "Create Copy" the user checked. Checking one leaves the others.
+TEST_F(ProjectCommandsTest, TheCreateCopyBitsDecideWhereAnEffectRenders) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ~Restore() { g_Settings.UndoFunctionFlags = flags; }
+  } restore;
+  g_Settings.UndoFunctionFlags = 0;
+  for (LONG e : {15L, 16L, 17L, 38L}) EXPECT_TRUE(UsesProcessedSection(e, false)) << e;
+  for (LONG e : {15L, 16L, 17L, 200L}) EXPECT_TRUE(UsesProcessedSection(e, true)) << e;
+  for (LONG e : {1L, 5L, 8L, 9L, 10L, 30L, 32L, 34L, 35L, 69L, 200L}) {
+    EXPECT_FALSE(UsesProcessedSection(e, false)) << e;
+  }
+  for (LONG e : {1L, 5L, 8L, 9L, 10L, 30L, 32L, 34L, 35L, 69L}) EXPECT_FALSE(UsesProcessedSection(e, true)) << e;
+  SetEffectCreatesCopy(10, true);
+  EXPECT_EQ(g_Settings.UndoFunctionFlags, 0x100);
+  EXPECT_TRUE(UsesProcessedSection(10, true));
+  EXPECT_FALSE(UsesProcessedSection(10, false));
+  EXPECT_FALSE(UsesProcessedSection(30, true));
+  g_Settings.UndoFunctionFlags = -1;
+  for (LONG e : {1L, 5L, 10L, 30L, 32L, 34L, 35L, 69L}) EXPECT_TRUE(UsesProcessedSection(e, true)) << e;
+  for (LONG e : {8L, 9L}) EXPECT_FALSE(UsesProcessedSection(e, true)) << e;  // no bit: always in place
+  SetEffectCreatesCopy(10, false);
+  EXPECT_EQ(static_cast<DWORD>(g_Settings.UndoFunctionFlags), ~DWORD{0x100});
+}
+
+// Through the menu: the declipper on a VIP's object changes its source in
+// place unless its dialog's "Create Copy" is checked, when the object plays
+// a processed copy marked "Declip." and the source stays; the check is kept
+// for the next run, and either way the undo step reads "Declipper".
+TEST_F(ProjectCommandsTest, TheDeclippersCreateCopyBoxSendsAnObjectsResultToACopy) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    DWORD undo = g_UndoFlags;
+    std::vector<ProjektInfo*> made;
+    ~Restore() {
+      g_UndoFlags = undo;
+      g_Settings.UndoFunctionFlags = flags;
+      for (ProjektInfo* p : made) CloseAndDeleteProject(p);
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;
+  Rules(true);
+  ProjektInfo* take = MakeRamWave("clip", 2000, true);
+  ProjektInfo* vip = MakeVip(1, "clip.vip", 10000);
+  ASSERT_TRUE(take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 200, 1200, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  const std::vector<float> original = Samples(take);
+  auto newestUndo = [&] {
+    const ProjektInfo* s = FirstEntry<ProjektInfo>(&vip->pi_UndoSnapshots);
+    const std::string text = s ? s->pi_UndoText : "";
+    return text.substr(0, text.find('\t'));
+  };
+
+  // Checked in the dialog: the source stays, the object plays the copy.
+  host::test::PushDialogAnswer(IDD_DECLIP, {1, {}, {{IDC_DECLIP_COPY, BST_CHECKED}}});
+  RunProjectCommand(vip, 33260);
+  EXPECT_EQ(Samples(take), original) << "the source was changed";
+  ProjektInfo* copy = object->ple_PI;
+  ASSERT_NE(copy, take);
+  restore.made.push_back(copy);
+  EXPECT_EQ(copy->pi_Length, 1000);
+  EXPECT_NE(Samples(copy), std::vector<float>(original.begin() + 400, original.begin() + 2400)) << "not processed";
+  ASSERT_EQ(copy->pi_MarkerCount, 1);
+  EXPECT_EQ(std::string(FirstEntry<PlayListEntry>(&copy->pi_Markers)->ple_Name).rfind("Declip. ", 0), 0u);
+  EXPECT_EQ(newestUndo(), "Declipper");
+  EXPECT_EQ(g_Settings.UndoFunctionFlags, 0x100) << "the check is kept";
+
+  // Unchecked: the object's span of its source changes in place.
+  object->ple_PI = take;
+  object->ple_SI = FirstEntry<SampleInfo>(&take->pi_Channels);
+  object->ple_SourceStart = 200;
+  object->ple_SourceEnd = 1200;
+  host::test::PushDialogAnswer(IDD_DECLIP, {1, {}, {{IDC_DECLIP_COPY, BST_UNCHECKED}}});
+  RunProjectCommand(vip, 33260);
+  EXPECT_EQ(object->ple_PI, take);
+  EXPECT_EQ(g_Settings.UndoFunctionFlags, 0);
+  const std::vector<float> after = Samples(take);
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + 400, original.begin()));
+  EXPECT_TRUE(std::equal(after.begin() + 2400, after.end(), original.begin() + 2400));
+  EXPECT_FALSE(std::equal(after.begin() + 400, after.begin() + 2400, original.begin() + 400)) << "not processed";
+  EXPECT_EQ(newestUndo(), "Declipper");
+}
+
+// Effects that need more than 8 bits refuse 8-bit material with 21417
+// before their dialog opens, on a wave project and on a VIP's object.
+TEST_F(ProjectCommandsTest, EffectsNeedingSixteenBitsRefuseEightBitMaterial) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 8;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "byte");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+  ProjektInfo* wave = Keep(CreateProjekt(&params));
+  ProjektInfo* vip = MakeVip(1, "byte.vip", 10000);
+  ASSERT_TRUE(wave && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), wave, 0, 1000, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  Rules(true);
+  const std::vector<float> before = Samples(wave);
+  // Classic noise reduction, FFT filter, noise reduction, dehisser.
+  for (ProjektInfo* p : {wave, vip})
+    for (UINT id : {33241u, 226u, 33991u, 33990u}) {
+      host::test::TakeMessageBoxRecords();
+      host::test::TakeDialogRecords();
+      RunProjectCommand(p, id);
+      const auto boxes = host::test::TakeMessageBoxRecords();
+      ASSERT_EQ(boxes.size(), 1u) << id;
+      EXPECT_EQ(boxes[0].text.rfind("This function is only available with 16-bit-projects!", 0), 0u) << boxes[0].text;
+      EXPECT_TRUE(host::test::TakeDialogRecords().empty()) << id << ": a dialog opened";
+      EXPECT_EQ(object->ple_PI, wave);
+    }
+  EXPECT_EQ(Samples(wave), before);
+  // The declipper works on 8-bit material: its dialog opens.
+  host::test::PushDialogAnswer(IDD_DECLIP, {2, {}, {}});
+  RunProjectCommand(wave, 33260);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  EXPECT_FALSE(host::test::TakeDialogRecords().empty());
+  // Only the selected objects count: beside an 8-bit object left alone, a
+  // 16-bit one is not refused.
+  ProjektInfo* take = MakeRamWave("word", 2000, true);
+  ASSERT_NE(take, nullptr);
+  object->ple_Flags &= ~static_cast<DWORD>(OF_SELECTED);
+  PlayListEntry* chosen = AddObject(Track(vip, 0), take, 0, 1000, 2000);
+  ASSERT_NE(chosen, nullptr);
+  chosen->ple_Flags |= OF_SELECTED;
+  for (UINT id : {33241u, 226u, 33991u, 33990u}) {
+    host::test::TakeDialogRecords();
+    RunProjectCommand(vip, id);
+    // The effect goes on to its dialog (or its own refusal of a short span).
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    EXPECT_FALSE(boxes.empty() && host::test::TakeDialogRecords().empty()) << id << ": nothing followed";
+    for (const auto& box : boxes)
+      EXPECT_EQ(box.text.find("16-bit-projects"), std::string::npos) << id << ": " << box.text;
+  }
 }
 
 // The two objects of a pair of mono records over the same span are

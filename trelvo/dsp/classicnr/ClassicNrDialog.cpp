@@ -20,6 +20,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
 #include "trelvo/engine/EffectPreview.h"
@@ -39,7 +40,8 @@
 
 namespace {
 
-constexpr DWORD kCreateCopyBit = 0x40;
+// The effect's number, which names its "Create Copy" bit.
+constexpr LONG kCreateCopyEffect = 5;
 constexpr LONG kUndoCodeClassicNr = 5;
 constexpr LONG kEffectClassicNr = 5;
 constexpr UINT kTextOldClipStays = 21398;
@@ -389,11 +391,11 @@ ProjektInfo* RunClassicNoiseReductionDialog(ProjektInfo* target) {
     }
   }
   RegisterTemplate();
-  CnrDialog d{target, nullptr, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, {}};
+  CnrDialog d{target, nullptr, EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0, {}};
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_CLASSIC_NR), GetMainFrameWindow(),
                                    CnrProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return nullptr;
-  g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   return d.noise;
 }
 

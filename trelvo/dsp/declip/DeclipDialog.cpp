@@ -30,6 +30,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/declip/Declip.h"
 #include "trelvo/engine/EffectPreview.h"
@@ -43,7 +44,8 @@
 
 namespace {
 
-constexpr DWORD kCreateCopyBit = 0x100;
+// The effect's number, which names its "Create Copy" bit.
+constexpr LONG kCreateCopyEffect = 10;
 constexpr LONG kUndoCodeDeclip = 10;
 constexpr LONG kEffectDeclip = 10;
 constexpr const char* kSection = "Declipping";
@@ -292,11 +294,11 @@ void ShowClipLevelAsRange(ProjektInfo* project, double db) {
 
 int RunDeclipDialog(ProjektInfo* project) {
   RegisterTemplate();
-  DeclipDialogState d{project, (g_UndoFlags & kCreateCopyBit) ? 1 : 0, true};
+  DeclipDialogState d{project, EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0, true};
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DECLIP), GetMainFrameWindow(),
                                    DeclipProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return 0;
-  g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   return 1;
 }
 

@@ -23,6 +23,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
@@ -54,7 +55,8 @@ enum : int {
   IDC_BYPASS = 500, IDC_INVERT = 502, IDC_CREATE_COPY = 302,
   IDC_PREVIEW = 189, IDC_PLAY_STOP = 195, IDC_GRAPH = 507, IDC_HELP_BUTTON = 57670,
 };
-constexpr DWORD kCreateCopyBit = 0x40000;
+// The effect's number, which names its "Create Copy" bit.
+constexpr LONG kCreateCopyEffect = 35;
 constexpr LONG kUndoCodeDehisser = 35;
 constexpr LONG kEffectDehisser = 35;
 constexpr LONG kDehisserPlayBuffer = 8192;  // frames, at least, while the dialog is open
@@ -638,7 +640,7 @@ int RunDehisserDialog(ProjektInfo* project) {
   LoadParamsIntoEngine(&dehisserState, &dehisserParams);
   DehissDialog d;
   d.project = project;
-  d.createCopy = (g_UndoFlags & kCreateCopyBit) ? 1 : 0;
+  d.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
   // While the dialog is open playback runs with buffers of at least 8192
   // frames; the setting comes back afterwards.
   const LONG buffer = g_Settings.RamBuffer;
@@ -647,7 +649,7 @@ int RunDehisserDialog(ProjektInfo* project) {
                                    DehissProc, reinterpret_cast<LPARAM>(&d));
   g_Settings.RamBuffer = buffer;
   if (r != IDOK) return 0;
-  g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   return 1;
 }
 

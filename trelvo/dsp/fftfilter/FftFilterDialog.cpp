@@ -24,6 +24,7 @@
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/FftWrappers.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
@@ -91,7 +92,8 @@ enum : int {
 };
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
-constexpr DWORD kCreateCopyBit = 0x10000;
+// The effect's number, which names its "Create Copy" bit.
+constexpr LONG kCreateCopyEffect = 32;
 constexpr LONG kUndoCodeFftFilter = 32;
 
 struct DialogState {
@@ -833,11 +835,11 @@ int RunFftFilterDialog(ProjektInfo* project) {
   RegisterTemplate();
   DialogState s;
   s.project = project;
-  s.createCopy = (g_UndoFlags & kCreateCopyBit) ? 1 : 0;
+  s.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_FFT_FILTER), GetMainFrameWindow(),
                                    FftFilterProc, reinterpret_cast<LPARAM>(&s));
   if (r != IDOK) return 0;
-  g_UndoFlags = s.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  SetEffectCreatesCopy(kCreateCopyEffect, s.createCopy != 0);
   return 1;
 }
 

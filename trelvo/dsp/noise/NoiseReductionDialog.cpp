@@ -24,6 +24,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/noise/NrAdvancedSettings.h"
@@ -63,7 +64,8 @@ enum : int {
   // The hidden precision group the settings window keeps in step.
   IDC_HIDDEN_TEST = 390, IDC_HIDDEN_LOW = 392, IDC_HIDDEN_NORMAL = 391, IDC_HIDDEN_HIGH = 328,
 };
-constexpr DWORD kCreateCopyBit = 0x2000;
+// The effect's number, which names its "Create Copy" bit.
+constexpr LONG kCreateCopyEffect = 34;
 constexpr LONG kUndoCodeNoiseReduction = 34;
 constexpr UINT kTextNoNoiseSample = 207;
 constexpr const char* kExt = "nrd";
@@ -607,12 +609,12 @@ ProjektInfo* RunNoiseReductionDialog(ProjektInfo* target) {
   RegisterTemplate();
   NrDialog d;
   d.target = target;
-  d.createCopy = (g_UndoFlags & kCreateCopyBit) ? 1 : 0;
+  d.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_NOISE_REDUCTION_GL),
                                    GetMainFrameWindow(), NrProc, reinterpret_cast<LPARAM>(&d));
   g_NoiseBuffers.initInProgress = 0;
   if (r != IDOK) return nullptr;
-  g_UndoFlags = d.createCopy ? (g_UndoFlags | kCreateCopyBit) : (g_UndoFlags & ~kCreateCopyBit);
+  SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   return d.noise;
 }
 

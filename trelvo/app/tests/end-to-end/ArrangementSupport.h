@@ -4,12 +4,14 @@
 // playback on the file device. Included after RunningApplication.h.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Dialog.h"
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -31,6 +33,20 @@ struct XWindow {
     return POINT{screen.x - frame.left, screen.y - frame.top};
   }
 };
+
+// A control of a dialog as xdotool clicks it: the X window shows the
+// dialog's client area; the control's centre in its coordinates.
+inline std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  RECT control{};
+  GetWindowRect(GetDlgItem(dialog, id), &control);
+  const LONG x = (control.left + control.right) / 2 - origin.x, y = (control.top + control.bottom) / 2 - origin.y;
+  const std::string command =
+      "mousemove --window " + xwindow + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+  std::fprintf(stderr, "user: %s\n", command.c_str());
+  return command;
+}
 
 inline std::string Move(const XWindow& w, POINT p) {
   return "mousemove --window " + w.id + " " + std::to_string(p.x) + " " + std::to_string(p.y);

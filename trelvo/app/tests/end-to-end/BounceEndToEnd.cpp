@@ -184,17 +184,6 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   vip->pi_Edited = 0;
 }
 
-// A control of a dialog as xdotool clicks it: the X window shows the
-// dialog's client area; the control's centre in its coordinates.
-std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
-  POINT origin{0, 0};
-  ClientToScreen(dialog, &origin);
-  RECT control{};
-  GetWindowRect(GetDlgItem(dialog, id), &control);
-  const LONG x = (control.left + control.right) / 2 - origin.x, y = (control.top + control.bottom) / 2 - origin.y;
-  return "mousemove --window " + xwindow + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-}
-
 // The user's part of a dialog answered by the mouse: the buttons are
 // clicked, a screenshot is taken, OK.
 void ClickButtons(DialogUser& u, const char* title, std::initializer_list<int> buttons, const std::string& shot) {

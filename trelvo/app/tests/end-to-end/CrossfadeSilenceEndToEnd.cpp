@@ -74,20 +74,6 @@ PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave, LONG at, co
   return o;
 }
 
-// A control of a dialog as xdotool clicks it: the X window shows the
-// dialog's client area; the control's centre in its coordinates.
-std::string ClickControl(const std::string& xwindow, HWND dialog, int id) {
-  POINT origin{0, 0};
-  ClientToScreen(dialog, &origin);
-  RECT control{};
-  GetWindowRect(GetDlgItem(dialog, id), &control);
-  const LONG x = (control.left + control.right) / 2 - origin.x, y = (control.top + control.bottom) / 2 - origin.y;
-  const std::string command =
-      "mousemove --window " + xwindow + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-  std::fprintf(stderr, "user: %s\n", command.c_str());
-  return command;
-}
-
 // The dialog with the caption (its X window shows: it is made).
 HWND DialogNamed(const char* caption) { return FindWindow(nullptr, caption); }
 

@@ -16,6 +16,7 @@
 //    whose OK processes that span of the file in place; saved for the script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Modules.h"
+#include "host/user/Dialog.h"
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
@@ -35,6 +37,7 @@
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
@@ -44,11 +47,15 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
 
 CVex4App gApp;
 
 namespace {
+
+// The room simulator dialog's "Create Copy" box.
+constexpr int kRoomCreateCopy = 306;
 
 // The program's popup menus on the screen.
 int ShownPopups() {
@@ -228,6 +235,30 @@ TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
   vip->pi_Changes = vip->pi_Edited = 0;
 }
 
+// The room simulator's dialog: "Create Copy" is found as `shown` and
+// clicked, then OK.
+void ClickCopyBoxAndOk(DialogUser& u, UINT shown, const char* shot) {
+  // Its caption names the edit mode after "Room Simulator".
+  std::string title = Capture("xdotool getwindowname " + u.Window() + " 2>/dev/null");
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+  HWND dialog = FindWindow(nullptr, title.c_str());
+  const UINT state = dialog ? IsDlgButtonChecked(dialog, kRoomCreateCopy) : 99;
+  std::fprintf(stderr, "user: \"%s\": Create Copy shows %u, expected %u\n", title.c_str(), state, shown);
+  if (state != shown) return;
+  if (!u.Do(ClickControl(u.Window(), dialog, kRoomCreateCopy))) return;
+  Shot(shot);
+  if (u.Do(ClickControl(u.Window(), dialog, IDOK))) u.WaitClosed();
+}
+
+// The first `frames` frames of a stereo wave project's first record.
+std::vector<float> FirstSamples(ProjektInfo* p, LONG frames) {
+  std::vector<float> v(static_cast<size_t>(frames) * 2);
+  VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&p->pi_Channels), 0, 0, __FILE__, __LINE__, 0);
+  for (float& x : v) x = ReadSample(r);
+  FreeVPointer(r, __FILE__, __LINE__);
+  return v;
+}
+
 TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) {
   const std::string wav = gWork + "/room.wav";
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
@@ -250,17 +281,44 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   const std::string frame = XWindowTitled("^Quarn Trelvo");
   ASSERT_FALSE(frame.empty());
   GiveKeyboard(frame, view);
-  const LONG snapshots = vip->pi_UndoSnapshotCount;
-  DialogUser user;
-  user.Start("^Room Simulator", {"key Return"}, gWork + "/room-dialog.png");
-  const bool ran = SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
-                                             "room-menu.png", "s");
-  user.Join();
-  ASSERT_FALSE(user.Window().empty()) << "Room Simulator showed no dialog";
-  ASSERT_TRUE(ran) << "the room simulator did not run on the object";
+  // "Create Copy" shows checked (every effect's copy bit is set at first)
+  // and is cleared by the mouse: the object's span of the file is processed.
+  g_Settings.UndoFunctionFlags = -1;
+  LONG snapshots = vip->pi_UndoSnapshotCount;
+  {
+    DialogUser user;
+    user.Start("^Room Simulator", [](DialogUser& u) { ClickCopyBoxAndOk(u, BST_CHECKED, "room-dialog.png"); });
+    const bool ran = SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
+                                               "room-menu.png", "s");
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Room Simulator showed no dialog";
+    ASSERT_TRUE(ran) << "the room simulator did not run on the object";
+  }
   Settle();
   Shot("room-done.png");
   EXPECT_EQ(object->ple_PI, wave) << "in place: the object still plays the file";
+  EXPECT_FALSE(EffectCreatesCopy(30)) << "the cleared box was not kept";
+  // Checked again: the object plays a processed copy marked by the room,
+  // and the file stays as the first run left it.
+  const std::vector<float> processed = FirstSamples(wave, 22050);
+  snapshots = vip->pi_UndoSnapshotCount;
+  {
+    DialogUser user;
+    user.Start("^Room Simulator", [](DialogUser& u) { ClickCopyBoxAndOk(u, BST_UNCHECKED, "room-copy-dialog.png"); });
+    const bool ran = SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
+                                               "room-copy-menu.png", "s");
+    user.Join();
+    ASSERT_TRUE(ran) << "the room simulator did not run into a copy";
+  }
+  Settle();
+  Shot("room-copy-done.png");
+  ProjektInfo* copy = object->ple_PI;
+  ASSERT_NE(copy, wave) << "the object still plays the file";
+  EXPECT_TRUE(EffectCreatesCopy(30));
+  EXPECT_EQ(FirstSamples(wave, 22050), processed) << "the file was processed again";
+  ASSERT_EQ(copy->pi_MarkerCount, 1);
+  EXPECT_EQ(std::string(FirstEntry<PlayListEntry>(&copy->pi_Markers)->ple_Name).rfind("Room Sim. ", 0), 0u);
+  copy->pi_Changes = copy->pi_Edited = 0;
   ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
   vip->pi_Changes = vip->pi_Edited = 0;
 }
