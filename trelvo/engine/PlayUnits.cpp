@@ -554,9 +554,6 @@ void CloseAllAudioOutUnits() {
     }
     if (attempt == 20) WriteCrashLog("CloseAllAudioOutUnits: Check for playback stop hangs", 1);
   }
-  // A unit counts as drained as soon as its last refill began: that refill
-  // still uses the unit's buffers until the thread is idle again.
-  WaitForPlaybackIdle(1000);
   for (int i = 0; i < kPlayUnitCount; ++i) CloseAudioOutUnit(&g_AudioOutUnits[i]);
   // The close notifications of the devices (1000 rounds of a message and a millisecond at most).
   for (int round = 0; round < 1000 && (__atomic_load_n(&g_DeviceStateWord, __ATOMIC_ACQUIRE) & VEX_STATE_WAVE_OUT_CLOSING);

@@ -134,7 +134,10 @@ TEST_F(PlaybackThreadTest, TheIdleWaitEndsOnlyAfterTheRefillOfABufferReturnedBef
     const int returned = 1 + round % 2;
     for (int i = 0; i < returned; ++i) b.Return(i);
     expected += static_cast<size_t>(returned);
-    WaitForPlaybackIdle(10000);
+    const int64_t start = host::MonotonicMilliseconds();
+    WaitForPlaybackIdle(5000);
+    // Idle again once the queue is empty.
+    ASSERT_LT(host::MonotonicMilliseconds() - start, 4000) << "round " << round;
     ASSERT_EQ(ProbedCount(), expected) << "round " << round;
   }
   playback_test::SetRefillProbe(nullptr);
