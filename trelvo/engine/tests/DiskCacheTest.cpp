@@ -359,6 +359,11 @@ bool TakesDirect(const std::string& path) {
 TEST_F(DiskCacheTest, TheReadAheadReadsThroughItsOwnUnbufferedHandle) {
   ProjektInfo* v = FileVip(12, 3);
   SampleInfo* si = ObjectOf(v, 4)->ple_SI;
+  // Track 5 plays its source from 1 s on, past the end of its file for the
+  // last second.
+  PlayListEntry* late = ObjectOf(v, 5);
+  late->ple_SourceStart = 44100;
+  late->ple_SourceEnd = 44100 * 4;
   HMMIO own = si->si_Extension->sf_Handle;
   ASSERT_NE(own, nullptr);
   ASSERT_GT(mmioSeek(own, 1000, SEEK_SET), 0);
@@ -380,6 +385,12 @@ TEST_F(DiskCacheTest, TheReadAheadReadsThroughItsOwnUnbufferedHandle) {
     EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + 2 * at, want.begin() + 2 * (at + 4096)), got), -1)
         << at;
   }
+  // What the file holds comes in up to its end; nothing is cached beyond.
+  const std::vector<int16_t> five = Source(5);
+  const LONG last = 44100 * 2 - 4096;
+  ASSERT_EQ(Read(v, 5, last, 4096, &got), 1);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(five.end() - 2 * 4096, five.end()), got), -1);
+  EXPECT_EQ(Read(v, 5, last + 2048, 4096, &got), 0);
   // No read-ahead runs meanwhile, so nothing opens it again.
   HoldCacheThread(true);
   ReleaseProjectCache(si);
