@@ -443,9 +443,24 @@ struct CacheFile {
   LONG sector = 512;
 };
 std::unordered_map<SampleInfo*, CacheFile> gFiles;
-constexpr LONG kStagingBytes = 256 * 1024;
+constexpr LONG kLeastStagingBytes = 256 * 1024;
 constexpr LONG kLargestSector = 4096;
 BYTE* gStaging = nullptr;
+LONG gStagingBytes = 0;
+
+// A staging block for a read of `count` bytes (one read for a whole chunk,
+// two sectors more for its ends) where memory allows, else the one there is.
+bool PrepareStaging(LONG count) {
+  const LONGLONG want = (static_cast<LONGLONG>(count) + 2 * kLargestSector + 4095) / 4096 * 4096;
+  const LONG bytes = static_cast<LONG>(std::clamp<LONGLONG>(want, kLeastStagingBytes, 0x7FFFF000));
+  if (gStaging && gStagingBytes >= bytes) return true;
+  if (BYTE* bigger = static_cast<BYTE*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))) {
+    if (gStaging) VirtualFree(gStaging, 0, MEM_RELEASE);
+    gStaging = bigger;
+    gStagingBytes = bytes;
+  }
+  return gStaging != nullptr;
+}
 
 void CloseCacheFile(SampleInfo* channel) {
   auto it = gFiles.find(channel);
@@ -487,10 +502,6 @@ CacheFile* CacheFileOf(SampleInfo* channel) {
     return nullptr;
   auto it = gFiles.find(channel);
   if (it != gFiles.end()) return &it->second;
-  if (!gStaging) {
-    gStaging = static_cast<BYTE*>(VirtualAlloc(nullptr, kStagingBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    if (!gStaging) return nullptr;
-  }
   // Read only, sharing everything: the cache never stands in the way of a
   // save, a rename or a delete of the file.
   HANDLE h = CreateFile(rec->sf_Name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -508,7 +519,7 @@ CacheFile* CacheFileOf(SampleInfo* channel) {
 // the samples reads as zeros. The bytes that came in, -1 on a failed read.
 LONG ReadChunkBytes(SampleInfo* channel, BYTE* out, LONGLONG pos, LONG count) {
   CacheFile* f = CacheFileOf(channel);
-  if (!f) return ReadSampleBytes(channel, out, pos, count);
+  if (!f || !PrepareStaging(count)) return ReadSampleBytes(channel, out, pos, count);
   const LONGLONG length = SampleDataLength(channel);
   if (pos < 0 || count <= 0) return 0;
   if (pos + count > length) {
@@ -523,8 +534,8 @@ LONG ReadChunkBytes(SampleInfo* channel, BYTE* out, LONGLONG pos, LONG count) {
     const LONGLONG at = dataOffset + pos + done;
     const LONGLONG start = at - at % s;
     const LONG skip = static_cast<LONG>(at - start);
-    const LONG want = std::min<LONG>(count - done, kStagingBytes - skip);
-    const LONG total = std::min<LONG>((skip + want + s - 1) / s * s, kStagingBytes);
+    const LONG want = std::min<LONG>(count - done, gStagingBytes - skip);
+    const LONG total = std::min<LONG>((skip + want + s - 1) / s * s, gStagingBytes);
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(start & 0xFFFFFFFF);
     where.OffsetHigh = static_cast<DWORD>(static_cast<ULONGLONG>(start) >> 32);
