@@ -9,7 +9,7 @@
 //
 // read-ahead: 64 tracks of file sources read through the disk cache from the
 // start to the end (the cache thread reading ahead of the position); bytes
-// per second against cat of the same files.
+// per second against cat of the same files, both from the disk.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,8 +109,10 @@ int ReadAheadPart(const std::string& dir) {
   ProjektInfo* v = NewVip(tracks, length, "benchcache");
   if (!v) return 1;
   std::string files;
+  std::vector<std::string> paths;
   for (int i = 0; i < tracks; ++i) {
     std::string path = dir + "bench-cache-" + std::to_string(i) + ".wav";
+    paths.push_back(path);
     if (!Sh("sox -n -b 16 -c 2 -r 44100 '" + path + "' synth " + std::to_string(seconds) + " sine " +
             std::to_string(200 + 10 * i)))
       return 1;
@@ -127,9 +129,15 @@ int ReadAheadPart(const std::string& dir) {
     InsertObjectSorted(o, GetVipTrack(v, i));
   }
   g_Settings.CacheMem[3] = 10;  // 64 MB over 32 tracks
-  // The new files go to disk before either side reads them: the writing
-  // back would otherwise run beside whichever side reads first.
-  if (!Sh("sync" + files)) return 1;
+  // Both sides read the files from the disk: the read-ahead bypasses the
+  // system cache, so each side starts with the files written back and
+  // dropped from it.
+  auto dropAll = [&] {
+    for (const std::string& path : paths)
+      if (!bench::DropFromCache(path)) return false;
+    return true;
+  };
+  if (!dropAll()) return 1;
   const auto start = Clock::now();
   if (!StartPlaybackCache(v, 0)) {
     std::fprintf(stderr, "bench_record: the cache did not start\n");
@@ -150,6 +158,7 @@ int ReadAheadPart(const std::string& dir) {
   const double ours = Seconds(start);
   StopPlaybackCache(v);
   SetCachedProject(nullptr);
+  if (!dropAll()) return 1;
   const auto refStart = Clock::now();
   if (!Sh("cat" + files + " > /dev/null")) return 1;
   const double reference = Seconds(refStart);

@@ -2,20 +2,20 @@
 // 120 BPM clock stream (Start, then clocks) on the MIDI loopback, each
 // measured from the sending of the clock at which the preloaded unit is to
 // start to the moment the driver library started it. The reference is a
-// python3-mido script that is sent the same byte stream at the same moments
-// and timestamps the same clock as it parses it. Both offsets are means in
-// ms; the ratio is reference / ours.
+// plain reader thread that is sent the same byte stream through a pipe at
+// the same moments and timestamps the same clock as it parses it. Both
+// offsets are means in ms; the ratio is reference / ours.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Vexio35/Vexio35.h"
 #include "bench/BenchSupport.h"
@@ -30,10 +30,6 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
-
-#ifndef SYNC_REFERENCE_SCRIPT
-#define SYNC_REFERENCE_SCRIPT "bench/sync_clock_reference.py"
-#endif
 
 namespace {
 
@@ -70,14 +66,50 @@ ProjektInfo* MakeProject() {
   return p;
 }
 
+// The reference: reads the byte stream from a pipe as it comes and
+// timestamps every clock after each Start (clocks[start][n - 1]: clock n).
+struct Reference {
+  int pipe[2] = {-1, -1};
+  std::vector<std::vector<int64_t>> clocks;
+  std::thread reader;
+  bool Start() {
+    if (::pipe(pipe) != 0) return false;
+    reader = std::thread([this] {
+      BYTE data[256];
+      bool counting = false;
+      for (;;) {
+        const ssize_t n = ::read(pipe[0], data, sizeof data);
+        if (n <= 0) break;
+        const int64_t now = NowNs();
+        for (ssize_t i = 0; i < n; ++i) {
+          if (data[i] == 0xFA) {
+            clocks.emplace_back();
+            counting = true;
+          } else if (data[i] == 0xF8 && counting) {
+            clocks.back().push_back(now);
+          }
+        }
+      }
+    });
+    return true;
+  }
+  // Ends the stream; the reader has seen all of it afterwards.
+  void Finish() {
+    if (pipe[1] >= 0) ::close(pipe[1]);
+    pipe[1] = -1;
+    if (reader.joinable()) reader.join();
+    if (pipe[0] >= 0) ::close(pipe[0]);
+    pipe[0] = -1;
+  }
+};
+
 // Sends one byte to the loopback and the reference at the same moment.
 struct Stream {
   HMIDIOUT out = nullptr;
-  FILE* reference = nullptr;
+  Reference* reference = nullptr;
   void Send(BYTE b) {
     midiOutShortMsg(out, b);
-    std::fputc(b, reference);
-    std::fflush(reference);
+    if (::write(reference->pipe[1], &b, 1) != 1) std::fprintf(stderr, "bench_sync_chase: the reference missed a byte\n");
   }
 };
 
@@ -87,7 +119,6 @@ int main() {
   setenv("HOST_AUDIO", "null", 1);
   setenv("HOST_MIDI", "loopback", 1);
   setenv("HOST_DISPLAY", "none", 1);
-  const std::string results = bench::TempFolder() + "bench-sync-reference.txt";
   if (!InitGlobalInfo() || !CreateMainFrameWindow()) {
     std::fprintf(stderr, "bench_sync_chase: no data model root or main frame\n");
     return 1;
@@ -119,9 +150,9 @@ int main() {
     std::fprintf(stderr, "bench_sync_chase: no loopback output\n");
     return 1;
   }
-  const std::string command = std::string("/usr/bin/python3 '") + SYNC_REFERENCE_SCRIPT + "' > '" + results + "'";
-  stream.reference = popen(command.c_str(), "w");
-  if (!stream.reference) {
+  Reference reference;
+  stream.reference = &reference;
+  if (!reference.Start()) {
     std::fprintf(stderr, "bench_sync_chase: cannot start the reference\n");
     return 1;
   }
@@ -172,33 +203,25 @@ int main() {
     CloseAllAudioOutUnits();
     if (!started || startClocks[k] <= 0 || startClocks[k] >= 400) {
       std::fprintf(stderr, "bench_sync_chase: start %d did not happen\n", k + 1);
-      pclose(stream.reference);
+      reference.Finish();
       return 1;
     }
     ours.push_back((startedNs.load() - times[startClocks[k]]) / 1e6);
   }
-  pclose(stream.reference);
+  reference.Finish();
   CloseMidiSync();
   midiOutClose(stream.out);
 
   // The reference's time of the same clock of every start.
-  std::ifstream in(results);
-  std::vector<double> reference;
-  std::string line;
-  int start = -1;
-  while (std::getline(in, line)) {
-    if (line == "start") {
-      ++start;
-      continue;
-    }
-    if (start < 0 || start >= kStarts) continue;
-    long index = 0;
-    long long ns = 0;
-    if (std::sscanf(line.c_str(), "%ld %lld", &index, &ns) == 2 && index == startClocks[start])
-      reference.push_back((ns - sent[start][index]) / 1e6);
+  std::vector<double> referenceMs;
+  for (int k = 0; k < kStarts && k < static_cast<int>(reference.clocks.size()); ++k) {
+    const std::vector<int64_t>& seen = reference.clocks[static_cast<size_t>(k)];
+    const LONG index = startClocks[static_cast<size_t>(k)];
+    if (index >= 1 && index <= static_cast<LONG>(seen.size()))
+      referenceMs.push_back((seen[static_cast<size_t>(index - 1)] - sent[k][index]) / 1e6);
   }
-  if (reference.size() != ours.size()) {
-    std::fprintf(stderr, "bench_sync_chase: the reference saw %zu of %zu clock points\n", reference.size(),
+  if (referenceMs.size() != ours.size()) {
+    std::fprintf(stderr, "bench_sync_chase: the reference saw %zu of %zu clock points\n", referenceMs.size(),
                  ours.size());
     return 1;
   }
@@ -207,10 +230,9 @@ int main() {
     for (double x : v) s += x;
     return s / static_cast<double>(v.size());
   };
-  const double o = mean(ours), r = mean(reference);
+  const double o = mean(ours), r = mean(referenceMs);
   std::printf("bench sync-clock-chase-start-120bpm: ours %.3f ms, reference %.3f ms, ratio %.2f (%d starts, worst %.3f ms)\n",
               o, r, r / std::max(o, 0.001), kStarts, *std::max_element(ours.begin(), ours.end()));
-  std::remove(results.c_str());
   DeleteProjekt(p);
   return 0;
 }

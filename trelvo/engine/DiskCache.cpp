@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "host/kernel/Sync.h"
 #include "host/kernel/Files.h"
 #include "host/kernel/Memory.h"
@@ -431,6 +432,125 @@ struct ChunkFill {
 };
 std::vector<ChunkFill> gFills;
 
+// The cache's own handle of each channel's sample file, opened on the first
+// read without system buffering and closed when the channel's blocks are
+// given back or a read-ahead starts; the sector size of its drive; the
+// staging block the sector-aligned reads go through. All used under
+// gReadMutex. The handle is the cache's alone: the file's own handle is
+// positioned and read by the page memory on the main thread meanwhile.
+struct CacheFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  LONG sector = 512;
+};
+std::unordered_map<SampleInfo*, CacheFile> gFiles;
+constexpr LONG kLeastStagingBytes = 256 * 1024;
+constexpr LONG kLargestSector = 4096;
+BYTE* gStaging = nullptr;
+LONG gStagingBytes = 0;
+
+// A staging block for a read of `count` bytes (one read for a whole chunk,
+// two sectors more for its ends) where memory allows, else the one there is.
+bool PrepareStaging(LONG count) {
+  const LONGLONG want = (static_cast<LONGLONG>(count) + 2 * kLargestSector + 4095) / 4096 * 4096;
+  const LONG bytes = static_cast<LONG>(std::clamp<LONGLONG>(want, kLeastStagingBytes, 0x7FFFF000));
+  if (gStaging && gStagingBytes >= bytes) return true;
+  if (BYTE* bigger = static_cast<BYTE*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))) {
+    if (gStaging) VirtualFree(gStaging, 0, MEM_RELEASE);
+    gStaging = bigger;
+    gStagingBytes = bytes;
+  }
+  return gStaging != nullptr;
+}
+
+void CloseCacheFile(SampleInfo* channel) {
+  auto it = gFiles.find(channel);
+  if (it == gFiles.end()) return;
+  CloseHandle(it->second.handle);
+  gFiles.erase(it);
+}
+
+void CloseAllCacheFiles() {
+  for (auto& f : gFiles) CloseHandle(f.second.handle);
+  gFiles.clear();
+}
+
+// The sector size of the drive that holds `name` (512 when unknown).
+LONG SectorSizeOf(const char* name) {
+  char root[MAX_PATH] = {};
+  if (name[0] && name[1] == ':') {
+    root[0] = name[0];
+    root[1] = ':';
+    root[2] = '\\';
+  } else {
+    host::CopyBounded(root, sizeof root, name);
+    char* cut = std::max(std::strrchr(root, '\\'), std::strrchr(root, '/'));
+    if (cut) cut[1] = '\0';
+  }
+  DWORD perCluster = 0, sector = 0, freeClusters = 0, total = 0;
+  if (GetDiskFreeSpace(root, &perCluster, &sector, &freeClusters, &total) && sector >= 512 &&
+      sector <= static_cast<DWORD>(kLargestSector) && (sector & (sector - 1)) == 0)
+    return static_cast<LONG>(sector);
+  return 512;
+}
+
+// The channel's unbuffered handle; null for a file kept in numbered parts,
+// a decoded source, or one that cannot be opened (those are read through the
+// sample file layer).
+CacheFile* CacheFileOf(SampleInfo* channel) {
+  const SampleFileRecord* rec = channel->si_Extension;
+  if (!rec || rec->sf_PartCount > 1 || rec->sf_Reader || (channel->si_Flags & SI_FOREIGN_SOURCE) || !rec->sf_Name[0])
+    return nullptr;
+  auto it = gFiles.find(channel);
+  if (it != gFiles.end()) return &it->second;
+  // Read only, sharing everything: the cache never stands in the way of a
+  // save, a rename or a delete of the file.
+  HANDLE h = CreateFile(rec->sf_Name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  CacheFile& f = gFiles[channel];
+  f.handle = h;
+  f.sector = SectorSizeOf(rec->sf_Name);
+  return &f;
+}
+
+// Reads `count` bytes of the channel's sample data from byte `pos` on into
+// `out`: in sector-aligned pieces of at most the staging block through the
+// cache's own handle, skipping the bytes before `pos`. Data past the end of
+// the samples reads as zeros. The bytes that came in, -1 on a failed read.
+LONG ReadChunkBytes(SampleInfo* channel, BYTE* out, LONGLONG pos, LONG count) {
+  CacheFile* f = CacheFileOf(channel);
+  if (!f || !PrepareStaging(count)) return ReadSampleBytes(channel, out, pos, count);
+  const LONGLONG length = SampleDataLength(channel);
+  if (pos < 0 || count <= 0) return 0;
+  if (pos + count > length) {
+    std::memset(out, 0, static_cast<size_t>(count));
+    count = pos < length ? static_cast<LONG>(length - pos) : 0;
+    if (count == 0) return 0;
+  }
+  const LONGLONG dataOffset = channel->si_Extension->sf_DataOffset;
+  const LONG s = f->sector;
+  LONG done = 0;
+  while (done < count) {
+    const LONGLONG at = dataOffset + pos + done;
+    const LONGLONG start = at - at % s;
+    const LONG skip = static_cast<LONG>(at - start);
+    const LONG want = std::min<LONG>(count - done, gStagingBytes - skip);
+    const LONG total = std::min<LONG>((skip + want + s - 1) / s * s, gStagingBytes);
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(start & 0xFFFFFFFF);
+    where.OffsetHigh = static_cast<DWORD>(static_cast<ULONGLONG>(start) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(f->handle, gStaging, static_cast<DWORD>(total), &got, &where) && got == 0)
+      return done > 0 ? done : -1;
+    const LONG useful = std::min<LONG>(want, static_cast<LONG>(got) - skip);
+    if (useful <= 0) break;
+    std::memcpy(out + done, gStaging + skip, static_cast<size_t>(useful));
+    done += useful;
+    if (useful < want) break;
+  }
+  return done;
+}
+
 // Reads the next chunk straight into free blocks; true when blocks were
 // stored. The blocks are taken under the list lock (then they belong to no
 // channel and are on no list), read outside it (the render is not kept
@@ -515,7 +635,7 @@ bool ReadNextChunk(ProjektInfo* project) {
       runFrames += fills[j].frames;
       ++j;
     }
-    const LONG got = ReadSampleBytes(channel, gBlocks[fills[i].block].data,
+    const LONG got = ReadChunkBytes(channel, gBlocks[fills[i].block].data,
                                      static_cast<LONGLONG>(fills[i].first) * frameBytes, runFrames * frameBytes);
     LONG left = got > 0 ? got / frameBytes : 0;
     for (size_t k = i; k < j; ++k) {
@@ -652,6 +772,7 @@ void SetCachedProject(ProjektInfo* project) {
   std::lock_guard<std::mutex> reading(gReadMutex);
   std::lock_guard<std::recursive_timed_mutex> lock(gMutex);
   FreeAllBlocksLocked();
+  CloseAllCacheFiles();
   gTracks.clear();
   gFillingChannel = nullptr;
   gCachedProject = project;
@@ -664,6 +785,11 @@ int StartPlaybackCache(ProjektInfo* project, LONG position) {
   if (!project || project->pi_Type != PROJECT_VIP || (project->pi_Status & PS_STANDS_FOR_WAVE)) return 0;
   if (!gThread && !StartCacheThread(gCachedProject.load())) return 0;
   if (!WaitForCacheIdle(30000)) return 0;
+  {
+    // Each start opens the files again: one saved meanwhile may be new.
+    std::lock_guard<std::mutex> reading(gReadMutex);
+    CloseAllCacheFiles();
+  }
   const Demand d = MeasureDemand(project, position);
   const LONG index = CacheSizeIndex(d);
   if (index <= 0) {
@@ -917,6 +1043,7 @@ void ReleaseCacheBlocks(SampleInfo* channel) {
     gChannels.erase(it);
   }
   if (gFillingChannel == channel) gFillingChannel = nullptr;
+  CloseCacheFile(channel);
   gTracks.erase(channel);
   for (auto o = gObjectCached.begin(); o != gObjectCached.end();)
     o = o->first->ple_SI == channel ? gObjectCached.erase(o) : std::next(o);

@@ -42,14 +42,23 @@ std::atomic<playback_test::WakeHook> gWakeHook{nullptr};
 std::atomic<playback_test::RefillProbe> gRefillProbe{nullptr};
 std::atomic<bool> gHold{false};
 
+// The thread is idle only with the queue empty. The callback clears the
+// idle event as it queues, under the same lock, so that a waiter never finds
+// the thread idle while a returned buffer waits for its refill (the thread
+// may not have woken yet).
+void MarkIdleIfEmpty() {
+  EnterCriticalSection(&gQueueLock.section);
+  if (gCount == 0) SetEvent(gIdleEvent);
+  LeaveCriticalSection(&gQueueLock.section);
+}
+
 DWORD WINAPI PlaybackThreadProc(LPVOID) {
   gThreadId.store(GetCurrentThreadId());
   SetSimdControl();
   try {
     for (;;) {
-      SetEvent(gIdleEvent);
+      MarkIdleIfEmpty();
       WaitForSingleObject(gDataEvent, INFINITE);
-      ResetEvent(gIdleEvent);
       if (playback_test::WakeHook hook = gWakeHook.load()) hook();
       while (gHold.load()) Sleep(1);
       for (;;) {
@@ -94,9 +103,10 @@ int StartPlaybackThread() {
       return 0;
     }
     SetThreadPriority(gThread, THREAD_PRIORITY_HIGHEST);
-    // The thread is ready once it waits for work; what waits already is served.
-    WaitForSingleObject(gIdleEvent, 2000);
+    // The thread is ready once it waits for work, after it served what
+    // waits already.
     if (FinishedBufferCount() > 0) SetEvent(gDataEvent);
+    WaitForSingleObject(gIdleEvent, 2000);
   }
   PreparePlaybackTexts();
   DLLwaveOutSetCallback(&WomDone_Vexio35Callback);
@@ -120,6 +130,7 @@ void WomDone_Vexio35Callback(HWAVEOUT device, LPWAVEHDR header, DWORD_PTR) {
     gQueue[at] = FinishedBuffer{device, header, 0};
     gQueuedAt[at] = gRefillProbe.load(std::memory_order_relaxed) ? host::MonotonicNanoseconds() : 0;
     ++gCount;
+    ResetEvent(gIdleEvent);
     SetEvent(gDataEvent);
   }
   LeaveCriticalSection(&gQueueLock.section);

@@ -203,6 +203,22 @@ void FreePage(VPointer* pointer) {
   pointer->vp_Page = nullptr;
 }
 
+int RenewPageClaim(VPointer* pointer) {
+  BlockEntry* block = pointer ? pointer->vp_Block : nullptr;
+  if (!block || pointer->vp_Failed) return 0;
+  PageEntry* page = pointer->vp_Page;
+  if (block->be_Flags & BE_OWNS_MEMORY) {
+    if (page || !block->be_Memory) return 0;
+  } else if (!page || page->pe_Block != block || block->be_Page != page || page->pe_UseCount <= 0 ||
+             block->be_Memory != page->pe_Memory || page->pe_Owner != pointer->vp_SI ||
+             page->pe_BlockFirst != block->be_First || page->pe_BlockEnd != block->be_End) {
+    return 0;
+  }
+  pointer->vp_Noise = &g_DitherNoise[NoiseStart()];
+  if (page) page->pe_Flags |= pointer->vp_Access;
+  return 1;
+}
+
 PageEntry* FindthisPage(VPointer* pointer) {
   if (!pointer || !pointer->vp_Block) {
     InternalFailure("No BP in FindthisPage", kSourceName, __LINE__);

@@ -36,6 +36,11 @@ void FreePageMemory(PageEntry* page);
 PageEntry* GetPage();
 int AllocPage(VPointer* pointer);
 void FreePage(VPointer* pointer);
+// For a pointer that stays on the block it holds: what a FreePage and a new
+// AllocPage would give it (a new noise start, its access on the page),
+// without looking for the page again. 0, changing nothing, when it holds no
+// claim it can keep.
+int RenewPageClaim(VPointer* pointer);
 PageEntry* FindthisPage(VPointer* pointer);
 int WritePage(PageEntry* page);
 int WritePageChain(PageEntry* page);

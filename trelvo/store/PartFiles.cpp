@@ -743,6 +743,8 @@ LONGLONG ClampLastPart(SampleFileRecord* record) {
 
 // --- Sample data ------------------------------------------------------------
 
+LONGLONG SampleDataLength(const SampleInfo* si) { return si ? DataLength(si) : 0; }
+
 LONG ReadSampleBytes(SampleInfo* si, void* buffer, LONGLONG pos, LONG count) {
   if (!si || !si->si_Extension || !buffer || count <= 0 || pos < 0) return 0;
   SampleFileRecord* rec = si->si_Extension;

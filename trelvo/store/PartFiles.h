@@ -67,6 +67,8 @@ int LocatePart(SampleInfo* si, LONGLONG* pos, LONGLONG* length);
 LONGLONG ClampLastPart(SampleFileRecord* record);
 
 LONG ReadSampleBytes(SampleInfo* si, void* buffer, LONGLONG pos, LONG count);
+// Bytes of sample data the channel's file holds (beyond them reads give zeros).
+LONGLONG SampleDataLength(const SampleInfo* si);
 LONG WriteSampleData(SampleInfo* si, const void* data, LONGLONG pos, LONG count, int showError);
 int MovePosition(SampleInfo* si, void* data, LONG count, LONGLONG pos, int mode);
 int ReadSampleData(SampleInfo* si, void* buffer, LONG count, LONGLONG pos);

@@ -287,6 +287,11 @@ int MovePointer(VPointer* pointer, LONGLONG sample) {
   }
   CPageLock lock;
   if (!lock.IsHeld()) return 0;
+  // A move within the block keeps the page (the painter moves once a column).
+  if (block == pointer->vp_Block && RenewPageClaim(pointer)) {
+    TakeBlockMemory(pointer, sample);
+    return 1;
+  }
   if (pointer->vp_Page) FreePage(pointer);
   pointer->vp_Block = block;
   if (!AllocPage(pointer)) {

@@ -4,7 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/DiskCache.h"
@@ -12,6 +19,7 @@
 #include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/TrackMix.h"
 #include "host/kernel/Files.h"
+#include "host/mm/Mmio.h"
 #include "host/user/Input.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 #include "trelvo/settings/DiskInfo.h"
@@ -289,10 +297,10 @@ long ReadCalls() {
   return calls;
 }
 
-TEST_F(DiskCacheTest, AChunkIsReadStraightIntoItsBlocksInOneRead) {
-  // 12 tracks of 10 s: the preload reads about 800 blocks of 16 KB, one
-  // chunk (many blocks following each other in the file and in the pool) a
-  // read, and every sample arrives whole.
+TEST_F(DiskCacheTest, AChunkIsReadIntoItsBlocksInFewLargeReads) {
+  // 12 tracks of 10 s: the preload reads about 800 blocks of 16 KB, many
+  // blocks (following each other in the file and in the pool) a read, and
+  // every sample arrives whole.
   ProjektInfo* v = FileVip(12, 10);
   const LONG blocksBefore = GetCacheStatistics().blocksRead;
   const long callsBefore = ReadCalls();
@@ -309,6 +317,85 @@ TEST_F(DiskCacheTest, AChunkIsReadStraightIntoItsBlocksInOneRead) {
     EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + 2 * at, want.begin() + 2 * (at + 4096)), got), -1) << at;
   }
   StopPlaybackCache(v);
+}
+
+// The open-file flags of this process's descriptors of `path`.
+std::vector<long> DescriptorFlags(const std::string& path) {
+  std::vector<long> flags;
+  std::error_code e;
+  const std::filesystem::path want = std::filesystem::weakly_canonical(path, e);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", e)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored) != want) continue;
+    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+    std::string key;
+    long value = 0;
+    while (info >> key) {
+      if (key == "flags:") {
+        info >> std::oct >> value;
+        break;
+      }
+    }
+    flags.push_back(value);
+  }
+  return flags;
+}
+
+// Whether the file system of `path` takes O_DIRECT, asked of the kernel.
+bool TakesDirect(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT);
+  if (fd < 0) return false;
+  void* block = nullptr;
+  const bool ok = posix_memalign(&block, 4096, 4096) == 0 && ::pread(fd, block, 4096, 0) >= 0;
+  std::free(block);
+  ::close(fd);
+  return ok;
+}
+
+// The read-ahead reads through a handle of its own, sector-aligned and
+// without the system cache where the file system takes that: the file's own
+// handle, which the page memory positions and reads on the main thread,
+// stays where it was. The handle goes with the channel's blocks.
+TEST_F(DiskCacheTest, TheReadAheadReadsThroughItsOwnUnbufferedHandle) {
+  ProjektInfo* v = FileVip(12, 3);
+  SampleInfo* si = ObjectOf(v, 4)->ple_SI;
+  // Track 5 plays its source from 1 s on, past the end of its file for the
+  // last second.
+  PlayListEntry* late = ObjectOf(v, 5);
+  late->ple_SourceStart = 44100;
+  late->ple_SourceEnd = 44100 * 4;
+  HMMIO own = si->si_Extension->sf_Handle;
+  ASSERT_NE(own, nullptr);
+  ASSERT_GT(mmioSeek(own, 1000, SEEK_SET), 0);
+  const std::string path = dir_ + "/s4.wav";
+  const size_t handles = DescriptorFlags(path).size();
+  ASSERT_GE(handles, 1u);
+  ASSERT_EQ(StartPlaybackCache(v, 0), 1);
+  EXPECT_EQ(mmioSeek(own, 0, SEEK_CUR), 1000);
+  const std::vector<long> flags = DescriptorFlags(path);
+  EXPECT_EQ(flags.size(), handles + 1);
+  if (TakesDirect(path)) {
+    EXPECT_TRUE(std::any_of(flags.begin(), flags.end(), [](long f) { return (f & O_DIRECT) != 0; }));
+  }
+  // Every sample whole, where the data neither starts nor ends on a sector.
+  const std::vector<int16_t> want = Source(4);
+  std::vector<int16_t> got;
+  for (LONG at : {0L, 77777L, 44100L * 3 - 4096}) {
+    ASSERT_EQ(Read(v, 4, at, 4096, &got), 1) << at;
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(want.begin() + 2 * at, want.begin() + 2 * (at + 4096)), got), -1)
+        << at;
+  }
+  // What the file holds comes in up to its end; nothing is cached beyond.
+  const std::vector<int16_t> five = Source(5);
+  const LONG last = 44100 * 2 - 4096;
+  ASSERT_EQ(Read(v, 5, last, 4096, &got), 1);
+  EXPECT_EQ(FirstDifference(std::vector<int16_t>(five.end() - 2 * 4096, five.end()), got), -1);
+  EXPECT_EQ(Read(v, 5, last + 2048, 4096, &got), 0);
+  // No read-ahead runs meanwhile, so nothing opens it again.
+  HoldCacheThread(true);
+  ReleaseProjectCache(si);
+  EXPECT_EQ(DescriptorFlags(path).size(), handles);
+  HoldCacheThread(false);
 }
 
 // The render waits for the lists while the cache thread changes them (a

@@ -122,6 +122,45 @@ TEST_F(PlaybackThreadTest, TheRefillProbeTimesEveryRefillFromItsQueueing) {
   EXPECT_EQ(ProbedCount(), 3u);
 }
 
+// A stop waits for the thread before it frees what the refills use: a
+// buffer returned just before counts as work even while the thread has not
+// woken for it yet.
+TEST_F(PlaybackThreadTest, TheIdleWaitEndsOnlyAfterTheRefillOfABufferReturnedBeforeIt) {
+  FakeBuffers b(2, SOURCE_RENDER);
+  gProbed.clear();
+  playback_test::SetRefillProbe(NoteProbed);
+  size_t expected = 0;
+  for (int round = 0; round < 100; ++round) {
+    const int returned = 1 + round % 2;
+    for (int i = 0; i < returned; ++i) b.Return(i);
+    expected += static_cast<size_t>(returned);
+    const int64_t start = host::MonotonicMilliseconds();
+    WaitForPlaybackIdle(5000);
+    // Idle again once the queue is empty.
+    ASSERT_LT(host::MonotonicMilliseconds() - start, 4000) << "round " << round;
+    ASSERT_EQ(ProbedCount(), expected) << "round " << round;
+  }
+  playback_test::SetRefillProbe(nullptr);
+}
+
+std::atomic<bool> gSlowRefillEnded{false};
+void SlowRefill(int64_t, int64_t, int64_t) {
+  Sleep(200);
+  gSlowRefillEnded.store(true);
+}
+
+// The units' buffers are freed only after the refill under way ended.
+TEST_F(PlaybackThreadTest, ClosingTheUnitsWaitsForTheRefillUnderWay) {
+  FakeBuffers b(1, SOURCE_RENDER);
+  gSlowRefillEnded.store(false);
+  playback_test::SetRefillProbe(SlowRefill);
+  b.Return(0);
+  CloseAllAudioOutUnits();
+  EXPECT_TRUE(gSlowRefillEnded.load());
+  WaitForPlaybackIdle(5000);
+  playback_test::SetRefillProbe(nullptr);
+}
+
 TEST_F(PlaybackThreadTest, PreviewAndFileBuffersGoToTheMainFrameEvenWhileTheThreadIsIdle) {
   CountFrameBuffers();
   for (LONG kind : {LONG{SOURCE_WAVE_FILE}, LONG{3}, LONG{32}, LONG{101}}) {

@@ -1,5 +1,6 @@
 #include "trelvo/store/VPointer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -522,6 +523,66 @@ TEST_F(VPointerTest, FileBlocksHoldOnePageClaimPerPointer) {
   FreeVPointer(b, __FILE__, __LINE__);
   FreeVPointer(a, __FILE__, __LINE__);
   EXPECT_EQ(page->pe_UseCount, 0);
+}
+
+TEST_F(VPointerTest, AMoveWithinItsBlockKeepsThePageClaimAndMarksItAgain) {
+  SampleInfo* si = Channel(2, 2 * kShortsPerBlock, 16);
+  ASSERT_NE(si, nullptr);
+  VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+  ASSERT_NE(w, nullptr);
+  for (LONG i = 0; i < 2 * kShortsPerBlock; ++i) WriteSample(w, static_cast<float>(i % 30000));
+  PageEntry* second = w->vp_Page;
+  ASSERT_EQ(MovePointer(w, 10), 1);
+  PageEntry* first = w->vp_Page;
+  ASSERT_NE(first, second);
+  EXPECT_EQ(second->pe_UseCount, 0);
+  // The page was written out; a writer that moves on it makes it dirty again.
+  ASSERT_EQ(WritePage(first), 1);
+  ASSERT_FALSE(first->pe_Flags & PE_DIRTY);
+  ASSERT_EQ(MovePointer(w, 20), 1);
+  EXPECT_EQ(w->vp_Page, first);
+  EXPECT_EQ(first->pe_UseCount, 1);
+  EXPECT_TRUE(first->pe_Flags & PE_DIRTY);
+  // Its noise starts afresh, within the table.
+  const ptrdiff_t noise = w->vp_Noise - g_DitherNoise;
+  EXPECT_GE(noise, 0);
+  EXPECT_LE(noise, 16384);
+  FreeVPointer(w, __FILE__, __LINE__);
+
+  VPointer* r = CreatePointer(si, kShortsPerBlock - 1, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(r, nullptr);
+  struct Step {
+    LONGLONG to;
+    bool sameBlock;
+  } steps[] = {{5, true}, {kShortsPerBlock - 2, true}, {kShortsPerBlock + 7, false}, {2 * kShortsPerBlock - 1, true},
+               {kShortsPerBlock, true}, {0, false}};
+  for (const Step& s : steps) {
+    PageEntry* before = r->vp_Page;
+    ASSERT_EQ(MovePointer(r, s.to), 1) << s.to;
+    EXPECT_EQ(r->vp_Page == before, s.sameBlock) << s.to;
+    EXPECT_EQ(r->vp_Page->pe_UseCount, 1) << s.to;
+    if (!s.sameBlock) {
+      EXPECT_EQ(before->pe_UseCount, 0) << s.to;
+    }
+    EXPECT_EQ(GetSample(r), static_cast<float>(s.to % 30000)) << s.to;
+  }
+  // A reader marks nothing.
+  ASSERT_EQ(WritePage(r->vp_Page), 1);
+  ASSERT_EQ(MovePointer(r, 3), 1);
+  EXPECT_FALSE(r->vp_Page->pe_Flags & PE_DIRTY);
+  FreeVPointer(r, __FILE__, __LINE__);
+
+  // A RAM block has no page to keep; a move within it still lands.
+  SampleInfo* ram = Ram(100, 16);
+  ASSERT_NE(ram, nullptr);
+  Fill(ram, 7.0f);
+  VPointer* q = CreatePointer(ram, 0, 0, __FILE__, __LINE__, 0);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(MovePointer(q, 50), 1);
+  EXPECT_EQ(q->vp_Page, nullptr);
+  EXPECT_EQ(q->vp_Current, q->vp_BlockStart + 100);
+  EXPECT_EQ(GetSample(q), 7.0f);
+  FreeVPointer(q, __FILE__, __LINE__);
 }
 
 TEST_F(VPointerTest, BlockChangesDriveTheStatusBarProgress) {
