@@ -210,6 +210,9 @@ int32_t OpenAudioDevice(int kind) {
     if (gLink.Destroy) gLink.Destroy(e);
     return r;
   }
+  // Fewer tracks than asked for: the engine's alert names the device.
+  if (gLink.TrackAlert)
+    if (const char* alert = gLink.TrackAlert(e); alert && *alert) AlertFormat(1, alert, {DeviceKindLabel(kind)});
   d->driver = d->openedDriver = e;
   d->parkedDriver = nullptr;
   d->objectCallback = &ReturnNull;
