@@ -149,7 +149,7 @@ void SetPrefsDriverWord(int offset, uint32_t value) {
 }
 
 int32_t LaunchAudioDrivers() {
-  const int16_t modifiers = gServices.modifierKeys ? gServices.modifierKeys() : 0;
+  const int16_t modifiers = gServices.modifierKeys ? gServices.modifierKeys() : ReadModifierKeys();
   const uint32_t saved[3] = {PrefsDriverWord(kPrefsChosenDrivers), PrefsDriverWord(kPrefsLaunchDrivers),
                              PrefsDriverWord(kPrefsLaunchOr)};
   for (int k = 0; k < kDeviceKinds; ++k) ResetAudioDevice(k);
