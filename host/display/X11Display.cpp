@@ -26,6 +26,7 @@
 #include "host/display/Display.h"
 #include "host/gdi/Surface.h"
 #include "host/user/Cursors.h"
+#include "host/user/Input.h"
 #include "host/user/Messages.h"
 #include "host/user/UserPrograms.h"
 #include "host/user/Window.h"
@@ -1283,6 +1284,30 @@ struct X11Display::Impl {
     InjectInput(e);
   }
 
+  // Modifier keys already held when the display opens (a key held to choose
+  // how the program starts) count as down from the start, as the keyboard
+  // state of the system would have them. No key event is made of them; their
+  // release comes as a key event, or, when no window of ours had the
+  // keyboard then, when one gets it (ReleaseKeysLetGo).
+  void TakeHeldModifiers() {
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    for (unsigned code = 8; code < 256; ++code) {
+      if (!(keys[code / 8] & (1 << (code % 8)))) continue;
+      bool extended = false;
+      const int vk = VirtualKeyFromKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0), &extended);
+      if (vk != VK_LSHIFT && vk != VK_RSHIFT && vk != VK_LCONTROL && vk != VK_RCONTROL && vk != VK_LMENU &&
+          vk != VK_RMENU)
+        continue;
+      InputEvent e;
+      e.type = InputEvent::Type::KeyDown;
+      e.vk = vk;
+      e.extended = extended;
+      keysDown[code] = e;
+      host::SetKeyState(vk, true);
+    }
+  }
+
   // Keys let go while no window of ours had the keyboard (a key whose press
   // closed its window, released over the desktop) sent us no release: they
   // would stay down, and their next press would count as a repeat. When one
@@ -1572,6 +1597,7 @@ bool X11Display::Open(const char* name) {
   // The root's properties say when a window manager starts or ends.
   XSelectInput(d.dpy, d.root, PropertyChangeMask);
   d.CheckWindowManager();
+  d.TakeHeldModifiers();
   d.utility = XCreateWindow(d.dpy, d.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
   if (::pipe(d.pipe) != 0) {
     XCloseDisplay(d.dpy);

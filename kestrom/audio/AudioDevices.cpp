@@ -149,7 +149,7 @@ void SetPrefsDriverWord(int offset, uint32_t value) {
 }
 
 int32_t LaunchAudioDrivers() {
-  const int16_t modifiers = gServices.modifierKeys ? gServices.modifierKeys() : 0;
+  const int16_t modifiers = gServices.modifierKeys ? gServices.modifierKeys() : ReadModifierKeys();
   const uint32_t saved[3] = {PrefsDriverWord(kPrefsChosenDrivers), PrefsDriverWord(kPrefsLaunchDrivers),
                              PrefsDriverWord(kPrefsLaunchOr)};
   for (int k = 0; k < kDeviceKinds; ++k) ResetAudioDevice(k);
@@ -210,6 +210,9 @@ int32_t OpenAudioDevice(int kind) {
     if (gLink.Destroy) gLink.Destroy(e);
     return r;
   }
+  // Fewer tracks than asked for: the engine's alert names the device.
+  if (gLink.TrackAlert)
+    if (const char* alert = gLink.TrackAlert(e); alert && *alert) AlertFormat(1, alert, {DeviceKindLabel(kind)});
   d->driver = d->openedDriver = e;
   d->parkedDriver = nullptr;
   d->objectCallback = &ReturnNull;

@@ -104,7 +104,7 @@ struct DeviceServices {
   // later (a deferred job).
   void (*askForDriverLater)() = nullptr;
   void (*markPrefsChanged)() = nullptr;
-  int16_t (*modifierKeys)() = nullptr;
+  int16_t (*modifierKeys)() = nullptr;  // none: the keyboard's (ReadModifierKeys)
   void (*showProgress)(const char* text) = nullptr;
   void (*closeProgress)() = nullptr;
   const char* (*chosenDriverName)(int kind) = nullptr;

@@ -344,8 +344,8 @@ int32_t AudioEngine::Open() {
     char memory[32];
     FormatMemory(static_cast<int64_t>(requested - tracks_) * diskBlock_ * 16, memory, sizeof memory);
     std::snprintf(trackAlert_, sizeof trackAlert_,
-                  "[1][Verso Audio is not able to allocate enough|memory for the required %d audiotracks.|Only %d "
-                  "audiotracks are available.|%s of additional free system memory|is needed.][Ok]",
+                  "[1][&:|Verso Audio is not able to allocate enough|memory for the required %d audiotracks.|Only "
+                  "%d audiotracks are available.|%s of additional free system memory|is needed.][Ok]",
                   requested, tracks_, memory);
   }
   RebuildSkipList();

@@ -541,7 +541,8 @@ class AudioEngine : public AudioDriverInterface {
   // Live channels of the current skip list (null-terminated).
   AudioChannel* const* LiveChannels() const { return live_[liveIndex_.load()]; }
   uint8_t Flags() const { return flags_; }
-  // The alert text Open showed when it reached fewer tracks (empty if none).
+  // The alert Open leaves when it reached fewer tracks (empty if none); its
+  // "&" is the device's name, which the device table puts in to show it.
   const char* TrackAlert() const { return trackAlert_; }
 
   // Channel level laws.

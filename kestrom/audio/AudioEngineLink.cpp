@@ -42,6 +42,7 @@ void ConnectAudioEngine() {
   l.CreateAsioDriver = []() -> AudioEngine* { return new AsioDriver; };
   l.Destroy = [](AudioEngine* e) { delete e; };
   l.Open = [](AudioEngine* e) { return Engine(e)->Open(); };
+  l.TrackAlert = [](AudioEngine* e) { return Engine(e)->TrackAlert(); };
   l.Close = [](AudioEngine* e) { return e->Close(); };
   l.Poll = [](AudioEngine* e) { return e->Poll(); };
   l.GetInfo = [](AudioEngine* e, int32_t c) { return e->GetInfo(c); };

@@ -17,6 +17,8 @@ struct EngineLink {
   int32_t (*Close)(AudioEngine*) = nullptr;
   int32_t (*Poll)(AudioEngine*) = nullptr;
   int32_t (*GetInfo)(AudioEngine*, int32_t code) = nullptr;
+  // The alert of an Open that reached fewer tracks than asked for ("" if none).
+  const char* (*TrackAlert)(AudioEngine*) = nullptr;
   int32_t (*GetSampleRateAt)(AudioEngine*, int32_t index) = nullptr;
   int32_t (*SetSampleRate)(AudioEngine*, int32_t rate) = nullptr;
   int32_t (*GetSampleRate)(AudioEngine*) = nullptr;

@@ -34,6 +34,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/SongName.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
@@ -738,8 +739,9 @@ void DrawValueBox(int x, int width, const std::string& text) {
 
 void DrawHeader(HWND hwnd, int width, const WindowState& st) {
   PaintRectInColor(0, 0, width, kAudioHeaderHeight, kBack);
-  char title[64];
-  std::snprintf(title, sizeof title, "Audio Files");
+  // The title area names the song, cut to end before the channel label.
+  std::string title = AudioWindowTitle();
+  while (!title.empty() && 6 + StringWidth(title.c_str()) > kChannelLabel - 4) title.pop_back();
   Text(6, 6, title, RGB(0, 0, 0), kBack);
   Text(kChannelLabel, 6, "Cha", RGB(0, 0, 0), kBack);
   DrawValueBox(kChannelBox, kChannelBoxWidth, std::to_string(AuditionChannel() + 1));

@@ -44,6 +44,7 @@
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/song/SongName.h"
 
 namespace {
 
@@ -516,6 +517,8 @@ WindowRec* CreateEditorWindow(WindowClassRec* record, const char* title, int cla
     std::strncpy(text, ResolveText(title) ? ResolveText(title) : title, sizeof text - 1);
   } else if (record->classWord & kShowsSequence) {
     std::strncpy(text, BuiltTitle(record, sequence).c_str(), sizeof text - 1);
+  } else if (record->classWord == kAudioWindowClassWord) {
+    std::strncpy(text, AudioWindowTitle().c_str(), sizeof text - 1);
   }
   if (text[0]) MakeWindowTitleUnique(text, sizeof text);
   const bool floating = (style & 0x100000) != 0;

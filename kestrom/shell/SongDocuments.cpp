@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
@@ -9,6 +10,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
+#include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/EditorWindows.h"
@@ -16,6 +18,7 @@
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/song/SongImport.h"
+#include "kestrom/song/SongName.h"
 #include "kestrom/waveplayer/WavePlayer.h"
 
 namespace {
@@ -280,6 +283,14 @@ void NameRootFromDocument() {
   if (!root || root == NullObject(song)) return;
   std::memset(root + SeqField::Name, 0, kSeqNameLength);
   std::memcpy(root + SeqField::Name, name, std::min<size_t>(std::strlen(name), kSeqNameLength - 1));
+  // The song's audio windows are titled with its name; a modified mark stays.
+  const std::string title = AudioWindowTitle();
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w)) {
+    if (w->document != doc || w->classNumber != kAudioWindowClass) continue;
+    char old[256] = {};
+    GetWindowTitle(w, old);
+    SetWindowTitle(w, (title + (std::string(old).ends_with(" *") ? " *" : "")).c_str());
+  }
 }
 
 void AfterSongSave() { IdleTasks(); }

@@ -34,7 +34,6 @@ EditorWindow* gCurrent = nullptr;
 ZoomHistoryRec gHistory;
 TrackRowInfo gLastRow;
 bool gNoSuffixes = false;
-std::string gSongName;
 
 uint8_t* Song() { return CurrentSong(); }
 
@@ -155,7 +154,14 @@ void PrependText(int limit, int n, char* text, const char* head) {
   text[std::min(limit, count + kept)] = '\0';
 }
 
-std::string& WindowSongName() { return gSongName; }
+std::string WindowSongName() {
+  if (!Song()) return std::string();
+  const std::string name = SeqName(RootFolder(), kSeqNameLength);
+  const size_t first = name.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : name.substr(first);
+}
+
+std::string AudioWindowTitle() { return WindowSongName(); }
 
 std::string BuildWindowTitle(EditorWindow& window) {
   const uint16_t kind = window.Kind();
@@ -181,15 +187,15 @@ std::string BuildWindowTitle(EditorWindow& window) {
       t = (mode & 0x04) ? "Marker List" : window.name;
       break;
     case kStyleOverviewKind:
-      t = gSongName.substr(0, 10) + ":" + " Style Overview";
+      t = WindowSongName().substr(0, 10) + ":" + " Style Overview";
       break;
     case kAudioWindowKind:
-      t = window.name;
+      t = AudioWindowTitle();
       break;
     default: {
       const int32_t seq = window.Seq();
       if (kind == kScoreKind && !SeqExists(seq)) {
-        t = gSongName + ": (Score)";
+        t = WindowSongName() + ": (Score)";
         break;
       }
       if (tempoMode && !SeqExists(seq)) t = "Tempo ";

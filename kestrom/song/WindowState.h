@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "kestrom/song/SongName.h"
+
 struct WindowRec;
 
 // Window kinds.
@@ -117,8 +119,6 @@ void SetTextTail(int limit, int n, char* text, const char* tail);
 void PrependText(int limit, int n, char* text, const char* head);
 std::string BuildWindowTitle(EditorWindow& window);
 void UpdateWindowTitle(EditorWindow& window);
-// The song name that score and style windows put in front.
-std::string& WindowSongName();
 
 // ---- Sequence -----------------------------------------------------------------------
 

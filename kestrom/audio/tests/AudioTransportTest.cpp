@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngine.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/DriverLists.h"
 #include "kestrom/audio/DriverSettings.h"
@@ -110,6 +112,43 @@ TEST_F(AudioTransportTest, DevicesLaunchedAgainStartAtTheCachedPosition) {
   ASSERT_EQ(LaunchAudioDrivers(), 0);
   ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
   EXPECT_EQ(RunningDeviceMask(), bit);
+  EXPECT_EQ(StreamingDeviceMask(), bit);
+}
+
+// An engine that reaches fewer tracks than asked for opens with them, and
+// the user is told with the device's name, both counts and the memory
+// missing.
+AudioEngine* (*gRealAsioDriver)() = nullptr;
+int64_t gBudget = -1;
+
+TEST_F(AudioTransportTest, AnEngineShortOfTrackMemoryOpensWithFewerAndSaysSo) {
+  AudioEngine* full = GetAudioDeviceDriver(kKindAsio);
+  const int32_t requested = full->TracksReached();
+  ASSERT_GE(requested, 4);
+  EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+  const int64_t total = full->AllocatedBytes();
+  const int64_t perTrack = 2 * (static_cast<int64_t>(sizeof(AudioBuffer)) + full->DiskBlock() * 2 * 4 + 512);
+  const int32_t disk = full->DiskBlock();
+  ShutdownAudio();
+  gRealAsioDriver = AudioEngineLink().CreateAsioDriver;
+  gBudget = total - (requested - 2) * perTrack;
+  AudioEngineLink().CreateAsioDriver = [] {
+    AudioEngine* e = gRealAsioDriver();
+    e->memoryBudget = gBudget;
+    return e;
+  };
+  ASSERT_EQ(LaunchAudioDrivers(), 0);
+  AudioEngine* reduced = GetAudioDeviceDriver(kKindAsio);
+  ASSERT_NE(reduced, nullptr);
+  EXPECT_EQ(reduced->TracksReached(), 2);
+  ASSERT_EQ(gAlerts.size(), 1u);
+  char memory[64];
+  std::snprintf(memory, sizeof memory, "%.1f MB", (requested - 2) * int64_t{disk} * 16 / 1048576.0);
+  EXPECT_EQ(gAlerts[0], "[1][ASIO:|Verso Audio is not able to allocate enough|memory for the required " +
+                            std::to_string(requested) + " audiotracks.|Only 2 audiotracks are available.|" + memory +
+                            " of additional free system memory|is needed.][Ok]");
+  // Play runs on the tracks it has.
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
   EXPECT_EQ(StreamingDeviceMask(), bit);
 }
 

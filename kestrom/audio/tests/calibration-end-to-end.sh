@@ -18,17 +18,7 @@ source "$(dirname "$0")/driver-page.sh"
 export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt" HOST_DEBUG=1
 # A preferences block of the current version (so the upgrade does not switch
 # the calibration off) that chose the Null ASIO driver.
-python3 - "$kestrom_prefs" <<'PY' || exit 1
-import sys
-d = bytearray(43670)
-d[324] = 15
-d[8672:8677] = b'Null\0'
-d[8808:8812] = (0x200).to_bytes(4, 'big')
-d[8812:8816] = (0x200).to_bytes(4, 'big')
-d[8756] = 0x51
-d[8768:8772] = bytes([0x50, 0, 50, 24])
-open(sys.argv[1], 'wb').write(d)
-PY
+null_driver_prefs current
 
 # The progress window: the program's 300 x 100 window with its title.
 progress_window() {

@@ -13,6 +13,23 @@ fail() {
   [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
   exit 1
 }
+# Preferences as after a first run that chose the Null ASIO driver; with
+# "current", of the current version (so that the upgrade of old preferences
+# leaves the calibration on).
+null_driver_prefs() {
+  python3 - "$kestrom_prefs" "${1:-}" <<'PY' || exit 1
+import sys
+d = bytearray(43670)
+if sys.argv[2] == 'current':
+    d[324] = 15
+d[8672:8677] = b'Null\0'
+d[8808:8812] = (0x200).to_bytes(4, 'big')
+d[8812:8816] = (0x200).to_bytes(4, 'big')
+d[8756] = 0x51
+d[8768:8772] = bytes([0x50, 0, 50, 24])
+open(sys.argv[1], 'wb').write(d)
+PY
+}
 focus_frame() {
   local fh attempt
   fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')

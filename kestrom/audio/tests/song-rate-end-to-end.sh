@@ -17,16 +17,7 @@ watch_drawing
 source "$(dirname "$0")/driver-page.sh"
 export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt" HOST_DEBUG=1
 # Preferences as after a first run that chose the Null ASIO driver.
-python3 - "$kestrom_prefs" <<'PY' || exit 1
-import sys
-d = bytearray(43670)
-d[8672:8677] = b'Null\0'
-d[8808:8812] = (0x200).to_bytes(4, 'big')
-d[8812:8816] = (0x200).to_bytes(4, 'big')
-d[8756] = 0x51
-d[8768:8772] = bytes([0x50, 0, 50, 24])
-open(sys.argv[1], 'wb').write(d)
-PY
+null_driver_prefs
 
 logged() { [[ $(grep -c "$1" "$work/log.txt") -ge $2 ]]; }
 # Play until the driver says it streams, then Stop until it says it stopped.

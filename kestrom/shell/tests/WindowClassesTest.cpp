@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/base/Config.h"
+#include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/user/DisplayHook.h"
 #include "host/user/Menus.h"
@@ -33,6 +34,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
+#include "kestrom/platform/DroppedFiles.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Memory.h"
 #include "kestrom/platform/MenuBar.h"
@@ -2360,4 +2362,24 @@ TEST_F(WindowClassesTest, TheFrontWindowBringsItsMenusAndTheirCommandsActOnIt) {
   Pump();
   EXPECT_TRUE(HasTitle(bar, "F&unctions"));
   EXPECT_EQ(ItemId(bar, "Text &Font..."), 0u);
+}
+
+// The audio window is titled with the song's name, which its header shows
+// too, and follows the song when it is saved under another name.
+TEST_F(WindowClassesTest, TheAudioWindowIsTitledWithTheSongsName) {
+  host::CopyBounded(Doc(doc_)->fileSpec.name, sizeof Doc(doc_)->fileSpec.name, "Demo Song.MSP");
+  NameRootFromDocument();
+  OpenOrRaiseWindow(kAudioWindowClass, -1, 0x54);
+  WindowRec* w = FirstProgramWindow();
+  while (w && w->classNumber != kAudioWindowClass) w = NextProgramWindow(w);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Title(w), "Demo Song");
+  WindowRec* arrange = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(arrange, nullptr);
+  const std::string arrangeTitle = Title(arrange);
+  SetWindowTitle(w, "Demo Song *");
+  host::CopyBounded(Doc(doc_)->fileSpec.name, sizeof Doc(doc_)->fileSpec.name, "Second Take.MSP");
+  NameRootFromDocument();
+  EXPECT_EQ(Title(w), "Second Take *");
+  EXPECT_EQ(Title(arrange), arrangeTitle);
 }

@@ -33,7 +33,6 @@ class WindowStateTest : public SongTest {
   }
   void TearDown() override {
     CurrentEditorWindow() = nullptr;
-    WindowSongName().clear();
     SongTest::TearDown();
   }
   int32_t NamedSeq(const char* name, int32_t parent) {
@@ -87,10 +86,6 @@ TEST_F(WindowStateTest, TitlesFollowTheSequencePath) {
   EXPECT_EQ(BuildWindowTitle(window_), "Chorus:Effect");
   window_.state[WinField::Mode] = 0;
   EXPECT_EQ(BuildWindowTitle(window_), "Chorus:Plug-In");
-  WindowSongName() = "Autoload";
-  window_.SetKind(kScoreKind);
-  window_.SetSeq(-1);
-  EXPECT_EQ(BuildWindowTitle(window_), "Autoload: (Score)");
 
   // Never more than 62 characters.
   const int32_t longest = NamedSeq(" 0123456789012345678901234567890", d);
@@ -99,6 +94,33 @@ TEST_F(WindowStateTest, TitlesFollowTheSequencePath) {
   const std::string t = BuildWindowTitle(window_);
   EXPECT_EQ(t.size(), 62u);
   EXPECT_EQ(t.substr(0, 42), " 0123456789012345678901234567890< Drums< P");
+}
+
+// The song's name is its root folder's name, as a load or save gives it:
+// the score without a sequence, the style overview and the audio window
+// show it.
+TEST_F(WindowStateTest, SongWindowsTakeTheRootFoldersName) {
+  struct Case {
+    const char* root;
+    uint16_t kind;
+    const char* title;
+  } cases[] = {
+      {"Autoload", kScoreKind, "Autoload: (Score)"},
+      {"  Demo Song  ", kScoreKind, "Demo Song: (Score)"},
+      {"Autoload", kStyleOverviewKind, "Autoload: Style Overview"},
+      {"A long song name", kStyleOverviewKind, "A long son: Style Overview"},
+      {"Autoload", kAudioWindowKind, "Autoload"},
+      {"", kAudioWindowKind, ""},
+  };
+  uint8_t* root = GetSeq(Get32(CurrentSong() + SongField::RootFolder));
+  ASSERT_NE(root, nullptr);
+  for (const Case& k : cases) {
+    std::memset(root + SeqField::Name, 0, kSeqNameLength);
+    std::memcpy(root + SeqField::Name, k.root, std::strlen(k.root));
+    window_.SetKind(k.kind);
+    window_.SetSeq(-1);
+    EXPECT_EQ(BuildWindowTitle(window_), k.title) << k.root << " " << k.kind;
+  }
 }
 
 TEST_F(WindowStateTest, ADeletedSequenceGivesTheRoot) {
