@@ -40,24 +40,6 @@ CVex4App gApp;
 
 namespace {
 
-PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave) {
-  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
-  if (!o) return nullptr;
-  o->ple_PI = wave;
-  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  o->ple_StartZeit = 0;
-  o->ple_EndZeit = wave->pi_Length;
-  o->ple_SourceEnd = wave->pi_Length;
-  o->ple_RightBorder = wave->pi_Length;
-  o->ple_TimeStamp = -1;
-  std::strcpy(o->ple_Name, track ? "noise" : "sine");
-  LockSample(o->ple_SI);
-  InsertObjectSorted(o, Track(vip, track));
-  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
-  UpdateTrackOverlaps(vip, Track(vip, track));
-  return o;
-}
-
 // A point of the mixer's client area as the mixer's X window sees it.
 std::string MoveTo(const std::string& window, HWND mixer, int x, int y) {
   POINT p{x, y}, origin{0, 0};
@@ -77,7 +59,7 @@ TEST(MixerAutomationEndToEnd, AFaderMovedWhilePlayingIsWrittenAndPlayedBack) {
   ASSERT_TRUE(sine && noise);
   ProjektInfo* vip = NewStereoVip("automation.vip", 8);
   ASSERT_NE(vip, nullptr);
-  ASSERT_TRUE(Place(vip, 0, sine) && Place(vip, 1, noise));
+  ASSERT_TRUE(PlaceWave(vip, 0, sine, "sine") && PlaceWave(vip, 1, noise, "noise"));
   ASSERT_NE(CreateProjectWindow(vip), nullptr);
   SelectTrack(vip, 0);
   Settle();

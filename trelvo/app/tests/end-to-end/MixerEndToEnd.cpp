@@ -41,24 +41,6 @@ CVex4App gApp;
 
 namespace {
 
-PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave) {
-  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
-  if (!o) return nullptr;
-  o->ple_PI = wave;
-  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  o->ple_StartZeit = 0;
-  o->ple_EndZeit = wave->pi_Length;
-  o->ple_SourceEnd = wave->pi_Length;
-  o->ple_RightBorder = wave->pi_Length;
-  o->ple_TimeStamp = -1;
-  std::strcpy(o->ple_Name, track ? "noise" : "sine");
-  LockSample(o->ple_SI);
-  InsertObjectSorted(o, Track(vip, track));
-  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
-  UpdateTrackOverlaps(vip, Track(vip, track));
-  return o;
-}
-
 // A point of the mixer's client area as the mixer's X window sees it: the
 // X window is the client area (a window manager's frame lies outside it).
 POINT InMixer(HWND mixer, int x, int y) {
@@ -85,7 +67,7 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(sine && noise);
   ProjektInfo* vip = NewStereoVip("mixer.vip", 3);
   ASSERT_NE(vip, nullptr);
-  ASSERT_TRUE(Place(vip, 0, sine) && Place(vip, 1, noise));
+  ASSERT_TRUE(PlaceWave(vip, 0, sine, "sine") && PlaceWave(vip, 1, noise, "noise"));
   ASSERT_NE(CreateProjectWindow(vip), nullptr);
   SelectTrack(vip, 0);
   Settle();
