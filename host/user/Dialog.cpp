@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/base/Errors.h"
 #include "host/base/Strings.h"
@@ -553,7 +554,11 @@ INT_PTR RunModal(HWND hwnd, HWND owner, int id, const std::string& caption, cons
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w) return -1;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  if (ownerWasEnabled) {
+    EnableWindow(owner, FALSE);
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    w->disabledOwner = owner;
+  }
 
   host::test::DialogScript script;
   bool scripted = preset ? static_cast<bool>(*preset) : TakeDialogScript(id, script);
@@ -717,11 +722,16 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  HWND owner = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
     w->dialogEnded = true;
     w->dialogResult = result;
+    owner = std::exchange(w->disabledOwner, nullptr);
   }
+  // The owner first: hiding the active dialog then gives it the activation,
+  // not some other window that stayed enabled.
+  if (owner && IsWindow(owner)) EnableWindow(owner, TRUE);
   ShowWindow(dialog, SW_HIDE);
   // Wakes the modal loop, which tests the ended flag after each message.
   PostMessage(dialog, WM_NULL, 0, 0);

@@ -71,6 +71,7 @@ struct WindowRecord {
   LONG_PTR dlgUser = 0;
   bool dialogEnded = false;
   INT_PTR dialogResult = 0;
+  HWND disabledOwner = nullptr;  // disabled by the modal loop: enabled again as the dialog ends
   int dialogId = 0;
   int defaultId = IDOK;
   HFONT ownedFont = nullptr;  // the template's font, deleted with the dialog

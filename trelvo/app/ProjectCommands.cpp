@@ -1000,6 +1000,15 @@ void OpTrackSwitch(ProjektInfo* p, UINT id, LONG bit) {
     t->si_TrackFlags ^= b;
   }
   if (b == kTrackSolo) UpdateTrackSoloStates(p);
+  if (b == kTrackMute || b == kTrackSolo) {
+    // The mixer's switches show the same mute and solo.
+    for (SampleInfo* o = FirstTrack(p); o; o = NextEntry(o)) {
+      DWORD& mix = o->si_Effects.te_Flags;
+      mix = (o->si_TrackFlags & kTrackMute) ? mix | STRIP_MUTE : mix & ~DWORD{STRIP_MUTE};
+      mix = (o->si_TrackFlags & kTrackSolo) ? mix | STRIP_SOLO : mix & ~DWORD{STRIP_SOLO};
+    }
+    RefreshMixerSwitches(p);
+  }
   if (b == kTrackMute || b == kTrackArmed) SaveUndoSnapshot(p, 584, 0, 0);
   UpdateProjectViews(p, 1);
 }

@@ -20,6 +20,7 @@
 #include "trelvo/arrange/RangeState.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/settings/Shortcuts.h"
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/engine/RecordUnits.h"
 #include "trelvo/engine/WaveDevices.h"
@@ -255,6 +256,16 @@ void Register() {
         Sub("Insert/Delete Tracks", {I("Insert empty Track(s)", 33283), I("New AUX Bus", 33833), Sep(),
                                      I("&Delete Track(s)", 33284)}),
         I("Track Information...", 33352), I("DirectX Plugins...", 33437)});
+  // The mixer's menu of a strip's track.
+  Menu("POPUP_TRACKTYPEMIXER",
+       {Sub("Track Properties", {I("Mute", 33819), I("Solo", 33820), I("Solo-exklusiv", 33827), I("Record", 33821),
+                                 I("Lock", 33818), Sep(), I("Volume Curve active", 33823),
+                                 I("Panorama Curve active", 33822), Sep(), I("AUX Bus", 33831)}),
+        Sub("Insert/Delete Tracks", {I("Insert empty Track(s)", 33283), I("New AUX Bus", 33833), Sep(),
+                                     I("&Delete Track(s)", 33284)}),
+        I("Track Information...", 33352), I("DirectX Plugins...", 33437), Sep(),
+        I("Copy Track Effekt Settings", 33882), I("Paste Track Effect Settings", 33883),
+        I("Reset Track Effect Settings", 33887)});
   Items setMarker = {I("&Other...\tShft -", 32842), I("Auto Number\tShft =", 33562), Sep()};
   Items getMarker;
   for (int i = 1; i <= 10; ++i) {
@@ -309,13 +320,15 @@ HWND MenuOwner(ProjektInfo* project, ViewMenu menu) {
   return GetMainFrameWindow();
 }
 
-bool OpenPopup(const char* name, LONG x, LONG y, HWND owner, ProjektInfo* project, UINT check) {
+bool OpenPopup(const char* name, LONG x, LONG y, HWND owner, ProjektInfo* project, UINT check,
+               HACCEL shortcuts = nullptr) {
   EnsureViewMenuResources();
   HMENU menu = ::LoadMenu(nullptr, name);
   if (!menu) return false;
   HMENU popup = ::GetSubMenu(menu, 0);
   bool shown = false;
   if (popup) {
+    if (shortcuts) SetMenuShortcutTexts(popup, shortcuts);
     ApplyMenuConfig(popup);
     if (project && std::string(name) == "POPUP_LOCATOR") AppendMarkerItems(project, popup);
     if (check) ::CheckMenuItem(popup, check, MF_BYCOMMAND | MF_CHECKED);
@@ -333,8 +346,8 @@ void EnsureViewMenuResources() {
   std::call_once(once, Register);
 }
 
-bool ShowPopupAtScreenPoint(const char* menuName, LONG x, LONG y, HWND owner) {
-  return OpenPopup(menuName, x, y, owner, nullptr, 0);
+bool ShowPopupAtScreenPoint(const char* menuName, LONG x, LONG y, HWND owner, HACCEL shortcuts) {
+  return OpenPopup(menuName, x, y, owner, nullptr, 0, shortcuts);
 }
 
 bool PointInCrossfade(ProjektInfo* project, LONG x, LONG y) {

@@ -23,8 +23,9 @@ std::vector<host::MenuItemResource> MainMenuEditingPopups();
 
 // Loads a menu resource, applies the user's hidden items and opens its
 // first submenu with right-button tracking at a screen point, owned by
-// `owner`. False when the resource is missing or the menu cannot open.
-bool ShowPopupAtScreenPoint(const char* menuName, LONG x, LONG y, HWND owner = nullptr);
+// `owner`; with `shortcuts` its items show those keys. False when the
+// resource is missing or the menu cannot open.
+bool ShowPopupAtScreenPoint(const char* menuName, LONG x, LONG y, HWND owner = nullptr, HACCEL shortcuts = nullptr);
 
 // The resource name of a view menu for a project at a point (client pixels
 // as the arrangement sees them), or null for menus that have none.

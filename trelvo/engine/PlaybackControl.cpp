@@ -618,6 +618,8 @@ int RefillSendOutputBuffer(LONG bufferIndex) {
   return 1;
 }
 
+void (*g_MixerAutomationTick)(AudioOutUnit* unit, LONG position) = nullptr;
+
 void WomDoneKernel(HWAVEOUT, WAVEHDR* header) {
   CPlayLock lock;
   // 1. The returned buffer.
@@ -670,6 +672,8 @@ void WomDoneKernel(HWAVEOUT, WAVEHDR* header) {
   if (GetStopRequest() || !IsPlaying()) {
     unit->pu_PlayPosition = -1;
   } else {
+    if (!unit->pu_File && unit->pu_SyncUnit && g_MixerAutomationTick)
+      g_MixerAutomationTick(unit, std::min(unit->pu_PlayPosition + unit->pu_Frames, unit->pu_PlayEnd));
     const int ok = GetAudioOutMode() == 2 ? RefillSendOutputBuffer(instance->wi_Index) : SendOneBuffer(header);
     if (!ok) return;
   }

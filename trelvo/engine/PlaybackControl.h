@@ -119,6 +119,9 @@ void StartProjectUnits(ProjektInfo* project);
 // ---- Refill (playback thread, or main thread) ----------------------------------
 
 void WomDoneKernel(HWAVEOUT device, WAVEHDR* header);
+// Set by the mixer window: before the sync unit's refill, the faders under
+// automation write or follow their envelopes at the position one buffer on.
+extern void (*g_MixerAutomationTick)(AudioOutUnit* unit, LONG position);
 int SendOneBuffer(WAVEHDR* header);
 // What SendOneBuffer does when the play speed changed its sign: the
 // project's object resamplers, the chains of the unit's mixer entry and

@@ -92,23 +92,6 @@ bool PrepareWaitingTake() {
   return true;
 }
 
-void ShowOpenFailure(const char* name) {
-  char text[512];
-  std::snprintf(text, sizeof text, LoadResString(kCannotOpenMidiText, static_cast<const char*>(nullptr)), name);
-  MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
-}
-
-std::string OutName(LONG device) {
-  MIDIOUTCAPS caps{};
-  if (midiOutGetDevCaps(static_cast<UINT_PTR>(device), &caps, sizeof caps) != MMSYSERR_NOERROR) return "";
-  return caps.szPname;
-}
-std::string InName(LONG device) {
-  MIDIINCAPS caps{};
-  if (midiInGetDevCaps(static_cast<UINT_PTR>(device), &caps, sizeof caps) != MMSYSERR_NOERROR) return "";
-  return caps.szPname;
-}
-
 // Moves the range start to a sample (and the end when the range is empty).
 void MoveRangeStart(ProjektInfo* p, LONG sample) {
   RangeInfo& r = p->pi_RangeInfo;
@@ -346,7 +329,7 @@ int OpenMidiSync() {
   // 1, 2. Clock and time-code output.
   if (Has(SYNCF_CLOCK_OUT) && !gClockOutOpen) {
     if (DLLMidiOutOpen(clockOut, 0, g_AudioOutUnits, g_AudioInUnits) != MMSYSERR_NOERROR) {
-      ShowOpenFailure(OutName(clockOut).c_str());
+      ReportMidiDeviceBusy(clockOut);
       return 0;
     }
     gClockOutOpen = true;
@@ -354,7 +337,7 @@ int OpenMidiSync() {
   }
   if (Has(SYNCF_MTC_OUT) && !gMtcOutOpen) {
     if (DLLMidiOutOpen(mtcOut, 1, g_AudioOutUnits, g_AudioInUnits) != MMSYSERR_NOERROR) {
-      ShowOpenFailure(OutName(mtcOut).c_str());
+      ReportMidiDeviceBusy(mtcOut);
       return 0;
     }
     gMtcOutOpen = true;
@@ -365,7 +348,7 @@ int OpenMidiSync() {
     if (*opened >= 0) return true;
     if (DLLMidiInOpen(device, GetMainFrameWindow(), 0x1, g_AudioOutUnits, g_AudioInUnits, &g_DeviceStateWord) !=
         MMSYSERR_NOERROR) {
-      ShowOpenFailure(InName(device).c_str());
+      ReportMidiDeviceBusy(device | kMidiInputDevice);
       return false;
     }
     *opened = device;
@@ -677,4 +660,19 @@ LRESULT OnFreeSyncBlock(WPARAM, LPARAM block) {
   GlobalUnlock(h);
   GlobalFree(h);
   return 1;
+}
+
+int ReportMidiDeviceBusy(DWORD device) {
+  const UINT_PTR d = device & ~kMidiInputDevice;
+  std::string name;
+  if (device & kMidiInputDevice) {
+    MIDIINCAPS caps{};
+    if (midiInGetDevCaps(d, &caps, sizeof caps) == MMSYSERR_NOERROR) name = caps.szPname;
+  } else {
+    MIDIOUTCAPS caps{};
+    if (midiOutGetDevCaps(d, &caps, sizeof caps) == MMSYSERR_NOERROR) name = caps.szPname;
+  }
+  char text[256];
+  std::snprintf(text, sizeof text, LoadResString(kCannotOpenMidiText, static_cast<const char*>(nullptr)), name.c_str());
+  return MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
 }

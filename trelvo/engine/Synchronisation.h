@@ -83,6 +83,10 @@ void CopySyncSettingsToProject(ProjektInfo* project);
 
 // 1 when every port asked for by the flags opened.
 int OpenMidiSync();
+// A MIDI device that failed to open: the message naming it (its number with
+// kMidiInputDevice for an input), cut to 255 characters; the box's answer.
+constexpr DWORD kMidiInputDevice = 0x80000000u;
+int ReportMidiDeviceBusy(DWORD device);
 void CloseMidiSync();
 
 // The start sample aligned to the output grid (time code or song position);

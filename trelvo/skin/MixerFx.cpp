@@ -606,6 +606,16 @@ void ShowStripRoutingMenu(ProjektInfo* project, int n) {
   UpdateStripDestination(project, GetVipTrack(project, n));
 }
 
+void ShowStripTrackMenu(ProjektInfo* project, int n) {
+  if (!GetVipTrack(project, n)) return;
+  SelectTrack(project, n);
+  POINT at{};
+  GetCursorPos(&at);
+  CFrameWnd* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  ShowPopupAtScreenPoint("POPUP_TRACKTYPEMIXER", at.x, at.y, frame ? frame->m_hWnd : nullptr,
+                         frame ? frame->m_hAccelTable : nullptr);
+}
+
 std::string StripDestinationText(ProjektInfo* project, SampleInfo* track, int* state) {
   char text[24] = "";
   *state = 0;
@@ -644,6 +654,7 @@ namespace {
 
 void OnAuxDestination(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int k, float) { ShowAuxSendMenu(p, n, k); }
 void OnRoutingClick(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float) { ShowStripRoutingMenu(p, n); }
+void OnTrackMenuClick(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float) { ShowStripTrackMenu(p, n); }
 
 // The EQ knobs and switch: the track's equalizer, switched on, and off
 // again afterwards when no band is active.
@@ -664,6 +675,7 @@ void BindStripMenus(SctrlControl* strip) {
     if (c->id == 272) c->onChange = c->onRightClick = OnAuxDestination;
     if (c->id == 301 || c->id == 302) c->onRightClick = OnRoutingClick;
     if (c->id == 270) c->onChange = c->onRightClick = OnRoutingClick;
+    if (c->id == 304 || c->id == 277) c->onRightClick = OnTrackMenuClick;
     if (c->id == 203 || c->id == 274) c->onRightClick = OnTrackEqEdit;
     if (c->id == 205 || c->id == 275) c->onRightClick = OnTrackDynamicsEdit;
     if (c->id == 276) c->onRightClick = OnEchoEdit;

@@ -104,6 +104,9 @@ enum : UINT { ID_RESET_AUX_SENDS = 33885 };
 // The routing menu of the track (right click on mute or solo, any click on
 // the destination button); the track becomes the current one.
 void ShowStripRoutingMenu(ProjektInfo* project, int track);
+// The menu of the strip's track (its properties, tracks inserted and
+// deleted, its effect settings), the track made the current one first.
+void ShowStripTrackMenu(ProjektInfo* project, int track);
 // The destination button: "StMast" on the master's device, "  n" on
 // another device, the bus's name (" -n" for a bus that is not there).
 std::string StripDestinationText(ProjektInfo* project, SampleInfo* track, int* state);

@@ -19,6 +19,7 @@
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/skin/MixerAutomation.h"
 #include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinLayout.h"
@@ -29,19 +30,6 @@
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/WaveProjectChunks.h"
-
-// Mix flags of a track's effect block that the strip switches.
-enum : DWORD {
-  STRIP_LINKED = 1u << 0,
-  STRIP_MUTE = 1u << 1,
-  STRIP_SOLO = 1u << 2,
-  STRIP_AUDIBLE = 1u << 6,
-  STRIP_AUTOMATION = 1u << 8,
-  STRIP_DIRECTX = 1u << 11,
-  STRIP_DYNAMICS = 1u << 21,
-  STRIP_EQ_OFF = 1u << 22,
-  STRIP_DELAY = 1u << 23,
-};
 
 struct MixerSurface {
   SctrlControl* window = nullptr;
@@ -288,6 +276,7 @@ void OnSolo(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float x) {
 
 void OnAutomation(SctrlControl*, ProjektInfo* p, SampleInfo*, int n, int, float x) {
   SetTrackMixFlag(p, GetVipTrack(p, n), n, x > 0.5f, STRIP_AUTOMATION, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+  StartTrackAutomation(n);
   MarkModified(p);
 }
 
@@ -583,6 +572,13 @@ void BuildTail(MixerSurface* s) {
   CheckBox(t, 5, 115, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
   Command(t, 5, 135, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
   Command(t, 5, 160, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
+  // Lit while a fader under automation writes during playback; a click
+  // changes nothing.
+  SctrlControl* recording = Make(t, SCTRL_BUTTON, 5, 271, 70, 17, 426, kSctrlNoTrack, 0, 11);
+  SctrlSetBitmaps(recording, nullptr, "vex_switch70.bmp", "vex_switch70_on.bmp");
+  SctrlSetText(recording, "Rec.Auto", 18, 2);
+  recording->style |= SCS_SHADOW;
+  recording->buttonFlags = 32;
   SctrlControl* preset = Command(t, 5, 300, "Mixer Preset", 433, 3);
   preset->onChange = OnMixerPresetButton;
   preset->onRightClick = OnMixerSetupButton;
@@ -769,6 +765,7 @@ void InitMixerSkin() {
   g_MixerMeterHooks.reset = [](ProjektInfo* p, int full) { ResetMixerMeters(p, full); };
   g_FreeMixerSurface = [](ProjektInfo* p) { FreeMixerSurface(p, 1); };
   g_ShowMasterFxState = ShowMasterFxState;
+  g_MixerAutomationTick = MixerAutomationTick;
   gSkinReady = true;
 }
 

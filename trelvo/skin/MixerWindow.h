@@ -27,6 +27,19 @@ struct MixerView {
   RECT placement{};  // right = 0: none stored
 };
 
+// Mix flags of a track's effect block that the strip switches.
+enum : DWORD {
+  STRIP_LINKED = 1u << 0,
+  STRIP_MUTE = 1u << 1,
+  STRIP_SOLO = 1u << 2,
+  STRIP_AUDIBLE = 1u << 6,
+  STRIP_AUTOMATION = 1u << 8,
+  STRIP_DIRECTX = 1u << 11,
+  STRIP_DYNAMICS = 1u << 21,
+  STRIP_EQ_OFF = 1u << 22,
+  STRIP_DELAY = 1u << 23,
+};
+
 // Section numbers and the window's edit flags of hidden sections.
 enum : int { MIX_SECTION_AUX = 1, MIX_SECTION_FX = 2, MIX_SECTION_EQ = 6 };
 enum : DWORD { MIX_HIDE_AUX = 1u << 1, MIX_HIDE_FX = 1u << 2, MIX_HIDE_EQ = 1u << 13 };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/gdi/Fonts.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/kernel/System.h"
 #include "host/user/Dialog.h"
+#include "host/user/Input.h"
 #include "host/user/MessageBox.h"
 #include "host/user/Resources.h"
 #include "host/user/Scripted.h"
@@ -195,6 +197,35 @@ TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRuns) {
   EXPECT_FALSE(enabledInside);
   EXPECT_TRUE(IsWindowEnabled(owner));
   DestroyWindow(owner);
+}
+
+// A dialog opened from a dialog: when it ends, the keyboard goes back to
+// the dialog that opened it, not to another window that stayed enabled (a
+// main window beside the chain of owners).
+TEST_F(DialogTest, TheEndedDialogsOwnerIsActiveAgain) {
+  HWND main = CreateWindowEx(0, "STATIC", "main", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+  HWND owner = CreateWindowEx(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  SetActiveWindow(owner);
+  ASSERT_EQ(GetActiveWindow(), owner);
+  HWND activeInside = nullptr;
+  std::vector<HWND> activated;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    activeInside = GetActiveWindow();
+    host::test::ClickButton(d, IDOK);
+    activated.push_back(GetActiveWindow());
+  });
+  DialogState state;
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(kDialog), owner, TestDialogProc, reinterpret_cast<LPARAM>(&state)),
+            100);
+  EXPECT_NE(activeInside, owner);
+  ASSERT_EQ(activated.size(), 1u);
+  EXPECT_EQ(activated[0], owner) << "as the dialog ended, the active window was " << activated[0];
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+  DestroyWindow(main);
 }
 
 TEST(MessageBoxTest, AnswersWithTheQueuedOrTheDefaultButton) {

@@ -19,6 +19,7 @@
 #include "host/user/Input.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
@@ -1423,6 +1424,7 @@ TEST_F(ProjectCommandsTest, TrackSwitchesOfTheCurrentTrack) {
   const LONG shots = vip->pi_UndoSnapshotCount;
   RunProjectCommand(vip, 33819);
   EXPECT_TRUE(first->si_TrackFlags & 0x1);
+  EXPECT_TRUE(first->si_Effects.te_Flags & STRIP_MUTE) << "the mixer's mute does not follow";
   EXPECT_EQ(Update(vip, 33819).checked, 1);
   EXPECT_EQ(vip->pi_UndoSnapshotCount, shots + 1);
   RunProjectCommand(vip, 33819);
@@ -1432,6 +1434,9 @@ TEST_F(ProjectCommandsTest, TrackSwitchesOfTheCurrentTrack) {
   EXPECT_TRUE(first->si_TrackFlags & 0x4);
   EXPECT_FALSE(second->si_TrackFlags & 0x4);
   EXPECT_TRUE(second->si_TrackFlags & 0x10) << "the other tracks are silenced";
+  EXPECT_TRUE(first->si_Effects.te_Flags & STRIP_SOLO);
+  EXPECT_FALSE(second->si_Effects.te_Flags & STRIP_SOLO) << "the mixer keeps a solo the command cleared";
+  EXPECT_FALSE(first->si_Effects.te_Flags & STRIP_MUTE);
   // The held mute: the first press only holds it, the next ones toggle.
   RunProjectCommand(vip, 33901);
   EXPECT_FALSE(first->si_TrackFlags & 0x1);

@@ -522,6 +522,34 @@ TEST_F(SyncTest, PortThatCannotOpen) {
   if (probe) midiInClose(probe);
 }
 
+// The message names the device of its kind: an input with the top bit set.
+TEST_F(SyncTest, TheBusyMessageNamesTheInputOrTheOutput) {
+  // Outputs beyond the inputs' count exist only as outputs: as an input the
+  // number names no device.
+  MIDIINCAPS in{};
+  MIDIOUTCAPS out{};
+  ASSERT_EQ(midiInGetDevCaps(kMasterPort, &in, sizeof in), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  ASSERT_EQ(midiOutGetDevCaps(kMasterPort, &out, sizeof out), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  const UINT outOnly = midiInGetNumDevs();
+  MIDIOUTCAPS last{};
+  const bool hasOutOnly = midiOutGetDevCaps(outOnly, &last, sizeof last) == MMSYSERR_NOERROR;
+  const struct {
+    DWORD device;
+    std::string name;
+  } cases[] = {{kMasterPort | kMidiInputDevice, in.szPname},
+               {kMasterPort, out.szPname},
+               {999, ""},
+               {outOnly | kMidiInputDevice, ""},
+               {outOnly, hasOutOnly ? last.szPname : ""}};
+  for (const auto& c : cases) {
+    host::test::TakeMessageBoxRecords();
+    ReportMidiDeviceBusy(c.device);
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Cannot open MIDI device:   " + c.name + "\n", 0), 0u) << boxes[0].text;
+  }
+}
+
 // The dialog: one mode at a time; OK takes the values into the current
 // settings and the project's record, with the correction added back.
 TEST_F(SyncTest, DialogTakesTheSettingsOnOk) {

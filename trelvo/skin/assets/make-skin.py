@@ -224,6 +224,8 @@ EXTRA = [
     ('vex_lamp10.bmp', 10, 10, lamp((150, 150, 150))),
     ('vex_lamp10_on.bmp', 10, 10, lamp((250, 220, 40))),
     ('vex_play.bmp', 73, 22, panel(140)),
+    ('vex_switch70.bmp', 70, 17, lamp((150, 150, 150))),
+    ('vex_switch70_on.bmp', 70, 17, lamp((250, 220, 40))),
     ('vex_check0.bmp', 13, 13, check(False)),
     ('vex_check1.bmp', 13, 13, check(True)),
     ('vex_radio0.bmp', 15, 15, lamp((150, 150, 150))),

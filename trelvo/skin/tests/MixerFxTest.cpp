@@ -444,6 +444,25 @@ TEST_F(MixerFxTest, TheStripMenusActOnTheirTrack) {
   solo->onRightClick(solo, v_, nullptr, 1, 0, 0);
   EXPECT_EQ(host::test::TakeMenuRecords().size(), 1u);
   EXPECT_EQ(GetCurrentTrack(v_), 1);
+  // A right click on the name or the number opens the track's menu, the
+  // track current first.
+  for (int id : {304, 277}) {
+    SelectTrack(v_, 1);
+    SctrlControl* c = Strip(0, id);
+    ASSERT_TRUE(c && c->onRightClick) << id;
+    host::test::PushMenuAnswer(0);
+    c->onRightClick(c, v_, nullptr, 0, 0, 0);
+    menus = host::test::TakeMenuRecords();
+    ASSERT_EQ(menus.size(), 1u) << id;
+    std::vector<std::string> texts;
+    for (const auto& item : menus[0].items) texts.push_back(item.text);
+    const std::vector<std::string> want = {"Track Properties", "Insert/Delete Tracks", "Track Information...",
+                                           "DirectX Plugins...", "", "Copy Track Effekt Settings",
+                                           "Paste Track Effect Settings", "Reset Track Effect Settings"};
+    EXPECT_EQ(texts, want) << id;
+    EXPECT_TRUE(menus[0].items[0].flags & MF_POPUP);
+    EXPECT_EQ(GetCurrentTrack(v_), 0) << id;
+  }
   CloseMixerWindow(v_);
 }
 

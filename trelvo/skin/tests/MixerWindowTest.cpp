@@ -9,7 +9,13 @@
 #include <cstring>
 
 #include "trelvo/dsp/EqDesign.h"
+#include "trelvo/arrange/Envelopes.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/PlayUnits.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerAutomation.h"
+#include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Time.h"
@@ -292,6 +298,135 @@ TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
   EXPECT_EQ(GetMixerSnapshotName(v, 3), "");
   EXPECT_FALSE(GetProjectFileState(v)->pf_Slots[3].ms_Flags & 1);
   EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, 3)->text, "");
+}
+
+TEST_F(MixerWindowTest, TheAutomationSwitchTurnsOnTheTracksEnvelopes) {
+  ProjektInfo* v = Vip(3);
+  SetMixerVip(v);
+  TrackOf(v, 0)->si_Channels = 1;
+  TrackOf(v, 1)->si_Channels = 2;
+  const DWORD envelopes = TF_VOLUME_ENVELOPE | TF_PAN_ENVELOPE;
+  struct Case {
+    int track;
+    float click;
+    DWORD flags;
+  } cases[] = {
+      {0, 1.0f, TF_VOLUME_ENVELOPE},  // one channel: volume only
+      {1, 1.0f, envelopes},           // two channels: panorama too
+      {2, 0.0f, 0},                   // switched off: nothing turned on
+  };
+  for (const Case& c : cases) {
+    SctrlControl* automation = Control(v, c.track, 305);
+    ASSERT_NE(automation, nullptr);
+    automation->onChange(automation, v, nullptr, c.track, 0, c.click);
+    EXPECT_EQ(TrackOf(v, c.track)->si_Effects.te_Flags & STRIP_AUTOMATION, c.click > 0.5f ? STRIP_AUTOMATION : 0u);
+    EXPECT_EQ(TrackOf(v, c.track)->si_TrackFlags & envelopes, c.flags) << c.track;
+  }
+  // While playing, the volume fader of a track under automation leaves the
+  // word alone and lights the recording display; the release darkens it.
+  SctrlControl* fader = Control(v, 1, 200);
+  SctrlControl* display = SctrlFind(GetMixerRoot(v), 426, -1, -1);
+  ASSERT_TRUE(fader && display && fader->onRelease);
+  const LONG word = TrackOf(v, 1)->si_Volume;
+  SetPlaying(1);
+  fader->onChange(fader, v, nullptr, 1, 0, 0.2f);
+  EXPECT_EQ(TrackOf(v, 1)->si_Volume, word);
+  EXPECT_EQ(display->buttonState, 1);
+  fader->onRelease(fader, v, nullptr, 1, 0, 0.2f);
+  EXPECT_EQ(display->buttonState, 0);
+  SetPlaying(0);
+  fader->onChange(fader, v, nullptr, 1, 0, 0.2f);
+  EXPECT_NE(TrackOf(v, 1)->si_Volume, word);
+  // Beyond the tracks or without a mixer project: nothing.
+  StartTrackAutomation(3);
+  SetMixerVip(nullptr);
+  TrackOf(v, 2)->si_Effects.te_Flags |= STRIP_AUTOMATION;
+  StartTrackAutomation(2);
+  EXPECT_EQ(TrackOf(v, 2)->si_TrackFlags & envelopes, 0u);
+}
+
+TEST_F(MixerWindowTest, HeldFadersWriteTheirEnvelopesAndOthersFollowThem) {
+  ProjektInfo* v = Vip(5);
+  v->pi_Length = 100000;
+  for (int n = 0; n < 5; ++n) {
+    SampleInfo* t = TrackOf(v, n);
+    t->si_Channels = 2;
+    t->si_Volume = 0;  // -6 dB
+    t->si_Pan = 0;
+    // Track 3 has no automation, track 4 no envelopes.
+    if (n != 4) t->si_TrackFlags |= TF_VOLUME_ENVELOPE | TF_PAN_ENVELOPE;
+    if (n != 3) t->si_Effects.te_Flags |= STRIP_AUTOMATION;
+  }
+  AudioOutUnit unit{};
+  unit.pu_Project = v;
+  unit.pu_Frames = 1000;
+  unit.pu_StartPosition = 0;
+  unit.pu_PlayEnd = 100000;
+  SctrlControl* fader0 = Control(v, 0, 200);
+  SctrlControl* pan0 = Control(v, 0, 201);
+  SctrlControl* fader1 = Control(v, 1, 200);
+  SctrlControl* fader2 = Control(v, 2, 200);
+  SctrlControl* fader3 = Control(v, 3, 200);
+  // Left alone, the controls show the flat envelopes at the track's level:
+  // -6 dB is step 72; the centre 0.5. Tracks 3 and 4 keep theirs.
+  SctrlControl* fader4 = Control(v, 4, 200);
+  SctrlControl* pan4 = Control(v, 4, 201);
+  fader3->value = fader4->value = pan4->value = 0.125;
+  FollowMixerAutomation(&unit, 1000);
+  EXPECT_DOUBLE_EQ(fader0->value, 72 / 110.0);
+  EXPECT_DOUBLE_EQ(pan0->value, 0.5);
+  for (SctrlControl* c : {fader3, fader4, pan4}) EXPECT_DOUBLE_EQ(c->value, 0.125);
+  // Track 0's fader pressed at step 62 (-8 dB) and its pan knob at 0.25;
+  // track 1's fader in the link group of the captured fader; track 2's
+  // selected while the window has a captured control.
+  fader0->value = 62.5 / 110.0;
+  fader0->state |= SCT_PRESSED;
+  pan0->value = 0.25;
+  pan0->state |= SCT_PRESSED;
+  fader0->window->captured = fader0;
+  fader0->linkGroup = fader1->linkGroup = 77;
+  fader1->value = 90 / 110.0;
+  fader2->value = 0.0;
+  fader2->style |= SCS_SELECTED;
+  FollowMixerAutomation(&unit, 2000);
+  struct Case {
+    int track;
+    LONG kind, value;
+  } written[] = {
+      {0, ENV_VOLUME, -6679},     // step 62
+      {0, ENV_PANORAMA, 16384},   // 32768 - 0.25 x 65536
+      {1, ENV_VOLUME, 32767},     // step 90, 0 dB
+      {2, ENV_VOLUME, -32748},    // step 0, -70 dB
+  };
+  for (const Case& c : written) {
+    const LONG at = c.kind == ENV_VOLUME ? VolumeEnvelopeValueAt(v, TrackOf(v, c.track), 2000)
+                                         : PanoramaEnvelopeValueAt(v, TrackOf(v, c.track), 2000);
+    EXPECT_EQ(at, c.value) << c.track << " " << c.kind;
+  }
+  EXPECT_DOUBLE_EQ(fader0->value, 62.5 / 110.0);  // a held fader is not moved
+  auto points = [&](int n, LONG kind) {
+    int count = 0;
+    for (auto* p = FirstEntry<RubberListEntry>(&TrackOf(v, n)->si_Envelopes[kind].er_Points); p; p = NextEntry(p))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(points(3, ENV_VOLUME), 0);
+  EXPECT_EQ(points(1, ENV_PANORAMA), 0);  // not in the captured fader's link group
+  // Let go: at the written point the controls follow the envelope again
+  // (-6679 reads back as step 61: the two laws are not inverses).
+  for (SctrlControl* c : {fader0, pan0, fader1, fader2}) c->state &= ~SCT_PRESSED, c->style &= ~SCS_SELECTED;
+  fader0->window->captured = nullptr;
+  FollowMixerAutomation(&unit, 2000);
+  EXPECT_DOUBLE_EQ(fader0->value, 61 / 110.0);
+  EXPECT_DOUBLE_EQ(pan0->value, 0.25);
+  EXPECT_DOUBLE_EQ(fader1->value, 90 / 110.0);
+  EXPECT_DOUBLE_EQ(fader2->value, 0.0);  // step -20 at most down to the fader's end
+  // A captured control outside any link group holds no other control.
+  fader1->linkGroup = 0;
+  fader0->window->captured = Control(v, 3, 201);
+  Control(v, 3, 201)->linkGroup = 0;
+  FollowMixerAutomation(&unit, 3000);
+  EXPECT_EQ(points(1, ENV_VOLUME), 1);
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 #include "host/user/Dialog.h"
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectView.h"
+#include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/store/EntryPools.h"
 #include "trelvo/store/Lists.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -56,6 +59,25 @@ inline SampleInfo* Track(ProjektInfo* p, int i) {
   SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Channels);
   for (int k = 0; k < i && t; ++k) t = NextEntry(t);
   return t;
+}
+
+// The whole of `wave` as an object named `name` at the start of track `track`.
+inline PlayListEntry* PlaceWave(ProjektInfo* vip, int track, ProjektInfo* wave, const char* name) {
+  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
+  if (!o) return nullptr;
+  o->ple_PI = wave;
+  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  o->ple_StartZeit = 0;
+  o->ple_EndZeit = wave->pi_Length;
+  o->ple_SourceEnd = wave->pi_Length;
+  o->ple_RightBorder = wave->pi_Length;
+  o->ple_TimeStamp = -1;
+  host::CopyBounded(o->ple_Name, sizeof o->ple_Name, name);
+  LockSample(o->ple_SI);
+  InsertObjectSorted(o, Track(vip, track));
+  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
+  UpdateTrackOverlaps(vip, Track(vip, track));
+  return o;
 }
 
 // A stereo 16-bit VIP of `seconds` at 44.1 kHz, saved as `name` in the work folder.

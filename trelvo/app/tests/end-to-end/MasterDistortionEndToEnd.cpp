@@ -214,11 +214,14 @@ TEST(MasterDistortionEndToEnd, TheMasterChainsDistortionEntryEditsWhatPlaysAndCa
       return failed("the entry's editor stays");
     u.Settled();
     Shot("distortion-chain-back.png");
-    // The chain editor stands over the mixer that waits under it: its OK
-    // clicked (again while a loaded display is late with the click).
+    // The keyboard is back with the chain editor, which stands over the
+    // mixer that waits under it: Return takes its default button (again
+    // while a loaded display is late with the key).
+    if (!xsession::WaitFor([&] { return GetForegroundWindow() == chainDialog; }, 10000))
+      return failed("the chain editor is not active again after the entry's editor");
     bool closed = false;
     for (int i = 0; i < 5 && !closed; ++i) {
-      u.Do(AtControl(chainWindow, chainDialog, IDOK) + " click 1");
+      u.Do("key Return");
       closed = xsession::WaitFor([&] { return FindWindow(nullptr, "Audio Effect Edit") == nullptr; }, 2000);
     }
     if (!u.WaitClosed()) failed("the chain editor stays after OK");

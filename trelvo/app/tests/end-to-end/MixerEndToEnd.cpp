@@ -29,6 +29,7 @@
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/MediaOpen.h"
+#include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/OpenWaveProject.h"
@@ -40,24 +41,6 @@
 CVex4App gApp;
 
 namespace {
-
-PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* wave) {
-  PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
-  if (!o) return nullptr;
-  o->ple_PI = wave;
-  o->ple_SI = FirstEntry<SampleInfo>(&wave->pi_Channels);
-  o->ple_StartZeit = 0;
-  o->ple_EndZeit = wave->pi_Length;
-  o->ple_SourceEnd = wave->pi_Length;
-  o->ple_RightBorder = wave->pi_Length;
-  o->ple_TimeStamp = -1;
-  std::strcpy(o->ple_Name, track ? "noise" : "sine");
-  LockSample(o->ple_SI);
-  InsertObjectSorted(o, Track(vip, track));
-  UpdateObjectPositions(o, 51, OP_SOURCE_SAMPLES);
-  UpdateTrackOverlaps(vip, Track(vip, track));
-  return o;
-}
 
 // A point of the mixer's client area as the mixer's X window sees it: the
 // X window is the client area (a window manager's frame lies outside it).
@@ -85,7 +68,7 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(sine && noise);
   ProjektInfo* vip = NewStereoVip("mixer.vip", 3);
   ASSERT_NE(vip, nullptr);
-  ASSERT_TRUE(Place(vip, 0, sine) && Place(vip, 1, noise));
+  ASSERT_TRUE(PlaceWave(vip, 0, sine, "sine") && PlaceWave(vip, 1, noise, "noise"));
   ASSERT_NE(CreateProjectWindow(vip), nullptr);
   SelectTrack(vip, 0);
   Settle();
@@ -281,6 +264,28 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   std::ofstream(gWork + "/mixer.txt") << Track(vip, 0)->si_Pan << "\n" << Track(vip, 1)->si_Volume << "\n"
                                       << eq.eb_Gain << " " << eq.eb_Frequency << " " << eq.eb_Width << "\n"
                                       << sendLevel << "\n";
+
+  // A right click on track 1's name opens its menu: Down, Right into
+  // "Track Properties", Down to its first item, "Mute", and Return.
+  SctrlControl* info = StripControl(vip, 0, 304, -1);
+  ASSERT_TRUE(info && (info->state & SCT_VISIBLE));
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, info->x + info->width / 2, info->y + info->height / 2))));
+  Settle();
+  ASSERT_FALSE(Track(vip, 0)->si_TrackFlags & TF_MUTED);
+  DialogUser user;
+  user.StartOn(window, [](DialogUser& u) {
+    if (!u.Do("click 3")) return;
+    Shot("mixer-track-menu.png");
+    for (const char* key : {"key Down", "key Right", "key Down"})
+      if (!u.Do(key)) return;
+    Shot("mixer-track-properties.png");
+    u.Do("key Return");
+  });
+  EXPECT_TRUE(PumpUntil([&] { return user.Finished() && (Track(vip, 0)->si_TrackFlags & TF_MUTED); }, 20))
+      << "the track menu's Mute did not mute track 1";
+  user.Join();
+  EXPECT_EQ(StripControl(vip, 0, 301, -1)->buttonState, 1) << "the mute switch does not show it";
+  Settle();
 
   // The mixer toggles closed from the same entry.
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
