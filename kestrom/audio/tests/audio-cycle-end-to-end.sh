@@ -55,7 +55,7 @@ counted() {
 }
 await "the position line did not jump back to bar 2 twice" counted cycling
 xkey "$frame" Return
-await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${stopped:-}" ]] || { stopped=$x; false; }'
+await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${stopped:-}" ]] || { stopped=$x; false; }'
 quit
 wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
 last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }

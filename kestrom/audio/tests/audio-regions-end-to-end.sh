@@ -50,7 +50,7 @@ await "the ruler click did not move the position line back to bar 3 ($bar3, the 
   'x=$(line_x); (( x >= bar3 - 1 && x < before ))' located
 await "the position line did not reach bar 4.5 after the locate" 'x=$(line_x); (( x >= l2 + 7 * bar / 2 ))' replaying
 xkey "$frame" Return
-await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
+await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${last:-}" ]] || { last=$x; false; }'
 
 quit
 wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"

@@ -67,7 +67,9 @@ await() {
     ((SECONDS < deadline)) || fail "$what"
   done
 }
-line_x() { awk '$1 == "line" {print $2}' "$work/now.txt"; }
+# The position line's column; nothing when a screenshot caught it between
+# the erase at its old place and the drawing at its new one.
+line_x() { awk '$1 == "line" && $2 >= 0 {print $2}' "$work/now.txt"; }
 # The share of row Y's pixels from X1 to X2 that show the rows' background.
 background_share() {
   "$python" - "$work/now.ppm" "$1" "$2" "$3" "$(dirname "$screen")" <<'PY'

@@ -43,7 +43,9 @@ def levels(x, a, b):
     spec = np.abs(np.fft.rfft(seg * np.hanning(len(seg)))) / len(seg)
     f = np.fft.rfftfreq(len(seg), 1 / 44100)
     noise = 10 * np.log10(np.sum(spec[f > 2000] ** 2) + 1e-20)
-    sine = 20 * np.log10(spec[np.argmin(np.abs(f - 440))] + 1e-12)
+    # The sine's power over its window's main lobe: a single bin would lose
+    # up to 1.4 dB as 440 Hz falls between bins of a stretch of another length.
+    sine = 10 * np.log10(np.sum(spec[np.abs(f - 440) < 20] ** 2) + 1e-24)
     return noise, sine
 
 pressed, bottom, released = (int(v) for v in open(sys.argv[3]).read().split())
