@@ -603,7 +603,7 @@ INT_PTR CALLBACK NrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 ProjektInfo* RunNoiseReductionDialog(ProjektInfo* target) {
-  if (!target) return nullptr;
+  if (!target || !CloseOldPreviewProject(target)) return nullptr;
   RegisterTemplate();
   NrDialog d;
   d.target = target;
