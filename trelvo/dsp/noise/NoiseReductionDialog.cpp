@@ -34,6 +34,7 @@
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayDialog.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
@@ -68,6 +69,7 @@ enum : int {
 };
 constexpr DWORD kCreateCopyBit = 0x2000;
 constexpr LONG kUndoCodeNoiseReduction = 34;
+constexpr LONG kPlayBufferFrames = 8192;  // at least, while the dialog is open
 constexpr UINT kTextNoNoiseSample = 207;
 constexpr const char* kExt = "nrd";
 constexpr const char* kFilter = "(*.nrd)|*.nrd|(*.*)|*.*||";
@@ -681,8 +683,12 @@ ProjektInfo* RunNoiseReductionDialog(ProjektInfo* target) {
   NrDialog d;
   d.target = target;
   d.createCopy = (g_UndoFlags & kCreateCopyBit) ? 1 : 0;
+  // The previews play buffers of at least 8192 frames; the setting comes back afterwards.
+  const LONG buffer = g_Settings.RamBuffer;
+  g_Settings.RamBuffer = std::max<LONG>(buffer, kPlayBufferFrames);
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_NOISE_REDUCTION_GL),
                                    GetMainFrameWindow(), NrProc, reinterpret_cast<LPARAM>(&d));
+  g_Settings.RamBuffer = buffer;
   g_NoiseBuffers.initInProgress = 0;
   FreeNoiseGraph();
   if (r != IDOK) return nullptr;

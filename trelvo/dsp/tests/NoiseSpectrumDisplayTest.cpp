@@ -21,6 +21,7 @@
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
@@ -107,8 +108,6 @@ TEST_F(NoiseSpectrumDisplayTest, TheAverageMagnitudeOfTheFramesPerChannelWindowA
       {"stereo both: the mean", 2048, 0, 1, 3, true, 1000, 3000, 8192, 100000},
       {"stereo left", 2048, 0, 1, 1, true, 1000, 3000, 8192, 50000},
       {"stereo right", 2048, 0, 1, 2, true, 1000, 3000, 8192, 150000},
-      // A short last frame repeats its samples (zeros would give 0.75 of it).
-      {"N and a half", 2048, 0, 1, 3, false, 1000, 0, 3072, 50000},
   };
   ASSERT_EQ(AllocNoiseReductionBuffers(), 1);
   for (const Row& r : rows) {
@@ -135,6 +134,37 @@ TEST_F(NoiseSpectrumDisplayTest, TheAverageMagnitudeOfTheFramesPerChannelWindowA
     EXPECT_TRUE(Messages().empty());
     DeleteProjekt(p);
   }
+}
+
+TEST_F(NoiseSpectrumDisplayTest, TheHopDecidesWhichFramesAreAveraged) {
+  // N/2 samples of a sine (A N / 4 in a frame holding all of it), then
+  // silence up to 2N: hop N averages 2 frames, hop N/2 3, hop N/8 9 frames
+  // holding 1/2, 3/8, 1/4, 1/8 of the sine and then none.
+  ASSERT_EQ(AllocNoiseReductionBuffers(), 1);
+  noiseReductionParams.Resolution = 2048;
+  noiseReductionParams.Analyse_Accuracy = 1;
+  noiseReductionParams.Channels = 3;
+  std::vector<float> v = Sine(1024, 2048, 64, 1000);
+  v.resize(4096, 0.0f);
+  ProjektInfo* p = Wave("noise", v);
+  const struct {
+    int16_t hop;
+    float want;  // x 100 / N of the mean magnitude
+  } rows[] = {{0, 25000.0f / 2}, {1, 25000.0f / 3}, {2, 50000.0f * 1.25f / 9}};
+  for (const auto& r : rows) {
+    noiseReductionParams.Analyse_Precision = r.hop;
+    ASSERT_EQ(AnalyseNoiseDisplay(p, true), kNoiseDisplayDone);
+    EXPECT_NEAR(Bin(64), r.want, r.want * 0.01f) << r.hop;
+  }
+  // N samples of A, then N/2 of 3A: the short last frame repeats its own
+  // samples (3A; zeros would give 1.5A, no such frame A).
+  std::vector<float> w = Sine(2048, 2048, 64, 1000);
+  const std::vector<float> loud = Sine(1024, 2048, 64, 3000);
+  w.insert(w.end(), loud.begin(), loud.end());
+  ProjektInfo* q = Wave("tail", w);
+  noiseReductionParams.Analyse_Precision = 0;
+  ASSERT_EQ(AnalyseNoiseDisplay(q, true), kNoiseDisplayDone);
+  EXPECT_NEAR(Bin(64), 100000.0f, 200.0f);
 }
 
 TEST_F(NoiseSpectrumDisplayTest, AtMostFourSecondsAreReadAndTheLevelAxisStartsAtBinFive) {
@@ -301,6 +331,23 @@ TEST_F(NoiseSpectrumDisplayTest, TheDialogDrawsTheNoiseSampleAndFollowsItsButton
   EXPECT_EQ(noiseReductionParams.Drawmode, 1);
   EXPECT_EQ(noiseReductionParams.Freq_lin_vs_log, 1);
   EXPECT_EQ(noiseReductionParams.dB_lin_vs_log, 2);
+}
+
+TEST_F(NoiseSpectrumDisplayTest, PlaybackBuffersHoldAtLeast8192FramesWhileTheDialogIsOpen) {
+  ProjektInfo* target = Wave("target", Sine(20000, 2048, 30, 100));
+  const LONG kept = g_Settings.RamBuffer;
+  for (const auto& r : {std::pair<LONG, LONG>{2048, 8192}, {8191, 8192}, {8192, 8192}, {16384, 16384}}) {
+    g_Settings.RamBuffer = r.first;
+    LONG whileOpen = 0;
+    host::test::PushDialogScript(kDialog, [&](HWND d) {
+      whileOpen = g_Settings.RamBuffer;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    RunNoiseReductionDialog(target);
+    EXPECT_EQ(whileOpen, r.second) << r.first;
+    EXPECT_EQ(g_Settings.RamBuffer, r.first) << "the setting comes back";
+  }
+  g_Settings.RamBuffer = kept;
 }
 
 }  // namespace
