@@ -83,6 +83,10 @@ class GraphSwap {
     engineParams.Number_Figures = 2;
     g_Graph.fftSize = s_Noise.fftSize;
     g_Graph.projectRate = s_Noise.rate;
+    // The axis reaches S times the spectrum's top, so that the adjusted
+    // curve is drawn inside the graph and not along its top edge.
+    UpdateStrengthFactor();
+    g_Graph.levelPeakFactor = std::max(1.0f, g_NoiseReduction.strengthFactor);
   }
   ~GraphSwap() {
     engineParams.Edit_Mode = editMode_;

@@ -333,6 +333,47 @@ TEST_F(NoiseSpectrumDisplayTest, TheDialogDrawsTheNoiseSampleAndFollowsItsButton
   EXPECT_EQ(noiseReductionParams.dB_lin_vs_log, 2);
 }
 
+// White noise: its spectrum is near the top of the level axis everywhere;
+// the adjusted one, S times it, still lies inside the graph.
+TEST_F(NoiseSpectrumDisplayTest, TheAdjustedCurveOfBroadbandNoiseStaysInsideTheGraph) {
+  ProjektInfo* target = Wave("target", Sine(20000, 2048, 30, 100));
+  std::vector<float> v(45056);
+  unsigned x = 12345;
+  for (float& s : v) {
+    x = x * 1103515245u + 12345u;
+    s = static_cast<float>(static_cast<int>((x >> 16) & 0x7FFF) - 16384) * 0.2f;
+  }
+  ProjektInfo* noise = Wave("noise", v);
+  ASSERT_NE(noise, nullptr);
+  bool ran = false;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    ran = true;
+    SendDlgItemMessage(d, 251, CB_SETCURSEL, 1, 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(251, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, 251)));
+    RECT r{};
+    GetWindowRect(GetDlgItem(d, 507), &r);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+    for (int absorption : {320, 321}) {
+      host::test::ClickButton(d, absorption);
+      SendMessage(d, WM_PAINT, 0, 0);
+      HDC dc = GetDC(d);
+      int top = 0, all = 0;
+      for (LONG y = r.top; y <= r.bottom; ++y)
+        for (LONG px = r.left; px <= r.right; ++px) {
+          const bool cyan = (GetPixel(dc, px, y) & 0xFFFFFF) == RGB(0, 255, 255);
+          all += cyan;
+          top += cyan && y <= r.top + 1;
+        }
+      ReleaseDC(d, dc);
+      EXPECT_GT(all, 300) << absorption;
+      EXPECT_LT(top, (r.right - r.left) / 10) << absorption;
+    }
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunNoiseReductionDialog(target);
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(NoiseSpectrumDisplayTest, PlaybackBuffersHoldAtLeast8192FramesWhileTheDialogIsOpen) {
   ProjektInfo* target = Wave("target", Sine(20000, 2048, 30, 100));
   const LONG kept = g_Settings.RamBuffer;

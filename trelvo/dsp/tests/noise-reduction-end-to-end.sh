@@ -72,7 +72,7 @@ shot chosen
 # The graph shows the chosen sample's spectrum (yellow) and the adjusted
 # one (cyan) on its black area.
 graph_drawn() {
-  import -window "$dialog" "$work/graph.ppm" 2>/dev/null || return 1
+  import -window "$dialog" -depth 8 "ppm:$work/graph.ppm" 2>/dev/null || return 1
   /usr/bin/python3 - "$work/graph.ppm" <<'PY'
 import sys
 import numpy as np
@@ -83,7 +83,10 @@ img = np.frombuffer(parts[4][-w * h * 3:], dtype=np.uint8).reshape(h, w, 3)
 count = lambda c: int(np.all(img == np.array(c, dtype=np.uint8), axis=2).sum())
 yellow, cyan, black = count((255, 255, 0)), count((0, 255, 255)), count((0, 0, 0))
 print("graph: %d yellow, %d cyan, %d black pixels" % (yellow, cyan, black))
-sys.exit(0 if yellow > 100 and cyan > 100 and black > 20000 else 1)
+# The adjusted spectrum lies inside the graph, not along its top edge.
+rows = np.all(img == np.array((0, 255, 255), dtype=np.uint8), axis=2).sum(axis=1)
+print("graph: at most %d cyan pixels in one row" % rows.max())
+sys.exit(0 if yellow > 100 and cyan > 100 and black > 20000 and rows.max() < 200 else 1)
 PY
 }
 command -v import >/dev/null 2>&1 || fail "import is missing"
