@@ -83,10 +83,14 @@ img = np.frombuffer(parts[4][-w * h * 3:], dtype=np.uint8).reshape(h, w, 3)
 count = lambda c: int(np.all(img == np.array(c, dtype=np.uint8), axis=2).sum())
 yellow, cyan, black = count((255, 255, 0)), count((0, 255, 255)), count((0, 0, 0))
 print("graph: %d yellow, %d cyan, %d black pixels" % (yellow, cyan, black))
-# The adjusted spectrum lies inside the graph, not along its top edge.
-rows = np.all(img == np.array((0, 255, 255), dtype=np.uint8), axis=2).sum(axis=1)
-print("graph: at most %d cyan pixels in one row" % rows.max())
-sys.exit(0 if yellow > 100 and cyan > 100 and black > 20000 and rows.max() < 200 else 1)
+# The adjusted spectrum lies inside the graph, not along its top edge
+# (the first row of the black area).
+per_row = lambda c: np.all(img == np.array(c, dtype=np.uint8), axis=2).sum(axis=1)
+black_rows, cyan_rows = np.nonzero(per_row((0, 0, 0)) > 200)[0], np.nonzero(per_row((0, 255, 255)) > 50)[0]
+if len(black_rows) == 0 or len(cyan_rows) == 0:
+    sys.exit(1)
+print("graph: black from row %d, the adjusted spectrum's rows from %d" % (black_rows[0], cyan_rows[0]))
+sys.exit(0 if yellow > 100 and cyan > 100 and black > 20000 and cyan_rows[0] > black_rows[0] + 2 else 1)
 PY
 }
 command -v import >/dev/null 2>&1 || fail "import is missing"
