@@ -86,7 +86,8 @@ print("graph: %d yellow, %d cyan, %d black pixels" % (yellow, cyan, black))
 # The adjusted spectrum lies inside the graph, not along its top edge
 # (the first row of the black area).
 per_row = lambda c: np.all(img == np.array(c, dtype=np.uint8), axis=2).sum(axis=1)
-black_rows, cyan_rows = np.nonzero(per_row((0, 0, 0)) > 200)[0], np.nonzero(per_row((0, 255, 255)) > 50)[0]
+dark = per_row((0, 0, 0))
+black_rows, cyan_rows = np.nonzero(dark > 0.8 * dark.max())[0], np.nonzero(per_row((0, 255, 255)) > 50)[0]
 if len(black_rows) == 0 or len(cyan_rows) == 0:
     sys.exit(1)
 print("graph: black from row %d, the adjusted spectrum's rows from %d" % (black_rows[0], cyan_rows[0]))
