@@ -165,6 +165,25 @@ TEST_F(NoiseSpectrumDisplayTest, TheHopDecidesWhichFramesAreAveraged) {
   noiseReductionParams.Analyse_Precision = 0;
   ASSERT_EQ(AnalyseNoiseDisplay(q, true), kNoiseDisplayDone);
   EXPECT_NEAR(Bin(64), 100000.0f, 200.0f);
+  // A float record counts on the 16-bit scale.
+  ProjectParams f{};
+  f.pp_Kind = PROJECT_WAVE;
+  f.pp_Channels = 1;
+  f.pp_Rate = 44100;
+  f.pp_Sample.sp_Length = 4096;
+  f.pp_Sample.sp_Bits = 32;
+  f.pp_Sample.sp_CreationFlags = SI_RAM | SI_ONE_CHANNEL;
+  host::CopyBounded(f.pp_Name, sizeof f.pp_Name, "floats");
+  host::CopyBounded(f.pp_Folder, sizeof f.pp_Folder, dir_);
+  ProjektInfo* fp = Keep(CreateProjekt(&f));
+  ASSERT_NE(fp, nullptr);
+  SampleInfo* si = FirstEntry<SampleInfo>(&fp->pi_Channels);
+  ASSERT_EQ(si->si_Bits, 32);
+  VPointer* wp = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+  for (float x : Sine(4096, 2048, 64, 1000.0f / 32768.0f)) WriteSample(wp, x);
+  FreeVPointer(wp, __FILE__, __LINE__);
+  ASSERT_EQ(AnalyseNoiseDisplay(fp, true), kNoiseDisplayDone);
+  EXPECT_NEAR(Bin(64), 50000.0f, 100.0f);
 }
 
 TEST_F(NoiseSpectrumDisplayTest, AtMostFourSecondsAreReadAndTheLevelAxisStartsAtBinFive) {
