@@ -306,6 +306,17 @@ ProjektInfo* PreparePreviewProject(ProjektInfo* project, int copy, LONG a, LONG 
   return preview;
 }
 
+bool CloseOldPreviewProject(ProjektInfo* target) {
+  ProjektInfo* old = FindPreviewProject();
+  if (!old) return true;
+  if (old != target) CloseProject(old);
+  if (old == target || (FindPreviewProject() == old && IsValidWaveProject(old))) {
+    MessageBoxText(LoadResString(21398, "Old clip cannot be closed!"), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
 int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
   if (IsPlaying()) {
     StopPlayback(1);

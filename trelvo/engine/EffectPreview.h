@@ -47,6 +47,10 @@ LONG PreviewChannelsFor(ProjektInfo* project, LONG id);
 int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings);
 // Plays "Preview" again as it is (stops playback when it runs).
 void PlayPreviewProject(LONG unused);
+// Closes a "Preview" left from before, as an effect dialog opens on
+// `target`. One that stays open (it plays, or it is `target` itself) shows
+// "Old clip cannot be closed!" and gives false: the dialog does not open.
+bool CloseOldPreviewProject(ProjektInfo* target);
 // "Preview" holding frames a ... b of the wave project (the samples only
 // with `copy`), its ranges and markers shifted to 0; null when refused.
 ProjektInfo* PreparePreviewProject(ProjektInfo* project, int copy, LONG a, LONG b);

@@ -44,7 +44,6 @@ namespace {
 constexpr LONG kCreateCopyEffect = 5;
 constexpr LONG kUndoCodeClassicNr = 5;
 constexpr LONG kEffectClassicNr = 5;
-constexpr UINT kTextOldClipStays = 21398;
 constexpr const char* kExt = "eff";
 constexpr const char* kFilter = "Effect Files (*.eff)|*.eff|All Files (*.*)|*.*||";
 std::string s_presetFolder;
@@ -381,15 +380,7 @@ INT_PTR CALLBACK CnrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 ProjektInfo* RunClassicNoiseReductionDialog(ProjektInfo* target) {
   if (!target) return nullptr;
-  // A "Preview" left from before is closed first; one that stays (it plays,
-  // or it is the target itself) ends the dialog.
-  if (ProjektInfo* old = FindPreviewProject()) {
-    if (old != target) CloseProject(old);
-    if (old == target || (FindPreviewProject() == old && IsValidWaveProject(old))) {
-      MessageBoxText(LoadResString(kTextOldClipStays, "Old clip cannot be closed!"), MB_OK | MB_ICONEXCLAMATION);
-      return nullptr;
-    }
-  }
+  if (!CloseOldPreviewProject(target)) return nullptr;
   RegisterTemplate();
   CnrDialog d{target, nullptr, EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0, {}};
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_CLASSIC_NR), GetMainFrameWindow(),

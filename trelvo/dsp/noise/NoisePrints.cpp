@@ -14,6 +14,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/DocCommands.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MediaOpen.h"
@@ -581,7 +582,7 @@ int CDSP1::CaptureNoisePrint() {
     if (target->pi_Type == PROJECT_WAVE) {
       source = target;
     } else if (target->pi_Type == PROJECT_VIP) {
-      PlayListEntry* o = FindObjectAtPosition(target, -1, position);
+      PlayListEntry* o = FindObjectAtPosition(target, GetCurrentTrack(target), position);
       if (!o) {
         MessageBoxText(LoadResString(15, "The Start position of the Position line can not be placed between objects!"), MB_OK);
       } else if (o->ple_PI && position + wanted <= o->ple_EndZeit) {

@@ -27,6 +27,7 @@
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
+#include "trelvo/dsp/noise/NoiseSpectrumDisplay.h"
 #include "trelvo/dsp/noise/NrAdvancedSettings.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -34,6 +35,7 @@
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/PlayDialog.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileDialogs.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Locks.h"
@@ -61,12 +63,15 @@ enum : int {
   IDC_PREVIEW = 189, IDC_PLAY_STOP = 491, IDC_PLAY_ORIGINAL = 494,
   IDC_CREATE_COPY = 302,
   IDC_SETTINGS = 1009,
+  IDC_GRAPH = 507,
+  IDC_VIEW_BARS = 484, IDC_VIEW_LINES = 485, IDC_FREQ_LIN = 486, IDC_FREQ_LOG = 487, IDC_DB_LIN = 488, IDC_DB_LOG = 489,
   // The hidden precision group the settings window keeps in step.
   IDC_HIDDEN_TEST = 390, IDC_HIDDEN_LOW = 392, IDC_HIDDEN_NORMAL = 391, IDC_HIDDEN_HIGH = 328,
 };
 // The effect's number, which names its "Create Copy" bit.
 constexpr LONG kCreateCopyEffect = 34;
 constexpr LONG kUndoCodeNoiseReduction = 34;
+constexpr LONG kPlayBufferFrames = 8192;  // at least, while the dialog is open
 constexpr UINT kTextNoNoiseSample = 207;
 constexpr const char* kExt = "nrd";
 constexpr const char* kFilter = "(*.nrd)|*.nrd|(*.*)|*.*||";
@@ -109,7 +114,7 @@ void RegisterTemplate() {
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | tab;
     const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | tab;
     host::DialogResource d =
-        host::MakeDialogResource(IDD_NOISE_REDUCTION_GL, "Noise Reduction", host::kModalDialogStyle, 420, 250);
+        host::MakeDialogResource(IDD_NOISE_REDUCTION_GL, "Noise Reduction", host::kModalDialogStyle, 420, 372);
     auto add = [&](const char* cls, const char* text, int id, short x, short y, short w, short h, DWORD style) {
       d.items.push_back({cls, text, id, x, y, w, h, style});
     };
@@ -158,19 +163,31 @@ void RegisterTemplate() {
     add("BUTTON", "Low", IDC_PREC_LOW, 358, 136, 50, 10, radio | WS_GROUP);
     add("BUTTON", "Normal", IDC_PREC_NORMAL, 358, 148, 50, 10, radio);
     add("BUTTON", "High", IDC_PREC_HIGH, 358, 160, 50, 10, radio);
+    // The graph (the hidden group box's rectangle, with room for the
+    // axis labels around it) and its display buttons.
+    add("BUTTON", "Graph", IDC_GRAPH, 30, 214, 356, 96, BS_GROUPBOX);
+    add("STATIC", "View Mode:", -1, 8, 322, 40, 9, label);
+    add("BUTTON", "Lines", IDC_VIEW_LINES, 50, 321, 32, 10, radio | WS_GROUP);
+    add("BUTTON", "Bars", IDC_VIEW_BARS, 84, 321, 30, 10, radio);
+    add("STATIC", "Freq lin/ log", -1, 130, 322, 50, 9, label);
+    add("BUTTON", "lin", IDC_FREQ_LIN, 182, 321, 26, 10, radio | WS_GROUP);
+    add("BUTTON", "log", IDC_FREQ_LOG, 210, 321, 26, 10, radio);
+    add("STATIC", "dB lin/ log", -1, 250, 322, 44, 9, label);
+    add("BUTTON", "lin", IDC_DB_LIN, 296, 321, 26, 10, radio | WS_GROUP);
+    add("BUTTON", "log", IDC_DB_LOG, 324, 321, 26, 10, radio);
     // Listening and closing.
-    add("BUTTON", "&Pre&view", IDC_PREVIEW, 8, 206, 56, 14, push | WS_GROUP);
-    add("BUTTON", "&Play / Stop", IDC_PLAY_STOP, 68, 206, 56, 14, push);
-    add("BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 128, 206, 60, 14, push);
-    add("BUTTON", "S&ettings ...", IDC_SETTINGS, 192, 206, 56, 14, push);
+    add("BUTTON", "&Pre&view", IDC_PREVIEW, 8, 334, 56, 14, push | WS_GROUP);
+    add("BUTTON", "&Play / Stop", IDC_PLAY_STOP, 68, 334, 56, 14, push);
+    add("BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 128, 334, 60, 14, push);
+    add("BUTTON", "S&ettings ...", IDC_SETTINGS, 192, 334, 56, 14, push);
     add("BUTTON", "Test", IDC_HIDDEN_TEST, 0, 0, 1, 1, BS_AUTORADIOBUTTON | WS_GROUP);
     add("BUTTON", "Niedrig", IDC_HIDDEN_LOW, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
     add("BUTTON", "Normal", IDC_HIDDEN_NORMAL, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
     add("BUTTON", "Hoch", IDC_HIDDEN_HIGH, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
-    add("BUTTON", "Create cop&y", IDC_CREATE_COPY, 8, 230, 70, 10, BS_AUTOCHECKBOX | tab);
-    add("BUTTON", "&OK", IDOK, 248, 228, 50, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP);
-    add("BUTTON", "&Cancel", IDCANCEL, 302, 228, 50, 16, push);
-    add("BUTTON", "&Help", IDHELP, 356, 228, 50, 16, push | WS_DISABLED);
+    add("BUTTON", "Create cop&y", IDC_CREATE_COPY, 8, 358, 70, 10, BS_AUTOCHECKBOX | tab);
+    add("BUTTON", "&OK", IDOK, 248, 354, 50, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP);
+    add("BUTTON", "&Cancel", IDCANCEL, 302, 354, 50, 16, push);
+    add("BUTTON", "&Help", IDHELP, 356, 354, 50, 16, push | WS_DISABLED);
     host::RegisterDialog(nullptr, d);
   }
 }
@@ -206,6 +223,10 @@ void ShowState(HWND dialog, NrDialog* d) {
     LONG code;
   } hidden[] = {{IDC_HIDDEN_TEST, 10}, {IDC_HIDDEN_NORMAL, 3}, {IDC_HIDDEN_HIGH, 4}, {IDC_HIDDEN_LOW, 8}};
   for (const auto& h : hidden) CheckDlgButton(dialog, h.id, h.code == p ? BST_CHECKED : BST_UNCHECKED);
+  const SpectralParams& v = noiseReductionParams;
+  CheckRadioButton(dialog, IDC_VIEW_BARS, IDC_VIEW_LINES, v.Drawmode == 2 ? IDC_VIEW_BARS : IDC_VIEW_LINES);
+  CheckRadioButton(dialog, IDC_FREQ_LIN, IDC_FREQ_LOG, v.Freq_lin_vs_log == 2 ? IDC_FREQ_LOG : IDC_FREQ_LIN);
+  CheckRadioButton(dialog, IDC_DB_LIN, IDC_DB_LOG, v.dB_lin_vs_log == 1 ? IDC_DB_LIN : IDC_DB_LOG);
   SetFader(dialog, kFaders[0], m.Attack);
   SetFader(dialog, kFaders[1], m.Release);
   SetFader(dialog, kFaders[2], m.Smooth);
@@ -275,6 +296,27 @@ void NoiseChosen(HWND dialog, NrDialog* d) {
   g_NoiseSampleProject = d->noise;
 }
 
+// The graph drawn again from the curves as they are.
+void RedrawGraph(HWND dialog) { PaintNoiseGraph(dialog); }
+
+// A change of the strength or of the smoothing: the adjusted curve anew.
+void AdjustedChanged(HWND dialog) {
+  UpdateAdjustedNoiseCurve();
+  RedrawGraph(dialog);
+}
+
+// The chosen noise sample looked up and, when it is open, analysed for the
+// graph (the level axis anew when asked).
+void NoiseSelected(HWND dialog, NrDialog* d, bool recomputeLevels = false) {
+  NoiseChosen(dialog, d);
+  PrepareSpectralCurves();
+  if (d->noise) {
+    AnalyseNoiseDisplay(d->noise, recomputeLevels);
+    UpdateAdjustedNoiseCurve();
+  }
+  RedrawGraph(dialog);
+}
+
 void FillPresetList(HWND dialog) {
   HWND combo = GetDlgItem(dialog, IDC_PRESETS);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
@@ -284,9 +326,13 @@ void FillPresetList(HWND dialog) {
 }
 
 void PresetLoaded(HWND dialog, NrDialog* d) {
-  // Profile-changing keys only matter through the check below.
+  // Profile-changing keys only matter through the check below; the
+  // display keys reach the graph through the engine's set.
+  engineParams.Drawmode = noiseReductionParams.Drawmode;
+  engineParams.Freq_lin_vs_log = noiseReductionParams.Freq_lin_vs_log;
+  engineParams.dB_lin_vs_log = noiseReductionParams.dB_lin_vs_log;
   SettingsChanged(dialog, d);
-  NoiseChosen(dialog, d);
+  NoiseSelected(dialog, d, true);
 }
 
 // The live preview: stopped when it runs, else started on the target.
@@ -371,6 +417,7 @@ void FaderMoved(HWND dialog, NrDialog* d, HWND bar) {
       default: break;
     }
     ShowState(dialog, d);
+    if (id == IDC_SMOOTH || id == IDC_FINE) AdjustedChanged(dialog);
   }
 }
 
@@ -392,6 +439,7 @@ void EditChanged(HWND dialog, NrDialog* d, int id) {
   SetFader(dialog, kFaders[2], g_NoiseSmoothing.Smooth);
   SetFader(dialog, kFaders[4], g_NoiseSmoothing.MixVex50);
   d->loading = false;
+  if (id == IDC_SMOOTH_EDIT) AdjustedChanged(dialog);
 }
 
 // What the settings window reports: the dialog shows the new precision or
@@ -410,13 +458,15 @@ void AdvancedChanged(HWND dialog, int what) {
       const LONG n = noiseReductionParams.Resolution;
       g_NoiseReduction.Res = static_cast<SHORT>(n == 2048 ? 1 : n == 4096 ? 2 : n == 8192 ? 3 : 0);
       SettingsChanged(dialog, d);
+      NoiseSelected(dialog, d, true);
       break;
     }
     case NR_SETTINGS_PRECISION:
       SettingsChanged(dialog, d);
       break;
     default:
-      // The dialog draws no spectrum: nothing to bring up to date.
+      // Display fields (ranges, analysis settings): drawn anew when they differ.
+      if (NoiseGraphSettingsChanged()) RedrawGraph(dialog);
       break;
   }
 }
@@ -440,7 +490,7 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       OpenSettings(dialog, d);
       return TRUE;
     case IDC_NOISE:
-      if (code == CBN_SELCHANGE) NoiseChosen(dialog, d);
+      if (code == CBN_SELCHANGE) NoiseSelected(dialog, d);
       return TRUE;
     case IDC_NOISE_TYPE:
     case IDC_MATERIAL:
@@ -448,7 +498,7 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       ApplyNoisePresetRow(SendDlgItemMessage(dialog, IDC_NOISE_TYPE, CB_GETCURSEL, 0, 0),
                           SendDlgItemMessage(dialog, IDC_MATERIAL, CB_GETCURSEL, 0, 0));
       SettingsChanged(dialog, d);
-      NoiseChosen(dialog, d);
+      NoiseSelected(dialog, d, true);
       return TRUE;
     case IDC_PRESETS: {
       if (code != CBN_SELCHANGE) return TRUE;
@@ -484,7 +534,7 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       ProjektInfo* p = OpenWaveFile(nullptr, path.c_str(), 0);
       if (p && p != d->target) {
         FillNoiseList(dialog, d, p);
-        NoiseChosen(dialog, d);
+        NoiseSelected(dialog, d);
       }
       return TRUE;
     }
@@ -501,13 +551,29 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       g_NoiseReduction.Stren = static_cast<SHORT>(id == IDC_ABS_LOW ? 1 : id == IDC_ABS_HIGH ? 3 : 2);
       g_NoiseReduction.Strength = static_cast<SHORT>(id == IDC_ABS_LOW ? 2 : id == IDC_ABS_HIGH ? 9 : 4);
       ShowState(dialog, d);
+      AdjustedChanged(dialog);
       return TRUE;
     case IDC_RES_LOW:
     case IDC_RES_MEDIUM:
     case IDC_RES_HIGH:
       g_NoiseReduction.Res = static_cast<SHORT>(id == IDC_RES_LOW ? 1 : id == IDC_RES_HIGH ? 3 : 2);
       SettingsChanged(dialog, d);
+      NoiseSelected(dialog, d, true);
       return TRUE;
+    case IDC_VIEW_BARS:
+    case IDC_VIEW_LINES:
+    case IDC_FREQ_LIN:
+    case IDC_FREQ_LOG:
+    case IDC_DB_LIN:
+    case IDC_DB_LOG: {
+      SpectralParams& v = noiseReductionParams;
+      if (id == IDC_VIEW_BARS || id == IDC_VIEW_LINES) v.Drawmode = engineParams.Drawmode = id == IDC_VIEW_BARS ? 2 : 1;
+      if (id == IDC_FREQ_LIN || id == IDC_FREQ_LOG)
+        v.Freq_lin_vs_log = engineParams.Freq_lin_vs_log = id == IDC_FREQ_LOG ? 2 : 1;
+      if (id == IDC_DB_LIN || id == IDC_DB_LOG) v.dB_lin_vs_log = engineParams.dB_lin_vs_log = id == IDC_DB_LOG ? 2 : 1;
+      if (NoiseGraphSettingsChanged()) RedrawGraph(dialog);
+      return TRUE;
+    }
     case IDC_PREC_LOW:
     case IDC_PREC_NORMAL:
     case IDC_PREC_HIGH:
@@ -542,6 +608,7 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       if (!StopPreview()) return TRUE;
       CloseSettings(d);
       FreeFftFilterBuffers();
+      FreeNoiseGraph();
       FreeNoiseReductionBuffers();
       EndDialog(dialog, IDCANCEL);
       return TRUE;
@@ -575,6 +642,7 @@ INT_PTR CALLBACK NrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       LoadParamsIntoEngine(&noiseReductionState, &noiseReductionParams);
       CopyNoiseParamsToEngine();
       PrepareSpectralCurves();
+      CreateNoiseGraph(dialog);
       RegisterNoiseReduction();
       for (const Fader& f : kFaders) SendDlgItemMessage(dialog, f.id, TBM_SETRANGE, TRUE, MAKELPARAM(0, f.top));
       for (const char* t : kNoiseTypes) SendDlgItemMessage(dialog, IDC_NOISE_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
@@ -587,8 +655,15 @@ INT_PTR CALLBACK NrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       CheckDlgButton(dialog, IDC_CREATE_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);
       FillNoiseList(dialog, d, nullptr);
       SettingsChanged(dialog, d);
-      NoiseChosen(dialog, d);
+      NoiseSelected(dialog, d, true);
       AppendEditModeToCaption(dialog, EDIT_DESTRUCTIVE, -1);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(dialog, &ps);
+      EndPaint(dialog, &ps);
+      RedrawGraph(dialog);
       return TRUE;
     }
     case WM_VSCROLL:
@@ -605,14 +680,19 @@ INT_PTR CALLBACK NrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 ProjektInfo* RunNoiseReductionDialog(ProjektInfo* target) {
-  if (!target) return nullptr;
+  if (!target || !CloseOldPreviewProject(target)) return nullptr;
   RegisterTemplate();
   NrDialog d;
   d.target = target;
   d.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
+  // The previews play buffers of at least 8192 frames; the setting comes back afterwards.
+  const LONG buffer = g_Settings.RamBuffer;
+  g_Settings.RamBuffer = std::max<LONG>(buffer, kPlayBufferFrames);
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_NOISE_REDUCTION_GL),
                                    GetMainFrameWindow(), NrProc, reinterpret_cast<LPARAM>(&d));
+  g_Settings.RamBuffer = buffer;
   g_NoiseBuffers.initInProgress = 0;
+  FreeNoiseGraph();
   if (r != IDOK) return nullptr;
   SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   return d.noise;

@@ -21,6 +21,7 @@
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
@@ -253,6 +254,65 @@ TEST_F(NoisePrintsTest, CaptureTakesTheStretchAtThePositionLine) {
   EXPECT_EQ(e_->m_CapturedNoise, nullptr);
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(e_->CloseCapturedNoise(), 0);
+}
+
+// In a virtual project the stretch comes from the object of the current
+// track at the position line, read at the matching source position; with
+// no object there message 15 is shown, and an object that ends inside the
+// stretch gives nothing. "NoisePrint" is selected in every case.
+TEST_F(NoisePrintsTest, ACaptureInAVirtualProjectTakesTheCurrentTracksObject) {
+  ProjektInfo* wave = Wave(60000, true, Ramp);
+  ASSERT_NE(wave, nullptr);
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 100000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_TemplateIndex = 6;
+  std::strcpy(params.pp_Name, "arrangement");
+  ProjektInfo* vip = CreateProjekt(&params);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_GE(vip->pi_Mode, 2);
+  SampleInfo* channel = FirstEntry<SampleInfo>(&wave->pi_Channels);
+  // Track 0 has an object over the early positions only; track 1's object
+  // starts at 10000 and plays the source from 5000.
+  ASSERT_NE(PlaceObject(GetVipTrack(vip, 0), wave, channel, 0, 15000, 0), nullptr);
+  ASSERT_NE(PlaceObject(GetVipTrack(vip, 1), wave, channel, 10000, 60000, 5000), nullptr);
+  e_->m_Project = vip;
+  struct Case {
+    LONG track, position;
+    bool captured, message;
+    LONG sourceFrame;
+  };
+  const Case cases[] = {
+      {1, 20000, true, false, 15000},  // inside track 1's object
+      {0, 20000, false, true, 0},      // track 0 has no object there
+      {1, 55000, false, false, 0},     // track 1's object ends inside the stretch
+      {1, 48975, true, false, 43975},  // the stretch ends with the object
+      {0, 1000, true, false, 1000},    // track 0's object covers the stretch
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "track " << c.track << " at " << c.position);
+    vip->pi_CurrentTrack = c.track;
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = c.position;
+    host::test::TakeMessageBoxRecords();
+    EXPECT_EQ(e_->CaptureNoisePrint(), c.captured ? 1 : 0);
+    bool shown = false;
+    for (const auto& b : host::test::TakeMessageBoxRecords())
+      shown = shown || b.text == "The Start position of the Position line can not be placed between objects!";
+    EXPECT_EQ(shown, c.message);
+    EXPECT_EQ(Selected(), "NoisePrint");
+    if (!c.captured) {
+      EXPECT_EQ(e_->m_CapturedNoise, nullptr);
+      continue;
+    }
+    ASSERT_NE(e_->m_CapturedNoise, nullptr);
+    const std::vector<float> got = Samples(e_->m_CapturedNoise);
+    ASSERT_EQ(got.size(), 2u * kNoisePrintAutoLength);
+    for (size_t i = 0; i < got.size(); i += 499)
+      ASSERT_EQ(got[i], Ramp(static_cast<LONGLONG>(i) + 2 * c.sourceFrame)) << i;
+  }
 }
 
 // "NoisePrint" chosen while no noise sample is open gives back the stored

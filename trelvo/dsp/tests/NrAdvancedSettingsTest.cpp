@@ -1,7 +1,8 @@
 // The noise reduction's "Advanced Settings": opened from the noise
 // reduction dialog's "S&ettings ..." (which, like OK, is disabled while it
 // is open), writing its precision codes, FFT size and fields into the noise
-// reduction's own settings, which the reduction then runs with.
+// reduction's own settings, which the reduction then runs with. Also the
+// dialog's opening over a "Preview" left from before.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
@@ -410,3 +412,38 @@ TEST_F(NrAdvancedSettingsTest, TheDenoisersEditorOpensItOnItsContextAndThePrecis
 }
 
 }  // namespace
+
+// Opening closes a "Preview" left from before; one that stays open (the
+// target itself, or one an object still uses) gives "Old clip cannot be
+// closed!" and no dialog.
+TEST_F(NrAdvancedSettingsTest, OpeningClosesAnOldPreviewOrEndsWhenItStays) {
+  ProjektInfo* t = Wave("target", Noise(20000, 3, 100.0f));
+  ASSERT_NE(t, nullptr);
+  auto messages = [] {
+    std::vector<std::string> out;
+    for (const auto& b : host::test::TakeMessageBoxRecords()) out.push_back(b.text);
+    return out;
+  };
+  enum Old { kAnother, kTheTarget, kInUse };
+  for (Old kind : {kAnother, kTheTarget, kInUse}) {
+    SCOPED_TRACE(kind);
+    ProjektInfo* old = CreatePreviewProject(t, nullptr);
+    ASSERT_NE(old, nullptr);
+    SampleInfo* channel = FirstEntry<SampleInfo>(&old->pi_Channels);
+    if (kind == kInUse) LockSample(channel);
+    messages();
+    bool shown = false;
+    host::test::PushDialogScript(kDialog, [&](HWND d) {
+      shown = true;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    const bool stays = kind != kAnother;
+    EXPECT_EQ(RunNoiseReductionDialog(kind == kTheTarget ? old : t), nullptr);
+    EXPECT_EQ(shown, !stays);
+    EXPECT_EQ(FindPreviewProject(), stays ? old : nullptr);
+    EXPECT_EQ(messages(), stays ? std::vector<std::string>{"Old clip cannot be closed!"} : std::vector<std::string>{});
+    host::test::ResetScripts();
+    if (kind == kInUse) UnLockSample(channel);
+    if (stays) DeleteProjekt(old);
+  }
+}

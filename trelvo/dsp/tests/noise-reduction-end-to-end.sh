@@ -69,6 +69,33 @@ xkey "$files" Return
 wait_gone "$files" || fail "the file dialog stays open"
 settle "$dialog"
 shot chosen
+# The graph shows the chosen sample's spectrum (yellow) and the adjusted
+# one (cyan) on its black area.
+graph_drawn() {
+  import -window "$dialog" -depth 8 "ppm:$work/graph.ppm" 2>/dev/null || return 1
+  /usr/bin/python3 - "$work/graph.ppm" <<'PY'
+import sys
+import numpy as np
+data = open(sys.argv[1], "rb").read()
+parts = data.split(maxsplit=4)
+w, h = int(parts[1]), int(parts[2])
+img = np.frombuffer(parts[4][-w * h * 3:], dtype=np.uint8).reshape(h, w, 3)
+count = lambda c: int(np.all(img == np.array(c, dtype=np.uint8), axis=2).sum())
+yellow, cyan, black = count((255, 255, 0)), count((0, 255, 255)), count((0, 0, 0))
+print("graph: %d yellow, %d cyan, %d black pixels" % (yellow, cyan, black))
+# The adjusted spectrum lies inside the graph, not along its top edge
+# (the first row of the black area).
+per_row = lambda c: np.all(img == np.array(c, dtype=np.uint8), axis=2).sum(axis=1)
+dark = per_row((0, 0, 0))
+black_rows, cyan_rows = np.nonzero(dark > 0.8 * dark.max())[0], np.nonzero(per_row((0, 255, 255)) > 50)[0]
+if len(black_rows) == 0 or len(cyan_rows) == 0:
+    sys.exit(1)
+print("graph: black from row %d, the adjusted spectrum's rows from %d" % (black_rows[0], cyan_rows[0]))
+sys.exit(0 if yellow > 100 and cyan > 100 and black > 20000 and cyan_rows[0] > black_rows[0] + 2 else 1)
+PY
+}
+command -v import >/dev/null 2>&1 || fail "import is missing"
+wait_until 10 graph_drawn || fail "the graph does not show the noise sample's spectra"
 # The mix fader to the bottom of its travel: full reduction (the "-dB" box shows 100).
 click_control "$dialog" 994 || fail "the dialog has no mix fader"
 xkey "$dialog" Home
