@@ -21,58 +21,13 @@
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/dsp/tests/NoiseReductionFixture.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
 
-class NoiseReductionTest : public ProjectFileFixture {
+class NoiseReductionTest : public NoiseReductionFixture {
  protected:
-  void SetUp() override {
-    ProjectFileFixture::SetUp();
-    engineParams = SpectralParams{};
-    engineState = SpectralState{};
-    g_Engine.enginePreview = 0;
-    g_Engine.engineRestart = 2;
-    g_Curves.curvesFirstUse = 1;
-    g_KeepRunning = 1;
-    g_NoiseReduction = NoiseReductionState{};
-    g_NoiseSmoothing = NoiseSmoothingState{};
-    ApplyNoiseReductionDefaults();
-    host::test::TakeMessageBoxRecords();
-  }
-  void TearDown() override {
-    FreeNoiseReductionBuffers();
-    g_Curves.curvesFirstUse = 0;
-    FreeFftFilterBuffers();
-    g_Curves.curvesFirstUse = 1;
-    g_Engine.enginePreview = 0;
-    ProjectFileFixture::TearDown();
-  }
-
-  // A RAM wave of the values (interleaved when stereo) on the 16-bit scale.
-  ProjektInfo* Wave(const char* name, const std::vector<float>& values, bool stereo) {
-    ProjektInfo* p = MakeRamWave(name, static_cast<LONG>(stereo ? values.size() / 2 : values.size()), stereo);
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
-    for (float x : values) WriteSample(w, x);
-    FreeVPointer(w, __FILE__, __LINE__);
-    return p;
-  }
-  static std::vector<float> Values(ProjektInfo* p) {
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    std::vector<float> v(static_cast<size_t>(si->si_Length));
-    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
-    for (float& x : v) x = ReadSample(r);
-    FreeVPointer(r, __FILE__, __LINE__);
-    return v;
-  }
-  static std::vector<float> Noise(size_t n, unsigned seed, float sigma) {
-    std::mt19937 g(seed);
-    std::normal_distribution<float> d(0.0f, sigma);
-    std::vector<float> v(n);
-    for (float& x : v) x = d(g);
-    return v;
-  }
   // The profile of a mono or stereo noise sample at the current settings.
   void Analyse(ProjektInfo* noise) {
     ASSERT_EQ(AllocNoiseReductionBuffers(), 1);

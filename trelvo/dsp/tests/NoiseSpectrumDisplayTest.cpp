@@ -23,6 +23,7 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/dsp/tests/NoiseReductionFixture.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -33,36 +34,8 @@ const std::string kShortLow = "The noise sample is not long enough!  Please incr
 const std::string kShortHigher =
     "The noise sample is not long enough!  Please choose lower \nresolution or increase the length of the noise sample! ";
 
-class NoiseSpectrumDisplayTest : public ProjectFileFixture {
+class NoiseSpectrumDisplayTest : public NoiseReductionFixture {
  protected:
-  void SetUp() override {
-    ProjectFileFixture::SetUp();
-    engineParams = SpectralParams{};
-    engineState = SpectralState{};
-    noiseReductionState = SpectralState{};
-    g_Curves.curvesFirstUse = 1;
-    g_KeepRunning = 1;
-    g_NoiseReduction = NoiseReductionState{};
-    g_NoiseSmoothing = NoiseSmoothingState{};
-    ApplyNoiseReductionDefaults();
-    host::test::ResetScripts();
-  }
-  void TearDown() override {
-    FreeNoiseGraph();
-    FreeNoiseReductionBuffers();
-    g_Curves.curvesFirstUse = 0;
-    FreeFftFilterBuffers();
-    g_Curves.curvesFirstUse = 1;
-    ProjectFileFixture::TearDown();
-  }
-  ProjektInfo* Wave(const char* name, const std::vector<float>& values, bool stereo = false) {
-    ProjektInfo* p = MakeRamWave(name, static_cast<LONG>(stereo ? values.size() / 2 : values.size()), stereo);
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
-    for (float x : values) WriteSample(w, x);
-    FreeVPointer(w, __FILE__, __LINE__);
-    return p;
-  }
   // A sine on bin `bin` of an n-point frame, amplitude a, plus `extra`
   // (amplitude e on bin 2, below the level axis' first bin).
   static std::vector<float> Sine(size_t length, int n, int bin, float a, float e = 0.0f) {

@@ -28,6 +28,7 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/dsp/tests/NoiseReductionFixture.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
 namespace {
@@ -36,53 +37,8 @@ constexpr int kDialog = 200, kSettings = 1009;
 constexpr int kLow = 363, kNormal = 374, kHigh = 373;
 constexpr int kResolutionList = 350, kTimeList = 351, kMaxRange = 346, kMinRange = 347, kThreshold = 337;
 
-class NrAdvancedSettingsTest : public ProjectFileFixture {
+class NrAdvancedSettingsTest : public NoiseReductionFixture {
  protected:
-  void SetUp() override {
-    ProjectFileFixture::SetUp();
-    engineParams = SpectralParams{};
-    engineState = SpectralState{};
-    noiseReductionState = SpectralState{};
-    g_Engine.enginePreview = 0;
-    g_Engine.engineRestart = 2;
-    g_Curves.curvesFirstUse = 1;
-    g_KeepRunning = 1;
-    g_NoiseReduction = NoiseReductionState{};
-    g_NoiseSmoothing = NoiseSmoothingState{};
-    g_NrAdvancedOpen = 0;
-    ApplyNoiseReductionDefaults();
-    host::test::ResetScripts();
-  }
-  void TearDown() override {
-    FreeNoiseReductionBuffers();
-    g_Curves.curvesFirstUse = 0;
-    FreeFftFilterBuffers();
-    g_Curves.curvesFirstUse = 1;
-    ProjectFileFixture::TearDown();
-  }
-  ProjektInfo* Wave(const char* name, const std::vector<float>& values, bool stereo = false) {
-    ProjektInfo* p = MakeRamWave(name, static_cast<LONG>(stereo ? values.size() / 2 : values.size()), stereo);
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
-    for (float x : values) WriteSample(w, x);
-    FreeVPointer(w, __FILE__, __LINE__);
-    return p;
-  }
-  static std::vector<float> Values(ProjektInfo* p) {
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    std::vector<float> v(static_cast<size_t>(si->si_Length));
-    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
-    for (float& x : v) x = ReadSample(r);
-    FreeVPointer(r, __FILE__, __LINE__);
-    return v;
-  }
-  static std::vector<float> Noise(size_t n, unsigned seed, float sigma) {
-    std::mt19937 g(seed);
-    std::normal_distribution<float> d(0.0f, sigma);
-    std::vector<float> v(n);
-    for (float& x : v) x = d(g);
-    return v;
-  }
   static HWND Settings() { return FindWindow(nullptr, "Advanced Settings"); }
   static bool Enabled(HWND d, int id) { return IsWindowEnabled(GetDlgItem(d, id)) != FALSE; }
   static bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
