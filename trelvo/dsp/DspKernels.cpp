@@ -485,36 +485,52 @@ bool PrepareEnhancerKernel(TDspEngineContext* ctx) {
   return s.multiband != 1 || EnsureMultibandState(ctx);
 }
 
+namespace {
+
+// A design is made on a copy of the record, outside the lock, so that a block
+// in progress never waits for it; under the lock the taps and filter states
+// are swapped in at a block boundary. With `useStored` the effect's stored
+// taps are loaded into the copy when it has any; `design` works on the copy
+// (told whether they were) and says whether to keep its taps with the effect.
+template <typename Design>
+void RedesignOffTheLock(TDspEngineContext* ctx, bool useStored, Design design) {
+  EnhancerKernelState& k = *ctx->EnhancerKernel;
+  EnhancerDesign next;
+  bool stored = false;
+  {
+    EnhancerLockGuard guard(ctx);
+    next = k.design;
+    if (useStored) stored = LoadStoredTaps(ctx, next);
+  }
+  const bool save = design(next, stored);
+  EnhancerLockGuard guard(ctx);
+  k.design = next;
+  if (save) SaveTaps(ctx, k.design);
+  k.processor.InitFirStates(k.design);
+}
+
+}  // namespace
+
 void DesignEnhancerFilters(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !ctx->EnhancerKernel) return;
-  EnhancerKernelState& k = *ctx->EnhancerKernel;
   const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
-  EnhancerLockGuard guard(ctx);
-  const bool stored = LoadStoredTaps(ctx, k.design);
-  DesignEnhancerCrossovers(k.design, s, rate, stored, false);
-  if (!stored) SaveTaps(ctx, k.design);
-  k.processor.InitFirStates(k.design);
+  RedesignOffTheLock(ctx, true, [&](EnhancerDesign& next, bool stored) {
+    DesignEnhancerCrossovers(next, s, rate, stored, false);
+    return !stored;
+  });
 }
 
 void UpdateEnhancerDesign(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return;
-  EnhancerKernelState& k = *ctx->EnhancerKernel;
   CopyEnhancerParams(ctx, -1);
   const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
   if (s.multiband == 1) EnsureMultibandState(ctx);
-  // The design is made on a copy; the taps and filter states are swapped in
-  // under the lock, so a block never runs on half-changed taps.
-  EnhancerDesign next;
-  {
-    EnhancerLockGuard guard(ctx);
-    next = k.design;
-  }
-  DesignEnhancerCrossovers(next, s, rate, false, true);
-  StoreEnhancerSnapshot(next, s);
-  EnhancerLockGuard guard(ctx);
-  k.design = next;
-  SaveTaps(ctx, k.design);
-  k.processor.InitFirStates(k.design);
+  // The editor designs anew, whatever taps the effect holds.
+  RedesignOffTheLock(ctx, false, [&](EnhancerDesign& next, bool) {
+    DesignEnhancerCrossovers(next, s, rate, false, true);
+    StoreEnhancerSnapshot(next, s);
+    return true;
+  });
 }
 
 const EnhancerDesign* EnhancerDesignOf(const TDspEngineContext* ctx) {
