@@ -406,10 +406,16 @@ float* StoredTapBuffer(TDspEngineContext* ctx, LONG which) {
 }
 
 // Takes the stored taps into the design; true when "kof1" holds a value.
+// A "kof1" of zeros counts as none: the design's own copy of filter 1 is
+// cleared with it, so that the taps are designed anew.
 bool LoadStoredTaps(TDspEngineContext* ctx, EnhancerDesign& d) {
   const float* t1 = StoredTapBuffer(ctx, 0);
   const float* t2 = StoredTapBuffer(ctx, 1);
-  if (!t1 || !t2 || std::all_of(t1, t1 + kEnhancerTaps, [](float v) { return v == 0.0f; })) return false;
+  if (t1 && std::all_of(t1, t1 + kEnhancerTaps, [](float v) { return v == 0.0f; })) {
+    std::fill(d.taps1, d.taps1 + kEnhancerTaps, 0.0f);
+    return false;
+  }
+  if (!t1 || !t2) return false;
   std::copy(t1, t1 + kEnhancerTaps, d.taps1);
   std::copy(t2, t2 + kEnhancerTaps, d.taps2);
   return true;

@@ -584,4 +584,48 @@ TEST(EnhancerMultiband, NoBlockSeesTheTapsChangeWhileTheEditorRedesigns) {
   e->CloseEffect();
 }
 
+// A play start finds the taps kept with the effect: "kof1" and "kof2" go
+// into filters 1 and 2 as they are (tap counts from the settings); a "kof1"
+// of zeros counts as none, and the start designs anew.
+TEST(EnhancerMultiband, APlayStartKeepsTheStoredTaps) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  e->SetParameterValueById(7, 1.0f, 1, 1);  // "twochannel"
+  e->SwitchOn(1, 0, 0);
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  TDspEngineContext* c = engine->Context;
+  const EnhancerDesign* d = EnhancerDesignOf(c);
+  ASSERT_TRUE(d);
+  float* kof1 = c->Params->DspGetEnhancerBuffer(0, kEnhancerTaps * 4);
+  float* kof2 = c->Params->DspGetEnhancerBuffer(1, kEnhancerTaps * 4);
+  ASSERT_TRUE(kof1 && kof2);
+  const std::vector<float> designed1(d->taps1, d->taps1 + kEnhancerTaps);
+  std::vector<float> block(2 * 256);
+  const auto start = [&] {
+    e->OnGlobalPlayStart();
+    return e->FillAudioBuffer(block.data(), static_cast<DWORD>(block.size() * 4));
+  };
+
+  for (LONG i = 0; i < kEnhancerTaps; ++i) {
+    kof1[i] = 0.001f * static_cast<float>(i + 1);
+    kof2[i] = -0.002f * static_cast<float>(i + 1);
+  }
+  const std::vector<float> stored1(kof1, kof1 + kEnhancerTaps), stored2(kof2, kof2 + kEnhancerTaps);
+  EXPECT_EQ(start(), EFFECT_OK);
+  EXPECT_EQ(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), stored1);
+  EXPECT_EQ(std::vector<float>(d->taps2, d->taps2 + kEnhancerTaps), stored2);
+  EXPECT_EQ(d->n1, 107);
+  EXPECT_EQ(d->n2, 5);
+  EXPECT_EQ(d->designedMultiband, 1);
+
+  std::fill(kof1, kof1 + kEnhancerTaps, 0.0f);
+  EXPECT_EQ(start(), EFFECT_OK);
+  EXPECT_EQ(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), designed1);
+  EXPECT_NE(std::vector<float>(d->taps2, d->taps2 + kEnhancerTaps), stored2);
+  EXPECT_EQ(std::vector<float>(kof1, kof1 + kEnhancerTaps), designed1) << "the new design is kept";
+  e->CloseEffect();
+}
+
 }  // namespace
