@@ -628,4 +628,36 @@ TEST(EnhancerMultiband, APlayStartKeepsTheStoredTaps) {
   e->CloseEffect();
 }
 
+// The kernel's single-band path pulls its block into the caller's buffer:
+// an input that delivers nothing leaves silence there, not what the buffer
+// held; one that delivers passes it (width and pan 100) as it came.
+TEST(EnhancerMultiband, TheSingleBandPathWritesSilenceWhenTheInputIsDry) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  e->SwitchOn(1, 0, 0);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  TDspEngineContext* c = engine->Context;
+  constexpr LONG kFrames = 256;
+  struct Source {
+    bool delivers;
+    static bool Pull(void* user, void* dst, DWORD bytes) {
+      if (!static_cast<Source*>(user)->delivers) return false;
+      if (bytes == kFrames * 8u) std::fill_n(static_cast<float*>(dst), 2 * kFrames, 0.25f);
+      if (bytes == kFrames * 4u) std::fill_n(static_cast<SHORT*>(dst), 2 * kFrames, static_cast<SHORT>(8192));
+      return true;
+    }
+  };
+  for (const bool delivers : {false, true}) {
+    Source source{delivers};
+    std::vector<float> f(2 * kFrames, 0.75f);
+    RunEnhancerKernel(c, 1, 0, kFrames, f.data(), Source::Pull, &source);
+    for (float v : f) ASSERT_EQ(v, delivers ? 0.25f : 0.0f) << "float, delivers " << delivers;
+    std::vector<SHORT> s(2 * kFrames, 1234);
+    RunEnhancerKernel(c, 0, 0, kFrames, s.data(), Source::Pull, &source);
+    for (SHORT v : s) ASSERT_EQ(v, delivers ? 8192 : 0) << "16-bit, delivers " << delivers;
+  }
+  e->CloseEffect();
+}
+
 }  // namespace
