@@ -53,6 +53,8 @@ struct EnhancerKernelState {
   EnhancerProcessor processor;
   std::vector<BYTE> queue;
   size_t queueHead = 0, queueFill = 0;
+  // Redesigns begun and the latest begun of those swapped in (under the lock).
+  unsigned long long designsBegun = 0, designIn = 0;
 };
 
 namespace {
@@ -495,21 +497,30 @@ namespace {
 
 // A design is made on a copy of the record, outside the lock, so that a block
 // in progress never waits for it; under the lock the taps and filter states
-// are swapped in at a block boundary. With `useStored` the effect's stored
-// taps are loaded into the copy when it has any; `design` works on the copy
-// (told whether they were) and says whether to keep its taps with the effect.
+// are swapped in at a block boundary. The settings are taken under the lock
+// too, and a design begun before one already swapped in is dropped: two
+// designs at once (the editor's and a play start's) end with the newer
+// settings. With `useStored` the effect's stored taps are loaded into the
+// copy when it has any; `design` works on the copy (told the settings and
+// whether taps were stored) and says whether to keep its taps with the effect.
 template <typename Design>
 void RedesignOffTheLock(TDspEngineContext* ctx, bool useStored, Design design) {
   EnhancerKernelState& k = *ctx->EnhancerKernel;
   EnhancerDesign next;
+  EnhancerSettings s;
   bool stored = false;
+  unsigned long long ticket = 0;
   {
     EnhancerLockGuard guard(ctx);
+    ticket = ++k.designsBegun;
+    s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
     next = k.design;
     if (useStored) stored = LoadStoredTaps(ctx, next);
   }
-  const bool save = design(next, stored);
+  const bool save = design(next, s, stored);
   EnhancerLockGuard guard(ctx);
+  if (ticket < k.designIn) return;
+  k.designIn = ticket;
   k.design = next;
   if (save) SaveTaps(ctx, k.design);
   k.processor.InitFirStates(k.design);
@@ -519,8 +530,7 @@ void RedesignOffTheLock(TDspEngineContext* ctx, bool useStored, Design design) {
 
 void DesignEnhancerFilters(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !ctx->EnhancerKernel) return;
-  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
-  RedesignOffTheLock(ctx, true, [&](EnhancerDesign& next, bool stored) {
+  RedesignOffTheLock(ctx, true, [&](EnhancerDesign& next, const EnhancerSettings& s, bool stored) {
     DesignEnhancerCrossovers(next, s, rate, stored, false);
     return !stored;
   });
@@ -529,10 +539,9 @@ void DesignEnhancerFilters(TDspEngineContext* ctx, LONG rate) {
 void UpdateEnhancerDesign(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return;
   CopyEnhancerParams(ctx, -1);
-  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
-  if (s.multiband == 1) EnsureMultibandState(ctx);
+  if (EnhancerSettingsFromParams(ctx->EnhancerState->Params).multiband == 1) EnsureMultibandState(ctx);
   // The editor designs anew, whatever taps the effect holds.
-  RedesignOffTheLock(ctx, false, [&](EnhancerDesign& next, bool) {
+  RedesignOffTheLock(ctx, false, [&](EnhancerDesign& next, const EnhancerSettings& s, bool) {
     DesignEnhancerCrossovers(next, s, rate, false, true);
     StoreEnhancerSnapshot(next, s);
     return true;
