@@ -150,8 +150,16 @@ void Paint(HWND hwnd, HDC dc) {
       FrameSolid(dc, face, SysColor(COLOR_WINDOWFRAME));
       InflateRect(&face, -1, -1);
     }
-    bool down = d->pushed || ((IsCheck(type) || IsRadio(type)) && check == BST_CHECKED);
+    const bool checked = (IsCheck(type) || IsRadio(type)) && check == BST_CHECKED;
+    bool down = d->pushed || checked;
     DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+    // A checked button's face is dithered with the light colour, so that its
+    // state shows when the mouse is not on it (sunk alone, it looks pressed).
+    if (checked) {
+      const COLORREF light = SysColor(COLOR_3DHILIGHT);
+      for (int y = face.top + 2; y < face.bottom - 2; ++y)
+        for (int x = face.left + 2 + ((face.left + y) & 1); x < face.right - 2; x += 2) SetPixel(dc, x, y, light);
+    }
     RECT tr = face;
     if (down) OffsetRect(&tr, 1, 1);
     UINT align = (style & BS_CENTER) == BS_LEFT ? DT_LEFT : (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;

@@ -77,11 +77,13 @@ int CreateEffectChainArray(CAudioEffChain*** chains, LONG* count, const LONG* ty
 int CreateObjectFXChain(PlayListEntry* object, const LONG* typeIds, LONG typeCount) {
   if (!object) return 0;
   // Count -1: the default object list, every member off until the user
-  // switches it on (an object sounds as before); 0: an empty chain.
-  static const LONG kObjectList[] = {203, 101, 84, 171, 24, 46};
+  // switches it on (an object sounds as before); 0: an empty chain. The
+  // members are built off, never switched on first: that would make the
+  // compound's FFT engine for every object.
   if (typeCount >= 0)
     return CreateEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount, typeIds, typeCount);
-  const int built = CreateEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount, kObjectList, 6);
+  const int built = CreateEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount, kObjectChainTypes,
+                                           kObjectChainTypeCount, kObjectChainTypes, kObjectChainTypeCount);
   if (CAudioEffChain* chain = FirstChain(object->ple_FXChains, object->ple_FXChainCount)) {
     chain->BeginIteration();
     for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) e->SwitchOn(0, 0, 0);

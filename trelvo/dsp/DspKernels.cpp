@@ -53,6 +53,8 @@ struct EnhancerKernelState {
   EnhancerProcessor processor;
   std::vector<BYTE> queue;
   size_t queueHead = 0, queueFill = 0;
+  // Redesigns begun and the latest begun of those swapped in (under the lock).
+  unsigned long long designsBegun = 0, designIn = 0;
 };
 
 namespace {
@@ -406,10 +408,16 @@ float* StoredTapBuffer(TDspEngineContext* ctx, LONG which) {
 }
 
 // Takes the stored taps into the design; true when "kof1" holds a value.
+// A "kof1" of zeros counts as none: the design's own copy of filter 1 is
+// cleared with it, so that the taps are designed anew.
 bool LoadStoredTaps(TDspEngineContext* ctx, EnhancerDesign& d) {
   const float* t1 = StoredTapBuffer(ctx, 0);
   const float* t2 = StoredTapBuffer(ctx, 1);
-  if (!t1 || !t2 || std::all_of(t1, t1 + kEnhancerTaps, [](float v) { return v == 0.0f; })) return false;
+  if (t1 && std::all_of(t1, t1 + kEnhancerTaps, [](float v) { return v == 0.0f; })) {
+    std::fill(d.taps1, d.taps1 + kEnhancerTaps, 0.0f);
+    return false;
+  }
+  if (!t1 || !t2) return false;
   std::copy(t1, t1 + kEnhancerTaps, d.taps1);
   std::copy(t2, t2 + kEnhancerTaps, d.taps2);
   return true;
@@ -485,36 +493,59 @@ bool PrepareEnhancerKernel(TDspEngineContext* ctx) {
   return s.multiband != 1 || EnsureMultibandState(ctx);
 }
 
+namespace {
+
+// A design is made on a copy of the record, outside the lock, so that a block
+// in progress never waits for it; under the lock the taps and filter states
+// are swapped in at a block boundary. The settings are taken under the lock
+// too, and a design begun before one already swapped in is dropped: two
+// designs at once (the editor's and a play start's) end with the newer
+// settings. With `useStored` the effect's stored taps are loaded into the
+// copy when it has any; `design` works on the copy (told the settings and
+// whether taps were stored) and says whether to keep its taps with the effect.
+template <typename Design>
+void RedesignOffTheLock(TDspEngineContext* ctx, bool useStored, Design design) {
+  EnhancerKernelState& k = *ctx->EnhancerKernel;
+  EnhancerDesign next;
+  EnhancerSettings s;
+  bool stored = false;
+  unsigned long long ticket = 0;
+  {
+    EnhancerLockGuard guard(ctx);
+    ticket = ++k.designsBegun;
+    s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
+    next = k.design;
+    if (useStored) stored = LoadStoredTaps(ctx, next);
+  }
+  const bool save = design(next, s, stored);
+  EnhancerLockGuard guard(ctx);
+  if (ticket < k.designIn) return;
+  k.designIn = ticket;
+  k.design = next;
+  if (save) SaveTaps(ctx, k.design);
+  k.processor.InitFirStates(k.design);
+}
+
+}  // namespace
+
 void DesignEnhancerFilters(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !ctx->EnhancerKernel) return;
-  EnhancerKernelState& k = *ctx->EnhancerKernel;
-  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
-  EnhancerLockGuard guard(ctx);
-  const bool stored = LoadStoredTaps(ctx, k.design);
-  DesignEnhancerCrossovers(k.design, s, rate, stored, false);
-  if (!stored) SaveTaps(ctx, k.design);
-  k.processor.InitFirStates(k.design);
+  RedesignOffTheLock(ctx, true, [&](EnhancerDesign& next, const EnhancerSettings& s, bool stored) {
+    DesignEnhancerCrossovers(next, s, rate, stored, false);
+    return !stored;
+  });
 }
 
 void UpdateEnhancerDesign(TDspEngineContext* ctx, LONG rate) {
   if (!ctx || !ctx->EnhancerState || !EnhancerKernelAlloc(ctx)) return;
-  EnhancerKernelState& k = *ctx->EnhancerKernel;
   CopyEnhancerParams(ctx, -1);
-  const EnhancerSettings s = EnhancerSettingsFromParams(ctx->EnhancerState->Params);
-  if (s.multiband == 1) EnsureMultibandState(ctx);
-  // The design is made on a copy; the taps and filter states are swapped in
-  // under the lock, so a block never runs on half-changed taps.
-  EnhancerDesign next;
-  {
-    EnhancerLockGuard guard(ctx);
-    next = k.design;
-  }
-  DesignEnhancerCrossovers(next, s, rate, false, true);
-  StoreEnhancerSnapshot(next, s);
-  EnhancerLockGuard guard(ctx);
-  k.design = next;
-  SaveTaps(ctx, k.design);
-  k.processor.InitFirStates(k.design);
+  if (EnhancerSettingsFromParams(ctx->EnhancerState->Params).multiband == 1) EnsureMultibandState(ctx);
+  // The editor designs anew, whatever taps the effect holds.
+  RedesignOffTheLock(ctx, false, [&](EnhancerDesign& next, const EnhancerSettings& s, bool) {
+    DesignEnhancerCrossovers(next, s, rate, false, true);
+    StoreEnhancerSnapshot(next, s);
+    return true;
+  });
 }
 
 const EnhancerDesign* EnhancerDesignOf(const TDspEngineContext* ctx) {

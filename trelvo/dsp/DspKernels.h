@@ -59,8 +59,9 @@ void CopyEnhancerParams(TDspEngineContext* context, LONG id);
 bool PrepareEnhancerKernel(TDspEngineContext* context);
 // The reset preparation: takes the effect's stored taps ("kof1", "kof2")
 // when it has any, else designs them and stores them, then sets up the
-// filter states. Allocates nothing: a multiband mode without its state
-// (PrepareEnhancerKernel) comes out as silence.
+// filter states. Like the editor's redesign it works on a copy and swaps
+// the taps in under the enhancer lock. Allocates nothing: a multiband mode
+// without its state (PrepareEnhancerKernel) comes out as silence.
 void DesignEnhancerFilters(TDspEngineContext* context, LONG sampleRate);
 // The editor's redesign: the crossovers and curves are designed on a copy
 // and swapped in under the enhancer lock (between two blocks); the design

@@ -501,4 +501,48 @@ TEST_F(ControlsTest, APushLikeButtonShowsAMultiLineLabelOnItsLines) {
   EXPECT_EQ(DarkBands(one), 1);
 }
 
+// The light pixels of a row of a window's face, between its edges.
+int LightPixelsInRow(HWND w, int y) {
+  RECT r{};
+  GetClientRect(w, &r);
+  HDC dc = GetDC(w);
+  int light = 0;
+  for (int x = r.left + 2; x < r.right - 2; ++x) light += GetPixel(dc, x, y) == GetSysColor(COLOR_3DHILIGHT);
+  ReleaseDC(w, dc);
+  return light;
+}
+
+// Checked, a push-like check box shows a face dithered with the light colour
+// (every other pixel); unchecked or only held down, a plain face.
+TEST_F(ControlsTest, ACheckedPushLikeButtonShowsADitheredFace) {
+  HWND button = Child("BUTTON", "Go", BS_CHECKBOX | BS_PUSHLIKE, 72, 10, 60, 100, 24);
+  ASSERT_NE(button, nullptr);
+  const int row = 4;  // above the label, inside the edges
+  const int inside = 100 - 8;
+  for (const bool checked : {false, true, false}) {
+    SendMessage(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    UpdateWindow(parent);
+    Pump();
+    const int light = LightPixelsInRow(button, row);
+    if (checked) {
+      EXPECT_GE(light, inside / 2) << "checked";
+      EXPECT_LE(light, inside / 2 + 3) << "checked";
+      EXPECT_GE(LightPixelsInRow(button, row + 1), inside / 2) << "the next row, shifted by one";
+    } else {
+      EXPECT_EQ(light, 0) << "unchecked";
+    }
+  }
+  // Held down by the mouse, unchecked: sunk, not dithered.
+  POINT at{50, 12};
+  ClientToScreen(button, &at);
+  host::user::MouseInput(WM_MOUSEMOVE, at, 0, 0);
+  host::user::MouseInput(WM_LBUTTONDOWN, at, 0, 0);
+  Pump();
+  UpdateWindow(button);
+  Pump();
+  EXPECT_EQ(LightPixelsInRow(button, row), 0) << "held down";
+  host::user::MouseInput(WM_LBUTTONUP, at, 0, 0);
+  Pump();
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/skin/FxRack.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 
 namespace {
@@ -725,6 +726,28 @@ TEST(MasterChain, MakesAnEngineOnlyForAMemberSwitchedOn) {
     EXPECT_EQ(dynamics->GetEngine()->Context->DynamicsWork->Frame[0].data, nullptr);
     FreeMasterFXChain(project.get());
   }
+}
+
+// An object's default chain leaves every member off as built: the compound
+// has no engine (and no FFT plans) until one of its members is switched on.
+TEST(ObjectChain, TheDefaultListMakesNoEngineUntilAMemberIsSwitchedOn) {
+  auto object = std::make_unique<PlayListEntry>();
+  ASSERT_EQ(CreateObjectFXChain(object.get(), nullptr, -1), 1);
+  CAudioEffChain* chain = FirstChain(object->ple_FXChains, object->ple_FXChainCount);
+  ASSERT_TRUE(chain);
+  chain->BeginIteration();
+  auto* compound = static_cast<CCompoundDenoisDehiss*>(chain->FindFirstEff(203, 0));
+  chain->EndIteration();
+  ASSERT_TRUE(compound);
+  EXPECT_FALSE(compound->CheckOn(0));
+  EXPECT_FALSE(compound->CheckActive());
+  EXPECT_EQ(compound->GetEngine(), nullptr);
+  CAudioEffect* filter = compound->FindMember(202);
+  ASSERT_TRUE(filter);
+  filter->SwitchOn(1, 0, 0);
+  EXPECT_TRUE(filter->CheckOn(0));
+  EXPECT_NE(compound->GetEngine(), nullptr);
+  FreeEffectChainArray(&object->ple_FXChains, &object->ple_FXChainCount);
 }
 
 TEST(MasterChain, SwitchesByMixCode) {

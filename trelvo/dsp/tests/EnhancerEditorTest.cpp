@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/kernel/Paths.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Messages.h"
@@ -27,6 +28,7 @@
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EnhancerPresets.h"
 #include "trelvo/skin/OsciDisplay.h"
 #include "trelvo/skin/OsciWindows.h"
@@ -266,6 +268,81 @@ TEST_F(EnhancerEditorTest, PresetsWriteTwiceTheSameAndReadBack) {
   });
   EXPECT_TRUE(std::filesystem::exists(saved.string() + ".ste"));
   EXPECT_EQ(P("stereo2"), 100.0f);
+}
+
+// The preset list: "Parameters from Mixer" first, then the ".ste" files of
+// the preset folder. Choosing an entry applies it ("Delete" only for a file);
+// the mixer's entry brings back what the effect had when the editor opened.
+// The chosen entry is remembered and applied at the next opening, and one
+// beyond the list after files went selects the last entry.
+TEST_F(EnhancerEditorTest, ThePresetListAppliesItsEntriesAndRemembersTheChosenOne) {
+  std::filesystem::create_directories(dir_ / "program");
+  host::test::SetProgramFolder((dir_ / "program").string());
+  const std::string folder = EffectPresetFolder();
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  std::ofstream(folder + "Narrow.ste") << "[StereoEnhancer]\nStereo2=20.0\nTwoChannelFlag=0\n";
+  std::ofstream(folder + "Wide.ste") << "[StereoEnhancer]\nStereo2=180.0\nTwoChannelFlag=0\n";
+  a_->DspSetEnhancerParam("stereo2", 60, 0);
+  const auto choose = [](HWND d, const char* entry) {
+    HWND combo = GetDlgItem(d, 500);
+    const LRESULT at = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry));
+    ASSERT_GE(at, 0) << entry;
+    SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    SendMessage(d, WM_COMMAND, MAKEWPARAM(500, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  };
+  const auto selected = [](HWND d) {
+    HWND combo = GetDlgItem(d, 500);
+    char text[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessage(combo, CB_GETCURSEL, 0, 0)),
+                reinterpret_cast<LPARAM>(text));
+    return std::string(text);
+  };
+  const auto deletable = [](HWND d) { return IsWindowEnabled(GetDlgItem(d, 194)) != FALSE; };
+
+  Run([&](HWND d) {
+    EXPECT_EQ(selected(d), "Parameters from Mixer");
+    EXPECT_FALSE(deletable(d));
+    struct Case {
+      const char* entry;
+      float stereo2;
+      bool deletable;
+    };
+    for (const Case& c : {Case{"Wide", 180, true}, Case{"Parameters from Mixer", 60, false}, Case{"Narrow", 20, true},
+                          Case{"Wide", 180, true}}) {
+      choose(d, c.entry);
+      EXPECT_EQ(P("stereo2"), c.stereo2) << c.entry;
+      EXPECT_EQ(deletable(d), c.deletable) << c.entry;
+    }
+    Click(d, IDOK);
+  });
+  // Opened again, the remembered file is applied.
+  a_->DspSetEnhancerParam("stereo2", 70, 0);
+  Run([&](HWND d) {
+    EXPECT_EQ(selected(d), "Wide");
+    EXPECT_TRUE(deletable(d));
+    EXPECT_EQ(P("stereo2"), 180.0f);
+    Click(d, IDOK);
+  });
+  // Changed after the entry was applied: the next opening keeps the change.
+  Run([&](HWND d) {
+    SetDlgItemText(d, 1005, "90");
+    Click(d, IDOK);
+  });
+  Run([&](HWND d) {
+    EXPECT_EQ(P("stereo2"), 90.0f);
+    Click(d, IDOK);
+  });
+  // The remembered entry's file went: the last entry is selected instead
+  // (and, the settings differing from the preset, not applied).
+  std::filesystem::remove(folder + "Wide.ste");
+  Run([&](HWND d) {
+    EXPECT_EQ(selected(d), "Narrow");
+    EXPECT_TRUE(deletable(d));
+    EXPECT_EQ(P("stereo2"), 90.0f);
+    choose(d, "Parameters from Mixer");
+    Click(d, IDOK);
+  });
+  host::test::SetProgramFolder("");
 }
 
 // Help sends the help command to the main window while the editor waits.

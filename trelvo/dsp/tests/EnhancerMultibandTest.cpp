@@ -435,6 +435,32 @@ TEST(EnhancerMultiband, SixteenBitBandsSumBackToTheSample) {
   EXPECT_LE(worst, 1);  // truncation toward zero of the float sum
 }
 
+// A block in progress (this thread holds the enhancer's lock) while another
+// thread makes a change: 300 ms later the change must still be waiting.
+// End() lets the block finish and waits for the change.
+struct ChangeDuringABlock {
+  TDspEngineContext* c;
+  std::atomic<bool> changed{false};
+  std::thread other;
+  template <typename Change>
+  ChangeDuringABlock(TDspEngineContext* context, Change change) : c(context) {
+    WaitForSingleObject(c->EnhancerState->EnhancerLock, INFINITE);
+    other = std::thread([this, change] {
+      change();
+      changed = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!changed && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_FALSE(changed.load()) << "the change went in during the block";
+  }
+  void End() {
+    if (!other.joinable()) return;
+    ReleaseMutex(c->EnhancerState->EnhancerLock);
+    other.join();
+  }
+  ~ChangeDuringABlock() { End(); }
+};
+
 // The editor's redesign waits for the block in progress: while the lock is
 // held the filters keep their taps, after it the new ones are in.
 TEST(EnhancerMultiband, TheEditorsRedesignWaitsForTheBlock) {
@@ -463,20 +489,174 @@ TEST(EnhancerMultiband, TheEditorsRedesignWaitsForTheBlock) {
   const std::vector<float> before(d->taps1, d->taps1 + kEnhancerTaps);
 
   c->Params->DspSetEnhancerParam("freq1", 1000, 0);
-  std::atomic<bool> done{false};
-  WaitForSingleObject(c->EnhancerState->EnhancerLock, INFINITE);  // a block in progress
-  std::thread editor([&] {
-    UpdateEnhancerDesign(c, 44100);
-    done = true;
-  });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  while (!done && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  EXPECT_FALSE(done.load()) << "the redesign went in during the block";
+  ChangeDuringABlock block(c, [c] { UpdateEnhancerDesign(c, 44100); });
   EXPECT_EQ(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), before);
-  ReleaseMutex(c->EnhancerState->EnhancerLock);
-  editor.join();
+  block.End();
   EXPECT_EQ(d->n1, 43);
   EXPECT_NE(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), before);
+  e->CloseEffect();
+}
+
+// The mode switched on while the effect plays: the crossovers are designed
+// for it and their taps go in (and are kept with the effect) only between
+// blocks, never while one is processed.
+TEST(EnhancerMultiband, AModeChangeWhilePlayingSwapsTheTapsInBetweenBlocks) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  e->SwitchOn(1, 0, 0);
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  TDspEngineContext* c = engine->Context;
+  const EnhancerDesign* d = EnhancerDesignOf(c);
+  ASSERT_TRUE(d);
+  const std::vector<float> before(d->taps1, d->taps1 + kEnhancerTaps);
+
+  ChangeDuringABlock block(c, [e] { e->SetParameterValueById(7, 1.0f, 1, 1); });  // "twochannel"
+  EXPECT_EQ(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), before);
+  block.End();
+  EXPECT_EQ(d->n1, 107);
+  EXPECT_EQ(d->n2, 5);
+  EXPECT_NE(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), before);
+  const float* kof1 = c->Params->DspGetEnhancerBuffer(0, kEnhancerTaps * 4);
+  ASSERT_TRUE(kof1);
+  EXPECT_EQ(std::vector<float>(kof1, kof1 + kEnhancerTaps), std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps));
+
+  // The next block, a reset, finds the taps kept and runs on them.
+  std::vector<float> samples(2 * 1024);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.25f * std::sin(0.05f * static_cast<float>(i / 2));
+  EXPECT_EQ(e->FillAudioBuffer(samples.data(), static_cast<DWORD>(samples.size() * 4)), EFFECT_OK);
+  EXPECT_EQ(d->designedMultiband, 1);
+  e->CloseEffect();
+}
+
+// Blocks (this thread holding the lock a little while) run beside an editor
+// that redesigns over and over between two crossover frequencies: no block
+// ever sees the taps or their count change while it runs, and the blocks do
+// see both designs.
+TEST(EnhancerMultiband, NoBlockSeesTheTapsChangeWhileTheEditorRedesigns) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  e->SetParameterValueById(7, 1.0f, 1, 1);  // "twochannel"
+  e->SwitchOn(1, 0, 0);
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  TDspEngineContext* c = engine->Context;
+  const EnhancerDesign* d = EnhancerDesignOf(c);
+  ASSERT_TRUE(d);
+  HANDLE lock = c->EnhancerState->EnhancerLock;
+  ASSERT_TRUE(lock);
+
+  // The editor redesigns at least 40 times, and on until the blocks have seen
+  // both designs (within a deadline).
+  std::atomic<bool> done{false}, saw43{false}, saw107{false};
+  std::atomic<int> blocks{0};
+  std::thread editor([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; (i < 40 || !(saw43 && saw107)) && std::chrono::steady_clock::now() < until; ++i) {
+      c->Params->DspSetEnhancerParam("freq1", i % 2 ? 1000 : 400, 0);
+      UpdateEnhancerDesign(c, 44100);
+    }
+    done = true;
+  });
+  const auto spin = [](std::chrono::microseconds t) {
+    const auto until = std::chrono::steady_clock::now() + t;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  int torn = 0;
+  while (!done) {
+    WaitForSingleObject(lock, INFINITE);
+    const LONG n1 = d->n1;
+    const std::vector<float> taps(d->taps1, d->taps1 + kEnhancerTaps);
+    spin(std::chrono::microseconds(200));
+    if (d->n1 != n1 || std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps) != taps) ++torn;
+    ReleaseMutex(lock);
+    if (n1 == 43) saw43 = true;
+    if (n1 == 107) saw107 = true;
+    ++blocks;
+    spin(std::chrono::microseconds(100));  // the gap to the next block
+  }
+  editor.join();
+  EXPECT_EQ(torn, 0) << "of " << blocks.load() << " blocks";
+  EXPECT_TRUE(saw43 && saw107) << "the blocks ran beside one design only";
+  e->CloseEffect();
+}
+
+// A play start finds the taps kept with the effect: "kof1" and "kof2" go
+// into filters 1 and 2 as they are (tap counts from the settings); a "kof1"
+// of zeros counts as none, and the start designs anew.
+TEST(EnhancerMultiband, APlayStartKeepsTheStoredTaps) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  e->SetParameterValueById(7, 1.0f, 1, 1);  // "twochannel"
+  e->SwitchOn(1, 0, 0);
+  e->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  TDspEngineContext* c = engine->Context;
+  const EnhancerDesign* d = EnhancerDesignOf(c);
+  ASSERT_TRUE(d);
+  float* kof1 = c->Params->DspGetEnhancerBuffer(0, kEnhancerTaps * 4);
+  float* kof2 = c->Params->DspGetEnhancerBuffer(1, kEnhancerTaps * 4);
+  ASSERT_TRUE(kof1 && kof2);
+  const std::vector<float> designed1(d->taps1, d->taps1 + kEnhancerTaps);
+  std::vector<float> block(2 * 256);
+  const auto start = [&] {
+    e->OnGlobalPlayStart();
+    return e->FillAudioBuffer(block.data(), static_cast<DWORD>(block.size() * 4));
+  };
+
+  for (LONG i = 0; i < kEnhancerTaps; ++i) {
+    kof1[i] = 0.001f * static_cast<float>(i + 1);
+    kof2[i] = -0.002f * static_cast<float>(i + 1);
+  }
+  const std::vector<float> stored1(kof1, kof1 + kEnhancerTaps), stored2(kof2, kof2 + kEnhancerTaps);
+  EXPECT_EQ(start(), EFFECT_OK);
+  EXPECT_EQ(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), stored1);
+  EXPECT_EQ(std::vector<float>(d->taps2, d->taps2 + kEnhancerTaps), stored2);
+  EXPECT_EQ(d->n1, 107);
+  EXPECT_EQ(d->n2, 5);
+  EXPECT_EQ(d->designedMultiband, 1);
+
+  std::fill(kof1, kof1 + kEnhancerTaps, 0.0f);
+  EXPECT_EQ(start(), EFFECT_OK);
+  EXPECT_EQ(std::vector<float>(d->taps1, d->taps1 + kEnhancerTaps), designed1);
+  EXPECT_NE(std::vector<float>(d->taps2, d->taps2 + kEnhancerTaps), stored2);
+  EXPECT_EQ(std::vector<float>(kof1, kof1 + kEnhancerTaps), designed1) << "the new design is kept";
+  e->CloseEffect();
+}
+
+// The kernel's single-band path pulls its block into the caller's buffer:
+// an input that delivers nothing leaves silence there, not what the buffer
+// held; one that delivers passes it (width and pan 100) as it came.
+TEST(EnhancerMultiband, TheSingleBandPathWritesSilenceWhenTheInputIsDry) {
+  CAudioEffect* e = CreateAudioEffect(235);
+  ASSERT_TRUE(e);
+  e->SwitchOn(1, 0, 0);
+  TEnhancerEngine* engine = static_cast<CMultibandEnhancer*>(e)->GetEngine();
+  ASSERT_TRUE(engine);
+  TDspEngineContext* c = engine->Context;
+  constexpr LONG kFrames = 256;
+  struct Source {
+    bool delivers;
+    static bool Pull(void* user, void* dst, DWORD bytes) {
+      if (!static_cast<Source*>(user)->delivers) return false;
+      if (bytes == kFrames * 8u) std::fill_n(static_cast<float*>(dst), 2 * kFrames, 0.25f);
+      if (bytes == kFrames * 4u) std::fill_n(static_cast<SHORT*>(dst), 2 * kFrames, static_cast<SHORT>(8192));
+      return true;
+    }
+  };
+  for (const bool delivers : {false, true}) {
+    Source source{delivers};
+    std::vector<float> f(2 * kFrames, 0.75f);
+    RunEnhancerKernel(c, 1, 0, kFrames, f.data(), Source::Pull, &source);
+    for (float v : f) ASSERT_EQ(v, delivers ? 0.25f : 0.0f) << "float, delivers " << delivers;
+    std::vector<SHORT> s(2 * kFrames, 1234);
+    RunEnhancerKernel(c, 0, 0, kFrames, s.data(), Source::Pull, &source);
+    for (SHORT v : s) ASSERT_EQ(v, delivers ? 8192 : 0) << "16-bit, delivers " << delivers;
+  }
   e->CloseEffect();
 }
 

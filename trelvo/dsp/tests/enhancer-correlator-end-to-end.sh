@@ -43,6 +43,28 @@ up = sum(on(x0 + k, y1 - round(k * (y1 - y0) / n)) for k in range(n))
 print("black %.2f, grid %d, diagonals %d/%d of %d" % (black.mean(), grid.sum(), down, up, n))
 sys.exit(0 if black.mean() > 0.4 and down > 0.8 * n and up > 0.8 * n else 1)
 PY
+# The Phase Correlator button's face in the editor's drawing: checked, every
+# other pixel of a row above its label is the light colour (255,255,255);
+# unchecked, none is. Arguments: helpers folder, dump folder, window, 1 or 0.
+cat >"$work/checked.py" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from xsession import read_dump
+dump = read_dump(sys.argv[2], int(sys.argv[3], 0))
+if not dump:
+    sys.exit(1)
+_, width, _, rgb, controls = dump
+rect = next((c["rect"] for c in controls if c["id"] == 505), None)
+if not rect:
+    sys.exit(1)
+left, top, right, _ = rect
+y = top + 4
+light = sum(1 for x in range(left + 2, right - 2) if rgb[3 * (y * width + x):3 * (y * width + x) + 3] == b"\xff\xff\xff")
+print("light pixels %d of %d" % (light, right - left - 4))
+half = (right - left - 4) // 2
+sys.exit(0 if (light >= half - 3 if sys.argv[4] == "1" else light == 0) else 1)
+PY
+button_looks() { /usr/bin/python3 "$work/checked.py" "$xvfb_helpers" "$HOST_DISPLAY_DUMP" "$dialog" "$1" >/dev/null; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && for f in "$work"/*.png; do cp "$f" "$KEEP_SHOTS/correlator-$wm-$(basename "$f")"; done; true; }
 grab() { import -window "$correlator" -depth 8 "$work/correlator.ppm" 2>/dev/null; }
 pictured_right() { grab && /usr/bin/python3 "$work/picture.py" "$work/correlator.ppm" >/dev/null; }
@@ -88,8 +110,10 @@ echo "editor at $dx,$dy ${dwidth}x$dheight; correlator at $wx,$wy ${cwidth}x$che
 wait_until 10 pictured_right || { /usr/bin/python3 "$work/picture.py" "$work/correlator.ppm"; fail "the correlator's picture is not drawn"; }
 /usr/bin/python3 "$work/picture.py" "$work/correlator.ppm"
 screenshot open
+wait_until 10 button_looks 1 || fail "the Phase Correlator button does not look checked while the correlator is open"
 click_control "$dialog" 505 || fail "the Phase Correlator button cannot be clicked again"
 wait_gone "$correlator" || fail "the button does not close the correlator"
+wait_until 10 button_looks 0 || fail "the Phase Correlator button still looks checked after the correlator closed"
 # A second opening, and OK with it open closes both.
 open_correlator
 click_control "$dialog" 1 || fail "the editor has no OK button"
