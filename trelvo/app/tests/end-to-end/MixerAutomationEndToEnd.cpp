@@ -21,6 +21,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -40,44 +41,23 @@ CVex4App gApp;
 
 namespace {
 
-// A point of the mixer's client area as the mixer's X window sees it.
-std::string MoveTo(const std::string& window, HWND mixer, int x, int y) {
-  POINT p{x, y}, origin{0, 0};
-  ClientToScreen(mixer, &p);
-  ClientToScreen(mixer, &origin);
-  return "mousemove --window " + window + " " + std::to_string(p.x - origin.x) + " " + std::to_string(p.y - origin.y);
-}
-
 LONG Clock() { return static_cast<LONG>(GetPlayClockPosition()); }
 
 TEST(MixerAutomationEndToEnd, AFaderMovedWhilePlayingIsWrittenAndPlayedBack) {
-  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
-  ProjektInfo* sine = LoadWaveProject((gWork + "/sine.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr,
-                                      nullptr, 0);
-  ProjektInfo* noise = LoadWaveProject((gWork + "/noise.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr,
-                                       nullptr, 0);
-  ASSERT_TRUE(sine && noise);
-  ProjektInfo* vip = NewStereoVip("automation.vip", 8);
-  ASSERT_NE(vip, nullptr);
-  ASSERT_TRUE(PlaceWave(vip, 0, sine, "sine") && PlaceWave(vip, 1, noise, "noise"));
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
-  SelectTrack(vip, 0);
-  Settle();
-
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
-  ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
-  const std::string window = XWindowTitled("^Trelvo$");
-  ASSERT_FALSE(window.empty()) << "the mixer's X window is not there";
-  HWND mixer = GetMixerWindow(vip);
+  MixerSession session;
+  ASSERT_NO_FATAL_FAILURE(OpenSineAndNoiseMixer("automation.vip", 8, &session));
+  ProjektInfo* vip = session.vip;
+  const std::string window = session.window;
+  HWND mixer = session.mixer;
   SctrlControl* root = GetMixerRoot(vip);
-  ASSERT_TRUE(mixer && root);
+  ASSERT_NE(root, nullptr);
   Settle();
 
   // Track 2's automation switch clicked: its volume envelope goes on.
   SampleInfo* track = Track(vip, 1);
   SctrlControl* automation = SctrlFind(GetStripGroup(vip, 1), 305, 1, -1);
   ASSERT_TRUE(automation && (automation->state & SCT_VISIBLE));
-  ASSERT_TRUE(Xdo(MoveTo(window, mixer, automation->x + automation->width / 2, automation->y + automation->height / 2)));
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, automation->x + automation->width / 2, automation->y + automation->height / 2))));
   Settle();
   ASSERT_TRUE(Xdo("click 1"));
   ASSERT_TRUE(PumpUntil([&] {
@@ -98,14 +78,14 @@ TEST(MixerAutomationEndToEnd, AFaderMovedWhilePlayingIsWrittenAndPlayedBack) {
   const double top = fader->value;
   const int hx = fader->x + fader->width / 2,
             hy = fader->y + SctrlHandleOffset(fader, fader->value) + fader->handleLength / 2;
-  ASSERT_TRUE(Xdo(MoveTo(window, mixer, hx, hy)));
+  ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, hx, hy))));
   Settle();
   ASSERT_TRUE(Xdo("key --window " + window + " space"));
   ASSERT_TRUE(PumpUntil([] { return IsPlaying() && Clock() >= 44100; }, 30)) << "nothing plays";
   ASSERT_TRUE(Xdo("mousedown 1"));
   ASSERT_TRUE(PumpUntil([&] { return (fader->state & SCT_PRESSED) != 0; })) << "the fader was not pressed";
   const LONG pressed = Clock();
-  for (int dy = 20; dy <= 200; dy += 20) ASSERT_TRUE(Xdo(MoveTo(window, mixer, hx, hy + dy)));
+  for (int dy = 20; dy <= 200; dy += 20) ASSERT_TRUE(Xdo(MoveTo(window, InMixer(mixer, hx, hy + dy))));
   ASSERT_TRUE(PumpUntil([&] { return fader->value == 0; })) << "the fader stands at " << fader->value;
   const LONG bottom = Clock();
   EXPECT_EQ(display->buttonState, 1) << "the automation display is dark while the fader writes";

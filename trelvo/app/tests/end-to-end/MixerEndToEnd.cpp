@@ -20,6 +20,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -42,44 +43,17 @@ CVex4App gApp;
 
 namespace {
 
-// A point of the mixer's client area as the mixer's X window sees it: the
-// X window is the client area (a window manager's frame lies outside it).
-POINT InMixer(HWND mixer, int x, int y) {
-  POINT p{x, y}, origin{0, 0};
-  ClientToScreen(mixer, &p);
-  ClientToScreen(mixer, &origin);
-  return POINT{p.x - origin.x, p.y - origin.y};
-}
-
-std::string MoveTo(const std::string& window, POINT p) {
-  return "mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-}
-
 SctrlControl* StripControl(ProjektInfo* vip, int track, int id, int sub) {
   return SctrlFind(GetStripGroup(vip, track), id, track, sub);
 }
 
 TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
-  g_Settings.Flags |= 0x80;  // commands are enabled by their rules
-  ProjektInfo* sine = LoadWaveProject((gWork + "/sine.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr,
-                                      nullptr, 0);
-  ProjektInfo* noise = LoadWaveProject((gWork + "/noise.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr,
-                                       nullptr, 0);
-  ASSERT_TRUE(sine && noise);
-  ProjektInfo* vip = NewStereoVip("mixer.vip", 3);
-  ASSERT_NE(vip, nullptr);
-  ASSERT_TRUE(PlaceWave(vip, 0, sine, "sine") && PlaceWave(vip, 1, noise, "noise"));
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
-  SelectTrack(vip, 0);
-  Settle();
-
   // View > Mixer: the window "Trelvo" with one strip pair and the master.
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
-  ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
-  const std::string window = XWindowTitled("^Trelvo$");
-  ASSERT_FALSE(window.empty()) << "the mixer's X window is not there";
-  HWND mixer = GetMixerWindow(vip);
-  ASSERT_NE(mixer, nullptr);
+  MixerSession session;
+  ASSERT_NO_FATAL_FAILURE(OpenSineAndNoiseMixer("mixer.vip", 3, &session));
+  ProjektInfo* vip = session.vip;
+  const std::string window = session.window;
+  HWND mixer = session.mixer;
   SctrlControl* root = GetMixerRoot(vip);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->columnsVisible, 2);
