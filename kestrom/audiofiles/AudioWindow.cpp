@@ -31,6 +31,7 @@
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventCells.h"
@@ -660,6 +661,8 @@ int32_t AudioPlayStopRegionKey(int cmd) {
   return PlayStopRegion(false);
 }
 
+int (*gOpenSampleEditorFor)(int32_t id, int32_t region) = nullptr;
+
 int32_t OpenAudioWindowCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
   if (!CurrentSong()) return 0;
@@ -986,6 +989,15 @@ bool AuditionBoxClick(HWND hwnd, int x, int y) {
   return true;
 }
 
+// A missing file double-clicked: located when the user wants to.
+void LocateFromWindow(int32_t id) {
+  uint8_t* r = GetAudioFile(id);
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, r + AF::Name, kAudioFileNameChars);
+  if (AlertFormat(1, "[2][Do you want to locate|the audio file|\"@\" ?| ][Cancel|Locate]", {name}) != 2) return;
+  if (LocateAudioFile(r) == 1) updates::PostUpdateMessage(1070, nullptr, id, 0, nullptr, nullptr, 0);
+}
+
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
@@ -1026,6 +1038,11 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;
     }
+    if (twice && !r[AF::Found] && x < st.nameWidth) {
+      LocateFromWindow(id);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
     if (twice && r[AF::Found] && x < st.nameWidth) {
       char name[64];
       AudioFileDisplayName(name, r, false);
@@ -1061,6 +1078,21 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
     const int top = ListTop() + row->top - st.vScroll;
     RECT er{47, top, st.nameWidth - 4, top + row->height + 4};
     if (OpenInlineEdit(gRegionEdit.text, kRegionNameChars, &er)) InlineEdit().completion = RegionEditDone;
+    return 1;
+  }
+  if (twice && !shift && x >= st.nameWidth) {
+    // A double click in the picture opens the region in the sample editor
+    // (with Alt in the external one).
+    SelectOneAudio(-2, -1);
+    SetRegionStateBoth(id, row->region, 1);
+    updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    const int32_t region = row->region;
+    if (ModifierFlags() & kModAlt) {
+      if (r[AF::Found]) OpenExternalSampleEditor(r, region, false);
+    } else if (gOpenSampleEditorFor) {
+      gOpenSampleEditorFor(id, region);
+    }
     return 1;
   }
   if (!shift) SelectOneAudio(-2, -1);
