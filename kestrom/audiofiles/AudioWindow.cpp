@@ -663,6 +663,11 @@ int32_t AudioPlayStopRegionKey(int cmd) {
 
 int (*gOpenSampleEditorFor)(int32_t id, int32_t region) = nullptr;
 
+bool& RenameWithoutAsking() {
+  static bool noMess = false;
+  return noMess;
+}
+
 int32_t OpenAudioWindowCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
   if (!CurrentSong()) return 0;
@@ -989,6 +994,27 @@ bool AuditionBoxClick(HWND hwnd, int x, int y) {
   return true;
 }
 
+// Before a file is renamed in place: its overview is offered first (Create
+// makes it and ends), then, unless the file is newly recorded or No Mess was
+// answered, the user confirms. False when the rename does not start.
+bool AskBeforeRename(int32_t id) {
+  uint8_t* r = GetAudioFile(id);
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, r + AF::Name, kAudioFileNameChars);
+  if (!AudioFileOverview(r) && AlertFormat(1, "[2][Create Overview for|\"@\"?|][Create|Continue]", {name}) == 1) {
+    CreateOverview(id, false);
+    return false;
+  }
+  r = GetAudioFile(id);
+  if ((r[AF::Flags] & 0x08) || RenameWithoutAsking()) return true;
+  char shown[64];
+  AudioFileDisplayName(shown, r, false);
+  const int answer = AlertFormat(
+      1, "[2][Rename|\"@\" ?|Keep in mind other songs may|use this file!][Cancel|Rename|No Mess]", {shown});
+  if (answer == 3) RenameWithoutAsking() = true;
+  return answer == 2 || answer == 3;
+}
+
 // A missing file double-clicked: located when the user wants to.
 void LocateFromWindow(int32_t id) {
   uint8_t* r = GetAudioFile(id);
@@ -1044,6 +1070,8 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
       return 1;
     }
     if (twice && r[AF::Found] && x < st.nameWidth) {
+      if (!AskBeforeRename(id)) return 1;
+      r = GetAudioFile(id);
       char name[64];
       AudioFileDisplayName(name, r, false);
       gFileEdit = FileEdit{};

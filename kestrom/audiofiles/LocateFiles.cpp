@@ -132,6 +132,7 @@ void CheckSongAudioFiles() {
   uint8_t* song = CurrentSong();
   if (!song) return;
   song[AudioWindowByte::Audition] &= static_cast<uint8_t>(~0x04);
+  RenameWithoutAsking() = false;
   SortFiles(song[AudioWindowByte::SortMode], false);
   PurgeAudioFiles();
   if (const int32_t agreed = AgreeStereoRegions())

@@ -6,10 +6,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audiofiles/LocateFiles.h"
+#include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/shell/InlineEntry.h"
 #include "kestrom/editors/ViewCommands.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/platform/Files.h"
@@ -159,6 +163,62 @@ TEST_F(SampleEditorOpeningTest, AMissingFileDoubleClickedInTheAudioWindowIsLocat
     // Locate finds the file where the record names it, without the dialog.
     EXPECT_EQ(GetAudioFile(id)[AF::Found], answer == 2 ? 1 : 0);
   }
+}
+
+// (The audio window's other double click, on a file's name, renames it.)
+TEST_F(SampleEditorOpeningTest, AFileNameDoubleClickedAsksForTheOverviewThenBeforeRenamingUntilNoMess) {
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(OpenAudioWindowCommand(0), 1);
+  Step();
+  POINT p;
+  ASSERT_TRUE(RowPoint(id, -1, 60, &p));
+  const std::string overview = "[2][Create Overview for|\"Take.wav\"?|][Create|Continue]";
+  const std::string rename = "[2][Rename|\"Take\" ?|Keep in mind other songs may|use this file!][Cancel|Rename|No Mess]";
+  struct Case {
+    bool overview, recorded;
+    int answer;
+    std::vector<std::string> alerts;
+    bool edits;
+  };
+  const std::vector<Case> cases = {
+      {false, false, 1, {overview}, false},           // Create: the overview is made, no rename
+      {true, false, 1, {rename}, false},               // Cancel
+      {true, false, 2, {rename}, true},                // Rename
+      {true, true, 1, {}, true},                       // a newly recorded file is not asked about
+      {true, false, 3, {rename}, true},                // No Mess ...
+      {true, false, 1, {}, true},                      // ... and no more questions
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.overview << c.recorded << c.answer);
+    uint8_t* r = GetAudioFile(id);
+    if (!c.overview) {
+      if (Handle h = AudioFileOverview(r)) DisposeHandle(h);
+      SetAudioFileOverview(r, nullptr, 0);
+    } else if (!AudioFileOverview(r)) {
+      SetAudioFileOverview(r, NewHandle(16), 16);
+    }
+    r[AF::Flags] = static_cast<uint8_t>(c.recorded ? r[AF::Flags] | 0x08 : r[AF::Flags] & ~0x08);
+    alerts_.clear();
+    answer_ = c.answer;
+    Click(AudioWindow(), p, 0, 2);
+    EXPECT_EQ(alerts_, c.alerts);
+    EXPECT_EQ(InlineEdit().edit != nullptr, c.edits);
+    if (!c.overview) {
+      EXPECT_NE(AudioFileOverview(GetAudioFile(id)), nullptr);
+    }
+    answer_ = 0;
+    CloseInlineEdit();  // unchanged: nothing is renamed
+    Step();
+  }
+  // The next check of the song's files asks again.
+  CheckSongAudioFiles();
+  GetAudioFile(id)[AF::Flags] &= static_cast<uint8_t>(~0x08);
+  if (!AudioFileOverview(GetAudioFile(id))) SetAudioFileOverview(GetAudioFile(id), NewHandle(16), 16);
+  alerts_.clear();
+  answer_ = 1;
+  Click(AudioWindow(), p, 0, 2);
+  EXPECT_EQ(alerts_, std::vector<std::string>{rename});
 }
 
 TEST_F(SampleEditorOpeningTest, OneFileAtATimeAndAFileClosedUnderTheEditorIsOpenedAgain) {
