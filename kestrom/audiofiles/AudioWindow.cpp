@@ -1128,6 +1128,8 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
+  // While audio records the picture takes only the double click.
+  if (x >= st.nameWidth && AudioRecordingRuns()) return 1;
   if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
   if (x >= st.nameWidth && r[AF::Found] && !(ModifierFlags() & kModControl)) {
     // Elsewhere in the picture: the file plays from the pressed frame while

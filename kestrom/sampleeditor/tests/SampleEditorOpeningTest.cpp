@@ -15,6 +15,7 @@
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/shell/InlineEntry.h"
 #include "kestrom/editors/ViewCommands.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
@@ -129,6 +130,35 @@ TEST_F(SampleEditorOpeningTest, ADoubleClickInARegionRowOpensTheRegionAltTheExte
   EXPECT_EQ(OpenSampleEditorFor(id, 2), 1);
   EXPECT_EQ(CurrentSampleEditor()->region, -1);
   EXPECT_EQ(SampleEditorWindows(), 1);
+}
+
+TEST_F(SampleEditorOpeningTest, WhileAudioRecordsARegionRowTakesOnlyTheDoubleClick) {
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  GetAudioFile(id)[AF::Flags] |= 0x01;
+  ASSERT_EQ(OpenAudioWindowCommand(0), 1);
+  Step();
+  RECT client;
+  GetClientRect(AudioWindow()->window, &client);
+  // Region 0 spans the whole file: its end handle is at the row's right end.
+  const int end = client.right - 8 - 2;
+  POINT p;
+  ASSERT_TRUE(RowPoint(id, 0, end, &p));
+  for (bool recording : {true, false}) {
+    SCOPED_TRACE(recording);
+    SetAF32(GetRegionAt(id, 0), RF::Length, 44100);
+    SetSongByte(CurrentSong(), EngineSongField::AudioRecording, recording ? 1 : 0);
+    Drag(AudioWindow(), {p, POINT{end - 20, p.y}, POINT{end - 40, p.y}});
+    if (recording)
+      EXPECT_EQ(AF32(GetRegionAt(id, 0), RF::Length), 44100);
+    else
+      EXPECT_LT(AF32(GetRegionAt(id, 0), RF::Length), 44100);
+  }
+  SetAF32(GetRegionAt(id, 0), RF::Length, 44100);
+  SetSongByte(CurrentSong(), EngineSongField::AudioRecording, 1);
+  Click(AudioWindow(), p, 0, 2);
+  EXPECT_EQ(EditorTitle(), TitleOf(id));
+  SetSongByte(CurrentSong(), EngineSongField::AudioRecording, 0);
 }
 
 TEST_F(SampleEditorOpeningTest, TheOpenEditorCommandOpensTheRegionTheAudioWindowSelects) {
