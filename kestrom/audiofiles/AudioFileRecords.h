@@ -43,6 +43,8 @@ enum : int {
 }
 constexpr int kAudioFileNameChars = 31;
 constexpr int kAudioFolderChars = 127;
+// A title of AudioFileTitle: a blank, the folder and the display name.
+constexpr int kAudioFileTitleChars = 1 + kAudioFolderChars + 64;
 constexpr int kRegionNameChars = 30;
 
 constexpr uint32_t kTypeWAVE = 0x57415645;  // 'WAVE'

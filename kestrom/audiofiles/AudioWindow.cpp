@@ -31,6 +31,7 @@
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
 #include "kestrom/song/EventCells.h"
@@ -661,6 +662,13 @@ int32_t AudioPlayStopRegionKey(int cmd) {
   return PlayStopRegion(false);
 }
 
+int (*gOpenSampleEditorFor)(int32_t id, int32_t region) = nullptr;
+
+bool& RenameWithoutAsking() {
+  static bool noMess = false;
+  return noMess;
+}
+
 int32_t OpenAudioWindowCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
   if (!CurrentSong()) return 0;
@@ -988,6 +996,36 @@ bool AuditionBoxClick(HWND hwnd, int x, int y) {
   return true;
 }
 
+// Before a file is renamed in place: its overview is offered first (Create
+// makes it and ends), then, unless the file is newly recorded or No Mess was
+// answered, the user confirms. False when the rename does not start.
+bool AskBeforeRename(int32_t id) {
+  uint8_t* r = GetAudioFile(id);
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, r + AF::Name, kAudioFileNameChars);
+  if (!AudioFileOverview(r) && AlertFormat(1, "[2][Create Overview for|\"@\"?|][Create|Continue]", {name}) == 1) {
+    CreateOverview(id, false);
+    return false;
+  }
+  r = GetAudioFile(id);
+  if ((r[AF::Flags] & 0x08) || RenameWithoutAsking()) return true;
+  char shown[64];
+  AudioFileDisplayName(shown, r, false);
+  const int answer = AlertFormat(
+      1, "[2][Rename|\"@\" ?|Keep in mind other songs may|use this file!][Cancel|Rename|No Mess]", {shown});
+  if (answer == 3) RenameWithoutAsking() = true;
+  return answer == 2 || answer == 3;
+}
+
+// A missing file double-clicked: located when the user wants to.
+void LocateFromWindow(int32_t id) {
+  uint8_t* r = GetAudioFile(id);
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, r + AF::Name, kAudioFileNameChars);
+  if (AlertFormat(1, "[2][Do you want to locate|the audio file|\"@\" ?| ][Cancel|Locate]", {name}) != 2) return;
+  if (LocateAudioFile(r) == 1) updates::PostUpdateMessage(1070, nullptr, id, 0, nullptr, nullptr, 0);
+}
+
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
@@ -1028,7 +1066,14 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;
     }
+    if (twice && !r[AF::Found] && x < st.nameWidth) {
+      LocateFromWindow(id);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
     if (twice && r[AF::Found] && x < st.nameWidth) {
+      if (!AskBeforeRename(id)) return 1;
+      r = GetAudioFile(id);
       char name[64];
       AudioFileDisplayName(name, r, false);
       gFileEdit = FileEdit{};
@@ -1065,11 +1110,28 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
     if (OpenInlineEdit(gRegionEdit.text, kRegionNameChars, &er)) InlineEdit().completion = RegionEditDone;
     return 1;
   }
+  if (twice && !shift && x >= st.nameWidth) {
+    // A double click in the picture opens the region in the sample editor
+    // (with Alt in the external one).
+    SelectOneAudio(-2, -1);
+    SetRegionStateBoth(id, row->region, 1);
+    updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    const int32_t region = row->region;
+    if (ModifierFlags() & kModAlt) {
+      if (r[AF::Found]) OpenExternalSampleEditor(r, region, false);
+    } else if (gOpenSampleEditorFor) {
+      gOpenSampleEditorFor(id, region);
+    }
+    return 1;
+  }
   if (!shift) SelectOneAudio(-2, -1);
   SetRegionStateBoth(id, row->region, shift && RegionState(g) == 1 ? 0 : 1);
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
+  // While audio records the picture takes only the double click.
+  if (x >= st.nameWidth && AudioRecordingRuns()) return 1;
   if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
   if (x >= st.nameWidth && r[AF::Found] && !(ModifierFlags() & kModControl)) {
     // Elsewhere in the picture: the file plays from the pressed frame while

@@ -98,6 +98,12 @@ int32_t AudioShowLengthCommand(int cmd);
 void RegionLengthText(char* out, size_t size, int32_t frames);
 // Opens the song's audio window (or brings it to the front).
 int32_t OpenAudioWindowCommand(int cmd);
+// Opens a file in the sample editor with a region selected (installed by the
+// sample editor); a double click in a region row's picture calls it.
+extern int (*gOpenSampleEditorFor)(int32_t id, int32_t region);
+// Set by the rename question's "No Mess": files are renamed without asking
+// until the song's files are checked again.
+bool& RenameWithoutAsking();
 
 // Marks the selection for removal (files and regions, pairs together).
 void RemoveAudioSelection();

@@ -89,6 +89,8 @@ void Arm(int kind, int channel, bool on) {
 
 }  // namespace
 
+bool AudioRecordingRuns() { return SongRecordsAudio(); }
+
 int& AuditionChannel() { return gChannel; }
 int& AuditionDevice() { return gDevice; }
 

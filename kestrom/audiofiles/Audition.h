@@ -9,6 +9,8 @@
 #include <cstdint>
 
 // The audition channel (0-based track channel) and device kind.
+// True while the engine's song (or the current one) records audio.
+bool AudioRecordingRuns();
 int& AuditionChannel();
 int& AuditionDevice();
 

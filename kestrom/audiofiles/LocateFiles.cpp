@@ -69,9 +69,9 @@ int32_t OpenAudioFileSearched(uint8_t* record, SearchContext* context) {
       e = 0;
       Remember(context, record);
     }
-    while (e != 0 && !record[AF::Hidden] && (context->mode == 0 || context->mode == 2 || context->mode == 3)) {
+    while (e != 0 && !record[AF::Hidden] && (context->mode == 0 || context->mode == 2 || context->mode == 3 || context->mode == 4)) {
       const bool skipAll = context->mode == 2;
-      const int answer = AlertFormat(1, skipAll ? "[1][Audio file|\"@\"|not found!| ][Skip All|Locate]"
+      const int answer = context->mode == 4 ? 2 : AlertFormat(1, skipAll ? "[1][Audio file|\"@\"|not found!| ][Skip All|Locate]"
                                                 : "[1][Audio file|\"@\"|not found!| ][Skip|Locate]",
                                      {name.c_str()});
       if (answer != 2) {
@@ -120,10 +120,19 @@ int32_t OpenAudioFileSearched(uint8_t* record, SearchContext* context) {
   return result;
 }
 
+int32_t LocateAudioFile(uint8_t* record) {
+  SearchContext context;
+  context.mode = 4;
+  const int32_t result = OpenAudioFileSearched(record, &context);
+  if (result == 1 && gMarkPlayListForRebuild) gMarkPlayListForRebuild();
+  return result;
+}
+
 void CheckSongAudioFiles() {
   uint8_t* song = CurrentSong();
   if (!song) return;
   song[AudioWindowByte::Audition] &= static_cast<uint8_t>(~0x04);
+  RenameWithoutAsking() = false;
   SortFiles(song[AudioWindowByte::SortMode], false);
   PurgeAudioFiles();
   if (const int32_t agreed = AgreeStereoRegions())

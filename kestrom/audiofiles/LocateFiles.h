@@ -12,7 +12,8 @@ struct SearchContext {
   int16_t drive = 0;
   char folder[kFileSpecField] = {};
   // The not-found question: 0 [Skip|Locate], 2 [Skip All|Locate], 3 after
-  // Locate, -1 after Skip All (no more questions).
+  // Locate, -1 after Skip All (no more questions), 4 the file dialog at
+  // once (a locate the user asked for).
   int16_t mode = 0;
 };
 
@@ -20,6 +21,10 @@ struct SearchContext {
 // the record is usable, -1 when not. A null context searches nowhere else and
 // asks nothing.
 int32_t OpenAudioFileSearched(uint8_t* record, SearchContext* context);
+// The user locates a missing file: the file dialog at once (the places the
+// record names are tried first); 1 when found and usable, the audio play
+// list then marked for rebuilding.
+int32_t LocateAudioFile(uint8_t* record);
 // Every record of the current song opened with one search context; the
 // regions brought in line with the files' lengths.
 void CheckSongAudioFiles();

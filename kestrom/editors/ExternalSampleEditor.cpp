@@ -164,7 +164,7 @@ int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile) {
 namespace {
 // The audio window's file: the first file selected there (or holding a
 // selected region) and that region when one is selected.
-uint8_t* AudioWindowChoice(int32_t* region) {
+uint8_t* AudioWindowChoice(int32_t* region, bool missingToo) {
   for (int32_t id = 0; id < AudioFileCount(); id += 4) {
     uint8_t* r = GetAudioFile(id);
     if (!r || r[AudioFileField::Hidden] || static_cast<int8_t>(r[AudioFileField::State]) < 0) continue;
@@ -172,7 +172,7 @@ uint8_t* AudioWindowChoice(int32_t* region) {
     for (int32_t g = 0; g < AF32(r, AudioFileField::Count) && selected < 0; ++g)
       if (static_cast<int8_t>(RegionOf(r, g)[RegionField::State]) == 1) selected = g;
     if (r[AudioFileField::State] != 1 && selected < 0) continue;
-    if (!r[AudioFileField::Found]) continue;
+    if (!missingToo && !r[AudioFileField::Found]) continue;
     *region = selected;
     return r;
   }
@@ -180,26 +180,29 @@ uint8_t* AudioWindowChoice(int32_t* region) {
 }
 }  // namespace
 
+uint8_t* FrontAudioChoice(int32_t* region, bool missingToo) {
+  *region = -1;
+  WindowClassRec* front = CurrentView() ? CurrentView() : FrontView();
+  if (front && front->classWord == kAudioWindowClassWord) return AudioWindowChoice(region, missingToo);
+  EditorView* v = CommandView();
+  if (!v) return nullptr;
+  const int32_t folder = v->classWord == kArrangeClassWord ? ArrangeFolder(v) : v->sequence;
+  uint8_t* seq = GetSeq(folder);
+  for (uint8_t* e = seq ? FirstHead(ObjectEvents(seq)) : nullptr; e && !IsEndCell(e); e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch || !IsSelected(e)) continue;
+    uint8_t* r = GetAudioFile(Get16(e + 12));
+    if (!r || (!missingToo && !r[AudioFileField::Found])) continue;
+    *region = Get16(e + 22);
+    return r;
+  }
+  return nullptr;
+}
+
 int OpenInExternalEditor(int flags) {
   // The first selected audio region of the arrange (or event list) whose
   // file is there; in the audio window its selected file.
-  uint8_t* record = nullptr;
   int32_t region = -1;
-  WindowClassRec* front = CurrentView() ? CurrentView() : FrontView();
-  if (front && front->classWord == kAudioWindowClassWord) {
-    record = AudioWindowChoice(&region);
-  } else if (EditorView* v = CommandView()) {
-    const int32_t folder = v->classWord == kArrangeClassWord ? ArrangeFolder(v) : v->sequence;
-    uint8_t* seq = GetSeq(folder);
-    for (uint8_t* e = seq ? FirstHead(ObjectEvents(seq)) : nullptr; e && !IsEndCell(e); e = NextEvent(e)) {
-      if (e[0] != kStatusRegionLaunch || !IsSelected(e)) continue;
-      uint8_t* r = GetAudioFile(Get16(e + 12));
-      if (!r || !r[AudioFileField::Found]) continue;
-      record = r;
-      region = Get16(e + 22);
-      break;
-    }
-  }
+  uint8_t* record = FrontAudioChoice(&region, false);
   if (flags & 0x100) return record ? 1 : 0;
   OpenExternalSampleEditor(record, region, false);
   return 0;

@@ -38,6 +38,11 @@ int OpenExternalSampleEditor(uint8_t* record, int32_t region, bool wholeFile);
 bool RegionWaitsForEditor();
 // The last file handed to the editor (-1 after a start without a file).
 int32_t& LastEditorFile();
+// The audio file the front window offers an editor (and its region, -1
+// none): in the audio window the first file selected there or holding a
+// selected region; in the arrange or event list the file of the first
+// selected audio region event. Missing files only with `missingToo`.
+uint8_t* FrontAudioChoice(int32_t* region, bool missingToo);
 // "Start external Sample Editor" and the audio window's "Trelvo...".
 int OpenInExternalEditor(int flags);
 

@@ -13,9 +13,12 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/Audition.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/platform/Mouse.h"
@@ -27,7 +30,9 @@
 #include "kestrom/sampleeditor/SampleEdits.h"
 #include "kestrom/sampleeditor/SampleFormats.h"
 #include "kestrom/sampleeditor/TimeConversion.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
@@ -615,9 +620,30 @@ void HandleUpdates(WindowClassRec* view) {
   if (redraw) RedrawWindow(nullptr, 0);
 }
 
+// A window closed by the user is forgotten.
+void ForgetClosedWindow() {
+  bool listed = false;
+  for (WindowRec* w = FirstProgramWindow(); w && !listed; w = NextProgramWindow(w)) listed = w == gEditor.window;
+  if (gEditor.window && !listed) {
+    CurrentSampleEditor() = nullptr;
+    gEditor = Editor();
+  }
+}
+
+// The window and its state serve one file: the editor of another file closes
+// first (its state would otherwise be drawn in both windows).
+void CloseEditorOfOtherFile(int32_t id) {
+  ForgetClosedWindow();
+  if (!gEditor.window || gEditor.fileId == id) return;
+  CloseProgramWindow(gEditor.window);
+  ForgetClosedWindow();
+}
+
 int OpenEditorOn(int32_t id, int32_t region) {
   uint8_t* file = GetAudioFile(id);
   if (!file) return 0;
+  CloseEditorOfOtherFile(id);
+  if (gEditor.window && gEditor.fileId != id) return 0;  // the other file's editor stayed open
   if (gEditor.fileId != id || !gEditor.window) {
     if (ReopenEditedFile(file) != 0) return 0;
     gEditor = Editor();
@@ -642,7 +668,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     if (!gEditor.window) return 0;
     gEditor.window->slots[kSlotStep] = ZoomStepSlot;
     gEditor.window->slots[kSlotWheel] = WheelSlot;
-    char title[64];
+    char title[kAudioFileTitleChars];
     AudioFileTitle(title, id);
     SetWindowTitle(gEditor.window, title);
   }
@@ -869,6 +895,64 @@ int32_t ConvertFromTimeMachine(WindowClassRec* view) {
 
 }  // namespace
 
+int OpenSampleEditorFor(int32_t id, int32_t region) {
+  uint8_t* file = GetAudioFile(id);
+  if (!file || static_cast<int8_t>(file[AF::State]) < 0) return 0;
+  // The questions name the file as it is on disk.
+  char name[kAudioFileNameChars + 1] = {};
+  std::memcpy(name, file + AF::Name, kAudioFileNameChars);
+  if (!file[AF::Found]) {
+    if (AlertFormat(1, "[2][Do you want to locate|the audio file|\"@\" ?| ][Cancel|Locate]", {name}) != 2) return 0;
+    if (LocateAudioFile(GetAudioFile(id)) != 1) return 0;
+    updates::PostUpdateMessage(1070, nullptr, id, 0, nullptr, nullptr, 0);
+    file = GetAudioFile(id);
+  }
+  // A linked pair is edited from its left file.
+  if (AF32(file, AF::Partner) != 0 && file[AF::Side] == 1) {
+    const int32_t left = AF32(file, AF::Partner) - 4;
+    if (uint8_t* l = GetAudioFile(left)) {
+      id = left;
+      file = l;
+    }
+  }
+  if (region < 0 || region >= AF32(file, AF::Count)) region = -1;
+  // The file's editor is found by its title.
+  ForgetClosedWindow();
+  char title[kAudioFileTitleChars];
+  AudioFileTitle(title, id);
+  bool open = gEditor.window && gEditor.fileId == id && FindWindowByName(title) == gEditor.window;
+  // An editor whose file was closed under it starts again on the file.
+  if (open && AF16(file, AF::FileRef) == 0) {
+    CloseProgramWindow(gEditor.window);
+    ForgetClosedWindow();
+    open = false;
+  }
+  if (!open && !AudioFileOverview(file)) {
+    std::memcpy(name, file + AF::Name, kAudioFileNameChars);
+    if (AlertFormat(1, "[2][Create Overview for|\"@\"?|][Create|Continue]", {name}) == 1) {
+      CreateOverview(id, false);
+      return 0;
+    }
+  }
+  if (!OpenEditorOn(id, region)) return 0;
+  if (open) updates::PostUpdateMessage(1048, gEditor.view, id, static_cast<int16_t>(region), nullptr, nullptr, 0);
+  SelectProgramWindow(gEditor.window);
+  return 1;
+}
+
+int32_t SampleEditorTarget(int32_t* region) {
+  *region = -1;
+  if (uint8_t* file = FrontAudioChoice(region, true)) return FindAudioFileNumber(file);
+  AudioAddFileCommand(0);
+  return -1;
+}
+
+static int OpenSampleEditorOnSelection() {
+  int32_t region = -1;
+  const int32_t id = SampleEditorTarget(&region);
+  return id < 0 ? 0 : OpenSampleEditorFor(id, region);
+}
+
 // The window opens only on a usable file.
 static bool EditedFileUsable() { return EditedFile() != nullptr; }
 
@@ -876,6 +960,8 @@ void InstallSampleEditor() {
   SampleRegionValid() = EditedFileUsable;
   if (WindowClassRec* c = GetWindowClass(kSampleEditorClassWord)) c->handler = SampleEditorClassHandler;
   gOpenAudioRegion = OpenFromArrange;
+  gOpenSampleEditorOnSelection = OpenSampleEditorOnSelection;
+  gOpenSampleEditorFor = OpenSampleEditorFor;
   gSampleEditorMenuCommand = SampleEditorCommand;
   gConvertInSampleEditor = ConvertFromTimeMachine;
   MenuHooks().currentViewId = FrontViewId;

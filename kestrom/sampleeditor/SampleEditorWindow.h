@@ -19,6 +19,15 @@ void InstallSampleEditor();
 int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 // Opens the editor on the file and region an audio region event refers to.
 int OpenSampleEditorForRegion(const uint8_t* event);
+// Opens the editor on a file (a missing one is first located, a linked
+// pair's right file gives its left, a file without an overview asks whether
+// to create it first) with a region selected (-1 none, or out of range), or
+// brings the file's open editor to the front with that region; 1 when the
+// editor shows the file.
+int OpenSampleEditorFor(int32_t id, int32_t region);
+// The file the front window offers the editor (and its region); without one
+// the add-file command runs and the result is -1.
+int32_t SampleEditorTarget(int32_t* region);
 // The commands of the window's menus by number (Edit 1..6, Functions 10..19,
 // Audio File 20).
 int32_t SampleEditorCommand(int number);

@@ -812,11 +812,19 @@ int32_t EditorSequenceForClass(uint16_t classWord) {
   return seq;
 }
 
+int (*gOpenSampleEditorOnSelection)() = nullptr;
+
 WindowRec* OpenEditorOnSelection(int classNumber) {
   WindowClassRec* record = GetWindowClass(static_cast<uint16_t>(classNumber));
   if (!record) return OpenWindowByClass(static_cast<uint16_t>(classNumber), -1);
   --record->instance;  // looked up here only
   uint16_t word = record->classWord;
+  // The sample editor opens on a file, not a sequence: its own opener.
+  constexpr uint16_t kSampleEditorWord = 0x1056;
+  if (word == kSampleEditorWord) {
+    if (!gOpenSampleEditorOnSelection || gOpenSampleEditorOnSelection() != 1) return nullptr;
+    return FrontProgramWindow(false);
+  }
   const int32_t seq = EditorSequenceForClass(word);
   // Control opens the other transport.
   if ((word & kClassNumberMask) == kTransportClass && (ModifierFlags() & kModControl)) word = 4;

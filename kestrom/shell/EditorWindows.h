@@ -162,6 +162,9 @@ int32_t EditorSequenceForClass(uint16_t classWord);
 // Opens an editor of the class on what the front window shows or has
 // selected (Control: the transport becomes class 4).
 WindowRec* OpenEditorOnSelection(int classNumber);
+// The sample editor opened on what the front window selects (installed by
+// the sample editor): 1 when its window opened or came to the front.
+extern int (*gOpenSampleEditorOnSelection)();
 // Runs a function in the front window when its view has the class word (or
 // -1); otherwise "[1][Wrong type of topped window!][Cancel]".
 int32_t CallInFrontWindow(int32_t classWord, int32_t (*function)(WindowClassRec* view));

@@ -13,7 +13,8 @@
 # sample for sample. The rows zoomed tall, the region shows its waveform
 # drawn from the overview (the tremolo's swells seen in the picture). The
 # window's Copy/Convert File(s) writes a copy with the file's bytes; the
-# song saved and reopened finds its file and draws the region's waveform.
+# song saved and reopened finds its file and draws the region's waveform;
+# a double click in the region's row opens the sample editor on its file.
 # Usage: audio-window-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -296,5 +297,11 @@ length_column() {
   read -r lx ly < <(find_colour c02020 "$gx" "$gy") && ((lx >= kx + 60 && lx <= kx + 94))
 }
 await "the region length column did not show (the region's frame is at ${lx:-nowhere}, was $kx)" length_column length-column
+# A double click in the region's picture opens the sample editor on its
+# file (its waveform colour appears).
+await "the waveform colour of the sample editor shows before it is opened" '! find_colour ff9fff >/dev/null' before-editor
+xdo "$frame" mousemove $((lx + 20)) $((ly + 5)) click --repeat 2 --delay 80 1
+await "a double click in the region row opened no sample editor drawing the region's file" 'find_colour ff9fff >/dev/null' sample-editor
+look sample-editor
 quit
 echo "ok ($mode)"
