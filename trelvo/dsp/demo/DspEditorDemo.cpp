@@ -167,6 +167,8 @@ class CEditorApp : public CWinApp {
         std::printf("name %s\n", d->GetNoisePrintName());
         Print("ampfaktor", a->DspGetDenoiserParam("ampfaktor"));
         Print("inversflag", a->DspGetDenoiserParam("inversflag"));
+        Print("SubBassFilterFlag", a->DspGetDenoiserParam("SubBassFilterFlag"));
+        Print("bypflag", a->DspGetDenoiserParam("bypflag"));
       }
       std::fflush(stdout);
       c->CloseEffect();
