@@ -24,6 +24,7 @@
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/noise/DenoiserPresets.h"
 #include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
+#include "trelvo/dsp/spectral/EffectGraph.h"
 
 namespace {
 
@@ -143,8 +144,21 @@ TEST(DenoiserPresets, PrecisionRtIsWrittenBeforePrecisionAndPrecisionDecides) {
   k.ctx->FrameSetup->Precision = 8;
   k.ctx->Params->DspSetDenoiserParam("mix", 20.0f);
   ASSERT_TRUE(SetDenoiserSmoothing(k.ctx, 5, 30, 12));
+  ASSERT_TRUE(k.ctx->EffectGraph);
+  EffectGraphSettings& shown = k.ctx->EffectGraph->Settings;
+  shown.Drawmode = 2;
+  shown.Freq_lin_vs_log = 2;
+  shown.dB_lin_vs_log = 1;
   DenoiserPresetRows rows;
+  rows.Presaudio = 2;
+  rows.Presnoise = 5;
+  rows.StrengthFine = -7;
+  rows.Strength = 6;
+  rows.Stren = 3;
+  // A 4096 frame: "Res" 2.
+  k.ctx->FrameSetup->FftSize = 4096;
   ASSERT_TRUE(SaveDenoiserPreset(k.ctx, rows, saved.c_str()));
+  k.ctx->FrameSetup->FftSize = 2048;
   std::ifstream in(saved);
   std::stringstream text;
   text << in.rdbuf();
@@ -174,16 +188,32 @@ TEST(DenoiserPresets, PrecisionRtIsWrittenBeforePrecisionAndPrecisionDecides) {
     ASSERT_TRUE(LoadDenoiserPreset(k.ctx, &rows, path.c_str())) << f.what;
     EXPECT_EQ(k.ctx->FrameSetup->Precision, f.precision) << f.what;
     EXPECT_EQ(k.ctx->Params->DspGetDenoiserParam("mix"), f.mix) << f.what;
+    EXPECT_EQ(k.ctx->Controls->DenoiseResetPending, 0) << f.what << ": the size stays 2048";
   }
-  // The saved file brings the smoothing back; a missing file changes nothing.
-  ASSERT_TRUE(SetDenoiserSmoothing(k.ctx, 1, 10, 1));
-  ASSERT_TRUE(LoadDenoiserPreset(k.ctx, &rows, saved.c_str()));
+  // The last file's other keys were missing: their defaults.
   SHORT attack = 0, release = 0, smooth = 0;
   ASSERT_TRUE(GetDenoiserSmoothing(k.ctx, &attack, &release, &smooth));
-  EXPECT_EQ(attack, 5);
-  EXPECT_EQ(release, 30);
-  EXPECT_EQ(smooth, 12);
+  EXPECT_EQ(std::vector<int>({rows.Presaudio, rows.Presnoise, rows.StrengthFine, rows.Strength, rows.Stren, attack,
+                              release, smooth, shown.Drawmode, shown.Freq_lin_vs_log, shown.dB_lin_vs_log}),
+            std::vector<int>({1, 1, 0, 4, 2, 1, 10, 1, 1, 1, 2}));
+  EXPECT_EQ(k.ctx->FrameSetup->FftSize, 2048);
+
+  // The saved file brings everything back; its FFT size reaches the kernel
+  // at the next buffer.
+  ASSERT_TRUE(LoadDenoiserPreset(k.ctx, &rows, saved.c_str()));
+  ASSERT_TRUE(GetDenoiserSmoothing(k.ctx, &attack, &release, &smooth));
+  EXPECT_EQ(std::vector<int>({rows.Presaudio, rows.Presnoise, rows.StrengthFine, rows.Strength, rows.Stren, attack,
+                              release, smooth, shown.Drawmode, shown.Freq_lin_vs_log, shown.dB_lin_vs_log}),
+            std::vector<int>({2, 5, -7, 6, 3, 5, 30, 12, 2, 2, 1}));
   EXPECT_EQ(k.ctx->FrameSetup->Precision, 8);
+  EXPECT_EQ(k.ctx->FrameSetup->FftSize, 4096);
+  EXPECT_EQ(k.ctx->Controls->DenoiseResetPending, 1);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(k.Buffer());
+  LONG bins = 0;
+  EXPECT_TRUE(DenoiserBlockPrint(k.ctx, 0, &bins));
+  EXPECT_EQ(bins, 2048) << "the kernel runs at 4096";
+  ASSERT_TRUE(GetDenoiserSmoothing(k.ctx, &attack, &release, &smooth));
+  EXPECT_EQ(attack, 5) << "the reset keeps the smoothing";
   EXPECT_FALSE(LoadDenoiserPreset(k.ctx, &rows, (dir + "/none.nrd").c_str()));
   EXPECT_EQ(k.ctx->FrameSetup->Precision, 8);
 }
