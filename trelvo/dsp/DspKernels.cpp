@@ -403,6 +403,12 @@ const float* DenoiserBlockPrint(const TDspEngineContext* ctx, LONG channel, LONG
   return s && s->hasPrint[c] ? s->blockPrint[c].data : nullptr;
 }
 
+const float* DenoiserBlockCurve(const TDspEngineContext* ctx, LONG* bins) {
+  const SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
+  if (bins) *bins = s && s->hasCurve ? s->n / 2 : 0;
+  return s && s->hasCurve ? s->blockCurve.data : nullptr;
+}
+
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,
                        float* analysis) {
   constexpr LONG n = 2048, hop = 1024;

@@ -53,6 +53,8 @@ bool SetDenoiserNoisePrint(TDspEngineContext* context, const float* channel1, co
 // The print (h bins) the last block of `channel` ran on; null before one ran
 // or without a print.
 const float* DenoiserBlockPrint(const TDspEngineContext* context, LONG channel, LONG* bins);
+// The filter curve (h gains) the last block ran on; null when it had none.
+const float* DenoiserBlockCurve(const TDspEngineContext* context, LONG* bins);
 
 // The mean magnitude per bin (the first 1024 bins; n = 2048) of a stereo or
 // mono sample on the 16-bit scale into `spectrum1` (left) and `spectrum2`

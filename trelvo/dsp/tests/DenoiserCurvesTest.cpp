@@ -80,6 +80,40 @@ TEST(DenoiserCurves, ABlockRunsOnTheChannelsPrintBroughtToItsBins) {
   }
 }
 
+// The filter curve of a block: the FFT filter's when it holds h gains,
+// else (an 8192 frame: 4096 bins) the context's own.
+TEST(DenoiserCurves, ABlockTakesTheFiltersCurveWhenItHoldsEveryBinElseTheContextsOwn) {
+  Compound k;
+  ASSERT_TRUE(k.c && k.ctx);
+  CAudioEffect* filter = k.c->FindMember(202);
+  ASSERT_TRUE(filter);
+  const struct {
+    LONG n, floats;
+    float expected;  // 0.5 the filter's, 0.25 the context's own
+  } rows[] = {{2048, 2048, 0.5f}, {4096, 2048, 0.5f}, {8192, 2048, 0.25f}};  // the filter keeps 2048 gains
+  for (const auto& r : rows) {
+    k.ctx->FrameSetup->FftSize = r.n;
+    k.ctx->RunState->KeepSettings = 1;
+    k.c->GetEngine()->RequestReset();
+    ASSERT_TRUE(k.Buffer());  // the reset makes the context's own curve (flat)
+    std::vector<float> curve(static_cast<size_t>(r.floats), 0.5f);
+    CAudioParameterBuffer* b = filter->AcquireParameterBuffer(10);
+    ASSERT_TRUE(b);
+    b->SetData(curve.data(), static_cast<LONG>(curve.size() * sizeof(float)));
+    filter->ReleaseParameterBuffer(b);
+    DspArray& own = k.ctx->CurveSet->Arrays[0];
+    ASSERT_GE(own.count, r.n / 2);
+    std::fill(own.data, own.data + own.count, 0.25f);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(k.Buffer());
+    LONG bins = 0;
+    const float* used = DenoiserBlockCurve(k.ctx, &bins);
+    ASSERT_TRUE(used) << r.n << " " << r.floats;
+    ASSERT_EQ(bins, r.n / 2);
+    EXPECT_EQ(used[0], r.expected) << r.n << " " << r.floats;
+    EXPECT_EQ(used[bins - 1], r.expected) << r.n << " " << r.floats;
+  }
+}
+
 // The editor writes two prints in turn, over and over, while this thread
 // runs buffers and, between them, holds the lock as a buffer does: no
 // print changes while the lock is held, every block ran on one whole print
