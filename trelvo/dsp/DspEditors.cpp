@@ -14,7 +14,9 @@
 #include "host/kernel/Modules.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Messages.h"
+#include "host/user/Timers.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
@@ -22,6 +24,10 @@
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/noise/NoiseReduction.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/dsp/dehiss/FftFilterEditor.h"
 #include "trelvo/dsp/noise/NrAdvancedSettings.h"
 #include "trelvo/engine/PlayDialog.h"
@@ -92,12 +98,15 @@ void RegisterEditorTemplate(LONG id, const char* caption, size_t fields, EditorK
                        static_cast<short>(kGraphUnits.right - kGraphUnits.left),
                        static_cast<short>(kGraphUnits.bottom - kGraphUnits.top), BS_GROUPBOX});
     y = static_cast<short>(y + 86);
-    d.items.push_back({"BUTTON", "Noise reduction on", IDC_NR_ON, 8, y, 100, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
-    d.items.push_back({"BUTTON", "Removed noise only", IDC_NR_REMOVED, 112, y, 100, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "&Bypass", IDC_NR_BYPASS, 8, y, 50, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "Sub B&ass Cut", IDC_NR_SUBBASS, 62, y, 64, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "Removed &Noise", IDC_NR_INVERSE, 130, y, 70, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Play", IDC_NR_PLAY, 216, y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     d.items.push_back({"BUTTON", "&Pre&view", IDC_NR_SAVE, 272, y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     y = static_cast<short>(y + 20);
     d.items.push_back({"BUTTON", "S&ettings ...", IDC_NR_SETTINGS, 8, y, 60, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "&Save", IDC_NR_PRESET_SAVE, 216, y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
+    d.items.push_back({"BUTTON", "&Load", IDC_NR_PRESET_LOAD, 272, y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     y = static_cast<short>(y + 20);
   }
   for (size_t i = 0; i < fields; ++i) {
@@ -120,10 +129,27 @@ void ShowValue(HWND dialog, int id, float value) {
   SetDlgItemText(dialog, id, text);
 }
 
+// The switches show the denoiser's flags.
 void FillNoiseControls(HWND dialog, CDSP1* e) {
   TDspParamAccessor* a = e->m_Context->Params;
-  CheckDlgButton(dialog, IDC_NR_ON, a->DspGetDenoiserParam("bypflag") == 0.0f ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, IDC_NR_REMOVED, e->IsRemovedNoiseOnly() ? BST_CHECKED : BST_UNCHECKED);
+  const auto show = [&](int id, const char* name) {
+    const UINT state = a->DspGetDenoiserParam(name) != 0.0f ? BST_CHECKED : BST_UNCHECKED;
+    if (IsDlgButtonChecked(dialog, id) != state) CheckDlgButton(dialog, id, state);
+  };
+  show(IDC_NR_BYPASS, "bypflag");
+  show(IDC_NR_SUBBASS, "SubBassFilterFlag");
+  show(IDC_NR_INVERSE, "inversflag");
+}
+
+constexpr UINT_PTR kLiveTimer = 1;
+constexpr const char* kPresetFilter = "(*.nrd)|*.nrd|(*.*)|*.*||";
+std::string s_presetFolder;
+
+// Ends the live feed of the editor's window.
+void StopLiveFeed(HWND dialog, CDSP1* e) {
+  KillTimer(dialog, kLiveTimer);
+  CloseDisplaySpectrumFeed();
+  if (e) e->m_LiveShown = false;
 }
 
 void RedrawGraph(HWND dialog) {
@@ -180,7 +206,16 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         run->noise->InitNoisePrintView(dialog);
         run->noise->InitNoisePrintList();
         FillNoiseControls(dialog, run->noise);
+        // The playing effect's spectra, taken from its blocks on a timer.
+        run->noise->m_LiveShown = false;
+        OpenDisplaySpectrumFeed(run->noise->m_Context);
+        SetTimer(dialog, kLiveTimer, 30, nullptr);
       }
+      return TRUE;
+    }
+    case WM_TIMER: {
+      if (!run || run->kind != EDITOR_NOISE || wParam != kLiveTimer) return FALSE;
+      if (run->noise->TakeLiveSpectra()) RedrawGraph(dialog);
       return TRUE;
     }
     case WM_PAINT: {
@@ -191,6 +226,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       run->noise->LayoutNoiseGraph(&r);
       run->noise->DrawNoiseGraph(r.left, r.right, dc, 2048, 5000.0f, 1);
       EndPaint(dialog, &ps);
+      FillNoiseControls(dialog, run->noise);
       return TRUE;
     }
     case WM_COMMAND: {
@@ -208,11 +244,13 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         // A playing effect takes the new values at its next buffer.
         if (run->effect && run->effect->CheckOn(0)) run->effect->UpdateCoefficients(-1);
+        if (run->noise) StopLiveFeed(dialog, run->noise);
         EndDialog(dialog, IDOK);
         return TRUE;
       }
       if (id == IDCANCEL) {
         CloseNoiseSettings(run->noise);
+        if (run->noise) StopLiveFeed(dialog, run->noise);
         EndDialog(dialog, IDCANCEL);
         return TRUE;
       }
@@ -232,10 +270,23 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         e->PlayCapturedNoise();
       } else if (id == IDC_NR_SETTINGS) {
         OpenNoiseSettings(dialog, e);
-      } else if (id == IDC_NR_ON) {
-        e->SetReductionBypass(IsDlgButtonChecked(dialog, IDC_NR_ON) == BST_CHECKED);
-      } else if (id == IDC_NR_REMOVED) {
-        e->SetRemovedNoiseFlag(IsDlgButtonChecked(dialog, IDC_NR_REMOVED) == BST_CHECKED);
+      } else if (id == IDC_NR_BYPASS || id == IDC_NR_SUBBASS || id == IDC_NR_INVERSE) {
+        const char* name = id == IDC_NR_BYPASS ? "bypflag" : id == IDC_NR_SUBBASS ? "SubBassFilterFlag" : "inversflag";
+        e->m_Context->Params->DspSetDenoiserParam(name, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1.0f : 0.0f);
+      } else if (id == IDC_NR_PRESET_SAVE) {
+        const std::string path = AskPresetFile(dialog, true, kPresetFilter, "nrd", &s_presetFolder);
+        if (path.empty()) return TRUE;
+        char file[1024];
+        NoisePresetFileName(path.c_str(), file, sizeof file);
+        if (!SaveDenoiserPreset(e->m_Context, e->m_PresetRows, file))
+          MessageBoxText(("Cannot write " + std::string(file)).c_str(), MB_OK);
+      } else if (id == IDC_NR_PRESET_LOAD) {
+        const std::string path = AskPresetFile(dialog, false, kPresetFilter, "nrd", &s_presetFolder);
+        if (!path.empty() && LoadDenoiserPreset(e->m_Context, &e->m_PresetRows, path.c_str())) {
+          for (size_t i = 0; i < run->fields.size(); ++i)
+            ShowValue(dialog, IDC_DSP_FIRST_FIELD + static_cast<int>(i), run->fields[i].get());
+          RedrawGraph(dialog);
+        }
       } else {
         return FALSE;
       }

@@ -14,6 +14,7 @@
 #include "host/base/Types.h"
 #include "host/kernel/Sync.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/dsp/noise/DenoiserPresets.h"
 #include "trelvo/dsp/spectral/EffectGraph.h"
 
 class TDspEngineContext;
@@ -28,9 +29,11 @@ enum : LONG { IDD_NOISE_REDUCTION = 200, IDD_DYNAMICS_OLD = 169, IDD_MULTIBAND_E
 enum : int {
   IDC_DSP_FIRST_FIELD = 1700,  // the edit of field i is 1700 + i, its label 1730 + i
   IDC_DSP_FIRST_LABEL = 1730,
-  IDC_NR_ON = 1765,
-  IDC_NR_REMOVED,
 };
+// The denoiser editor's switches ("bypflag", "SubBassFilterFlag",
+// "inversflag") and its preset buttons.
+enum : int { IDC_NR_BYPASS = 500, IDC_NR_SUBBASS = 501, IDC_NR_INVERSE = 502 };
+enum : int { IDC_NR_PRESET_SAVE = 389, IDC_NR_PRESET_LOAD = 483 };
 // The noise print controls of dialog 200: the list, capture ("Reset"), save
 // (captioned "&Pre&view"), play, and playing the captured noise.
 enum : int { IDC_NR_PRINTS = 251, IDC_NR_CAPTURE = 471, IDC_NR_SAVE = 189, IDC_NR_PLAY = 326, IDC_NR_PLAY_CAPTURED = 490 };
@@ -159,6 +162,14 @@ class CDSP1 {
   GraphLayout m_PrintLayout;
   bool m_PrintLayoutDone = false;
   const float* NoisePrintViewCurve(LONG selection) const;
+  // The presets' rows and strength kept beside the context.
+  DenoiserPresetRows m_PresetRows;
+  // The playing kernel's live spectra taken on the window's timer, on the
+  // print's scale (1024 bins): what enters the denoiser and what comes out.
+  // Shown over the print while `m_LiveShown`.
+  bool TakeLiveSpectra();
+  std::vector<float> m_LiveIn, m_LiveOut;
+  bool m_LiveShown = false;
 
  private:
   void AddNoiseSampleEntry(LONG* selection);

@@ -38,6 +38,11 @@ struct SpectralKernelState {
   DspArray dry{}, gains{};
   // The denoiser stage's arrays (h floats each) and its gain smoothing.
   DspArray magnitudes{}, gainScratch{}, subtracted{}, magnitudeCopy{}, previousGains[2]{};
+  // The curves a block runs on, taken at the block's start under the
+  // context lock: each channel's print brought to h bins, and the filter
+  // curve (h gains). A block never reads the effects' buffers themselves.
+  DspArray blockPrint[2]{}, blockCurve{};
+  bool hasPrint[2]{}, hasCurve = false;
   SHORT Attack = 1, Release = 10, Smooth = 1, gateOffset = -65;
   SHORT resetSmoothing = 1;  // the time smoother's state is reloaded from the next gains
   SpectralFrameEngine engine;
@@ -63,7 +68,7 @@ void FreeArrays(SpectralKernelState* s) {
   DspArrayFree(&s->dry);
   DspArrayFree(&s->gains);
   for (DspArray* a : {&s->magnitudes, &s->gainScratch, &s->subtracted, &s->magnitudeCopy, &s->previousGains[0],
-                      &s->previousGains[1]})
+                      &s->previousGains[1], &s->blockPrint[0], &s->blockPrint[1], &s->blockCurve})
     DspArrayFree(a);
   DspArrayFree(&s->queue);
   s->engine.Release();
@@ -120,6 +125,27 @@ void SpectralRun(TDspEngineContext* ctx, SpectralKernelState& s, BYTE* buffer, L
   }
 }
 
+// The curves of one block, taken under the context lock that the
+// effect's buffer processing holds (and every writer of the prints): the
+// channel's print (1024 bins, stretched to h) and the filter curve (the
+// effect's when it holds h values, else the context's own).
+void TakeBlockCurves(TDspEngineContext* ctx, SpectralKernelState* s, LONG channel) {
+  TDspParamAccessor* p = ctx->Params;
+  const LONG h = s->n / 2;
+  const int c = channel == 1 ? 1 : 0;
+  const float* print = p->DspGetFloatBuffer(c == 0 ? "NBQKanal1" : "NBQKanal2");
+  s->hasPrint[c] = print != nullptr;
+  if (print)
+    for (LONG k = 0; k < h; ++k) s->blockPrint[c].data[k] = print[std::min<LONG>(k * kNoisePrintBins / h, kNoisePrintBins - 1)];
+  LONG floats = 0;
+  const float* curve = p->DspGetParamBuffer(10, 0, &floats);
+  if (!curve || floats < h) {
+    curve = ctx->CurveSet && ctx->CurveSet->Arrays[0].count >= h ? ctx->CurveSet->Arrays[0].data : nullptr;
+  }
+  s->hasCurve = curve != nullptr;
+  if (curve) std::memcpy(s->blockCurve.data, curve, sizeof(float) * static_cast<size_t>(h));
+}
+
 // A square-root Hann frame of N samples has a noise energy of N/2 per
 // unit input power; the engine's window that of the sum of its taps squared.
 void MatchPrintScale(SpectralKernelState* s) {
@@ -145,6 +171,8 @@ bool SpectralKernelAlloc(TDspEngineContext* ctx) {
             DspArrayAlloc(&s->magnitudes, n / 2) && DspArrayAlloc(&s->gainScratch, n / 2) &&
             DspArrayAlloc(&s->subtracted, n / 2) && DspArrayAlloc(&s->magnitudeCopy, n / 2) &&
             DspArrayAlloc(&s->previousGains[0], n / 2) && DspArrayAlloc(&s->previousGains[1], n / 2) &&
+            DspArrayAlloc(&s->blockPrint[0], n / 2) && DspArrayAlloc(&s->blockPrint[1], n / 2) &&
+            DspArrayAlloc(&s->blockCurve, n / 2) &&
             DspArrayAlloc(&s->queue, s->queueBytes / static_cast<LONG>(sizeof(float)));
   SpectralFrameEngine& e = s->engine;
   e.resolution = n;
@@ -199,12 +227,19 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   TDspParamAccessor* p = ctx->Params;
   if (!s || !p || n != s->n) return;
   const LONG h = n / 2;
+  TakeBlockCurves(ctx, s, channel);
   for (LONG i = 0; i < n; ++i) block[i] *= s->blockScale;
   RealFft(block, n);
+  // The live spectra of an open editor: the FFT filter's shows what enters
+  // its curve and what comes out; the denoiser's (the feed open without
+  // the filter's editor) what enters the denoiser and what comes out.
+  SpectrumDisplayCall display = BeginSpectrumDisplayCall(ctx);
+  const bool denoiserView = !(ctx->Controls && ctx->Controls->FftEditorActive == 1);
+  if (denoiserView) BuildDisplayInput(&display, block, n, s->blockScale, 0, 0.0f, 1.0f, 0.0f);
 
   // Denoiser stage: the noise print subtracted with the over-subtraction
   // factor, the gains cleaned of musical noise, then the mix depth.
-  const float* print = p->DspGetFloatBuffer(channel == 0 ? "NBQKanal1" : "NBQKanal2");
+  const float* print = s->hasPrint[channel == 1 ? 1 : 0] ? s->blockPrint[channel == 1 ? 1 : 0].data : nullptr;
   if (p->DspGetDenoiserParam("bypflag") == 0.0f && print) {
     const float A = p->DspGetDenoiserParam("ampfaktor");
     const float O = 0.4f * std::pow(2.0f, 0.05f * A);
@@ -228,9 +263,7 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
       dry[2 * k] = re;
       dry[2 * k + 1] = im;
       if (mag[k] == 0.0f) mag[k] = 1e-12f;
-      // The print holds 1024 bins; other sizes read it stretched.
-      const float np = print[std::min<LONG>(k * kNoisePrintBins / h, kNoisePrintBins - 1)];
-      const float d = mag[k] - O * np;
+      const float d = mag[k] - O * print[k];
       float gk = d / mag[k];
       sub[k] = d;
       if (!(gk > 0.0f)) {  // a value that is not a number included
@@ -289,13 +322,7 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   const bool Bd = p->DspGetDehisserParam("bypflag") != 0.0f;
   const bool Bf = p->DspGetFftFilterParamById(14) != 0.0f;
   const float I = p->DspGetDehisserParam("inversflag");
-  LONG curveFloats = 0;
-  const float* C = Bf ? nullptr : p->DspGetParamBuffer(10, 0, &curveFloats);
-  if (C && curveFloats < h) {
-    // Too short: the context's own curve, when that one is long enough.
-    C = nullptr;
-    if (ctx->CurveSet && ctx->CurveSet->Arrays[0].count >= h) C = ctx->CurveSet->Arrays[0].data;
-  }
+  const float* C = !Bf && s->hasCurve ? s->blockCurve.data : nullptr;
   // The open filter editor's In meter: the block through the hiss gate
   // (not for hiss-only output), before the curve.
   FilterMeterCall meter = BeginFilterMeterCall(ctx);
@@ -303,9 +330,8 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
     MeasureFilterIn(&meter, block, n, s->blockScale, !Bd && I == 0.0f ? &dc : nullptr);
   // The graph's live spectra: the input through the hiss gate (before the
   // curve), the output after every gain.
-  SpectrumDisplayCall display = BeginSpectrumDisplayCall(ctx);
-  if (!Bf && !Bd) BuildDisplayInput(&display, block, n, s->blockScale, 1, dc.T, dc.F, dc.E);
-  else if (!Bf && I == 0.0f) BuildDisplayInput(&display, block, n, s->blockScale, 0, 0.0f, 1.0f, 0.0f);
+  if (!denoiserView && !Bf && !Bd) BuildDisplayInput(&display, block, n, s->blockScale, 1, dc.T, dc.F, dc.E);
+  else if (!denoiserView && !Bf && I == 0.0f) BuildDisplayInput(&display, block, n, s->blockScale, 0, 0.0f, 1.0f, 0.0f);
   if (!(Bd && Bf) && (I == 0.0f || I == 1.0f)) {
     for (LONG k = 0; k < h; ++k) {
       float& re = block[2 * k];
@@ -329,7 +355,7 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
   EndFilterMeterCall(&meter);
   BuildDisplayOutput(&display, block, n, s->blockScale);
   CcsFftInverse2(block, n, 1.0f, 1.0f, 1.0f);
-  PublishDisplaySpectra(&display, n, Bf);
+  PublishDisplaySpectra(&display, n, Bf && !denoiserView);
   const float back = 1.0f / s->blockScale;
   for (LONG i = 0; i < n; ++i) block[i] *= back;
 }
@@ -337,11 +363,50 @@ void ProcessDenoisDehissBlock(TDspEngineContext* ctx, float* block, LONG n, LONG
 bool SetDenoiserSmoothing(TDspEngineContext* ctx, SHORT attack, SHORT release, SHORT smooth) {
   SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
   if (!s) return false;
+  DspSpectralGuard guard(ctx);  // between two buffers
   s->Attack = std::clamp<SHORT>(attack, 0, 100);
   s->Release = std::clamp<SHORT>(release, 0, 100);
   s->Smooth = std::clamp<SHORT>(smooth, 0, 20);
   s->resetSmoothing = 1;
   return true;
+}
+
+bool GetDenoiserSmoothing(const TDspEngineContext* ctx, SHORT* attack, SHORT* release, SHORT* smooth) {
+  const SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
+  if (!s) return false;
+  if (attack) *attack = s->Attack;
+  if (release) *release = s->Release;
+  if (smooth) *smooth = s->Smooth;
+  return true;
+}
+
+bool SetDenoiserNoisePrint(TDspEngineContext* ctx, const float* channel1, const float* channel2, const float* display) {
+  TDspParamAccessor* p = ctx ? ctx->Params : nullptr;
+  if (!p) return false;
+  float* b1 = p->DspGetFloatBuffer("NBQKanal1");
+  float* b2 = p->DspGetFloatBuffer("NBQKanal2");
+  float* b3 = p->DspGetFloatBuffer("Analysebuffer");
+  if (!b1 || !b2 || !b3) return false;
+  // Between two of the effect's buffers: the kernel's blocks take the
+  // prints under the same lock.
+  DspSpectralGuard guard(ctx);
+  if (channel1) std::copy(channel1, channel1 + kNoisePrintBins, b1);
+  if (channel2) std::copy(channel2, channel2 + kNoisePrintBins, b2);
+  if (display) std::copy(display, display + kNoisePrintBins, b3);
+  return true;
+}
+
+const float* DenoiserBlockPrint(const TDspEngineContext* ctx, LONG channel, LONG* bins) {
+  const SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
+  const int c = channel == 1 ? 1 : 0;
+  if (bins) *bins = s && s->hasPrint[c] ? s->n / 2 : 0;
+  return s && s->hasPrint[c] ? s->blockPrint[c].data : nullptr;
+}
+
+const float* DenoiserBlockCurve(const TDspEngineContext* ctx, LONG* bins) {
+  const SpectralKernelState* s = ctx ? ctx->SpectralKernel : nullptr;
+  if (bins) *bins = s && s->hasCurve ? s->n / 2 : 0;
+  return s && s->hasCurve ? s->blockCurve.data : nullptr;
 }
 
 bool AnalyseNoisePrint(const float* samples, LONG frames, LONG channels, float* spectrum1, float* spectrum2,

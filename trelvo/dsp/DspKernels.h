@@ -39,8 +39,22 @@ void RunSpectralKernel(TDspEngineContext* context, DWORD options);
 void ProcessDenoisDehissBlock(TDspEngineContext* context, float* block, LONG n, LONG channel);
 
 // The denoiser's gain smoothing of the context (attack and release 0-100,
-// static smoothing 0-20); false while the kernel has no state.
+// static smoothing 0-20), set between two buffers; false while the kernel
+// has no state.
 bool SetDenoiserSmoothing(TDspEngineContext* context, SHORT attack, SHORT release, SHORT smooth);
+bool GetDenoiserSmoothing(const TDspEngineContext* context, SHORT* attack, SHORT* release, SHORT* smooth);
+
+// Writes a noise print into the denoiser effect (1024 values each: the
+// channels' magnitudes and the display spectrum; a null one is kept) under
+// the context lock, so that no block of the playing kernel sees it change;
+// false without the denoiser's buffers.
+bool SetDenoiserNoisePrint(TDspEngineContext* context, const float* channel1, const float* channel2,
+                           const float* display);
+// The print (h bins) the last block of `channel` ran on; null before one ran
+// or without a print.
+const float* DenoiserBlockPrint(const TDspEngineContext* context, LONG channel, LONG* bins);
+// The filter curve (h gains) the last block ran on; null when it had none.
+const float* DenoiserBlockCurve(const TDspEngineContext* context, LONG* bins);
 
 // The mean magnitude per bin (the first 1024 bins; n = 2048) of a stereo or
 // mono sample on the 16-bit scale into `spectrum1` (left) and `spectrum2`

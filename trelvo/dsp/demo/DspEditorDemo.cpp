@@ -1,6 +1,6 @@
 // One editor of the DSP effects as a program on the display the environment
 // names: the first argument chooses it ("dynamics", "enhancer", "dehisser",
-// "fftfilter", "fftfilter-play" or "noise"). "fftfilter-play" plays a 500 Hz
+// "fftfilter", "fftfilter-play", "noise" or "noise-play"). "fftfilter-play" plays a 500 Hz
 // and a 5 kHz tone through the effect to the audio device while its editor
 // is open. It runs modally on a fresh effect with a short
 // wave project as the current one (for the noise editor the project holds
@@ -149,15 +149,26 @@ class CEditorApp : public CWinApp {
         Print("ampfaktor", a->DspGetDehisserParam("ampfaktor"));
         Print("mix", a->DspGetDehisserParam("mix"));
       } else {
-        // The noise-reduction editor, as the FX rack's denoiser module hosts it.
+        // The noise-reduction editor, as the FX rack's denoiser module hosts
+        // it; "noise-play" plays the two tones through the denoiser meanwhile.
         CDSP1* editor = c->GetEngine()->GetNoiseEditor();
         editor->m_Project = project;
+        std::atomic<bool> stop{false};
+        std::thread player;
+        if (which == "noise-play") {
+          c->FindMember(200)->SwitchOn(1, 0, 0);
+          player = std::thread(PlayThroughEffect, c, &stop);
+        }
         result = editor->DoModal();
+        stop = true;
+        if (player.joinable()) player.join();
         std::printf("result %d\n", result);
         auto* d = static_cast<CVirtualDenoiser*>(c->FindMember(200));
         std::printf("name %s\n", d->GetNoisePrintName());
         Print("ampfaktor", a->DspGetDenoiserParam("ampfaktor"));
         Print("inversflag", a->DspGetDenoiserParam("inversflag"));
+        Print("SubBassFilterFlag", a->DspGetDenoiserParam("SubBassFilterFlag"));
+        Print("bypflag", a->DspGetDenoiserParam("bypflag"));
       }
       std::fflush(stdout);
       c->CloseEffect();

@@ -5,6 +5,7 @@
 // swapped into the context's graph only while it paints, so that the FFT
 // filter's editor on the same context keeps its own.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "host/gdi/DeviceContext.h"
@@ -16,6 +17,7 @@
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/dsp/spectral/EffectGraph.h"
 
 namespace {
@@ -29,6 +31,27 @@ constexpr LONG kPrintValues = 1024;
 constexpr COLORREF Palette(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
 
 }  // namespace
+
+bool CDSP1::TakeLiveSpectra() {
+  static std::vector<float> in(kDisplayFeedMaxBins), out(kDisplayFeedMaxBins);
+  LONG n = 0;
+  if (!TakeDisplaySpectra(&n, in.data(), out.data(), kDisplayFeedMaxBins) || n < 2 * kPrintValues) return false;
+  // A display spectrum is 20 times a Hann-windowed frame's, a print the
+  // mean magnitude of a square-root Hann frame of 2048: noise comes out
+  // 20 sqrt(3/4) times higher, and sqrt(n / 2048) higher again for a
+  // larger frame, whose bins are taken 2048 / n at a time.
+  const LONG group = n / (2 * kPrintValues);
+  const float scale = 1.0f / (20.0f * std::sqrt(0.75f) * std::sqrt(static_cast<float>(group)) * group);
+  m_LiveIn.assign(kPrintValues, 0.0f);
+  m_LiveOut.assign(kPrintValues, 0.0f);
+  for (LONG k = 0; k < kPrintValues; ++k)
+    for (LONG j = 0; j < group; ++j) {
+      m_LiveIn[k] += in[k * group + j] * scale;
+      m_LiveOut[k] += out[k * group + j] * scale;
+    }
+  m_LiveShown = true;
+  return true;
+}
 
 void CDSP1::InitNoisePrintView(HWND dialog) {
   GraphLayout& l = m_PrintLayout;
@@ -168,6 +191,19 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
       draw(printPen, shown);
       draw(adjustedPen, adjusted);
     }
+  }
+  // The playing effect's live spectra over the print: what enters the
+  // denoiser in blue, what comes out in green.
+  if (m_LiveShown && m_LiveIn.size() >= static_cast<size_t>(bins) && m_LiveOut.size() >= static_cast<size_t>(bins)) {
+    HPEN inPen = CreatePen(PS_SOLID, 1, RGB(0, 160, 255));
+    HPEN outPen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+    SelectObject(dc, inPen);
+    DrawSpectrumCurve(m_Context, dc, m_LiveIn.data(), bins, c0, c1);
+    SelectObject(dc, outPen);
+    DrawSpectrumCurve(m_Context, dc, m_LiveOut.data(), bins, c0, c1);
+    SelectObject(dc, o.gridPen);
+    DeleteObject(inPen);
+    DeleteObject(outPen);
   }
   RestoreDC(dc, savedDc);
   SelectObject(dc, oldFont);

@@ -25,6 +25,7 @@
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/engine/PlayDialog.h"
@@ -434,11 +435,13 @@ void CDSP1::AnalyseNoisePrint() {
   LONG channels = 0;
   const LONG frames = ReadProjectFrames(m_SampleProject, limit, &samples, &channels);
   if (frames <= 0) return;
-  TNoisePrintScan* scan = TNoisePrintScan::Create(m_Context->DenoiserEffect);
-  if (!scan) return;
-  scan->Prepare();
-  scan->Run(samples.data(), frames, channels, m_SampleProject->pi_Rate > 0 ? m_SampleProject->pi_Rate : 44100);
-  TNoisePrintScan::Free(scan);
+  // Analysed off the lock; the new print goes in between two of the
+  // playing kernel's buffers.
+  std::vector<float> print(3 * kValues);
+  if (!::AnalyseNoisePrint(samples.data(), frames, channels, print.data(), print.data() + kValues,
+                           print.data() + 2 * kValues))
+    return;
+  SetDenoiserNoisePrint(m_Context, print.data(), print.data() + kValues, print.data() + 2 * kValues);
   // The print's range: the largest and smallest display value from bin 5
   // up (values not above 1 count as 1) span the view's level axis.
   TDspParamAccessor* a = m_Context->Params;
@@ -548,12 +551,7 @@ void CDSP1::SelectNoisePrint() {
     const auto& s = m_Context->storedNoisePrint;
     a->DspSetDenoiserParam("SpektrMax", s.SpektrMax);
     a->DspSetDenoiserParam("SpektrMin", s.SpektrMin);
-    float* b1 = a->DspGetFloatBuffer("NBQKanal1");
-    float* b2 = a->DspGetFloatBuffer("NBQKanal2");
-    float* b3 = a->DspGetFloatBuffer("Analysebuffer");
-    if (b1) std::copy(s.Channel1, s.Channel1 + kValues, b1);
-    if (b2) std::copy(s.Channel2, s.Channel2 + kValues, b2);
-    if (b3) std::copy(s.Display, s.Display + kValues, b3);
+    SetDenoiserNoisePrint(m_Context, s.Channel1, s.Channel2, s.Display);
     a->DspSetNoisePrintName("NoisePrintName", kStored);
     m_SampleProject = m_CapturedNoise;
     ShowStoredNoisePrint();

@@ -2,7 +2,8 @@
 // fills of a looped wave project, forward, backward and under varispeed,
 // from memory and from a WAV file's pages, with the allocations of the
 // filling thread counted; likewise an object's stretcher and the
-// multiband stereo enhancer on their blocks.
+// multiband stereo enhancer on their blocks, and the real-time denoiser
+// feeding its editor's live spectra.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +20,8 @@
 #include "trelvo/dsp/DynamicsKernel.h"
 #include "trelvo/dsp/PlayBuffer.h"
 #include "trelvo/dsp/TimeStretchObjects.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 
 // The allocations of each thread; other threads of the program may allocate
@@ -320,6 +323,49 @@ TEST(DynamicsAllocationTest, PlayStartsAndBlocksAllocateNothingOnceSwitchedOn) {
     EXPECT_EQ(ctx->RingSet->Rings[0].Data.data, nullptr);
     e->CloseEffect();
   }
+}
+
+// The real-time denoiser's blocks allocate nothing once it plays: with the
+// prints taken per block and the live spectra built and handed over for an
+// open editor (the denoiser's or the FFT filter's), at each FFT size.
+TEST(DenoiserAllocationTest, BlocksAndTheLiveSpectraAllocateNothing) {
+  for (const LONG n : {2048, 4096, 8192})
+    for (const bool filterEditor : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "n " << n << (filterEditor ? ", filter editor" : ", denoiser editor"));
+      auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+      ASSERT_TRUE(c);
+      c->FindMember(200)->SwitchOn(1, 0, 0);
+      c->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+      TDspEngineContext* ctx = c->GetEngine()->Context;
+      ctx->FrameSetup->FftSize = n;
+      ctx->RunState->KeepSettings = 1;
+      c->GetEngine()->RequestReset();
+      ctx->Controls->FftEditorActive = filterEditor ? 1 : 0;
+      std::vector<float> io(2 * 2048);
+      const auto fill = [&](int at) {
+        for (size_t i = 0; i < io.size(); ++i)
+          io[i] = 0.2f * std::sin(0.05f * static_cast<float>(at * 2048 + static_cast<int>(i / 2)));
+        return c->FillAudioBuffer(io.data(), static_cast<DWORD>(io.size() * 4)) == EFFECT_OK;
+      };
+      ASSERT_TRUE(fill(0));  // the reset builds the state
+      OpenDisplaySpectrumFeed(ctx);
+      std::vector<float> in(kDisplayFeedMaxBins), out(kDisplayFeedMaxBins);
+      LONG size = 0;
+      int pairs = 0, failed = 0;
+      const long before = tAllocations;
+      for (int i = 1; i <= 300; ++i) {
+        if (!fill(i)) ++failed;
+        if (TakeDisplaySpectra(&size, in.data(), out.data(), kDisplayFeedMaxBins)) ++pairs;
+      }
+      const long allocations = tAllocations - before;
+      CloseDisplaySpectrumFeed();
+      EXPECT_EQ(failed, 0);
+      EXPECT_EQ(allocations, 0);
+      EXPECT_GT(pairs, 2) << "the spectra were built and handed over";
+      EXPECT_EQ(size, n);
+      ctx->Controls->FftEditorActive = 0;
+      c->CloseEffect();
+    }
 }
 
 }  // namespace

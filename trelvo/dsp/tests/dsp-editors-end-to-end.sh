@@ -6,7 +6,9 @@
 # ratio and attack set the effect's "typ", "ratio" and "attack" with OK (the editor drawn with its transfer curve and meters); a width typed into the enhancer's editor and Escape puts the
 # parameter back; in the noise-reduction editor, "Reset" captures a noise
 # print from the project's white noise (the graph is drawn again with it)
-# and OK keeps it as "NoisePrint". Exits 77 (skipped) when Xvfb,
+# and OK keeps it as "NoisePrint"; with the denoiser playing its editor
+# draws the spectra before and after the denoiser and its switches set the
+# denoiser's flags. Exits 77 (skipped) when Xvfb,
 # xdotool, sox, python3 (or openbox) is missing.
 set -u
 program="$1"
@@ -61,6 +63,22 @@ checks = {
 bad = [k for k, ok in checks.items() if not ok]
 print("missing: " + ", ".join(bad) if bad else "ok")
 sys.exit(1 if bad else 0)
+PY
+}
+
+# Whether the screen shows more than 100 pixels of the live curve of
+# colour R G B (the input's blue 0 160 255, the output's green 0 255 0).
+live_drawn() {
+  screenshot live.ppm || return 1
+  python3 - "$xvfb_helpers" "$work/live.ppm" "$@" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from xsession import Picture
+picture = Picture(sys.argv[2])
+colour = tuple(int(v) for v in sys.argv[3:6])
+shown = picture.count(colour, 0, 0, picture.w, picture.h)
+print(f"{shown} pixels of {colour}")
+sys.exit(0 if shown > 100 else 1)
 PY
 }
 
@@ -124,7 +142,7 @@ grep -q "^stereo2 100$" "$work/log.txt" || fail "Cancel did not put the width ba
 open_editor noise "^Noise Reduction$"
 drawn "$window" noise || fail "the noise editor is not drawn"
 graph_drawn || fail "the noise graph is not drawn"
-for label in Reset "Test &Mono" Play "&Pre&view" "Noise reduction on" "Removed noise only"; do
+for label in Reset "Test &Mono" Play "&Pre&view" "&Bypass" "Sub B&ass Cut" "Removed &Noise" "&Save" "&Load"; do
   shows "$window" '[A-Za-z]+' "$label" || fail "the noise editor does not show \"$label\""
 done
 cp "$HOST_DISPLAY_DUMP/$window.ppm" "$work/before.ppm"
@@ -149,4 +167,23 @@ ends "$editor" || fail "the noise editor did not end after OK"
 editor=""
 grep -q "^result 1$" "$work/log.txt" || fail "OK did not end the noise editor with 1"
 grep -q "^name NoisePrint$" "$work/log.txt" || fail "the learned print is not the denoiser's"
+
+# The editor of the playing denoiser: the spectrum after the denoiser
+# (green, over the one before it) is drawn over the print; with Removed
+# Noise the output falls away and the input (blue) shows. The switches set
+# the denoiser's flags.
+open_editor noise-play "^Noise Reduction$"
+wait_until 15 live_drawn 0 255 0 || { drawn "$window" noise-live-missing; fail "the playing denoiser's output spectrum is not drawn: $(live_drawn 0 255 0)"; }
+drawn "$window" noise-live || fail "the playing denoiser's editor is not drawn"
+click_control "$window" 501 || fail "no Sub B&ass Cut switch"
+click_control "$window" 502 || fail "no Removed &Noise switch"
+wait_until 15 live_drawn 0 160 255 || { drawn "$window" noise-live-missing; fail "the input spectrum does not show with Removed Noise: $(live_drawn 0 160 255)"; }
+drawn "$window" noise-live-removed || fail "the editor is not drawn after its switches"
+[[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/noise-live*.png "$KEEP_SHOTS"/ 2>/dev/null
+click_control "$window" 1 2>/dev/null
+ends "$editor" || fail "the playing denoiser's editor did not end after OK"
+editor=""
+grep -q "^SubBassFilterFlag 1$" "$work/log.txt" || fail "Sub B&ass Cut did not set the denoiser's flag"
+grep -q "^inversflag 1$" "$work/log.txt" || fail "Removed &Noise did not set the denoiser's flag"
+grep -q "^bypflag 0$" "$work/log.txt" || fail "the denoiser is not left on"
 echo "ok ($mode)"
