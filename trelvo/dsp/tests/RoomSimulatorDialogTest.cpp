@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kDialog = 1560;
 constexpr int kRoomType = 483;
+constexpr int kCreateCopy = 306;
 
 class RoomSimulatorDialogTest : public ProjectFileFixture {
  protected:
@@ -389,7 +390,6 @@ TEST_F(RoomSimulatorDialogTest, CreateCopySendsAnObjectsRoomToACopy) {
   g_Settings.UndoFunctionFlags = 0;
   g_Settings.Flags |= 0x80;  // menu rules on
   constexpr UINT kRoomSimulatorCommand = 33277;
-  constexpr int kCreateCopy = 306;
   const std::string wav = MakeWav("rev_copy.wav", "-r 44100 -b 16 -c 2", "synth 0.02 whitenoise pinknoise gain -6");
   RoomType("Copy", wav, 100, 100);
   ProjektInfo* take = MakeRamWave("take.RAP", 3000, true, 50);
@@ -400,16 +400,23 @@ TEST_F(RoomSimulatorDialogTest, CreateCopySendsAnObjectsRoomToACopy) {
   object->ple_Flags |= OF_SELECTED;
   SaveUndoSnapshot(vip, 592, 1, 0);  // the arrangement as it was opened
   const std::vector<float> original = Samples(take);
+  // The box shows the kept choice; the user sets `copy`, the mix to the
+  // room alone, and clicks OK.
+  UINT shown = 99;
   auto run = [&](UINT copy) {
-    host::test::DialogAnswer a;
-    a.texts = {{302, "0"}, {248, "0"}};
-    a.checks = {{kCreateCopy, copy}};
-    host::test::PushDialogAnswer(kDialog, a);
+    host::test::PushDialogScript(kDialog, [&shown, copy](HWND dialog) {
+      shown = IsDlgButtonChecked(dialog, kCreateCopy);
+      SetDlgItemText(dialog, 302, "0");
+      SetDlgItemText(dialog, 248, "0");
+      if (IsDlgButtonChecked(dialog, kCreateCopy) != copy) host::test::ClickButton(dialog, kCreateCopy);
+      host::test::ClickButton(dialog, IDOK);
+    });
     return RunProjectCommand(vip, kRoomSimulatorCommand);
   };
 
   // Checked: a copy of the span, processed.
   ASSERT_TRUE(run(BST_CHECKED));
+  EXPECT_EQ(shown, static_cast<UINT>(BST_UNCHECKED));
   ProjektInfo* response = FindProject("rev_copy.wav", FIND_WAVE, 0, nullptr);
   ASSERT_NE(response, nullptr);
   Keep(response);
@@ -434,6 +441,7 @@ TEST_F(RoomSimulatorDialogTest, CreateCopySendsAnObjectsRoomToACopy) {
 
   // Unchecked: the span of the file, in place.
   ASSERT_TRUE(run(BST_UNCHECKED));
+  EXPECT_EQ(shown, static_cast<UINT>(BST_CHECKED)) << "the box does not show the kept check";
   EXPECT_FALSE(EffectCreatesCopy(30));
   EXPECT_EQ(object->ple_PI, take);
   const std::vector<float> after = Samples(take);
