@@ -450,4 +450,49 @@ TEST_F(RoomSimulatorDialogTest, CreateCopySendsAnObjectsRoomToACopy) {
   EXPECT_LE(Apart(std::vector<float>(after.begin() + 400, after.begin() + 2400), room), 12.0f);
 }
 
+// The mix faders: a click beside a fader's thumb moves it a page (10) and
+// writes its value into the edit beside it; a typed value moves the fader
+// there, so that the next click steps from it. OK keeps what they show.
+TEST_F(RoomSimulatorDialogTest, TheMixFadersAndTheirEditsFollowEachOther) {
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  const std::string wav = MakeWav("rev_fader.wav", "-r 44100 -c 2 -b 16");
+  RoomType("Fader", wav, 100, 100);
+  std::vector<std::string> shown;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    auto text = [&](int id) {
+      char t[32] = "";
+      GetDlgItemText(dialog, id, t, sizeof t);
+      return std::string(t);
+    };
+    // Beside the thumb at one end of the fader or the other.
+    auto click = [&](int id, bool right) {
+      HWND fader = GetDlgItem(dialog, id);
+      RECT r{};
+      GetClientRect(fader, &r);
+      const LPARAM at = MAKELPARAM(right ? r.right - 2 : r.left + 2, (r.bottom - r.top) / 2);
+      SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessage(fader, WM_LBUTTONUP, 0, at);
+    };
+    SetDlgItemText(dialog, 248, "0");
+    SetDlgItemText(dialog, 302, "50");
+    click(842, true);
+    click(841, false);
+    shown.push_back(text(248) + " " + text(302));
+    SetDlgItemText(dialog, 248, "-37");
+    SetDlgItemText(dialog, 302, "95");
+    click(842, false);  // held at -40
+    click(841, true);   // held at 100
+    shown.push_back(text(248) + " " + text(302));
+    SetDlgItemText(dialog, 302, "0");
+    click(841, true);
+    shown.push_back(text(302));
+    SetDlgItemText(dialog, 302, "100");
+    host::test::ClickButton(dialog, IDOK);
+  });
+  ASSERT_NE(Keep(RunRoomSimulatorDialog(target)), nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"10 40", "-40 100", "10"}));
+  EXPECT_EQ(g_RoomSim.db, -40);
+  EXPECT_EQ(g_RoomSim.orig, 100);
+}
+
 }  // namespace
