@@ -28,6 +28,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/PackedDib.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
@@ -94,6 +95,7 @@ struct DialogState {
   RL_Fader originalFader, reverbFader;
   CColoredFrame frames[3];
   CColorButton buttons[4];
+  TWEdit originalEdit, reverbEdit;
 };
 
 // A groove with a scale along the travel, `margin` kept free at both ends.
@@ -335,6 +337,17 @@ bool InitDialog(HWND dialog, DialogState* s) {
   const int buttonIds[] = {IDC_PREVIEW, IDOK, IDCANCEL, IDC_HELP_BUTTON};
   for (size_t i = 0; i < std::size(buttonIds); ++i)
     s->buttons[i].Attach(buttonIds[i], &s->owner, kFace, RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
+  // The numeric edits step by 1 within their ranges.
+  const struct {
+    TWEdit* edit;
+    int id;
+    double min, max;
+  } edits[] = {{&s->originalEdit, IDC_ORIGINAL, 0.0, 100.0}, {&s->reverbEdit, IDC_REVERB_DB, -40.0, 20.0}};
+  for (const auto& e : edits)
+    if (e.edit->SubclassDlgItem(static_cast<UINT>(e.id), &s->owner)) {
+      e.edit->Setup(1.0, e.max, e.min, 192);
+      e.edit->SetFormat("%.0f");
+    }
   const int flags = FADER_HORIZONTAL | FADER_FIT_TRACK | FADER_REPAINT_NOW | FADER_SIZE_TO_TRACK;
   if (s->originalFader.SubclassDlgItem(IDC_ORIGINAL_FADER, &s->owner))
     s->originalFader.Setup(IDC_ORIGINAL_FADER, 100, 50, 20, 50, &s->owner, IDB_ROOM_FADER_THUMB,

@@ -451,8 +451,9 @@ TEST_F(RoomSimulatorDialogTest, CreateCopySendsAnObjectsRoomToACopy) {
 }
 
 // The mix faders: a click beside a fader's thumb moves it a page (10) and
-// writes its value into the edit beside it; a typed value moves the fader
-// there, so that the next click steps from it. OK keeps what they show.
+// writes its value into the edit beside it; a typed or stepped value moves
+// the fader there, so that the next click steps from it. OK keeps what
+// they show.
 TEST_F(RoomSimulatorDialogTest, TheMixFadersAndTheirEditsFollowEachOther) {
   ProjektInfo* target = MakeRamWave("target", 1000, true);
   const std::string wav = MakeWav("rev_fader.wav", "-r 44100 -c 2 -b 16");
@@ -486,12 +487,23 @@ TEST_F(RoomSimulatorDialogTest, TheMixFadersAndTheirEditsFollowEachOther) {
     SetDlgItemText(dialog, 302, "0");
     click(841, true);
     shown.push_back(text(302));
+    // The edits step by 1 (Up, Down) and by 10 (Page Up), held to their
+    // ranges, and the fader follows.
+    SetDlgItemText(dialog, 248, "19");
+    SendMessage(GetDlgItem(dialog, 248), WM_KEYDOWN, VK_UP, 0);
+    SendMessage(GetDlgItem(dialog, 248), WM_KEYDOWN, VK_UP, 0);
+    SetDlgItemText(dialog, 302, "95");
+    SendMessage(GetDlgItem(dialog, 302), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessage(GetDlgItem(dialog, 302), WM_KEYDOWN, VK_PRIOR, 0);
+    shown.push_back(text(248) + " " + text(302));
+    click(842, false);
+    shown.push_back(text(248));
     SetDlgItemText(dialog, 302, "100");
     host::test::ClickButton(dialog, IDOK);
   });
   ASSERT_NE(Keep(RunRoomSimulatorDialog(target)), nullptr);
-  EXPECT_EQ(shown, (std::vector<std::string>{"10 40", "-40 100", "10"}));
-  EXPECT_EQ(g_RoomSim.db, -40);
+  EXPECT_EQ(shown, (std::vector<std::string>{"10 40", "-40 100", "10", "20 100", "10"}));
+  EXPECT_EQ(g_RoomSim.db, 10);
   EXPECT_EQ(g_RoomSim.orig, 100);
 }
 
