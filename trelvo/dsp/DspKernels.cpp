@@ -493,9 +493,9 @@ void SaveTaps(TDspEngineContext* ctx, const EnhancerDesign& d) {
   if (float* t2 = StoredTapBuffer(ctx, 1)) std::copy(d.taps2, d.taps2 + kEnhancerTaps, t2);
 }
 
-// The lead of silence the in-place queue starts with, so that pulling
-// chunks ahead never runs dry.
-LONG QueueLead(const EnhancerProcessor& p) { return 4500 + 2 * p.MaxFrames() + 3 * kEnhancerChunk; }
+// The lead of silence the in-place queue starts with: the least that has
+// every output frame's bands ready when only whole chunks are processed.
+LONG QueueLead() { return EnhancerInPlaceLag(); }
 
 bool PullQueue(void* user, void* dst, DWORD bytes) {
   auto* k = static_cast<EnhancerKernelState*>(user);
@@ -536,7 +536,7 @@ bool EnsureMultibandState(TDspEngineContext* ctx) {
   if (!fresh.Allocate(GetPlayBlockFrames())) return false;
   std::vector<BYTE> queue;
   try {
-    queue.assign(static_cast<size_t>(8) * (QueueLead(fresh) + 2 * fresh.MaxFrames() + 4 * kEnhancerChunk), 0);
+    queue.assign(static_cast<size_t>(8) * (QueueLead() + 2 * fresh.MaxFrames() + 4 * kEnhancerChunk), 0);
   } catch (...) {
     return false;
   }
@@ -676,14 +676,25 @@ void RunEnhancerKernel(TDspEngineContext* ctx, LONG sampleKind, LONG reset, LONG
   }
   if (!pull) {
     // In place: the block joins the queue the chunks are pulled from, which
-    // starts with a lead of silence (the output lags by that lead).
-    if (reset) {
-      k.queueHead = k.queueFill = 0;
-      PushQueue(k, nullptr, static_cast<size_t>(QueueLead(k.processor)) * (floatFormat ? 8u : 4u));
+    // starts with a lead of silence, and every whole chunk the queue holds
+    // is processed (the output lags by the lead). Blocks longer than one
+    // call takes go in pieces, so that the queue always has room.
+    const size_t frameBytes = floatFormat ? 8u : 4u;
+    const LONG step = k.processor.Allocated() ? k.processor.MaxFrames() : frames;
+    BYTE* at = static_cast<BYTE*>(buffer);
+    for (LONG done = 0; done < frames; done += step) {
+      const LONG n = std::min(step, frames - done);
+      const bool first = reset && done == 0;
+      if (first) {
+        k.queueHead = k.queueFill = 0;
+        PushQueue(k, nullptr, static_cast<size_t>(QueueLead()) * frameBytes);
+      }
+      PushQueue(k, at, static_cast<size_t>(n) * frameBytes);
+      const LONG chunks = static_cast<LONG>(k.queueFill / (static_cast<size_t>(kEnhancerChunk) * frameBytes));
+      k.processor.ProcessBlock(k.design, e.Params, floatFormat, first, n, at, PullQueue, &k, chunks);
+      at += static_cast<size_t>(n) * frameBytes;
     }
-    PushQueue(k, buffer, bytes);
-    pull = PullQueue;
-    user = &k;
+    return;
   }
   k.processor.ProcessBlock(k.design, e.Params, floatFormat, reset != 0, frames, buffer, pull, user);
 }

@@ -83,6 +83,9 @@ LONG OddClamp(double n, LONG lo, LONG hi) {
 
 }  // namespace
 
+// The most taps a design gives crossover 1 and 2.
+constexpr LONG kMaxTaps1 = 499, kMaxTaps2 = 301;
+
 EnhancerOrders EnhancerCrossoverOrders(LONG rate, LONG freq1, LONG freq2, LONG quality) {
   EnhancerOrders o;
   const float r = static_cast<float>(rate > 0 ? rate : 44100);
@@ -108,8 +111,8 @@ EnhancerOrders EnhancerCrossoverOrders(LONG rate, LONG freq1, LONG freq2, LONG q
   if (o.pass1 <= 1e-8f) o.pass1 = 1e-8f;
   if (o.stop2 <= 1e-8f) o.stop2 = 1e-8f;
   const double h = std::log10(1.0 / (static_cast<double>(ds) * dp * 10.0));
-  o.n1 = OddClamp(2.0 / 3.0 * h / (o.stop1 - o.pass1), 7, 499);
-  o.n2 = OddClamp(2.0 / 3.0 * h / (o.stop2 - o.pass2), 5, 301);
+  o.n1 = OddClamp(2.0 / 3.0 * h / (o.stop1 - o.pass1), 7, kMaxTaps1);
+  o.n2 = OddClamp(2.0 / 3.0 * h / (o.stop2 - o.pass2), 5, kMaxTaps2);
   return o;
 }
 
@@ -260,6 +263,10 @@ void FillCurveRipple(const float* c, float* out, LONG n) { MarkPeaksAndTroughs(c
 // ---- Filters, rings and the block ------------------------------------------------------------
 
 LONG EnhancerComplementDelay(LONG taps) { return taps / 2; }
+
+LONG EnhancerInPlaceLag() {
+  return kEnhancerChunk - 1 + EnhancerComplementDelay(kMaxTaps1) + EnhancerComplementDelay(kMaxTaps2);
+}
 
 void EnhancerFir::Init(const float* source, LONG n) {
   count = std::clamp<LONG>(n, 0, kEnhancerTaps);
@@ -444,12 +451,14 @@ void SubtractDelayed(const float* in, const float* filtered, float* out, LONG de
 }  // namespace
 
 void EnhancerProcessor::Piece(EnhancerDesign& d, const float* p, bool floatFormat, bool reset, LONG frames, void* out,
-                              LONG at, EnhancerPull pull, void* user) {
+                              LONG at, EnhancerPull pull, void* user, LONG chunks) {
   const bool bypass = p[18] != 0.0f;
   const LONG oldVip = p[19] != 0.0f ? 1 : 0;
   const LONG panMode = static_cast<LONG>(p[9]);
   LONG k = reset ? (frames + 500) / kEnhancerChunk + 1 : frames / kEnhancerChunk + 1;
-  if (!reset) {
+  if (chunks >= 0) {
+    k = chunks;
+  } else if (!reset) {
     const long long fill = rings_[0].Fill();
     if (fill > 4500) k = std::max<LONG>(0, k - static_cast<LONG>((fill - 4500) / kEnhancerChunk + 1));
   }
@@ -492,7 +501,7 @@ void EnhancerProcessor::Piece(EnhancerDesign& d, const float* p, bool floatForma
 }
 
 void EnhancerProcessor::ProcessBlock(EnhancerDesign& d, const float* p, bool floatFormat, bool reset, LONG frames,
-                                     void* out, EnhancerPull pull, void* user) {
+                                     void* out, EnhancerPull pull, void* user, LONG chunks) {
   if (!p || frames <= 0) return;
   if (!Allocated() || !FiltersReady()) {
     // Not set up: silence rather than what the output held before.
@@ -501,6 +510,6 @@ void EnhancerProcessor::ProcessBlock(EnhancerDesign& d, const float* p, bool flo
   }
   for (LONG at = 0; at < frames; at += maxFrames_) {
     const LONG n = std::min(maxFrames_, frames - at);
-    Piece(d, p, floatFormat, reset && at == 0, n, out, at, pull, user);
+    Piece(d, p, floatFormat, reset && at == 0, n, out, at, pull, user, at == 0 ? chunks : (chunks >= 0 ? 0 : -1));
   }
 }

@@ -112,6 +112,11 @@ struct EnhancerRing {
 
 // The complement delay of a crossover of `taps` taps: its group delay.
 LONG EnhancerComplementDelay(LONG taps);
+// How late a block processed in place comes out in three-band mode, in
+// frames: input is split in whole chunks only, and the bands are realigned
+// by up to both crossovers' longest delays, so every output frame is ready
+// one chunk less a frame plus that realignment after it came in.
+LONG EnhancerInPlaceLag();
 
 // The working state of the multiband path, allocated off the audio thread.
 class EnhancerProcessor {
@@ -129,9 +134,12 @@ class EnhancerProcessor {
 
   // One block: pulls input through `pull`, writes `frames` stereo frames to
   // `out` (SHORT or float by `floatFormat`). `params` are the parameter
-  // values by id (bypass 18, oldvip 19 among them).
+  // values by id (bypass 18, oldvip 19 among them). `chunks` (0 or more)
+  // is the number of whole chunks to pull in this block instead of keeping
+  // the Bass ring's fill near 4500 frames: an input that holds no more than
+  // that (a block processed in place) is never pulled dry.
   void ProcessBlock(EnhancerDesign& d, const float* params, bool floatFormat, bool reset, LONG frames, void* out,
-                    EnhancerPull pull, void* user);
+                    EnhancerPull pull, void* user, LONG chunks = -1);
 
   // The largest caller block one call takes; larger ones are split.
   LONG MaxFrames() const { return maxFrames_; }
@@ -142,7 +150,7 @@ class EnhancerProcessor {
   void WriteOutput(const float* src, LONG frames, bool floatFormat, void* out, LONG at);
   void Filter1(const EnhancerDesign& d, bool reset);
   void Piece(EnhancerDesign& d, const float* params, bool floatFormat, bool reset, LONG frames, void* out, LONG at,
-             EnhancerPull pull, void* user);
+             EnhancerPull pull, void* user, LONG chunks);
 
   std::vector<float> x_, y1_, h1_, y2_, h2_;
   std::vector<float> line1_, line2_;  // complement delay lines (2048 frames each)

@@ -26,6 +26,10 @@
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/PackedDib.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/RoomSimulator.h"
@@ -59,7 +63,12 @@ enum : int {
   IDC_CREATE_COPY = 306,
   IDC_PREVIEW = 3,
   IDC_HELP_BUTTON = 57670,
+  // The faders' pictures.
+  IDB_ROOM_FADER_TRACK = 1111,
+  IDB_ROOM_FADER_THUMB = 1112,
+  IDB_ROOM_FADER_THUMB_HOME = 1113,
 };
+constexpr COLORREF kFace = RGB(192, 192, 192);
 constexpr UINT kTextNoResponse = 208;
 constexpr UINT kTextResponseMissing = 304;
 constexpr UINT kTextYes = 21362;
@@ -82,17 +91,47 @@ struct DialogState {
   int createCopy = 0;
   std::set<ProjektInfo*> before;  // open when the dialog started
   bool updating = false;          // the dialog itself writes into the edits
+  CWnd owner;                     // the dialog, for its skinned controls
+  RL_Fader originalFader, reverbFader;
+  CColoredFrame frames[3];
+  CColorButton buttons[4];
+  TWEdit originalEdit, reverbEdit;
 };
+
+// A groove with a scale along the travel, `margin` kept free at both ends.
+COLORREF Groove(int along, int cross, int length, int width, int margin) {
+  const int mid = width / 2;
+  if (std::abs(cross - mid) <= 1 && along >= margin && along < length - margin) return RGB(20, 20, 30);
+  if ((cross < 4 || cross >= width - 4) && along >= margin && along < length - margin && (along - margin) % 10 == 0)
+    return RGB(70, 70, 70);
+  return kFace;
+}
+COLORREF Thumb(int x, int y, int w, int h, COLORREF body) {
+  if (x == 0 || y == 0) return RGB(255, 255, 255);
+  if (x == w - 1 || y == h - 1) return RGB(64, 64, 64);
+  if (x == w / 2) return RGB(0, 0, 0);
+  return body;
+}
 
 void RegisterTemplate() {
   static std::once_flag once;
   std::call_once(once, [] {
+    auto bitmap = [](int id, std::vector<BYTE> bytes) {
+      host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), std::move(bytes));
+    };
+    bitmap(IDB_ROOM_FADER_TRACK,
+           PackedDib(220, 22, [](int x, int y, int w, int h) { return Groove(x, y, w, h, 6); }));
+    bitmap(IDB_ROOM_FADER_THUMB,
+           PackedDib(12, 20, [](int x, int y, int w, int h) { return Thumb(x, y, w, h, RGB(150, 150, 160)); }));
+    bitmap(IDB_ROOM_FADER_THUMB_HOME,
+           PackedDib(12, 20, [](int x, int y, int w, int h) { return Thumb(x, y, w, h, RGB(90, 190, 90)); }));
     const DWORD tab = WS_TABSTOP | WS_VISIBLE;
     const DWORD push = BS_PUSHBUTTON | tab;
     const DWORD label = SS_LEFT | WS_VISIBLE;
     host::DialogResource d =
         host::MakeDialogResource(IDD_ROOM_SIMULATOR, "Room Simulator", host::kModalDialogStyle, 300, 178);
-    d.items.push_back({"BUTTON", "", 850, 6, 4, 288, 62, BS_GROUPBOX | WS_VISIBLE});
+    // Frames first, the controls inside after them.
+    d.items.push_back({"STATIC", "", 850, 6, 4, 288, 62, SS_LEFT | WS_VISIBLE});
     d.items.push_back({"STATIC", "Room Typ", -1, 14, 16, 60, 8, label});
     d.items.push_back({"COMBOBOX", "", IDC_ROOM_TYPE, 80, 14, 200, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab});
     d.items.push_back({"COMBOBOX", "", IDC_RESPONSES, 80, 30, 200, 120, CBS_DROPDOWNLIST | WS_VSCROLL});
@@ -100,15 +139,15 @@ void RegisterTemplate() {
                        "Choose the type of room and tune in the ratio between orginal and reverb.\nWith Preview you "
                        "can listen to the result...",
                        -1, 14, 34, 272, 28, label});
-    d.items.push_back({"BUTTON", "", 827, 6, 70, 288, 70, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"STATIC", "", 827, 6, 70, 288, 70, SS_LEFT | WS_VISIBLE});
     d.items.push_back({"STATIC", "Mix", IDC_MIX_HEADING, 14, 76, 60, 8, label});
     d.items.push_back({"STATIC", "Original %", -1, 14, 92, 60, 8, label});
-    d.items.push_back({"SCROLLBAR", "", IDC_ORIGINAL_FADER, 80, 90, 150, 11, SBS_HORZ | tab});
+    d.items.push_back({"STATIC", "", IDC_ORIGINAL_FADER, 80, 87, 150, 14, SS_NOTIFY | tab});
     d.items.push_back({"EDIT", "", IDC_ORIGINAL, 238, 89, 40, 12, ES_LEFT | WS_BORDER | tab});
     d.items.push_back({"STATIC", "Reverb dB", -1, 14, 114, 60, 8, label});
-    d.items.push_back({"SCROLLBAR", "", IDC_REVERB_FADER, 80, 112, 150, 11, SBS_HORZ | tab});
+    d.items.push_back({"STATIC", "", IDC_REVERB_FADER, 80, 109, 150, 14, SS_NOTIFY | tab});
     d.items.push_back({"EDIT", "", IDC_REVERB_DB, 238, 111, 40, 12, ES_LEFT | WS_BORDER | tab});
-    d.items.push_back({"BUTTON", "", 824, 6, 140, 288, 0, BS_GROUPBOX});
+    d.items.push_back({"STATIC", "", 824, 6, 142, 288, 2, SS_LEFT | WS_VISIBLE});
     d.items.push_back({"BUTTON", "Create Copy", IDC_CREATE_COPY, 10, 148, 70, 10, BS_AUTOCHECKBOX | tab});
     d.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 84, 158, 50, 14, push});
     d.items.push_back({"BUTTON", "&OK", IDOK, 138, 158, 50, 14, BS_DEFPUSHBUTTON | tab | WS_GROUP});
@@ -191,6 +230,12 @@ bool ChooseResponseFile(HWND dialog, std::string* chosen) {
   return true;
 }
 
+// The faders follow the values.
+void ShowFaders(DialogState* s) {
+  if (s->reverbFader.GetSafeHwnd()) s->reverbFader.SetPos(std::clamp(g_RoomSim.db + 40, 0, 60));
+  if (s->originalFader.GetSafeHwnd()) s->originalFader.SetPos(std::clamp<int>(g_RoomSim.orig, 0, 100));
+}
+
 void ShowValues(HWND dialog, DialogState* s) {
   s->updating = true;
   char text[32];
@@ -198,8 +243,7 @@ void ShowValues(HWND dialog, DialogState* s) {
   SetDlgItemText(dialog, IDC_REVERB_DB, text);
   std::snprintf(text, sizeof text, "%d", static_cast<int>(g_RoomSim.orig));
   SetDlgItemText(dialog, IDC_ORIGINAL, text);
-  SetScrollPos(GetDlgItem(dialog, IDC_REVERB_FADER), SB_CTL, std::clamp(g_RoomSim.db + 40, 0, 60), TRUE);
-  SetScrollPos(GetDlgItem(dialog, IDC_ORIGINAL_FADER), SB_CTL, std::clamp<int>(g_RoomSim.orig, 0, 100), TRUE);
+  ShowFaders(s);
   s->updating = false;
 }
 
@@ -285,8 +329,32 @@ bool InitDialog(HWND dialog, DialogState* s) {
     LoadSelectedRoomType(dialog);
   }
 
-  SetScrollRange(GetDlgItem(dialog, IDC_REVERB_FADER), SB_CTL, 0, 60, FALSE);
-  SetScrollRange(GetDlgItem(dialog, IDC_ORIGINAL_FADER), SB_CTL, 0, 100, FALSE);
+  // The skinned controls: the frames and the two faders (the reverb's
+  // home at 0 dB, the original's at 50 %).
+  s->owner.Attach(dialog);
+  const int frameIds[] = {850, 827, 824};
+  for (size_t i = 0; i < std::size(frameIds); ++i) s->frames[i].Attach(frameIds[i], &s->owner, 1);
+  const int buttonIds[] = {IDC_PREVIEW, IDOK, IDCANCEL, IDC_HELP_BUTTON};
+  for (size_t i = 0; i < std::size(buttonIds); ++i)
+    s->buttons[i].Attach(buttonIds[i], &s->owner, kFace, RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
+  // The numeric edits step by 1 within their ranges.
+  const struct {
+    TWEdit* edit;
+    int id;
+    double min, max;
+  } edits[] = {{&s->originalEdit, IDC_ORIGINAL, 0.0, 100.0}, {&s->reverbEdit, IDC_REVERB_DB, -40.0, 20.0}};
+  for (const auto& e : edits)
+    if (e.edit->SubclassDlgItem(static_cast<UINT>(e.id), &s->owner)) {
+      e.edit->Setup(1.0, e.max, e.min, 192);
+      e.edit->SetFormat("%.0f");
+    }
+  const int flags = FADER_HORIZONTAL | FADER_FIT_TRACK | FADER_REPAINT_NOW | FADER_SIZE_TO_TRACK;
+  if (s->originalFader.SubclassDlgItem(IDC_ORIGINAL_FADER, &s->owner))
+    s->originalFader.Setup(IDC_ORIGINAL_FADER, 100, 50, 20, 50, &s->owner, IDB_ROOM_FADER_THUMB,
+                           IDB_ROOM_FADER_THUMB_HOME, IDB_ROOM_FADER_TRACK, flags, 0, static_cast<COLORREF>(-1));
+  if (s->reverbFader.SubclassDlgItem(IDC_REVERB_FADER, &s->owner))
+    s->reverbFader.Setup(IDC_REVERB_FADER, 60, 40, 20, 40, &s->owner, IDB_ROOM_FADER_THUMB, IDB_ROOM_FADER_THUMB_HOME,
+                         IDB_ROOM_FADER_TRACK, flags, 0, static_cast<COLORREF>(-1));
   ShowValues(dialog, s);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
   g_RoomSimLast.firstPreview = 1;
@@ -424,29 +492,17 @@ void EditChanged(HWND dialog, DialogState* s, int id) {
   char text[32] = "";
   GetDlgItemText(dialog, id, text, sizeof text);
   const long v = std::strtol(text, nullptr, 10);
-  if (id == IDC_REVERB_DB) {
+  if (id == IDC_REVERB_DB)
     g_RoomSim.db = static_cast<SHORT>(v);
-    SetScrollPos(GetDlgItem(dialog, IDC_REVERB_FADER), SB_CTL, std::clamp(g_RoomSim.db + 40, 0, 60), TRUE);
-  } else {
+  else
     g_RoomSim.orig = static_cast<LONG>(v);
-    SetScrollPos(GetDlgItem(dialog, IDC_ORIGINAL_FADER), SB_CTL, std::clamp<int>(g_RoomSim.orig, 0, 100), TRUE);
-  }
+  ShowFaders(s);
 }
 
-void FaderMoved(HWND dialog, DialogState* s, HWND bar, WPARAM wParam) {
-  const bool reverb = bar == GetDlgItem(dialog, IDC_REVERB_FADER);
-  const int top = reverb ? 60 : 100;
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (LOWORD(wParam)) {
-    case SB_LINELEFT: --pos; break;
-    case SB_LINERIGHT: ++pos; break;
-    case SB_PAGELEFT: pos -= 10; break;
-    case SB_PAGERIGHT: pos += 10; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
-    default: return;
-  }
-  pos = std::clamp(pos, 0, top);
+void FaderMoved(HWND dialog, DialogState* s, HWND bar) {
+  const bool reverb = bar && bar == s->reverbFader.GetSafeHwnd();
+  if (!reverb && !(bar && bar == s->originalFader.GetSafeHwnd())) return;
+  const int pos = std::clamp((reverb ? s->reverbFader : s->originalFader).GetPos(), 0, reverb ? 60 : 100);
   if (reverb)
     g_RoomSim.db = static_cast<SHORT>(pos - 40);
   else
@@ -483,8 +539,16 @@ INT_PTR CALLBACK RoomSimulatorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
         default: return FALSE;
       }
     case WM_HSCROLL:
-      if (s) FaderMoved(dialog, s, reinterpret_cast<HWND>(lParam), wParam);
+      if (s) FaderMoved(dialog, s, reinterpret_cast<HWND>(lParam));
       return TRUE;
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
+    case WM_DESTROY:
+      // The skinned controls go with their windows; the dialog is not the
+      // owner's any more.
+      if (s && s->owner.GetSafeHwnd()) s->owner.Detach();
+      return FALSE;
     default: return FALSE;
   }
 }

@@ -660,4 +660,67 @@ TEST(EnhancerMultiband, TheSingleBandPathWritesSilenceWhenTheInputIsDry) {
   e->CloseEffect();
 }
 
+// An enhancer in three-band mode processing its buffer in place (no source
+// to read ahead from): a click comes out 2446 frames late (55 ms at 44.1
+// kHz; one chunk less a frame and the longest realignment of the bands),
+// whatever the blocks, the sample format and the crossovers, and the bands
+// still sum back to the click, with silence around it. A new play start
+// gives the same.
+TEST(EnhancerMultiband, InPlaceThreeBandsComeOutOneChunkAndTheRealignmentLate) {
+  g_KeepRunning = 1;
+  constexpr LONG kClick = 3000, kLag = 2446;
+  EXPECT_EQ(EnhancerInPlaceLag(), kLag);
+  const struct {
+    bool isFloat;
+    LONG block, freq1, quality;
+  } kCases[] = {{true, 1024, 400, 2}, {true, 4410, 400, 3}, {false, 512, 1000, 1},
+                {true, 300, 75, 3},   {true, 20000, 400, 2}};  // a block longer than one call takes
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << (k.isFloat ? "float" : "16-bit") << ", blocks of " << k.block << ", "
+                                    << k.freq1 << " Hz, quality " << k.quality);
+    CAudioEffect* e = CreateAudioEffect(235);
+    ASSERT_TRUE(e);
+    e->SetParameterValueById(7, 1.0f, 1, 0);  // "twochannel"
+    e->SetParameterValueById(1, static_cast<float>(k.freq1), 1, 0);
+    e->SetParameterValueById(3, static_cast<float>(k.quality), 1, 0);
+    const LONG format = k.isFloat ? FORMAT_FLOAT_STEREO : FORMAT_INT16_STEREO;
+    e->SetFormatProperty(PROPERTY_INPUT_FORMAT, format);
+    e->SetFormatProperty(PROPERTY_OUTPUT_FORMAT, format);
+    ASSERT_TRUE(e->SwitchOn(1, 0, 0));
+    const size_t frames = kClick + kLag + 3000;
+    std::vector<float> first;
+    for (int start = 0; start < 2; ++start) {
+      e->GlobalPlayStart();
+      std::vector<float> out;  // the output on the 1.0 scale
+      for (size_t at = 0; at < frames; at += static_cast<size_t>(k.block)) {
+        const LONG n = static_cast<LONG>(std::min<size_t>(static_cast<size_t>(k.block), frames - at));
+        std::vector<float> f(2 * static_cast<size_t>(n), 0.0f);
+        std::vector<SHORT> s(2 * static_cast<size_t>(n), 0);
+        if (at <= kClick && kClick < at + static_cast<size_t>(n)) {
+          const size_t i = 2 * (kClick - at);
+          f[i] = 0.5f, f[i + 1] = -0.25f;
+          s[i] = 16384, s[i + 1] = -8192;
+        }
+        void* data = k.isFloat ? static_cast<void*>(f.data()) : static_cast<void*>(s.data());
+        ASSERT_EQ(e->FillAudioBuffer(data, static_cast<DWORD>(n) * (k.isFloat ? 8u : 4u)), EFFECT_OK);
+        for (LONG i = 0; i < 2 * n; ++i) out.push_back(k.isFloat ? f[i] : s[i] / 32768.0f);
+      }
+      e->GlobalPlayStop();
+      size_t peak = 0;
+      for (size_t i = 0; i < out.size(); i += 2)
+        if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
+      EXPECT_EQ(static_cast<LONG>(peak / 2), kClick + kLag) << "start " << start;
+      const float tolerance = k.isFloat ? 2e-5f : 1.5f / 32768.0f;
+      for (size_t i = 0; i < out.size(); i += 2) {
+        const bool click = i / 2 == static_cast<size_t>(kClick + kLag);
+        ASSERT_NEAR(out[i], click ? 0.5f : 0.0f, tolerance) << "left, frame " << i / 2 << ", start " << start;
+        ASSERT_NEAR(out[i + 1], click ? -0.25f : 0.0f, tolerance) << "right, frame " << i / 2 << ", start " << start;
+      }
+      if (start == 0) first = out;
+      else EXPECT_EQ(out, first) << "a new start differs";
+    }
+    e->CloseEffect();
+  }
+}
+
 }  // namespace

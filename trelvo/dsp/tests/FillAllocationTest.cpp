@@ -236,11 +236,9 @@ TEST(EnhancerAllocationTest, PlayStartsAndBlocksAllocateNothingOnceSwitchedOn) {
       EXPECT_EQ(failed, 0) << "start " << start;
       EXPECT_EQ(allocations, 0) << "start " << start;
     }
-    // In place, three bands lag by a lead of silence that grows with the
-    // play block; the other cases sound within their blocks.
-    if (c.pulled || !c.multiband) {
-      EXPECT_TRUE(heard);
-    }
+    // Every case sounds within its 40 blocks (three bands in place 2446
+    // frames late).
+    EXPECT_TRUE(heard);
     EXPECT_EQ(EnhancerDesignOf(engine->Context)->designedMultiband, c.multiband ? 1 : 0);
     e->CloseEffect();
   }

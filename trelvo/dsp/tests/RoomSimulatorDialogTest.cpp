@@ -18,6 +18,12 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/dsp/WaveProjectOpener.h"
@@ -32,6 +38,7 @@ namespace {
 
 constexpr int kDialog = 1560;
 constexpr int kRoomType = 483;
+constexpr int kCreateCopy = 306;
 
 class RoomSimulatorDialogTest : public ProjectFileFixture {
  protected:
@@ -361,6 +368,143 @@ TEST_F(RoomSimulatorDialogTest, AStereoRoomOnMonoMaterialGivesANewStereoProject)
     }
     DeleteProjekt(response);
   }
+}
+
+// From the menu on a virtual project's selected object: with "Create Copy"
+// checked the object plays a copy of its span holding the room (the same as
+// the room on that span of the file), marked "Room Sim.", the file stays as
+// it was and the check is kept; Undo gives the object its file back.
+// Unchecked, the object's span of the file is changed in place.
+TEST_F(RoomSimulatorDialogTest, CreateCopySendsAnObjectsRoomToACopy) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    DWORD rules = g_Settings.Flags;
+    DWORD undo = g_UndoFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_Settings.Flags = rules;
+      g_UndoFlags = undo;
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;
+  g_Settings.Flags |= 0x80;  // menu rules on
+  constexpr UINT kRoomSimulatorCommand = 33277;
+  const std::string wav = MakeWav("rev_copy.wav", "-r 44100 -b 16 -c 2", "synth 0.02 whitenoise pinknoise gain -6");
+  RoomType("Copy", wav, 100, 100);
+  ProjektInfo* take = MakeRamWave("take.RAP", 3000, true, 50);
+  ProjektInfo* vip = MakeVip(1, "room.vip", 10000);
+  ASSERT_TRUE(take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 1100, 200);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  SaveUndoSnapshot(vip, 592, 1, 0);  // the arrangement as it was opened
+  const std::vector<float> original = Samples(take);
+  // The box shows the kept choice; the user sets `copy`, the mix to the
+  // room alone, and clicks OK.
+  UINT shown = 99;
+  auto run = [&](UINT copy) {
+    host::test::PushDialogScript(kDialog, [&shown, copy](HWND dialog) {
+      shown = IsDlgButtonChecked(dialog, kCreateCopy);
+      SetDlgItemText(dialog, 302, "0");
+      SetDlgItemText(dialog, 248, "0");
+      if (IsDlgButtonChecked(dialog, kCreateCopy) != copy) host::test::ClickButton(dialog, kCreateCopy);
+      host::test::ClickButton(dialog, IDOK);
+    });
+    return RunProjectCommand(vip, kRoomSimulatorCommand);
+  };
+
+  // Checked: a copy of the span, processed.
+  ASSERT_TRUE(run(BST_CHECKED));
+  EXPECT_EQ(shown, static_cast<UINT>(BST_UNCHECKED));
+  ProjektInfo* response = FindProject("rev_copy.wav", FIND_WAVE, 0, nullptr);
+  ASSERT_NE(response, nullptr);
+  Keep(response);
+  ProjektInfo* model = MakeRamWave("model.RAP", 3000, true, 50);
+  ApplyRoomSimulator(model, response, 200, 1200, 0);
+  const std::vector<float> modelled = Samples(model);
+  const std::vector<float> room(modelled.begin() + 400, modelled.begin() + 2400);
+  ProjektInfo* copy = object->ple_PI;
+  ASSERT_NE(copy, take) << "the object still plays the file";
+  Keep(copy);
+  EXPECT_EQ(Samples(take), original) << "the file was changed";
+  EXPECT_EQ(copy->pi_Length, 1000);
+  EXPECT_LE(Apart(Samples(copy), room), 12.0f) << "the copy does not hold the room";
+  EXPECT_GT(Apart(Samples(copy), std::vector<float>(original.begin() + 400, original.begin() + 2400)), 100.0f);
+  ASSERT_EQ(copy->pi_MarkerCount, 1);
+  EXPECT_EQ(std::string(FirstEntry<PlayListEntry>(&copy->pi_Markers)->ple_Name).rfind("Room Sim. ", 0), 0u);
+  EXPECT_TRUE(EffectCreatesCopy(30)) << "the check was not kept";
+  UndoProject(vip, 0);
+  EXPECT_EQ(object->ple_PI, take) << "Undo did not give the object its file back";
+  EXPECT_EQ(std::min(object->ple_SourceStart, object->ple_SourceEnd), 200);
+  EXPECT_EQ(Samples(take), original);
+
+  // Unchecked: the span of the file, in place.
+  ASSERT_TRUE(run(BST_UNCHECKED));
+  EXPECT_EQ(shown, static_cast<UINT>(BST_CHECKED)) << "the box does not show the kept check";
+  EXPECT_FALSE(EffectCreatesCopy(30));
+  EXPECT_EQ(object->ple_PI, take);
+  const std::vector<float> after = Samples(take);
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + 400, original.begin()));
+  EXPECT_TRUE(std::equal(after.begin() + 2400, after.end(), original.begin() + 2400));
+  EXPECT_LE(Apart(std::vector<float>(after.begin() + 400, after.begin() + 2400), room), 12.0f);
+}
+
+// The mix faders: a click beside a fader's thumb moves it a page (10) and
+// writes its value into the edit beside it; a typed or stepped value moves
+// the fader there, so that the next click steps from it. OK keeps what
+// they show.
+TEST_F(RoomSimulatorDialogTest, TheMixFadersAndTheirEditsFollowEachOther) {
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  const std::string wav = MakeWav("rev_fader.wav", "-r 44100 -c 2 -b 16");
+  RoomType("Fader", wav, 100, 100);
+  std::vector<std::string> shown;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    auto text = [&](int id) {
+      char t[32] = "";
+      GetDlgItemText(dialog, id, t, sizeof t);
+      return std::string(t);
+    };
+    // Beside the thumb at one end of the fader or the other.
+    auto click = [&](int id, bool right) {
+      HWND fader = GetDlgItem(dialog, id);
+      RECT r{};
+      GetClientRect(fader, &r);
+      const LPARAM at = MAKELPARAM(right ? r.right - 2 : r.left + 2, (r.bottom - r.top) / 2);
+      SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessage(fader, WM_LBUTTONUP, 0, at);
+    };
+    SetDlgItemText(dialog, 248, "0");
+    SetDlgItemText(dialog, 302, "50");
+    click(842, true);
+    click(841, false);
+    shown.push_back(text(248) + " " + text(302));
+    SetDlgItemText(dialog, 248, "-37");
+    SetDlgItemText(dialog, 302, "95");
+    click(842, false);  // held at -40
+    click(841, true);   // held at 100
+    shown.push_back(text(248) + " " + text(302));
+    SetDlgItemText(dialog, 302, "0");
+    click(841, true);
+    shown.push_back(text(302));
+    // The edits step by 1 (Up, Down) and by 10 (Page Up), held to their
+    // ranges, and the fader follows.
+    SetDlgItemText(dialog, 248, "19");
+    SendMessage(GetDlgItem(dialog, 248), WM_KEYDOWN, VK_UP, 0);
+    SendMessage(GetDlgItem(dialog, 248), WM_KEYDOWN, VK_UP, 0);
+    SetDlgItemText(dialog, 302, "95");
+    SendMessage(GetDlgItem(dialog, 302), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessage(GetDlgItem(dialog, 302), WM_KEYDOWN, VK_PRIOR, 0);
+    shown.push_back(text(248) + " " + text(302));
+    click(842, false);
+    shown.push_back(text(248));
+    SetDlgItemText(dialog, 302, "100");
+    host::test::ClickButton(dialog, IDOK);
+  });
+  ASSERT_NE(Keep(RunRoomSimulatorDialog(target)), nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"10 40", "-40 100", "10", "20 100", "10"}));
+  EXPECT_EQ(g_RoomSim.db, 10);
+  EXPECT_EQ(g_RoomSim.orig, 100);
 }
 
 }  // namespace

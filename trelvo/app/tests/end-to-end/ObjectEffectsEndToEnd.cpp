@@ -16,6 +16,8 @@
 //    whose OK processes that span of the file in place; saved for the script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +40,8 @@
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
+#include "trelvo/dsp/RoomSimulator.h"
+#include "trelvo/dsp/RoomSimulatorDialog.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/OpenWaveProject.h"
@@ -47,6 +51,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
 
@@ -318,6 +323,47 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   EXPECT_EQ(FirstSamples(wave, 22050), processed) << "the file was processed again";
   ASSERT_EQ(copy->pi_MarkerCount, 1);
   EXPECT_EQ(std::string(FirstEntry<PlayListEntry>(&copy->pi_Markers)->ple_Name).rfind("Room Sim. ", 0), 0u);
+  // The copy's span holds the room on the file's span: the same room on a
+  // project of those samples, up to the dither.
+  ProjektInfo* response = FindProject(g_RoomResponseName.c_str(), FIND_WAVE, 0, nullptr);
+  ASSERT_NE(response, nullptr) << "the room's response was closed";
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 22050;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
+  std::strcpy(params.pp_Name, "room-model");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, gWork + "/");
+  ProjektInfo* model = CreateProjekt(&params);
+  ASSERT_NE(model, nullptr);
+  {
+    VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&model->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (float v : processed) WriteSample(w, v);
+    FreeVPointer(w, __FILE__, __LINE__);
+  }
+  ApplyRoomSimulator(model, response, 0, 22050, 0);
+  const std::vector<float> room = FirstSamples(model, 22050);
+  std::vector<float> held(room.size());
+  {
+    const LONG from = std::min(object->ple_SourceStart, object->ple_SourceEnd);
+    VPointer* r = CreatePointer(FirstEntry<SampleInfo>(&copy->pi_Channels), 2LL * from, 0, __FILE__, __LINE__, 0);
+    for (float& v : held) v = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+  }
+  float apart = 0.0f;
+  for (size_t i = 0; i < room.size(); ++i) apart = std::max(apart, std::fabs(room[i] - held[i]));
+  EXPECT_LE(apart, 12.0f) << "the copy does not hold the room on the object's span";
+  model->pi_Changes = model->pi_Edited = 0;
+  CloseAndDeleteProject(model);
+  // Ctrl+Z: the object plays the file again.
+  GiveKeyboard(frame, view);
+  Xdo("key --clearmodifiers ctrl+z");
+  ASSERT_TRUE(PumpUntil([&] { return object->ple_PI == wave; }, 20)) << "Undo left the object on the copy";
+  Settle();
+  Shot("room-copy-undone.png");
+  EXPECT_EQ(FirstSamples(wave, 22050), processed) << "Undo changed the file";
   copy->pi_Changes = copy->pi_Edited = 0;
   ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
   vip->pi_Changes = vip->pi_Edited = 0;
