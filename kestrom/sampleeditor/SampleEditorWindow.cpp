@@ -639,6 +639,24 @@ void CloseEditorOfOtherFile(int32_t id) {
   ForgetClosedWindow();
 }
 
+}  // namespace
+
+int32_t SampleEditorMayClose() {
+  uint8_t* file = EditedFile();
+  const SampleUndoRecord& u = SampleUndo();
+  // The box is checked while its bit is clear; only an edit that closing
+  // would make final is asked about.
+  if (!file || (SampleFunctionPrefs() & 0x01) || !u.type || u.fileRef != FileRefOf(file) || u.redoState == 1)
+    return 1;
+  const std::string name = EditedFileName(file);
+  return AlertFormat(2, "[2][Close Sample Edit on|\"&\" ?|Its last edit can't be undone|after closing.][Cancel|Close]",
+                     {name.c_str()}) == 2;
+}
+
+namespace {
+
+int32_t MayCloseSlot(intptr_t, intptr_t, intptr_t) { return SampleEditorMayClose(); }
+
 int OpenEditorOn(int32_t id, int32_t region) {
   uint8_t* file = GetAudioFile(id);
   if (!file) return 0;
@@ -667,6 +685,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     gEditor.window = OpenWindowByClass(kSampleEditorClassWord, id);
     if (!gEditor.window) return 0;
     gEditor.window->slots[kSlotStep] = ZoomStepSlot;
+    gEditor.window->slots[kSlotCloseQuery] = MayCloseSlot;
     gEditor.window->slots[kSlotWheel] = WheelSlot;
     char title[kAudioFileTitleChars];
     AudioFileTitle(title, id);

@@ -25,6 +25,10 @@ int OpenSampleEditorForRegion(const uint8_t* event);
 // brings the file's open editor to the front with that region; 1 when the
 // editor shows the file.
 int OpenSampleEditorFor(int32_t id, int32_t region);
+// Asked before the window closes: with the Audio page's "Warning before
+// closing Sample Edit" box checked and the file's last edit still undoable,
+// the user is asked; 0 keeps the window open.
+int32_t SampleEditorMayClose();
 // The file the front window offers the editor (and its region); without one
 // the add-file command runs and the result is -1.
 int32_t SampleEditorTarget(int32_t* region);

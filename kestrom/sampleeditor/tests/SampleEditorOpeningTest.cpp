@@ -19,6 +19,8 @@
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/sampleeditor/SampleEngine.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
 
 namespace {
@@ -342,3 +344,49 @@ TEST_F(SampleEditorOpeningTest, ALinkedPairsRightFileOpensItsLeftFile) {
 }
 
 }  // namespace
+
+TEST_F(SampleEditorOpeningTest, ClosingAsksBeforeTheLastEditCanNoLongerBeUndone) {
+  const int32_t id = AddTone("Edit.wav");
+  ASSERT_GE(id, 0);
+  const std::string question =
+      "[2][Close Sample Edit on|\"Edit.wav\" ?|Its last edit can't be undone|after closing.][Cancel|Close]";
+  struct Case {
+    const char* what;
+    uint8_t bits;  // byte 384: 0x01 clear = the warning box checked
+    bool edit, undone;
+    int16_t answer;
+    bool asked, closed;
+  } cases[] = {
+      {"checked, an edit, Cancel", 0x04, true, false, 1, true, false},
+      {"checked, an edit, Close", 0x04, true, false, 2, true, true},
+      {"unchecked", 0x05, true, false, 1, false, true},
+      {"no edit", 0x04, false, false, 1, false, true},
+      {"the edit undone", 0x04, true, true, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrefsBlock()[384] = c.bits;
+    ClearSampleUndo(0);
+    ASSERT_EQ(OpenSampleEditorFor(id, 1), 1);
+    Step();
+    if (c.edit) { ASSERT_EQ(SampleEditorCommand(15), 1); }  // Invert
+    if (c.undone) { ASSERT_EQ(SampleEditorCommand(1), 1); }
+    Alerts();
+    answer_ = c.answer;
+    WindowRec* w = FrontProgramWindow(false);
+    CloseProgramWindow(w);
+    Step();
+    answer_ = 0;
+    EXPECT_EQ(Alerts(), c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+    EXPECT_EQ(SampleEditorWindows(), c.closed ? 0 : 1);
+    // A kept window closes once the question is off.
+    PrefsBlock()[384] = 0x05;
+    for (WindowRec* v = FirstProgramWindow(); v; v = NextProgramWindow(v))
+      if (WindowView(v) && WindowView(v)->classWord == kSampleEditorClassWord) {
+        CloseProgramWindow(v);
+        break;
+      }
+    Step();
+    EXPECT_EQ(SampleEditorWindows(), 0);
+  }
+}
