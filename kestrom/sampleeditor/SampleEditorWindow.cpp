@@ -645,12 +645,16 @@ int32_t SampleEditorMayClose() {
   uint8_t* file = EditedFile();
   const SampleUndoRecord& u = SampleUndo();
   // The box is checked while its bit is clear; only an edit that closing
-  // would make final is asked about.
+  // would make final is asked about. The window closes either way (a song
+  // being closed takes its windows with it).
   if (!file || (SampleFunctionPrefs() & 0x01) || !u.type || u.fileRef != FileRefOf(file) || u.redoState == 1)
     return 1;
   const std::string name = EditedFileName(file);
-  return AlertFormat(2, "[2][Close Sample Edit on|\"&\" ?|Its last edit can't be undone|after closing.][Cancel|Close]",
-                     {name.c_str()}) == 2;
+  if (AlertFormat(2, "[2][Keep the last edit of|\"&\" ?|It can't be undone|after closing.][Undo|Keep]",
+                  {name.c_str()}) == 1 &&
+      Refresh())
+    SampleEditorUndoRedo();
+  return 1;
 }
 
 namespace {

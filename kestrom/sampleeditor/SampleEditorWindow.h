@@ -27,7 +27,7 @@ int OpenSampleEditorForRegion(const uint8_t* event);
 int OpenSampleEditorFor(int32_t id, int32_t region);
 // Asked before the window closes: with the Audio page's "Warning before
 // closing Sample Edit" box checked and the file's last edit still undoable,
-// the user is asked; 0 keeps the window open.
+// the user chooses to keep it or undo it; the window closes (1) either way.
 int32_t SampleEditorMayClose();
 // The file the front window offers the editor (and its region); without one
 // the add-file command runs and the result is -1.

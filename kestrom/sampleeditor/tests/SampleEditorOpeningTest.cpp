@@ -345,23 +345,25 @@ TEST_F(SampleEditorOpeningTest, ALinkedPairsRightFileOpensItsLeftFile) {
 
 }  // namespace
 
-TEST_F(SampleEditorOpeningTest, ClosingAsksBeforeTheLastEditCanNoLongerBeUndone) {
+TEST_F(SampleEditorOpeningTest, ClosingAsksWhetherToKeepAnEditThatCanStillBeUndone) {
   const int32_t id = AddTone("Edit.wav");
   ASSERT_GE(id, 0);
+  const std::string path = folder_ + "/Edit.wav";
+  ASSERT_EQ(std::system(("cp " + path + " " + folder_ + "/was.wav").c_str()), 0);
   const std::string question =
-      "[2][Close Sample Edit on|\"Edit.wav\" ?|Its last edit can't be undone|after closing.][Cancel|Close]";
+      "[2][Keep the last edit of|\"Edit.wav\" ?|It can't be undone|after closing.][Undo|Keep]";
   struct Case {
     const char* what;
     uint8_t bits;  // byte 384: 0x01 clear = the warning box checked
     bool edit, undone;
     int16_t answer;
-    bool asked, closed;
+    bool asked, inverted;  // the file as the window leaves it
   } cases[] = {
-      {"checked, an edit, Cancel", 0x04, true, false, 1, true, false},
-      {"checked, an edit, Close", 0x04, true, false, 2, true, true},
+      {"checked, an edit, Undo", 0x04, true, false, 1, true, false},
+      {"checked, an edit, Keep", 0x04, true, false, 2, true, true},
       {"unchecked", 0x05, true, false, 1, false, true},
-      {"no edit", 0x04, false, false, 1, false, true},
-      {"the edit undone", 0x04, true, true, 1, false, true},
+      {"no edit", 0x04, false, false, 1, false, false},
+      {"the edit undone", 0x04, true, true, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,20 +375,13 @@ TEST_F(SampleEditorOpeningTest, ClosingAsksBeforeTheLastEditCanNoLongerBeUndone)
     if (c.undone) { ASSERT_EQ(SampleEditorCommand(1), 1); }
     Alerts();
     answer_ = c.answer;
-    WindowRec* w = FrontProgramWindow(false);
-    CloseProgramWindow(w);
+    CloseProgramWindow(FrontProgramWindow(false));
     Step();
     answer_ = 0;
     EXPECT_EQ(Alerts(), c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
-    EXPECT_EQ(SampleEditorWindows(), c.closed ? 0 : 1);
-    // A kept window closes once the question is off.
-    PrefsBlock()[384] = 0x05;
-    for (WindowRec* v = FirstProgramWindow(); v; v = NextProgramWindow(v))
-      if (WindowView(v) && WindowView(v)->classWord == kSampleEditorClassWord) {
-        CloseProgramWindow(v);
-        break;
-      }
-    Step();
     EXPECT_EQ(SampleEditorWindows(), 0);
+    const bool same = std::system(("cmp -s " + path + " " + folder_ + "/was.wav").c_str()) == 0;
+    EXPECT_EQ(same, !c.inverted);
+    ASSERT_EQ(std::system(("cp " + folder_ + "/was.wav " + path).c_str()), 0);
   }
 }
