@@ -34,6 +34,7 @@
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -59,6 +60,10 @@ struct Editor {
   WindowClassRec* view = nullptr;
   int32_t shownFrames = 0;  // the file's length when its overview was last brought up to date
   int64_t cursor = -1;      // the frame the playback cursor is drawn at (-1: none)
+  // The file closed while the song's files are checked (its length, and
+  // whether it and its partner held the undo step).
+  bool released = false, releasedUndo = false, releasedPartner = false;
+  int32_t releasedFrames = 0;
 };
 Editor gEditor;
 
@@ -155,6 +160,60 @@ int32_t ReopenEditedFile(uint8_t* record) {
   }
   SetAF16(record, AF::FileRef, ref);
   return 0;
+}
+
+// Before the song's files are checked again the editor closes its file
+// (and its partner when that is open), remembering its length and whether
+// the undo step was its; `ReopenReleasedFile` opens them again after.
+void ReleaseEditedFiles() {
+  SampleEditorState* s = Refresh();
+  if (!s || gEditor.released) return;
+  gEditor.released = true;
+  gEditor.releasedFrames = FramesOf(s->file);
+  gEditor.releasedUndo = SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
+  gEditor.releasedPartner = s->partner && AF16(s->partner, AF::FileRef) != 0;
+  for (uint8_t* f : {s->file, s->partner})
+    if (f && AF16(f, AF::FileRef)) {
+      FSClose(AF16(f, AF::FileRef));
+      SetAF16(f, AF::FileRef, 0);
+    }
+}
+
+// The released file opened again: the undo step stays only when its length
+// did; a file that is gone or cannot be opened closes the window. 1 when
+// the editor goes on.
+int32_t ReopenReleasedFile() {
+  if (!gEditor.released) return 1;
+  gEditor.released = false;
+  SampleEditorState* s = Refresh();
+  bool failed = !s || !s->file[AF::Found] || (AF16(s->file, AF::FileRef) == 0 && ReopenEditedFile(s->file) != 0);
+  if (!failed && gEditor.releasedPartner) {
+    s = Refresh();
+    failed = !s->partner || (AF16(s->partner, AF::FileRef) == 0 && ReopenEditedFile(s->partner) != 0);
+  }
+  s = Refresh();
+  if (gEditor.releasedUndo) {
+    if (!failed && FramesOf(s->file) == gEditor.releasedFrames)
+      SampleUndo().fileRef = FileRefOf(s->file);
+    else
+      ClearSampleUndo(SampleUndo().fileRef);
+  }
+  if (failed) {
+    if (gEditor.window) CloseCurrentWindowLater(gEditor.window);
+    return 0;
+  }
+  s->selEnd = std::min(s->selEnd, FramesOf(s->file));
+  s->selStart = std::min(s->selStart, s->selEnd);
+  gEditor.shownFrames = FramesOf(s->file);
+  RedrawWindow(nullptr, 0);
+  return 1;
+}
+
+// Audio File > Update File Information: the song's files checked again,
+// the editor's file with them.
+int32_t UpdateEditedFileInformation() {
+  UpdateFileInformation();
+  return ReopenReleasedFile() ? 1 : -1;
 }
 
 struct Layout {
@@ -609,6 +668,7 @@ void HandleUpdates(WindowClassRec* view) {
       redraw = true;  // the audition buttons
     } else if ((code == 1032 || code == 1070) && m[i].target != view &&
                (m[i].number == gEditor.fileId || m[i].number == -1)) {
+      if (code == 1070 && !ReopenReleasedFile()) return;
       if (SampleEditorState* s = Refresh()) {
         const int32_t frames = FramesOf(s->file);
         s->selEnd = std::min(s->selEnd, frames);
@@ -819,7 +879,7 @@ int32_t SampleEditorCommand(int number) {
       case 2: case 3: case 5: return selection;
       case 4: return s && CurrentClipboardRef() != 0;
       case 6: return s != nullptr;
-      case 18: case 19: case 20: case kSampleEditorPlayStop: return s != nullptr;
+      case 18: case 19: case 20: case 22: case kSampleEditorPlayStop: return s != nullptr;
       default: return selection;
     }
   }
@@ -843,6 +903,7 @@ int32_t SampleEditorCommand(int number) {
     case 18: r = AnalyseDcOffset(); break;
     case 19: r = OpenRateConversion(s); break;
     case 20: RefreshOverviews(FindAudioFileNumber(s->file)); r = 1; break;
+    case 22: r = UpdateEditedFileInformation(); break;
     case kSampleEditorPlayStop: return PlayStopSelection(0);
     default: break;
   }
@@ -985,6 +1046,7 @@ void InstallSampleEditor() {
   gOpenAudioRegion = OpenFromArrange;
   gOpenSampleEditorOnSelection = OpenSampleEditorOnSelection;
   gOpenSampleEditorFor = OpenSampleEditorFor;
+  gReleaseSampleEditorFiles = ReleaseEditedFiles;
   gSampleEditorMenuCommand = SampleEditorCommand;
   gConvertInSampleEditor = ConvertFromTimeMachine;
   MenuHooks().currentViewId = FrontViewId;

@@ -33,7 +33,7 @@ int32_t SampleEditorMayClose();
 // the add-file command runs and the result is -1.
 int32_t SampleEditorTarget(int32_t* region);
 // The commands of the window's menus by number (Edit 1..6, Functions 10..19,
-// Audio File 20).
+// Audio File 20 Refresh Overview(s), 22 Update File Information).
 int32_t SampleEditorCommand(int number);
 
 // Samples per pixel (negative: pixels per sample) of a zoom index, and the

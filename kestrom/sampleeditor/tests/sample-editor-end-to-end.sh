@@ -10,8 +10,9 @@
 # brings the whole region to half level, and Undo takes it back; after it,
 # Functions > Sample Rate Convert... and Convert in the time and pitch window
 # make it a 22050 Hz file of the same tone, and Undo takes that back; the
-# control wheel zooms in; closing the editor after an edit asks whether to
-# keep it.
+# control wheel zooms in; Update File Information reads the file anew after
+# it changed on disk; closing the editor after an edit asks whether to keep
+# it.
 # Usage: sample-editor-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
@@ -254,6 +255,16 @@ xdo "$frame" mousemove $((gl + 200)) $(( (gt + gb) / 2 )) keydown ctrl click --r
 zoomed() { shot zoomed && (( $(wave_pixels zoomed) * 3 < before )); }
 wait_until 10 zoomed || fail "the control wheel did not zoom in ($before waveform pixels before, $(wave_pixels zoomed) after)"
 
+# The file made 5 s long on disk (a new file put in its place) and Audio
+# File > Update File Information (its first item, the menu left of
+# Functions): the editor works on the file as it now is.
+sox -D -n -r 44100 -b 16 -c 1 "$work/short.wav" synth 5 sine 440 gain -12 || exit 1
+cp "$work/short.wav" "$work/original.wav"
+mv "$work/short.wav" "$work/tone.wav"
+xkey "$frame" alt+u
+xkey "$frame" Left
+xkey "$frame" Return
+
 # Functions > Invert (its sixth item) over the whole file, Process answered;
 # ctrl+F4 then closes the editor, and the Audio page's "Warning before
 # closing Sample Edit" box (checked as the preferences start) asks whether
@@ -265,7 +276,18 @@ xkey "$frame" Return
 wait_until 10 asked || fail "Invert asked no question"
 xkey "$question" Return 2>/dev/null
 wait_gone "$question" || fail "Process did not answer the question"
-wait_until 15 not cmp -s "$work/tone.wav" "$work/original.wav" || fail "Invert did not change the file"
+inverted_file() {
+  "$python" - "$work/tone.wav" "$work/original.wav" <<'PY'
+import sys, subprocess
+import numpy as np
+def raw(path):
+    return np.frombuffer(subprocess.run(['sox', path, '-t', 'raw', '-e', 'signed', '-b', '16', '-L', '-'],
+                                        capture_output=True, check=True).stdout, dtype='<i2').astype(np.int32)
+now, was = raw(sys.argv[1]), raw(sys.argv[2])
+sys.exit(0 if len(now) == len(was) == 220500 and np.array_equal(now, np.minimum(-was, 32767)) else 1)
+PY
+}
+wait_until 15 inverted_file || fail "Invert did not invert the 5 s file read again by Update File Information"
 shot inverted
 xkey "$frame" ctrl+F4
 wait_until 10 asked || fail "closing the editor after an edit asked nothing"
@@ -284,4 +306,4 @@ xkey "$frame" alt+F4
 box=$(second_window "$frame")
 [[ -n "$box" ]] && click_control "$box" 101
 ends "$pid" || fail "the sequencer did not quit"
-echo "($mode) in the sample editor a region's gain changed by -6 dB, a dragged range normalized and the file converted to 22050 Hz changed the file, Undo restored it each time; closing after an invert asked, and Undo there restored the file"
+echo "($mode) in the sample editor a region's gain changed by -6 dB, a dragged range normalized and the file converted to 22050 Hz changed the file, Undo restored it each time; the file changed on disk was read again, and closing after an invert asked, Undo there restoring it"
