@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/Shapes.h"
 #include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -566,6 +567,8 @@ int32_t OverviewStripClick(HWND hwnd, uint8_t* file, int x) {
   return 1;
 }
 
+int32_t ZoomBandClick(HWND hwnd, int x, int y);
+
 int32_t ClickEditor(HWND hwnd, int x, int y) {
   uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
   if (!file) return 0;
@@ -583,6 +586,10 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   if (y >= kHeaderHeight && y < kHeaderHeight + kStripHeight) return OverviewStripClick(hwnd, file, x);
   if (y >= kHeaderHeight + kStripHeight && y < l.rowsTop && ClickRegionHandle(hwnd, file, x, y, spp)) return 1;
   if (y < l.rowsTop || x < kLeftColumn) return 0;
+  if (ModifierFlags() & kModControl) {
+    ZoomBandClick(hwnd, x, y);
+    return 1;
+  }
   const int32_t frames = FramesOf(file);
   auto frameAt = [&](int px) {
     return std::clamp(SampleOfColumn(px - kLeftColumn + gEditor.scroll, spp), 0, frames);
@@ -619,7 +626,7 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
 void ChangeZoom(int zoom) {
   SampleEditorState* s = Refresh();
   if (!s || !gEditor.window) return;
-  zoom = std::clamp(zoom, 0, 36);
+  zoom = std::clamp(zoom, 0, kMaxSampleZoom);
   const Layout l = LayoutOf(gEditor.window->window, s->file);
   const int32_t oldSpp = SamplesPerPixel(gEditor.zoom), newSpp = SamplesPerPixel(zoom);
   int32_t regionAnchor = -1;
@@ -631,6 +638,52 @@ void ChangeZoom(int zoom) {
   gEditor.scroll = ZoomedScroll(oldSpp, newSpp, gEditor.scroll, anchor, FramesOf(s->file), l.width);
   gEditor.zoom = zoom;
   RedrawWindow(nullptr, 0);
+}
+
+// A band dragged with Control held over the rows: its frames fill the
+// view's width at the closest zoom that holds them, the band's start 6
+// pixels from the left edge. A band smaller than 16 x 16 pixels does
+// nothing. 1 when the zoom changed.
+int32_t ZoomBandClick(HWND hwnd, int x, int y) {
+  SampleEditorState* s = Refresh();
+  if (!s) return 0;
+  const Layout l = LayoutOf(hwnd, s->file);
+  const RECT area{kLeftColumn, l.rowsTop, kLeftColumn + l.width, l.rowsTop + l.channels * l.rowHeight};
+  auto clampX = [&](int px) { return std::clamp(px, static_cast<int>(area.left), static_cast<int>(area.right)); };
+  auto clampY = [&](int py) { return std::clamp(py, static_cast<int>(area.top), static_cast<int>(area.bottom)); };
+  const POINT start{clampX(x), clampY(y)};
+  RECT band{start.x, start.y, start.x, start.y};
+  bool shown = false;
+  HDC dc = GetDC(hwnd);
+  auto toggle = [&]() {
+    if (band.right - band.left > 1 && band.bottom - band.top > 1) DrawFocusRect(dc, &band);
+  };
+  CaptureMouse(hwnd);
+  auto follow = [&]() {
+    const POINT p{clampX(Mouse().point.x), clampY(Mouse().point.y)};
+    const RECT now{std::min(start.x, p.x), std::min(start.y, p.y), std::max(start.x, p.x), std::max(start.y, p.y)};
+    if (shown && EqualRect(&now, &band)) return;
+    if (shown) toggle();
+    band = now;
+    toggle();
+    shown = true;
+  };
+  while (StillDown()) follow();
+  follow();
+  if (shown) toggle();
+  ReleaseMouse(nullptr);
+  ReleaseDC(hwnd, dc);
+  if (band.right - band.left < 16 || band.bottom - band.top < 16) return 0;
+  const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  const int32_t frames = FramesOf(s->file);
+  const int32_t first = std::clamp(SampleOfColumn(band.left - kLeftColumn + gEditor.scroll, spp), 0, frames);
+  const int32_t last = std::clamp(SampleOfColumn(band.right - kLeftColumn + gEditor.scroll, spp), 0, frames);
+  const int zoom = BandZoom(last - first, l.width);
+  if (zoom == gEditor.zoom) return 0;
+  gEditor.zoom = zoom;
+  gEditor.scroll = std::max(ColumnOfSample(first, SamplesPerPixel(zoom)) - 6, 0);
+  RedrawWindow(nullptr, 0);
+  return 1;
 }
 
 // The control wheel and the zoom keys: a step up zooms in.
@@ -830,6 +883,16 @@ int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anc
   s = std::min<int64_t>(s, content + 20 - width);
   s = std::min<int64_t>(s, content - 20 - width / 16);
   return static_cast<int32_t>(std::max<int64_t>(s, 0));
+}
+
+int BandZoom(int32_t frames, int width) {
+  auto columns = [&](int z) {
+    const int64_t spp = SamplesPerPixel(z), f = std::max(frames, 1);
+    return spp > 0 ? f / spp : f * -spp;
+  };
+  int z = 0;
+  while (z < kMaxSampleZoom && columns(z) > width) ++z;
+  return z;
 }
 
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }

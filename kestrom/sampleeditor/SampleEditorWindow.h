@@ -41,6 +41,10 @@ int32_t SampleEditorCommand(int number);
 int32_t SamplesPerPixel(int zoom);
 int ZoomToFit(int32_t frames, int width);
 int32_t ColumnOfSample(int32_t s, int32_t spp);
+// The closest zoom index (0 .. kMaxSampleZoom) at which `frames` fit into
+// `width` columns: where a band dragged over them with Control held zooms.
+constexpr int kMaxSampleZoom = 36;
+int BandZoom(int32_t frames, int width);
 // The horizontal scroll after a zoom from samples per pixel `oldSpp` to
 // `newSpp` in a view `width` columns wide: the anchor frame keeps its x;
 // limited so that the view ends at most 20 columns past the content and at

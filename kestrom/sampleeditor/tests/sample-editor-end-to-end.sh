@@ -10,7 +10,7 @@
 # brings the whole region to half level, and Undo takes it back; after it,
 # Functions > Sample Rate Convert... and Convert in the time and pitch window
 # make it a 22050 Hz file of the same tone, and Undo takes that back; the
-# control wheel zooms in; Update File Information reads the file anew after
+# control wheel zooms in, and so does a band dragged with Control held; Update File Information reads the file anew after
 # it changed on disk; closing the editor after an edit asks whether to keep
 # it.
 # Usage: sample-editor-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
@@ -254,6 +254,19 @@ wait_until 10 band_shown || fail "the restored file's waveform is not shown ($be
 xdo "$frame" mousemove $((gl + 200)) $(( (gt + gb) / 2 )) keydown ctrl click --repeat 7 --delay 30 4 keyup ctrl
 zoomed() { shot zoomed && (( $(wave_pixels zoomed) * 3 < before )); }
 wait_until 10 zoomed || fail "the control wheel did not zoom in ($before waveform pixels before, $(wave_pixels zoomed) after)"
+# Seven steps back out; then a band 20 pixels wide dragged over the rows with
+# Control held: its 2560 frames fill the view at 8 frames a pixel, the band
+# of the tone a curve again.
+xdo "$frame" mousemove $((gl + 200)) $(( (gt + gb) / 2 )) keydown ctrl click --repeat 7 --delay 30 5 keyup ctrl
+wait_until 10 band_shown || fail "the control wheel did not zoom out again ($before pixels)"
+bx=$((gl + 200)) by=$((gt + 20))
+xdo "$frame" mousemove "$bx" "$by" keydown ctrl mousedown 1
+xdo "$frame" mousemove $((bx + 10)) $((by + 20))
+xdo "$frame" mousemove $((bx + 20)) $((by + 40))
+shot band  # the band as it is dragged (looked at)
+xdo "$frame" mouseup 1 keyup ctrl
+band_zoomed() { shot band-zoomed && (( $(wave_pixels band-zoomed) * 3 < before )); }
+wait_until 10 band_zoomed || fail "the band did not zoom in ($before waveform pixels before, $(wave_pixels band-zoomed) after)"
 
 # The file made 5 s long on disk (a new file put in its place) and Audio
 # File > Update File Information (its first item, the menu left of
