@@ -663,6 +663,7 @@ int32_t AudioPlayStopRegionKey(int cmd) {
 }
 
 int (*gOpenSampleEditorFor)(int32_t id, int32_t region) = nullptr;
+void (*gReleaseSampleEditorFiles)() = nullptr;
 
 bool& RenameWithoutAsking() {
   static bool noMess = false;
@@ -1592,6 +1593,8 @@ int32_t AudioDeleteFilesCommand(int cmd) {
 
 void UpdateFileInformation() {
   if (!CurrentSong()) return;
+  // An open file would be checked as it was opened, not as it is on disk.
+  if (gReleaseSampleEditorFiles) gReleaseSampleEditorFiles();
   WriteAllOverviews();
   // Run-time flags that survive the check.
   std::map<int32_t, uint8_t> kept;

@@ -85,7 +85,8 @@ int32_t AudioMoveFilesCommand(int cmd);
 int32_t DeleteSelectedFiles(bool ask);
 int32_t AudioDeleteFilesCommand(int cmd);
 // Writes the overviews, checks the song's files again (their headers and
-// lengths read anew) and tells the windows.
+// lengths read anew, the sample editor's file released first) and tells
+// the windows.
 void UpdateFileInformation();
 int32_t AudioUpdateFileInfoCommand(int cmd);
 // The song's audio rate (44100, 48000 or 32000): applied, calibrated when
@@ -101,6 +102,9 @@ int32_t OpenAudioWindowCommand(int cmd);
 // Opens a file in the sample editor with a region selected (installed by the
 // sample editor); a double click in a region row's picture calls it.
 extern int (*gOpenSampleEditorFor)(int32_t id, int32_t region);
+// Closes the sample editor's file before the song's files are checked
+// again (installed by the sample editor, which opens it again after).
+extern void (*gReleaseSampleEditorFiles)();
 // Set by the rename question's "No Mess": files are renamed without asking
 // until the song's files are checked again.
 bool& RenameWithoutAsking();

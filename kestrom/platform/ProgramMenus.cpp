@@ -376,6 +376,7 @@ void MakeGlobalMenus() {
   // The sample editor's menus: its commands run in the sample editor.
   gSampleEditor = Bar({
       Title(" &Audio File ", {
+          Item(" Update File Information", SampleEditorItem, 22),
           Item(" &Refresh Overview(s)", SampleEditorItem, 20),
       }),
       Title(" &Edit ", {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/Shapes.h"
 #include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -34,6 +35,7 @@
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/shell/FloatingWindow.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -59,6 +61,10 @@ struct Editor {
   WindowClassRec* view = nullptr;
   int32_t shownFrames = 0;  // the file's length when its overview was last brought up to date
   int64_t cursor = -1;      // the frame the playback cursor is drawn at (-1: none)
+  // The file closed while the song's files are checked (its length, and
+  // whether it and its partner held the undo step).
+  bool released = false, releasedUndo = false, releasedPartner = false;
+  int32_t releasedFrames = 0;
 };
 Editor gEditor;
 
@@ -155,6 +161,60 @@ int32_t ReopenEditedFile(uint8_t* record) {
   }
   SetAF16(record, AF::FileRef, ref);
   return 0;
+}
+
+// Before the song's files are checked again the editor closes its file
+// (and its partner when that is open), remembering its length and whether
+// the undo step was its; `ReopenReleasedFile` opens them again after.
+void ReleaseEditedFiles() {
+  SampleEditorState* s = Refresh();
+  if (!s || gEditor.released) return;
+  gEditor.released = true;
+  gEditor.releasedFrames = FramesOf(s->file);
+  gEditor.releasedUndo = SampleUndo().type && SampleUndo().fileRef == FileRefOf(s->file);
+  gEditor.releasedPartner = s->partner && AF16(s->partner, AF::FileRef) != 0;
+  for (uint8_t* f : {s->file, s->partner})
+    if (f && AF16(f, AF::FileRef)) {
+      FSClose(AF16(f, AF::FileRef));
+      SetAF16(f, AF::FileRef, 0);
+    }
+}
+
+// The released file opened again: the undo step stays only when its length
+// did; a file that is gone or cannot be opened closes the window. 1 when
+// the editor goes on.
+int32_t ReopenReleasedFile() {
+  if (!gEditor.released) return 1;
+  gEditor.released = false;
+  SampleEditorState* s = Refresh();
+  bool failed = !s || !s->file[AF::Found] || (AF16(s->file, AF::FileRef) == 0 && ReopenEditedFile(s->file) != 0);
+  if (!failed && gEditor.releasedPartner) {
+    s = Refresh();
+    failed = !s->partner || (AF16(s->partner, AF::FileRef) == 0 && ReopenEditedFile(s->partner) != 0);
+  }
+  s = Refresh();
+  if (gEditor.releasedUndo) {
+    if (!failed && FramesOf(s->file) == gEditor.releasedFrames)
+      SampleUndo().fileRef = FileRefOf(s->file);
+    else
+      ClearSampleUndo(SampleUndo().fileRef);
+  }
+  if (failed) {
+    if (gEditor.window) CloseCurrentWindowLater(gEditor.window);
+    return 0;
+  }
+  s->selEnd = std::min(s->selEnd, FramesOf(s->file));
+  s->selStart = std::min(s->selStart, s->selEnd);
+  gEditor.shownFrames = FramesOf(s->file);
+  RedrawWindow(nullptr, 0);
+  return 1;
+}
+
+// Audio File > Update File Information: the song's files checked again,
+// the editor's file with them.
+int32_t UpdateEditedFileInformation() {
+  UpdateFileInformation();
+  return ReopenReleasedFile() ? 1 : -1;
 }
 
 struct Layout {
@@ -507,6 +567,8 @@ int32_t OverviewStripClick(HWND hwnd, uint8_t* file, int x) {
   return 1;
 }
 
+int32_t ZoomBandClick(HWND hwnd, int x, int y);
+
 int32_t ClickEditor(HWND hwnd, int x, int y) {
   uint8_t* file = Refresh() ? gEditor.state.file : nullptr;
   if (!file) return 0;
@@ -524,6 +586,10 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   if (y >= kHeaderHeight && y < kHeaderHeight + kStripHeight) return OverviewStripClick(hwnd, file, x);
   if (y >= kHeaderHeight + kStripHeight && y < l.rowsTop && ClickRegionHandle(hwnd, file, x, y, spp)) return 1;
   if (y < l.rowsTop || x < kLeftColumn) return 0;
+  if (ModifierFlags() & kModControl) {
+    ZoomBandClick(hwnd, x, y);
+    return 1;
+  }
   const int32_t frames = FramesOf(file);
   auto frameAt = [&](int px) {
     return std::clamp(SampleOfColumn(px - kLeftColumn + gEditor.scroll, spp), 0, frames);
@@ -560,7 +626,7 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
 void ChangeZoom(int zoom) {
   SampleEditorState* s = Refresh();
   if (!s || !gEditor.window) return;
-  zoom = std::clamp(zoom, 0, 36);
+  zoom = std::clamp(zoom, 0, kMaxSampleZoom);
   const Layout l = LayoutOf(gEditor.window->window, s->file);
   const int32_t oldSpp = SamplesPerPixel(gEditor.zoom), newSpp = SamplesPerPixel(zoom);
   int32_t regionAnchor = -1;
@@ -572,6 +638,52 @@ void ChangeZoom(int zoom) {
   gEditor.scroll = ZoomedScroll(oldSpp, newSpp, gEditor.scroll, anchor, FramesOf(s->file), l.width);
   gEditor.zoom = zoom;
   RedrawWindow(nullptr, 0);
+}
+
+// A band dragged with Control held over the rows: its frames fill the
+// view's width at the closest zoom that holds them, the band's start 6
+// pixels from the left edge. A band smaller than 16 x 16 pixels does
+// nothing. 1 when the zoom changed.
+int32_t ZoomBandClick(HWND hwnd, int x, int y) {
+  SampleEditorState* s = Refresh();
+  if (!s) return 0;
+  const Layout l = LayoutOf(hwnd, s->file);
+  const RECT area{kLeftColumn, l.rowsTop, kLeftColumn + l.width, l.rowsTop + l.channels * l.rowHeight};
+  auto clampX = [&](int px) { return std::clamp(px, static_cast<int>(area.left), static_cast<int>(area.right)); };
+  auto clampY = [&](int py) { return std::clamp(py, static_cast<int>(area.top), static_cast<int>(area.bottom)); };
+  const POINT start{clampX(x), clampY(y)};
+  RECT band{start.x, start.y, start.x, start.y};
+  bool shown = false;
+  HDC dc = GetDC(hwnd);
+  auto toggle = [&]() {
+    if (band.right - band.left > 1 && band.bottom - band.top > 1) DrawFocusRect(dc, &band);
+  };
+  CaptureMouse(hwnd);
+  auto follow = [&]() {
+    const POINT p{clampX(Mouse().point.x), clampY(Mouse().point.y)};
+    const RECT now{std::min(start.x, p.x), std::min(start.y, p.y), std::max(start.x, p.x), std::max(start.y, p.y)};
+    if (shown && EqualRect(&now, &band)) return;
+    if (shown) toggle();
+    band = now;
+    toggle();
+    shown = true;
+  };
+  while (StillDown()) follow();
+  follow();
+  if (shown) toggle();
+  ReleaseMouse(nullptr);
+  ReleaseDC(hwnd, dc);
+  if (band.right - band.left < 16 || band.bottom - band.top < 16) return 0;
+  const int32_t spp = SamplesPerPixel(gEditor.zoom);
+  const int32_t frames = FramesOf(s->file);
+  const int32_t first = std::clamp(SampleOfColumn(band.left - kLeftColumn + gEditor.scroll, spp), 0, frames);
+  const int32_t last = std::clamp(SampleOfColumn(band.right - kLeftColumn + gEditor.scroll, spp), 0, frames);
+  const int zoom = BandZoom(last - first, l.width);
+  if (zoom == gEditor.zoom) return 0;
+  gEditor.zoom = zoom;
+  gEditor.scroll = std::max(ColumnOfSample(first, SamplesPerPixel(zoom)) - 6, 0);
+  RedrawWindow(nullptr, 0);
+  return 1;
 }
 
 // The control wheel and the zoom keys: a step up zooms in.
@@ -609,6 +721,7 @@ void HandleUpdates(WindowClassRec* view) {
       redraw = true;  // the audition buttons
     } else if ((code == 1032 || code == 1070) && m[i].target != view &&
                (m[i].number == gEditor.fileId || m[i].number == -1)) {
+      if (code == 1070 && !ReopenReleasedFile()) return;
       if (SampleEditorState* s = Refresh()) {
         const int32_t frames = FramesOf(s->file);
         s->selEnd = std::min(s->selEnd, frames);
@@ -639,6 +752,28 @@ void CloseEditorOfOtherFile(int32_t id) {
   ForgetClosedWindow();
 }
 
+}  // namespace
+
+int32_t SampleEditorMayClose() {
+  uint8_t* file = EditedFile();
+  const SampleUndoRecord& u = SampleUndo();
+  // The box is checked while its bit is clear; only an edit that closing
+  // would make final is asked about. The window closes either way (a song
+  // being closed takes its windows with it).
+  if (!file || (SampleFunctionPrefs() & 0x01) || !u.type || u.fileRef != FileRefOf(file) || u.redoState == 1)
+    return 1;
+  const std::string name = EditedFileName(file);
+  if (AlertFormat(2, "[2][Keep the last edit of|\"&\" ?|It can't be undone|after closing.][Undo|Keep]",
+                  {name.c_str()}) == 1 &&
+      Refresh())
+    SampleEditorUndoRedo();
+  return 1;
+}
+
+namespace {
+
+int32_t MayCloseSlot(intptr_t, intptr_t, intptr_t) { return SampleEditorMayClose(); }
+
 int OpenEditorOn(int32_t id, int32_t region) {
   uint8_t* file = GetAudioFile(id);
   if (!file) return 0;
@@ -667,6 +802,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
     gEditor.window = OpenWindowByClass(kSampleEditorClassWord, id);
     if (!gEditor.window) return 0;
     gEditor.window->slots[kSlotStep] = ZoomStepSlot;
+    gEditor.window->slots[kSlotCloseQuery] = MayCloseSlot;
     gEditor.window->slots[kSlotWheel] = WheelSlot;
     char title[kAudioFileTitleChars];
     AudioFileTitle(title, id);
@@ -749,6 +885,16 @@ int32_t ZoomedScroll(int32_t oldSpp, int32_t newSpp, int32_t scroll, int32_t anc
   return static_cast<int32_t>(std::max<int64_t>(s, 0));
 }
 
+int BandZoom(int32_t frames, int width) {
+  auto columns = [&](int z) {
+    const int64_t spp = SamplesPerPixel(z), f = std::max(frames, 1);
+    return spp > 0 ? f / spp : f * -spp;
+  };
+  int z = 0;
+  while (z < kMaxSampleZoom && columns(z) > width) ++z;
+  return z;
+}
+
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
 
 int PlayStopSelection(int type) {
@@ -796,7 +942,7 @@ int32_t SampleEditorCommand(int number) {
       case 2: case 3: case 5: return selection;
       case 4: return s && CurrentClipboardRef() != 0;
       case 6: return s != nullptr;
-      case 18: case 19: case 20: case kSampleEditorPlayStop: return s != nullptr;
+      case 18: case 19: case 20: case 22: case kSampleEditorPlayStop: return s != nullptr;
       default: return selection;
     }
   }
@@ -820,6 +966,7 @@ int32_t SampleEditorCommand(int number) {
     case 18: r = AnalyseDcOffset(); break;
     case 19: r = OpenRateConversion(s); break;
     case 20: RefreshOverviews(FindAudioFileNumber(s->file)); r = 1; break;
+    case 22: r = UpdateEditedFileInformation(); break;
     case kSampleEditorPlayStop: return PlayStopSelection(0);
     default: break;
   }
@@ -962,6 +1109,7 @@ void InstallSampleEditor() {
   gOpenAudioRegion = OpenFromArrange;
   gOpenSampleEditorOnSelection = OpenSampleEditorOnSelection;
   gOpenSampleEditorFor = OpenSampleEditorFor;
+  gReleaseSampleEditorFiles = ReleaseEditedFiles;
   gSampleEditorMenuCommand = SampleEditorCommand;
   gConvertInSampleEditor = ConvertFromTimeMachine;
   MenuHooks().currentViewId = FrontViewId;

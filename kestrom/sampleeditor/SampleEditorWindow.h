@@ -25,11 +25,15 @@ int OpenSampleEditorForRegion(const uint8_t* event);
 // brings the file's open editor to the front with that region; 1 when the
 // editor shows the file.
 int OpenSampleEditorFor(int32_t id, int32_t region);
+// Asked before the window closes: with the Audio page's "Warning before
+// closing Sample Edit" box checked and the file's last edit still undoable,
+// the user chooses to keep it or undo it; the window closes (1) either way.
+int32_t SampleEditorMayClose();
 // The file the front window offers the editor (and its region); without one
 // the add-file command runs and the result is -1.
 int32_t SampleEditorTarget(int32_t* region);
 // The commands of the window's menus by number (Edit 1..6, Functions 10..19,
-// Audio File 20).
+// Audio File 20 Refresh Overview(s), 22 Update File Information).
 int32_t SampleEditorCommand(int number);
 
 // Samples per pixel (negative: pixels per sample) of a zoom index, and the
@@ -37,6 +41,10 @@ int32_t SampleEditorCommand(int number);
 int32_t SamplesPerPixel(int zoom);
 int ZoomToFit(int32_t frames, int width);
 int32_t ColumnOfSample(int32_t s, int32_t spp);
+// The closest zoom index (0 .. kMaxSampleZoom) at which `frames` fit into
+// `width` columns: where a band dragged over them with Control held zooms.
+constexpr int kMaxSampleZoom = 36;
+int BandZoom(int32_t frames, int width);
 // The horizontal scroll after a zoom from samples per pixel `oldSpp` to
 // `newSpp` in a view `width` columns wide: the anchor frame keeps its x;
 // limited so that the view ends at most 20 columns past the content and at

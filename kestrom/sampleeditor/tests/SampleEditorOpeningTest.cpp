@@ -4,11 +4,13 @@
 // without its overview), a linked pair's right file, one file at a time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/LocateFiles.h"
@@ -19,6 +21,8 @@
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/sampleeditor/SampleEngine.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
 
 namespace {
@@ -342,3 +346,116 @@ TEST_F(SampleEditorOpeningTest, ALinkedPairsRightFileOpensItsLeftFile) {
 }
 
 }  // namespace
+
+TEST_F(SampleEditorOpeningTest, ClosingAsksWhetherToKeepAnEditThatCanStillBeUndone) {
+  const int32_t id = AddTone("Edit.wav");
+  ASSERT_GE(id, 0);
+  const std::string path = folder_ + "/Edit.wav";
+  ASSERT_EQ(std::system(("cp " + path + " " + folder_ + "/was.wav").c_str()), 0);
+  const std::string question =
+      "[2][Keep the last edit of|\"Edit.wav\" ?|It can't be undone|after closing.][Undo|Keep]";
+  struct Case {
+    const char* what;
+    uint8_t bits;  // byte 384: 0x01 clear = the warning box checked
+    bool edit, undone;
+    int16_t answer;
+    bool asked, inverted;  // the file as the window leaves it
+  } cases[] = {
+      {"checked, an edit, Undo", 0x04, true, false, 1, true, false},
+      {"checked, an edit, Keep", 0x04, true, false, 2, true, true},
+      {"unchecked", 0x05, true, false, 1, false, true},
+      {"no edit", 0x04, false, false, 1, false, false},
+      {"the edit undone", 0x04, true, true, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrefsBlock()[384] = c.bits;
+    ClearSampleUndo(0);
+    ASSERT_EQ(OpenSampleEditorFor(id, 1), 1);
+    Step();
+    if (c.edit) { ASSERT_EQ(SampleEditorCommand(15), 1); }  // Invert
+    if (c.undone) { ASSERT_EQ(SampleEditorCommand(1), 1); }
+    Alerts();
+    answer_ = c.answer;
+    CloseProgramWindow(FrontProgramWindow(false));
+    Step();
+    answer_ = 0;
+    EXPECT_EQ(Alerts(), c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+    EXPECT_EQ(SampleEditorWindows(), 0);
+    const bool same = std::system(("cmp -s " + path + " " + folder_ + "/was.wav").c_str()) == 0;
+    EXPECT_EQ(same, !c.inverted);
+    ASSERT_EQ(std::system(("cp " + folder_ + "/was.wav " + path).c_str()), 0);
+  }
+}
+
+TEST_F(SampleEditorOpeningTest, UpdateFileInformationReadsTheHeaderAgainAndKeepsTheFileOpen) {
+  struct Case {
+    const char* what;
+    const char* replacement;  // sox arguments of the file as changed on disk, "" unchanged
+    int32_t frames;
+    bool undo;  // the last edit can still be undone
+    bool audioWindow;  // the audio window's item, not the editor's
+  } cases[] = {
+      {"unchanged", "", 44100, true, false},
+      {"shortened on disk", "synth 0.5 sine 220", 22050, false, false},
+      {"shortened, from the audio window", "synth 0.25 sine 220", 11025, false, true},
+      {"removed from disk", "rm", 0, false, false},  // not found: skipped, the window closes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.frames == 0 ? "Gone" : c.audioWindow ? "Window" : c.replacement[0] ? "Short" : "Same") + ".wav";
+    const int32_t id = AddTone(name.c_str());
+    ASSERT_GE(id, 0);
+    PrefsBlock()[384] = 0x05;
+    ClearSampleUndo(0);
+    ASSERT_EQ(OpenSampleEditorFor(id, 0), 1);
+    Step();
+    ASSERT_EQ(SampleEditorCommand(15), 1);  // Invert, undoable
+    if (c.frames == 0) {
+      ASSERT_EQ(std::remove((folder_ + "/" + name).c_str()), 0);
+    } else if (c.replacement[0]) {
+      const std::string path = folder_ + "/" + name;
+      ASSERT_EQ(std::system(("sox -D -n -r 44100 -b 16 -c 1 " + folder_ + "/new.wav " + c.replacement +
+                             " && mv " + folder_ + "/new.wav " + path).c_str()), 0);
+    }
+    if (c.audioWindow) {
+      UpdateFileInformation();
+    } else {
+      EXPECT_EQ(SampleEditorCommand(22 | 0x100), 1);
+      EXPECT_EQ(SampleEditorCommand(22), c.frames ? 1 : -1);
+    }
+    Step();
+    Step();
+    EXPECT_EQ(SampleEditorCommand(1 | 0x100), c.undo ? 1 : 0);
+    if (c.frames == 0) {
+      EXPECT_EQ(SampleEditorWindows(), 0);
+      EXPECT_EQ(SampleUndo().type, 0);
+      continue;
+    }
+    EXPECT_EQ(SampleEditorWindows(), 1);
+    uint8_t* r = GetAudioFile(id);
+    EXPECT_EQ(AF32(r, AF::Frames), c.frames);
+    EXPECT_NE(AF16(r, AF::FileRef), 0);
+    EXPECT_EQ(CurrentSampleEditor()->selEnd, c.frames);
+    CloseProgramWindow(FrontProgramWindow(false));
+    Step();
+  }
+}
+
+TEST_F(SampleEditorOpeningTest, UpdateFileInformationOpensALinkedPairsRightFileAgain) {
+  const int32_t left = AddTone("DuoL.wav"), right = AddTone("DuoR.wav");
+  ASSERT_GE(left, 0);
+  ASSERT_GE(right, 0);
+  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+  GetAudioFile(left)[AF::Side] = 0;
+  GetAudioFile(right)[AF::Side] = 1;
+  ASSERT_EQ(OpenSampleEditorFor(left, 0), 1);
+  Step();
+  if (AF16(GetAudioFile(right), AF::FileRef) == 0) { ASSERT_EQ(OpenAudioFileForRead(GetAudioFile(right)), 0); }
+  EXPECT_EQ(SampleEditorCommand(22), 1);
+  Step();
+  EXPECT_EQ(SampleEditorWindows(), 1);
+  EXPECT_NE(AF16(GetAudioFile(left), AF::FileRef), 0);
+  EXPECT_NE(AF16(GetAudioFile(right), AF::FileRef), 0);
+}

@@ -112,3 +112,28 @@ TEST(SampleEditorWindowTest, RegionHandlesDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SampleEditorWindowTest, ABandZoomsToTheClosestZoomThatHoldsItsFrames) {
+  struct Case {
+    int32_t frames;
+    int width;
+    int32_t samplesPerPixel;
+  } cases[] = {
+      {25600, 547, 64},   // 400 columns at 64, 800 at 32: 64
+      {547 * 128, 547, 128},  // exactly the width
+      {548 * 128 - 1, 547, 128},  // 547 whole columns and a part
+      {548 * 128, 547, 256},
+      {547, 547, 1},      // one sample a pixel
+      {100, 547, -4},     // 400 pixels at four a sample, 800 at eight
+      {1, 547, -64},      // the closest zoom there is
+      {0, 547, -64},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SamplesPerPixel(BandZoom(c.frames, c.width)), c.samplesPerPixel) << c.frames << " " << c.width;
+  EXPECT_EQ(SamplesPerPixel(BandZoom(INT32_MAX, 10)), 1 << 28);  // no overflow at the closest zooms
+  EXPECT_EQ(BandZoom(INT32_MAX, 0), kMaxSampleZoom);           // nothing fits: the farthest zoom
+}
+
+}  // namespace

@@ -10,7 +10,9 @@
 # brings the whole region to half level, and Undo takes it back; after it,
 # Functions > Sample Rate Convert... and Convert in the time and pitch window
 # make it a 22050 Hz file of the same tone, and Undo takes that back; the
-# control wheel zooms in.
+# control wheel zooms in, and so does a band dragged with Control held; Update File Information reads the file anew after
+# it changed on disk; closing the editor after an edit asks whether to keep
+# it.
 # Usage: sample-editor-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
@@ -99,6 +101,8 @@ read -r _ bl bt br bb _ < <(sort -k3n "$work/opened.txt" | tail -1)
 window_origin "$frame" || fail "the main window has no place on the screen"
 ry=$(( (st + sb) / 2 ))
 "$dropper" "$frame" $(( bl + 2 - wx )) $(( ry - wy )) "$work/tone.wav" || fail "the arrange window did not take the drop"
+# The id of the button of a shown window with the text TEXT.
+button_id() { awk -v t="$2" '$1 == "control" && $3 == "Button" && $NF == t {print $2; exit}' "$HOST_DISPLAY_DUMP/$1.txt"; }
 colour_at() { "$python" "$screen" colour "$work/$1.ppm" "$2" "$3"; }
 region_shown() { shot dropped && [[ "$(colour_at dropped $((bl + 10)) $ry)" != F2F2F2 ]]; }
 wait_until 10 region_shown || fail "the dropped WAV shows no region at bar 3 of track 1"
@@ -250,8 +254,69 @@ wait_until 10 band_shown || fail "the restored file's waveform is not shown ($be
 xdo "$frame" mousemove $((gl + 200)) $(( (gt + gb) / 2 )) keydown ctrl click --repeat 7 --delay 30 4 keyup ctrl
 zoomed() { shot zoomed && (( $(wave_pixels zoomed) * 3 < before )); }
 wait_until 10 zoomed || fail "the control wheel did not zoom in ($before waveform pixels before, $(wave_pixels zoomed) after)"
+# Seven steps back out; then a band 20 pixels wide dragged over the rows with
+# Control held: its 2560 frames fill the view at 8 frames a pixel, the band
+# of the tone a curve again.
+xdo "$frame" mousemove $((gl + 200)) $(( (gt + gb) / 2 )) keydown ctrl click --repeat 7 --delay 30 5 keyup ctrl
+wait_until 10 band_shown || fail "the control wheel did not zoom out again ($before pixels)"
+bx=$((gl + 200)) by=$((gt + 20))
+xdo "$frame" mousemove "$bx" "$by" keydown ctrl mousedown 1
+xdo "$frame" mousemove $((bx + 10)) $((by + 20))
+xdo "$frame" mousemove $((bx + 20)) $((by + 40))
+shot band  # the band as it is dragged (looked at)
+xdo "$frame" mouseup 1 keyup ctrl
+band_zoomed() { shot band-zoomed && (( $(wave_pixels band-zoomed) * 3 < before )); }
+wait_until 10 band_zoomed || fail "the band did not zoom in ($before waveform pixels before, $(wave_pixels band-zoomed) after)"
+
+# The file made 5 s long on disk (a new file put in its place) and Audio
+# File > Update File Information (its first item, the menu left of
+# Functions): the editor works on the file as it now is.
+sox -D -n -r 44100 -b 16 -c 1 "$work/short.wav" synth 5 sine 440 gain -12 || exit 1
+cp "$work/short.wav" "$work/original.wav"
+mv "$work/short.wav" "$work/tone.wav"
+xkey "$frame" alt+u
+xkey "$frame" Left
+xkey "$frame" Return
+
+# Functions > Invert (its sixth item) over the whole file, Process answered;
+# ctrl+F4 then closes the editor, and the Audio page's "Warning before
+# closing Sample Edit" box (checked as the preferences start) asks whether
+# to keep the edit: Undo gives the file back as the window closes.
+xkey "$frame" ctrl+a
+xkey "$frame" alt+u
+for _ in 1 2 3 4 5; do xkey "$frame" Down; done
+xkey "$frame" Return
+wait_until 10 asked || fail "Invert asked no question"
+xkey "$question" Return 2>/dev/null
+wait_gone "$question" || fail "Process did not answer the question"
+inverted_file() {
+  "$python" - "$work/tone.wav" "$work/original.wav" <<'PY'
+import sys, subprocess
+import numpy as np
+def raw(path):
+    return np.frombuffer(subprocess.run(['sox', path, '-t', 'raw', '-e', 'signed', '-b', '16', '-L', '-'],
+                                        capture_output=True, check=True).stdout, dtype='<i2').astype(np.int32)
+now, was = raw(sys.argv[1]), raw(sys.argv[2])
+sys.exit(0 if len(now) == len(was) == 220500 and np.array_equal(now, np.minimum(-was, 32767)) else 1)
+PY
+}
+wait_until 15 inverted_file || fail "Invert did not invert the 5 s file read again by Update File Information"
+shot inverted
+xkey "$frame" ctrl+F4
+wait_until 10 asked || fail "closing the editor after an edit asked nothing"
+shows "$question" Static ".*Keep the last edit of.*" && shows "$question" Button Keep ||
+  fail "the closing question does not read as the program asks it"
+shot keep-question
+id=$(button_id "$question" Undo)
+[[ -n "$id" ]] || fail "the closing question has no Undo button"
+click_control "$question" "$id" || fail "the Undo button could not be clicked"
+wait_gone "$question" || fail "Undo did not answer the closing question"
+wait_until 15 cmp -s "$work/tone.wav" "$work/original.wav" || fail "Undo as the editor closed did not give the file back"
+editor_gone() { shot closed && read -r _ _ _ _ n < <(colour_box closed FF9FFF) && (( n < 100 )); }
+wait_until 10 editor_gone || fail "the editor stayed open"
+
 xkey "$frame" alt+F4
 box=$(second_window "$frame")
 [[ -n "$box" ]] && click_control "$box" 101
 ends "$pid" || fail "the sequencer did not quit"
-echo "($mode) in the sample editor a region's gain changed by -6 dB, a dragged range normalized and the file converted to 22050 Hz changed the file, Undo restored it each time"
+echo "($mode) in the sample editor a region's gain changed by -6 dB, a dragged range normalized and the file converted to 22050 Hz changed the file, Undo restored it each time; the file changed on disk was read again, and closing after an invert asked, Undo there restoring it"
