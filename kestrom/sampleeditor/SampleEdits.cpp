@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,12 @@ void Changed(SampleEditorState* s, uint8_t* file) {
 }
 
 // Copies bytes between the audio file and the temp file in chunks.
-int32_t CopyToTemp(uint8_t* file, int32_t at, int32_t bytes) {
+int32_t CopyToTemp(uint8_t* file, int32_t at, int32_t tempAt, int32_t bytes) {
   std::vector<uint8_t> chunk(1 << 20);
   for (int32_t done = 0; done < bytes;) {
     const int32_t n = std::min<int32_t>(static_cast<int32_t>(chunk.size()), bytes - done);
     if (int32_t e = SampleReadAt(file, chunk.data(), at + done, n)) return e;
-    if (int32_t e = WriteTemp(chunk.data(), done, n)) return e;
+    if (int32_t e = WriteTemp(chunk.data(), tempAt + done, n)) return e;
     done += n;
   }
   return 0;
@@ -149,52 +150,98 @@ int32_t PassOver(SampleEditorState* s, uint8_t* file, int32_t from, int32_t to, 
 
 int32_t ClipboardFrames() { return ClipboardSize() / BytesOfDepth(ClipboardSampleSize()); }
 
-int32_t MoveFileData(SampleEditorState* state, uint8_t* file, int32_t from, int32_t to, bool) {
-  const int32_t fb = FrameBytes(file), data = AF32(file, AF::DataOffset), frames = FramesOf(file);
-  if (from < 0 || to < 0 || from > frames) return -1;
-  if (from == to) return 0;
-  int32_t size = 0;
-  if (GetEOF(FileRefOf(file), &size) != 0) return -1;
-  const int32_t low = data + std::min(from, to) * fb;
-  const int32_t saved = size - low;
-  const int32_t tail = size - (data + from * fb);
-  const int32_t delta = (to - from) * fb;
-  // Everything the move overwrites goes to the temp file first.
-  int32_t e = CreateTempFile(saved);
-  if (e == 0) e = CopyToTemp(file, low, saved);
+namespace {
+
+// One file's share of a move and what the temp file keeps of it.
+struct MovePart {
+  uint8_t* file;
+  int32_t size, low, saved, tempAt;
+};
+
+// Moves the data of every file given alike. The bytes each move overwrites
+// are all kept in the temp file before any file changes, so when one move
+// fails every file gets its bytes and length back: a linked pair is changed
+// together or not at all.
+int32_t MoveFilesData(SampleEditorState* state, std::initializer_list<uint8_t*> files, int32_t from, int32_t to) {
+  if (from < 0 || to < 0) return -1;
+  std::vector<MovePart> parts;
+  int64_t total = 0;
+  for (uint8_t* f : files) {
+    if (!f) continue;
+    if (from > FramesOf(f)) return -1;
+    MovePart p{f, 0, 0, 0, static_cast<int32_t>(total)};
+    if (GetEOF(FileRefOf(f), &p.size) != 0) return -1;
+    p.low = AF32(f, AF::DataOffset) + std::min(from, to) * FrameBytes(f);
+    p.saved = p.size - p.low;
+    total += p.saved;
+    parts.push_back(p);
+  }
+  if (from == to || parts.empty()) return 0;
+  // Offsets in the temp file are 32-bit, like those of the audio files.
+  if (total > 0x7FFFFFFF) {
+    ReportError(dskFulErr);
+    return -1;
+  }
+  int32_t e = CreateTempFile(static_cast<int32_t>(total));
+  for (const MovePart& p : parts)
+    if (e == 0) e = CopyToTemp(p.file, p.low, p.tempAt, p.saved);
   if (e != 0) {
     DeleteTempFile();
     ReportError(e);
     return -1;
   }
-  if (delta > 0 && (e = EnlargeAudioFile(file, delta)) != 0) {
-    DeleteTempFile();
-    return -1;
+  bool alerted = false;
+  size_t touched = 0;
+  while (e == 0 && touched < parts.size()) {
+    const MovePart& p = parts[touched++];
+    const int32_t fb = FrameBytes(p.file), data = AF32(p.file, AF::DataOffset);
+    const int32_t delta = (to - from) * fb, tail = p.size - (data + from * fb);
+    if (delta > 0 && (e = EnlargeAudioFile(p.file, delta)) != 0) {
+      alerted = true;  // the enlarging has said why
+      break;
+    }
+    e = CopyFromTemp(p.file, p.tempAt + data + from * fb - p.low, data + to * fb, tail);
+    if (e == 0 && delta < 0) e = ShrinkAudioFile(p.file, -delta);
   }
-  e = CopyFromTemp(file, data + from * fb - low, data + to * fb, tail);
-  if (e == 0 && delta < 0) e = ShrinkAudioFile(file, -delta);
   if (e != 0) {
-    // Back to the bytes and the length the file had.
-    CopyFromTemp(file, 0, low, saved);
-    SetEOF(FileRefOf(file), size);
+    // Back to the bytes and the lengths the files had.
+    for (size_t i = 0; i < touched; ++i) {
+      CopyFromTemp(parts[i].file, parts[i].tempAt, parts[i].low, parts[i].saved);
+      SetEOF(FileRefOf(parts[i].file), parts[i].size);
+    }
     DeleteTempFile();
-    ReportError(e);
+    if (!alerted) ReportError(e);
     return -1;
   }
   DeleteTempFile();
-  UpdateAudioFileHeader(file, delta);
-  SetAF32(file, AF::Frames, frames + to - from);
-  uint8_t* region0 = RegionOf(file, 0);
-  int32_t loopStart = AF32(region0, RF::LoopStart), loopLength = AF32(region0, RF::LoopLength);
-  if (loopLength > 0) {
-    if (loopStart >= from) loopStart = std::max(loopStart + to - from, 0);
-    const int32_t newFrames = FramesOf(file);
-    if (loopStart + loopLength > newFrames) loopLength = std::max(newFrames - loopStart, 0);
-    SetAF32(region0, RF::LoopStart, loopStart);
-    SetAF32(region0, RF::LoopLength, loopLength);
+  for (const MovePart& p : parts) {
+    uint8_t* file = p.file;
+    const int32_t frames = FramesOf(file);
+    UpdateAudioFileHeader(file, (to - from) * FrameBytes(file));
+    SetAF32(file, AF::Frames, frames + to - from);
+    uint8_t* region0 = RegionOf(file, 0);
+    int32_t loopStart = AF32(region0, RF::LoopStart), loopLength = AF32(region0, RF::LoopLength);
+    if (loopLength > 0) {
+      if (loopStart >= from) loopStart = std::max(loopStart + to - from, 0);
+      const int32_t newFrames = FramesOf(file);
+      if (loopStart + loopLength > newFrames) loopLength = std::max(newFrames - loopStart, 0);
+      SetAF32(region0, RF::LoopStart, loopStart);
+      SetAF32(region0, RF::LoopLength, loopLength);
+    }
+    if (state && state->fileChanged) state->fileChanged(state, file);
   }
-  if (state && state->fileChanged) state->fileChanged(state, file);
   return 0;
+}
+
+// The file shown and, for a linked pair, its partner.
+int32_t MovePairData(SampleEditorState* s, uint8_t* file, int32_t from, int32_t to) {
+  return MoveFilesData(s, {file, PartnerOf(s, file)}, from, to);
+}
+
+}  // namespace
+
+int32_t MoveFileData(SampleEditorState* state, uint8_t* file, int32_t from, int32_t to, bool) {
+  return MoveFilesData(state, {file}, from, to);
 }
 
 int32_t DeleteSelectionData(SampleEditorState* s, uint8_t* file, int type, bool adjustRegions) {
@@ -204,19 +251,15 @@ int32_t DeleteSelectionData(SampleEditorState* s, uint8_t* file, int type, bool 
     if (!ConfirmUsedRegions(file, start, end)) return -1;
     if (partner && !ConfirmUsedRegions(partner, start, end)) return -1;
   }
-  for (uint8_t* f : {file, partner}) {
-    if (!f) continue;
-    if (MoveFileData(s, f, end, start, true) != 0) return -1;
-    if (f == file) {
-      SampleUndoRecord& u = SampleUndo();
-      u.type = static_cast<int16_t>(type);
-      u.fileRef = FileRefOf(file);
-      u.redoState = 0;
-      u.start = start;
-      u.length = end - start;
-    }
-    if (adjustRegions) AdjustRegions(f, start, start - end);
-  }
+  if (MovePairData(s, file, end, start) != 0) return -1;
+  SampleUndoRecord& u = SampleUndo();
+  u.type = static_cast<int16_t>(type);
+  u.fileRef = FileRefOf(file);
+  u.redoState = 0;
+  u.start = start;
+  u.length = end - start;
+  for (uint8_t* f : {file, partner})
+    if (f && adjustRegions) AdjustRegions(f, start, start - end);
   s->selEnd = s->selStart = start;
   Changed(s, file);
   return 1;
@@ -293,11 +336,9 @@ int32_t InsertClipboard(SampleEditorState* s, uint8_t* file, int32_t sl, int32_t
                         bool keepStart, int32_t length, int32_t f1, int32_t f2) {
   const int32_t start = s->selStart;
   if (c != sl) {
-    for (uint8_t* f : {file, PartnerOf(s, file)}) {
-      if (!f) continue;
-      if (MoveFileData(s, f, start + sl - f2, start + c - f2, true) != 0) return -1;
-      if (adjustRegions) AdjustRegions(f, start + std::min(sl, c), c - sl);
-    }
+    if (MovePairData(s, file, start + sl - f2, start + c - f2) != 0) return -1;
+    for (uint8_t* f : {file, PartnerOf(s, file)})
+      if (f && adjustRegions) AdjustRegions(f, start + std::min(sl, c), c - sl);
   }
   if (type == 6) {
     SampleUndoRecord& u = SampleUndo();
@@ -337,11 +378,9 @@ int32_t InsertGap(SampleEditorState* s, uint8_t* file, int type, bool adjustRegi
       ShrinkAudioFile(f, need);
     }
   }
-  for (uint8_t* f : {file, partner}) {
-    if (!f) continue;
-    if (MoveFileData(s, f, at, at + frames, true) != 0) return -1;
-    if (adjustRegions) AdjustRegions(f, at, frames);
-  }
+  if (MovePairData(s, file, at, at + frames) != 0) return -1;
+  for (uint8_t* f : {file, partner})
+    if (f && adjustRegions) AdjustRegions(f, at, frames);
   s->selEnd = at + frames;
   const int32_t r = fromUndo ? RestoreFromUndo(s, file, false) : PasteIntoSelection(s, file, type, 0, 0, 0);
   Changed(s, file);
@@ -479,12 +518,26 @@ int32_t TrimSelection() {
     s->selEnd = end;
     if (u < 0) return -1;
   }
+  const int32_t shown = s->selEnd;
+  auto failed = [&] {
+    s->selStart = start;
+    s->selEnd = shown;
+    return -1;
+  };
   s->selStart = end;
   s->selEnd = frames;
-  if (end < frames && DeleteSelectionData(s, file, 22, true) <= 0) return -1;
+  if (end < frames && DeleteSelectionData(s, file, 22, true) <= 0) return failed();
   s->selStart = 0;
   s->selEnd = start;
-  if (start > 0 && DeleteSelectionData(s, file, 22, true) <= 0) return -1;
+  if (start > 0 && DeleteSelectionData(s, file, 22, true) <= 0) {
+    // The end already went: the whole-file undo copy brings it back, so a
+    // trim is done at both ends or not at all.
+    if (end < frames && MovePairData(s, file, FramesOf(file), frames) == 0) {
+      s->selStart = 0;
+      RestoreFromUndo(s, file, false);
+    }
+    return failed();
+  }
   SampleUndoRecord& u = SampleUndo();
   u.type = 22;
   u.fileRef = FileRefOf(file);
@@ -552,8 +605,7 @@ int32_t SampleEditorUndoRedo() {
       case 22: {
         // The whole file comes back: it grows to the copy's length, then the copy is written.
         const int32_t full = UndoSize() / BytesOfDepth(FileDepth(file));
-        for (uint8_t* f : {file, PartnerOf(s, file)})
-          if (f && MoveFileData(s, f, FramesOf(f), full, true) != 0) return -1;
+        if (MovePairData(s, file, FramesOf(file), full) != 0) return -1;
         s->selStart = 0;
         r = RestoreFromUndo(s, file, false);
         break;

@@ -222,6 +222,64 @@ TEST_F(SampleEditsTest, FailingMoveLeavesTheFileWholeAndReportsIt) {
   EXPECT_EQ(state_.selEnd, 200);  // the selection stays as it was
 }
 
+// The first write to the right file of a linked pair fails: the edit moves
+// neither file, says so, and works once the fault is gone.
+TEST_F(SampleEditsTest, FailingMoveOnAPairLeavesBothFilesMatching) {
+  Python("x = (np.arange(5000) % 2000 - 1000).astype(np.int16)\n"
+         "sf.write(folder + '/l.wav', x, 44100, subtype='PCM_16')\n"
+         "sf.write(folder + '/r.wav', -x, 44100, subtype='PCM_16')\n");
+  const std::string left = ReadAll(Path("l.wav")), right = ReadAll(Path("r.wav"));
+  uint8_t* l = Open("l.wav");
+  uint8_t* r = Open("r.wav");
+  // Copy a clipboard for the paste first.
+  Show(l, r, 0, 300);
+  ASSERT_EQ(SampleCopy(), 1);
+  static const uint8_t* failing;
+  static int rightWrites;
+  failing = r;
+  const struct {
+    const char* edit;
+    int32_t (*run)();
+    int32_t start, end;
+  } edits[] = {
+      {"Clear", SampleClear, 100, 200},
+      {"Cut", SampleCut, 1000, 1500},
+      {"Paste at a point", SamplePaste, 4000, 4000},
+      {"Paste over a longer range", SamplePaste, 2000, 3000},
+      {"Trim at the start", TrimSelection, 3000, 5000},
+      {"Trim at both ends", TrimSelection, 1000, 3000},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.edit);
+    Show(l, r, e.start, e.end);
+    rightWrites = 0;
+    gSampleWriteAt = [](const uint8_t* rec, const void* b, int32_t at, int32_t n) -> int32_t {
+      return rec == failing && rightWrites++ == 0 ? static_cast<int32_t>(ERROR_WRITE_FAULT)
+                                                  : SampleWriteAt(rec, b, at, n);
+    };
+    EXPECT_LT(e.run(), 0);
+    EXPECT_GE(rightWrites, 1);
+    EXPECT_TRUE(ReadAll(Path("l.wav")) == left) << "the left file changed";
+    EXPECT_TRUE(ReadAll(Path("r.wav")) == right) << "the right file changed";
+    EXPECT_EQ(FramesOf(l), 5000);
+    EXPECT_EQ(FramesOf(r), 5000);
+    EXPECT_FALSE(TakeAlerts().empty());
+    EXPECT_EQ(state_.selStart, e.start);
+    EXPECT_EQ(state_.selEnd, e.end);
+    // Without the fault the same edit changes both files alike, and Undo
+    // gives both back.
+    gSampleWriteAt = SampleWriteAt;
+    Show(l, r, e.start, e.end);
+    EXPECT_EQ(e.run(), 1);
+    EXPECT_EQ(FramesOf(l), FramesOf(r));
+    EXPECT_EQ(Samples("l.wav", "len(x)"), Samples("r.wav", "len(x)"));
+    EXPECT_EQ(SampleEditorUndoRedo(), 1);
+    EXPECT_TRUE(ReadAll(Path("l.wav")) == left) << "the left file changed";
+    EXPECT_TRUE(ReadAll(Path("r.wav")) == right) << "the right file changed";
+    TakeAlerts();
+  }
+}
+
 TEST_F(SampleEditsTest, QuestionBeforeAProcessWithoutUndo) {
   Sox("q.wav", "-r 44100 -b 16 -c 1|synth 0.1 sine 440 gain -6");
   const std::string original = ReadAll(Path("q.wav"));
