@@ -47,21 +47,11 @@ class NoiseReductionFixture : public ProjectFileFixture {
   }
   // A RAM wave of the values (interleaved when stereo) on the 16-bit scale.
   ProjektInfo* Wave(const char* name, const std::vector<float>& values, bool stereo = false) {
-    ProjektInfo* p = MakeRamWave(name, static_cast<LONG>(stereo ? values.size() / 2 : values.size()), stereo);
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
-    for (float x : values) WriteSample(w, x);
-    FreeVPointer(w, __FILE__, __LINE__);
-    return p;
+    return RamWaveOf(name, values, stereo);
   }
   // The first channel's samples of a wave.
   static std::vector<float> Values(ProjektInfo* p) {
-    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
-    std::vector<float> v(static_cast<size_t>(si->si_Length));
-    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
-    for (float& x : v) x = ReadSample(r);
-    FreeVPointer(r, __FILE__, __LINE__);
-    return v;
+    return RecordValues(p);
   }
   // Gaussian noise of the deviation, the same for the same seed.
   static std::vector<float> Noise(size_t n, unsigned seed, float sigma) {

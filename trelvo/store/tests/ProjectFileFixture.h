@@ -25,6 +25,7 @@
 #include "trelvo/store/RiffChunks.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipChunks.h"
 #include "trelvo/store/tests/ProjectFixture.h"
 
@@ -88,6 +89,26 @@ class ProjectFileFixture : public ProjectFixture {
       for (LONG i = 0; i < b->be_Bytes / 2; ++i) s[i] = v++;
     }
     return w;
+  }
+
+  // A RAM wave of the values (interleaved when stereo) on the 16-bit scale.
+  ProjektInfo* RamWaveOf(const char* name, const std::vector<float>& values, bool stereo) {
+    ProjektInfo* p = MakeRamWave(name, static_cast<LONG>(stereo ? values.size() / 2 : values.size()), stereo);
+    if (!p) return nullptr;
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    for (float x : values) WriteSample(w, x);
+    FreeVPointer(w, __FILE__, __LINE__);
+    return p;
+  }
+  // The samples of a wave's first record as the pointers read them.
+  static std::vector<float> RecordValues(ProjektInfo* p) {
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    std::vector<float> v(static_cast<size_t>(si->si_Length));
+    VPointer* r = CreatePointer(si, 0, 0, __FILE__, __LINE__, 0);
+    for (float& x : v) x = ReadSample(r);
+    FreeVPointer(r, __FILE__, __LINE__);
+    return v;
   }
 
   // A virtual project as the reader makes them (template 9).
