@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/SampleMoves.h"
+#include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/ProjectLength.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -244,6 +246,65 @@ LONG AppendCopy(ProjektInfo* source, ProjektInfo* target, LONG a, LONG b) {
   return at;
 }
 
+// The samples an in-place run changed, as they were before it (or after it,
+// while the run is undone), kept beside the VIP's undo snapshot of the run:
+// stepping over that snapshot exchanges them with the source's.
+struct KeptSpan {
+  ProjektInfo* source;
+  ProjektInfo* copy;  // a hidden undo copy of [start, start + its length)
+  LONG start;
+};
+std::map<const ProjektInfo*, std::vector<KeptSpan>> gKeptSpans;  // by snapshot
+
+void (*gNextStepped)(ProjektInfo*, ProjektInfo*, int) = nullptr;
+void (*gNextFreed)(ProjektInfo*) = nullptr;
+
+bool IsOpenWaveProject(const ProjektInfo* p) {
+  for (ProjektInfo* w = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; w;
+       w = NextEntry(w))
+    if (w == p) return true;
+  return false;
+}
+
+void CloseKept(std::vector<KeptSpan>& spans) {
+  for (const KeptSpan& k : spans)
+    if (IsOpenWaveProject(k.copy)) CloseAndDeleteProject(k.copy);
+  spans.clear();
+}
+
+void KeptStepped(ProjektInfo* project, ProjektInfo* snapshot, int direction) {
+  if (gNextStepped) gNextStepped(project, snapshot, direction);
+  auto it = gKeptSpans.find(snapshot);
+  if (it == gKeptSpans.end()) return;
+  // Spans of one source that the run changed are apart, so the order does
+  // not matter; a source closed since keeps nothing to give back.
+  for (const KeptSpan& k : it->second) {
+    if (!IsOpenWaveProject(k.source) || !IsOpenWaveProject(k.copy)) continue;
+    ExchangeWithUndoCopy(k.source, k.copy, k.start);
+    RedrawVipsUsingProject(k.source, 0);
+  }
+}
+
+void KeptFreed(ProjektInfo* snapshot) {
+  if (gNextFreed) gNextFreed(snapshot);
+  auto it = gKeptSpans.find(snapshot);
+  if (it == gKeptSpans.end()) return;
+  CloseKept(it->second);
+  gKeptSpans.erase(it);
+}
+
+// Our hooks go in front of whatever other edit keeps data beside snapshots.
+void HookSnapshots() {
+  if (g_SnapshotStepped != KeptStepped) {
+    gNextStepped = g_SnapshotStepped;
+    g_SnapshotStepped = KeptStepped;
+  }
+  if (g_SnapshotFreed != KeptFreed) {
+    gNextFreed = g_SnapshotFreed;
+    g_SnapshotFreed = KeptFreed;
+  }
+}
+
 struct Item {
   PlayListEntry* object;
   std::vector<PlayListEntry*> twins;  // objects of the other channels of the same span
@@ -340,6 +401,8 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
   // In place: every object that plays a span hears the change, so spans of
   // one source that overlap are processed once, as their union.
   std::vector<std::pair<ProjektInfo*, std::vector<std::pair<LONG, LONG>>>> spans;
+  const bool keepSpans = (g_UndoFlags & UF_SNAPSHOT_UNDO) && !(vip->pi_Status & PS_NO_UNDO);
+  std::vector<KeptSpan> kept;
   for (const Item& it : items) {
     const PlayListEntry* o = it.object;
     ProjektInfo* source = o->ple_PI;
@@ -362,6 +425,19 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     }
     for (const auto& [a, b] : merged) {
       if (g_KeepRunning.load() == 0) break;
+      // The span as it was, for the VIP's undo of this run; without room
+      // for it the user chose to go on without undo or to stop. Escape
+      // stops the effects, not this copy.
+      ProjektInfo* copy = nullptr;
+      if (keepSpans) {
+        UninterruptedMoves quiet;
+        copy = MakeUndoCopy(source, a, b, UNDO_REPLACE, 0);
+      }
+      if (g_KeepRunning.load() == 0) {
+        if (copy) CloseAndDeleteProject(copy);
+        break;
+      }
+      if (copy) kept.push_back({source, copy, a});
       if (Apply(source, effect, level, peak, chain, a, b, apply)) ++done;
     }
   }
@@ -401,9 +477,18 @@ int RunOfflineEffectOnObjects(ProjektInfo* vip, LONG effect, double level, LONG 
     ++done;
   }
   g_KeepRunning = 1;
-  if (!done) return 0;
+  if (!done) {
+    CloseKept(kept);
+    return 0;
+  }
   ++vip->pi_Changes;
-  SaveUndoSnapshot(vip, GetEffectUndoTextId(effect), 0, 0);
+  ProjektInfo* snapshot = SaveUndoSnapshot(vip, GetEffectUndoTextId(effect), 0, 0);
+  if (snapshot && !kept.empty()) {
+    HookSnapshots();
+    gKeptSpans[snapshot] = std::move(kept);
+  } else {
+    CloseKept(kept);
+  }
   RedrawProject(vip);
   return 1;
 }

@@ -57,7 +57,9 @@ bool EffectKeepsObjectSource(LONG effect);
 // a stereo pair follows the first. Normalizing gives every object the gain
 // that brings the loudest of them to the level, or (with "independent
 // normalization", bit 0x8 of "Flags4", or `independent` when it is not
-// negative) each its own. One undo snapshot for the whole run. 1
+// negative) each its own. One undo snapshot for the whole run; the spans
+// changed in place are kept beside it, so that the VIP's Undo and Redo of
+// the run give the sources their samples back and take them again. 1
 // when an object was processed, 0 when none was (no selection, the module
 // editor cancelled, a copy stopped).
 // `confirmed`: the module's chain when its editor has already been

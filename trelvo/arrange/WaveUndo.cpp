@@ -227,10 +227,8 @@ int IsWaveUndoEnabled(const ProjektInfo* project, LONG code) {
   return (static_cast<DWORD>(g_Settings.UndoFunctionFlags) & bit) != 0;
 }
 
-ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newStart, LONG newEnd, LONG type, LONG code,
-                         int abortable) {
-  if (!IsValidWaveProject(project) || !IsWaveUndoEnabled(project, code) || FindVipOfWaveProject(project))
-    return nullptr;
+ProjektInfo* MakeUndoCopy(ProjektInfo* project, LONG start, LONG end, LONG type, int abortable) {
+  if (!IsValidWaveProject(project)) return nullptr;
   SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
   if (!first || start < 0 || end < start) return nullptr;
   // 2. The name by storage.
@@ -238,11 +236,6 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
   if (!hd && (g_UndoFlags & kUndoRamAsHd)) hd = true;
   char name[MAX_PATH];
   MakeUndoFileName(project, name);
-  // 3. The steps undone so far can no longer be redone.
-  LONG k = project->pi_UndoPosition + (project->pi_UndoState == UNDO_STATE_UNDONE ? 1 : 0);
-  for (k = std::min(k, project->pi_UndoStepCount); k > 0; --k)
-    if (auto* head = FirstEntry<PlayListEntry>(&project->pi_UndoSteps)) DropStep(project, head);
-  project->pi_UndoPosition = 0;
   // 4. The copy's description.
   const LONG length = end - start;
   ProjectParams params{};
@@ -311,6 +304,24 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
     CloseAndDeleteProject(copy);
     return nullptr;
   }
+  copy->pi_RangeInfo = project->pi_RangeInfo;
+  return copy;
+}
+
+ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newStart, LONG newEnd, LONG type, LONG code,
+                         int abortable) {
+  if (!IsValidWaveProject(project) || !IsWaveUndoEnabled(project, code) || FindVipOfWaveProject(project))
+    return nullptr;
+  SampleInfo* first = FirstEntry<SampleInfo>(&project->pi_Channels);
+  if (!first || start < 0 || end < start) return nullptr;
+  // 3. The steps undone so far can no longer be redone.
+  LONG k = project->pi_UndoPosition + (project->pi_UndoState == UNDO_STATE_UNDONE ? 1 : 0);
+  for (k = std::min(k, project->pi_UndoStepCount); k > 0; --k)
+    if (auto* head = FirstEntry<PlayListEntry>(&project->pi_UndoSteps)) DropStep(project, head);
+  project->pi_UndoPosition = 0;
+  const LONG length = end - start;
+  ProjektInfo* copy = MakeUndoCopy(project, start, end, type, abortable);
+  if (!copy) return nullptr;
   // 8. The oldest step goes at the limit; the new one comes to the front.
   if (project->pi_UndoStepCount >= PhysicalUndoLimit())
     if (auto* oldest = static_cast<PlayListEntry*>(ListLast(&project->pi_UndoSteps))) DropStep(project, oldest);
@@ -331,7 +342,6 @@ ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newSta
   const std::string when = host::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
   host::CopyBounded(step->ple_Name, sizeof step->ple_Name, host::Format("%s\t%s", ActionWord(type), when.c_str()));
   AddListHead(&project->pi_UndoSteps, step, &project->pi_UndoStepCount);
-  copy->pi_RangeInfo = project->pi_RangeInfo;
   CopyRangesAndMarkers(project, copy);
   project->pi_UndoState = UNDO_STATE_ADDED;
   return copy;
@@ -462,6 +472,23 @@ int ApplyWaveUndoStep(ProjektInfo* project, PlayListEntry* step, int direction) 
   ++project->pi_Changes;
   ClampSectionsToProject(project);
   RedrawProject(project);
+  return ok;
+}
+
+int ExchangeWithUndoCopy(ProjektInfo* project, ProjektInfo* copy, LONG start) {
+  if (!IsValidWaveProject(project) || !IsValidWaveProject(copy) || start < 0 ||
+      static_cast<LONGLONG>(start) + copy->pi_Length > project->pi_Length)
+    return 0;
+  UninterruptedMoves uninterrupted;
+  int ok = 1;
+  SampleInfo* theirs = FirstEntry<SampleInfo>(&copy->pi_Channels);
+  for (SampleInfo* c = FirstEntry<SampleInfo>(&project->pi_Channels); c && theirs;
+       c = NextEntry(c), theirs = NextEntry(theirs)) {
+    const LONGLONG k = c->si_Channels > 1 ? c->si_Channels : 1;
+    ok &= SwapSampleSpans(theirs, c, 0, start * k, theirs->si_Length, LONGLONG{copy->pi_Length} * k);
+  }
+  BuildProjectSubSamples(project, start, copy->pi_Length);
+  ++project->pi_Changes;
   return ok;
 }
 

@@ -36,6 +36,14 @@ int IsWaveUndoEnabled(const ProjektInfo* project, LONG code);
 ProjektInfo* AddUndoStep(ProjektInfo* project, LONG start, LONG end, LONG newStart, LONG newEnd, LONG type, LONG code,
                          int abortable);
 
+// The undo copy alone: frames start..end of the project in a new hidden
+// wave project of the undo folder (closing it deletes its files), with no
+// step recorded; null when none was made (the keep-running flag as above).
+ProjektInfo* MakeUndoCopy(ProjektInfo* project, LONG start, LONG end, LONG type, int abortable);
+// Exchanges the frames of the project from `start` on with the whole copy
+// (same channels and width): the copy then holds what the project held.
+int ExchangeWithUndoCopy(ProjektInfo* project, ProjektInfo* copy, LONG start);
+
 // Closes the undo copy of every step (its files go) and empties the list.
 void FreeWaveUndoSteps(ProjektInfo* project);
 int ClearWaveUndoSteps(ProjektInfo* project);

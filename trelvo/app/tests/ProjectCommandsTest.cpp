@@ -1081,6 +1081,75 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
   EXPECT_EQ(NextEntry(FirstEntry<PlayListEntry>(&fx->pi_Markers))->ple_StartZeit, 1000);
 }
 
+// An effect run in place on the objects of a virtual project is taken back
+// by the project's Undo and made again by its Redo: the source gets its
+// samples back exactly, in memory and on disk; the kept samples go with
+// their undo steps.
+TEST_F(ProjectCommandsTest, UndoOfAnInPlaceObjectEffectGivesTheSourceItsSamplesBack) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    DWORD undo = g_UndoFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_UndoFlags = undo;
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;  // "Create Copy" off: in place
+  for (const DWORD storage : {DWORD{SI_RAM}, DWORD{SI_FILE}}) {
+    SCOPED_TRACE(storage == SI_FILE ? "hard disk" : "memory");
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = 1;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Length = 3000;
+    params.pp_Sample.sp_Bits = 16;
+    params.pp_Sample.sp_CreationFlags = storage | SI_STEREO;
+    host::CopyBounded(params.pp_Name, sizeof params.pp_Name, storage == SI_FILE ? "disk" : "ram");
+    host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+    ProjektInfo* source = Keep(CreateProjekt(&params));
+    ASSERT_NE(source, nullptr);
+    std::vector<float> original(6000);
+    for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<float>(static_cast<int>(i % 2000) - 1000);
+    SetSamples(source, original);
+    ProjektInfo* vip = MakeVip(2, "inplace.vip", 10000);
+    ASSERT_NE(vip, nullptr);
+    // Two objects whose spans overlap, and one apart.
+    PlayListEntry* a = AddObject(Track(vip, 0), source, 0, 1000, 0);
+    PlayListEntry* b = AddObject(Track(vip, 1), source, 0, 1000, 500);
+    PlayListEntry* c = AddObject(Track(vip, 0), source, 2000, 2400, 2500);
+    ASSERT_TRUE(a && b && c);
+    for (PlayListEntry* o : {a, b, c}) o->ple_Flags |= OF_SELECTED;
+    ASSERT_NE(SaveUndoSnapshot(vip, 0, 1, 0), nullptr);
+    const LONG open = g_GlobalInfo->gi_WaveProjectCount;
+    ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+    ASSERT_EQ(Track(vip, 0)->si_ObjectCount, 2);
+    EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects)->ple_PI, source) << "processed in place";
+    const std::vector<float> processed = Samples(source);
+    ASSERT_NE(processed, original);
+    // Frames 1500..2500 lie in no object.
+    EXPECT_TRUE(std::equal(processed.begin() + 3000, processed.begin() + 5000, original.begin() + 3000));
+    UndoProject(vip, 0);
+    EXPECT_EQ(Samples(source), original) << "undo";
+    RedoProject(vip);
+    EXPECT_EQ(Samples(source), processed) << "redo";
+    UndoProject(vip, 0);
+    EXPECT_EQ(Samples(source), original) << "undo again";
+    if (storage == SI_FILE) {
+      ASSERT_TRUE(SaveProject(source, 0, 0, 0, 0));
+      const std::string bytes = ReadFile(Path("disk.S0"));
+      ASSERT_EQ(bytes.size(), original.size() * 2);
+      std::vector<float> saved(original.size());
+      for (size_t i = 0; i < saved.size(); ++i)
+        saved[i] = static_cast<int16_t>(static_cast<BYTE>(bytes[2 * i]) | (static_cast<BYTE>(bytes[2 * i + 1]) << 8));
+      EXPECT_EQ(saved, original) << "the sample file";
+    }
+    // The kept samples go with the steps that held them.
+    DeleteAllUndoSnapshots(vip);
+    EXPECT_EQ(g_GlobalInfo->gi_WaveProjectCount, open) << "no kept copy stays open";
+  }
+}
+
 TEST_F(ProjectCommandsTest, AnEffectMarkerNamesTheEffectDateAndTime) {
   SYSTEMTIME t{};
   t.wYear = 2007;

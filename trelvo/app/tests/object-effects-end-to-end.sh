@@ -7,8 +7,9 @@
 #   first quarter with its channels swapped, the third quarter at half of
 #   full scale and the rest as it was; the old file must be untouched.
 # - "pair.wav", played by two selected objects over 0 .. 0.5 s and
-#   0.25 .. 0.75 s, gets its channels switched from the Effects menu: in the
-#   saved file 0 .. 0.75 s is swapped exactly once, the rest unchanged.
+#   0.25 .. 0.75 s, gets its channels switched from the Effects menu, then
+#   Ctrl+Z gives the file its samples back and Ctrl+A switches them again:
+#   in the saved file 0 .. 0.75 s is swapped exactly once, the rest unchanged.
 # - "room.wav", played by a selected object over 0 .. 0.5 s, gets the room
 #   simulator from the Effects menu and its dialog's OK: that span differs,
 #   the rest is unchanged.

@@ -52,6 +52,7 @@
 #include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/store/VipLinks.h"
 
@@ -197,6 +198,8 @@ TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
   EXPECT_TRUE(xsession::FindWindowByTitle("tone", 2000).empty()) << "a window still names the old file";
 }
 
+std::vector<float> FirstSamples(ProjektInfo* p, LONG frames);
+
 TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
   const std::string wav = gWork + "/pair.wav";
   ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
@@ -228,6 +231,10 @@ TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
   const std::string frame = XWindowTitled("^Quarn Trelvo");
   ASSERT_FALSE(frame.empty());
   GiveKeyboard(frame, view);
+  // The arrangement as placed is the step Undo goes back to.
+  ASSERT_NE(SaveUndoSnapshot(vip, 0, 1, 0), nullptr);
+  const LONG frames = wave->pi_Length;
+  const std::vector<float> original = FirstSamples(wave, frames);
   const LONG snapshots = vip->pi_UndoSnapshotCount;
   ASSERT_TRUE(SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
                                         "overlap-menu.png"))
@@ -236,6 +243,18 @@ TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
   Shot("overlap-switched.png");
   // In place: both objects still play the file.
   for (LONG t = 0; t < 2; ++t) EXPECT_EQ(FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects)->ple_PI, wave);
+  const std::vector<float> switched = FirstSamples(wave, frames);
+  ASSERT_NE(switched, original);
+  // Ctrl+Z gives the file its samples back, Ctrl+A (Redo) switches them again.
+  GiveKeyboard(frame, view);
+  Xdo("key --clearmodifiers ctrl+z");
+  EXPECT_TRUE(PumpUntil([&] { return FirstSamples(wave, frames) == original; }, 20)) << "Undo left the file switched";
+  Settle();
+  Shot("overlap-undone.png");
+  GiveKeyboard(frame, view);
+  Xdo("key --clearmodifiers ctrl+a");
+  EXPECT_TRUE(PumpUntil([&] { return FirstSamples(wave, frames) == switched; }, 20)) << "Redo did not switch the file";
+  Settle();
   ASSERT_TRUE(SaveProject(wave, 0, 0, 0, 0)) << "the WAV was not saved";
   vip->pi_Changes = vip->pi_Edited = 0;
 }
