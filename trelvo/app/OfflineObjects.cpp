@@ -256,9 +256,6 @@ struct KeptSpan {
 };
 std::map<const ProjektInfo*, std::vector<KeptSpan>> gKeptSpans;  // by snapshot
 
-void (*gNextStepped)(ProjektInfo*, ProjektInfo*, int) = nullptr;
-void (*gNextFreed)(ProjektInfo*) = nullptr;
-
 bool IsOpenWaveProject(const ProjektInfo* p) {
   for (ProjektInfo* w = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; w;
        w = NextEntry(w))
@@ -272,8 +269,7 @@ void CloseKept(std::vector<KeptSpan>& spans) {
   spans.clear();
 }
 
-void KeptStepped(ProjektInfo* project, ProjektInfo* snapshot, int direction) {
-  if (gNextStepped) gNextStepped(project, snapshot, direction);
+void KeptStepped(ProjektInfo*, ProjektInfo* snapshot, int) {
   auto it = gKeptSpans.find(snapshot);
   if (it == gKeptSpans.end()) return;
   // Spans of one source that the run changed are apart, so the order does
@@ -286,24 +282,13 @@ void KeptStepped(ProjektInfo* project, ProjektInfo* snapshot, int direction) {
 }
 
 void KeptFreed(ProjektInfo* snapshot) {
-  if (gNextFreed) gNextFreed(snapshot);
   auto it = gKeptSpans.find(snapshot);
   if (it == gKeptSpans.end()) return;
   CloseKept(it->second);
   gKeptSpans.erase(it);
 }
 
-// Our hooks go in front of whatever other edit keeps data beside snapshots.
-void HookSnapshots() {
-  if (g_SnapshotStepped != KeptStepped) {
-    gNextStepped = g_SnapshotStepped;
-    g_SnapshotStepped = KeptStepped;
-  }
-  if (g_SnapshotFreed != KeptFreed) {
-    gNextFreed = g_SnapshotFreed;
-    g_SnapshotFreed = KeptFreed;
-  }
-}
+void HookSnapshots() { AddSnapshotHooks(KeptStepped, KeptFreed); }
 
 struct Item {
   PlayListEntry* object;

@@ -315,8 +315,7 @@ void CancelPencilStroke() { gStroke = Stroke{}; }
 
 int PencilDown(ProjektInfo* project, LONG x, LONG y) {
   if (!project) return 0;
-  g_SnapshotStepped = SnapshotStepped;
-  g_SnapshotFreed = SnapshotFreed;
+  AddSnapshotHooks(SnapshotStepped, SnapshotFreed);
   if (IsWaveEditVip(project)) return PencilDownWaveEdit(project, x, y);
   if (project->pi_Type != PROJECT_WAVE) return 0;
   SampleInfo* channel = nullptr;

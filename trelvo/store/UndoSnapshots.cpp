@@ -1,6 +1,7 @@
 #include "trelvo/store/UndoSnapshots.h"
 
 #include <cstring>
+#include <vector>
 
 #include "host/base/Format.h"
 #include "host/base/Strings.h"
@@ -23,8 +24,30 @@
 DWORD g_UndoFlags = kUndoFlagsDefault;
 int (*g_UndoWaveProject)(ProjektInfo* project) = nullptr;
 int (*g_RedoWaveProject)(ProjektInfo* project) = nullptr;
-void (*g_SnapshotStepped)(ProjektInfo* project, ProjektInfo* snapshot, int direction) = nullptr;
-void (*g_SnapshotFreed)(ProjektInfo* snapshot) = nullptr;
+namespace {
+struct SnapshotHooks {
+  SnapshotSteppedHook stepped;
+  SnapshotFreedHook freed;
+};
+std::vector<SnapshotHooks>& Hooks() {
+  static std::vector<SnapshotHooks> hooks;
+  return hooks;
+}
+void TellStepped(ProjektInfo* project, ProjektInfo* snapshot, int direction) {
+  for (const SnapshotHooks& h : Hooks())
+    if (h.stepped) h.stepped(project, snapshot, direction);
+}
+void TellFreed(ProjektInfo* snapshot) {
+  for (const SnapshotHooks& h : Hooks())
+    if (h.freed) h.freed(snapshot);
+}
+}  // namespace
+
+void AddSnapshotHooks(SnapshotSteppedHook stepped, SnapshotFreedHook freed) {
+  for (const SnapshotHooks& h : Hooks())
+    if (h.stepped == stepped && h.freed == freed) return;
+  Hooks().push_back({stepped, freed});
+}
 
 namespace {
 
@@ -213,7 +236,7 @@ void DeleteUndoProjekt(ProjektInfo* snapshot, ProjektInfo* project) {
     return;
   }
   if (project) RemoveListEntry(snapshot, &project->pi_UndoSnapshotCount);
-  if (g_SnapshotFreed) g_SnapshotFreed(snapshot);
+  TellFreed(snapshot);
   DeleteProjekt(snapshot);
 }
 
@@ -318,7 +341,7 @@ int UndoProject(ProjektInfo* project, int force) {
   ProjektInfo* undone = SnapshotAt(project, project->pi_UndoPosition);
   ++project->pi_UndoPosition;
   const int result = RestoreUndoSnapshot(project);
-  if (g_SnapshotStepped && undone) g_SnapshotStepped(project, undone, 1);
+  if (undone) TellStepped(project, undone, 1);
   return result;
 }
 
@@ -335,9 +358,7 @@ int RedoProject(ProjektInfo* project) {
   }
   --project->pi_UndoPosition;
   const int result = RestoreUndoSnapshot(project);
-  if (g_SnapshotStepped) {
-    if (ProjektInfo* redone = SnapshotAt(project, project->pi_UndoPosition)) g_SnapshotStepped(project, redone, 2);
-  }
+  if (ProjektInfo* redone = SnapshotAt(project, project->pi_UndoPosition)) TellStepped(project, redone, 2);
   return result;
 }
 

@@ -42,8 +42,11 @@ extern int (*g_RedoWaveProject)(ProjektInfo* project);
 // over `snapshot` (the step taken back or made again), and before a
 // snapshot is freed: edits that keep data of their own beside a snapshot
 // (samples drawn in place) put it back or let it go.
-extern void (*g_SnapshotStepped)(ProjektInfo* project, ProjektInfo* snapshot, int direction);
-extern void (*g_SnapshotFreed)(ProjektInfo* snapshot);
+// Each such edit registers its pair of hooks once (a pair already there is
+// not added again); all are told, in the order they came.
+using SnapshotSteppedHook = void (*)(ProjektInfo* project, ProjektInfo* snapshot, int direction);
+using SnapshotFreedHook = void (*)(ProjektInfo* snapshot);
+void AddSnapshotHooks(SnapshotSteppedHook stepped, SnapshotFreedHook freed);
 // After a mixer change: drops the redo snapshots and copies every track's
 // mixer settings into the newest snapshot.
 void RefreshNewestSnapshotMixer(ProjektInfo* project);

@@ -226,3 +226,37 @@ TEST_F(UndoRestoreTest, TheSnapshotAtThePositionFollowsViewAndMixerChanges) {
 }
 
 }  // namespace
+
+namespace {
+// What two edits that keep data beside snapshots are told; nothing is
+// recorded outside the test that looks.
+std::vector<std::string>* gTold = nullptr;
+void Tell(const char* who, int what) {
+  if (gTold) gTold->push_back(std::string(who) + " " + std::to_string(what));
+}
+void FirstStepped(ProjektInfo*, ProjektInfo*, int direction) { Tell("first", direction); }
+void FirstFreed(ProjektInfo*) { Tell("first", 0); }
+void SecondStepped(ProjektInfo*, ProjektInfo*, int direction) { Tell("second", direction); }
+void SecondFreed(ProjektInfo*) { Tell("second", 0); }
+}  // namespace
+
+// Every registered edit hears of each undo (1), redo (2) and freed snapshot
+// (0), in the order they registered; one registered twice hears once.
+TEST_F(UndoRestoreTest, EveryEditKeepingDataBesideSnapshotsIsTold) {
+  AddSnapshotHooks(FirstStepped, FirstFreed);
+  AddSnapshotHooks(SecondStepped, SecondFreed);
+  AddSnapshotHooks(FirstStepped, FirstFreed);
+  std::vector<std::string> told;
+  gTold = &told;
+  for (LONG i = 0; i < 3; ++i) {
+    AddObject(Track(vip_, 0), i * 1000, i * 1000 + 500);
+    SaveUndoSnapshot(vip_, 548, 0, 0);
+  }
+  UndoProject(vip_, 0);
+  RedoProject(vip_);
+  ClearUndoSnapshots(vip_, 1);
+  gTold = nullptr;
+  const std::vector<std::string> expected = {"first 1", "second 1", "first 2", "second 2", "first 0",
+                                             "second 0", "first 0",  "second 0", "first 0", "second 0"};
+  EXPECT_EQ(told, expected);
+}
