@@ -363,7 +363,9 @@ TEST_F(StreamingTest, RunsAfterAStopOrALocateStartClean) {
   driver_->Close();
   const std::vector<int16_t> s = ReadWav(out);
   const auto found = SoundRuns(s);
-  ASSERT_EQ(found.size(), std::size(runs)) << "one run of sound a play, none while stopped";
+  std::string seen;
+  for (const auto& f : found) seen += " " + std::to_string(f.first) + "+" + std::to_string(f.second - f.first);
+  ASSERT_EQ(found.size(), std::size(runs)) << "one run of sound a play, none while stopped; runs:" << seen;
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(static_cast<LONG>(found[i].second - found[i].first), runs[i].frames) << "run " << i;
     LONG at = 0;
