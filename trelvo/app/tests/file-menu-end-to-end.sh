@@ -255,7 +255,7 @@ untouched)
   for way in -e "$work/missing.wav"; do
     quick_project "$way"
     xkey "$frame" alt+F4
-    for _ in $(seq 100); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+    wait_until 10 not kill -0 "$editor" 2>/dev/null
     if kill -0 "$editor" 2>/dev/null; then
       box=$(xdotool search --onlyvisible --name "^Quarn Trelvo$" 2>/dev/null | head -1)
       shot asked

@@ -75,8 +75,9 @@ splash_drawn() {
   import -window "$splash" "$work/splash.png" 2>/dev/null
   changed=$(compare -metric AE "$picture" "$work/splash.png" null: 2>&1 | cut -d' ' -f1)
   [[ -n "$changed" && "${changed%.*}" =~ ^[0-9]+$ && "${changed%.*}" -lt $((width * height / 20)) ]] && return 0
+  # Let the program run until it has handled what it was sent, then look again.
   kill -CONT "$editor"
-  sleep 0.2
+  settle "$splash" 1
   kill -STOP "$editor"
   return 1
 }
