@@ -63,6 +63,16 @@
 
 namespace {
 
+// The undo settings a test changes, put back as it ends.
+struct RestoreUndoSettings {
+  LONG flags = g_Settings.UndoFunctionFlags;
+  DWORD undo = g_UndoFlags;
+  ~RestoreUndoSettings() {
+    g_Settings.UndoFunctionFlags = flags;
+    g_UndoFlags = undo;
+  }
+};
+
 // The normalize dialog answered as a user would: "Destruktive" at the
 // level the test set.
 void AnswerNormalizeDestructive() {
@@ -1086,14 +1096,7 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
 // samples back exactly, in memory and on disk; the kept samples go with
 // their undo steps.
 TEST_F(ProjectCommandsTest, UndoOfAnInPlaceObjectEffectGivesTheSourceItsSamplesBack) {
-  struct Restore {
-    LONG flags = g_Settings.UndoFunctionFlags;
-    DWORD undo = g_UndoFlags;
-    ~Restore() {
-      g_Settings.UndoFunctionFlags = flags;
-      g_UndoFlags = undo;
-    }
-  } restore;
+  const RestoreUndoSettings restore;
   g_UndoFlags = kUndoFlagsDefault;
   g_Settings.UndoFunctionFlags = 0;  // "Create Copy" off: in place
   for (const DWORD storage : {DWORD{SI_RAM}, DWORD{SI_FILE}}) {
@@ -2804,14 +2807,7 @@ TEST_F(ProjectCommandsTest, NewObjectTakesWhatAWaveFileEditedAsObjectsPlays) {
 // Escape during a run over several objects: what was processed before the
 // abort stays processed, and the run leaves one undo step for it.
 TEST_F(ProjectCommandsTest, AnEscapeInARunOverObjectsLeavesAnUndoStepForWhatChanged) {
-  struct Restore {
-    LONG flags = g_Settings.UndoFunctionFlags;
-    DWORD undo = g_UndoFlags;
-    ~Restore() {
-      g_Settings.UndoFunctionFlags = flags;
-      g_UndoFlags = undo;
-    }
-  } restore;
+  const RestoreUndoSettings restore;
   g_UndoFlags = kUndoFlagsDefault;
   g_Settings.UndoFunctionFlags = 0;  // in place
   // The first source lies on one page (no abort check while it is
