@@ -50,6 +50,13 @@ class SampleEditorOpeningTest : public arrange_test::ArrangeTest {
     SetAF32(GetRegionAt(id, 1), RF::Length, 2000);
     return id;
   }
+  // Links two files of the song as a stereo pair, `left` its left side.
+  static void LinkPair(int32_t left, int32_t right) {
+    SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+    SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+    GetAudioFile(left)[AF::Side] = 0;
+    GetAudioFile(right)[AF::Side] = 1;
+  }
   // The title of the front sample editor, empty when none is in front.
   std::string EditorTitle() {
     WindowRec* w = FrontProgramWindow(false);
@@ -334,10 +341,7 @@ TEST_F(SampleEditorOpeningTest, ALinkedPairsRightFileOpensItsLeftFile) {
   const int32_t left = AddTone("PairL.wav", deep), right = AddTone("PairR.wav", deep);
   ASSERT_GE(left, 0);
   ASSERT_GE(right, 0);
-  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
-  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
-  GetAudioFile(left)[AF::Side] = 0;
-  GetAudioFile(right)[AF::Side] = 1;
+  LinkPair(left, right);
   EXPECT_EQ(OpenSampleEditorFor(right, 1), 1);
   Step();
   EXPECT_GT(TitleOf(left).size(), 90u);
@@ -446,10 +450,7 @@ TEST_F(SampleEditorOpeningTest, UpdateFileInformationOpensALinkedPairsRightFileA
   const int32_t left = AddTone("DuoL.wav"), right = AddTone("DuoR.wav");
   ASSERT_GE(left, 0);
   ASSERT_GE(right, 0);
-  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
-  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
-  GetAudioFile(left)[AF::Side] = 0;
-  GetAudioFile(right)[AF::Side] = 1;
+  LinkPair(left, right);
   ASSERT_EQ(OpenSampleEditorFor(left, 0), 1);
   Step();
   if (AF16(GetAudioFile(right), AF::FileRef) == 0) { ASSERT_EQ(OpenAudioFileForRead(GetAudioFile(right)), 0); }
