@@ -1390,7 +1390,8 @@ bool OfflineEffectRunsOnObjects(LONG effect) { return OfflineEffectBuilt(effect)
 
 // The effects with a dialog on a VIP's selected objects: the dialog opens
 // for the first selected object's source over its span, as for a wave
-// project, and the confirmed effect then runs over every selected span.
+// project (the FFT filter's for the VIP, whose object it analyses), and
+// the confirmed effect then runs over every selected span.
 int RunDialogEffectOnObjects(ProjektInfo* vip, LONG effect) {
   PlayListEntry* first = FindFirstSelectedObject(vip);
   ProjektInfo* source = first ? first->ple_PI : nullptr;
@@ -1425,7 +1426,7 @@ int RunDialogEffectOnObjects(ProjektInfo* vip, LONG effect) {
     }
     case 32:
     case 35:
-      if (!(effect == 32 ? RunFftFilterDialog(source) : RunDehisserDialog(source))) return 0;
+      if (!(effect == 32 ? RunFftFilterDialog(vip) : RunDehisserDialog(source))) return 0;
       apply = [effect](ProjektInfo* t, LONG s, LONG e) {
         g_Engine.enginePreview = 0;
         if (effect == 35) {

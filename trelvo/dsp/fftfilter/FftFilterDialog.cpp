@@ -23,6 +23,10 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/PackedDib.h"
+#include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
@@ -38,10 +42,12 @@
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/Progress.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VipLinks.h"
 
 LONG g_ReleaseBuffersAfterRun = 0;
 
@@ -89,7 +95,31 @@ enum : int {
   IDC_PLAY_ORIGINAL = 351,
   IDC_HZ = 324,
   IDC_NOTES = 325,
+  // Frames and captions.
+  IDC_FRAME_FILTER_MODE = 850,
+  IDC_FRAME_EDIT_MODE = 1015,
+  IDC_CAPTION_EDIT_MODE = 1006,
+  IDC_CAPTION_FILTER_MODE = 1007,
+  IDC_CAPTION_FILTER = 1008,
+  // The faders' pictures (thumb, thumb at the origin, track) and the
+  // scroll buttons'.
+  IDB_LEVEL_THUMB = 602,
+  IDB_LEVEL_THUMB_ORIGIN = 606,
+  IDB_LEVEL_TRACK = 603,
+  IDB_SCROLL_THUMB = 605,
+  IDB_SCROLL_THUMB_ORIGIN = 607,
+  IDB_SCROLL_TRACK = 604,
+  IDB_VOLUME_THUMB = 578,
+  IDB_VOLUME_THUMB_ORIGIN = 577,
+  IDB_VOLUME_TRACK = 634,
+  IDB_SCROLL_DOWN = 635,
+  IDB_SCROLL_UP = 636,
 };
+constexpr COLORREF kFace = RGB(192, 192, 192);
+// The faders' style words: track-sized, drawn at once while dragged.
+constexpr int kVerticalFader = FADER_FIT_TRACK | FADER_REPAINT_NOW | FADER_SIZE_TO_TRACK;
+constexpr int kHorizontalFader = kVerticalFader | FADER_HORIZONTAL;
+constexpr int kScrollButtonStyle = UNIBUTTON_AUTO_REPEAT | UNIBUTTON_SIZE_TO_IMAGE;
 constexpr const char* kUnsavedEntry = "Unsaved Parameters  (Offline Editing) ";
 constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0All Files (*.*)\0*.*\0";
 // The effect's number, which names its "Create Copy" bit.
@@ -100,6 +130,11 @@ struct DialogState {
   ProjektInfo* project = nullptr;
   int createCopy = 0;
   HWND settings = nullptr;  // the advanced settings window while open
+  CWnd owner;               // the dialog, for its skinned controls
+  RL_Fader zoomFilter, zoomSpectrum, scroll, volume;
+  RL_UniButton scrollDown, scrollUp;
+  CColorButton buttons[19];
+  CColoredFrame frames[8];
 };
 
 SHORT g_FirstOpen = 1;
@@ -112,6 +147,8 @@ void RegisterTemplate() {
     const DWORD push = BS_PUSHBUTTON | tab;
     const DWORD radio = BS_AUTORADIOBUTTON | tab;
     const DWORD label = SS_LEFT | WS_VISIBLE;
+    const DWORD frame = SS_LEFT | WS_VISIBLE;
+    const DWORD fader = SS_NOTIFY | tab;
     host::DialogResource d =
         host::MakeDialogResource(IDD_FFT_FILTER, "FFT Filter/ Spectrum Analyser", host::kModalDialogStyle, 584, 366);
     // The graph area (the hidden group box's rectangle).
@@ -120,24 +157,31 @@ void RegisterTemplate() {
     d.items.push_back({"BUTTON", "&Save", IDC_PRESET_SAVE, 236, 3, 40, 14, push});
     d.items.push_back({"BUTTON", "&Load", IDC_PRESET_LOAD, 280, 3, 40, 14, push});
     d.items.push_back({"BUTTON", "Delete", IDC_PRESET_DELETE, 324, 3, 40, 14, push});
+    d.items.push_back({"STATIC", "", 898, 30, 20, 440, 1, frame});
+    d.items.push_back({"STATIC", "", 946, 499, 4, 1, 330, frame});
+    d.items.push_back({"STATIC", "Filter", IDC_CAPTION_FILTER, 500, 4, 40, 8, label});
     d.items.push_back({"BUTTON", "&Analyse All", IDC_ANALYSE_ALL, 500, 14, 76, 14, push});
     d.items.push_back({"BUTTON", "Analyse->&Filter", IDC_ANALYSE_TO_FILTER, 500, 32, 76, 14, push});
     d.items.push_back({"BUTTON", "Invert Filter", IDC_INVERT, 500, 50, 76, 14, push});
     d.items.push_back({"BUTTON", "Prevent Clipp.", IDC_PREVENT_CLIP, 500, 68, 76, 14, push});
     d.items.push_back({"BUTTON", "Rese&t", IDC_RESET, 500, 86, 76, 14, push});
-    d.items.push_back({"BUTTON", "Filter Mode", -1, 501, 106, 79, 50, BS_GROUPBOX | WS_VISIBLE});
+    // The framed groups: a frame, its caption over its top line, its radios.
+    d.items.push_back({"STATIC", "", IDC_FRAME_FILTER_MODE, 501, 104, 79, 52, frame});
+    d.items.push_back({"STATIC", "Filter Mode", IDC_CAPTION_FILTER_MODE, 506, 104, 44, 8, label});
     d.items.push_back({"BUTTON", "Static", IDC_STATIC_SLOT, 506, 116, 70, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Dynamic Start", IDC_DYN_START, 506, 128, 70, 10, radio});
     d.items.push_back({"BUTTON", "Dynamic End", IDC_DYN_END, 506, 140, 70, 10, radio});
-    d.items.push_back({"BUTTON", "Edit Mode", -1, 501, 160, 79, 38, BS_GROUPBOX | WS_VISIBLE});
+    d.items.push_back({"STATIC", "", IDC_FRAME_EDIT_MODE, 501, 158, 79, 40, frame});
+    d.items.push_back({"STATIC", "Edit Mode", IDC_CAPTION_EDIT_MODE, 506, 158, 38, 8, label});
     d.items.push_back({"BUTTON", "Filter", IDC_EDIT_FILTER, 506, 170, 70, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Direct/  Match", IDC_EDIT_MATCH, 506, 182, 70, 10, radio});
-    d.items.push_back({"SCROLLBAR", "", IDC_SCROLL_X, 30, 280, 404, 8, SBS_HORZ | tab});
-    d.items.push_back({"BUTTON", "down", IDC_SCROLL_DOWN, 436, 279, 20, 10, push});
-    d.items.push_back({"BUTTON", "up", IDC_SCROLL_UP, 457, 279, 13, 10, push});
+    // The faders and the scroll buttons stand in statics that they subclass.
+    d.items.push_back({"STATIC", "", IDC_SCROLL_X, 30, 278, 398, 10, fader});
+    d.items.push_back({"STATIC", "", IDC_SCROLL_DOWN, 432, 278, 18, 10, SS_NOTIFY | WS_VISIBLE});
+    d.items.push_back({"STATIC", "", IDC_SCROLL_UP, 452, 278, 18, 10, SS_NOTIFY | WS_VISIBLE});
     // The level zoom of the spectrum left of the graph, of the filter curve right of it.
-    d.items.push_back({"SCROLLBAR", "", IDC_ZOOM_Y, 1, 34, 6, 240, SBS_VERT | tab});
-    d.items.push_back({"SCROLLBAR", "", IDC_ZOOM_Y_FILTER, 494, 34, 6, 240, SBS_VERT | tab});
+    d.items.push_back({"STATIC", "", IDC_ZOOM_Y, 1, 34, 11, 240, fader});
+    d.items.push_back({"STATIC", "", IDC_ZOOM_Y_FILTER, 487, 34, 11, 240, fader});
     d.items.push_back({"STATIC", "Drawmode:", -1, 30, 306, 40, 8, label});
     d.items.push_back({"BUTTON", "Lines", IDC_DRAW_LINES, 72, 305, 32, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "Bars", IDC_DRAW_BARS, 106, 305, 30, 10, radio});
@@ -154,10 +198,14 @@ void RegisterTemplate() {
     d.items.push_back({"STATIC", "dB lin/ log", -1, 150, 292, 44, 8, label});
     d.items.push_back({"BUTTON", "lin", IDC_DB_LIN, 196, 291, 26, 10, radio | WS_GROUP});
     d.items.push_back({"BUTTON", "log", IDC_DB_LOG, 224, 291, 26, 10, radio});
+    d.items.push_back({"STATIC", "", 900, 501, 202, 79, 1, frame});
     d.items.push_back({"STATIC", "Volume:", -1, 500, 206, 40, 8, label});
-    d.items.push_back({"SCROLLBAR", "", IDC_VOLUME, 508, 218, 12, 80, SBS_VERT | tab | WS_GROUP});
-    d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 526, 254, 50, 8, label});
+    d.items.push_back({"STATIC", "", IDC_VOLUME, 506, 216, 18, 84, fader | WS_GROUP});
+    d.items.push_back({"STATIC", "vol", IDC_VOLUME_TEXT, 528, 254, 48, 8, label});
     d.items.push_back({"BUTTON", "S&ettings ...", IDC_SETTINGS, 500, 304, 76, 14, push});
+    d.items.push_back({"STATIC", "", 899, 30, 336, 546, 1, frame});
+    d.items.push_back({"STATIC", "", 1011, 30, 288, 440, 1, frame});
+    d.items.push_back({"STATIC", "", 1012, 30, 303, 440, 1, frame});
     d.items.push_back({"BUTTON", "Pre&view", IDC_PREVIEW, 224, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "&Play / Stop", IDC_PLAY_STOP, 300, 318, 70, 14, push});
     d.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 376, 318, 70, 14, push});
@@ -203,15 +251,16 @@ void FirstOpenDefaults() {
   std::memcpy(engineState.stateWords, words, sizeof words);
 }
 
+DialogState* StateOf(HWND dialog) { return reinterpret_cast<DialogState*>(GetWindowLongPtr(dialog, DWLP_USER)); }
+
+// The volume text, and the volume fader at `Vol` + 40.
 void ShowVolume(HWND dialog) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f dB", engineParams.Vol);
   SetDlgItemText(dialog, IDC_VOLUME_TEXT, text);
-  HWND bar = GetDlgItem(dialog, IDC_VOLUME);
-  SetScrollRange(bar, SB_CTL, 0, 60, FALSE);
-  SetScrollPos(bar, SB_CTL, static_cast<int>(std::lround(engineParams.Vol + 40.0f)), TRUE);
+  if (DialogState* s = StateOf(dialog); s && s->volume.GetSafeHwnd())
+    s->volume.SetPos(static_cast<int>(std::lround(engineParams.Vol + 40.0f)));
 }
-
 void CheckRadios(HWND dialog) {
   CheckRadioButton(dialog, IDC_STATIC_SLOT, IDC_DYN_END, IDC_STATIC_SLOT + engineParams.Mode - 1);
   CheckRadioButton(dialog, IDC_EDIT_FILTER, IDC_EDIT_MATCH, engineParams.Edit_Mode == 3 ? IDC_EDIT_MATCH : IDC_EDIT_FILTER);
@@ -229,24 +278,16 @@ void CheckRadios(HWND dialog) {
 }
 
 void ShowScroll(HWND dialog) {
-  HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
-  SetScrollRange(bar, SB_CTL, 0, 1000, FALSE);
-  SetScrollPos(bar, SB_CTL, static_cast<int>(engineParams.Scrollx), TRUE);
+  if (DialogState* s = StateOf(dialog); s && s->scroll.GetSafeHwnd())
+    s->scroll.SetPos(static_cast<int>(engineParams.Scrollx));
 }
 
-// The four faders from the settings: the level zooms (a fader at the top
-// is the largest zoom value), the scroll and the volume.
+// The four faders from the settings: the level zooms (the setting is 1000
+// minus the fader's position), the scroll and the volume.
 void UpdateGraphFaders(HWND dialog) {
-  const struct {
-    int id, top, pos;
-  } kFaders[] = {
-      {IDC_ZOOM_Y_FILTER, 1000, 1000 - static_cast<int>(engineParams.Zoomy_Filter)},
-      {IDC_ZOOM_Y, 1000, 1000 - engineParams.Zoomy},
-  };
-  for (const auto& f : kFaders) {
-    HWND bar = GetDlgItem(dialog, f.id);
-    SetScrollRange(bar, SB_CTL, 0, f.top, FALSE);
-    SetScrollPos(bar, SB_CTL, std::clamp(f.pos, 0, f.top), TRUE);
+  if (DialogState* s = StateOf(dialog)) {
+    if (s->zoomFilter.GetSafeHwnd()) s->zoomFilter.SetPos(1000 - static_cast<int>(engineParams.Zoomy_Filter));
+    if (s->zoomSpectrum.GetSafeHwnd()) s->zoomSpectrum.SetPos(1000 - engineParams.Zoomy);
   }
   ShowScroll(dialog);
   ShowVolume(dialog);
@@ -311,6 +352,7 @@ std::string AskPresetPath(HWND dialog, bool save) {
 
 void ReanalyseAfterLoad(HWND dialog, DialogState* s, bool changed);
 void UpdateControls(HWND dialog);
+void SkinControls(HWND dialog, DialogState* s);
 
 void PresetCommand(HWND dialog, DialogState* s, int id) {
   if (id == IDC_PRESET_SAVE) {
@@ -387,6 +429,10 @@ bool InitDialog(HWND dialog, DialogState* s) {
   g_FirstOpen = 0;
   FillFftPresetList(dialog);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
+  // A wave file edited as objects always takes a copy.
+  if (s->project->pi_Type == PROJECT_VIP && (s->project->pi_Status & PS_STANDS_FOR_WAVE))
+    ShowWindow(GetDlgItem(dialog, IDC_CREATE_COPY), SW_HIDE);
+  SkinControls(dialog, s);
   UpdateGraphFaders(dialog);
   g_Graph.notesWanted = engineParams.Notes_vs_kHz == 2 ? 1 : 0;
   CheckRadios(dialog);
@@ -440,7 +486,12 @@ void SettingsChanged(HWND dialog, int what) {
 
 void OpenSettings(HWND dialog, DialogState* s) {
   if (s->settings) return;
-  SampleInfo* first = FirstEntry<SampleInfo>(&s->project->pi_Channels);
+  ProjektInfo* source = s->project;
+  if (source->pi_Type == PROJECT_VIP) {
+    PlayListEntry* o = FindFirstSelectedObject(source);
+    source = o && o->ple_PI ? o->ple_PI : nullptr;
+  }
+  SampleInfo* first = source ? FirstEntry<SampleInfo>(&source->pi_Channels) : nullptr;
   const bool mono = first && first->si_Channels < 2 && !NextEntry(first);
   s->settings = OpenFftAdvancedSettings(dialog, mono, SettingsChanged);
   if (!s->settings) return;
@@ -525,6 +576,20 @@ void ToggleLivePreview(HWND dialog, DialogState* s) {
   g_Engine.blockCounter = 1.0f;
   RegisterFftFilterPreview();
   StartEffectPreview(s->project, dialog, PREVIEW_FFT_FILTER, -1);
+}
+
+// The range as it is, without the filter; of a virtual project the first
+// selected object's source over the range mapped onto it.
+void PlayOriginal(ProjektInfo* project) {
+  if (project && project->pi_Type == PROJECT_VIP) {
+    PlayListEntry* o = FindFirstSelectedObject(project);
+    if (!o || !o->ple_PI) return;
+    MapVipRangeToObject(o->ple_PI, o, project);
+    project = o->ple_PI;
+  }
+  if (!project) return;
+  g_Engine.enginePreview = 0;
+  PreviewPlayToggle(project, 0);
 }
 
 void Command(HWND dialog, DialogState* s, int id) {
@@ -640,59 +705,34 @@ void Command(HWND dialog, DialogState* s, int id) {
     case IDC_SETTINGS: OpenSettings(dialog, s); return;
     case IDC_PREVIEW: RenderedPreview(s); return;
     case IDC_PLAY_STOP: ToggleLivePreview(dialog, s); return;
-    case IDC_PLAY_ORIGINAL:
-      // The range as it is, without the filter.
-      if (s->project) {
-        g_Engine.enginePreview = 0;
-        PreviewPlayToggle(s->project, 0);
-      }
-      return;
+    case IDC_PLAY_ORIGINAL: PlayOriginal(s->project); return;
     case IDOK: Close(dialog, s, true); return;
     case IDCANCEL: Close(dialog, s, false); return;
     default: return;
   }
 }
 
-void VolumeScroll(HWND dialog, WPARAM wParam) {
-  HWND bar = GetDlgItem(dialog, IDC_VOLUME);
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (LOWORD(wParam)) {
-    case SB_LINEUP: --pos; break;
-    case SB_LINEDOWN: ++pos; break;
-    case SB_PAGEUP: pos -= 6; break;
-    case SB_PAGEDOWN: pos += 6; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
-    default: return;
-  }
-  pos = std::clamp(pos, 0, 60);
-  const float vol = static_cast<float>(pos - 40);
+// The volume fader: `Vol` = its position - 40 dB.
+void VolumeMoved(HWND dialog, DialogState* s) {
+  const float vol = static_cast<float>(std::clamp(s->volume.GetPos(), 0, 60) - 40);
   if (vol != engineParams.Vol) {
     engineParams.Vol = vol;
     ApplyVolumeToCurves();
   }
   ShowVolume(dialog);
-  RepaintIfChanged(dialog);
+  if (g_Curves.curvesReady && GraphSettingsChanged()) {
+    ApplyVolumeToCurves();
+    Repaint(dialog);
+  }
 }
 
 // A level-zoom fader: the setting is 1000 minus its position.
-void ZoomYScroll(HWND dialog, HWND bar, WPARAM wParam) {
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (LOWORD(wParam)) {
-    case SB_LINEUP: pos -= 10; break;
-    case SB_LINEDOWN: pos += 10; break;
-    case SB_PAGEUP: pos -= 100; break;
-    case SB_PAGEDOWN: pos += 100; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
-    default: return;
-  }
-  pos = std::clamp(pos, 0, 1000);
-  if (bar == GetDlgItem(dialog, IDC_ZOOM_Y))
+void ZoomYMoved(HWND dialog, RL_Fader& fader, bool spectrum) {
+  const int pos = std::clamp(fader.GetPos(), 0, 1000);
+  if (spectrum)
     engineParams.Zoomy = static_cast<int16_t>(1000 - pos);
   else
     engineParams.Zoomy_Filter = static_cast<float>(1000 - pos);
-  SetScrollPos(bar, SB_CTL, pos, TRUE);
   if (g_Curves.curvesReady && GraphSettingsChanged()) {
     ApplyVolumeToCurves();
     Repaint(dialog);
@@ -700,21 +740,118 @@ void ZoomYScroll(HWND dialog, HWND bar, WPARAM wParam) {
 }
 
 // The frequency scroll fader: `Scrollx` 0 ... 1000.
-void ScrollGraph(HWND dialog, WPARAM wParam) {
-  HWND bar = GetDlgItem(dialog, IDC_SCROLL_X);
-  int pos = GetScrollPos(bar, SB_CTL);
-  switch (LOWORD(wParam)) {
-    case SB_LINELEFT: pos -= 10; break;
-    case SB_LINERIGHT: pos += 10; break;
-    case SB_PAGELEFT: pos -= 100; break;
-    case SB_PAGERIGHT: pos += 100; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(wParam)); break;
-    default: return;
-  }
-  engineParams.Scrollx = static_cast<float>(std::clamp(pos, 0, 1000));
-  ShowScroll(dialog);
+void ScrollMoved(HWND dialog, DialogState* s) {
+  engineParams.Scrollx = static_cast<float>(std::clamp(s->scroll.GetPos(), 0, 1000));
   RepaintIfChanged(dialog);
+}
+
+// The dialog's bitmaps: the faders' tracks as large as the statics they
+// stand in (the dialog font sets their size in pixels), thumbs across the
+// track, the scroll buttons' arrows.
+SIZE ControlSize(HWND dialog, int id) {
+  RECT r{};
+  GetClientRect(GetDlgItem(dialog, id), &r);
+  return SIZE{std::max<LONG>(r.right - r.left, 4), std::max<LONG>(r.bottom - r.top, 4)};
+}
+// A groove along the middle with a scale mark every tenth of the travel.
+COLORREF Groove(int along, int cross, int length, int width, int margin) {
+  const int mid = width / 2, travel = std::max(length - 2 * margin, 1);
+  if (along < margin || along >= length - margin) return kFace;
+  if (std::abs(cross - mid) <= 1) return RGB(20, 20, 30);
+  const int at = along - margin;
+  if ((cross < 3 || cross >= width - 3) && (at * 10) % travel < 10) return RGB(70, 70, 70);
+  return kFace;
+}
+COLORREF Thumb(int x, int y, int w, int h, COLORREF body, bool vertical) {
+  if (x == 0 || y == 0) return RGB(255, 255, 255);
+  if (x == w - 1 || y == h - 1) return RGB(64, 64, 64);
+  if (vertical ? y == h / 2 : x == w / 2) return RGB(0, 0, 0);
+  return body;
+}
+// A raised button face with a triangle pointing left or right.
+COLORREF Arrow(int x, int y, int w, int h, bool right) {
+  if (x == 0 || y == 0) return RGB(255, 255, 255);
+  if (x == w - 1 || y == h - 1) return RGB(64, 64, 64);
+  const int half = std::max(h / 2 - 3, 1), cx = w / 2, cy = h / 2;
+  const int reach = right ? x - (cx - half / 2) : (cx + half / 2) - x;  // 0 at the base
+  if (reach >= 0 && reach <= half && std::abs(y - cy) <= half - reach) return RGB(0, 0, 0);
+  return kFace;
+}
+
+void RegisterBitmaps(HWND dialog) {
+  auto bitmap = [](int id, std::vector<BYTE> bytes) {
+    host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), std::move(bytes));
+  };
+  const COLORREF grey = RGB(150, 150, 160), green = RGB(90, 190, 90);
+  const SIZE level = ControlSize(dialog, IDC_ZOOM_Y), scroll = ControlSize(dialog, IDC_SCROLL_X);
+  const SIZE volume = ControlSize(dialog, IDC_VOLUME), button = ControlSize(dialog, IDC_SCROLL_DOWN);
+  bitmap(IDB_LEVEL_TRACK,
+         PackedDib(level.cx, level.cy, [](int x, int y, int w, int h) { return Groove(y, x, h, w, 6); }));
+  for (const auto& [id, body] : {std::pair{IDB_LEVEL_THUMB, grey}, std::pair{IDB_LEVEL_THUMB_ORIGIN, green}})
+    bitmap(id, PackedDib(level.cx - 2, 12, [body](int x, int y, int w, int h) { return Thumb(x, y, w, h, body, true); }));
+  bitmap(IDB_SCROLL_TRACK,
+         PackedDib(scroll.cx, scroll.cy, [](int x, int y, int w, int h) { return Groove(x, y, w, h, 6); }));
+  for (const auto& [id, body] : {std::pair{IDB_SCROLL_THUMB, grey}, std::pair{IDB_SCROLL_THUMB_ORIGIN, green}})
+    bitmap(id,
+           PackedDib(12, scroll.cy - 2, [body](int x, int y, int w, int h) { return Thumb(x, y, w, h, body, false); }));
+  bitmap(IDB_VOLUME_TRACK,
+         PackedDib(volume.cx, volume.cy, [](int x, int y, int w, int h) { return Groove(y, x, h, w, 7); }));
+  // The volume's thumbs are the normalize fader's; drawn here only while
+  // that dialog has not drawn them.
+  for (const auto& [id, body] : {std::pair{IDB_VOLUME_THUMB, grey}, std::pair{IDB_VOLUME_THUMB_ORIGIN, green}})
+    if (!FindResource(nullptr, MAKEINTRESOURCE(id), RT_BITMAP))
+      bitmap(id, PackedDib(26, 14, [body](int x, int y, int w, int h) { return Thumb(x, y, w, h, body, true); }));
+  bitmap(IDB_SCROLL_DOWN,
+         PackedDib(button.cx, button.cy, [](int x, int y, int w, int h) { return Arrow(x, y, w, h, false); }));
+  bitmap(IDB_SCROLL_UP,
+         PackedDib(button.cx, button.cy, [](int x, int y, int w, int h) { return Arrow(x, y, w, h, true); }));
+}
+
+// The skinned controls: frames, colour buttons, the four faders and the
+// two scroll buttons.
+void SkinControls(HWND dialog, DialogState* s) {
+  RegisterBitmaps(dialog);
+  s->owner.Attach(dialog);
+  const struct {
+    int id, kind;
+  } kFrames[] = {{IDC_FRAME_FILTER_MODE, 1}, {IDC_FRAME_EDIT_MODE, 1}, {898, 2}, {899, 2},
+                 {946, 2},                   {900, 2},                 {1011, 2}, {1012, 2}};
+  static_assert(std::size(kFrames) == sizeof(DialogState::frames) / sizeof(DialogState::frames[0]));
+  for (size_t i = 0; i < std::size(kFrames); ++i) s->frames[i].Attach(kFrames[i].id, &s->owner, kFrames[i].kind);
+  const int kButtons[] = {IDC_PRESET_SAVE, IDC_PRESET_LOAD,  IDC_PRESET_DELETE, IDC_RESET,      IDC_PLAY_STOP,
+                          IDOK,            IDCANCEL,         IDC_FFT_HELP,      IDC_PREVIEW,    IDC_PLAY_ORIGINAL,
+                          IDC_SETTINGS,    IDC_PREVENT_CLIP, IDC_INVERT,        IDC_ANALYSE_TO_FILTER,
+                          IDC_ANALYSE_ALL, IDC_ZOOM_OUT,     IDC_ZOOM_IN,       IDC_ZOOM_MAX,   IDC_ZOOM_ALL};
+  static_assert(std::size(kButtons) == sizeof(DialogState::buttons) / sizeof(DialogState::buttons[0]));
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    s->buttons[i].Attach(kButtons[i], &s->owner, kFace, RGB(0, 0, 0), RGB(128, 128, 128), 2, 0);
+  const struct {
+    RL_Fader* fader;
+    int id, max, origin, value, thumb, originThumb, track, style;
+  } kFaders[] = {
+      {&s->zoomFilter, IDC_ZOOM_Y_FILTER, 1000, 500, 1000 - static_cast<int>(engineParams.Zoomy_Filter),
+       IDB_LEVEL_THUMB, IDB_LEVEL_THUMB_ORIGIN, IDB_LEVEL_TRACK, kVerticalFader},
+      {&s->zoomSpectrum, IDC_ZOOM_Y, 1000, 500, 1000 - engineParams.Zoomy, IDB_LEVEL_THUMB, IDB_LEVEL_THUMB_ORIGIN,
+       IDB_LEVEL_TRACK, kVerticalFader},
+      {&s->scroll, IDC_SCROLL_X, 1000, 0, static_cast<int>(engineParams.Scrollx), IDB_SCROLL_THUMB,
+       IDB_SCROLL_THUMB_ORIGIN, IDB_SCROLL_TRACK, kHorizontalFader},
+      {&s->volume, IDC_VOLUME, 60, 40, static_cast<int>(std::lround(engineParams.Vol)) + 40, IDB_VOLUME_THUMB,
+       IDB_VOLUME_THUMB_ORIGIN, IDB_VOLUME_TRACK, kVerticalFader},
+  };
+  for (const auto& f : kFaders)
+    if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), &s->owner)) {
+      f.fader->Setup(f.id, f.max, f.origin, 20, std::clamp(f.value, 0, f.max), &s->owner, f.thumb, f.originThumb,
+                     f.track, f.style, 0, static_cast<COLORREF>(-1));
+      f.fader->ShowWindow(SW_SHOW);
+    }
+  ShowVolume(dialog);
+  const struct {
+    RL_UniButton* button;
+    int id, bitmap;
+  } kScrollButtons[] = {{&s->scrollDown, IDC_SCROLL_DOWN, IDB_SCROLL_DOWN}, {&s->scrollUp, IDC_SCROLL_UP, IDB_SCROLL_UP}};
+  for (const auto& b : kScrollButtons)
+    if (b.button->SubclassDlgItem(static_cast<UINT>(b.id), &s->owner))
+      b.button->Setup(b.id, b.bitmap, 0, "", kScrollButtonStyle, 0, 0, 0);
 }
 
 INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -735,17 +872,33 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         if (HIWORD(wParam) == CBN_SELCHANGE) PresetCommand(dialog, s, IDC_PRESETS);
         return TRUE;
       }
+      // The scroll buttons step on a click and on every repeat while held,
+      // not on their press and release notices.
+      if ((LOWORD(wParam) == IDC_SCROLL_DOWN || LOWORD(wParam) == IDC_SCROLL_UP) && HIWORD(wParam) != 0) return TRUE;
       if (s) Command(dialog, s, LOWORD(wParam));
       return TRUE;
     case WM_HSCROLL:
-      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_SCROLL_X)) ScrollGraph(dialog, wParam);
+      if (s && reinterpret_cast<HWND>(lParam) == s->scroll.GetSafeHwnd()) ScrollMoved(dialog, s);
       return TRUE;
-    case WM_VSCROLL:
-      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) VolumeScroll(dialog, wParam);
-      else if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_ZOOM_Y) ||
-               reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_ZOOM_Y_FILTER))
-        ZoomYScroll(dialog, reinterpret_cast<HWND>(lParam), wParam);
+    case WM_VSCROLL: {
+      const auto bar = reinterpret_cast<HWND>(lParam);
+      if (!s || !bar) return TRUE;
+      if (bar == s->volume.GetSafeHwnd())
+        VolumeMoved(dialog, s);
+      else if (bar == s->zoomSpectrum.GetSafeHwnd())
+        ZoomYMoved(dialog, s->zoomSpectrum, true);
+      else if (bar == s->zoomFilter.GetSafeHwnd())
+        ZoomYMoved(dialog, s->zoomFilter, false);
       return TRUE;
+    }
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
+    case WM_DESTROY:
+      // The skinned controls go with their windows; the dialog is not the
+      // owner's any more.
+      if (s && s->owner.GetSafeHwnd()) s->owner.Detach();
+      return FALSE;
     case WM_LBUTTONDOWN: {
       const LONG x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
       g_Graph.dragStartX = g_Graph.dragPrevX = 200;
@@ -786,12 +939,38 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 
+
+// What the dialog analyses: a wave project's range (all of it without one);
+// of a wave file edited as objects the range's object in its file, of
+// another virtual project the first selected object's span of its source.
+// Null when there is none.
+ProjektInfo* AnalysisSource(ProjektInfo* project, LONG* a, LONG* b) {
+  if (!project) return nullptr;
+  if (project->pi_Type != PROJECT_VIP) {
+    if (project->pi_Length <= 0) return nullptr;
+    EffectRangeOf(project, a, b);
+    return project;
+  }
+  ProjektInfo* source = nullptr;
+  if (project->pi_Status & PS_STANDS_FOR_WAVE) {
+    // Looked up only (0x10): the objects stay as they are.
+    if (!PrepareVipRangeForEdit(project, 0x10, &source, a, b, nullptr, -1, -1)) return nullptr;
+  } else {
+    PlayListEntry* o = FindFirstSelectedObject(project);
+    source = o ? o->ple_PI : nullptr;
+    if (!source || !IsValidWaveProject(source)) return nullptr;
+    *a = std::clamp<LONG>(std::min(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
+    *b = std::clamp<LONG>(std::max(o->ple_SourceStart, o->ple_SourceEnd), 0, source->pi_Length);
+  }
+  return source && *a < *b ? source : nullptr;
+}
+
 }  // namespace
 
-int AnalyseCurveSlot(ProjektInfo* project, ProjektInfo*, float seconds) {
-  if (!project || project->pi_Type == PROJECT_VIP || project->pi_Length <= 0) return 0;
+int AnalyseCurveSlot(ProjektInfo* target, ProjektInfo*, float seconds) {
   LONG a = 0, b = 0;
-  EffectRangeOf(project, &a, &b);
+  ProjektInfo* project = AnalysisSource(target, &a, &b);
+  if (!project) return 0;
   const LONGLONG r = b - a;
   const LONGLONG rate = project->pi_Rate > 0 ? project->pi_Rate : 44100;
   const LONGLONG want = static_cast<LONGLONG>(seconds * rate);

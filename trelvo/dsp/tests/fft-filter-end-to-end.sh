@@ -102,18 +102,20 @@ shot notes
 click_control "$dialog" 324 || fail "no Hz button"
 wait_until 10 graph_back hz-again 0.0010 || fail "Hz does not bring the frequency grid back"
 # The spectrum's level zoom fader left of the graph: at "Zoomy" 600 the
-# highest bin stands 790 / 900 of the height above the bottom; ten clicks on
-# the fader's upper arrow raise "Zoomy" by 100 (1000 minus the position), so
-# 790 / 1000 of it (each within half a percent of the height); ten on the
-# lower arrow bring it back.
+# highest bin stands 790 / 900 of the height above the bottom; ten clicks
+# on the fader's track below its thumb raise "Zoomy" by 100 (1000 minus the
+# position, a page of 10 a click), so 790 / 1000 of it (each within half a
+# percent of the height); ten above the thumb bring it back. The clicks
+# alternate between two points apart, so that none is taken for a double
+# click (which sends the fader to its origin).
 top_at() { graph_now "$1" && python3 -c 'import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sys.argv[2])) < 0.005 else 1)' \
   "$(python3 "$graph_py" top "$work/$1.rgb" | tee -a "$work/peaks.txt")" "$2"; }
 read -r fx ftop fbottom < <(python3 "$graph_py" ends "$HOST_DISPLAY_DUMP" "$dialog" 1017) || fail "no level zoom fader"
 wait_until 10 top_at level-600 "$(python3 -c 'print(1 - 790 / 900.0)')" || peaks_fail "the spectrum's top is not where Zoomy 600 puts it"
-for ((i = 0; i < 10; i++)); do xdo "$dialog" mousemove --window "$dialog" "$fx" "$ftop" click 1 || fail "the fader's arrow cannot be clicked"; done
+for ((i = 0; i < 10; i++)); do xdo "$dialog" mousemove --window "$dialog" $((fx - 2 + 4 * (i % 2))) $((fbottom - 8 * (i % 2))) click 1 || fail "the fader cannot be clicked"; done
 wait_until 10 top_at level-700 "$(python3 -c 'print(1 - 790 / 1000.0)')" || peaks_fail "the level zoom fader does not zoom the spectrum as Zoomy 700 does"
 shot level-zoom
-for ((i = 0; i < 10; i++)); do xdo "$dialog" mousemove --window "$dialog" "$fx" "$fbottom" click 1 || fail "the fader's arrow cannot be clicked"; done
+for ((i = 0; i < 10; i++)); do xdo "$dialog" mousemove --window "$dialog" $((fx - 2 + 4 * (i % 2))) $((ftop + 8 * (i % 2))) click 1 || fail "the fader cannot be clicked"; done
 wait_until 10 graph_back level-back 0.0010 || fail "the level zoom fader does not bring the spectrum back"
 xdo "$dialog" mousemove --window "$dialog" "$x0" "$yb" || fail "the pointer did not move"
 xdo "$dialog" mousedown 1 || fail "the press was not handled"

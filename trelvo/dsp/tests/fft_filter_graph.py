@@ -18,7 +18,7 @@ bin from the zoom and the scroll, the last one the visible span above it.
 "top A": how far down (a share of the height) the highest point of the
 spectrum curves lies in such an area.
 "ends DUMP WINDOW ID": the middle x and, 4 pixels inside, the top and the
-bottom y of control ID (a scroll bar's two arrows)."""
+bottom y of control ID (the two ends of a fader's track)."""
 import os
 import sys
 

@@ -1,0 +1,307 @@
+// The FFT filter dialog, headless with scripted users: its skinned faders
+// and scroll buttons set the graph's settings; it analyses what a wave
+// project's range or a virtual project's object holds; from the Effects
+// menu of a virtual project it filters the selected object's span of its
+// source, and Undo gives the samples back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/afx/Afx.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/ProjectCommands.h"
+#include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/UniButton.h"
+#include "trelvo/dsp/OfflineEffectTable.h"
+#include "trelvo/dsp/fftfilter/FftFilterDialog.h"
+#include "trelvo/dsp/spectral/SpectralCurves.h"
+#include "trelvo/dsp/spectral/SpectralEngine.h"
+#include "trelvo/dsp/spectral/SpectralParams.h"
+#include "trelvo/dsp/spectral/SpectrumGraph.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/UndoSnapshots.h"
+#include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/ProjectFileFixture.h"
+
+namespace {
+
+constexpr int kDialog = 226;
+constexpr int kCreateCopy = 302, kVolumeText = 804, kReset = 352;
+constexpr int kZoomFilter = 1016, kZoomSpectrum = 1017, kVolume = 1018, kScroll = 1019;
+constexpr int kScrollDown = 1141, kScrollUp = 1142;
+constexpr UINT kFftFilterCommand = 226;
+constexpr double kRate = 44100.0;
+
+class FftFilterDialogTest : public ProjectFileFixture {
+ protected:
+  void SetUp() override {
+    // The dialog's state files go to this test's own preset folder.
+    setenv("HOST_VIRTUAL_STORE", "always", 1);
+    ProjectFileFixture::SetUp();
+    g_KeepRunning = 1;
+    host::test::TakeMessageBoxRecords();
+  }
+  void TearDown() override {
+    FreeFftFilterBuffers();
+    ProjectFileFixture::TearDown();
+    unsetenv("HOST_VIRTUAL_STORE");
+  }
+  // A stereo RAM wave: `tones(i)` gives frame i's value on both sides.
+  template <typename F>
+  ProjektInfo* Stereo(const char* name, LONG frames, F tones) {
+    std::vector<float> v(2 * static_cast<size_t>(frames));
+    for (LONG i = 0; i < frames; ++i) v[2 * i] = v[2 * i + 1] = std::round(static_cast<float>(tones(i)));
+    return RamWaveOf(name, v, true);
+  }
+  static double Tone(double hz, LONG i, double level = 6000.0) { return level * std::sin(2 * M_PI * hz * i / kRate); }
+  // The amplitude of `hz` in the left channel over frames [a, b).
+  static double Level(const std::vector<float>& v, LONG a, LONG b, double hz) {
+    std::complex<double> sum = 0.0;
+    for (LONG i = a; i < b; ++i) sum += static_cast<double>(v[2 * i]) * std::polar(1.0, -2 * M_PI * hz * i / kRate);
+    return 2.0 * std::abs(sum) / (b - a);
+  }
+  static double Db(double x) { return 20.0 * std::log10(std::max(x, 1e-9)); }
+  // The slot's spectrum at the bin of `hz` (N = Resolution).
+  static float Bin(int slot, double hz) {
+    return g_Curves.spectrum[slot][static_cast<int>(std::lround(hz * engineParams.Resolution / kRate))];
+  }
+  template <typename T>
+  static T* Control(HWND dialog, int id) {
+    return dynamic_cast<T*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+  }
+  // A click on a fader's track at a share of its length (0 the top or left end).
+  static void ClickFader(HWND dialog, int id, double along) {
+    HWND fader = GetDlgItem(dialog, id);
+    RECT r{};
+    GetClientRect(fader, &r);
+    const bool horizontal = r.right - r.left > r.bottom - r.top;
+    const LONG x = horizontal ? static_cast<LONG>(along * (r.right - 1)) : r.right / 2;
+    const LONG y = horizontal ? r.bottom / 2 : static_cast<LONG>(along * (r.bottom - 1));
+    SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(fader, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  static void ClickButtonImage(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  }
+  static std::string Text(HWND dialog, int id) {
+    char t[64] = "";
+    GetDlgItemText(dialog, id, t, sizeof t);
+    return t;
+  }
+};
+
+// The faders are skinned faders set from the settings; a click beside a
+// thumb moves it a page (10) and sets the setting it stands for: the
+// volume (position - 40 dB, its text), the level zooms (1000 - position),
+// the frequency scroll; a click on a scroll button moves the scroll by
+// 0.1 once (its press and release notices do not count); Reset brings the
+// volume fader to 0 dB.
+TEST_F(FftFilterDialogTest, TheSkinnedFadersAndScrollButtonsSetTheGraph) {
+  ProjektInfo* p = Stereo("faders", 60000, [](LONG i) { return Tone(1000, i); });
+  ASSERT_NE(p, nullptr);
+  bool skinned = false;
+  struct Seen {
+    int volume, zoomFilter, zoomSpectrum, scroll;
+    float vol, zoomy, zoomyFilter, scrollx;
+    std::string text;
+  };
+  std::vector<Seen> seen;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    auto* volume = Control<RL_Fader>(d, kVolume);
+    auto* zoomFilter = Control<RL_Fader>(d, kZoomFilter);
+    auto* zoomSpectrum = Control<RL_Fader>(d, kZoomSpectrum);
+    auto* scroll = Control<RL_Fader>(d, kScroll);
+    skinned = volume && zoomFilter && zoomSpectrum && scroll && Control<RL_UniButton>(d, kScrollDown) &&
+              Control<RL_UniButton>(d, kScrollUp);
+    if (!skinned) {
+      host::test::ClickButton(d, IDCANCEL);
+      return;
+    }
+    auto look = [&] {
+      seen.push_back({volume->GetPos(), zoomFilter->GetPos(), zoomSpectrum->GetPos(), scroll->GetPos(),
+                      engineParams.Vol, static_cast<float>(engineParams.Zoomy), engineParams.Zoomy_Filter,
+                      engineParams.Scrollx, Text(d, kVolumeText)});
+    };
+    look();                            // as opened
+    ClickFader(d, kVolume, 0.98);      // below the thumb: -10 dB
+    ClickFader(d, kZoomSpectrum, 0.02);  // above: position + 10, Zoomy - 10
+    ClickFader(d, kZoomFilter, 0.98);  // below: position - 10, Zoomy_Filter + 10
+    ClickFader(d, kScroll, 0.98);      // right of it: Scrollx + 10
+    look();
+    ClickButtonImage(d, kScrollUp);
+    ClickButtonImage(d, kScrollUp);
+    ClickButtonImage(d, kScrollDown);
+    look();
+    host::test::ClickButton(d, kReset);
+    look();
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunFftFilterDialog(p), 0);
+  ASSERT_TRUE(skinned) << "the faders or the scroll buttons are not the skinned controls";
+  ASSERT_EQ(seen.size(), 4u);
+  const Seen& a = seen[0];
+  EXPECT_EQ(a.volume, static_cast<int>(a.vol) + 40);
+  EXPECT_EQ(a.zoomSpectrum, 1000 - static_cast<int>(a.zoomy));
+  EXPECT_EQ(a.zoomFilter, 1000 - static_cast<int>(a.zoomyFilter));
+  EXPECT_EQ(a.scroll, static_cast<int>(a.scrollx));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dB", a.vol);
+  EXPECT_EQ(a.text, text);
+  const Seen& b = seen[1];
+  EXPECT_EQ(b.volume, a.volume - 10);
+  EXPECT_FLOAT_EQ(b.vol, a.vol - 10.0f);
+  std::snprintf(text, sizeof text, "%.1f dB", a.vol - 10.0f);
+  EXPECT_EQ(b.text, text);
+  EXPECT_EQ(b.zoomSpectrum, a.zoomSpectrum + 10);
+  EXPECT_FLOAT_EQ(b.zoomy, a.zoomy - 10.0f);
+  EXPECT_EQ(b.zoomFilter, a.zoomFilter - 10);
+  EXPECT_FLOAT_EQ(b.zoomyFilter, a.zoomyFilter + 10.0f);
+  EXPECT_EQ(b.scroll, a.scroll + 10);
+  EXPECT_FLOAT_EQ(b.scrollx, a.scrollx + 10.0f);
+  const Seen& c = seen[2];
+  EXPECT_NEAR(c.scrollx, b.scrollx + 0.1f, 1e-4f) << "two ups and a down are not one step of 0.1";
+  EXPECT_EQ(c.scroll, static_cast<int>(c.scrollx));
+  const Seen& r = seen[3];
+  EXPECT_EQ(r.volume, 40);
+  EXPECT_FLOAT_EQ(r.vol, 0.0f);
+  EXPECT_EQ(r.text, "0.0 dB");
+}
+
+// What is analysed: a wave project's range; a virtual project's first
+// selected object's span of its source; a wave file edited as objects the
+// object under its range; a virtual project without a selected object
+// nothing. The source holds 3 kHz up to frame 30000, then 200 Hz.
+TEST_F(FftFilterDialogTest, TheAnalysisTakesTheRangeOrTheSelectedObject) {
+  ProjektInfo* take = Stereo("take", 100000, [](LONG i) { return i < 30000 ? Tone(3000, i) : Tone(200, i); });
+  ProjektInfo* vip = MakeVip(1, "analysed.vip", 200000);
+  ASSERT_TRUE(take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 1000, 61000, 40000);  // plays 40000 .. 100000
+  ASSERT_NE(object, nullptr);
+  engineParams.Resolution = 2048;
+  engineParams.Channels = 3;
+  engineParams.Mode = 1;
+  const struct {
+    const char* what;
+    ProjektInfo* project;
+    LONG left, right;  // the project's range
+    bool selected, standsForWave;
+    double present;  // 0: nothing analysed
+  } kCases[] = {
+      {"wave range", take, 0, 20000, false, false, 3000},
+      {"selected object", vip, 0, 0, true, false, 200},
+      {"wave file edited as objects", vip, 2000, 50000, false, true, 200},
+      {"no selected object", vip, 0, 0, false, false, 0},
+  };
+  for (const auto& c : kCases) {
+    c.project->pi_RangeInfo.ri_Left = c.left;
+    c.project->pi_RangeInfo.ri_Right = c.right;
+    object->ple_Flags = c.selected ? (object->ple_Flags | OF_SELECTED) : (object->ple_Flags & ~static_cast<DWORD>(OF_SELECTED));
+    vip->pi_Status = c.standsForWave ? (vip->pi_Status | PS_STANDS_FOR_WAVE) : (vip->pi_Status & ~PS_STANDS_FOR_WAVE);
+    const int ok = AnalyseCurveSlot(c.project, c.project, 0.0f);
+    if (!c.present) {
+      EXPECT_EQ(ok, 0) << c.what;
+      continue;
+    }
+    ASSERT_NE(ok, 0) << c.what;
+    const double other = c.present == 3000 ? 200 : 3000;
+    EXPECT_GT(Bin(1, c.present), 100.0f * Bin(1, other)) << c.what;
+  }
+  vip->pi_Status &= ~PS_STANDS_FOR_WAVE;
+}
+
+// "Create Copy" is offered for a wave project and a virtual project, not
+// for a wave file edited as objects (which always takes a copy).
+TEST_F(FftFilterDialogTest, CreateCopyIsHiddenForAWaveFileEditedAsObjects) {
+  ProjektInfo* take = Stereo("copy-take", 60000, [](LONG i) { return Tone(1000, i); });
+  ProjektInfo* vip = MakeVip(1, "copy.vip", 100000);
+  ASSERT_TRUE(take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 0, 60000, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  vip->pi_RangeInfo.ri_Left = 0;
+  vip->pi_RangeInfo.ri_Right = 60000;
+  const struct {
+    ProjektInfo* project;
+    bool standsForWave, shown;
+  } kCases[] = {{take, false, true}, {vip, false, true}, {vip, true, false}};
+  for (const auto& c : kCases) {
+    vip->pi_Status = c.standsForWave ? (vip->pi_Status | PS_STANDS_FOR_WAVE) : (vip->pi_Status & ~PS_STANDS_FOR_WAVE);
+    int shown = -1;
+    host::test::PushDialogScript(kDialog, [&](HWND d) {
+      shown = IsWindowVisible(GetDlgItem(d, kCreateCopy)) ? 1 : 0;
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    EXPECT_EQ(RunFftFilterDialog(c.project), 0);
+    EXPECT_EQ(shown, c.shown ? 1 : 0) << (c.project == take ? "wave" : c.standsForWave ? "wave file as objects" : "vip");
+  }
+  vip->pi_Status &= ~PS_STANDS_FOR_WAVE;
+}
+
+// Effects > FFT Filter on a virtual project: the dialog analyses the
+// selected object's span, and OK filters that span of the object's source
+// in place as the curve says (above 2.5 kHz removed): 5 kHz gone, 200 Hz
+// kept, the rest of the source unchanged; Undo gives the samples back.
+TEST_F(FftFilterDialogTest, OkFiltersTheSelectedObjectsSpanAndUndoRestoresIt) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    DWORD rules = g_Settings.Flags;
+    DWORD undo = g_UndoFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      g_Settings.Flags = rules;
+      g_UndoFlags = undo;
+    }
+  } restore;
+  g_UndoFlags = kUndoFlagsDefault;
+  g_Settings.UndoFunctionFlags = 0;  // in place
+  g_Settings.Flags |= 0x80;          // menu rules on
+  const LONG frames = 100000, from = 30000, to = 90000;
+  ProjektInfo* take = Stereo("filtered", frames, [](LONG i) { return Tone(200, i) + Tone(5000, i); });
+  ProjektInfo* vip = MakeVip(1, "filter.vip", 200000);
+  ASSERT_TRUE(take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 5000, 5000 + (to - from), from);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  SaveUndoSnapshot(vip, 592, 1, 0);  // the arrangement as it was opened
+  const std::vector<float> original = RecordValues(take);
+  float analysed200 = 0.0f, analysed5000 = 0.0f;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    analysed200 = Bin(1, 200);
+    analysed5000 = Bin(1, 5000);
+    // The curve of the static slot: nothing above 2.5 kHz.
+    const int cut = static_cast<int>(2500.0 * engineParams.Resolution / kRate);
+    for (int k = cut; k < engineState.curveSize / 2; ++k) g_Curves.filterGain[1][k] = 0.0f;
+    g_Graph.curveChanged = 1;
+    host::test::ClickButton(d, IDOK);
+  });
+  const LONG snapshots = vip->pi_UndoSnapshotCount;
+  ASSERT_TRUE(RunProjectCommand(vip, kFftFilterCommand));
+  EXPECT_GT(analysed200, 10.0f) << "the object's span was not analysed";
+  EXPECT_GT(analysed5000, 10.0f);
+  EXPECT_EQ(object->ple_PI, take) << "in place: the object still plays its source";
+  EXPECT_GT(vip->pi_UndoSnapshotCount, snapshots) << "no undo step";
+  const std::vector<float> after = RecordValues(take);
+  ASSERT_EQ(after.size(), original.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * from, original.begin())) << "before the span";
+  EXPECT_TRUE(std::equal(after.begin() + 2 * to, after.end(), original.begin() + 2 * to)) << "after the span";
+  const LONG a = from + 4096, b = to - 4096;
+  EXPECT_NEAR(Db(Level(after, a, b, 200)), Db(Level(original, a, b, 200)), 0.5) << "200 Hz not kept";
+  EXPECT_LT(Db(Level(after, a, b, 5000)), Db(Level(original, a, b, 5000)) - 40.0) << "5 kHz not removed";
+  UndoProject(vip, 0);
+  EXPECT_EQ(RecordValues(take), original) << "Undo did not give the span its samples back";
+}
+
+}  // namespace
