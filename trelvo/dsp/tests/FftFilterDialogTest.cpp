@@ -91,6 +91,16 @@ class FftFilterDialogTest : public ProjectFileFixture {
     SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessage(fader, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   }
+  // The thumb dragged by `by` pixels along the fader (beyond its end: to it).
+  static void DragThumb(RL_Fader& fader, LONG by) {
+    const bool horizontal = fader.horizontal != 0;
+    const RECT t = fader.thumbRect;
+    const LONG x = (t.left + t.right) / 2, y = (t.top + t.bottom) / 2;
+    const LPARAM to = horizontal ? MAKELPARAM(x + by, y) : MAKELPARAM(x, y + by);
+    SendMessage(fader.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(fader.GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, to);
+    SendMessage(fader.GetSafeHwnd(), WM_LBUTTONUP, 0, to);
+  }
   static void ClickButtonImage(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
     SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
@@ -147,11 +157,20 @@ TEST_F(FftFilterDialogTest, TheSkinnedFadersAndScrollButtonsSetTheGraph) {
     look();
     host::test::ClickButton(d, kReset);
     look();
+    // To the ends: the volume at 0 is -40 dB, at 60 +20 dB; the scroll
+    // dragged to its left end 0; the spectrum's zoom fader dragged to the
+    // bottom Zoomy 1000.
+    for (int i = 0; i < 6; ++i) ClickFader(d, kVolume, 0.98);
+    look();
+    for (int i = 0; i < 8; ++i) ClickFader(d, kVolume, 0.02);
+    DragThumb(*scroll, -2000);
+    DragThumb(*zoomSpectrum, 2000);
+    look();
     host::test::ClickButton(d, IDCANCEL);
   });
   EXPECT_EQ(RunFftFilterDialog(p), 0);
   ASSERT_TRUE(skinned) << "the faders or the scroll buttons are not the skinned controls";
-  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_EQ(seen.size(), 6u);
   const Seen& a = seen[0];
   EXPECT_EQ(a.volume, static_cast<int>(a.vol) + 40);
   EXPECT_EQ(a.zoomSpectrum, 1000 - static_cast<int>(a.zoomy));
@@ -178,6 +197,17 @@ TEST_F(FftFilterDialogTest, TheSkinnedFadersAndScrollButtonsSetTheGraph) {
   EXPECT_EQ(r.volume, 40);
   EXPECT_FLOAT_EQ(r.vol, 0.0f);
   EXPECT_EQ(r.text, "0.0 dB");
+  EXPECT_EQ(seen[4].volume, 0);
+  EXPECT_FLOAT_EQ(seen[4].vol, -40.0f);
+  EXPECT_EQ(seen[4].text, "-40.0 dB");
+  const Seen& e = seen[5];
+  EXPECT_EQ(e.volume, 60);
+  EXPECT_FLOAT_EQ(e.vol, 20.0f);
+  EXPECT_EQ(e.text, "20.0 dB");
+  EXPECT_EQ(e.scroll, 0);
+  EXPECT_FLOAT_EQ(e.scrollx, 0.0f);
+  EXPECT_EQ(e.zoomSpectrum, 0);
+  EXPECT_FLOAT_EQ(e.zoomy, 1000.0f);
 }
 
 // What is analysed: a wave project's range; a virtual project's first
@@ -198,14 +228,18 @@ TEST_F(FftFilterDialogTest, TheAnalysisTakesTheRangeOrTheSelectedObject) {
     ProjektInfo* project;
     LONG left, right;  // the project's range
     bool selected, standsForWave;
+    LONG shift;      // of the object's span in its source
     double present;  // 0: nothing analysed
   } kCases[] = {
-      {"wave range", take, 0, 20000, false, false, 3000},
-      {"selected object", vip, 0, 0, true, false, 200},
-      {"wave file edited as objects", vip, 2000, 50000, false, true, 200},
-      {"no selected object", vip, 0, 0, false, false, 0},
+      {"wave range", take, 0, 20000, false, false, 0, 3000},
+      {"selected object", vip, 0, 0, true, false, 0, 200},
+      {"wave file edited as objects", vip, 2000, 50000, false, true, 0, 200},
+      {"no selected object", vip, 0, 0, false, false, 0, 0},
+      {"an object's span behind its source's end", vip, 0, 0, true, false, 70000, 0},
   };
   for (const auto& c : kCases) {
+    object->ple_SourceStart = 40000 + c.shift;
+    object->ple_SourceEnd = 100000 + c.shift;
     c.project->pi_RangeInfo.ri_Left = c.left;
     c.project->pi_RangeInfo.ri_Right = c.right;
     object->ple_Flags = c.selected ? (object->ple_Flags | OF_SELECTED) : (object->ple_Flags & ~static_cast<DWORD>(OF_SELECTED));
