@@ -21,6 +21,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/bmpdlg/Controls.h"
@@ -890,6 +891,21 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
       else if (bar == s->zoomFilter.GetSafeHwnd())
         ZoomYMoved(dialog, s->zoomFilter, false);
       return TRUE;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC: {
+      // The edit colours for edits and lists, the caption colours for the
+      // group captions; the other labels take the dialog's text colour on
+      // the dialog's own face.
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      const bool caption = msg == WM_CTLCOLORSTATIC && (id == IDC_CAPTION_EDIT_MODE ||
+                                                          id == IDC_CAPTION_FILTER_MODE || id == IDC_CAPTION_FILTER);
+      if (msg != WM_CTLCOLORSTATIC || caption) return AnswerDialogColour(msg, wParam, lParam, caption);
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, GetDialogColours().dialogText);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_DRAWITEM:
       // The colour buttons draw themselves.

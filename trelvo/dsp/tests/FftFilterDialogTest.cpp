@@ -18,7 +18,9 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectCommands.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "host/gdi/DeviceContext.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
@@ -282,6 +284,36 @@ TEST_F(FftFilterDialogTest, CreateCopyIsHiddenForAWaveFileEditedAsObjects) {
     EXPECT_EQ(shown, c.shown ? 1 : 0) << (c.project == take ? "wave" : c.standsForWave ? "wave file as objects" : "vip");
   }
   vip->pi_Status &= ~PS_STANDS_FOR_WAVE;
+}
+
+// The dialog's colours: the group captions the caption colours, the other
+// labels the dialog's face, the preset list the edit colours.
+TEST_F(FftFilterDialogTest, CaptionsLabelsAndListsTakeTheDialogColours) {
+  ProjektInfo* p = Stereo("colours", 60000, [](LONG i) { return Tone(1000, i); });
+  ASSERT_NE(p, nullptr);
+  const DialogColours& c = GetDialogColours();
+  const struct {
+    UINT message;
+    int id;
+    COLORREF back;
+  } kCases[] = {{WM_CTLCOLORSTATIC, 1006, c.captionBack}, {WM_CTLCOLORSTATIC, 1007, c.captionBack},
+                {WM_CTLCOLORSTATIC, 1008, c.captionBack}, {WM_CTLCOLORSTATIC, kVolumeText, GetSysColor(COLOR_BTNFACE)},
+                {WM_CTLCOLORLISTBOX, 981, c.editBack}};
+  std::vector<COLORREF> backs;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    for (const auto& k : kCases) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      SetBkColor(dc, RGB(1, 2, 3));
+      const LRESULT brush =
+          SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id)));
+      backs.push_back(brush ? GetBkColor(dc) : RGB(1, 2, 3));
+      DeleteDC(dc);
+    }
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  RunFftFilterDialog(p);
+  ASSERT_EQ(backs.size(), std::size(kCases));
+  for (size_t i = 0; i < backs.size(); ++i) EXPECT_EQ(backs[i], kCases[i].back) << kCases[i].id;
 }
 
 // Effects > FFT Filter on a virtual project: the dialog analyses the
