@@ -30,7 +30,9 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/dsp/spectral/SpectrumGraph.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/PlayListEntry.h"
+#include "trelvo/store/TempProjects.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/store/VPointer.h"
@@ -314,6 +316,56 @@ TEST_F(FftFilterDialogTest, CaptionsLabelsAndListsTakeTheDialogColours) {
   RunFftFilterDialog(p);
   ASSERT_EQ(backs.size(), std::size(kCases));
   for (size_t i = 0; i < backs.size(); ++i) EXPECT_EQ(backs[i], kCases[i].back) << kCases[i].id;
+}
+
+// On a virtual project the previews take the selected object: "Pre&view"
+// renders the first second of its span through the curve into "Preview";
+// "Play Ori&ginal" plays its source over the span; "&Play / Stop" plays
+// the source through the filter.
+TEST_F(FftFilterDialogTest, ThePreviewsOfAVirtualProjectTakeTheSelectedObject) {
+  const float keep = g_Settings.PreViewTime;
+  g_Settings.PreViewTime = 1.0f;
+  const LONG frames = 100000, from = 30000, to = 90000;
+  ProjektInfo* take = Stereo("previewed", frames, [](LONG i) { return Tone(200, i) + Tone(5000, i); });
+  ProjektInfo* vip = MakeVip(1, "preview.vip", 200000);
+  ASSERT_TRUE(take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 5000, 5000 + (to - from), from);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  const std::vector<float> original = RecordValues(take);
+  std::vector<float> rendered;
+  bool originalPlayed = false, livePlayed = false;
+  LONG playedFrom = -1, playedTo = -1;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    const int cut = static_cast<int>(2500.0 * engineParams.Resolution / kRate);
+    for (int k = cut; k < engineState.curveSize / 2; ++k) g_Curves.filterGain[1][k] = 0.0f;
+    g_Graph.curveChanged = 1;
+    host::test::ClickButton(d, 189);
+    if (ProjektInfo* preview = FindPreviewProject()) rendered = RecordValues(preview);
+    if (IsPlaying()) StopPlayback(3);
+    host::test::ClickButton(d, 351);
+    originalPlayed = IsPlaying();
+    playedFrom = take->pi_RangeInfo.ri_Left;
+    playedTo = take->pi_RangeInfo.ri_Right;
+    if (IsPlaying()) StopPlayback(3);
+    host::test::ClickButton(d, 195);
+    livePlayed = IsPlaying();
+    host::test::ClickButton(d, 195);
+    if (IsPlaying()) StopPlayback(3);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunFftFilterDialog(vip), 0);
+  g_Settings.PreViewTime = keep;
+  ASSERT_EQ(rendered.size(), 2u * 44100) << "Pre&view did not render a second of the object";
+  const std::vector<float> excerpt(original.begin() + 2 * from, original.begin() + 2 * (from + 44100));
+  const LONG a = 4096, b = 44100 - 4096;
+  EXPECT_NEAR(Db(Level(rendered, a, b, 200)), Db(Level(excerpt, a, b, 200)), 0.5);
+  EXPECT_LT(Db(Level(rendered, a, b, 5000)), Db(Level(excerpt, a, b, 5000)) - 40.0) << "the excerpt is not filtered";
+  EXPECT_TRUE(originalPlayed) << "Play Original played nothing";
+  EXPECT_EQ(playedFrom, from);
+  EXPECT_EQ(playedTo, to);
+  EXPECT_TRUE(livePlayed) << "Play / Stop played nothing";
+  EXPECT_EQ(RecordValues(take), original) << "a preview changed the source";
 }
 
 // Effects > FFT Filter on a virtual project: the dialog analyses the
