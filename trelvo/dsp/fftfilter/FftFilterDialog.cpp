@@ -27,6 +27,7 @@
 #include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/PackedDib.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
@@ -907,6 +908,10 @@ INT_PTR CALLBACK FftFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_MOUSEWHEEL:
+      // A wheel turn steps the fader under the cursor.
+      ForwardWheel(static_cast<short>(HIWORD(wParam)));
+      return TRUE;
     case WM_DRAWITEM:
       // The colour buttons draw themselves.
       return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;

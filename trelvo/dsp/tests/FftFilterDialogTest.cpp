@@ -122,7 +122,7 @@ class FftFilterDialogTest : public ProjectFileFixture {
 // volume (position - 40 dB, its text), the level zooms (1000 - position),
 // the frequency scroll; a click on a scroll button moves the scroll by
 // 0.1 once (its press and release notices do not count); Reset brings the
-// volume fader to 0 dB.
+// volume fader to 0 dB; a wheel turn steps the fader under the cursor.
 TEST_F(FftFilterDialogTest, TheSkinnedFadersAndScrollButtonsSetTheGraph) {
   ProjektInfo* p = Stereo("faders", 60000, [](LONG i) { return Tone(1000, i); });
   ASSERT_NE(p, nullptr);
@@ -170,11 +170,17 @@ TEST_F(FftFilterDialogTest, TheSkinnedFadersAndScrollButtonsSetTheGraph) {
     DragThumb(*scroll, -2000);
     DragThumb(*zoomSpectrum, 2000);
     look();
+    // A wheel turn over the volume fader steps it down a page.
+    RECT v{};
+    GetWindowRect(volume->GetSafeHwnd(), &v);
+    SetCursorPos((v.left + v.right) / 2, (v.top + v.bottom) / 2);
+    SendMessage(d, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(v.left + 2, v.top + 2));
+    look();
     host::test::ClickButton(d, IDCANCEL);
   });
   EXPECT_EQ(RunFftFilterDialog(p), 0);
   ASSERT_TRUE(skinned) << "the faders or the scroll buttons are not the skinned controls";
-  ASSERT_EQ(seen.size(), 6u);
+  ASSERT_EQ(seen.size(), 7u);
   const Seen& a = seen[0];
   EXPECT_EQ(a.volume, static_cast<int>(a.vol) + 40);
   EXPECT_EQ(a.zoomSpectrum, 1000 - static_cast<int>(a.zoomy));
@@ -212,6 +218,8 @@ TEST_F(FftFilterDialogTest, TheSkinnedFadersAndScrollButtonsSetTheGraph) {
   EXPECT_FLOAT_EQ(e.scrollx, 0.0f);
   EXPECT_EQ(e.zoomSpectrum, 0);
   EXPECT_FLOAT_EQ(e.zoomy, 1000.0f);
+  EXPECT_EQ(seen[6].volume, 50) << "the wheel did not step the fader under the cursor";
+  EXPECT_FLOAT_EQ(seen[6].vol, 10.0f);
 }
 
 // What is analysed: a wave project's range; a virtual project's first
