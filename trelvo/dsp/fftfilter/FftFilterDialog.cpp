@@ -22,6 +22,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/bmpdlg/Controls.h"
@@ -41,6 +42,7 @@
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/Progress.h"
@@ -127,6 +129,8 @@ constexpr const char* kPresetFilter = "Presets for FFT-Parameter(*.fff)\0*.fff\0
 // The effect's number, which names its "Create Copy" bit.
 constexpr LONG kCreateCopyEffect = 32;
 constexpr LONG kUndoCodeFftFilter = 32;
+constexpr LONG kPlayBufferWhileOpen = 8192;  // frames, at least, while the dialog is open
+constexpr DWORD kEscapeHoldMs = 5000;        // the longest wait for Escape's release
 
 struct DialogState {
   ProjektInfo* project = nullptr;
@@ -531,6 +535,9 @@ void Close(HWND dialog, DialogState* s, bool ok) {
   FreeFftFilterBuffers();
   FreeGraphGdiObjects();
   SaveEngineParamsAsFftFilter(&engineState, &engineParams);
+  // The Escape that cancelled must not reach the window below (a key that
+  // stays down does not hold the dialog for ever).
+  WaitForEscapeRelease(kEscapeHoldMs);
   EndDialog(dialog, IDCANCEL);
 }
 
@@ -1036,8 +1043,13 @@ int RunFftFilterDialog(ProjektInfo* project) {
   DialogState s;
   s.project = project;
   s.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
+  // While the dialog is open playback runs with buffers of at least 8192
+  // frames; the setting comes back afterwards.
+  const LONG buffer = g_Settings.RamBuffer;
+  g_Settings.RamBuffer = std::max<LONG>(buffer, kPlayBufferWhileOpen);
   const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_FFT_FILTER), GetMainFrameWindow(),
                                    FftFilterProc, reinterpret_cast<LPARAM>(&s));
+  g_Settings.RamBuffer = buffer;
   if (r != IDOK) return 0;
   SetEffectCreatesCopy(kCreateCopyEffect, s.createCopy != 0);
   return 1;

@@ -19,6 +19,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "host/gdi/DeviceContext.h"
 #include "trelvo/bmpdlg/Fader.h"
@@ -294,6 +295,39 @@ TEST_F(FftFilterDialogTest, CreateCopyIsHiddenForAWaveFileEditedAsObjects) {
     EXPECT_EQ(shown, c.shown ? 1 : 0) << (c.project == take ? "wave" : c.standsForWave ? "wave file as objects" : "vip");
   }
   vip->pi_Status &= ~PS_STANDS_FOR_WAVE;
+}
+
+// While the dialog is open the play buffer is at least 8192 frames and the
+// setting comes back after it; Cancel waits until Escape is released.
+TEST_F(FftFilterDialogTest, ThePlayBufferIsAtLeast8192WhileOpenAndCancelWaitsForEscape) {
+  ProjektInfo* p = Stereo("buffer", 20000, [](LONG i) { return Tone(1000, i); });
+  ASSERT_NE(p, nullptr);
+  static int escapeLooks = 0;
+  SetEditorKeyState([](int key) -> SHORT { return key == VK_ESCAPE && ++escapeLooks < 4 ? SHORT(-32768) : 0; });
+  const struct {
+    LONG setting;
+    int button;
+    LONG open;
+    int result;
+    int looks;  // Escape's state read until released
+  } kRows[] = {{4000, IDCANCEL, 8192, 0, 4}, {8192, IDOK, 8192, 1, 0}, {16384, IDCANCEL, 16384, 0, 4},
+               {100, IDOK, 8192, 1, 0}};
+  const LONG kept = g_Settings.RamBuffer;
+  for (const auto& r : kRows) {
+    g_Settings.RamBuffer = r.setting;
+    escapeLooks = 0;
+    LONG whileOpen = -1;
+    host::test::PushDialogScript(kDialog, [&](HWND d) {
+      whileOpen = g_Settings.RamBuffer;
+      host::test::ClickButton(d, r.button);
+    });
+    EXPECT_EQ(RunFftFilterDialog(p), r.result) << r.setting;
+    EXPECT_EQ(whileOpen, r.open) << r.setting;
+    EXPECT_EQ(g_Settings.RamBuffer, r.setting) << "the setting comes back";
+    EXPECT_EQ(escapeLooks, r.looks) << r.setting;
+  }
+  g_Settings.RamBuffer = kept;
+  SetEditorKeyState(nullptr);
 }
 
 // The dialog's colours: the group captions the caption colours, the other
