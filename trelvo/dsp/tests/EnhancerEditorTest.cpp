@@ -297,6 +297,54 @@ TEST_F(EnhancerEditorTest, TheSkinnedFadersAndKnobsSetTheParameters) {
   EXPECT_EQ(block[101], block[100]);
 }
 
+// The faders and knobs show the parameters when the editor opens and after
+// a setup switch; the Bass and High ones and the crossovers are live in
+// multiband mode only, the Mid ones always.
+TEST_F(EnhancerEditorTest, TheControlsShowTheParametersAndFollowTheMode) {
+  const struct {
+    const char* name;
+    float value;
+  } kParams[] = {{"stereo1", 30}, {"stereo2", 60}, {"stereo3", 170}, {"pan1", 20},
+                 {"pan2", 110},   {"pan3", 180},   {"freq1", 1000},  {"freq2", 5000}};
+  for (const auto& k : kParams) a_->DspSetEnhancerParam(k.name, k.value, 0);
+  a_->DspSetEnhancerParam("twochannel", 0, 0);
+  std::vector<int> opened, defaults, switched;
+  std::vector<std::string> live;
+  auto positions = [&](HWND d) {
+    std::vector<int> v;
+    for (int id : {914, 915, 916}) v.push_back(FaderAt(d, id)->GetPos());
+    for (int id : {900, 901, 917})
+      v.push_back(dynamic_cast<CRellKnob*>(CWnd::FromHandlePermanent(GetDlgItem(d, id)))->GetValue());
+    for (int id : {912, 913}) v.push_back(FaderAt(d, id)->GetPos());
+    return v;
+  };
+  auto enabled = [&](HWND d) {
+    std::string s;
+    for (int id : {914, 915, 916, 900, 901, 917, 912, 913, 1002, 1005, 1008, 486, 488, 491, 472, 468})
+      s += IsWindowEnabled(GetDlgItem(d, id)) ? '1' : '0';
+    return s;
+  };
+  Run([&](HWND d) {
+    opened = positions(d);
+    live.push_back(enabled(d));
+    Click(d, 310);
+    live.push_back(enabled(d));
+    Click(d, 266);  // setup 2: the first opening's settings, multiband off
+    live.push_back(enabled(d));
+    defaults = positions(d);
+    SetDlgItemText(d, 1005, "140");
+    Click(d, 265);  // back: the settings of setup 1
+    switched = positions(d);
+    Click(d, IDOK);
+  });
+  const int f1 = EnhancerFreqToFader(1000, 75, 18000), f2 = EnhancerFreqToFader(5000, 125, 19000);
+  EXPECT_EQ(opened, (std::vector<int>{30, 60, 170, 180, 90, 20, f1, f2}));
+  EXPECT_EQ(live, (std::vector<std::string>{"0100100001000000", "1111111111111111", "0100100001000000"}));
+  EXPECT_EQ(defaults, (std::vector<int>{100, 100, 100, 100, 100, 100, EnhancerFreqToFader(400, 75, 18000),
+                                        EnhancerFreqToFader(8000, 125, 19000)}));
+  EXPECT_EQ(switched, (std::vector<int>{30, 60, 170, 180, 90, 20, f1, f2}));
+}
+
 TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {
   a_->DspSetEnhancerParam("twochannel", 1, 0);
   bool stayedOpen = false;
