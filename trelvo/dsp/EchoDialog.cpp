@@ -558,8 +558,7 @@ void RegisterTemplate() {
 }
 
 // Binds the skinned faders (their ranges and marks follow the mode) and
-// the numeric edits: the BPM, the room size 10..50 ms and the colour
-// 0.01..1.
+// the numeric edits of the BPM, the room size and the colour.
 void AttachControls(Dialog& d, HWND w) {
   RegisterDialogSkinBitmaps();
   d.owner.Attach(w);
@@ -573,14 +572,16 @@ void AttachControls(Dialog& d, HWND w) {
   const struct {
     TWEdit* edit;
     int id;
-    double step, max, min;
+    double step;
     const char* format;
-  } edits[] = {{&d.bpmEdit, IDC_BPM, 1.0, kEditNoLimit, 1.0, "%.1f"},
-               {&d.roomEdit, IDC_ROOM_EDIT, 1.0, 50.0, 10.0, "%.0f"},
-               {&d.colourEdit, IDC_COLOUR_EDIT, 0.01, 1.0, 0.01, "%.2f"}};
+  } edits[] = {{&d.bpmEdit, IDC_BPM, 1.0, "%.1f"},
+               {&d.roomEdit, IDC_ROOM_EDIT, 1.0, "%.0f"},
+               {&d.colourEdit, IDC_COLOUR_EDIT, 0.01, "%.2f"}};
   for (const auto& e : edits)
     if (e.edit->SubclassDlgItem(static_cast<UINT>(e.id), owner)) {
-      e.edit->Setup(e.step, e.max, e.min, 0);
+      // No limits of their own: leaving them applies the dialog's rules
+      // (a room outside 10..50 becomes 20, a colour outside 0.01..1 0.75).
+      e.edit->Setup(e.step, kEditNoLimit, kEditNoLimit, 0);
       e.edit->SetFormat(e.format);
     }
 }

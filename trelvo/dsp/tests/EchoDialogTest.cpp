@@ -260,6 +260,14 @@ TEST_F(EchoDialogTest, TheFadersSetTheValuesAndFollowTheEdits) {
               Key(d, 568, VK_PRIOR);
               Leave(d, 568, Text(d, 568).c_str());
               note(d, "keys");
+              // Typed out of range and left by moving the focus on: the
+              // dialog's replacements, not a limit of the edits.
+              SetFocus(GetDlgItem(d, 566));
+              SetDlgItemText(d, 566, "60");
+              SetFocus(GetDlgItem(d, 568));
+              SetDlgItemText(d, 568, "0");
+              SetFocus(GetDlgItem(d, 566));
+              seen.push_back(Text(d, 566) + " " + Text(d, 568));
               TypeCombo(d, 863, "0");
               seen.push_back(std::to_string(FaderAt(d, 853)->GetPos()) + " " +
                              std::to_string(FaderAt(d, 854)->GetPos()) + " " +
@@ -277,7 +285,8 @@ TEST_F(EchoDialogTest, TheFadersSetTheValuesAndFollowTheEdits) {
                       "reverb: delay 10000 level 9830 room 50 time 10000 colour 1 | 10000.000 30 50 1.00",
                       "reverb marks: delay 1500 level 9830 room 10 time 1500 colour 0.75 | 1500.000 30 10 0.75",
                       "keys: delay 1500 level 9830 room 22 time 1500 colour 0.5 | 1500.000 30 22 0.50",
-                      "12 50 0",
+                      "20 0.75",
+                      "10 75 0",
                   }));
 }
 
