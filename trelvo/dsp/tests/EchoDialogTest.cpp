@@ -19,6 +19,7 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EchoDialog.h"
@@ -288,6 +289,39 @@ TEST_F(EchoDialogTest, TheFadersSetTheValuesAndFollowTheEdits) {
                       "20 0.75",
                       "10 75 0",
                   }));
+}
+
+// The dialog's colours: the group captions' texts in the heading colours
+// over the dialog's brush (their insides stay the dialog's), the edits in
+// the edit colours, other texts in the dialog colours.
+TEST_F(EchoDialogTest, TheCaptionsAndEditsInTheSkinsColours) {
+  Run([&](HWND d) {
+    const DialogColours& c = GetDialogColours();
+    HDC dc = CreateCompatibleDC(nullptr);
+    const LRESULT dialogBrush = SendMessage(d, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                            reinterpret_cast<LPARAM>(GetDlgItem(d, 851)));
+    EXPECT_NE(dialogBrush, 0);
+    const struct {
+      UINT message;
+      int id;
+      COLORREF text, back;
+    } cases[] = {{WM_CTLCOLORSTATIC, 845, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 846, c.captionText, c.captionBack},
+                 {WM_CTLCOLORSTATIC, 847, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 849, c.captionText, c.captionBack},
+                 {WM_CTLCOLOREDIT, 566, c.editText, c.editBack},         {WM_CTLCOLORSTATIC, 851, c.dialogText, c.dialogBack}};
+    for (const auto& k : cases) {
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(1, 2, 3));
+      const LRESULT brush =
+          SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id)));
+      if (k.message == WM_CTLCOLORSTATIC) {
+        EXPECT_EQ(brush, dialogBrush) << k.id;
+      }
+      EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
+      EXPECT_EQ(GetBkColor(dc), k.back) << k.id;
+    }
+    DeleteDC(dc);
+    Click(d, IDCANCEL);
+  });
 }
 
 TEST_F(EchoDialogTest, OkChecksTheRangesAndCancelPutsTheTrackBack) {

@@ -30,6 +30,7 @@
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
@@ -353,6 +354,34 @@ TEST_F(EnhancerEditorTest, TheControlsShowTheParametersAndFollowTheMode) {
   EXPECT_EQ(defaults, (std::vector<int>{100, 100, 100, 100, 100, 100, EnhancerFreqToFader(400, 75, 18000),
                                         EnhancerFreqToFader(8000, 125, 19000)}));
   EXPECT_EQ(switched, (std::vector<int>{30, 60, 170, 180, 90, 20, f1, f2}));
+}
+
+// The editor's colours: the captions "Filter Settings", "Bass", "Mid" and
+// "High" in the caption colours, the edits in the edit colours, other
+// texts in the dialog colours.
+TEST_F(EnhancerEditorTest, TheCaptionsAndEditsInTheSkinsColours) {
+  Run([&](HWND d) {
+    const DialogColours& c = GetDialogColours();
+    HDC dc = CreateCompatibleDC(nullptr);
+    const struct {
+      UINT message;
+      int id;
+      COLORREF text, back;
+    } cases[] = {{WM_CTLCOLORSTATIC, 903, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 909, c.captionText, c.captionBack},
+                 {WM_CTLCOLORSTATIC, 910, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 911, c.captionText, c.captionBack},
+                 {WM_CTLCOLOREDIT, 1005, c.editText, c.editBack},        {WM_CTLCOLORSTATIC, 484, c.dialogText, c.dialogBack},
+                 {WM_CTLCOLORSTATIC, 912, c.dialogText, c.dialogBack}};
+    for (const auto& k : cases) {
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(1, 2, 3));
+      EXPECT_NE(SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id))), 0)
+          << k.id;
+      EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
+      EXPECT_EQ(GetBkColor(dc), k.back) << k.id;
+    }
+    DeleteDC(dc);
+    Click(d, IDCANCEL);
+  });
 }
 
 TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {
