@@ -19,7 +19,12 @@
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EchoParameters.h"
+#include "trelvo/dsp/EnhancerSkin.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -38,7 +43,7 @@ enum : int {
   IDC_ROOM_FADER = 853, IDC_ROOM_EDIT = 566,
   IDC_COLOUR_FADER = 854, IDC_COLOUR_EDIT = 568,
   IDC_PRESETS = 843, IDC_LOAD = 190, IDC_SAVE = 191, IDC_DELETE = 194,
-  IDC_BYPASS = 301, IDC_COPY = 302, IDC_PLAY = 3, IDC_HELP = 57670, IDC_GRAPH = 848,
+  IDC_BYPASS = 301, IDC_COPY = 302, IDC_PLAY = 3, IDC_HELP_BUTTON = 57670, IDC_GRAPH = 848,
 };
 constexpr const char* kExt = "ech";
 constexpr const char* kSection = "ECHO";
@@ -52,6 +57,10 @@ struct Dialog {
   EchoEdit v;
   HWND dialog = nullptr;
   int guard = 0;
+  // The skinned faders and numeric edits, bound to the template's items.
+  CWnd owner;
+  RL_Fader delayFader, decayFader, roomFader, colourFader;
+  TWEdit bpmEdit, roomEdit, colourEdit;
 };
 
 std::string g_LoadFolder, g_SaveFolder;
@@ -69,12 +78,34 @@ void SetComboText(HWND w, int id, const char* format, double value) {
   std::snprintf(text, sizeof text, format, value);
   SetWindowText(GetDlgItem(w, id), text);
 }
-// Vertical faders: the top is the largest value.
-void SetFader(HWND w, int id, int high, int value) {
-  HWND bar = GetDlgItem(w, id);
-  if (!bar) return;
-  SetScrollRange(bar, SB_CTL, 0, high, FALSE);
-  SetScrollPos(bar, SB_CTL, high - std::clamp(value, 0, high), TRUE);
+RL_Fader* FaderOf(Dialog& d, int id) {
+  switch (id) {
+    case IDC_DELAY_FADER: return &d.delayFader;
+    case IDC_DECAY_FADER: return &d.decayFader;
+    case IDC_ROOM_FADER: return &d.roomFader;
+    case IDC_COLOUR_FADER: return &d.colourFader;
+    default: return nullptr;
+  }
+}
+// The default mark a double click toggles to: 250 ms (1500 in mode
+// Reverb), 30 %, a 20 ms room, colour 0.75.
+int FaderMark(const Dialog& d, int id) {
+  switch (id) {
+    case IDC_DELAY_FADER: return d.v.mode == ECHO_REVERB ? 1500 : 250;
+    case IDC_DECAY_FADER: return 30;
+    case IDC_ROOM_FADER: return 10;
+    default: return 75;
+  }
+}
+// Vertical faders, the top their largest value: range 0..high, the mark
+// and the position.
+void SetFader(Dialog& d, int id, int high, int value) {
+  RL_Fader* f = FaderOf(d, id);
+  if (!f || !f->GetSafeHwnd()) return;
+  f->SetRange(0, high);
+  f->SetCentre(FaderMark(d, id));
+  f->SetPos(std::clamp(value, 0, high));
+  f->Invalidate(TRUE);
 }
 
 void Rebuild(Dialog& d) {
@@ -99,8 +130,9 @@ void Derive(Dialog& d) {
 
 void UpdateReverbControls(Dialog& d) {
   const BOOL on = Reverb(d) ? TRUE : FALSE;
-  for (int id : {IDC_ROOM_EDIT, IDC_COLOUR_EDIT, IDC_ROOM_FADER, IDC_COLOUR_FADER})
-    EnableWindow(GetDlgItem(d.dialog, id), on);
+  for (int id : {IDC_ROOM_EDIT, IDC_COLOUR_EDIT}) EnableWindow(GetDlgItem(d.dialog, id), on);
+  for (RL_Fader* f : {&d.roomFader, &d.colourFader})
+    if (f->GetSafeHwnd() && (f->enabled != 0) != (on != 0)) f->EnableFader(on);
   Derive(d);
 }
 
@@ -109,10 +141,10 @@ void ShowValues(Dialog& d) {
   HWND w = d.dialog;
   CheckRadioButton(w, IDC_MODE_FIRST, IDC_MODE_FIRST + 4, IDC_MODE_FIRST + static_cast<int>(d.v.mode));
   SetText(w, IDC_BPM, "%.3f", d.v.delay < 1.0f ? 60000.0 : 60000.0 / d.v.delay);
-  SetFader(w, IDC_DELAY_FADER, DelayMax(d), static_cast<int>(d.v.delay));
-  SetFader(w, IDC_DECAY_FADER, 100, static_cast<int>(d.v.decay));
-  SetFader(w, IDC_ROOM_FADER, 40, static_cast<int>(d.v.room));
-  SetFader(w, IDC_COLOUR_FADER, 100, static_cast<int>(d.v.colour));
+  SetFader(d, IDC_DELAY_FADER, DelayMax(d), static_cast<int>(d.v.delay));
+  SetFader(d, IDC_DECAY_FADER, 100, static_cast<int>(d.v.decay));
+  SetFader(d, IDC_ROOM_FADER, 40, static_cast<int>(d.v.room));
+  SetFader(d, IDC_COLOUR_FADER, 100, static_cast<int>(d.v.colour));
   SetComboText(w, IDC_DELAY_COMBO, "%.3f", d.v.delay);
   SetComboText(w, IDC_DECAY_COMBO, "%.0f", static_cast<double>(d.v.decay));
   SetText(w, IDC_ROOM_EDIT, "%.0f", d.v.room + 10.0);
@@ -271,13 +303,14 @@ float Number(HWND w, int id, bool* ok) {
   return v;
 }
 
-void OnScroll(Dialog& d, HWND bar, int code, int thumb) {
-  int low = 0, high = 0;
-  GetScrollRange(bar, SB_CTL, &low, &high);
-  // The faders' tops are their largest values.
-  const int value = ScrollCtlHandle(static_cast<UINT>(code), thumb, bar, high, high - GetScrollPos(bar, SB_CTL), 10);
+// A fader moved (dragged, paged, wheeled or double-clicked to its mark).
+void OnFader(Dialog& d, HWND bar) {
+  const int id = GetDlgCtrlID(bar);
+  RL_Fader* f = FaderOf(d, id);
+  if (!f || f->GetSafeHwnd() != bar) return;
+  const int value = f->GetPos();
   ++d.guard;
-  switch (GetDlgCtrlID(bar)) {
+  switch (id) {
     case IDC_DELAY_FADER:
       d.v.delay = static_cast<float>(std::max(value, 1));
       if (Reverb(d)) {
@@ -318,7 +351,7 @@ void TypedDelay(Dialog& d, float v) {
     v = std::min(v, 2000.0f);
   }
   d.v.delay = v;
-  SetFader(d.dialog, IDC_DELAY_FADER, DelayMax(d), static_cast<int>(v));
+  SetFader(d, IDC_DELAY_FADER, DelayMax(d), static_cast<int>(v));
 }
 
 BOOL OnCommand(Dialog& d, int id, int code) {
@@ -360,7 +393,7 @@ BOOL OnCommand(Dialog& d, int id, int code) {
       } else {
         return TRUE;
       }
-      SetFader(w, IDC_DECAY_FADER, 100, static_cast<int>(d.v.decay));
+      SetFader(d, IDC_DECAY_FADER, 100, static_cast<int>(d.v.decay));
       UpdateReverbControls(d);
       return TRUE;
     case IDC_BPM:
@@ -386,7 +419,7 @@ BOOL OnCommand(Dialog& d, int id, int code) {
         ++d.guard;
         SetText(w, IDC_ROOM_EDIT, "%.0f", room);
         --d.guard;
-        SetFader(w, IDC_ROOM_FADER, 40, static_cast<int>(d.v.room));
+        SetFader(d, IDC_ROOM_FADER, 40, static_cast<int>(d.v.room));
       }
       UpdateReverbControls(d);
       return TRUE;
@@ -400,7 +433,7 @@ BOOL OnCommand(Dialog& d, int id, int code) {
         ++d.guard;
         SetText(w, IDC_COLOUR_EDIT, "%.2f", colour);
         --d.guard;
-        SetFader(w, IDC_COLOUR_FADER, 100, static_cast<int>(d.v.colour));
+        SetFader(d, IDC_COLOUR_FADER, 100, static_cast<int>(d.v.colour));
       }
       UpdateReverbControls(d);
       return TRUE;
@@ -459,7 +492,7 @@ BOOL OnCommand(Dialog& d, int id, int code) {
     case IDCANCEL:
       EndDialog(w, IDCANCEL);
       return TRUE;
-    case IDC_HELP:
+    case IDC_HELP_BUTTON:
       ForwardHelpToMainWindow();
       return TRUE;
     default:
@@ -475,6 +508,8 @@ void RegisterTemplate() {
     const DWORD label = SS_LEFT | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | tab;
     const DWORD edit = ES_LEFT | WS_BORDER | ES_AUTOHSCROLL | tab;
+    // The faders: statics the skinned faders take over.
+    const DWORD skinned = SS_NOTIFY | tab;
     host::DialogResource t = host::MakeDialogResource(IDD_ECHO, "Echo / Delay / Reverb", host::kModalDialogStyle, 330, 250);
     auto add = [&](const char* cls, const char* text, int id, int x, int y, int cx, int cy, DWORD style) {
       t.items.push_back({cls, text, id, static_cast<short>(x), static_cast<short>(y), static_cast<short>(cx),
@@ -486,27 +521,27 @@ void RegisterTemplate() {
     const char* modes[5] = {"1 Delay", "Feedback", "Multi Tap", "Track Delay", "Reverb"};
     for (int m = 0; m < 5; ++m) add("BUTTON", modes[m], IDC_MODE_FIRST + m, 12, 92 + 14 * m, 60, 10, radio | (m == 0 ? WS_GROUP : 0));
     add("BUTTON", "Echo Delay / Re&v. Time", 849, 80, 80, 96, 84, BS_GROUPBOX | WS_VISIBLE);
-    add("SCROLLBAR", "", IDC_DELAY_FADER, 86, 92, 12, 66, SBS_VERT | tab | WS_GROUP);
-    add("STATIC", "BPM:", -1, 104, 92, 40, 8, label);
-    add("EDIT", "", IDC_BPM, 104, 102, 66, 12, edit);
-    add("STATIC", "M&illisec.:", -1, 104, 120, 40, 8, label);
-    add("COMBOBOX", "", IDC_DELAY_COMBO, 104, 130, 66, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
+    add("STATIC", "", IDC_DELAY_FADER, 84, 90, 18, 70, skinned | WS_GROUP);
+    add("STATIC", "BPM:", -1, 106, 92, 40, 8, label);
+    add("EDIT", "", IDC_BPM, 106, 102, 64, 12, edit);
+    add("STATIC", "M&illisec.:", -1, 106, 120, 40, 8, label);
+    add("COMBOBOX", "", IDC_DELAY_COMBO, 106, 130, 64, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
     add("BUTTON", "&Wet / Dry Balance (%)", 847, 180, 80, 114, 84, BS_GROUPBOX | WS_VISIBLE);
-    add("SCROLLBAR", "", IDC_DECAY_FADER, 186, 92, 12, 66, SBS_VERT | tab);
-    add("STATIC", "Wet", -1, 204, 92, 30, 8, label);
-    add("COMBOBOX", "", IDC_DECAY_COMBO, 204, 116, 60, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
-    add("STATIC", "Dry", -1, 204, 150, 30, 8, label);
+    add("STATIC", "", IDC_DECAY_FADER, 184, 90, 18, 70, skinned);
+    add("STATIC", "Wet", -1, 206, 92, 30, 8, label);
+    add("COMBOBOX", "", IDC_DECAY_COMBO, 206, 116, 60, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
+    add("STATIC", "Dry", -1, 206, 150, 30, 8, label);
     add("BUTTON", "Reverb Prop&erties", 846, 6, 168, 170, 54, BS_GROUPBOX | WS_VISIBLE);
     add("STATIC", "Room Size", -1, 12, 178, 70, 8, label);
     add("STATIC", "Large", -1, 12, 188, 26, 8, label);
-    add("SCROLLBAR", "", IDC_ROOM_FADER, 40, 187, 10, 32, SBS_VERT | tab);
+    add("STATIC", "", IDC_ROOM_FADER, 38, 186, 18, 34, skinned);
     add("STATIC", "Small", -1, 12, 210, 26, 8, label);
-    add("EDIT", "", IDC_ROOM_EDIT, 54, 196, 28, 12, edit);
+    add("EDIT", "", IDC_ROOM_EDIT, 58, 196, 26, 12, edit);
     add("STATIC", "Reverb Color", -1, 90, 178, 80, 8, label);
     add("STATIC", "Bright", -1, 90, 188, 26, 8, label);
-    add("SCROLLBAR", "", IDC_COLOUR_FADER, 118, 187, 10, 32, SBS_VERT | tab);
+    add("STATIC", "", IDC_COLOUR_FADER, 116, 186, 18, 34, skinned);
     add("STATIC", "Dark", -1, 90, 210, 26, 8, label);
-    add("EDIT", "", IDC_COLOUR_EDIT, 132, 196, 36, 12, edit);
+    add("EDIT", "", IDC_COLOUR_EDIT, 136, 196, 34, 12, edit);
     add("STATIC", "Presets", -1, 180, 168, 40, 8, label);
     add("COMBOBOX", "", IDC_PRESETS, 180, 178, 114, 100, CBS_DROPDOWNLIST | WS_VSCROLL | tab);
     add("BUTTON", "&Load", IDC_LOAD, 180, 194, 36, 12, push);
@@ -517,13 +552,43 @@ void RegisterTemplate() {
     add("BUTTON", "&Play / Stop", IDC_PLAY, 6, 228, 60, 14, push);
     add("BUTTON", "&OK", IDOK, 130, 228, 52, 14, BS_DEFPUSHBUTTON | tab);
     add("BUTTON", "&Cancel", IDCANCEL, 186, 228, 52, 14, push);
-    add("BUTTON", "&Help", IDC_HELP, 242, 228, 52, 14, push);
+    add("BUTTON", "&Help", IDC_HELP_BUTTON, 242, 228, 52, 14, push);
     host::RegisterDialog(nullptr, t);
   });
 }
 
+// Binds the skinned faders (their ranges and marks follow the mode) and
+// the numeric edits of the BPM, the room size and the colour.
+void AttachControls(Dialog& d, HWND w) {
+  RegisterDialogSkinBitmaps();
+  d.owner.Attach(w);
+  CWnd* owner = &d.owner;
+  for (int id : {IDC_DELAY_FADER, IDC_DECAY_FADER, IDC_ROOM_FADER, IDC_COLOUR_FADER}) {
+    RL_Fader* f = FaderOf(d, id);
+    if (f->SubclassDlgItem(static_cast<UINT>(id), owner))
+      f->Setup(id, 100, FaderMark(d, id), 20, 0, owner, IDB_VFADER_THUMB, IDB_VFADER_THUMB_HOME, IDB_VFADER_TRACK,
+               FADER_REPAINT_NOW, IDB_VFADER_OVERLAY, static_cast<COLORREF>(-1));
+  }
+  const struct {
+    TWEdit* edit;
+    int id;
+    double step;
+    const char* format;
+  } edits[] = {{&d.bpmEdit, IDC_BPM, 1.0, "%.1f"},
+               {&d.roomEdit, IDC_ROOM_EDIT, 1.0, "%.0f"},
+               {&d.colourEdit, IDC_COLOUR_EDIT, 0.01, "%.2f"}};
+  for (const auto& e : edits)
+    if (e.edit->SubclassDlgItem(static_cast<UINT>(e.id), owner)) {
+      // No limits of their own: leaving them applies the dialog's rules
+      // (a room outside 10..50 becomes 20, a colour outside 0.01..1 0.75).
+      e.edit->Setup(e.step, kEditNoLimit, kEditNoLimit, 0);
+      e.edit->SetFormat(e.format);
+    }
+}
+
 BOOL Init(Dialog& d, HWND w) {
   d.dialog = w;
+  AttachControls(d, w);
   ShowWindow(GetDlgItem(w, IDC_COPY), SW_HIDE);
   EnableWindow(GetDlgItem(w, IDC_COPY), FALSE);
   if (!d.echo) ShowWindow(GetDlgItem(w, IDC_BYPASS), SW_HIDE);
@@ -559,8 +624,31 @@ INT_PTR CALLBACK EchoProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_VSCROLL:
-      if (d && lParam) OnScroll(*d, reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
+      if (d && lParam) OnFader(*d, reinterpret_cast<HWND>(lParam));
       return TRUE;
+    case WM_MOUSEWHEEL:
+      // To the control under the pointer: a fader steps, an edit counts.
+      ForwardWheel(static_cast<short>(HIWORD(wParam)));
+      return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORDLG: {
+      // The group boxes' captions in the heading colours; their insides
+      // keep the dialog's brush.
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      const INT_PTR brush = AnswerDialogColour(msg, wParam, lParam, false);
+      if (msg == WM_CTLCOLORSTATIC && (id == 845 || id == 846 || id == 847 || id == 849)) {
+        const DialogColours& c = GetDialogColours();
+        SetTextColor(reinterpret_cast<HDC>(wParam), c.captionText);
+        SetBkColor(reinterpret_cast<HDC>(wParam), c.captionBack);
+      }
+      return brush;
+    }
+    case WM_DESTROY:
+      // The skinned controls go with their windows.
+      if (d && d->owner.GetSafeHwnd()) d->owner.Detach();
+      return FALSE;
     case WM_COMMAND:
       return d ? OnCommand(*d, LOWORD(wParam), HIWORD(wParam)) : FALSE;
     default:

@@ -28,6 +28,10 @@
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/ResourceStrings.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspKernels.h"
@@ -39,6 +43,7 @@
 #include "trelvo/dsp/EnhancerKernels.h"
 #include "trelvo/dsp/EnhancerPreview.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/dsp/EnhancerSkin.h"
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -65,7 +70,7 @@ enum : int {
   IDC_MULTIBAND = 310, IDC_DIRPAN = 479, IDC_BYPASS = 301, IDC_COPY = 302,
   IDC_SETUP1 = 265, IDC_SETUP2 = 266, IDC_SETUP3 = 267,
   IDC_PRESETS = 500, IDC_LOAD = 190, IDC_SAVE = 191, IDC_DELETE = 194,
-  IDC_PLAY = 189, IDC_CORRELATOR = 505, IDC_GRAPH = 507, IDC_HELP = 57670,
+  IDC_PLAY = 189, IDC_CORRELATOR = 505, IDC_GRAPH = 507, IDC_HELP_BUTTON = 57670,
 };
 constexpr UINT kTextSoloActive = 223, kTextContinue = 21247, kTextCancel = 21368;
 
@@ -93,6 +98,11 @@ struct Editor {
   EnhancerSetup cancelCopy;
   float cancelBypass = 0;
   HWND correlator = nullptr;  // the phase correlator window, while it is open
+  // The skinned controls, bound to the template's items.
+  CWnd owner;
+  RL_Fader widthFader[3], freqFader[2];
+  CRellKnob panKnob[3];
+  TWEdit widthEdit[3];
 };
 
 float P(Editor& e, const char* name) { return e.a->DspGetEnhancerParam(name); }
@@ -132,13 +142,6 @@ void SetText(HWND d, int id, const char* format, double v) {
   char text[32];
   std::snprintf(text, sizeof text, format, v);
   SetDlgItemText(d, id, text);
-}
-
-void SetScroll(HWND d, int id, int low, int high, int pos) {
-  HWND bar = GetDlgItem(d, id);
-  if (!bar) return;
-  SetScrollRange(bar, SB_CTL, low, high, FALSE);
-  SetScrollPos(bar, SB_CTL, pos, TRUE);
 }
 
 RECT GraphArea(HWND d) {
@@ -186,21 +189,31 @@ void ShowPanGains(Editor& e) {
 
 void EnableControls(Editor& e) {
   const BOOL multi = Multiband(e) ? TRUE : FALSE;
-  for (int id : std::initializer_list<int>{IDC_WIDTH_EDIT1, IDC_WIDTH_EDIT3, IDC_WIDTH1, IDC_WIDTH3, IDC_PAN1, IDC_PAN3, IDC_GAIN_L1,
-                 IDC_GAIN_L1 + 2, IDC_GAIN_R1, IDC_GAIN_R1 + 2, IDC_SOLO1, IDC_SOLO2, IDC_SOLO3, IDC_Q_LOW, IDC_Q_NORM,
-                 IDC_Q_HIGH, IDC_FREQ1, IDC_FREQ2, IDC_FREQ_EDIT1, IDC_FREQ_EDIT2})
+  for (int id : std::initializer_list<int>{IDC_WIDTH_EDIT1, IDC_WIDTH_EDIT3, IDC_GAIN_L1, IDC_GAIN_L1 + 2, IDC_GAIN_R1,
+                                           IDC_GAIN_R1 + 2, IDC_SOLO1, IDC_SOLO2, IDC_SOLO3, IDC_Q_LOW, IDC_Q_NORM,
+                                           IDC_Q_HIGH, IDC_FREQ_EDIT1, IDC_FREQ_EDIT2})
     if (HWND w = GetDlgItem(e.dialog, id)) EnableWindow(w, multi);
+  // The Bass and High faders and knobs and the crossovers only in
+  // multiband mode; the Mid ones always. They redraw at once.
+  for (int b : {0, 2}) {
+    if (e.widthFader[b].GetSafeHwnd()) e.widthFader[b].EnableFader(multi);
+    if (e.panKnob[b].GetSafeHwnd()) e.panKnob[b].EnableKnob(multi);
+  }
+  for (RL_Fader& f : e.freqFader)
+    if (f.GetSafeHwnd()) f.EnableFader(multi);
   if (HWND w = GetDlgItem(e.dialog, IDC_VOLUME_EDIT)) EnableWindow(w, !multi);
   if (HWND w = GetDlgItem(e.dialog, IDC_DIRPAN)) EnableWindow(w, TRUE);
 }
 
 void SetFaders(Editor& e) {
   for (int b = 0; b < 3; ++b) {
-    SetScroll(e.dialog, kWidthFader[b], 0, 200, 200 - static_cast<int>(P(e, kStereo[b])));
-    SetScroll(e.dialog, kPanKnob[b], 0, 200, 200 - static_cast<int>(P(e, kPan[b])));
+    if (e.widthFader[b].GetSafeHwnd()) e.widthFader[b].SetPos(static_cast<int>(P(e, kStereo[b])));
+    if (e.panKnob[b].GetSafeHwnd()) e.panKnob[b].SetValue(200 - static_cast<int>(P(e, kPan[b])));
   }
-  SetScroll(e.dialog, IDC_FREQ1, 0, 340, static_cast<int>(EnhancerFreqToFader(P(e, "freq1"), 75, 18000)));
-  SetScroll(e.dialog, IDC_FREQ2, 0, 340, static_cast<int>(EnhancerFreqToFader(P(e, "freq2"), 125, 19000)));
+  if (e.freqFader[0].GetSafeHwnd())
+    e.freqFader[0].SetPos(static_cast<int>(EnhancerFreqToFader(P(e, "freq1"), 75, 18000)));
+  if (e.freqFader[1].GetSafeHwnd())
+    e.freqFader[1].SetPos(static_cast<int>(EnhancerFreqToFader(P(e, "freq2"), 125, 19000)));
 }
 
 void RefreshControls(Editor& e) {
@@ -356,6 +369,8 @@ void RegisterTemplate() {
     const DWORD radio = BS_AUTORADIOBUTTON | tab;
     const DWORD check = BS_AUTOCHECKBOX | tab;
     const DWORD edit = ES_LEFT | WS_BORDER | tab;
+    // The faders and knobs: statics the skinned controls take over.
+    const DWORD skinned = SS_NOTIFY | tab;
     host::DialogResource d = host::MakeDialogResource(IDD_MULTIBAND_ENHANCER, "Multiband Stereo Enhancer",
                                                       host::kModalDialogStyle, 475, 295);
     auto add = [&](const char* cls, const char* text, int id, int x, int y, int cx, int cy, DWORD style) {
@@ -366,10 +381,10 @@ void RegisterTemplate() {
     add("BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH, 6, 4, 300, 120, BS_GROUPBOX);
     add("STATIC", "Filter Settings", 903, 312, 4, 150, 8, label);
     add("STATIC", "Split-Freq 1:", -1, 312, 16, 50, 8, label);
-    add("SCROLLBAR", "", IDC_FREQ1, 362, 15, 70, 10, SBS_HORZ | tab);
+    add("STATIC", "", IDC_FREQ1, 362, 12, 70, 14, skinned);
     add("EDIT", "", IDC_FREQ_EDIT1, 434, 14, 34, 12, edit | ES_READONLY);
     add("STATIC", "Split-Freq 2:", -1, 312, 30, 50, 8, label);
-    add("SCROLLBAR", "", IDC_FREQ2, 362, 29, 70, 10, SBS_HORZ | tab);
+    add("STATIC", "", IDC_FREQ2, 362, 27, 70, 14, skinned);
     add("EDIT", "", IDC_FREQ_EDIT2, 434, 28, 34, 12, edit | ES_READONLY);
     add("STATIC", "Crossings:", -1, 312, 44, 40, 8, label);
     add("STATIC", "-", IDC_CROSS1, 354, 44, 30, 8, label);
@@ -397,16 +412,16 @@ void RegisterTemplate() {
       add("BUTTON", "", 904 + b, x, 128, 96, 128, BS_GROUPBOX | WS_VISIBLE);
       add("STATIC", names[b], 909 + b, x + 6, 134, 40, 8, label);
       add("STATIC", "Expand", -1, x + 30, 146, 30, 8, label);
-      add("STATIC", "Normal", -1, x + 30, 176, 30, 8, label);
-      add("STATIC", "Mono", -1, x + 30, 206, 30, 8, label);
-      add("SCROLLBAR", "", kWidthFader[b], x + 8, 146, 12, 70, SBS_VERT | tab);
-      add("EDIT", "", kWidthEdit[b], x + 60, 176, 30, 12, edit);
-      add("STATIC", "Pan", -1, x + 6, 222, 20, 8, label);
-      add("SCROLLBAR", "", kPanKnob[b], x + 28, 221, 62, 10, SBS_HORZ | tab);
-      add("STATIC", "L", -1, x + 6, 236, 8, 8, label);
-      add("STATIC", "0", IDC_GAIN_L1 + b, x + 16, 236, 22, 8, label);
-      add("STATIC", "R", -1, x + 40, 236, 8, 8, label);
-      add("STATIC", "0", IDC_GAIN_R1 + b, x + 50, 236, 22, 8, label);
+      add("STATIC", "Normal", -1, x + 30, 177, 30, 8, label);
+      add("STATIC", "Mono", -1, x + 30, 208, 30, 8, label);
+      add("STATIC", "", kWidthFader[b], x + 6, 144, 18, 74, skinned);
+      add("EDIT", "", kWidthEdit[b], x + 60, 175, 30, 12, edit);
+      add("STATIC", "Pan", -1, x + 6, 227, 20, 8, label);
+      add("STATIC", "", kPanKnob[b], x + 30, 220, 20, 19, skinned);
+      add("STATIC", "L", -1, x + 6, 243, 8, 8, label);
+      add("STATIC", "0", IDC_GAIN_L1 + b, x + 16, 243, 22, 8, label);
+      add("STATIC", "R", -1, x + 40, 243, 8, 8, label);
+      add("STATIC", "0", IDC_GAIN_R1 + b, x + 50, 243, 22, 8, label);
       add("BUTTON", "solo", kSolo[b], x + 60, 134, 30, 10, check);
     }
     add("EDIT", "", IDC_VOLUME_EDIT, 0, 0, 1, 1, ES_LEFT);
@@ -426,7 +441,7 @@ void RegisterTemplate() {
     add("BUTTON", "Phas&e Correlator", IDC_CORRELATOR, 392, 218, 70, 14, BS_CHECKBOX | BS_PUSHLIKE | tab);
     add("BUTTON", "&OK", IDOK, 318, 238, 46, 14, BS_DEFPUSHBUTTON | tab);
     add("BUTTON", "&Cancel", IDCANCEL, 367, 238, 46, 14, push);
-    add("BUTTON", "&Help", IDC_HELP, 416, 238, 46, 14, push);
+    add("BUTTON", "&Help", IDC_HELP_BUTTON, 416, 238, 46, 14, push);
     host::RegisterDialog(nullptr, d);
   });
 }
@@ -435,8 +450,61 @@ void HideControl(HWND d, int id) {
   if (HWND w = GetDlgItem(d, id)) ShowWindow(w, SW_HIDE);
 }
 
+// Binds the skinned controls to the template's items: the width faders
+// 0..200 with their home at 100 (top "Expand"), the crossover faders on
+// their 0..340 log scale, the pan knobs 0..200 (200 - pan) with their home
+// at the centre, and the typed widths 1.0..200.0.
+void AttachControls(Editor& e, HWND dialog) {
+  RegisterDialogSkinBitmaps();
+  e.owner.Attach(dialog);
+  CWnd* owner = &e.owner;
+  const COLORREF noBar = static_cast<COLORREF>(-1);
+  for (int b = 0; b < 3; ++b) {
+    if (e.widthFader[b].SubclassDlgItem(static_cast<UINT>(kWidthFader[b]), owner))
+      e.widthFader[b].Setup(kWidthFader[b], 200, 100, 20, static_cast<int>(P(e, kStereo[b])), owner, IDB_VFADER_THUMB,
+                            IDB_VFADER_THUMB_HOME, IDB_VFADER_TRACK, FADER_REPAINT_NOW, IDB_VFADER_OVERLAY, noBar);
+    if (e.panKnob[b].SubclassDlgItem(static_cast<UINT>(kPanKnob[b]), owner)) {
+      CDIB face;
+      face.LoadFromResource(MAKEINTRESOURCE(IDB_PAN_KNOB));
+      e.panKnob[b].SetupFromDib(kPanKnob[b], 200, 100, &face, 200 - static_cast<int>(P(e, kPan[b])), owner,
+                                KNOB_TRANSPARENT, 0, 0, 0, 0);
+      e.panKnob[b].SetColours(RGB(255, 255, 255), RGB(0, 90, 0));
+    }
+    if (e.widthEdit[b].SubclassDlgItem(static_cast<UINT>(kWidthEdit[b]), owner)) {
+      e.widthEdit[b].Setup(1.0, 200.0, 1.0, 0);
+      e.widthEdit[b].SetFormat("%.1f");
+    }
+  }
+  // The crossovers' home (a double click on the thumb) is the effect's
+  // default, 400 and 8000 Hz.
+  const struct {
+    int id;
+    float low, high, home;
+  } kFreq[2] = {{IDC_FREQ1, 75, 18000, 400}, {IDC_FREQ2, 125, 19000, 8000}};
+  for (int i = 0; i < 2; ++i)
+    if (e.freqFader[i].SubclassDlgItem(static_cast<UINT>(kFreq[i].id), owner)) {
+      const int home = static_cast<int>(EnhancerFreqToFader(kFreq[i].home, kFreq[i].low, kFreq[i].high));
+      e.freqFader[i].Setup(kFreq[i].id, 340, home, 20,
+                           static_cast<int>(EnhancerFreqToFader(P(e, i == 0 ? "freq1" : "freq2"), kFreq[i].low,
+                                                                kFreq[i].high)),
+                           owner, IDB_HFADER_THUMB, IDB_HFADER_THUMB_HOME, IDB_HFADER_TRACK,
+                           FADER_HORIZONTAL | FADER_REPAINT_NOW, IDB_HFADER_OVERLAY, noBar);
+    }
+}
+
+// The skinned control behind a window, or null.
+RL_Fader* FaderOf(Editor& e, HWND w) {
+  if (!w) return nullptr;
+  for (RL_Fader& f : e.widthFader)
+    if (f.GetSafeHwnd() == w) return &f;
+  for (RL_Fader& f : e.freqFader)
+    if (f.GetSafeHwnd() == w) return &f;
+  return nullptr;
+}
+
 BOOL InitEditor(Editor& e, HWND dialog) {
   e.dialog = dialog;
+  AttachControls(e, dialog);
   // The settings the effect had when the editor opened, for "Parameters from Mixer".
   g_MixerSnapshot = ReadEnhancerSetup(e.a, false);
   g_MixerSnapshotMid = static_cast<LONG>(P(e, "stereo2"));
@@ -463,35 +531,42 @@ BOOL InitEditor(Editor& e, HWND dialog) {
   return TRUE;
 }
 
-void OnScroll(Editor& e, HWND bar, int code, int thumb) {
-  const int id = GetDlgCtrlID(bar);
-  int low = 0, high = 0;
-  GetScrollRange(bar, SB_CTL, &low, &high);
-  const int pos =
-      high - ScrollCtlHandle(static_cast<UINT>(code), thumb, bar, high, high - GetScrollPos(bar, SB_CTL), 10);
+// A fader moved (dragged, paged, wheeled or double-clicked home).
+void OnFader(Editor& e, RL_Fader* fader) {
+  const int id = fader->id, pos = fader->GetPos();
   const bool multi = Multiband(e);
-  for (int b = 0; b < 3; ++b) {
+  for (int b = 0; b < 3; ++b)
     if (id == kWidthFader[b] && (b == 1 || multi)) {
-      Set(e, kStereo[b], static_cast<float>(200 - pos));
+      Set(e, kStereo[b], static_cast<float>(pos));
       ++e.guard;
-      SetText(e.dialog, kWidthEdit[b], "%5.1f", 200 - pos);
+      SetText(e.dialog, kWidthEdit[b], "%5.1f", pos);
       --e.guard;
     }
-    if (id == kPanKnob[b] && (b == 1 || multi)) {
-      Set(e, kPan[b], static_cast<float>(200 - pos));
-      ShowPanGains(e);
-    }
-  }
   if ((id == IDC_FREQ1 || id == IDC_FREQ2) && multi) {
     if (id == IDC_FREQ1)
       Set(e, "freq1", static_cast<float>(EnhancerFaderToFreq(pos, 75, 18000)));
     else
       Set(e, "freq2", static_cast<float>(EnhancerFaderToFreq(pos, 125, 19000)));
     KeepCrossoverOrder(e);
-    SetFaders(e);
+    // The other crossover follows when the order moved it; the dragged one
+    // keeps its thumb where the pointer is.
+    RL_Fader& other = e.freqFader[id == IDC_FREQ1 ? 1 : 0];
+    if (other.GetSafeHwnd())
+      other.SetPos(static_cast<int>(id == IDC_FREQ1 ? EnhancerFreqToFader(P(e, "freq2"), 125, 19000)
+                                                    : EnhancerFreqToFader(P(e, "freq1"), 75, 18000)));
     SetText(e.dialog, IDC_FREQ_EDIT1, "%.0f", static_cast<LONG>(P(e, "freq1")));
     SetText(e.dialog, IDC_FREQ_EDIT2, "%.0f", static_cast<LONG>(P(e, "freq2")));
+    ShowPanGains(e);
   }
+  EditorUpdate(e);
+}
+
+// A knob turned: its value is 200 - pan.
+void OnKnob(Editor& e, int id, int value) {
+  const bool multi = Multiband(e);
+  for (int b = 0; b < 3; ++b)
+    if (id == kPanKnob[b] && (b == 1 || multi)) Set(e, kPan[b], static_cast<float>(200 - value));
+  ShowPanGains(e);
   EditorUpdate(e);
 }
 
@@ -554,7 +629,7 @@ BOOL OnCommand(Editor& e, int id, int code) {
       const float v = std::strtof(text, &end);
       if (end == text || !std::isfinite(v)) return TRUE;
       Set(e, kStereo[b], std::clamp(v, 1.0f, 200.0f));
-      SetScroll(d, kWidthFader[b], 0, 200, 200 - static_cast<int>(P(e, kStereo[b])));
+      if (e.widthFader[b].GetSafeHwnd()) e.widthFader[b].SetPos(static_cast<int>(P(e, kStereo[b])));
       EditorUpdate(e);
       return TRUE;
     }
@@ -696,7 +771,7 @@ BOOL OnCommand(Editor& e, int id, int code) {
       UpdateEnhancerDesign(e.c, Rate(e));
       CloseEditor(e, IDCANCEL);
       return TRUE;
-    case IDC_HELP:
+    case IDC_HELP_BUTTON:
       ForwardHelpToMainWindow();
       return TRUE;
     case IDC_CORRELATOR:
@@ -723,8 +798,29 @@ INT_PTR CALLBACK EnhancerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (e && lParam) OnScroll(*e, reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
+      if (e)
+        if (RL_Fader* f = FaderOf(*e, reinterpret_cast<HWND>(lParam))) OnFader(*e, f);
       return TRUE;
+    case WM_KNOB_CHANGE:
+      if (e) OnKnob(*e, static_cast<int>(wParam), static_cast<int>(lParam));
+      return TRUE;
+    case WM_MOUSEWHEEL:
+      // To the control under the pointer: a fader or knob steps, an edit
+      // counts.
+      ForwardWheel(static_cast<short>(HIWORD(wParam)));
+      return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORDLG: {
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      const bool caption = msg == WM_CTLCOLORSTATIC && (id == 903 || (id >= 909 && id <= 911));
+      return AnswerDialogColour(msg, wParam, lParam, caption);
+    }
+    case WM_DESTROY:
+      // The skinned controls go with their windows.
+      if (e && e->owner.GetSafeHwnd()) e->owner.Detach();
+      return FALSE;
     case WM_COMMAND:
       return e ? OnCommand(*e, LOWORD(wParam), HIWORD(wParam)) : FALSE;
     case kOsciClosedMessage:

@@ -24,6 +24,7 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/arrange/ObjectEditor.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/bmpdlg/Controls.h"
@@ -63,6 +64,7 @@ enum : int {
   IDC_CREATE_COPY = 306,
   IDC_PREVIEW = 3,
   IDC_HELP_BUTTON = 57670,
+  IDC_EXPLANATION = 880,
   // The faders' pictures.
   IDB_ROOM_FADER_TRACK = 1111,
   IDB_ROOM_FADER_THUMB = 1112,
@@ -96,6 +98,13 @@ struct DialogState {
   CColoredFrame frames[3];
   CColorButton buttons[4];
   TWEdit originalEdit, reverbEdit;
+  // The dialog's two fonts: the heading's bold one and the explanation's
+  // smaller one.
+  HFONT headingFont = nullptr, explanationFont = nullptr;
+  ~DialogState() {
+    if (headingFont) DeleteObject(headingFont);
+    if (explanationFont) DeleteObject(explanationFont);
+  }
 };
 
 // A groove with a scale along the travel, `margin` kept free at both ends.
@@ -138,7 +147,7 @@ void RegisterTemplate() {
     d.items.push_back({"STATIC",
                        "Choose the type of room and tune in the ratio between orginal and reverb.\nWith Preview you "
                        "can listen to the result...",
-                       -1, 14, 34, 272, 28, label});
+                       IDC_EXPLANATION, 14, 34, 272, 28, label});
     d.items.push_back({"STATIC", "", 827, 6, 70, 288, 70, SS_LEFT | WS_VISIBLE});
     d.items.push_back({"STATIC", "Mix", IDC_MIX_HEADING, 14, 76, 60, 8, label});
     d.items.push_back({"STATIC", "Original %", -1, 14, 92, 60, 8, label});
@@ -355,6 +364,10 @@ bool InitDialog(HWND dialog, DialogState* s) {
   if (s->reverbFader.SubclassDlgItem(IDC_REVERB_FADER, &s->owner))
     s->reverbFader.Setup(IDC_REVERB_FADER, 60, 40, 20, 40, &s->owner, IDB_ROOM_FADER_THUMB, IDB_ROOM_FADER_THUMB_HOME,
                          IDB_ROOM_FADER_TRACK, flags, 0, static_cast<COLORREF>(-1));
+  s->headingFont = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  s->explanationFont = CreateFont(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  SendDlgItemMessage(dialog, IDC_MIX_HEADING, WM_SETFONT, reinterpret_cast<WPARAM>(s->headingFont), FALSE);
+  SendDlgItemMessage(dialog, IDC_EXPLANATION, WM_SETFONT, reinterpret_cast<WPARAM>(s->explanationFont), FALSE);
   ShowValues(dialog, s);
   CheckDlgButton(dialog, IDC_CREATE_COPY, s->createCopy ? BST_CHECKED : BST_UNCHECKED);
   g_RoomSimLast.firstPreview = 1;
@@ -541,6 +554,16 @@ INT_PTR CALLBACK RoomSimulatorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
     case WM_HSCROLL:
       if (s) FaderMoved(dialog, s, reinterpret_cast<HWND>(lParam));
       return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+      // Edits and lists in the skin's edit colours, the heading "Mix" in
+      // its heading colours, everything else in the dialog's.
+      return AnswerDialogColour(msg, wParam, lParam,
+                                msg == WM_CTLCOLORSTATIC &&
+                                    GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_MIX_HEADING);
     case WM_DRAWITEM:
       // The colour buttons draw themselves.
       return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;

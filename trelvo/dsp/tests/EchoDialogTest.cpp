@@ -19,6 +19,9 @@
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/engine/MixerChannels.h"
@@ -87,6 +90,43 @@ std::string Text(HWND d, int id) {
   return text;
 }
 
+RL_Fader* FaderAt(HWND d, int id) { return dynamic_cast<RL_Fader*>(CWnd::FromHandlePermanent(GetDlgItem(d, id))); }
+FaderGeometry Geometry(RL_Fader* f) {
+  RECT c{};
+  GetClientRect(f->GetSafeHwnd(), &c);
+  return ComputeFaderGeometry(false, f->thumbWidth, f->thumbHeight, c, f->GetPos(), f->min, f->max);
+}
+LPARAM ThumbCentre(RL_Fader* f) {
+  const FaderGeometry g = Geometry(f);
+  return MAKELPARAM((g.thumb.left + g.thumb.right) / 2, (g.thumb.top + g.thumb.bottom) / 2);
+}
+// The user presses a fader's thumb, moves the pointer `by` pixels down (up
+// when negative) and lets go.
+void Drag(HWND d, int id, int by) {
+  RL_Fader* f = FaderAt(d, id);
+  ASSERT_TRUE(f);
+  const LPARAM at = ThumbCentre(f);
+  const LPARAM to = MAKELPARAM(LOWORD(at), static_cast<short>(HIWORD(at)) + by);
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(f->GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, to);
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONUP, 0, to);
+}
+// A click above the thumb: a page (10) up.
+void PageUp(HWND d, int id) {
+  RL_Fader* f = FaderAt(d, id);
+  ASSERT_TRUE(f);
+  const FaderGeometry g = Geometry(f);
+  const LPARAM at = MAKELPARAM(4, g.thumb.top - 3);
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+}
+void DoubleClick(HWND d, int id) {
+  RL_Fader* f = FaderAt(d, id);
+  ASSERT_TRUE(f);
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, ThumbCentre(f));
+}
+void Key(HWND d, int id, UINT key) { SendMessage(GetDlgItem(d, id), WM_KEYDOWN, key, 0); }
+
 TEST_F(EchoDialogTest, ValuesGoIntoTheTrackAtOnce) {
   EXPECT_EQ(Run([&](HWND d) {
               Leave(d, 188, "120");  // BPM 120: 500 ms
@@ -101,8 +141,7 @@ TEST_F(EchoDialogTest, ValuesGoIntoTheTrackAtOnce) {
               // The level at once: 50 % of 16384 as a fraction, 13300 samples of delay line.
               EXPECT_EQ(echo_->es_Level, 16384);
               EXPECT_EQ(echo_->es_DelayLength, 26460);
-              SendMessage(d, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100 - 80),
-                          reinterpret_cast<LPARAM>(GetDlgItem(d, 852)));  // the level fader at 80
+              for (int page = 0; page < 3; ++page) PageUp(d, 852);  // the level fader at 80
               EXPECT_EQ(Text(d, 863), "80");
               Click(d, 432);  // Track Delay: level 100
               EXPECT_EQ(Text(d, 863), "100");
@@ -169,6 +208,119 @@ TEST_F(EchoDialogTest, ReverbRoomAndColourWithTheirLimits) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 566)));
     EXPECT_FLOAT_EQ(echo_->es_DelayMs, 2000.0f);
     Click(d, IDOK);
+  });
+}
+
+// The skinned faders as the user works them: the top is the largest
+// value, the bottom the smallest (the delay at least 1 ms), a double click
+// on the thumb jumps to the mark (250 ms, in mode Reverb 1500); the
+// reverb's faders only in mode Reverb; the room and colour edits stepped
+// by their keys and left move their faders; the wheel steps a fader by 10.
+TEST_F(EchoDialogTest, TheFadersSetTheValuesAndFollowTheEdits) {
+  std::vector<std::string> seen;
+  auto note = [&](HWND d, const std::string& what) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: delay %g level %ld room %g time %g colour %g | %s %s %s %s", what.c_str(),
+                  echo_->es_DelayMs, static_cast<long>(echo_->es_Level), reverb_->rs_Build1, reverb_->rs_Build2,
+                  reverb_->rs_Damping, Text(d, 862).c_str(), Text(d, 863).c_str(), Text(d, 566).c_str(),
+                  Text(d, 568).c_str());
+    seen.push_back(line);
+  };
+  EXPECT_EQ(Run([&](HWND d) {
+              Click(d, 430);
+              Drag(d, 851, -1000);
+              Drag(d, 852, -1000);
+              note(d, "tops");
+              Drag(d, 851, 1000);
+              Drag(d, 852, 1000);
+              note(d, "bottoms");
+              DoubleClick(d, 851);
+              DoubleClick(d, 852);
+              note(d, "marks");
+              SendMessage(GetDlgItem(d, 852), WM_CTRL_WHEEL, 1, 0);
+              note(d, "wheel");
+              // Outside mode Reverb the room and colour faders are off.
+              seen.push_back(std::to_string(FaderAt(d, 853)->enabled) + std::to_string(FaderAt(d, 854)->enabled));
+              Click(d, 433);
+              seen.push_back(std::to_string(FaderAt(d, 853)->enabled) + std::to_string(FaderAt(d, 854)->enabled));
+              Drag(d, 851, -1000);
+              Drag(d, 853, -1000);
+              Drag(d, 854, 1000);
+              Drag(d, 854, -1000);
+              note(d, "reverb");
+              DoubleClick(d, 851);
+              DoubleClick(d, 854);
+              Drag(d, 853, 1000);
+              note(d, "reverb marks");
+              // The edits' keys, then leaving the edit.
+              SetDlgItemText(d, 566, "20");
+              Key(d, 566, VK_UP);
+              Key(d, 566, VK_UP);
+              Leave(d, 566, Text(d, 566).c_str());
+              SetDlgItemText(d, 568, "0.40");
+              Key(d, 568, VK_PRIOR);
+              Leave(d, 568, Text(d, 568).c_str());
+              note(d, "keys");
+              // Typed out of range and left by moving the focus on: the
+              // dialog's replacements, not a limit of the edits.
+              SetFocus(GetDlgItem(d, 566));
+              SetDlgItemText(d, 566, "60");
+              SetFocus(GetDlgItem(d, 568));
+              SetDlgItemText(d, 568, "0");
+              SetFocus(GetDlgItem(d, 566));
+              seen.push_back(Text(d, 566) + " " + Text(d, 568));
+              TypeCombo(d, 863, "0");
+              seen.push_back(std::to_string(FaderAt(d, 853)->GetPos()) + " " +
+                             std::to_string(FaderAt(d, 854)->GetPos()) + " " +
+                             std::to_string(FaderAt(d, 852)->GetPos()));
+              Click(d, IDOK);
+            }),
+            1);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "tops: delay 2000 level 32767 room 20 time 1500 colour 0.75 | 2000.000 100 20 0.75",
+                      "bottoms: delay 1 level 0 room 20 time 1500 colour 0.75 | 1.000 0 20 0.75",
+                      "marks: delay 250 level 9830 room 20 time 1500 colour 0.75 | 250.000 30 20 0.75",
+                      "wheel: delay 250 level 13106 room 20 time 1500 colour 0.75 | 250.000 40 20 0.75",
+                      "00",
+                      "11",
+                      "reverb: delay 10000 level 9830 room 50 time 10000 colour 1 | 10000.000 30 50 1.00",
+                      "reverb marks: delay 1500 level 9830 room 10 time 1500 colour 0.75 | 1500.000 30 10 0.75",
+                      "keys: delay 1500 level 9830 room 22 time 1500 colour 0.5 | 1500.000 30 22 0.50",
+                      "20 0.75",
+                      "10 75 0",
+                  }));
+}
+
+// The dialog's colours: the group captions' texts in the heading colours
+// over the dialog's brush (their insides stay the dialog's), the edits in
+// the edit colours, other texts in the dialog colours.
+TEST_F(EchoDialogTest, TheCaptionsAndEditsInTheSkinsColours) {
+  Run([&](HWND d) {
+    const DialogColours& c = GetDialogColours();
+    HDC dc = CreateCompatibleDC(nullptr);
+    const LRESULT dialogBrush = SendMessage(d, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                            reinterpret_cast<LPARAM>(GetDlgItem(d, 851)));
+    EXPECT_NE(dialogBrush, 0);
+    const struct {
+      UINT message;
+      int id;
+      COLORREF text, back;
+    } cases[] = {{WM_CTLCOLORSTATIC, 845, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 846, c.captionText, c.captionBack},
+                 {WM_CTLCOLORSTATIC, 847, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 849, c.captionText, c.captionBack},
+                 {WM_CTLCOLOREDIT, 566, c.editText, c.editBack},         {WM_CTLCOLORSTATIC, 851, c.dialogText, c.dialogBack}};
+    for (const auto& k : cases) {
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(1, 2, 3));
+      const LRESULT brush =
+          SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id)));
+      if (k.message == WM_CTLCOLORSTATIC) {
+        EXPECT_EQ(brush, dialogBrush) << k.id;
+      }
+      EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
+      EXPECT_EQ(GetBkColor(dc), k.back) << k.id;
+    }
+    DeleteDC(dc);
+    Click(d, IDCANCEL);
   });
 }
 

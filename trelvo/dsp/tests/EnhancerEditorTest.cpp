@@ -30,6 +30,10 @@
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EnhancerPresets.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/skin/OsciDisplay.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/Visualisation.h"
@@ -96,18 +100,74 @@ class EnhancerEditorTest : public ProjectFixture {
 };
 
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-void Scroll(HWND dialog, int id, UINT msg, int position) {
-  SendMessage(dialog, msg, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+
+RL_Fader* FaderAt(HWND dialog, int id) {
+  return dynamic_cast<RL_Fader*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+}
+// The travel of a fader and where its thumb's centre is now.
+FaderGeometry Geometry(RL_Fader* f) {
+  RECT c{};
+  GetClientRect(f->GetSafeHwnd(), &c);
+  return ComputeFaderGeometry(f->horizontal != 0, f->thumbWidth, f->thumbHeight, c, f->GetPos(), f->min, f->max);
+}
+// The user presses the thumb, moves the pointer by `by` pixels along the
+// travel (right or down) and lets go.
+void Drag(HWND dialog, int id, int by) {
+  RL_Fader* f = FaderAt(dialog, id);
+  ASSERT_TRUE(f);
+  const FaderGeometry g = Geometry(f);
+  const int x = (g.thumb.left + g.thumb.right) / 2, y = (g.thumb.top + g.thumb.bottom) / 2;
+  HWND w = f->GetSafeHwnd();
+  SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  const int tx = f->horizontal ? x + by : x, ty = f->horizontal ? y : y + by;
+  SendMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(tx, ty));
+  SendMessage(w, WM_LBUTTONUP, 0, MAKELPARAM(tx, ty));
+}
+// A click on the fader beside its thumb: above (vertical) or left of it
+// with `before`, else below or right of it.
+void PageClick(HWND dialog, int id, bool before) {
+  RL_Fader* f = FaderAt(dialog, id);
+  ASSERT_TRUE(f);
+  const FaderGeometry g = Geometry(f);
+  RECT c{};
+  GetClientRect(f->GetSafeHwnd(), &c);
+  const int x = f->horizontal ? (before ? g.thumb.left - 3 : g.thumb.right + 3) : c.right / 2;
+  const int y = f->horizontal ? c.bottom / 2 : (before ? g.thumb.top - 3 : g.thumb.bottom + 3);
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessage(f->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+// A knob dragged `by` pixels to the right (linear: one step a pixel).
+void Turn(HWND dialog, int id, int by) {
+  HWND w = GetDlgItem(dialog, id);
+  RECT c{};
+  GetClientRect(w, &c);
+  const int x = c.right / 4, y = c.bottom / 3;
+  SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + by, y));
+  SendMessage(w, WM_LBUTTONUP, 0, MAKELPARAM(x + by, y));
+}
+void Wheel(HWND dialog, int id, int notches) {
+  SendMessage(GetDlgItem(dialog, id), WM_CTRL_WHEEL, static_cast<WPARAM>(notches), 0);
+}
+void Key(HWND dialog, int id, UINT key) { SendMessage(GetDlgItem(dialog, id), WM_KEYDOWN, key, 0); }
+std::string Text(HWND dialog, int id) {
+  char text[32] = {};
+  GetDlgItemText(dialog, id, text, sizeof text);
+  return text;
 }
 
 TEST_F(EnhancerEditorTest, ChangesGoLiveOkKeepsCancelRestores) {
+  int crossover = 0;
   EXPECT_EQ(Run([&](HWND d) {
               Click(d, 310);                    // multiband on
-              SetDlgItemText(d, 1005, "75");    // Mid width typed
-              Scroll(d, 914, WM_VSCROLL, 150);  // Bass fader: 200 - 150
-              Scroll(d, 900, WM_HSCROLL, 50);   // Bass pan knob: 200 - 50
-              // Crossover 1 at position 200: the filters are designed anew.
-              Scroll(d, 912, WM_HSCROLL, 200);
+              SetDlgItemText(d, 1005, "75");  // Mid width typed
+              SetDlgItemText(d, 1002, "60");  // Bass width typed
+              PageClick(d, 914, false);       // and the fader a page down: 50
+              Turn(d, 900, -50);              // Bass pan knob 100 - 50: pan 150
+              // Crossover 1 three wheel notches (10 positions each) up: the
+              // filters are designed anew.
+              crossover = FaderAt(d, 912)->GetPos() + 30;
+              for (int notch = 0; notch < 3; ++notch) Wheel(d, 912, 1);
               char text[16] = {};
               GetDlgItemText(d, 486 + 0, text, sizeof text);
               EXPECT_STREQ(text, "0");
@@ -122,7 +182,7 @@ TEST_F(EnhancerEditorTest, ChangesGoLiveOkKeepsCancelRestores) {
   EXPECT_EQ(P("stereo2"), 75.0f);
   EXPECT_EQ(P("stereo1"), 50.0f);
   EXPECT_EQ(P("pan1"), 150.0f);
-  const LONG f1 = EnhancerFaderToFreq(200, 75, 18000);
+  const LONG f1 = EnhancerFaderToFreq(crossover, 75, 18000);
   EXPECT_EQ(P("freq1"), static_cast<float>(f1));
   const EnhancerDesign* design = EnhancerDesignOf(context_);
   ASSERT_TRUE(design);
@@ -137,18 +197,191 @@ TEST_F(EnhancerEditorTest, ChangesGoLiveOkKeepsCancelRestores) {
             3);
   EXPECT_EQ(P("stereo2"), 75.0f);
   EXPECT_EQ(P("twochannel"), 1.0f);
-  // Multiband off: the Bass fader does not react, the Mid one does.
+  // Multiband off: the Bass fader, the Bass knob and the crossovers do not
+  // react, the Mid fader does.
   a_->DspSetEnhancerParam("twochannel", 0, 0);
   Run([&](HWND d) {
-    Scroll(d, 914, WM_VSCROLL, 0);
-    Scroll(d, 915, WM_VSCROLL, 20);
+    Drag(d, 914, 1000);  // to the bottom
+    Turn(d, 900, 40);
+    Drag(d, 912, -1000);
+    Drag(d, 913, 1000);
+    Drag(d, 915, -1000);  // to the top: 200
+    PageClick(d, 915, false);
+    PageClick(d, 915, false);
     char text[16] = {};
     GetDlgItemText(d, 485, text, sizeof text);
     EXPECT_STREQ(text, "-");
     Click(d, IDOK);
   });
   EXPECT_EQ(P("stereo1"), 50.0f);
+  EXPECT_EQ(P("pan1"), 150.0f);
+  EXPECT_EQ(P("freq1"), static_cast<float>(f1));
+  EXPECT_EQ(P("freq2"), 8000.0f);
   EXPECT_EQ(P("stereo2"), 180.0f);
+}
+
+// The skinned controls as the user works them: a width fader's thumb
+// dragged to its ends and by half its travel, typed widths stepped by the
+// edit's keys with the fader following, the crossover faders dragged to
+// their ends (the other one kept in order), a pan knob turned, wheeled and
+// double-clicked home. The values reach the effect: a Mid width of 0
+// makes its output mono.
+TEST_F(EnhancerEditorTest, TheSkinnedFadersAndKnobsSetTheParameters) {
+  a_->DspSetEnhancerParam("twochannel", 1, 0);
+  std::vector<std::string> widths;
+  int freq2Thumb = -1;
+  float freq1High = 0, freq2High = 0, freq1Low = 0, freq2Low = 0, freq1Home = 0;
+  std::vector<float> pans;
+  EXPECT_EQ(Run([&](HWND d) {
+              // Up is wider: the top is 200 ("Expand"), the bottom 0 ("Mono").
+              Drag(d, 915, -1000);
+              widths.push_back(Text(d, 1005) + "/" + std::to_string(P("stereo2")));
+              Drag(d, 915, 1000);
+              widths.push_back(Text(d, 1005) + "/" + std::to_string(P("stereo2")));
+              const FaderGeometry g = Geometry(FaderAt(d, 915));
+              Drag(d, 915, -(g.end - g.start) / 2);
+              widths.push_back(Text(d, 1005) + "/" + std::to_string(P("stereo2")));
+              // The edit's keys: Up by 1, Page Up by 10, held to 200; the
+              // fader follows, so that a page click steps from there.
+              SetDlgItemText(d, 1002, "100");
+              Key(d, 1002, VK_UP);
+              Key(d, 1002, VK_PRIOR);
+              widths.push_back(Text(d, 1002) + "/" + std::to_string(FaderAt(d, 914)->GetPos()));
+              PageClick(d, 914, false);
+              widths.push_back(Text(d, 1002) + "/" + std::to_string(P("stereo1")));
+              SetDlgItemText(d, 1008, "195.0");
+              Key(d, 1008, VK_PRIOR);
+              widths.push_back(Text(d, 1008) + "/" + std::to_string(FaderAt(d, 916)->GetPos()));
+              // Crossover 1 to its right end passes crossover 2, which moves
+              // along; back at the left end it is 75 Hz.
+              Drag(d, 912, 1000);
+              freq1High = P("freq1");
+              freq2High = P("freq2");
+              freq2Thumb = FaderAt(d, 913)->GetPos();
+              Drag(d, 912, -1000);
+              freq1Low = P("freq1");
+              Drag(d, 913, -1000);
+              freq2Low = P("freq2");
+              // A double click on crossover 1's thumb takes it home (the
+              // default crossover).
+              {
+                RL_Fader* f = FaderAt(d, 912);
+                const FaderGeometry g = Geometry(f);
+                SendMessage(f->GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                            MAKELPARAM((g.thumb.left + g.thumb.right) / 2, (g.thumb.top + g.thumb.bottom) / 2));
+                freq1Home = P("freq1");
+              }
+              // The Mid knob: turned right 30 steps is 200 - 130 = pan 70,
+              // a wheel notch back 10 more, a double click in its middle
+              // sets its home (100).
+              Turn(d, 901, 30);
+              pans.push_back(P("pan2"));
+              Wheel(d, 901, -1);
+              pans.push_back(P("pan2"));
+              HWND knob = GetDlgItem(d, 901);
+              RECT c{};
+              GetClientRect(knob, &c);
+              SendMessage(knob, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(c.right / 2, c.bottom / 2));
+              pans.push_back(P("pan2"));
+              Drag(d, 915, 1000);  // Mid width 0
+              Click(d, IDOK);
+            }),
+            2);
+  EXPECT_EQ(widths, (std::vector<std::string>{"200.0/200.000000", "  0.0/0.000000", "100.0/100.000000", "111.0/111",
+                                              "101.0/101.000000", "200.0/200"}));
+  EXPECT_EQ(freq1High, static_cast<float>(EnhancerFaderToFreq(340, 75, 18000)));
+  EXPECT_EQ(freq2High, freq1High) << "crossover 2 is kept at or above crossover 1";
+  EXPECT_EQ(freq2Thumb, EnhancerFreqToFader(freq2High, 125, 19000));
+  EXPECT_EQ(freq1Low, 75.0f);
+  EXPECT_EQ(freq2Low, 125.0f);
+  EXPECT_EQ(freq1Home, static_cast<float>(EnhancerFaderToFreq(EnhancerFreqToFader(400, 75, 18000), 75, 18000)));
+  EXPECT_EQ(pans, (std::vector<float>{70.0f, 80.0f, 100.0f}));
+  // Through the effect in single-band mode: width 0 is 2/3 (L + R) on
+  // both sides.
+  a_->DspSetEnhancerParam("twochannel", 0, 0);
+  CopyEnhancerParams(context_, -1);
+  std::vector<SHORT> block(2 * 256);
+  for (size_t i = 0; i < block.size(); i += 2) block[i] = 9000, block[i + 1] = 3000;
+  effect_->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_INT16_STEREO);
+  ASSERT_EQ(effect_->FillAudioBuffer(block.data(), static_cast<DWORD>(block.size() * sizeof(SHORT))), EFFECT_OK);
+  EXPECT_NEAR(block[100], 8000, 1);  // truncated from the float 2/3
+  EXPECT_EQ(block[101], block[100]);
+}
+
+// The faders and knobs show the parameters when the editor opens and after
+// a setup switch; the Bass and High ones and the crossovers are live in
+// multiband mode only, the Mid ones always.
+TEST_F(EnhancerEditorTest, TheControlsShowTheParametersAndFollowTheMode) {
+  const struct {
+    const char* name;
+    float value;
+  } kParams[] = {{"stereo1", 30}, {"stereo2", 60}, {"stereo3", 170}, {"pan1", 20},
+                 {"pan2", 110},   {"pan3", 180},   {"freq1", 1000},  {"freq2", 5000}};
+  for (const auto& k : kParams) a_->DspSetEnhancerParam(k.name, k.value, 0);
+  a_->DspSetEnhancerParam("twochannel", 0, 0);
+  std::vector<int> opened, defaults, switched;
+  std::vector<std::string> live;
+  auto positions = [&](HWND d) {
+    std::vector<int> v;
+    for (int id : {914, 915, 916}) v.push_back(FaderAt(d, id)->GetPos());
+    for (int id : {900, 901, 917})
+      v.push_back(dynamic_cast<CRellKnob*>(CWnd::FromHandlePermanent(GetDlgItem(d, id)))->GetValue());
+    for (int id : {912, 913}) v.push_back(FaderAt(d, id)->GetPos());
+    return v;
+  };
+  auto enabled = [&](HWND d) {
+    std::string s;
+    for (int id : {914, 915, 916, 900, 901, 917, 912, 913, 1002, 1005, 1008, 486, 488, 491, 472, 468})
+      s += IsWindowEnabled(GetDlgItem(d, id)) ? '1' : '0';
+    return s;
+  };
+  Run([&](HWND d) {
+    opened = positions(d);
+    live.push_back(enabled(d));
+    Click(d, 310);
+    live.push_back(enabled(d));
+    Click(d, 266);  // setup 2: the first opening's settings, multiband off
+    live.push_back(enabled(d));
+    defaults = positions(d);
+    SetDlgItemText(d, 1005, "140");
+    Click(d, 265);  // back: the settings of setup 1
+    switched = positions(d);
+    Click(d, IDOK);
+  });
+  const int f1 = EnhancerFreqToFader(1000, 75, 18000), f2 = EnhancerFreqToFader(5000, 125, 19000);
+  EXPECT_EQ(opened, (std::vector<int>{30, 60, 170, 180, 90, 20, f1, f2}));
+  EXPECT_EQ(live, (std::vector<std::string>{"0100100001000000", "1111111111111111", "0100100001000000"}));
+  EXPECT_EQ(defaults, (std::vector<int>{100, 100, 100, 100, 100, 100, EnhancerFreqToFader(400, 75, 18000),
+                                        EnhancerFreqToFader(8000, 125, 19000)}));
+  EXPECT_EQ(switched, (std::vector<int>{30, 60, 170, 180, 90, 20, f1, f2}));
+}
+
+// The editor's colours: the captions "Filter Settings", "Bass", "Mid" and
+// "High" in the caption colours, the edits in the edit colours, other
+// texts in the dialog colours.
+TEST_F(EnhancerEditorTest, TheCaptionsAndEditsInTheSkinsColours) {
+  Run([&](HWND d) {
+    const DialogColours& c = GetDialogColours();
+    HDC dc = CreateCompatibleDC(nullptr);
+    const struct {
+      UINT message;
+      int id;
+      COLORREF text, back;
+    } cases[] = {{WM_CTLCOLORSTATIC, 903, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 909, c.captionText, c.captionBack},
+                 {WM_CTLCOLORSTATIC, 910, c.captionText, c.captionBack}, {WM_CTLCOLORSTATIC, 911, c.captionText, c.captionBack},
+                 {WM_CTLCOLOREDIT, 1005, c.editText, c.editBack},        {WM_CTLCOLORSTATIC, 484, c.dialogText, c.dialogBack},
+                 {WM_CTLCOLORSTATIC, 912, c.dialogText, c.dialogBack}};
+    for (const auto& k : cases) {
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(1, 2, 3));
+      EXPECT_NE(SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id))), 0)
+          << k.id;
+      EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
+      EXPECT_EQ(GetBkColor(dc), k.back) << k.id;
+    }
+    DeleteDC(dc);
+    Click(d, IDCANCEL);
+  });
 }
 
 TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {

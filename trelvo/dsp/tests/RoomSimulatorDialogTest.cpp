@@ -19,6 +19,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/app/ProjectCommands.h"
+#include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -505,6 +506,135 @@ TEST_F(RoomSimulatorDialogTest, TheMixFadersAndTheirEditsFollowEachOther) {
   EXPECT_EQ(shown, (std::vector<std::string>{"10 40", "-40 100", "10", "20 100", "10"}));
   EXPECT_EQ(g_RoomSim.db, 10);
   EXPECT_EQ(g_RoomSim.orig, 100);
+}
+
+// The response list: each open wave project once, the target left out,
+// the remembered response first, then the "rev_" ones, then the others,
+// even where a project would belong to more than one of these groups.
+TEST_F(RoomSimulatorDialogTest, TheResponseListHoldsEachCandidateOnce) {
+  MakeRamWave("other", 100, false);
+  ProjektInfo* target = MakeRamWave("rev_target", 100, false);
+  MakeRamWave("rev_b", 100, false);
+  MakeRamWave("Rev_1.RAP", 100, false);  // the remembered name, in other case
+  MakeRamWave("REV_c", 100, false);
+  MakeRamWave("zeta", 100, false);
+  std::vector<std::string> list;
+  LRESULT selected = -1;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    HWND responses = GetDlgItem(dialog, 319);
+    for (LRESULT i = 0; i < SendMessage(responses, CB_GETCOUNT, 0, 0); ++i) {
+      char name[64] = "";
+      SendMessage(responses, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+      list.push_back(name);
+    }
+    selected = SendMessage(responses, CB_GETCURSEL, 0, 0);
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(list, (std::vector<std::string>{"Rev_1.RAP", "rev_b", "REV_c", "other", "zeta"}));
+  EXPECT_EQ(selected, 0);
+}
+
+// Choosing another room type takes its five room values and its response
+// but keeps the typed mix; a remembered room type beyond the list after
+// files were removed selects the last entry.
+TEST_F(RoomSimulatorDialogTest, RoomTypesKeepTheMixAndTheirIndexIsHeldToTheList) {
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  const int lengths[3] = {50, 60, 70};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "T" + std::to_string(i);
+    RoomType(name, MakeWav("rev_" + name + ".wav", "-r 44100 -c 1 -b 16"), lengths[i], 10 + i);
+  }
+  auto entries = [](HWND types) {
+    std::vector<std::string> v;
+    for (LRESULT i = 0; i < SendMessage(types, CB_GETCOUNT, 0, 0); ++i) {
+      char name[64] = "";
+      SendMessage(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+      v.push_back(name);
+    }
+    return v;
+  };
+  std::vector<std::string> names;
+  std::string mix;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    HWND types = GetDlgItem(dialog, kRoomType);
+    names = entries(types);
+    SetDlgItemText(dialog, 302, "80");
+    SetDlgItemText(dialog, 248, "-12");
+    SendMessage(types, CB_SETCURSEL, 2, 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kRoomType, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    char a[16] = "", b[16] = "";
+    GetDlgItemText(dialog, 302, a, sizeof a);
+    GetDlgItemText(dialog, 248, b, sizeof b);
+    mix = std::string(a) + " " + b;
+    host::test::ClickButton(dialog, IDOK);
+  });
+  ProjektInfo* response = Keep(RunRoomSimulatorDialog(target));
+  ASSERT_EQ(names.size(), 3u);
+  const int third = names[2][1] - '0';
+  EXPECT_EQ(response, FindProject(("rev_" + names[2] + ".wav").c_str(), FIND_WAVE, 0, nullptr));
+  EXPECT_EQ(g_RoomSim.lenght, lengths[third]);
+  EXPECT_EQ(g_RoomSim.diffusdamp, 10 + third);
+  EXPECT_EQ(mix, "80 -12");
+  EXPECT_EQ(g_RoomSim.orig, 80);
+  EXPECT_EQ(g_RoomSim.db, -12);
+
+  // One room type fewer: the remembered third entry is beyond the list.
+  ASSERT_TRUE(DeleteFile((FftPresetFolder() + names[0] + ".rms").c_str()));
+  std::vector<std::string> left;
+  LRESULT at = -1;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    HWND types = GetDlgItem(dialog, kRoomType);
+    left = entries(types);
+    at = SendMessage(types, CB_GETCURSEL, 0, 0);
+    host::test::ClickButton(dialog, IDOK);
+  });
+  Keep(RunRoomSimulatorDialog(target));
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(at, 1);
+  EXPECT_EQ(g_RoomSim.lenght, lengths[left[1][1] - '0']);
+}
+
+// The dialog's colours and fonts: edits and lists in the edit colours, the
+// heading "Mix" in the heading colours and a bold font, the explanation in
+// a smaller font, the rest in the dialog colours.
+TEST_F(RoomSimulatorDialogTest, TheSkinsColoursAndFonts) {
+  ProjektInfo* target = MakeRamWave("target", 1000, true);
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    const DialogColours& c = GetDialogColours();
+    HDC dc = CreateCompatibleDC(nullptr);
+    const struct {
+      UINT message;
+      int id;
+      COLORREF text, back;
+    } cases[] = {{WM_CTLCOLOREDIT, 302, c.editText, c.editBack},
+                 {WM_CTLCOLOREDIT, 248, c.editText, c.editBack},
+                 {WM_CTLCOLORLISTBOX, kRoomType, c.editText, c.editBack},
+                 {WM_CTLCOLORSTATIC, 881, c.captionText, c.captionBack},
+                 {WM_CTLCOLORSTATIC, 880, c.dialogText, c.dialogBack},
+                 {WM_CTLCOLORBTN, kCreateCopy, c.dialogText, c.dialogBack}};
+    for (const auto& k : cases) {
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(1, 2, 3));
+      EXPECT_NE(SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id))),
+                0)
+          << k.id;
+      EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
+      EXPECT_EQ(GetBkColor(dc), k.back) << k.id;
+    }
+    DeleteDC(dc);
+    auto font = [&](int id) {
+      LOGFONT f{};
+      HFONT h = reinterpret_cast<HFONT>(SendDlgItemMessage(d, id, WM_GETFONT, 0, 0));
+      if (h) GetObject(h, sizeof f, &f);
+      return f;
+    };
+    EXPECT_EQ(font(881).lfWeight, FW_BOLD);
+    EXPECT_EQ(font(880).lfWeight, FW_NORMAL);
+    EXPECT_LT(std::abs(font(880).lfHeight), std::abs(font(881).lfHeight));
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
 }
 
 }  // namespace

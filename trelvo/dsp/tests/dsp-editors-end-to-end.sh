@@ -4,7 +4,8 @@
 # shows each dialog as the program drew it with its fields and buttons; a
 # mode chosen in the dynamics editor's list and values typed into its
 # ratio and attack set the effect's "typ", "ratio" and "attack" with OK (the editor drawn with its transfer curve and meters); a width typed into the enhancer's editor and Escape puts the
-# parameter back; in the noise-reduction editor, "Reset" captures a noise
+# parameter back, and its faders and knob dragged with the mouse and OK
+# keep their values; in the noise-reduction editor, "Reset" captures a noise
 # print from the project's white noise (the graph is drawn again with it)
 # and OK keeps it as "NoisePrint"; with the denoiser playing its editor
 # draws the spectra before and after the denoiser and its switches set the
@@ -138,6 +139,40 @@ editor=""
 grep -q "^result 3$" "$work/log.txt" || fail "Escape did not end the enhancer editor with 3"
 grep -q "^stereo2 50$" "$work/log.txt" && fail "Cancel kept the typed width"
 grep -q "^stereo2 100$" "$work/log.txt" || fail "Cancel did not put the width back"
+
+# The enhancer's skinned controls with the mouse: with multiband on, the
+# Mid fader's thumb dragged up to the top (width 200), the Bass knob
+# dragged 42 to the right (pan 200 - 142 = 58), a click left of crossover
+# 1's thumb (a page lower), the wheel over the High fader; OK keeps them.
+open_editor enhancer "^Multiband Stereo Enhancer$"
+click_control "$window" 310 || fail "the enhancer editor has no Multi Band Mode box"
+drag_from() {  # window, control id, steps of dx dy
+  local xy w="$1" id="$2" dx="$3" dy="$4"
+  xy=$(python3 "$xvfb_helpers/xsession.py" where "$w" "$HOST_DISPLAY_DUMP" "$id") || return 1
+  # shellcheck disable=SC2086
+  xdo "$w" mousemove --window "$w" $xy mousedown 1 || return 1
+  for _ in 1 2 3 4 5 6; do xdo "$w" mousemove_relative -- "$dx" "$dy" || return 1; done
+  xdo "$w" mouseup 1
+}
+drag_from "$window" 915 0 -40 || fail "no Mid fader to drag"
+drag_from "$window" 900 7 0 || fail "no Bass knob to drag"
+xy=$(python3 "$xvfb_helpers/xsession.py" where "$window" "$HOST_DISPLAY_DUMP" 912) || fail "no crossover fader"
+read -r cx cy <<<"$xy"
+xdo "$window" mousemove --window "$window" $((cx - 45)) "$cy" click 1 || fail "xdotool"
+# Two wheel notches down over the High fader: 20 lower.
+xy=$(python3 "$xvfb_helpers/xsession.py" where "$window" "$HOST_DISPLAY_DUMP" 916) || fail "no High fader"
+# shellcheck disable=SC2086
+xdo "$window" mousemove --window "$window" $xy click 5 click 5 || fail "xdotool"
+drawn "$window" enhancer-skinned || fail "the enhancer editor is not drawn after its faders moved"
+click_control "$window" 1 || fail "the enhancer editor has no OK button"
+ends "$editor" || fail "the enhancer editor did not end after OK"
+editor=""
+grep -q "^result 2$" "$work/log.txt" || fail "OK did not end the enhancer editor with 2"
+grep -q "^stereo2 200$" "$work/log.txt" || fail "the Mid fader dragged to the top is not width 200: $(grep stereo2 "$work/log.txt")"
+grep -q "^stereo3 80$" "$work/log.txt" || fail "two wheel notches over the High fader did not give width 80: $(grep stereo3 "$work/log.txt")"
+grep -q "^pan1 58$" "$work/log.txt" || fail "the Bass knob dragged 42 steps is not pan 58: $(grep pan1 "$work/log.txt")"
+f1=$(sed -n 's/^freq1 //p' "$work/log.txt")
+[[ -n "$f1" ]] && (( f1 < 400 )) || fail "the click left of crossover 1's thumb did not lower it: freq1 $f1"
 
 open_editor noise "^Noise Reduction$"
 drawn "$window" noise || fail "the noise editor is not drawn"
