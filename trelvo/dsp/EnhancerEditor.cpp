@@ -475,15 +475,13 @@ void AttachControls(Editor& e, HWND dialog) {
       e.widthEdit[b].SetFormat("%.1f");
     }
   }
-  // The crossovers' home (a double click on the thumb) is the effect's
-  // default, 400 and 8000 Hz.
   const struct {
-    int id;
-    float low, high, home;
-  } kFreq[2] = {{IDC_FREQ1, 75, 18000, 400}, {IDC_FREQ2, 125, 19000, 8000}};
+    int id, centre;
+    float low, high;
+  } kFreq[2] = {{IDC_FREQ1, 0, 75, 18000}, {IDC_FREQ2, 0, 125, 19000}};
   for (int i = 0; i < 2; ++i)
     if (e.freqFader[i].SubclassDlgItem(static_cast<UINT>(kFreq[i].id), owner)) {
-      const int home = static_cast<int>(EnhancerFreqToFader(kFreq[i].home, kFreq[i].low, kFreq[i].high));
+      const int home = static_cast<int>(EnhancerFreqToFader(i == 0 ? 400.0f : 8000.0f, kFreq[i].low, kFreq[i].high));
       e.freqFader[i].Setup(kFreq[i].id, 340, home, 20,
                            static_cast<int>(EnhancerFreqToFader(P(e, i == 0 ? "freq1" : "freq2"), kFreq[i].low,
                                                                 kFreq[i].high)),

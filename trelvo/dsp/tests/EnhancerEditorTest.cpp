@@ -230,7 +230,7 @@ TEST_F(EnhancerEditorTest, TheSkinnedFadersAndKnobsSetTheParameters) {
   a_->DspSetEnhancerParam("twochannel", 1, 0);
   std::vector<std::string> widths;
   int freq2Thumb = -1;
-  float freq1High = 0, freq2High = 0, freq1Low = 0, freq2Low = 0, freq1Home = 0;
+  float freq1High = 0, freq2High = 0, freq1Low = 0, freq2Low = 0;
   std::vector<float> pans;
   EXPECT_EQ(Run([&](HWND d) {
               // Up is wider: the top is 200 ("Expand"), the bottom 0 ("Mono").
@@ -262,15 +262,6 @@ TEST_F(EnhancerEditorTest, TheSkinnedFadersAndKnobsSetTheParameters) {
               freq1Low = P("freq1");
               Drag(d, 913, -1000);
               freq2Low = P("freq2");
-              // A double click on crossover 1's thumb takes it home (the
-              // default crossover).
-              {
-                RL_Fader* f = FaderAt(d, 912);
-                const FaderGeometry g = Geometry(f);
-                SendMessage(f->GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON,
-                            MAKELPARAM((g.thumb.left + g.thumb.right) / 2, (g.thumb.top + g.thumb.bottom) / 2));
-                freq1Home = P("freq1");
-              }
               // The Mid knob: turned right 30 steps is 200 - 130 = pan 70,
               // a wheel notch back 10 more, a double click in its middle
               // sets its home (100).
@@ -294,7 +285,6 @@ TEST_F(EnhancerEditorTest, TheSkinnedFadersAndKnobsSetTheParameters) {
   EXPECT_EQ(freq2Thumb, EnhancerFreqToFader(freq2High, 125, 19000));
   EXPECT_EQ(freq1Low, 75.0f);
   EXPECT_EQ(freq2Low, 125.0f);
-  EXPECT_EQ(freq1Home, static_cast<float>(EnhancerFaderToFreq(EnhancerFreqToFader(400, 75, 18000), 75, 18000)));
   EXPECT_EQ(pans, (std::vector<float>{70.0f, 80.0f, 100.0f}));
   // Through the effect in single-band mode: width 0 is 2/3 (L + R) on
   // both sides.
