@@ -1,14 +1,20 @@
 // The visualisation windows' registry: numbers, modes and titles of new
-// windows, the limit of three playback windows, and the resizing when a
-// window enters or leaves the peak meter.
+// windows, the limit of three playback windows, the resizing when a window
+// enters or leaves the peak meter; their caption strip's buttons and the
+// output devices of their popup.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "SkinTestSupport.h"
 #include "host/afx/Afx.h"
 #include "host/user/Scripted.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/skin/OsciDisplay.h"
 #include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/Visualisation.h"
 
 namespace {
@@ -112,6 +118,197 @@ TEST_F(OsciWindowsTest, TheRecordWindowIsAPeakMeterWithReadoutsOfItsOwn) {
   EXPECT_NE(OpenRecordOsci(nullptr), nullptr);
   EXPECT_EQ(CountOsciWindows(OSCI_KIND_RECORD), 1);
   DestroyWindow(GetLastOsciWindow());
+}
+
+// A caption picture of the skin in a folder of its own, as the skin bitmap
+// table's number 10.
+class OsciCaptionTest : public OsciWindowsTest {
+ protected:
+  void SetUp() override {
+    OsciWindowsTest::SetUp();
+    char name[] = "/tmp/osci-caption-XXXXXX";
+    folder_ = std::string(mkdtemp(name)) + "/";
+    skintest::WriteBmp(folder_ + "vex_osci_caption.bmp", 200, 14, [](int x, int) {
+      return x >= 185 ? RGB(90, 30, 30) : RGB(40, 50, 80);
+    });
+    FreeSkinBitmapList(GlobalSkinBitmaps());
+    InitSkinBitmapList(GlobalSkinBitmaps(), folder_.c_str());
+  }
+  void TearDown() override {
+    OsciWindowsTest::TearDown();
+    FreeSkinBitmapList(GlobalSkinBitmaps());
+    InitSkinBitmapList(GlobalSkinBitmaps(), "");
+    std::system(("rm -rf " + folder_).c_str());
+  }
+  static void Click(HWND w, int x, int y, UINT msg = WM_LBUTTONDOWN) {
+    SendMessage(w, msg, MK_LBUTTON, MAKELPARAM(x, y));
+  }
+  static void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+  std::string folder_;
+};
+
+TEST_F(OsciCaptionTest, ClicksInTheStripActByWhereTheyLie) {
+  ASSERT_EQ(OsciCaptionHeight(), 14);
+  struct Case {
+    LONG width, x, y, hit;
+  } cases[] = {
+      {300, 0, 0, OSCI_CAPTION_SETUP},   {300, 32, 13, OSCI_CAPTION_SETUP}, {300, 33, 5, OSCI_CAPTION_RESET},
+      {300, 64, 5, OSCI_CAPTION_RESET},  {300, 65, 5, OSCI_CAPTION_DRAG},   {300, 285, 5, OSCI_CAPTION_DRAG},
+      {300, 286, 5, OSCI_CAPTION_CLOSE}, {300, 10, 14, OSCI_CAPTION_NONE},  {300, 10, -1, OSCI_CAPTION_NONE},
+      // Narrow strips leave the buttons out: Reset above 78 pixels, Setup above 46.
+      {78, 40, 5, OSCI_CAPTION_DRAG},    {79, 40, 5, OSCI_CAPTION_RESET},   {46, 10, 5, OSCI_CAPTION_DRAG},
+      {47, 10, 5, OSCI_CAPTION_SETUP},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OsciCaptionHit(c.width, c.x, c.y), c.hit) << c.width << " " << c.x << "," << c.y;
+  // A skin without the picture has no strip: nothing is hit.
+  FreeSkinBitmapList(GlobalSkinBitmaps());
+  InitSkinBitmapList(GlobalSkinBitmaps(), (folder_ + "none/").c_str());
+  EXPECT_EQ(OsciCaptionHeight(), 0);
+  EXPECT_EQ(OsciCaptionHit(300, 10, 5), OSCI_CAPTION_NONE);
+}
+
+TEST_F(OsciCaptionTest, SetupListsTheOutputDevicesAndAPickedOneIsFollowed) {
+  const char* was = std::getenv("HOST_AUDIO");
+  const std::string saved = was ? was : "";
+  setenv("HOST_AUDIO", "file", 1);
+  ASSERT_TRUE(OpenNewOsciWindow());
+  HWND w = GetLastOsciWindow();
+  SetVisualizedDevice(-1);
+  host::test::TakeMenuRecords();
+  host::test::PushMenuAnswer(kOsciDeviceFirst);
+  Click(w, 10, 5);
+  const auto menus = host::test::TakeMenuRecords();
+  ASSERT_EQ(menus.size(), 1u);
+  // "Master", then the one device of the file back end, enabled.
+  std::vector<std::string> devices;
+  bool master = false;
+  for (const auto& item : menus[0].items) {
+    if (item.id == 33868) master = true;
+    if (item.id >= kOsciDeviceFirst && item.id < kOsciDeviceFirst + 64) {
+      devices.push_back(item.text);
+      EXPECT_FALSE(item.flags & MF_GRAYED);
+      EXPECT_FALSE(item.flags & MF_CHECKED);
+    }
+  }
+  EXPECT_TRUE(master);
+  EXPECT_EQ(devices, std::vector<std::string>{" 1.  File Output"});
+  EXPECT_EQ(GetVisualizedDeviceIndex(), 0);
+  // Next time the followed device is checked; a right click opens the same.
+  host::test::PushMenuAnswer(0);
+  Click(w, 150, 60, WM_RBUTTONDOWN);
+  const auto again = host::test::TakeMenuRecords();
+  ASSERT_EQ(again.size(), 1u);
+  bool checked = false;
+  for (const auto& item : again[0].items) checked |= item.id == kOsciDeviceFirst && (item.flags & MF_CHECKED);
+  EXPECT_TRUE(checked);
+  SetVisualizedDevice(-1);
+  if (was) setenv("HOST_AUDIO", saved.c_str(), 1);
+  else unsetenv("HOST_AUDIO");
+}
+
+TEST_F(OsciCaptionTest, ResetClearsTheLevelsOfTheWindowsKind) {
+  GetOsciRecord(0).OsciType = OSCI_MODE_PEAK;
+  ASSERT_TRUE(OpenNewOsciWindow());
+  HWND w = GetLastOsciWindow();
+  OsciCollector* c = GetOsciCollector(OSCI_KIND_PLAYBACK);
+  for (int i = 0; i < 3; ++i) UpdateChannelLevel(c, 0, 32768, 0, 0, 1000 + i);
+  ASSERT_GT(c->stats[0].hold, 0.f);
+  ASSERT_EQ(c->stats[0].overCount, 3);
+  // A click beside the buttons does not reset.
+  Click(w, 120, 5);
+  Click(w, 120, 5, WM_LBUTTONUP);
+  EXPECT_GT(c->stats[0].hold, 0.f);
+  Click(w, 40, 5);
+  EXPECT_EQ(c->stats[0].hold, 0.f);
+  EXPECT_EQ(c->stats[0].peak, 0.f);
+  EXPECT_EQ(c->stats[0].overallMax, 0.f);
+  EXPECT_EQ(c->stats[0].overCount, 0);
+}
+
+TEST_F(OsciCaptionTest, TheStripDragsTheWindowAndItsCloseButtonSparesWindowOne) {
+  // Both were open at the last exit.
+  GetOsciRecord(1).OsciFlags |= OSCI_FLAG_OPEN;
+  ASSERT_TRUE(OpenNewOsciWindow());
+  HWND one = GetLastOsciWindow();
+  ASSERT_TRUE(OpenNewOsciWindow());
+  HWND two = GetLastOsciWindow();
+  RECT before{}, after{};
+  GetWindowRect(two, &before);
+  Click(two, 120, 5);
+  Click(two, 150, 25, WM_MOUSEMOVE);
+  Click(two, 150, 25, WM_LBUTTONUP);
+  GetWindowRect(two, &after);
+  EXPECT_EQ(after.left - before.left, 30);
+  EXPECT_EQ(after.top - before.top, 20);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  // Moving without the button down moves nothing.
+  Click(two, 10, 10, WM_MOUSEMOVE);
+  RECT still{};
+  GetWindowRect(two, &still);
+  EXPECT_EQ(still.left, after.left);
+  // Window 1 stays while window 2 is open; window 2 goes.
+  RECT c{};
+  GetClientRect(one, &c);
+  Click(one, c.right - 5, 5);
+  Pump();
+  EXPECT_TRUE(IsWindow(one));
+  GetClientRect(two, &c);
+  Click(two, c.right - 5, 5);
+  Pump();
+  EXPECT_FALSE(IsWindow(two));
+  EXPECT_EQ(CountOsciWindows(OSCI_KIND_PLAYBACK), 1);
+  EXPECT_FALSE(GetOsciRecord(1).OsciFlags & OSCI_FLAG_OPEN);
+  // Now window 1 closes too.
+  GetClientRect(one, &c);
+  Click(one, c.right - 5, 5);
+  Pump();
+  EXPECT_FALSE(IsWindow(one));
+  EXPECT_FALSE(GetOsciRecord(0).OsciFlags & OSCI_FLAG_OPEN);
+}
+
+TEST_F(OsciCaptionTest, PhaseCorrelationKeepsTheAreaUnderTheStripSquare) {
+  GetOsciRecord(0).OsciType = OSCI_MODE_SCOPE;
+  ASSERT_TRUE(OpenNewOsciWindow());
+  HWND w = GetLastOsciWindow();
+  SetWindowPos(w, nullptr, 100, 100, 300, 200, SWP_NOZORDER);
+  ASSERT_TRUE(SetLastOsciMode(OSCI_MODE_PHASE));
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.bottom - r.top - 14, r.right - r.left);
+  // Sized again, it squares itself again.
+  SetWindowPos(w, nullptr, 0, 0, 400, 214, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 314);
+  // Never below 80 pixels a side.
+  SetWindowPos(w, nullptr, 0, 0, 100, 60, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 80);
+  EXPECT_EQ(r.bottom - r.top, 94);
+}
+
+TEST_F(OsciCaptionTest, ASizedWindowLaysItsDrawingOutAnew) {
+  for (LONG mode : {OSCI_MODE_SCOPE, OSCI_MODE_PHASE}) {
+    GetOsciRecord(0).OsciType = mode;
+    ASSERT_TRUE(OpenNewOsciWindow());
+    HWND w = GetLastOsciWindow();
+    HWND windows[1];
+    OsciDisplay* displays[1];
+    ASSERT_EQ(ListOsciWindows(OSCI_KIND_PLAYBACK, windows, displays, 1), 1);
+    // Square already (phase) or not: the next paint follows the new size.
+    SetWindowPos(w, nullptr, 0, 0, 214, 228, SWP_NOMOVE | SWP_NOZORDER);
+    UpdateWindow(w);
+    const SHORT right = displays[0]->right;
+    SetWindowPos(w, nullptr, 0, 0, 314, 328, SWP_NOMOVE | SWP_NOZORDER);
+    UpdateWindow(w);
+    EXPECT_GT(displays[0]->right, right + 50) << mode;
+    // The drawing area starts under the strip.
+    EXPECT_GE(displays[0]->top, kOsciCaptionSpace + 4) << mode;
+    CloseFloatingWindows();
+  }
 }
 
 }  // namespace
