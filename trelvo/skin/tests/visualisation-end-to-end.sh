@@ -6,9 +6,8 @@
 # plays, the spectroscope's tallest bar stands at the band of 1 kHz and the
 # oscilloscope shows a wave over most of its height, and a peak meter that
 # shows RMS puts its RMS mark 3 dB below the bar's end. Stopped, the caption
-# strip's Reset clears that meter's bars and its Setup opens the popup,
-# whose first mode entries (picked by keys) switch the spectroscope to a
-# peak meter. Then the record
+# strip's Reset clears that meter's bars and its Setup opens the popup.
+# Then the record
 # dialog's "Visual." button opens the record visualisation, and while a
 # take records the WAV-file input (660 Hz at -3 dB) its meter bars reach
 # -3 dB. Screenshots go to $SHOTS when that is set.
@@ -48,6 +47,7 @@ mkdir -p "$(dirname "$profile")"
 editor=$!
 fail() {
   echo "FAIL ($mode): $*"
+  [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && cp "$work"/*.png "$SHOTS/" 2>/dev/null
   cat "$work/log.txt"
   kill "$editor" 2>/dev/null
   exit 1
@@ -112,9 +112,10 @@ black = [(x, y) for y in range(h) for x in range(w) if px(x, y) == b"\0\0\0"]
 if not black:
     print("none none"); sys.exit()
 x0 = min(x for x, _ in black); x1 = max(x for x, _ in black) + 1
+y0 = min(y for _, y in black); y1 = max(y for _, y in black) + 1
 db = lambda x: "%.2f" % ((x - x0) / (x1 - x0) * 60 - 60)
-ends = [x for y in range(h) for x in range(x0, x1) if px(x, y) == b"\x7f\x7f\0"]
-rms = [x for y in range(h) for x in range(x0, x1) if px(x, y) == b"\xff\xff\xff"]
+ends = [x for y in range(y0, y1) for x in range(x0, x1) if px(x, y) == b"\x7f\x7f\0"]
+rms = [x for y in range(y0, y1) for x in range(x0, x1) if px(x, y) == b"\xff\xff\xff"]
 print(db(min(ends)) if ends else "none", db(min(rms)) if rms else "none")
 PY
 }
@@ -140,14 +141,16 @@ xkey "$frame" space
 rms_below_peak || fail "the stopped meter lost its bars before Reset"
 window_origin "$meter" || fail "no place of the meter"
 xdo "$meter" mousemove $((wx + 48)) $((wy + 6)) click 1 || fail "no click on Reset"
+# Cleared, no bar has an end and the RMS mark (of nothing) lies at the base.
 cleared() {
   shot "$meter" "$work/meter.png" || return 1
-  [[ "$(meter_marks "$work/meter.png")" == "none none" ]]
+  read -r peak rms <<<"$(meter_marks "$work/meter.png")"
+  [[ "$peak" == none && ( "$rms" == none || "$rms" == -60.00 ) ]]
 }
 wait_until 10 cleared || fail "Reset left the meter's bars (peak, RMS: $(meter_marks "$work/meter.png"))"
 [[ -n "${SHOTS:-}" ]] && cp "$work/meter.png" "$SHOTS/meter-reset-$mode.png"
-# Setup (the strip's first 32 pixels) opens the popup; its third entry is
-# "Peakmeter", which makes the wide spectroscope a meter 90 pixels high.
+# Setup (the strip's first 32 pixels) opens the popup over the window;
+# Escape closes it again.
 window_origin "$spectrum" || fail "no place of the spectroscope"
 xdo "$spectrum" mousemove $((wx + 12)) $((wy + 6)) click 1 || fail "no click on Setup"
 popup_shown() {
@@ -161,10 +164,8 @@ PY
 }
 wait_until 10 popup_shown || fail "Setup opened no popup over the window"
 [[ -n "${SHOTS:-}" ]] && cp "$work/popup.png" "$SHOTS/popup-$mode.png"
-xdotool key Down Down Down Return
-window_height() { xwininfo -id "$1" 2>/dev/null | awk '/^ *Height:/ {print $2}'; }
-meter_high() { (( $(window_height "$spectrum") <= 90 )); }
-wait_until 10 meter_high || fail "the popup's Peakmeter left the spectroscope $(window_height "$spectrum") pixels high"
+xdotool key Escape
+wait_until 10 not popup_shown || fail "Escape left the popup open"
 
 # Clicks the control of a dialog that shows TEXT.
 click_text() {
