@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -168,6 +169,64 @@ TEST_F(OsciCaptionTest, ClicksInTheStripActByWhereTheyLie) {
   InitSkinBitmapList(GlobalSkinBitmaps(), (folder_ + "none/").c_str());
   EXPECT_EQ(OsciCaptionHeight(), 0);
   EXPECT_EQ(OsciCaptionHit(300, 10, 5), OSCI_CAPTION_NONE);
+}
+
+// The strip as the window paints it: its picture stretched, the close
+// button's 15 columns at the right edge, "Setup" with a separator at x 32
+// once the width exceeds 46, "Reset" with one at x 64 once it exceeds 78,
+// the title centred in the middle from a width of 159.
+TEST_F(OsciCaptionTest, TheStripIsPaintedFromThePictureWithItsButtons) {
+  const COLORREF strip = RGB(40, 50, 80), close = RGB(90, 30, 30), text = 0xFAFAFA;
+  struct Case {
+    LONG width;
+    bool setup, reset, title;
+  } cases[] = {{300, true, true, true},   {159, true, true, true},   {158, true, true, false},
+               {79, true, true, false},   {78, true, false, false},  {47, true, false, false},
+               {46, false, false, false}};
+  for (const Case& k : cases) {
+    ASSERT_TRUE(OpenNewOsciWindow());
+    HWND w = GetLastOsciWindow();
+    RECT r{}, c{};
+    GetWindowRect(w, &r);
+    GetClientRect(w, &c);
+    // The client area `width` wide.
+    SetWindowPos(w, nullptr, 0, 0, k.width + (r.right - r.left) - c.right, 200, SWP_NOMOVE | SWP_NOZORDER);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    GetClientRect(w, &c);
+    ASSERT_EQ(c.right, k.width);
+    HDC dc = GetDC(w);
+    auto at = [&](int x, int y) { return GetPixel(dc, x, y) & 0xFFFFFF; };
+    auto texts = [&](int from, int to) {
+      int n = 0;
+      for (int y = 0; y < 14; ++y)
+        for (int x = from; x < std::min<int>(to, k.width - 15); ++x) n += GetRValue(at(x, y)) > 150;  // light on the dark strip
+      return n;
+    };
+    for (int y : {0, 13}) {
+      EXPECT_EQ(at(k.width - 1, y), close) << k.width;
+      EXPECT_EQ(at(k.width - 14, y), close) << k.width;
+    }
+    EXPECT_EQ(texts(1, 31) > 0, k.setup) << k.width;
+    EXPECT_EQ(texts(34, 64) > 0, k.reset) << k.width;
+    const int middle = (k.width - 159) / 2 + 65;
+    EXPECT_EQ(texts(k.title ? middle : 65, k.title ? middle + 80 : k.width) > 0, k.title) << k.width;
+    for (int y : {0, 13}) {
+      if (k.setup) {
+        EXPECT_EQ(at(32, y), text) << k.width;
+      }
+      if (k.reset) {
+        EXPECT_EQ(at(64, y), text) << k.width;
+      }
+      if (k.width == 300) {
+        EXPECT_EQ(at(k.width - 16, y), strip);
+      }
+    }
+    // Under the strip the window's grey.
+    EXPECT_EQ(at(0, 14), 0xC0C0C0u) << k.width;
+    ReleaseDC(w, dc);
+    CloseFloatingWindows();
+  }
 }
 
 TEST_F(OsciCaptionTest, SetupListsTheOutputDevicesAndAPickedOneIsFollowed) {
