@@ -466,6 +466,23 @@ void RegisterWindowClass() {
   });
 }
 
+// A saved place onto the desktop's work area (the window has no title bar
+// of the desktop's to pull it back by): up from below its bottom, down to
+// its top, left from beyond its right edge, right to its left edge; a
+// window wholly right of it comes back 200 pixels inside.
+void KeepOnDesktop(RECT* r) {
+  RECT desk{};
+  if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &desk, 0) || desk.right <= desk.left)
+    desk = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  LONG dx = 0, dy = 0;
+  if (r->bottom > desk.bottom) dy = desk.bottom - r->bottom;
+  if (r->top + dy < desk.top) dy = desk.top - r->top;
+  if (r->left >= desk.right) dx = desk.right - 200 - r->left;
+  else if (r->right > desk.right) dx = desk.right - r->right;
+  if (r->left + dx < desk.left) dx = desk.left - r->left;
+  ::OffsetRect(r, dx, dy);
+}
+
 // A window for a record at the given place (its stored one when null), in
 // a mode (the record's when negative, else one no window shows).
 OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1, HWND ownedBy = nullptr) {
@@ -484,6 +501,7 @@ OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1, HWND owned
   ResetOsciDisplay(&w->display, true);
   RECT r = place ? *place : RECT{s.Left, s.Top, s.Right, s.Bottom};
   if (r.right - r.left < 80 || r.bottom - r.top < 50) r = {40, 40, 300, 160};
+  if (!place) KeepOnDesktop(&r);
   Windows().push_back(w);
   HWND owner = ownedBy ? ownedBy : GetMainFrameWindow();
   w->hwnd = ::CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, "Visualisation",

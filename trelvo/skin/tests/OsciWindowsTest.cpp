@@ -103,6 +103,33 @@ TEST_F(OsciWindowsTest, ThePeakMeterShrinksAWideWindowAndLeavingItGrowsItAgain) 
   EXPECT_EQ(GetOsciRecord(0).OsciType, OSCI_MODE_SPECTRUM);
 }
 
+TEST_F(OsciWindowsTest, ASavedPlaceOffTheDesktopIsBroughtBackOntoIt) {
+  RECT desk{};
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &desk, 0));
+  struct Case {
+    RECT saved, shown;
+  } cases[] = {
+      {{100, 100, 400, 220}, {100, 100, 400, 220}},
+      {{100, desk.bottom - 50, 400, desk.bottom + 70}, {100, desk.bottom - 120, 400, desk.bottom}},
+      {{-150, -40, 150, 80}, {0, 0, 300, 120}},
+      {{desk.right - 100, 100, desk.right + 200, 220}, {desk.right - 300, 100, desk.right, 220}},
+      {{desk.right + 500, 100, desk.right + 800, 220}, {desk.right - 200, 100, desk.right + 100, 220}},
+      {{desk.right, 100, desk.right + 300, 220}, {desk.right - 200, 100, desk.right + 100, 220}},
+  };
+  for (const Case& c : cases) {
+    OsciSettings& s = GetOsciRecord(0);
+    s.Left = c.saved.left, s.Top = c.saved.top, s.Right = c.saved.right, s.Bottom = c.saved.bottom;
+    ASSERT_TRUE(ReopenVisualisationWindows(false, true));
+    RECT r{};
+    GetWindowRect(GetLastOsciWindow(), &r);
+    EXPECT_EQ(r.left, c.shown.left) << c.saved.left << "," << c.saved.top;
+    EXPECT_EQ(r.top, c.shown.top) << c.saved.left << "," << c.saved.top;
+    EXPECT_EQ(r.right - r.left, c.shown.right - c.shown.left);
+    EXPECT_EQ(r.bottom - r.top, c.shown.bottom - c.shown.top);
+    CloseFloatingWindows();
+  }
+}
+
 TEST_F(OsciWindowsTest, TheRecordWindowIsAPeakMeterWithReadoutsOfItsOwn) {
   HWND r = OpenRecordOsci(nullptr);
   ASSERT_NE(r, nullptr);
