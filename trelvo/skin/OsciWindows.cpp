@@ -43,6 +43,9 @@ struct OsciWindow {
   // the button went down (screen coordinates).
   bool dragging = false;
   POINT dragCursor{}, dragOrigin{};
+  // Setup was pressed: the popup opens when the button comes up, so that
+  // the release does not pick the item the popup opens under.
+  bool setupPressed = false;
   OsciDisplay display;
   OsciSettings& settings() { return *display.settings; }
   int number() const { return record == 3 ? 1 : record + 1; }
@@ -225,14 +228,32 @@ void Paint(OsciWindow* w, HDC dc) {
   }
 }
 
-// The popup at a screen point: the main frame checks and enables its items
-// and gets the command picked, but an output device, which the window
-// follows itself ("Master" and the devices of the machine, the one followed
-// checked).
+// The output device items of a menu that is opening: the main frame knows
+// their ids as a track's outputs, here they are the window's own, always
+// there and checked for the device followed.
+void MarkOsciDeviceItems(HMENU menu) {
+  const LONG followed = GetVisualizedDeviceIndex();
+  for (UINT id = kOsciDeviceFirst; id < kOsciDeviceFirst + kMaxWaveDevices; ++id) {
+    if (::GetMenuState(menu, id, MF_BYCOMMAND) == static_cast<UINT>(-1)) break;
+    ::EnableMenuItem(menu, id, MF_BYCOMMAND | MF_ENABLED);
+    ::CheckMenuItem(menu, id,
+                    MF_BYCOMMAND | (followed == static_cast<LONG>(id - kOsciDeviceFirst) ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+// The popup at a screen point, in groups that fit a small screen: the main
+// frame checks and enables the items of each part as it opens and gets the
+// command picked, but an output device, which the window follows itself
+// ("Master" and the devices of the machine).
 void ShowMenu(HWND hwnd, POINT at) {
   HMENU menu = ::CreatePopupMenu();
-  auto item = [&](UINT id, const char* text) { ::AppendMenu(menu, MF_STRING, id, text); };
-  auto separator = [&] { ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr); };
+  HMENU into = menu;
+  auto item = [&](UINT id, const char* text) { ::AppendMenu(into, MF_STRING, id, text); };
+  auto separator = [&] { ::AppendMenu(into, MF_SEPARATOR, 0, nullptr); };
+  auto group = [&](const char* text) {
+    into = ::CreatePopupMenu();
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(into), text);
+  };
   item(33708, "Oscilloscope");
   item(33709, "Phase correlation");
   item(33710, "Peakmeter");
@@ -242,25 +263,19 @@ void ShowMenu(HWND hwnd, POINT at) {
   item(33712, "Bold");
   item(33713, "Show Grid");
   item(33731, "Gradient Colors");
-  item(33735, "Logarithmic frequencies");
-  item(33727, "Show Maximum of summarize frequency bands");
-  item(33728, "Show Average of summarize frequency bands");
-  item(33729, "Show Power of summarize frequency bands");
   separator();
-  item(33736, "Show Left channel");
-  item(33737, "Show Right channel");
-  item(33738, "Show Left + Right");
-  item(33739, "Show Left - Right");
-  separator();
+  group("Scale");
   item(33718, "0 dB Max ");
   item(33714, "6 dB Max");
+  separator();
   item(33884, "-10 dB Min ");
   item(33715, "-30 dB Min ");
   item(33716, "-60 dB Min ");
   item(33717, "-90 dB Min");
-  separator();
+  group("Peaks");
   item(33836, "Show Peakmeter Values");
   item(33855, "Show RMS");
+  separator();
   item(33839, "Show peak hold");
   item(33841, "Short peak hold time");
   item(33840, "Long peak hold time");
@@ -271,12 +286,24 @@ void ShowMenu(HWND hwnd, POINT at) {
   item(33851, "Medium peak decay");
   item(33854, "Slow peak decay");
   item(33853, "Peak decay...");
+  group("Speed");
   item(33732, "Fast");
   item(33733, "Medium");
   item(33734, "Slow");
   item(33862, "Update interval...");
+  group("Frequencies");
+  item(33735, "Logarithmic frequencies");
   item(33863, "Frequency bands...");
   separator();
+  item(33727, "Show Maximum of summarize frequency bands");
+  item(33728, "Show Average of summarize frequency bands");
+  item(33729, "Show Power of summarize frequency bands");
+  separator();
+  item(33736, "Show Left channel");
+  item(33737, "Show Right channel");
+  item(33738, "Show Left + Right");
+  item(33739, "Show Left - Right");
+  group("Colors");
   item(32995, "Oscilloscope Gr&id...");
   item(32996, "&Oscilloscope Background...");
   item(32997, "Oscilloscope W&ave Color...");
@@ -284,30 +311,24 @@ void ShowMenu(HWND hwnd, POINT at) {
   item(33857, "Peak color mid...");
   item(33858, "Peak color bottom...");
   item(33894, "RMS color...");
-  separator();
+  group("Output");
   item(33868, "Master");
-  AppendOsciDeviceItems(menu);
-  item(33838, "Open new Visualization");
-  item(33837, "Reset all");
+  AppendOsciDeviceItems(into);
+  group("Setups");
   item(33859, "Load Setup...");
   item(33860, "Save Setup...");
   // The setups of the preset folder, to load with one pick.
   if (!FxPresetName("vis", 0).empty()) {
     separator();
-    AppendFxPresets(menu, "vis");
+    AppendFxPresets(into, "vis");
     g_PopupListMode = 5;
   }
+  into = menu;
+  separator();
+  item(33838, "Open new Visualization");
+  item(33837, "Reset all");
   ApplyMenuConfig(menu);
-  // The main frame handles the picks on the settings of this window.
-  if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-  // The frame knows the device ids as a track's outputs: here they are the
-  // window's own and always there.
-  const LONG followed = GetVisualizedDeviceIndex();
-  for (UINT id = kOsciDeviceFirst; id < kOsciDeviceFirst + kMaxWaveDevices; ++id) {
-    if (::GetMenuState(menu, id, MF_BYCOMMAND) == static_cast<UINT>(-1)) break;
-    ::EnableMenuItem(menu, id, MF_BYCOMMAND | MF_ENABLED);
-    ::CheckMenuItem(menu, id, MF_BYCOMMAND | (followed == static_cast<LONG>(id - kOsciDeviceFirst) ? MF_CHECKED : MF_UNCHECKED));
-  }
+  // Each part is brought up to date as it opens (WM_INITMENUPOPUP).
   const UINT picked = static_cast<UINT>(
       ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_RETURNCMD, at.x - 10, at.y - 22, 0, hwnd, nullptr));
   ::DestroyMenu(menu);
@@ -341,7 +362,7 @@ void CaptionClick(OsciWindow* w, LPARAM lParam) {
   ::GetClientRect(w->hwnd, &c);
   switch (OsciCaptionHit(c.right - c.left, p.x, p.y)) {
     case OSCI_CAPTION_CLOSE: CloseFromCaption(w); return;
-    case OSCI_CAPTION_SETUP: ShowMenuAtClient(w->hwnd, lParam); return;
+    case OSCI_CAPTION_SETUP: w->setupPressed = true; return;
     case OSCI_CAPTION_RESET: ResetLastOsciKind(true, true); return;
     case OSCI_CAPTION_DRAG: {
       RECT r{};
@@ -406,7 +427,16 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_INITMENUPOPUP:
+      // The popup's parts: the main frame enables and checks them for the
+      // settings of this window, the window its own output devices.
+      if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_INITMENUPOPUP, wParam, lParam);
+      MarkOsciDeviceItems(reinterpret_cast<HMENU>(wParam));
+      return 0;
     case WM_RBUTTONDOWN:
+      if (w) gLast = w;
+      return 0;
+    case WM_RBUTTONUP:
       if (w) {
         gLast = w;
         ShowMenuAtClient(hwnd, lParam);
@@ -426,6 +456,13 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w && w->dragging) {
         w->dragging = false;
         ::ReleaseCapture();
+      }
+      if (w && w->setupPressed) {
+        w->setupPressed = false;
+        RECT c{};
+        ::GetClientRect(hwnd, &c);
+        const LONG x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+        if (OsciCaptionHit(c.right - c.left, x, y) == OSCI_CAPTION_SETUP) ShowMenuAtClient(hwnd, lParam);
       }
       return 0;
     case WM_CAPTURECHANGED:

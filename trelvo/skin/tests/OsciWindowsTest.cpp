@@ -264,33 +264,42 @@ TEST_F(OsciCaptionTest, SetupListsTheOutputDevicesAndAPickedOneIsFollowed) {
   HWND w = GetLastOsciWindow();
   SetVisualizedDevice(-1);
   host::test::TakeMenuRecords();
+  // Setup opens the popup with its parts once the button is up again (not
+  // when it comes up elsewhere); a device of "Output" is picked.
+  Click(w, 10, 5);
+  Click(w, 120, 5, WM_LBUTTONUP);
+  EXPECT_TRUE(host::test::TakeMenuRecords().empty());
   host::test::PushMenuAnswer(kOsciDeviceFirst);
   Click(w, 10, 5);
+  EXPECT_TRUE(host::test::TakeMenuRecords().empty());
+  Click(w, 12, 6, WM_LBUTTONUP);
   const auto menus = host::test::TakeMenuRecords();
   ASSERT_EQ(menus.size(), 1u);
-  // "Master", then the one device of the file back end, enabled.
-  std::vector<std::string> devices;
-  bool master = false;
-  for (const auto& item : menus[0].items) {
-    if (item.id == 33868) master = true;
-    if (item.id >= kOsciDeviceFirst && item.id < kOsciDeviceFirst + 64) {
-      devices.push_back(item.text);
-      EXPECT_FALSE(item.flags & MF_GRAYED);
-      EXPECT_FALSE(item.flags & MF_CHECKED);
-    }
-  }
-  EXPECT_TRUE(master);
-  EXPECT_EQ(devices, std::vector<std::string>{" 1.  File Output"});
+  bool output = false;
+  for (const auto& item : menus[0].items) output |= item.text == "Output" && (item.flags & MF_POPUP);
+  EXPECT_TRUE(output);
   EXPECT_EQ(GetVisualizedDeviceIndex(), 0);
-  // Next time the followed device is checked; a right click opens the same.
+  // The part lists "Master" and the one device of the file back end; as it
+  // opens, the device followed is checked and every device enabled.
+  HMENU part = CreatePopupMenu();
+  AppendMenu(part, MF_STRING, 33868, "Master");
+  AppendOsciDeviceItems(part);
+  ASSERT_EQ(GetMenuItemCount(part), 2);
+  char text[64] = {};
+  GetMenuString(part, kOsciDeviceFirst, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, " 1.  File Output");
+  EnableMenuItem(part, kOsciDeviceFirst, MF_BYCOMMAND | MF_GRAYED);
+  SendMessage(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(part), 0);
+  EXPECT_EQ(GetMenuState(part, kOsciDeviceFirst, MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED), UINT{MF_CHECKED});
+  SetVisualizedDevice(-1);
+  SendMessage(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(part), 0);
+  EXPECT_EQ(GetMenuState(part, kOsciDeviceFirst, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  DestroyMenu(part);
+  // A right click anywhere opens the same popup.
   host::test::PushMenuAnswer(0);
   Click(w, 150, 60, WM_RBUTTONDOWN);
-  const auto again = host::test::TakeMenuRecords();
-  ASSERT_EQ(again.size(), 1u);
-  bool checked = false;
-  for (const auto& item : again[0].items) checked |= item.id == kOsciDeviceFirst && (item.flags & MF_CHECKED);
-  EXPECT_TRUE(checked);
-  SetVisualizedDevice(-1);
+  Click(w, 150, 60, WM_RBUTTONUP);
+  ASSERT_EQ(host::test::TakeMenuRecords().size(), 1u);
   if (was) setenv("HOST_AUDIO", saved.c_str(), 1);
   else unsetenv("HOST_AUDIO");
 }

@@ -6,8 +6,8 @@
 # plays, the spectroscope's tallest bar stands at the band of 1 kHz and the
 # oscilloscope shows a wave over most of its height, and a peak meter that
 # shows RMS puts its RMS mark 3 dB below the bar's end. Stopped, the caption
-# strip's Reset clears that meter's bars and its Setup opens the popup.
-# Then the record
+# strip's Reset clears that meter's bars and its Setup opens the popup,
+# whose "Peakmeter" switches the spectroscope to a meter. Then the record
 # dialog's "Visual." button opens the record visualisation, and while a
 # take records the WAV-file input (660 Hz at -3 dB) its meter bars reach
 # -3 dB. Screenshots go to $SHOTS when that is set.
@@ -149,8 +149,10 @@ cleared() {
 }
 wait_until 10 cleared || fail "Reset left the meter's bars (peak, RMS: $(meter_marks "$work/meter.png"))"
 [[ -n "${SHOTS:-}" ]] && cp "$work/meter.png" "$SHOTS/meter-reset-$mode.png"
-# Setup (the strip's first 32 pixels) opens the popup over the window;
-# Escape closes it again.
+# Setup (the strip's first 32 pixels) opens the popup over the window, 10
+# pixels left of and 22 above the click; its third entry, "Peakmeter",
+# reached by keys from the first, makes the wide spectroscope a meter 90
+# pixels high.
 window_origin "$spectrum" || fail "no place of the spectroscope"
 xdo "$spectrum" mousemove $((wx + 12)) $((wy + 6)) click 1 || fail "no click on Setup"
 popup_shown() {
@@ -164,8 +166,11 @@ PY
 }
 wait_until 10 popup_shown || fail "Setup opened no popup over the window"
 [[ -n "${SHOTS:-}" ]] && cp "$work/popup.png" "$SHOTS/popup-$mode.png"
-xdotool key Escape
-wait_until 10 not popup_shown || fail "Escape left the popup open"
+xdo "$spectrum" mousemove $((wx + 40)) $((wy + 6 - 22 + 10)) || fail "no move onto the popup"
+xdo "$spectrum" key Down Down Return || fail "no keys to the popup"
+window_height() { xwininfo -id "$1" 2>/dev/null | awk '/^ *Height:/ {print $2}'; }
+meter_high() { (( $(window_height "$spectrum") <= 90 )); }
+wait_until 10 meter_high || fail "the popup's Peakmeter left the spectroscope $(window_height "$spectrum") pixels high"
 
 # Clicks the control of a dialog that shows TEXT.
 click_text() {
