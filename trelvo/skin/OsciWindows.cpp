@@ -43,9 +43,10 @@ struct OsciWindow {
   // the button went down (screen coordinates).
   bool dragging = false;
   POINT dragCursor{}, dragOrigin{};
-  // Setup was pressed: the popup opens when the button comes up, so that
-  // the release does not pick the item the popup opens under.
-  bool setupPressed = false;
+  // The popup asked for by a button still held (Setup, the right button):
+  // it opens when the button comes up, so that the release does not pick
+  // the item it opens under.
+  bool setupPressed = false, rightPressed = false;
   OsciDisplay display;
   OsciSettings& settings() { return *display.settings; }
   int number() const { return record == 3 ? 1 : record + 1; }
@@ -362,7 +363,12 @@ void CaptionClick(OsciWindow* w, LPARAM lParam) {
   ::GetClientRect(w->hwnd, &c);
   switch (OsciCaptionHit(c.right - c.left, p.x, p.y)) {
     case OSCI_CAPTION_CLOSE: CloseFromCaption(w); return;
-    case OSCI_CAPTION_SETUP: w->setupPressed = true; return;
+    case OSCI_CAPTION_SETUP:
+      if (::GetKeyState(VK_LBUTTON) & 0x8000)
+        w->setupPressed = true;
+      else
+        ShowMenuAtClient(w->hwnd, lParam);
+      return;
     case OSCI_CAPTION_RESET: ResetLastOsciKind(true, true); return;
     case OSCI_CAPTION_DRAG: {
       RECT r{};
@@ -434,11 +440,17 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       MarkOsciDeviceItems(reinterpret_cast<HMENU>(wParam));
       return 0;
     case WM_RBUTTONDOWN:
-      if (w) gLast = w;
-      return 0;
-    case WM_RBUTTONUP:
       if (w) {
         gLast = w;
+        if (::GetKeyState(VK_RBUTTON) & 0x8000)
+          w->rightPressed = true;
+        else
+          ShowMenuAtClient(hwnd, lParam);
+      }
+      return 0;
+    case WM_RBUTTONUP:
+      if (w && w->rightPressed) {
+        w->rightPressed = false;
         ShowMenuAtClient(hwnd, lParam);
       }
       return 0;

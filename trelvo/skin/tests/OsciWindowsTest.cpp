@@ -264,15 +264,10 @@ TEST_F(OsciCaptionTest, SetupListsTheOutputDevicesAndAPickedOneIsFollowed) {
   HWND w = GetLastOsciWindow();
   SetVisualizedDevice(-1);
   host::test::TakeMenuRecords();
-  // Setup opens the popup with its parts once the button is up again (not
-  // when it comes up elsewhere); a device of "Output" is picked.
-  Click(w, 10, 5);
-  Click(w, 120, 5, WM_LBUTTONUP);
-  EXPECT_TRUE(host::test::TakeMenuRecords().empty());
+  // Setup opens the popup with its parts (the button is up: a message sent
+  // here is no press of the user's); a device of "Output" is picked.
   host::test::PushMenuAnswer(kOsciDeviceFirst);
   Click(w, 10, 5);
-  EXPECT_TRUE(host::test::TakeMenuRecords().empty());
-  Click(w, 12, 6, WM_LBUTTONUP);
   const auto menus = host::test::TakeMenuRecords();
   ASSERT_EQ(menus.size(), 1u);
   bool output = false;
@@ -298,7 +293,6 @@ TEST_F(OsciCaptionTest, SetupListsTheOutputDevicesAndAPickedOneIsFollowed) {
   // A right click anywhere opens the same popup.
   host::test::PushMenuAnswer(0);
   Click(w, 150, 60, WM_RBUTTONDOWN);
-  Click(w, 150, 60, WM_RBUTTONUP);
   ASSERT_EQ(host::test::TakeMenuRecords().size(), 1u);
   if (was) setenv("HOST_AUDIO", saved.c_str(), 1);
   else unsetenv("HOST_AUDIO");

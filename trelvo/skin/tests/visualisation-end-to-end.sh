@@ -171,6 +171,16 @@ xdo "$spectrum" key Down Down Return || fail "no keys to the popup"
 window_height() { xwininfo -id "$1" 2>/dev/null | awk '/^ *Height:/ {print $2}'; }
 meter_high() { (( $(window_height "$spectrum") <= 90 )); }
 wait_until 10 meter_high || fail "the popup's Peakmeter left the spectroscope $(window_height "$spectrum") pixels high"
+# A right click in the oscilloscope opens the popup there and picks
+# nothing when the button comes up; Escape closes it, the scope stays.
+window_origin "$scope" || fail "no place of the oscilloscope"
+scope_height=$(window_height "$scope")
+xdo "$scope" mousemove $((wx + 100)) $((wy + 100)) click 3 || fail "no right click on the oscilloscope"
+wx=$((wx + 90)) wy=$((wy + 70))
+wait_until 10 popup_shown || fail "the right button opened no popup"
+xdo "$scope" key Escape || fail "no Escape to the popup"
+wait_until 10 not popup_shown || fail "Escape left the popup open"
+[[ "$(window_height "$scope")" == "$scope_height" ]] || fail "the right click changed the oscilloscope"
 
 # Clicks the control of a dialog that shows TEXT.
 click_text() {
