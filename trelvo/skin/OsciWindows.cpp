@@ -17,8 +17,10 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/skin/OsciDisplay.h"
+#include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/Visualisation.h"
 
 namespace {
@@ -37,6 +39,14 @@ struct OsciWindow {
   LONG kind = OSCI_KIND_PLAYBACK;
   DWORD activated = 0;
   HWND owner = nullptr;  // a dialog's own window (works on a copy, stores nothing back)
+  // Dragging by the caption strip: the cursor and the window's origin when
+  // the button went down (screen coordinates).
+  bool dragging = false;
+  POINT dragCursor{}, dragOrigin{};
+  // The popup asked for by a button still held (Setup, the right button):
+  // it opens when the button comes up, so that the release does not pick
+  // the item it opens under.
+  bool setupPressed = false, rightPressed = false;
   OsciDisplay display;
   OsciSettings& settings() { return *display.settings; }
   int number() const { return record == 3 ? 1 : record + 1; }
@@ -79,18 +89,65 @@ int CountKind(LONG kind) {
 
 // "Visualisation", with the number while several playback windows are open
 // and " (R)" for the record window.
+std::string TitleOf(const OsciWindow* w) {
+  char title[kResStringSize];
+  const char* base = LoadResString(41, "Visualisation");
+  if (w->kind == OSCI_KIND_RECORD)
+    std::snprintf(title, sizeof title, "%s (R)", base);
+  else if (CountKind(OSCI_KIND_PLAYBACK) > 1)
+    std::snprintf(title, sizeof title, "%s %d", base, w->number());
+  else
+    std::snprintf(title, sizeof title, "%s", base);
+  return title;
+}
+
+// The window's name follows its caption's title (the strip draws it; the
+// desktop's window list shows the name).
 void SetTitles() {
-  const int playback = CountKind(OSCI_KIND_PLAYBACK);
   for (OsciWindow* w : Windows()) {
-    char title[64];
-    if (w->kind == OSCI_KIND_RECORD)
-      std::snprintf(title, sizeof title, "Visualisation (R)");
-    else if (playback > 1)
-      std::snprintf(title, sizeof title, "Visualisation %d", w->number());
-    else
-      std::snprintf(title, sizeof title, "Visualisation");
-    ::SetWindowText(w->hwnd, title);
+    ::SetWindowText(w->hwnd, TitleOf(w).c_str());
+    RECT strip{0, 0, 0, OsciCaptionHeight()};
+    ::GetClientRect(w->hwnd, &strip);
+    strip.bottom = OsciCaptionHeight();
+    if (strip.bottom > 0) ::InvalidateRect(w->hwnd, &strip, FALSE);
   }
+}
+
+// The caption strip: its picture's left part stretched over the width but
+// the close button's 15 pixels, the button at the right edge; "Setup" and
+// "Reset" at the left with a separator after each, the title in the middle
+// (as far as the width gives room).
+void DrawCaption(const OsciWindow* w, HDC dc, LONG width) {
+  SkinBitmap* b = OsciCaptionBitmap();
+  if (!b || width <= 0) return;
+  const LONG h = b->height, close = kOsciCloseWidth;
+  if (b->width > close) DrawSkinBitmapColumns(b, dc, 0, 0, 0, std::max<LONG>(1, width - close), 0, b->width - close);
+  RECT button{b->width - close, 0, b->width, h};
+  DrawSkinBitmap(b, dc, width - close, 0, &button, SKIN_DRAW_UNSCALED);
+  const COLORREF text = 0xFAFAFA;
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, text);
+  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  auto write = [&](const char* s, LONG x, LONG room, bool centred) {
+    RECT r{x, 0, x + room, h};
+    ::DrawText(dc, s, -1, &r, (centred ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  };
+  auto separator = [&](LONG x) {
+    const RECT line{x, 0, x + 1, h};
+    HBRUSH brush = ::CreateSolidBrush(text);
+    ::FillRect(dc, &line, brush);
+    ::DeleteObject(brush);
+  };
+  if (width > 46) {
+    write(LoadResString(42, "Setup"), 1, 31, false);
+    separator(kOsciSetupEnd);
+  }
+  if (width > 78) {
+    write(LoadResString(43, "Reset"), 34, 30, false);
+    separator(kOsciResetEnd);
+  }
+  if (width >= 159) write(TitleOf(w).c_str(), (width - 159) / 2 + 65, 80, true);
+  ::SelectObject(dc, oldFont);
 }
 
 // The drawing rectangle of a client area: 2 pixels inside, room for the
@@ -99,7 +156,15 @@ void SetTitles() {
 void Layout(OsciWindow* w, HDC dc, const RECT& c) {
   OsciDisplay& d = w->display;
   const OsciSettings& s = w->settings();
-  LONG l = c.left + 4, t = c.top + 4, r = c.right - 5, b = c.bottom - 5;
+  // The drawing area: 2 pixels in at the sides and the bottom, under the
+  // caption at the top, and the rectangle 2 (left, top) and 3 (right,
+  // bottom) pixels inside that.
+  const RECT area{c.left + 2, c.top + kOsciCaptionSpace, c.right - 2, c.bottom - 2};
+  if (area.right > area.left && area.bottom > area.top) {
+    RECT edge = area;
+    ::DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+  }
+  LONG l = area.left + 2, t = area.top + 2, r = area.right - 3, b = area.bottom - 3;
   d.readouts = d.captions = false;
   if ((s.OsciFlags & OSCI_FLAG_GRID) && d.mode != OSCI_MODE_PHASE) {
     r -= 22;
@@ -146,6 +211,7 @@ void Paint(OsciWindow* w, HDC dc) {
   HBRUSH back = ::CreateSolidBrush(0xC0C0C0);
   ::FillRect(dc, &c, back);
   ::DeleteObject(back);
+  DrawCaption(w, dc, c.right - c.left);
   OsciDisplay& d = w->display;
   const LONG type = w->settings().OsciType;
   if (type >= 0 && type <= 4 && type != d.mode) {
@@ -163,10 +229,32 @@ void Paint(OsciWindow* w, HDC dc) {
   }
 }
 
-void ShowMenu(HWND hwnd, LPARAM lParam) {
+// The output device items of a menu that is opening: the main frame knows
+// their ids as a track's outputs, here they are the window's own, always
+// there and checked for the device followed.
+void MarkOsciDeviceItems(HMENU menu) {
+  const LONG followed = GetVisualizedDeviceIndex();
+  for (UINT id = kOsciDeviceFirst; id < kOsciDeviceFirst + kMaxWaveDevices; ++id) {
+    if (::GetMenuState(menu, id, MF_BYCOMMAND) == static_cast<UINT>(-1)) break;
+    ::EnableMenuItem(menu, id, MF_BYCOMMAND | MF_ENABLED);
+    ::CheckMenuItem(menu, id,
+                    MF_BYCOMMAND | (followed == static_cast<LONG>(id - kOsciDeviceFirst) ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+// The popup at a screen point, in groups that fit a small screen: the main
+// frame checks and enables the items of each part as it opens and gets the
+// command picked, but an output device, which the window follows itself
+// ("Master" and the devices of the machine).
+void ShowMenu(HWND hwnd, POINT at) {
   HMENU menu = ::CreatePopupMenu();
-  auto item = [&](UINT id, const char* text) { ::AppendMenu(menu, MF_STRING, id, text); };
-  auto separator = [&] { ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr); };
+  HMENU into = menu;
+  auto item = [&](UINT id, const char* text) { ::AppendMenu(into, MF_STRING, id, text); };
+  auto separator = [&] { ::AppendMenu(into, MF_SEPARATOR, 0, nullptr); };
+  auto group = [&](const char* text) {
+    into = ::CreatePopupMenu();
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(into), text);
+  };
   item(33708, "Oscilloscope");
   item(33709, "Phase correlation");
   item(33710, "Peakmeter");
@@ -176,25 +264,19 @@ void ShowMenu(HWND hwnd, LPARAM lParam) {
   item(33712, "Bold");
   item(33713, "Show Grid");
   item(33731, "Gradient Colors");
-  item(33735, "Logarithmic frequencies");
-  item(33727, "Show Maximum of summarize frequency bands");
-  item(33728, "Show Average of summarize frequency bands");
-  item(33729, "Show Power of summarize frequency bands");
   separator();
-  item(33736, "Show Left channel");
-  item(33737, "Show Right channel");
-  item(33738, "Show Left + Right");
-  item(33739, "Show Left - Right");
-  separator();
+  group("Scale");
   item(33718, "0 dB Max ");
   item(33714, "6 dB Max");
+  separator();
   item(33884, "-10 dB Min ");
   item(33715, "-30 dB Min ");
   item(33716, "-60 dB Min ");
   item(33717, "-90 dB Min");
-  separator();
+  group("Peaks");
   item(33836, "Show Peakmeter Values");
   item(33855, "Show RMS");
+  separator();
   item(33839, "Show peak hold");
   item(33841, "Short peak hold time");
   item(33840, "Long peak hold time");
@@ -205,12 +287,24 @@ void ShowMenu(HWND hwnd, LPARAM lParam) {
   item(33851, "Medium peak decay");
   item(33854, "Slow peak decay");
   item(33853, "Peak decay...");
+  group("Speed");
   item(33732, "Fast");
   item(33733, "Medium");
   item(33734, "Slow");
   item(33862, "Update interval...");
+  group("Frequencies");
+  item(33735, "Logarithmic frequencies");
   item(33863, "Frequency bands...");
   separator();
+  item(33727, "Show Maximum of summarize frequency bands");
+  item(33728, "Show Average of summarize frequency bands");
+  item(33729, "Show Power of summarize frequency bands");
+  separator();
+  item(33736, "Show Left channel");
+  item(33737, "Show Right channel");
+  item(33738, "Show Left + Right");
+  item(33739, "Show Left - Right");
+  group("Colors");
   item(32995, "Oscilloscope Gr&id...");
   item(32996, "&Oscilloscope Background...");
   item(32997, "Oscilloscope W&ave Color...");
@@ -218,25 +312,98 @@ void ShowMenu(HWND hwnd, LPARAM lParam) {
   item(33857, "Peak color mid...");
   item(33858, "Peak color bottom...");
   item(33894, "RMS color...");
-  separator();
+  group("Output");
   item(33868, "Master");
-  item(33838, "Open new Visualization");
-  item(33837, "Reset all");
+  AppendOsciDeviceItems(into);
+  group("Setups");
   item(33859, "Load Setup...");
   item(33860, "Save Setup...");
   // The setups of the preset folder, to load with one pick.
   if (!FxPresetName("vis", 0).empty()) {
     separator();
-    AppendFxPresets(menu, "vis");
+    AppendFxPresets(into, "vis");
     g_PopupListMode = 5;
   }
+  into = menu;
+  separator();
+  item(33838, "Open new Visualization");
+  item(33837, "Reset all");
   ApplyMenuConfig(menu);
+  // Each part is brought up to date as it opens (WM_INITMENUPOPUP).
+  const UINT picked = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_RETURNCMD, at.x - 10, at.y - 22, 0, hwnd, nullptr));
+  ::DestroyMenu(menu);
+  if (!picked) return;
+  if (picked >= kOsciDeviceFirst && picked < kOsciDeviceFirst + kMaxWaveDevices) {
+    SetVisualizedDevice(static_cast<LONG>(picked - kOsciDeviceFirst));
+    return;
+  }
+  if (HWND frame = GetMainFrameWindow()) ::PostMessage(frame, WM_COMMAND, MAKEWPARAM(picked, 0), 0);
+}
+
+void ShowMenuAtClient(HWND hwnd, LPARAM lParam) {
   POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   ::ClientToScreen(hwnd, &at);
-  // The main frame handles the picks on the settings of this window.
-  if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-  ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0, GetMainFrameWindow(), nullptr);
-  ::DestroyMenu(menu);
+  ShowMenu(hwnd, at);
+}
+
+// The close button: window 1 stays while other playback windows are open.
+void CloseFromCaption(OsciWindow* w) {
+  if (w->kind == OSCI_KIND_PLAYBACK && w->number() == 1 && CountKind(OSCI_KIND_PLAYBACK) > 1) return;
+  // Closed by the user: not reopened at the next start.
+  w->settings().OsciFlags &= ~OSCI_FLAG_OPEN;
+  if (!w->owner) gRecords[w->record].OsciFlags &= ~OSCI_FLAG_OPEN;
+  ::PostMessage(w->hwnd, WM_CLOSE, 0, 0);
+}
+
+// A left click in the caption strip acts by where it lies.
+void CaptionClick(OsciWindow* w, LPARAM lParam) {
+  const POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  RECT c{};
+  ::GetClientRect(w->hwnd, &c);
+  switch (OsciCaptionHit(c.right - c.left, p.x, p.y)) {
+    case OSCI_CAPTION_CLOSE: CloseFromCaption(w); return;
+    case OSCI_CAPTION_SETUP:
+      if (::GetKeyState(VK_LBUTTON) & 0x8000)
+        w->setupPressed = true;
+      else
+        ShowMenuAtClient(w->hwnd, lParam);
+      return;
+    case OSCI_CAPTION_RESET: ResetLastOsciKind(true, true); return;
+    case OSCI_CAPTION_DRAG: {
+      RECT r{};
+      ::GetWindowRect(w->hwnd, &r);
+      POINT cursor = p;
+      ::ClientToScreen(w->hwnd, &cursor);
+      w->dragging = true;
+      w->dragCursor = cursor;
+      w->dragOrigin = {r.left, r.top};
+      ::SetCapture(w->hwnd);
+      return;
+    }
+    default: return;
+  }
+}
+
+void DragTo(OsciWindow* w, LPARAM lParam) {
+  POINT cursor{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  ::ClientToScreen(w->hwnd, &cursor);
+  ::SetWindowPos(w->hwnd, nullptr, w->dragOrigin.x + cursor.x - w->dragCursor.x,
+                 w->dragOrigin.y + cursor.y - w->dragCursor.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Phase correlation keeps the drawing area square: the window is as wide
+// as it is high under the caption.
+bool SquareForPhase(OsciWindow* w) {
+  if (w->display.mode != OSCI_MODE_PHASE) return false;
+  RECT r{};
+  ::GetWindowRect(w->hwnd, &r);
+  const LONG caption = OsciCaptionHeight();
+  const LONG width = r.right - r.left, height = r.bottom - r.top - caption;
+  if (width == height) return false;
+  const LONG side = std::max<LONG>(80, (width + height) / 2);
+  ::SetWindowPos(w->hwnd, nullptr, 0, 0, side, side + caption, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
 }
 
 LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -266,13 +433,57 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_INITMENUPOPUP:
+      // The popup's parts: the main frame enables and checks them for the
+      // settings of this window, the window its own output devices.
+      if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_INITMENUPOPUP, wParam, lParam);
+      MarkOsciDeviceItems(reinterpret_cast<HMENU>(wParam));
+      return 0;
     case WM_RBUTTONDOWN:
       if (w) {
         gLast = w;
-        ShowMenu(hwnd, lParam);
+        if (::GetKeyState(VK_RBUTTON) & 0x8000)
+          w->rightPressed = true;
+        else
+          ShowMenuAtClient(hwnd, lParam);
       }
       return 0;
-    case WM_SIZE: ::InvalidateRect(hwnd, nullptr, TRUE); break;
+    case WM_RBUTTONUP:
+      if (w && w->rightPressed) {
+        w->rightPressed = false;
+        ShowMenuAtClient(hwnd, lParam);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (w) {
+        gLast = w;
+        w->activated = ::GetTickCount();
+        CaptionClick(w, lParam);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (w && w->dragging) DragTo(w, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      if (w && w->dragging) {
+        w->dragging = false;
+        ::ReleaseCapture();
+      }
+      if (w && w->setupPressed) {
+        w->setupPressed = false;
+        RECT c{};
+        ::GetClientRect(hwnd, &c);
+        const LONG x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+        if (OsciCaptionHit(c.right - c.left, x, y) == OSCI_CAPTION_SETUP) ShowMenuAtClient(hwnd, lParam);
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (w) w->dragging = false;
+      return 0;
+    case WM_SIZE:
+      if (w && SquareForPhase(w)) return 0;
+      ::InvalidateRect(hwnd, nullptr, TRUE);
+      break;
     case WM_CLOSE: ::DestroyWindow(hwnd); return 0;
     case WM_DESTROY:
       if (w) {
@@ -304,6 +515,23 @@ void RegisterWindowClass() {
   });
 }
 
+// A saved place onto the desktop's work area (the window has no title bar
+// of the desktop's to pull it back by): up from below its bottom, down to
+// its top, left from beyond its right edge, right to its left edge; a
+// window wholly right of it comes back 200 pixels inside.
+void KeepOnDesktop(RECT* r) {
+  RECT desk{};
+  if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &desk, 0) || desk.right <= desk.left)
+    desk = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  LONG dx = 0, dy = 0;
+  if (r->bottom > desk.bottom) dy = desk.bottom - r->bottom;
+  if (r->top + dy < desk.top) dy = desk.top - r->top;
+  if (r->left >= desk.right) dx = desk.right - 200 - r->left;
+  else if (r->right > desk.right) dx = desk.right - r->right;
+  if (r->left + dx < desk.left) dx = desk.left - r->left;
+  ::OffsetRect(r, dx, dy);
+}
+
 // A window for a record at the given place (its stored one when null), in
 // a mode (the record's when negative, else one no window shows).
 OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1, HWND ownedBy = nullptr) {
@@ -322,10 +550,11 @@ OsciWindow* OpenWindow(int record, const RECT* place, LONG mode = -1, HWND owned
   ResetOsciDisplay(&w->display, true);
   RECT r = place ? *place : RECT{s.Left, s.Top, s.Right, s.Bottom};
   if (r.right - r.left < 80 || r.bottom - r.top < 50) r = {40, 40, 300, 160};
+  if (!place) KeepOnDesktop(&r);
   Windows().push_back(w);
   HWND owner = ownedBy ? ownedBy : GetMainFrameWindow();
   w->hwnd = ::CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, "Visualisation",
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, r.left, r.top,
+                             WS_POPUP | WS_THICKFRAME | WS_VISIBLE, r.left, r.top,
                              r.right - r.left, r.bottom - r.top, owner, nullptr, ::GetModuleHandle(nullptr), nullptr);
   if (!w->hwnd) {
     Windows().pop_back();
@@ -606,8 +835,8 @@ void SetOsciMode(OsciWindow* w, LONG mode) {
       width = 100;
     }
   }
-  if (mode == OSCI_MODE_PHASE && old != OSCI_MODE_PHASE && width != height) width = height = std::max<LONG>(80, (width + height) / 2);
   ::SetWindowPos(w->hwnd, nullptr, r.left, r.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (mode == OSCI_MODE_PHASE && old != OSCI_MODE_PHASE) SquareForPhase(w);
   ::InvalidateRect(w->hwnd, nullptr, TRUE);
   // Entering the peak meter resets both collectors fully.
   if (mode == OSCI_MODE_PEAK) {
@@ -678,3 +907,39 @@ void SetVisualisationOutput(bool master) {
   if (master) SetVisualizedDevice(-1);
 }
 bool IsVisualisationOnMaster() { return GetVisualizedDeviceIndex() < 0; }
+
+namespace {
+constexpr const char* kCaptionFile = "vex_osci_caption.bmp";
+constexpr int kCaptionBitmapId = 10;
+}  // namespace
+
+SkinBitmap* OsciCaptionBitmap() {
+  if (SkinBitmap* b = FindSkinBitmap(kCaptionBitmapId)) return b->kind ? b : nullptr;
+  // Looked for again while missing (the list is made anew at start-up); a
+  // skin without it has no strip.
+  SkinBitmap* b = LoadGlobalSkinBitmap(kCaptionFile, kCaptionBitmapId);
+  return b && b->kind ? b : nullptr;
+}
+
+LONG OsciCaptionHeight() {
+  const SkinBitmap* b = OsciCaptionBitmap();
+  return b ? b->height : 0;
+}
+
+LONG OsciCaptionHit(LONG width, LONG x, LONG y) {
+  if (y < 0 || y >= OsciCaptionHeight() || x < 0 || x >= width) return OSCI_CAPTION_NONE;
+  if (x > width - kOsciCloseWidth) return OSCI_CAPTION_CLOSE;
+  if (width > 46 && x <= kOsciSetupEnd) return OSCI_CAPTION_SETUP;
+  if (width > 78 && x <= kOsciResetEnd) return OSCI_CAPTION_RESET;
+  return OSCI_CAPTION_DRAG;
+}
+
+void AppendOsciDeviceItems(HMENU menu) {
+  const LONG count = std::min<LONG>(GetWaveOutDeviceCount(), kMaxWaveDevices);
+  for (LONG i = 0; i < count; ++i) {
+    char name[kDeviceNameLength] = "", text[kDeviceNameLength + 16];
+    GetWaveOutDeviceName(i, name, sizeof name);
+    std::snprintf(text, sizeof text, "%2ld.  %s", static_cast<long>(i + 1), name);
+    ::AppendMenu(menu, MF_STRING, kOsciDeviceFirst + static_cast<UINT>(i), text);
+  }
+}

@@ -104,5 +104,28 @@ bool SetLastOsciMode(LONG mode);
 // 1 record).
 bool CanOpenOsciWindow();
 
+// The caption strip above the drawing area: skin bitmap 10 of the skin
+// bitmap table, loaded from the bitmap folder on first use (null when the
+// skin has none: no strip, and left clicks do nothing). Its left part is
+// stretched over the width, its right 15 pixels are the close button; at
+// the left "Setup" (to x 32) opens the popup and "Reset" (33 to 64) resets
+// the window; anywhere else a left button drags the window.
+struct SkinBitmap;
+SkinBitmap* OsciCaptionBitmap();
+// Its height; 0 without it.
+LONG OsciCaptionHeight();
+constexpr LONG kOsciCloseWidth = 15;
+constexpr LONG kOsciSetupEnd = 32;
+constexpr LONG kOsciResetEnd = 64;
+// The room the drawing area leaves above it for the strip.
+constexpr LONG kOsciCaptionSpace = 14;
+enum : LONG { OSCI_CAPTION_NONE, OSCI_CAPTION_CLOSE, OSCI_CAPTION_SETUP, OSCI_CAPTION_RESET, OSCI_CAPTION_DRAG };
+// What a left click at (x, y) of a client area `width` wide does: Setup only
+// when the width exceeds 46, Reset only when it exceeds 78.
+LONG OsciCaptionHit(LONG width, LONG x, LONG y);
+// The output devices in the popup: " 1.  name" ..., ids from 34000.
+constexpr UINT kOsciDeviceFirst = 34000;
+void AppendOsciDeviceItems(HMENU menu);
+
 constexpr const char* kOsciKindNames[5] = {"Oscilloscope", "Phase correlation", "Peakmeter", "Spectroscope",
                                            "Spectrogram"};

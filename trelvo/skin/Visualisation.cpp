@@ -60,6 +60,31 @@ inline SHORT Read16(const BYTE* p) {
   return v;
 }
 
+// The block's peak per channel (16-bit scale) and, when asked, its sums of
+// squares (s^2 / 32768 over the 16-bit samples), into the level statistics.
+void MeasureLevels(OsciCollector* c, const BYTE* data, LONG frames, bool wide, bool squares, LONG now) {
+  LONG l = 0, r = 0;
+  MeasureBufferPeaks(data, frames, wide ? 24 : 16, 2, &l, &r);
+  if (wide) {
+    l >>= 8;
+    r >>= 8;
+  }
+  double sum[2] = {0, 0};
+  if (squares) {
+    const LONG step = wide ? 6 : 4, width = wide ? 3 : 2;
+    for (LONG i = 0; i < frames; ++i)
+      for (int ch = 0; ch < 2; ++ch) {
+        const BYTE* p = data + i * step + ch * width;
+        const double v = wide ? Upper16(p) : Read16(p);
+        sum[ch] += v * v;
+      }
+    sum[0] /= 32768.0;
+    sum[1] /= 32768.0;
+  }
+  UpdateChannelLevel(c, 0, l, sum[0], squares ? frames : 0, now);
+  UpdateChannelLevel(c, 1, r, sum[1], squares ? frames : 0, now);
+}
+
 }  // namespace
 
 OsciCollector* GetOsciCollector(LONG kind) {
@@ -178,16 +203,7 @@ void FeedOsciCollector(OsciCollector* c, const BYTE* data, LONG frames, LONG byt
   const bool wide = format == OSCI_FORMAT_24;
   const OsciSettings& o = settings ? *settings : DefaultSettingsOf(c);
   if (byteOffset < 0) byteOffset = 0;
-  if (wantLevels) {
-    LONG l = 0, r = 0;
-    MeasureBufferPeaks(data, frames, wide ? 24 : 16, 2, &l, &r);
-    if (wide) {
-      l >>= 8;
-      r >>= 8;
-    }
-    UpdateChannelLevel(c, 0, l, 0, 0);
-    UpdateChannelLevel(c, 1, r, 0, 0);
-  }
+  if (wantLevels) MeasureLevels(c, data, frames, wide, false, -1);
   if (wantScope) {
     const LONG n = std::min<LONG>(frames, kOsciScopeValues / 2);
     if (wide) {
@@ -380,19 +396,22 @@ void FeedPlaybackOsci(AudioOutUnit* unit, ProjektInfo* project) {
   offset = std::max<LONG>(0, std::min(offset, length - W));
   const LONG frames = std::min<LONG>(W, 4096) / bpf;
   OsciCollector* c = &gPlayback;
-  // The level measurement runs on every tick; the peak meters draw it.
-  FeedOsciCollector(c, data + offset, frames, 0, format, false, false, true, nullptr);
   HWND windows[4];
   OsciDisplay* displays[4];
   const int count = ListOsciWindows(OSCI_KIND_PLAYBACK, windows, displays, 4);
-  int scopeUsers = 0, spectrumUsers = 0;
   bool rms = false;
+  for (int i = 0; i < count; ++i)
+    if (displays[i] && displays[i]->mode == OSCI_MODE_PEAK && (displays[i]->s().OsciFlags & OSCI_FLAG_RMS)) rms = true;
+  gRmsShown.store(rms, std::memory_order_relaxed);
+  // The level measurement runs on every tick, of the block now audible; the
+  // peak meters draw it, with its RMS while one of them shows RMS.
+  MeasureLevels(c, data + offset, frames, wide, rms, now);
+  int scopeUsers = 0, spectrumUsers = 0;
   for (int i = 0; i < count; ++i) {
     OsciDisplay* d = displays[i];
     if (!d || !d->layoutValid) continue;
     if (project && project->pi_Rate > 0) d->rate = project->pi_Rate;
     const OsciSettings& s = d->s();
-    if (d->mode == OSCI_MODE_PEAK && (s.OsciFlags & OSCI_FLAG_RMS)) rms = true;
     const bool linear = d->mode == OSCI_MODE_SCOPE || d->mode == OSCI_MODE_PHASE ||
                         (d->mode == OSCI_MODE_SPECTRUM && !(s.OsciFlags & OSCI_FLAG_LOG_FREQ));
     if (linear) {
@@ -408,7 +427,6 @@ void FeedPlaybackOsci(AudioOutUnit* unit, ProjektInfo* project) {
       ::ReleaseDC(windows[i], dc);
     }
   }
-  gRmsShown.store(rms, std::memory_order_relaxed);
   DecayChannelLevels(c, now, nullptr);
 }
 

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SkinTestSupport.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/OsciDisplay.h"
 #include "trelvo/skin/OsciWindows.h"
@@ -143,6 +145,67 @@ TEST_F(VisualisationTest, RmsComesFromTheSumOfSquaresOverAThousandSamples) {
   // The smoothed RMS moves towards it with the decay constant.
   DecayChannelLevels(playback(), 1433, nullptr);
   EXPECT_NEAR(playback()->stats[0].smoothedRms, 8192 + (16384 - 8192) * std::exp(-(1100 - 1020) / 333.0), 0.5);
+}
+
+// The playback pass on a unit whose audible buffer holds a sine of 16384
+// (64 samples a period, 16 periods a block): a peak meter that shows RMS
+// gets 16384 / sqrt(2), 3 dB below the peak; without one no RMS is made.
+TEST_F(VisualisationTest, ThePlaybackPassGivesASineItsRmsThreeDecibelsBelowThePeak) {
+  GetOsciRecord(0).OsciType = OSCI_MODE_PEAK;
+  GetOsciRecord(0).OsciFlags |= OSCI_FLAG_RMS;
+  ASSERT_TRUE(OpenNewOsciWindow());
+  // Past the block the buffer is loud: the pass measures the block alone.
+  std::vector<BYTE> sine = Stereo16(2048, [](LONG i, int) {
+    return i < 1024 ? std::lround(16384 * std::cos(2 * M_PI * i / 64.0)) : 30000L;
+  });
+  auto unit = std::make_unique<AudioOutUnit>();
+  unit->pu_Buffers[0] = sine.data();
+  unit->pu_BufferCount = 4;
+  unit->pu_BufferBytes = static_cast<LONG>(sine.size());
+  unit->pu_Bits = 16;
+  // The unit opens and its first buffers are filled: buffer 0 plays.
+  NoteOsciBufferSent(-2);
+  NoteOsciBufferSent(1);
+  ASSERT_EQ(GetNotedOsciBuffer(), 0);
+  FeedPlaybackOsci(unit.get(), nullptr);
+  EXPECT_TRUE(IsOsciRmsShown());
+  for (int ch = 0; ch < 2; ++ch) {
+    const OsciChannelStats& st = playback()->stats[ch];
+    EXPECT_EQ(st.peak, 16384.f) << ch;
+    EXPECT_NEAR(st.rms, 16384 / std::sqrt(2.0), 0.5) << ch;
+    EXPECT_NEAR(20 * std::log10(st.rms / st.peak), -3.01, 0.01) << ch;
+    EXPECT_NEAR(st.smoothedRms, st.rms, 0.01) << ch;
+  }
+  // Without RMS shown the pass keeps to the peaks.
+  ResetOsciCollector(playback(), true);
+  GetOsciRecord(0).OsciFlags &= ~OSCI_FLAG_RMS;
+  FeedPlaybackOsci(unit.get(), nullptr);
+  EXPECT_FALSE(IsOsciRmsShown());
+  EXPECT_EQ(playback()->stats[0].peak, 16384.f);
+  EXPECT_EQ(playback()->stats[0].rms, 0.f);
+  EXPECT_EQ(playback()->stats[0].sampleCount, 0);
+  // 24-bit units: 682 frames a block (11 periods of 62), their upper 16
+  // bits; the RMS comes once two blocks passed 1023 samples.
+  ResetOsciCollector(playback(), true);
+  GetOsciRecord(0).OsciFlags |= OSCI_FLAG_RMS;
+  std::vector<BYTE> wide(4096 * 6);
+  for (LONG i = 0; i < 4096; ++i)
+    for (int ch = 0; ch < 2; ++ch) {
+      const LONG v = i < 682 ? std::lround(16384 * 256 * std::cos(2 * M_PI * i / 62.0)) : 30000 * 256;
+      for (int b = 0; b < 3; ++b) wide[static_cast<size_t>(i * 6 + ch * 3 + b)] = static_cast<BYTE>(v >> (8 * b));
+    }
+  unit->pu_Buffers[0] = wide.data();
+  unit->pu_BufferBytes = static_cast<LONG>(wide.size());
+  unit->pu_Bits = 24;
+  FeedPlaybackOsci(unit.get(), nullptr);
+  EXPECT_EQ(playback()->stats[1].sampleCount, 682);
+  EXPECT_EQ(playback()->stats[1].rms, 0.f);
+  FeedPlaybackOsci(unit.get(), nullptr);
+  for (int ch = 0; ch < 2; ++ch) {
+    EXPECT_EQ(playback()->stats[ch].peak, 16384.f) << ch;
+    EXPECT_NEAR(playback()->stats[ch].rms, 16384 / std::sqrt(2.0), 0.5) << ch;
+  }
+  CloseFloatingWindows();
 }
 
 TEST_F(VisualisationTest, TheFiveHundredMillisecondWindowKeepsMaximumAndAverageRms) {
