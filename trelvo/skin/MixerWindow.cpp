@@ -568,13 +568,13 @@ void BuildHead(MixerSurface* s) {
     SctrlControl* c = Label(s->head, 2, l.y, 38, 15, l.text, l.id, kSctrlNoTrack, l.section);
     c->style |= SCS_SHADOW | SCS_SMALL;
   }
-  // The start-track buttons below the labels: lit while they hold a view;
-  // only their handler sets them.
+  // The start-track buttons below the labels (green switches with their
+  // number): lit while they hold a view; only their handler sets them.
   for (int k = 0; k < 4; ++k) {
-    SctrlControl* b = Make(s->head, SCTRL_BUTTON, 5, 440 + 20 * k, 30, 15, 609, kSctrlNoTrack, k, 3);
-    SctrlSetBitmaps(b, nullptr, "vex_link.bmp", "vex_link_on.bmp");
+    SctrlControl* b = Make(s->head, SCTRL_BUTTON, 12, 440 + 22 * k, 16, 16, 609, kSctrlNoTrack, k, 3);
+    SctrlSetBitmaps(b, nullptr, "vex_gray.bmp", "vex_green_on.bmp");
     const char text[2] = {static_cast<char>('1' + k), '\0'};
-    SctrlSetText(b, text, 0, 2);
+    SctrlSetText(b, text, 0, 1);
     b->style |= SCS_CENTRED | SCS_SMALL;
     b->buttonFlags = 32;
     b->onChange = OnStartTrack;

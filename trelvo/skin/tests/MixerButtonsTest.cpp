@@ -207,30 +207,39 @@ TEST_F(MixerButtonsTest, TheGroupButtonsMoveGroupedFadersTogether) {
 TEST_F(MixerButtonsTest, WithAnInfoButtonFocusedTheSelectedStripsAreLinkedWhole) {
   Vip(4);
   SctrlControl* w = Root();
-  SctrlSelect(w, Strip(1, 304), 0);
+  // Strip 1's fader in a group of its own, which the strips' links leave alone.
+  SctrlSetLink(Strip(1, 200), 777, 4);
+  SctrlSelect(w, Strip(0, 304), 0);
   SctrlSelect(w, Strip(3, 304), SCK_CTRL);
   ASSERT_EQ(w->focused, Strip(3, 304));
   Click(Button(430));
   // The focused strip's groups: its fader, pan, mute and EQ bands move
   // with the other strip's.
   for (int id : {200, 201, 301}) {
-    EXPECT_NE(Strip(1, id)->linkGroup, 0) << id;
-    EXPECT_EQ(Strip(1, id)->linkGroup, Strip(3, id)->linkGroup) << id;
-    EXPECT_EQ(Strip(0, id)->linkGroup, 0) << id;
+    EXPECT_NE(Strip(0, id)->linkGroup, 0) << id;
+    EXPECT_EQ(Strip(0, id)->linkGroup, Strip(3, id)->linkGroup) << id;
+    EXPECT_EQ(Strip(2, id)->linkGroup, 0) << id;
   }
-  EXPECT_EQ(Strip(1, 203, 2)->linkGroup, Strip(3, 203, 2)->linkGroup);
+  EXPECT_EQ(Strip(1, 200)->linkGroup, 777);
+  EXPECT_EQ(Strip(1, 201)->linkGroup, 0);
+  EXPECT_EQ(Strip(0, 203, 2)->linkGroup, Strip(3, 203, 2)->linkGroup);
   SctrlSelect(w, nullptr, 0);
   Move(Strip(3, 200), DbToFaderPos(-6));
-  EXPECT_NEAR(Strip(1, 200)->value, DbToFaderPos(-6), 1e-6);
-  EXPECT_EQ(TrackOf(1)->si_Volume, TrackOf(3)->si_Volume);
+  EXPECT_NEAR(Strip(0, 200)->value, DbToFaderPos(-6), 1e-6);
+  EXPECT_EQ(TrackOf(0)->si_Volume, TrackOf(3)->si_Volume);
+  EXPECT_EQ(TrackOf(1)->si_Volume, 32767);
   // Ungrouped with an info button focused: the strips come apart.
-  SctrlSelect(w, Strip(1, 304), 0);
+  SctrlSelect(w, Strip(0, 304), 0);
   SctrlSelect(w, Strip(3, 304), SCK_CTRL);
   Click(Button(431));
-  for (int id : {200, 201, 301}) EXPECT_EQ(Strip(1, id)->linkGroup, 0) << id;
+  for (int id : {200, 201, 301}) {
+    EXPECT_EQ(Strip(0, id)->linkGroup, 0) << id;
+    EXPECT_EQ(Strip(3, id)->linkGroup, 0) << id;
+  }
+  EXPECT_EQ(Strip(1, 200)->linkGroup, 777);
   SctrlSelect(w, nullptr, 0);
   Move(Strip(3, 200), DbToFaderPos(-30));
-  EXPECT_NEAR(Strip(1, 200)->value, DbToFaderPos(-6), 1e-6);
+  EXPECT_NEAR(Strip(0, 200)->value, DbToFaderPos(-6), 1e-6);
 }
 
 TEST_F(MixerButtonsTest, StartTrackButtonsStoreAndRecallTheFirstStrip) {
@@ -261,10 +270,15 @@ TEST_F(MixerButtonsTest, StartTrackButtonsStoreAndRecallTheFirstStrip) {
   ClickMixerStartTrack(v_, 1, 0);
   EXPECT_EQ(w->scrollPos, 2);
   // The switch refresh shows what the slots hold.
+  ClickMixerStartTrack(v_, 0, 0);
+  EXPECT_TRUE(GetMixerView(v_, 1)->flags & 1);
   b->buttonState = 0;
+  Button(609, 0)->buttonState = 0;
+  Button(609, 3)->buttonState = 1;
   RefreshMixerSwitches(v_);
   EXPECT_EQ(b->buttonState, 1);
-  EXPECT_EQ(Button(609, 0)->buttonState, 0);
+  EXPECT_EQ(Button(609, 0)->buttonState, 1);
+  EXPECT_EQ(Button(609, 3)->buttonState, 0);
   // A right click empties the slot; the next click stores again.
   b->onRightClick(b, v_, nullptr, b->index, 1, 0);
   EXPECT_EQ(b->buttonState, 0);
@@ -273,20 +287,33 @@ TEST_F(MixerButtonsTest, StartTrackButtonsStoreAndRecallTheFirstStrip) {
   ClickMixerStartTrack(v_, 1, 0);
   EXPECT_EQ(w->scrollPos, 6);
   EXPECT_EQ(GetMixerView(v_, 2)->scrollPos, 6);
-  EXPECT_EQ(ClickMixerStartTrack(v_, 4, 0), 0);  // four buttons only
+  // Four buttons, 0 to 3: slots 1 to 4.
+  for (int k : {-1, 4}) EXPECT_EQ(ClickMixerStartTrack(v_, k, 0), 0) << k;
+  EXPECT_EQ(ClickMixerStartTrack(v_, 3, 0), 1);
+  EXPECT_TRUE(GetMixerView(v_, 4)->flags & 1);
+  EXPECT_EQ(Button(609, 3)->buttonState, 1);
+  ClearMixerStartTrack(v_, 3);
+  EXPECT_FALSE(GetMixerView(v_, 4)->flags & 1);
+  ClearMixerStartTrack(v_, 0);
+  EXPECT_FALSE(GetMixerView(v_, 1)->flags & 1);
+  EXPECT_EQ(Button(609, 0)->buttonState, 0);
+  ClearMixerStartTrack(v_, 4);  // no fifth slot to clear
+  EXPECT_TRUE(GetMixerView(v_, 2)->flags & 1);
 }
 
 TEST_F(MixerButtonsTest, TheSwitchRefreshShowsTheStoredSnapshots) {
   Vip(2);
-  ASSERT_EQ(ClickMixerSnapshot(v_, 2, 0), 1);
-  SctrlControl* b = Button(607, 2);
-  SctrlControl* name = Button(608, 2);
-  ASSERT_TRUE(b && name);
-  b->buttonState = 0;
-  SctrlChangeText(name, "", 30);
+  for (int k : {0, 2}) {
+    ASSERT_EQ(ClickMixerSnapshot(v_, k, 0), 1);
+    Button(607, k)->buttonState = 0;
+    SctrlChangeText(Button(608, k), "", 30);
+  }
+  Button(607, 1)->buttonState = 1;
   RefreshMixerSwitches(v_);
-  EXPECT_EQ(b->buttonState, 1);
-  EXPECT_STREQ(name->text, "Snap 3");
+  EXPECT_EQ(Button(607, 0)->buttonState, 1);
+  EXPECT_EQ(Button(607, 2)->buttonState, 1);
+  EXPECT_STREQ(Button(608, 0)->text, "Snap 1");
+  EXPECT_STREQ(Button(608, 2)->text, "Snap 3");
   EXPECT_EQ(Button(607, 1)->buttonState, 0);
 }
 
@@ -362,6 +389,17 @@ TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   EXPECT_TRUE(volume->CheckOn(1));
   EXPECT_FALSE(volume->CheckBypass(1));
   EXPECT_TRUE(resampler->CheckOn(1));
+  for (LONG type : {EFFECT_MASTER_EQ, EFFECT_MASTER_DX_PRE}) {
+    CAudioEffect* e = chain->FindFirstEff(type, 0);
+    ASSERT_NE(e, nullptr) << type;
+    EXPECT_TRUE(e->CheckOn(1)) << type;
+  }
+  // Those a new chain leaves off stay off.
+  for (LONG type : {EFFECT_MB_ENHANCER, EFFECT_NOISE_COMPOUND, EFFECT_OLD_DYNAMICS}) {
+    CAudioEffect* e = chain->FindFirstEff(type, 0);
+    ASSERT_NE(e, nullptr) << type;
+    EXPECT_FALSE(e->CheckOn(1)) << type;
+  }
   // Without the full reset the faders stay where they are.
   EXPECT_NE(m.mc_Volume[0], 0.0f);
 }
