@@ -340,7 +340,7 @@ TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   // The master's settings changed everywhere the reset reaches.
   m.mc_Limiter.db_Threshold = -12.0f;
   m.mc_Limiter.db_Ratio = 8.0f;
-  m.mc_BandComp[2].db_Ratio = 4.0f;
+  for (DynamicsBlock& b : m.mc_BandComp) b.db_Ratio = 4.0f;
   m.mc_Multiband[1] = 1234;
   m.mc_Stereo[1] = 99;
   m.mc_Dehiss[0] = 7;
@@ -362,7 +362,21 @@ TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   CAudioEffect* volume = chain->FindFirstEff(EFFECT_MASTER_VOLUME, 0);
   CAudioEffect* resampler = chain->FindFirstEff(EFFECT_RESAMPLER, 0);
   ASSERT_TRUE(volume && resampler);
-  volume->SwitchBypass(1, 0, 0);
+  // The master's own members that can be bypassed, bypassed.
+  std::vector<CAudioEffect*> bypassed;
+  for (LONG type : {EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ, EFFECT_MASTER_VOLUME, EFFECT_RESAMPLER}) {
+    CAudioEffect* e = chain->FindFirstEff(type, 0);
+    ASSERT_NE(e, nullptr) << type;
+    e->SwitchBypass(1, 0, 0);
+    if (e->CheckBypass(1)) bypassed.push_back(e);
+  }
+  ASSERT_FALSE(bypassed.empty());
+  // An effect the user added to the chain, on.
+  CAudioEffect* added = CreateAudioEffect(EFFECT_VOLUME);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(chain->AddEffect(added), EFFECT_OK);
+  added->SwitchOn(1, 0, 0);
+  ASSERT_TRUE(added->CheckOn(1));
 
   const DWORD flags2 = g_Settings.Flags2;
   g_Settings.Flags2 |= 1u << 24;  // without the question
@@ -372,7 +386,7 @@ TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   EXPECT_EQ(m.mc_Limiter.db_Threshold, d->mc_Limiter.db_Threshold);
   EXPECT_EQ(m.mc_Limiter.db_Ratio, d->mc_Limiter.db_Ratio);
   EXPECT_EQ(m.mc_Limiter.db_Mode, d->mc_Limiter.db_Mode);
-  EXPECT_EQ(m.mc_BandComp[2].db_Ratio, d->mc_BandComp[2].db_Ratio);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(m.mc_BandComp[b].db_Ratio, d->mc_BandComp[b].db_Ratio) << b;
   EXPECT_EQ(std::memcmp(m.mc_Multiband, d->mc_Multiband, sizeof m.mc_Multiband), 0);
   EXPECT_EQ(std::memcmp(m.mc_Stereo, d->mc_Stereo, sizeof m.mc_Stereo), 0);
   EXPECT_EQ(std::memcmp(m.mc_Dehiss, d->mc_Dehiss, sizeof m.mc_Dehiss), 0);
@@ -387,13 +401,14 @@ TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   EXPECT_EQ(SwitchMasterFx(v_, 32, -2, 0), 0);
   EXPECT_EQ(Button(313)->buttonState, 0);
   EXPECT_TRUE(volume->CheckOn(1));
-  EXPECT_FALSE(volume->CheckBypass(1));
   EXPECT_TRUE(resampler->CheckOn(1));
+  for (CAudioEffect* e : bypassed) EXPECT_FALSE(e->CheckBypass(1)) << e->GetEffectType();
   for (LONG type : {EFFECT_MASTER_EQ, EFFECT_MASTER_DX_PRE}) {
     CAudioEffect* e = chain->FindFirstEff(type, 0);
     ASSERT_NE(e, nullptr) << type;
     EXPECT_TRUE(e->CheckOn(1)) << type;
   }
+  EXPECT_FALSE(added->CheckOn(1));
   // Those a new chain leaves off stay off.
   for (LONG type : {EFFECT_MB_ENHANCER, EFFECT_NOISE_COMPOUND, EFFECT_OLD_DYNAMICS}) {
     CAudioEffect* e = chain->FindFirstEff(type, 0);
