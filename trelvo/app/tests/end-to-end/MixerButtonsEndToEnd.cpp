@@ -5,7 +5,7 @@
 // the bottom; "Load Setup" puts it back, and the project plays with the
 // noise in it again. Both faders selected by clicks and grouped: a drag of
 // track 1's moves track 2's with it. A start-track button stores the view;
-// "Help" opens the program's help. Screenshots go to $E2E_WORK.
+// "Help" and F1 open the program's help. Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +170,24 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   help.Join();
   EXPECT_TRUE(helpShown) << "no help window";
   EXPECT_TRUE(help.Closed()) << "the help stays open";
+  Settle();
+  // F1 in the mixer, clicked into first, opens it as well.
+  ASSERT_TRUE(Xdo(MoveTo(s_.window, InMixer(s_.mixer, head->x + 20, head->y + 545))));
+  Settle();
+  ASSERT_TRUE(Press("click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == s_.mixer; })) << "the mixer is not in front";
+  bool keyShown = false;
+  DialogUser key;
+  key.Start("^Quarn Trelvo Help$", [&](DialogUser& u) {
+    keyShown = true;
+    u.Settled();
+    if (u.Do("key Escape")) u.WaitClosed();
+  });
+  ASSERT_TRUE(Xdo("key --window " + s_.window + " F1"));
+  EXPECT_TRUE(PumpUntil([&] { return key.Finished(); }, 30));
+  key.Join();
+  EXPECT_TRUE(keyShown) << "F1 opened no help";
+  EXPECT_TRUE(key.Closed());
   Settle();
 }
 
