@@ -730,6 +730,45 @@ LRESULT OnMixerKey(HWND, UINT, WPARAM key, LPARAM) {
   }
 }
 
+// The stored views are kept with the project as its mixer window states:
+// seven words (flags, first strip, columns + 1, master strips + 1, edit
+// flags, mixer height, zoom as float bits), then the placement record
+// (length 44, flags, show command, minimum and maximum positions, normal
+// rectangle).
+void PutViewState(ProjektInfo* p, int slot, const MixerView& v) {
+  ProjectFileState* fs = GetProjectFileState(p);
+  if (!fs || slot < 0 || slot >= kMixerWindowStates) return;
+  MixerWindowState& st = fs->pf_MixerStates[slot];
+  LONG zoom;
+  std::memcpy(&zoom, &v.zoomY, sizeof zoom);
+  const LONG words[7] = {static_cast<LONG>(v.flags), v.scrollPos, v.columnsPlus1, v.mastersPlus1,
+                         static_cast<LONG>(v.editFlags), v.mixerHeight, zoom};
+  std::memcpy(st.mws_Words, words, sizeof words);
+  const LONG place[11] = {44, 0, SW_SHOWNORMAL, 0, 0, -1, -1, v.placement.left, v.placement.top,
+                          v.placement.right, v.placement.bottom};
+  for (int i = 0; i < 11; ++i)
+    for (int b = 0; b < 4; ++b) st.mws_Placement[4 * i + b] = static_cast<BYTE>(static_cast<DWORD>(place[i]) >> (8 * b));
+  fs->pf_HasMixerStates = true;
+}
+
+MixerView GetViewState(const MixerWindowState& st) {
+  MixerView v;
+  v.flags = static_cast<DWORD>(st.mws_Words[0]);
+  v.scrollPos = st.mws_Words[1];
+  v.columnsPlus1 = st.mws_Words[2];
+  v.mastersPlus1 = st.mws_Words[3];
+  v.editFlags = static_cast<DWORD>(st.mws_Words[4]);
+  v.mixerHeight = st.mws_Words[5];
+  std::memcpy(&v.zoomY, &st.mws_Words[6], sizeof v.zoomY);
+  auto word = [&](int i) {
+    DWORD w = 0;
+    for (int b = 0; b < 4; ++b) w |= static_cast<DWORD>(st.mws_Placement[4 * i + b]) << (8 * b);
+    return static_cast<LONG>(w);
+  };
+  v.placement = RECT{word(7), word(8), word(9), word(10)};
+  return v;
+}
+
 }  // namespace
 
 // --- Look-ups ------------------------------------------------------------------
@@ -859,6 +898,9 @@ int CreateMixerSurface(ProjektInfo* project) {
   FitMixerToStrips(project);
   ArrangeMixerColumnsAndSections(project, G().trackWidth, 0);
   AddMasterColumns(project, 1);
+  // The start-track views the project was saved with.
+  if (const ProjectFileState* fs = GetProjectFileState(project); fs && fs->pf_HasMixerStates)
+    for (int k = 1; k <= 4; ++k) s->views[k] = GetViewState(fs->pf_MixerStates[k]);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
   s->views[0].placement = RECT{};
@@ -1239,6 +1281,7 @@ void StoreMixerView(ProjektInfo* project, int slot) {
   v.zoomY = static_cast<float>(w->zoomY);
   if (w->hwnd) GetWindowRect(w->hwnd, &v.placement);
   v.flags |= 1;
+  PutViewState(project, slot, v);
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {
@@ -1726,6 +1769,7 @@ void ClearMixerStartTrack(ProjektInfo* project, int k) {
   MixerSurface* s = Surface(project);
   if (!s || k < 0 || k > 3) return;
   s->views[k + 1].flags &= ~1u;
+  PutViewState(project, k + 1, s->views[k + 1]);
   if (SctrlControl* button = SctrlFind(s->window, 609, -1, k)) {
     button->buttonState = 0;
     SctrlRedraw(button);

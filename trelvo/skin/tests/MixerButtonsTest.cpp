@@ -25,6 +25,7 @@
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -299,6 +300,63 @@ TEST_F(MixerButtonsTest, StartTrackButtonsStoreAndRecallTheFirstStrip) {
   EXPECT_EQ(Button(609, 0)->buttonState, 0);
   ClearMixerStartTrack(v_, 4);  // no fifth slot to clear
   EXPECT_TRUE(GetMixerView(v_, 2)->flags & 1);
+}
+
+TEST_F(MixerButtonsTest, StartTrackViewsAreSavedWithTheProject) {
+  Vip(16);
+  // A view with the window open at a place of its own and the AUX section
+  // hidden.
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  HWND window = GetMixerWindow(v_);
+  ASSERT_NE(window, nullptr);
+  SetWindowPos(window, nullptr, 30, 40, 500, 300, SWP_NOZORDER);
+  GetMixerRoot(v_)->editFlags |= MIX_HIDE_AUX;
+  SetMixerScrollPos(v_, 4);
+  ClickMixerStartTrack(v_, 1, 0);
+  const MixerView stored = *GetMixerView(v_, 2);
+  ASSERT_GT(stored.scrollPos, 0);  // as far as the window's columns let it scroll
+  ASSERT_EQ(stored.placement.left, 30);
+  ASSERT_EQ(stored.placement.bottom, 340);
+  // As the file keeps it: the placement record's length, then the normal
+  // rectangle at 28.
+  const BYTE* place = GetProjectFileState(v_)->pf_MixerStates[2].mws_Placement;
+  EXPECT_EQ(place[0], 44);
+  EXPECT_EQ(place[28], 30);
+  EXPECT_EQ(place[32], 40);
+  ToggleMixerWindow(v_);
+  SetMixerScrollPos(v_, 6);
+  ClickMixerStartTrack(v_, 3, 0);
+  ClearMixerStartTrack(v_, 3);  // emptied again: saved empty
+  SetMixerScrollPos(v_, 0);
+  const std::string path = dir_ + "/views.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded, v_);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 609, kSctrlNoTrack, 1)->buttonState, 1);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 609, kSctrlNoTrack, 3)->buttonState, 0);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 609, kSctrlNoTrack, 0)->buttonState, 0);
+  ASSERT_EQ(GetMixerRoot(loaded)->scrollPos, 0);
+  const MixerView& back = *GetMixerView(loaded, 2);
+  EXPECT_EQ(back.flags, stored.flags);
+  EXPECT_EQ(back.scrollPos, stored.scrollPos);
+  EXPECT_EQ(back.columnsPlus1, stored.columnsPlus1);
+  EXPECT_EQ(back.mastersPlus1, stored.mastersPlus1);
+  EXPECT_EQ(back.editFlags, stored.editFlags);
+  EXPECT_TRUE(back.editFlags & MIX_HIDE_AUX);
+  EXPECT_EQ(back.mixerHeight, stored.mixerHeight);
+  EXPECT_EQ(back.zoomY, stored.zoomY);
+  EXPECT_TRUE(EqualRect(&back.placement, &stored.placement));
+  ClickMixerStartTrack(loaded, 1, 0);
+  EXPECT_EQ(GetMixerRoot(loaded)->scrollPos, stored.scrollPos);
+  // A second save of the loaded project keeps the same views.
+  ASSERT_EQ(WriteProjectFile(loaded, (dir_ + "/again.vip").c_str(), 0, 1), 1);
+  ProjektInfo* again = OpenProject((dir_ + "/again.vip").c_str(), 0, 0, 1, 0);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(CreateMixerSurface(again), 1);
+  ClickMixerStartTrack(again, 1, 0);
+  EXPECT_EQ(GetMixerRoot(again)->scrollPos, stored.scrollPos);
 }
 
 TEST_F(MixerButtonsTest, TheSwitchRefreshShowsTheStoredSnapshots) {
