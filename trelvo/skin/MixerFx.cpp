@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/AudioEffects/ProjectChains.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MixerSetup.h"
@@ -17,6 +19,7 @@
 #include "trelvo/arrange/ParaEqDialog.h"
 #include "trelvo/arrange/Tracks.h"
 #include "trelvo/dsp/DistortionDialog.h"
+#include "trelvo/dsp/DynamicsCurve.h"
 #include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EqDesign.h"
@@ -31,12 +34,14 @@
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/WaveProjectChunks.h"
 
 namespace {
 
@@ -724,7 +729,65 @@ void ResetMasterFaders(ProjektInfo* p, int link) {
 void RefreshAfterReset(ProjektInfo* p) {
   RefreshMixerSwitches(p);
   UpdateMixerWindow(p);
+  // Linked faders move from their new values.
+  SctrlRebaseLinks(GetMixerRoot(p), 0, 1);
   MarkModified(p);
+}
+
+// The master's settings blocks back to the program's defaults: limiter,
+// band compressors, multiband, enhancer and dehisser values, the flat FFT
+// curve and the compressor's ratio. The playback lock keeps the refill off
+// the curve tables while they are freed.
+void ResetMasterBlocks(MixerChannel* m) {
+  const MixerChannel* d = GetDefaultMasterTemplate();
+  CPlayLock lock;
+  auto reset = [](DynamicsBlock* block, const DynamicsBlock& defaults) {
+    FreeDynamicsCurve(&block->db_Curve);
+    *block = defaults;
+    block->db_Curve = nullptr;
+    PrepareDynamicsState(block);
+  };
+  reset(&m->mc_Limiter, d->mc_Limiter);
+  for (int b = 0; b < 4; ++b) reset(&m->mc_BandComp[b], d->mc_BandComp[b]);
+  std::memcpy(m->mc_Multiband, d->mc_Multiband, sizeof m->mc_Multiband);
+  std::memcpy(m->mc_Stereo, d->mc_Stereo, sizeof m->mc_Stereo);
+  std::memcpy(m->mc_Dehiss, d->mc_Dehiss, sizeof m->mc_Dehiss);
+  m->mc_Comp.db_Ratio = 1.0f;
+  PrepareDynamicsState(&m->mc_Comp);
+  for (float& v : m->mc_FftCurve) v = 1.0f;
+}
+
+// The types a new master chain has switched on: its stage wrappers and the
+// resampler, without which nothing plays through the master.
+bool IsDefaultMasterType(LONG type) {
+  for (LONG i = 0; i < kMasterChainOffTypeCount; ++i)
+    if (kMasterChainOffTypes[i] == type) return false;
+  for (LONG i = 0; i < kMasterChainTypeCount; ++i)
+    if (kMasterChainTypes[i] == type) return true;
+  return false;
+}
+
+// Every effect of the master's chains reset and off; then the members a new
+// master chain has on go on and out of bypass again.
+void ResetMasterChainEffects(MixerChannel* m) {
+  CEffectLock lock;
+  for (LONG c = 0; m->mc_Chains && c < m->mc_ChainCount; ++c) {
+    CAudioEffChain* chain = m->mc_Chains[c];
+    if (!chain) continue;
+    std::vector<CAudioEffect*> members;
+    chain->BeginIteration();
+    for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) members.push_back(e);
+    chain->EndIteration();
+    for (CAudioEffect* e : members) {
+      e->ResetEffect();
+      e->SwitchOn(0, 0, 0);
+    }
+    for (CAudioEffect* e : members)
+      if (IsDefaultMasterType(e->GetEffectType())) {
+        e->SwitchOn(1, 0, 0);
+        e->SwitchBypass(0, 0, 0);
+      }
+  }
 }
 
 // The question before a reset, unless the user asked not to see it again.
@@ -749,16 +812,14 @@ void ResetAllMixerFx(ProjektInfo* project) {
         if (c->id == id) SctrlSetValue(c, 0, 0);
   }
   MixerChannel& m = project->pi_Master;
-  SetLimiterDefaults(&m.mc_Limiter);
-  m.mc_Comp.db_Ratio = 1.0f;
+  ResetMasterBlocks(&m);
   SelectAudioOutMode(project);
   InitEqBands(m.mc_Eq, 4);
+  UpdateMasterEqFilters(&m);
   m.mc_Flags &= ~(0xFu << 18);
   m.mc_Flags |= MC_EQ_BYPASSED;
   SetSwitch(MasterControl(project, 320, 0), 0);
-  // The master chain's own effects go back to off.
-  for (int code : {MIXFX_FFT, MIXFX_DEHISS, MIXFX_ENHANCER, MIXFX_COMPRESSOR, MIXFX_DYNAMICS})
-    SwitchMasterFx(project, code, 0, 0);
+  ResetMasterChainEffects(&m);
 }
 
 void RunFxReset(ProjektInfo* project, int full) {
@@ -825,4 +886,54 @@ void ShowMixerPresetName(ProjektInfo* project, const char* name) {
   if (!button || !name) return;
   SctrlChangeText(button, name, 255);
   SctrlRedraw(button);
+}
+
+// --- Setups, grouping and help -------------------------------------------------
+
+void GroupMixerControls(ProjektInfo* project, int on) {
+  SctrlControl* w = GetMixerRoot(project);
+  if (!w) return;
+  SctrlControl* focused = w->focused;
+  if (!focused || focused->id != 304) {
+    SctrlAssignLinkGroups(w, focused, on);
+  } else {
+    // Info buttons stand for their whole strips: the selected ones join the
+    // focused one's strip groups, or leave theirs.
+    int n = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++n) {
+      SctrlControl* info = StripControl(project, n, 304, -1);
+      if (!info || !(info->style & SCS_SELECTED)) continue;
+      if (on) LinkStripControls(project, n, -1, focused->index);
+      else UnlinkStripControls(project, n, -1);
+    }
+  }
+  SctrlInvalidate(w);
+}
+
+void OpenMixerHelp() {
+  // No help file is read here: the program's own help, as the Help menu's.
+  if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, 57670, 0);
+}
+
+void OnMixerGroupButton(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float) {
+  GroupMixerControls(p, c->id == 430 ? 1 : 0);
+}
+
+void OnMixerHelpButton(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { OpenMixerHelp(); }
+
+void OnMixerLoadSetupButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  // The file dialog takes the mouse from the button.
+  ReleaseCapture();
+  if (!LoadMixerSetupAsk(p)) return;
+  RefreshMixerSwitches(p);
+  UpdateMixerWindow(p);
+  SctrlRebaseLinks(GetMixerRoot(p), 0, 1);
+  MarkModified(p);
+}
+
+void OnMixerSaveSetupButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  ReleaseCapture();
+  SaveMixerSetupAs(p);
 }

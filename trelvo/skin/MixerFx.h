@@ -132,3 +132,16 @@ void OnMixerResetButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track
 void OnMixerPresetButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
 void OnMixerSetupButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
 void ShowMixerPresetName(ProjektInfo* project, const char* name);
+
+// The tail's setup buttons: 407 loads a mixer setup file into the project
+// (after a file dialog), 408 saves the project's mixer as one.
+void OnMixerLoadSetupButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+void OnMixerSaveSetupButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+// Grouping (430 on, 431 off): with an info button focused, the strips of
+// the selected info buttons are linked to the focused one's (or unlinked);
+// otherwise the selected controls get a new link group (or lose theirs).
+void GroupMixerControls(ProjektInfo* project, int on);
+void OnMixerGroupButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+// The mixer's help (button 413 and F1).
+void OpenMixerHelp();
+void OnMixerHelpButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);

@@ -141,7 +141,7 @@ SctrlControl* Command(SctrlControl* parent, int x, int y, const char* text, int 
   SctrlSetBitmaps(c, nullptr, "vex_play.bmp", nullptr);
   SctrlSetText(c, text, 2, 2);
   c->style |= SCS_CENTRED | SCS_SHADOW;
-  c->buttonFlags = 2;  // momentary
+  c->buttonFlags = 1 | 2 | 4;  // momentary, sunken while held
   return c;
 }
 
@@ -452,6 +452,14 @@ void OnSnapshotDelete(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, fl
   DeleteMixerSnapshot(p, k, 0);
 }
 
+void OnStartTrack(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
+  ClickMixerStartTrack(p, k, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+}
+
+void OnStartTrackDelete(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
+  ClearMixerStartTrack(p, k);
+}
+
 void OnScroll(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) {
   MixerSurface* s = Surface(p);
   if (!s) return;
@@ -560,6 +568,18 @@ void BuildHead(MixerSurface* s) {
     SctrlControl* c = Label(s->head, 2, l.y, 38, 15, l.text, l.id, kSctrlNoTrack, l.section);
     c->style |= SCS_SHADOW | SCS_SMALL;
   }
+  // The start-track buttons below the labels (green switches with their
+  // number): lit while they hold a view; only their handler sets them.
+  for (int k = 0; k < 4; ++k) {
+    SctrlControl* b = Make(s->head, SCTRL_BUTTON, 12, 440 + 22 * k, 16, 16, 609, kSctrlNoTrack, k, 3);
+    SctrlSetBitmaps(b, nullptr, "vex_gray.bmp", "vex_green_on.bmp");
+    const char text[2] = {static_cast<char>('1' + k), '\0'};
+    SctrlSetText(b, text, 0, 1);
+    b->style |= SCS_CENTRED | SCS_SMALL;
+    b->buttonFlags = 32;
+    b->onChange = OnStartTrack;
+    b->onRightClick = OnStartTrackDelete;
+  }
 }
 
 void BuildTail(MixerSurface* s) {
@@ -572,6 +592,13 @@ void BuildTail(MixerSurface* s) {
   CheckBox(t, 5, 115, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
   Command(t, 5, 135, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
   Command(t, 5, 160, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 190, "Help", 413, 11)->onChange = OnMixerHelpButton;
+  // Grouping acts on the selection: the buttons take no focus of their own.
+  for (int g = 0; g < 2; ++g) {
+    SctrlControl* b = Command(t, 5, 222 + 25 * g, g ? "Ungroup" : "Group", g ? 431 : 430, 11);
+    b->style |= SCS_EDITFOCUS;
+    b->onChange = OnMixerGroupButton;
+  }
   // Lit while a fader under automation writes during playback; a click
   // changes nothing.
   SctrlControl* recording = Make(t, SCTRL_BUTTON, 5, 271, 70, 17, 426, kSctrlNoTrack, 0, 11);
@@ -582,6 +609,10 @@ void BuildTail(MixerSurface* s) {
   SctrlControl* preset = Command(t, 5, 300, "Mixer Preset", 433, 3);
   preset->onChange = OnMixerPresetButton;
   preset->onRightClick = OnMixerSetupButton;
+  // Load and save share the rows below the preset button (the skin's layout
+  // may place them elsewhere).
+  Command(t, 5, 325, "Load Setup", 407, 12)->onChange = OnMixerLoadSetupButton;
+  Command(t, 5, 350, "Save Setup", 408, 12)->onChange = OnMixerSaveSetupButton;
   Command(t, 5, 390, "Reset FX", 404, 12)->onChange = OnMixerResetButton;
   Command(t, 5, 525, "Peak reset", 410, 3)->onChange = OnPeakReset;
   for (int k = 0; k < 8; ++k) {
@@ -694,8 +725,48 @@ LRESULT OnMixerKey(HWND, UINT, WPARAM key, LPARAM) {
     case VK_SPACE: MySpace(p, 0); return 1;
     case 'G': SctrlAssignLinkGroups(s->window, s->window->focused, 1); return 1;
     case 'U': SctrlAssignLinkGroups(s->window, s->window->focused, 0); return 1;
+    case VK_F1: OpenMixerHelp(); return 1;
     default: return 0;
   }
+}
+
+// The stored views are kept with the project as its mixer window states:
+// seven words (flags, first strip, columns + 1, master strips + 1, edit
+// flags, mixer height, zoom as float bits), then the placement record
+// (length 44, flags, show command, minimum and maximum positions, normal
+// rectangle).
+void PutViewState(ProjektInfo* p, int slot, const MixerView& v) {
+  ProjectFileState* fs = GetProjectFileState(p);
+  if (!fs || slot < 0 || slot >= kMixerWindowStates) return;
+  MixerWindowState& st = fs->pf_MixerStates[slot];
+  LONG zoom;
+  std::memcpy(&zoom, &v.zoomY, sizeof zoom);
+  const LONG words[7] = {static_cast<LONG>(v.flags), v.scrollPos, v.columnsPlus1, v.mastersPlus1,
+                         static_cast<LONG>(v.editFlags), v.mixerHeight, zoom};
+  std::memcpy(st.mws_Words, words, sizeof words);
+  const LONG place[11] = {44, 0, SW_SHOWNORMAL, 0, 0, -1, -1, v.placement.left, v.placement.top,
+                          v.placement.right, v.placement.bottom};
+  for (int i = 0; i < 11; ++i)
+    for (int b = 0; b < 4; ++b) st.mws_Placement[4 * i + b] = static_cast<BYTE>(static_cast<DWORD>(place[i]) >> (8 * b));
+  fs->pf_HasMixerStates = true;
+}
+
+MixerView GetViewState(const MixerWindowState& st) {
+  MixerView v;
+  v.flags = static_cast<DWORD>(st.mws_Words[0]);
+  v.scrollPos = st.mws_Words[1];
+  v.columnsPlus1 = st.mws_Words[2];
+  v.mastersPlus1 = st.mws_Words[3];
+  v.editFlags = static_cast<DWORD>(st.mws_Words[4]);
+  v.mixerHeight = st.mws_Words[5];
+  std::memcpy(&v.zoomY, &st.mws_Words[6], sizeof v.zoomY);
+  auto word = [&](int i) {
+    DWORD w = 0;
+    for (int b = 0; b < 4; ++b) w |= static_cast<DWORD>(st.mws_Placement[4 * i + b]) << (8 * b);
+    return static_cast<LONG>(w);
+  };
+  v.placement = RECT{word(7), word(8), word(9), word(10)};
+  return v;
 }
 
 }  // namespace
@@ -827,6 +898,9 @@ int CreateMixerSurface(ProjektInfo* project) {
   FitMixerToStrips(project);
   ArrangeMixerColumnsAndSections(project, G().trackWidth, 0);
   AddMasterColumns(project, 1);
+  // The start-track views the project was saved with.
+  if (const ProjectFileState* fs = GetProjectFileState(project); fs && fs->pf_HasMixerStates)
+    for (int k = 1; k <= 4; ++k) s->views[k] = GetViewState(fs->pf_MixerStates[k]);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
   s->views[0].placement = RECT{};
@@ -1207,6 +1281,7 @@ void StoreMixerView(ProjektInfo* project, int slot) {
   v.zoomY = static_cast<float>(w->zoomY);
   if (w->hwnd) GetWindowRect(w->hwnd, &v.placement);
   v.flags |= 1;
+  PutViewState(project, slot, v);
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {
@@ -1415,6 +1490,21 @@ void RefreshMixerSwitches(ProjektInfo* project) {
     if (SctrlControl* delay = SctrlFind(g, 276, n, -1)) SetSwitchState(delay, (f & STRIP_DELAY) ? 1 : 0);
   }
   RefreshMasterSwitches(project);
+  // The stores: snapshot buttons and names, the start-track buttons.
+  const ProjectFileState* state = GetProjectFileState(project);
+  for (int k = 0; k < kMixerSetupSlots && state; ++k) {
+    const MixerSetupSlot& slot = state->pf_Slots[k];
+    if (SctrlControl* b = SctrlFind(s->window, 607, -1, k)) SetSwitchState(b, (slot.ms_Flags & 1) ? 1 : 0);
+    SctrlControl* name = SctrlFind(s->window, 608, -1, k);
+    char text[sizeof slot.ms_Name + 1];
+    std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof slot.ms_Name), slot.ms_Name);
+    if (name && std::strcmp(name->text, text) != 0) {
+      SctrlChangeText(name, text, 30);
+      SctrlRedraw(name);
+    }
+  }
+  for (int k = 0; k < 4; ++k)
+    if (SctrlControl* b = SctrlFind(s->window, 609, -1, k)) SetSwitchState(b, (s->views[k + 1].flags & 1) ? 1 : 0);
 }
 
 // --- Meters -------------------------------------------------------------------------
@@ -1655,4 +1745,33 @@ void DeleteMixerSnapshot(ProjektInfo* project, int slot, int keepDisplay) {
 std::string GetMixerSnapshotName(ProjektInfo* project, int slot) {
   if (!project || slot < 0 || slot >= kMixerSetupSlots) return "";
   return GetProjectFileState(project)->pf_Slots[slot].ms_Name;
+}
+
+// --- Start-track buttons ---------------------------------------------------------------
+
+int ClickMixerStartTrack(ProjektInfo* project, int k, int shift) {
+  MixerSurface* s = Surface(project);
+  if (!s || k < 0 || k > 3) return 0;
+  const MixerView& v = s->views[k + 1];
+  SctrlControl* button = SctrlFind(s->window, 609, -1, k);
+  if (!shift && (v.flags & 1)) {
+    SetMixerScrollPos(project, v.scrollPos);
+    MarkModified(project);
+  } else {
+    StoreMixerView(project, k + 1);
+    if (button) button->buttonState = 1;
+  }
+  if (button) SctrlRedraw(button);
+  return 1;
+}
+
+void ClearMixerStartTrack(ProjektInfo* project, int k) {
+  MixerSurface* s = Surface(project);
+  if (!s || k < 0 || k > 3) return;
+  s->views[k + 1].flags &= ~1u;
+  PutViewState(project, k + 1, s->views[k + 1]);
+  if (SctrlControl* button = SctrlFind(s->window, 609, -1, k)) {
+    button->buttonState = 0;
+    SctrlRedraw(button);
+  }
 }

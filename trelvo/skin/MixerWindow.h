@@ -129,6 +129,12 @@ int ClickMixerSnapshot(ProjektInfo* project, int slot, int shift);
 void DeleteMixerSnapshot(ProjektInfo* project, int slot, int keepDisplay);
 std::string GetMixerSnapshotName(ProjektInfo* project, int slot);
 
+// Start-track buttons (k 0..3, view slots 1..4): a click scrolls to the
+// first strip the slot holds; Shift, or an empty slot, stores the current
+// view in it. A right click empties the slot.
+int ClickMixerStartTrack(ProjektInfo* project, int k, int shift);
+void ClearMixerStartTrack(ProjektInfo* project, int k);
+
 // Start-up and shut-down of the mixer skin shared by all mixers.
 void InitMixerSkin();
 void FreeMixerSkin();

@@ -1,0 +1,194 @@
+// The mixer's setup, group, start-track and help buttons on a real display
+// (run by mixer-buttons-end-to-end.sh under Xvfb), driven by X events: a
+// VIP of two tracks (a 440 Hz sine and pink noise) with View > Mixer open.
+// "Save Setup" writes the mixer as a setup file; track 2's fader dragged to
+// the bottom; "Load Setup" puts it back, and the project plays with the
+// noise in it again. Both faders selected by clicks and grouped: a drag of
+// track 1's moves track 2's with it. A start-track button stores the view;
+// "Help" and F1 open the program's help. Screenshots go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "host/kernel/Modules.h"
+#include "host/mm/Timer.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
+#include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/skin/MixerTables.h"
+#include "trelvo/skin/MixerWindow.h"
+
+CVex4App gApp;
+
+namespace {
+
+SctrlControl* StripControl(ProjektInfo* vip, int track, int id, int sub = -1) {
+  return SctrlFind(GetStripGroup(vip, track), id, track, sub);
+}
+
+// The middle of a control, or of a fader's handle.
+POINT Middle(const SctrlControl* c) {
+  if (c->kind == SCTRL_FADER)
+    return POINT{c->x + c->width / 2, c->y + SctrlHandleOffset(c, c->value) + c->handleLength / 2};
+  return POINT{c->x + c->width / 2, c->y + c->height / 2};
+}
+
+class MixerButtons : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenSineAndNoiseMixer("buttons.vip", 3, &s_)); }
+  // The mixer makes two presses within the double-click time a double
+  // click wherever they land: a press on another control waits it out.
+  void PastDoubleClick() {
+    const DWORD wait = GetDoubleClickTime() + 50;
+    PumpFor([&] { return timeGetTime() - lastPress_ > wait; }, static_cast<int>(wait) + 1000);
+  }
+  bool Press(const std::string& how) {
+    PastDoubleClick();
+    const bool done = Xdo(how);
+    Settle();
+    lastPress_ = timeGetTime();
+    return done;
+  }
+  bool ClickOn(const SctrlControl* c, const std::string& how = "click 1") {
+    if (!c || !(c->state & SCT_VISIBLE)) return false;
+    const POINT p = Middle(c);
+    if (!Xdo(MoveTo(s_.window, InMixer(s_.mixer, p.x, p.y)))) return false;
+    Settle();
+    return Press(how);
+  }
+  // Pressed on the fader's handle, moved down by `dy` in steps, let go.
+  bool DragFader(SctrlControl* f, int dy) {
+    const POINT p = Middle(f);
+    if (!Xdo(MoveTo(s_.window, InMixer(s_.mixer, p.x, p.y)))) return false;
+    Settle();
+    if (!Press("mousedown 1")) return false;
+    Settle();
+    for (int step = 20; step <= dy; step += 20) {
+      if (!Xdo(MoveTo(s_.window, InMixer(s_.mixer, p.x, p.y + step)))) return false;
+      Settle();
+    }
+    return Xdo("mouseup 1");
+  }
+  MixerSession s_;
+  DWORD lastPress_ = 0;
+};
+
+TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
+  ProjektInfo* vip = s_.vip;
+  SctrlControl* root = GetMixerRoot(vip);
+  ASSERT_NE(root, nullptr);
+  SctrlControl* save = SctrlFind(root, 408, -1, -1);
+  SctrlControl* load = SctrlFind(root, 407, -1, -1);
+  ASSERT_TRUE(save && load);
+  Settle();
+  Shot("buttons-mixer.png");
+
+  // "Save Setup": the file dialog answered with the setup's name.
+  const std::string setup = gWork + "/setup.MIX";
+  host::test::FileDialogAnswer answer;
+  answer.files = {setup};
+  host::test::PushFileDialogAnswer(answer);
+  ASSERT_TRUE(ClickOn(save));
+  ASSERT_TRUE(PumpUntil([&] { return host::test::ReadWholeFile(setup).size() > 1000; })) << "no setup written";
+  const LONG saved = Track(vip, 1)->si_Volume;
+  SctrlControl* fader = StripControl(vip, 1, 200);
+  const double savedValue = fader->value;
+
+  // Track 2's fader to the bottom.
+  ASSERT_TRUE(DragFader(fader, 200));
+  ASSERT_TRUE(PumpUntil([&] { return fader->value == 0 && Track(vip, 1)->si_Volume == -32748; }))
+      << "the fader stands at " << fader->value;
+  Settle();
+  Shot("buttons-fader-down.png");
+
+  // "Load Setup": the fader is back, and so is the noise in what plays.
+  host::test::PushFileDialogAnswer(answer);
+  ASSERT_TRUE(ClickOn(load));
+  ASSERT_TRUE(PumpUntil([&] { return Track(vip, 1)->si_Volume == saved; }))
+      << "the volume word is " << Track(vip, 1)->si_Volume << ", saved " << saved;
+  EXPECT_NEAR(fader->value, savedValue, 1e-6);
+  Settle();
+  Shot("buttons-loaded.png");
+  const std::string out = gWork + "/out.wav";
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + s_.window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played";
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/loaded.wav").c_str()), 0);
+
+  // Track 1's fader clicked, track 2's added with Ctrl, "Group" clicked.
+  SctrlControl* first = StripControl(vip, 0, 200);
+  ASSERT_TRUE(ClickOn(first));
+  ASSERT_TRUE(ClickOn(fader, "keydown ctrl click 1 keyup ctrl"));
+  ASSERT_TRUE(PumpUntil([&] { return (first->style & SCS_SELECTED) && (fader->style & SCS_SELECTED); }))
+      << "the two faders are not selected";
+  ASSERT_TRUE(ClickOn(SctrlFind(root, 430, -1, -1)));
+  ASSERT_TRUE(PumpUntil([&] { return first->linkGroup != 0 && fader->linkGroup == first->linkGroup; }))
+      << "the faders are not grouped";
+  // A click beside the controls ends the selection; the group stays.
+  SctrlControl* head = SctrlFind(root, 700, -1, -1);
+  ASSERT_NE(head, nullptr);
+  ASSERT_TRUE(Xdo(MoveTo(s_.window, InMixer(s_.mixer, head->x + 20, head->y + 545))));
+  Settle();
+  ASSERT_TRUE(Press("click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !(first->style & SCS_SELECTED) && !(fader->style & SCS_SELECTED); }))
+      << "the selection stays";
+  Settle();
+  Shot("buttons-grouped.png");
+  ASSERT_TRUE(DragFader(first, 60));
+  // The group carries the move through the volume law: equal to float
+  // precision.
+  ASSERT_TRUE(PumpUntil([&] { return first->value < savedValue - 0.05 && std::fabs(fader->value - first->value) < 1e-6; }))
+      << "track 1's fader at " << first->value << ", track 2's at " << fader->value;
+  EXPECT_NEAR(Track(vip, 1)->si_Volume, Track(vip, 0)->si_Volume, 1);
+  EXPECT_LT(Track(vip, 0)->si_Volume, saved);
+  Settle();
+  Shot("buttons-group-moved.png");
+
+  // The first start-track button stores the view and lights.
+  SctrlControl* start = SctrlFind(root, 609, -1, 0);
+  ASSERT_TRUE(ClickOn(start));
+  ASSERT_TRUE(PumpUntil([&] { return start->buttonState == 1 && (GetMixerView(vip, 1)->flags & 1); }))
+      << "the start-track button stored nothing";
+
+  // "Help" opens the program's help; Escape closes it.
+  bool helpShown = false;
+  DialogUser help;
+  help.Start("^Quarn Trelvo Help$", [&](DialogUser& u) {
+    helpShown = true;
+    u.Settled();
+    Shot("buttons-help.png");
+    if (u.Do("key Escape")) u.WaitClosed();
+  });
+  ASSERT_TRUE(ClickOn(SctrlFind(root, 413, -1, -1)));
+  EXPECT_TRUE(PumpUntil([&] { return help.Finished(); }, 30));
+  help.Join();
+  EXPECT_TRUE(helpShown) << "no help window";
+  EXPECT_TRUE(help.Closed()) << "the help stays open";
+  Settle();
+  // F1 in the mixer, clicked into first, opens it as well.
+  ASSERT_TRUE(Xdo(MoveTo(s_.window, InMixer(s_.mixer, head->x + 20, head->y + 545))));
+  Settle();
+  ASSERT_TRUE(Press("click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == s_.mixer; })) << "the mixer is not in front";
+  bool keyShown = false;
+  DialogUser key;
+  key.Start("^Quarn Trelvo Help$", [&](DialogUser& u) {
+    keyShown = true;
+    u.Settled();
+    if (u.Do("key Escape")) u.WaitClosed();
+  });
+  ASSERT_TRUE(Xdo("key --window " + s_.window + " F1"));
+  EXPECT_TRUE(PumpUntil([&] { return key.Finished(); }, 30));
+  key.Join();
+  EXPECT_TRUE(keyShown) << "F1 opened no help";
+  EXPECT_TRUE(key.Closed());
+  Settle();
+}
+
+}  // namespace

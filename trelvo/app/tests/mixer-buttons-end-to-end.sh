@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The mixer's setup, group, start-track and help buttons under a virtual X
+# display, bare or with openbox (second argument "openbox"): the end-to-end
+# program (its first argument) saves the mixer of a two-track VIP (a 440 Hz
+# sine on track 1, pink noise on track 2) as a setup, drags track 2's fader
+# to the bottom, loads the setup back and plays; then it groups the two
+# faders and moves them by one. numpy checks that what played after the load
+# holds the noise again beside the sine at its level.
+# Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
+set -u
+program="$1"
+wm="${2:-bare}"
+built="$(cd "$(dirname "$1")" && pwd)"
+source "$(dirname "$0")/xvfb-display.sh"
+# The generated default skin, beside the program as it runs here.
+ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "SKIP: numpy is missing"; exit 77; }
+[[ "$wm" == openbox ]] && start_openbox
+sox -n -r 44100 -c 2 -b 16 "$work/sine.wav" synth 3 sine 440 gain -8 || exit 1
+sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 3 pinknoise gain -30 || exit 1
+export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=fast
+"$program" >"$work/log.txt" 2>&1
+status=$?
+[[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
+[[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
+for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help; do
+  [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
+done
+/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" <<'PY' || exit 1
+import sys, wave
+import numpy as np
+
+def read(name):
+    with wave.open(name, "rb") as w:
+        if w.getsampwidth() != 2 or w.getnchannels() != 2:
+            sys.exit("FAIL: %s is not 16-bit stereo" % name)
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
+    return data.reshape(-1, 2)[:, 0]
+
+def levels(x):
+    # The median level of the spectrum away from 440 Hz (the noise floor)
+    # and the level at 440 Hz.
+    n = 1 << 16
+    seg = x[:n] if len(x) >= n else np.pad(x, (0, n - len(x)))
+    spec = np.abs(np.fft.rfft(seg * np.hanning(n))) + 1e-9
+    freqs = np.fft.rfftfreq(n, 1 / 44100)
+    keep = (np.abs(freqs - 440) > 50) & (freqs > 30)
+    return 20 * np.log10(np.median(spec[keep])), 20 * np.log10(spec[np.argmin(np.abs(freqs - 440))])
+
+sine, noise, played = (read(n) for n in sys.argv[1:4])
+played = played[np.argmax(np.abs(played) > 100) + 4410:]
+if len(played) < 1 << 16:
+    sys.exit("FAIL: only %d frames were played" % len(played))
+sine_floor, sine_peak = levels(sine[4410:])
+both_floor, _ = levels(sine[4410:] + noise[4410:])
+got_floor, got_peak = levels(played)
+print("floors: sine alone %.1f dB, sine with the noise %.1f dB, played after the load %.1f dB"
+      % (sine_floor, both_floor, got_floor))
+if both_floor < sine_floor + 20:
+    sys.exit("FAIL: the noise would not have shown (%.1f dB against %.1f dB)" % (both_floor, sine_floor))
+if abs(got_floor - both_floor) > 3:
+    sys.exit("FAIL: after the load the noise floor is %.1f dB, with the noise at its level %.1f dB"
+             % (got_floor, both_floor))
+if abs(got_peak - sine_peak) > 1.0:
+    sys.exit("FAIL: the sine plays at %.1f dB, the source has %.1f dB" % (got_peak, sine_peak))
+print("after the load the noise plays again beside the sine")
+PY

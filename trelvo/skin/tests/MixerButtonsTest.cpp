@@ -1,0 +1,480 @@
+// The mixer's command buttons: loading and saving mixer setups through the
+// tail's buttons, grouping selected controls and whole strips, the
+// start-track buttons of the head, help, and the FX reset of the master.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/base/tests/TestFiles.h"
+#include "host/kernel/Modules.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/AudioEffects/AudioEffect.h"
+#include "trelvo/AudioEffects/EffectChain.h"
+#include "trelvo/AudioEffects/MasterFxSwitch.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackMix.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/MixerTables.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/ProjectFile.h"
+#include "trelvo/store/ProjectFileState.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace {
+
+class MixerButtonsTest : public ProjectFixture {
+ protected:
+  void TearDown() override {
+    FreeMixerSkin();
+    UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
+    ProjectFixture::TearDown();
+  }
+  ProjektInfo* Vip(int tracks) {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_VIP;
+    params.pp_Channels = tracks;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Bits = 16;
+    std::strcpy(params.pp_Name, "mix");
+    std::strcpy(params.pp_Folder, dir_.c_str());
+    v_ = CreateProjekt(&params);
+    EXPECT_NE(v_, nullptr);
+    EXPECT_EQ(CreateMixerSurface(v_), 1);
+    return v_;
+  }
+  SampleInfo* TrackOf(int n) { return GetVipTrack(v_, n); }
+  SctrlControl* Strip(int n, int id, int sub = -1) { return SctrlFind(GetStripGroup(v_, n), id, n, sub); }
+  SctrlControl* Root() { return GetMixerRoot(v_); }
+  SctrlControl* Button(int id, int sub = -1) { return SctrlFind(Root(), id, kSctrlNoTrack, sub); }
+  // A click as the button reports it: its change callback.
+  void Click(SctrlControl* c) {
+    ASSERT_TRUE(c && c->onChange);
+    c->onChange(c, v_, nullptr, c->index, c->subindex, 0);
+  }
+  // A value reached by hand: stored, then reported and spread over the
+  // links as a drag does.
+  static void Move(SctrlControl* c, double value) {
+    c->value = value;
+    SctrlNotify(c, SCTRL_NOTIFY | SCTRL_SPREAD);
+  }
+  ProjektInfo* v_ = nullptr;
+};
+
+TEST_F(MixerButtonsTest, ASavedSetupLoadsBackIntoTheStripsAndSavesTheSameBytes) {
+  Vip(2);
+  SctrlControl* save = Button(408);
+  SctrlControl* load = Button(407);
+  ASSERT_TRUE(save && load);
+  EXPECT_STREQ(save->text, "Save Setup");
+  EXPECT_STREQ(load->text, "Load Setup");
+  // The strips set by their controls.
+  Move(Strip(0, 200), DbToFaderPos(-12));
+  Move(Strip(1, 201), 0.25);
+  Move(Strip(0, 203, 1), 0.65);  // +6 dB
+  Move(Button(210, 0), DbToFaderPos(-3));
+  const LONG volume = TrackOf(0)->si_Volume, pan = TrackOf(1)->si_Pan;
+  const float master = v_->pi_Master.mc_Volume[0];
+  ASSERT_NE(volume, 32767);
+  ASSERT_NE(pan, 0);
+  ASSERT_NEAR(TrackOf(0)->si_Effects.te_Eq[1].eb_Gain, 6.0f, 1e-4);
+
+  const std::string file = dir_ + "/setup.MIX";
+  host::test::FileDialogAnswer answer;
+  answer.files = {file};
+  host::test::PushFileDialogAnswer(answer);
+  Click(save);
+  std::vector<host::test::FileDialogRecord> asked = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].title, "Save Mixer...");
+  EXPECT_EQ(asked[0].fileName, "mix.MIX");  // the project's name proposed
+  const std::string first = host::test::ReadWholeFile(file);
+  ASSERT_GT(first.size(), 12u);
+  EXPECT_EQ(first.substr(8, 4), "QUIB");
+  // Saved again, over the file and beside it: the same bytes.
+  host::test::PushFileDialogAnswer(answer);
+  Click(save);
+  EXPECT_EQ(host::test::ReadWholeFile(file), first);
+  answer.files = {dir_ + "/again.MIX"};
+  host::test::PushFileDialogAnswer(answer);
+  Click(save);
+  EXPECT_EQ(host::test::ReadWholeFile(dir_ + "/again.MIX"), first);
+
+  // Changed by the controls, then loaded back.
+  Move(Strip(0, 200), 0);
+  Move(Strip(1, 201), 0.5);
+  Move(Strip(0, 203, 1), 0.5);
+  Move(Button(210, 0), DbToFaderPos(0));
+  ASSERT_NE(TrackOf(0)->si_Volume, volume);
+  const LONG changes = v_->pi_Changes;
+  answer.files = {file};
+  host::test::PushFileDialogAnswer(answer);
+  Click(load);
+  asked = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_FALSE(asked[2].save);
+  EXPECT_EQ(asked[2].title, "Load Mixer...");
+  EXPECT_EQ(TrackOf(0)->si_Volume, volume);
+  EXPECT_EQ(TrackOf(1)->si_Pan, pan);
+  EXPECT_NEAR(TrackOf(0)->si_Effects.te_Eq[1].eb_Gain, 6.0f, 1e-4);
+  EXPECT_FLOAT_EQ(v_->pi_Master.mc_Volume[0], master);
+  // The strips show what was loaded.
+  EXPECT_NEAR(Strip(0, 200)->value, DbToFaderPos(-12), 1e-3);
+  EXPECT_NEAR(Strip(1, 201)->value, 0.25, 1e-4);
+  EXPECT_NEAR(Strip(0, 203, 1)->value, 0.65, 1e-4);
+  EXPECT_NEAR(Button(210, 0)->value, DbToFaderPos(-3), 1e-3);
+  EXPECT_GT(v_->pi_Changes, changes);
+
+  // A cancelled dialog, or a file that is no mixer setup, changes nothing.
+  Move(Strip(0, 200), 0);
+  const LONG moved = TrackOf(0)->si_Volume;
+  const LONG before = v_->pi_Changes;
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  Click(load);
+  host::test::WriteWholeFile(dir_ + "/other.MIX", "RIFF\x04\0\0\0QUIB");
+  answer.files = {dir_ + "/other.MIX"};
+  host::test::PushFileDialogAnswer(answer);
+  Click(load);
+  EXPECT_EQ(TrackOf(0)->si_Volume, moved);
+  EXPECT_EQ(Strip(0, 200)->value, 0);
+  EXPECT_EQ(v_->pi_Changes, before);
+}
+
+TEST_F(MixerButtonsTest, TheGroupButtonsMoveGroupedFadersTogether) {
+  Vip(4);
+  SctrlControl* w = Root();
+  SctrlControl* group = Button(430);
+  SctrlControl* ungroup = Button(431);
+  ASSERT_TRUE(group && ungroup);
+  // They leave the selection alone: no focus of their own.
+  EXPECT_TRUE(group->style & SCS_EDITFOCUS);
+  EXPECT_TRUE(ungroup->style & SCS_EDITFOCUS);
+  SctrlControl* f0 = Strip(0, 200);
+  SctrlControl* f2 = Strip(2, 200);
+  SctrlControl* f3 = Strip(3, 200);
+  SctrlSelect(w, f0, 0);
+  SctrlSelect(w, f2, SCK_CTRL);
+  Click(group);
+  ASSERT_NE(f0->linkGroup, 0);
+  EXPECT_EQ(f2->linkGroup, f0->linkGroup);
+  EXPECT_EQ(f3->linkGroup, 0);
+  // Nothing selected any more: the group alone carries the move.
+  SctrlSelect(w, nullptr, 0);
+  ASSERT_FALSE(f2->style & SCS_SELECTED);
+  const LONG third = TrackOf(3)->si_Volume;
+  Move(f0, DbToFaderPos(-10));
+  EXPECT_NEAR(f2->value, DbToFaderPos(-10), 1e-6);
+  EXPECT_EQ(TrackOf(2)->si_Volume, TrackOf(0)->si_Volume);
+  EXPECT_LT(TrackOf(2)->si_Volume, 32767);
+  EXPECT_EQ(TrackOf(3)->si_Volume, third);
+  // A second group of its own.
+  SctrlControl* p1 = Strip(1, 201);
+  SctrlControl* p3 = Strip(3, 201);
+  SctrlSelect(w, p1, 0);
+  SctrlSelect(w, p3, SCK_CTRL);
+  Click(group);
+  EXPECT_NE(p1->linkGroup, 0);
+  EXPECT_EQ(p3->linkGroup, p1->linkGroup);
+  EXPECT_NE(p1->linkGroup, f0->linkGroup);
+
+  // Clicking one member selects its group; ungrouped, each moves alone.
+  SctrlSelect(w, f2, 0);
+  EXPECT_TRUE(f0->style & SCS_SELECTED);
+  Click(ungroup);
+  EXPECT_EQ(f0->linkGroup, 0);
+  EXPECT_EQ(f2->linkGroup, 0);
+  EXPECT_NE(p1->linkGroup, 0);  // the other group stays
+  SctrlSelect(w, nullptr, 0);
+  const LONG second = TrackOf(2)->si_Volume;
+  Move(f0, DbToFaderPos(-20));
+  EXPECT_NEAR(f2->value, DbToFaderPos(-10), 1e-6);
+  EXPECT_EQ(TrackOf(2)->si_Volume, second);
+  EXPECT_NE(TrackOf(0)->si_Volume, second);
+}
+
+TEST_F(MixerButtonsTest, WithAnInfoButtonFocusedTheSelectedStripsAreLinkedWhole) {
+  Vip(4);
+  SctrlControl* w = Root();
+  // Strip 1's fader in a group of its own, which the strips' links leave alone.
+  SctrlSetLink(Strip(1, 200), 777, 4);
+  SctrlSelect(w, Strip(0, 304), 0);
+  SctrlSelect(w, Strip(3, 304), SCK_CTRL);
+  ASSERT_EQ(w->focused, Strip(3, 304));
+  Click(Button(430));
+  // The focused strip's groups: its fader, pan, mute and EQ bands move
+  // with the other strip's.
+  for (int id : {200, 201, 301}) {
+    EXPECT_NE(Strip(0, id)->linkGroup, 0) << id;
+    EXPECT_EQ(Strip(0, id)->linkGroup, Strip(3, id)->linkGroup) << id;
+    EXPECT_EQ(Strip(2, id)->linkGroup, 0) << id;
+  }
+  EXPECT_EQ(Strip(1, 200)->linkGroup, 777);
+  EXPECT_EQ(Strip(1, 201)->linkGroup, 0);
+  EXPECT_EQ(Strip(0, 203, 2)->linkGroup, Strip(3, 203, 2)->linkGroup);
+  SctrlSelect(w, nullptr, 0);
+  Move(Strip(3, 200), DbToFaderPos(-6));
+  EXPECT_NEAR(Strip(0, 200)->value, DbToFaderPos(-6), 1e-6);
+  EXPECT_EQ(TrackOf(0)->si_Volume, TrackOf(3)->si_Volume);
+  EXPECT_EQ(TrackOf(1)->si_Volume, 32767);
+  // Ungrouped with an info button focused: the strips come apart.
+  SctrlSelect(w, Strip(0, 304), 0);
+  SctrlSelect(w, Strip(3, 304), SCK_CTRL);
+  Click(Button(431));
+  for (int id : {200, 201, 301}) {
+    EXPECT_EQ(Strip(0, id)->linkGroup, 0) << id;
+    EXPECT_EQ(Strip(3, id)->linkGroup, 0) << id;
+  }
+  EXPECT_EQ(Strip(1, 200)->linkGroup, 777);
+  SctrlSelect(w, nullptr, 0);
+  Move(Strip(3, 200), DbToFaderPos(-30));
+  EXPECT_NEAR(Strip(0, 200)->value, DbToFaderPos(-6), 1e-6);
+}
+
+TEST_F(MixerButtonsTest, StartTrackButtonsStoreAndRecallTheFirstStrip) {
+  Vip(16);  // first strips 0 to 8
+  SctrlControl* w = Root();
+  SctrlControl* b = Button(609, 1);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->onChange && b->onRightClick);
+  EXPECT_EQ(b->buttonState, 0);
+  SetMixerScrollPos(v_, 4);
+  ASSERT_EQ(w->scrollPos, 4);
+  // An empty slot stores the view.
+  ASSERT_EQ(ClickMixerStartTrack(v_, 1, 0), 1);
+  EXPECT_EQ(b->buttonState, 1);
+  ASSERT_TRUE(GetMixerView(v_, 2)->flags & 1);
+  EXPECT_EQ(GetMixerView(v_, 2)->scrollPos, 4);
+  EXPECT_FALSE(GetMixerView(v_, 1)->flags & 1);
+  // A used one scrolls back to it.
+  SetMixerScrollPos(v_, 0);
+  const LONG changes = v_->pi_Changes;
+  ASSERT_EQ(ClickMixerStartTrack(v_, 1, 0), 1);
+  EXPECT_EQ(w->scrollPos, 4);
+  EXPECT_GT(v_->pi_Changes, changes);
+  // Shift stores over it.
+  SetMixerScrollPos(v_, 2);
+  ClickMixerStartTrack(v_, 1, 1);
+  SetMixerScrollPos(v_, 0);
+  ClickMixerStartTrack(v_, 1, 0);
+  EXPECT_EQ(w->scrollPos, 2);
+  // The switch refresh shows what the slots hold.
+  ClickMixerStartTrack(v_, 0, 0);
+  EXPECT_TRUE(GetMixerView(v_, 1)->flags & 1);
+  b->buttonState = 0;
+  Button(609, 0)->buttonState = 0;
+  Button(609, 3)->buttonState = 1;
+  RefreshMixerSwitches(v_);
+  EXPECT_EQ(b->buttonState, 1);
+  EXPECT_EQ(Button(609, 0)->buttonState, 1);
+  EXPECT_EQ(Button(609, 3)->buttonState, 0);
+  // A right click empties the slot; the next click stores again.
+  b->onRightClick(b, v_, nullptr, b->index, 1, 0);
+  EXPECT_EQ(b->buttonState, 0);
+  EXPECT_FALSE(GetMixerView(v_, 2)->flags & 1);
+  SetMixerScrollPos(v_, 6);
+  ClickMixerStartTrack(v_, 1, 0);
+  EXPECT_EQ(w->scrollPos, 6);
+  EXPECT_EQ(GetMixerView(v_, 2)->scrollPos, 6);
+  // Four buttons, 0 to 3: slots 1 to 4.
+  for (int k : {-1, 4}) EXPECT_EQ(ClickMixerStartTrack(v_, k, 0), 0) << k;
+  EXPECT_EQ(ClickMixerStartTrack(v_, 3, 0), 1);
+  EXPECT_TRUE(GetMixerView(v_, 4)->flags & 1);
+  EXPECT_EQ(Button(609, 3)->buttonState, 1);
+  ClearMixerStartTrack(v_, 3);
+  EXPECT_FALSE(GetMixerView(v_, 4)->flags & 1);
+  ClearMixerStartTrack(v_, 0);
+  EXPECT_FALSE(GetMixerView(v_, 1)->flags & 1);
+  EXPECT_EQ(Button(609, 0)->buttonState, 0);
+  ClearMixerStartTrack(v_, 4);  // no fifth slot to clear
+  EXPECT_TRUE(GetMixerView(v_, 2)->flags & 1);
+}
+
+TEST_F(MixerButtonsTest, StartTrackViewsAreSavedWithTheProject) {
+  Vip(16);
+  // A view with the window open at a place of its own and the AUX section
+  // hidden.
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  HWND window = GetMixerWindow(v_);
+  ASSERT_NE(window, nullptr);
+  SetWindowPos(window, nullptr, 30, 40, 500, 300, SWP_NOZORDER);
+  GetMixerRoot(v_)->editFlags |= MIX_HIDE_AUX;
+  SetMixerScrollPos(v_, 4);
+  ClickMixerStartTrack(v_, 1, 0);
+  const MixerView stored = *GetMixerView(v_, 2);
+  ASSERT_GT(stored.scrollPos, 0);  // as far as the window's columns let it scroll
+  ASSERT_EQ(stored.placement.left, 30);
+  ASSERT_EQ(stored.placement.bottom, 340);
+  // As the file keeps it: the placement record's length, then the normal
+  // rectangle at 28.
+  const BYTE* place = GetProjectFileState(v_)->pf_MixerStates[2].mws_Placement;
+  EXPECT_EQ(place[0], 44);
+  EXPECT_EQ(place[28], 30);
+  EXPECT_EQ(place[32], 40);
+  ToggleMixerWindow(v_);
+  SetMixerScrollPos(v_, 6);
+  ClickMixerStartTrack(v_, 3, 0);
+  ClearMixerStartTrack(v_, 3);  // emptied again: saved empty
+  SetMixerScrollPos(v_, 0);
+  const std::string path = dir_ + "/views.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded, v_);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 609, kSctrlNoTrack, 1)->buttonState, 1);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 609, kSctrlNoTrack, 3)->buttonState, 0);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 609, kSctrlNoTrack, 0)->buttonState, 0);
+  ASSERT_EQ(GetMixerRoot(loaded)->scrollPos, 0);
+  const MixerView& back = *GetMixerView(loaded, 2);
+  EXPECT_EQ(back.flags, stored.flags);
+  EXPECT_EQ(back.scrollPos, stored.scrollPos);
+  EXPECT_EQ(back.columnsPlus1, stored.columnsPlus1);
+  EXPECT_EQ(back.mastersPlus1, stored.mastersPlus1);
+  EXPECT_EQ(back.editFlags, stored.editFlags);
+  EXPECT_TRUE(back.editFlags & MIX_HIDE_AUX);
+  EXPECT_EQ(back.mixerHeight, stored.mixerHeight);
+  EXPECT_EQ(back.zoomY, stored.zoomY);
+  EXPECT_TRUE(EqualRect(&back.placement, &stored.placement));
+  ClickMixerStartTrack(loaded, 1, 0);
+  EXPECT_EQ(GetMixerRoot(loaded)->scrollPos, stored.scrollPos);
+  // A second save of the loaded project keeps the same views.
+  ASSERT_EQ(WriteProjectFile(loaded, (dir_ + "/again.vip").c_str(), 0, 1), 1);
+  ProjektInfo* again = OpenProject((dir_ + "/again.vip").c_str(), 0, 0, 1, 0);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(CreateMixerSurface(again), 1);
+  ClickMixerStartTrack(again, 1, 0);
+  EXPECT_EQ(GetMixerRoot(again)->scrollPos, stored.scrollPos);
+}
+
+TEST_F(MixerButtonsTest, TheSwitchRefreshShowsTheStoredSnapshots) {
+  Vip(2);
+  for (int k : {0, 2}) {
+    ASSERT_EQ(ClickMixerSnapshot(v_, k, 0), 1);
+    Button(607, k)->buttonState = 0;
+    SctrlChangeText(Button(608, k), "", 30);
+  }
+  Button(607, 1)->buttonState = 1;
+  RefreshMixerSwitches(v_);
+  EXPECT_EQ(Button(607, 0)->buttonState, 1);
+  EXPECT_EQ(Button(607, 2)->buttonState, 1);
+  EXPECT_STREQ(Button(608, 0)->text, "Snap 1");
+  EXPECT_STREQ(Button(608, 2)->text, "Snap 3");
+  EXPECT_EQ(Button(607, 1)->buttonState, 0);
+}
+
+TEST_F(MixerButtonsTest, HelpOpensTheProgramsHelp) {
+  Vip(2);
+  SctrlControl* help = Button(413);
+  ASSERT_NE(help, nullptr);
+  EXPECT_STREQ(help->text, "Help");
+  Click(help);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessage(&msg, GetMainFrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 57670u);  // the Help menu's "Help"
+}
+
+TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
+  Vip(2);
+  MixerChannel& m = v_->pi_Master;
+  if (!FirstChain(m.mc_Chains, m.mc_ChainCount)) {
+    ASSERT_EQ(InitMasterFXChain(v_), 1);
+  }
+  CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount);
+  ASSERT_NE(chain, nullptr);
+  const MixerChannel* d = GetDefaultMasterTemplate();
+  // The master's settings changed everywhere the reset reaches.
+  m.mc_Limiter.db_Threshold = -12.0f;
+  m.mc_Limiter.db_Ratio = 8.0f;
+  for (DynamicsBlock& b : m.mc_BandComp) b.db_Ratio = 4.0f;
+  m.mc_Multiband[1] = 1234;
+  m.mc_Stereo[1] = 99;
+  m.mc_Dehiss[0] = 7;
+  m.mc_Comp.db_Ratio = 3.0f;
+  m.mc_FftCurve[100] = 0.25f;
+  m.mc_Eq[1].eb_Gain = 5.0f;
+  m.mc_Flags = (m.mc_Flags | MC_ENHANCER_ON | MC_MULTIBAND_ON) & ~static_cast<DWORD>(MC_EQ_BYPASSED);
+  // The FFT filter on with a value of its own; the master volume bypassed.
+  ASSERT_EQ(SwitchMasterFx(v_, 32, 1, 0), 1);
+  ASSERT_EQ(SwitchMasterFx(v_, 32, -2, 0), 1);
+  CAudioEffect* fft = chain->FindFirstEff(202, 0);
+  ASSERT_NE(fft, nullptr);
+  ASSERT_GT(fft->GetParameterCount(), 0);
+  float lo = 0, hi = 0, def = 0;
+  ASSERT_TRUE(fft->GetParameterRange(0, &lo, &hi, &def));
+  const float other = def == hi ? lo : hi;
+  fft->SetParameterValue(0, other, 1, 0);
+  ASSERT_EQ(fft->GetParameterValue(0), other);
+  CAudioEffect* volume = chain->FindFirstEff(EFFECT_MASTER_VOLUME, 0);
+  CAudioEffect* resampler = chain->FindFirstEff(EFFECT_RESAMPLER, 0);
+  ASSERT_TRUE(volume && resampler);
+  // The master's own members that can be bypassed, bypassed.
+  std::vector<CAudioEffect*> bypassed;
+  for (LONG type : {EFFECT_MASTER_DX_PRE, EFFECT_MASTER_EQ, EFFECT_MASTER_VOLUME, EFFECT_RESAMPLER}) {
+    CAudioEffect* e = chain->FindFirstEff(type, 0);
+    ASSERT_NE(e, nullptr) << type;
+    e->SwitchBypass(1, 0, 0);
+    if (e->CheckBypass(1)) bypassed.push_back(e);
+  }
+  ASSERT_FALSE(bypassed.empty());
+  // An effect the user added to the chain, on.
+  CAudioEffect* added = CreateAudioEffect(EFFECT_VOLUME);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(chain->AddEffect(added), EFFECT_OK);
+  added->SwitchOn(1, 0, 0);
+  ASSERT_TRUE(added->CheckOn(1));
+
+  const DWORD flags2 = g_Settings.Flags2;
+  g_Settings.Flags2 |= 1u << 24;  // without the question
+  Click(Button(404));
+  g_Settings.Flags2 = flags2;
+
+  EXPECT_EQ(m.mc_Limiter.db_Threshold, d->mc_Limiter.db_Threshold);
+  EXPECT_EQ(m.mc_Limiter.db_Ratio, d->mc_Limiter.db_Ratio);
+  EXPECT_EQ(m.mc_Limiter.db_Mode, d->mc_Limiter.db_Mode);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(m.mc_BandComp[b].db_Ratio, d->mc_BandComp[b].db_Ratio) << b;
+  EXPECT_EQ(std::memcmp(m.mc_Multiband, d->mc_Multiband, sizeof m.mc_Multiband), 0);
+  EXPECT_EQ(std::memcmp(m.mc_Stereo, d->mc_Stereo, sizeof m.mc_Stereo), 0);
+  EXPECT_EQ(std::memcmp(m.mc_Dehiss, d->mc_Dehiss, sizeof m.mc_Dehiss), 0);
+  EXPECT_EQ(m.mc_Comp.db_Ratio, 1.0f);
+  EXPECT_EQ(m.mc_FftCurve[100], 1.0f);
+  EXPECT_EQ(m.mc_Eq[1].eb_Gain, 0.0f);
+  EXPECT_EQ(m.mc_Flags & (MC_ENHANCER_ON | MC_MULTIBAND_ON | MC_EQ_BYPASSED), DWORD{MC_EQ_BYPASSED});
+  EXPECT_EQ(Button(320)->buttonState, 0);
+  // The chain's effects at their defaults and off; the master's own path
+  // on and out of bypass.
+  EXPECT_EQ(fft->GetParameterValue(0), def);
+  EXPECT_EQ(SwitchMasterFx(v_, 32, -2, 0), 0);
+  EXPECT_EQ(Button(313)->buttonState, 0);
+  EXPECT_TRUE(volume->CheckOn(1));
+  EXPECT_TRUE(resampler->CheckOn(1));
+  for (CAudioEffect* e : bypassed) EXPECT_FALSE(e->CheckBypass(1)) << e->GetEffectType();
+  for (LONG type : {EFFECT_MASTER_EQ, EFFECT_MASTER_DX_PRE}) {
+    CAudioEffect* e = chain->FindFirstEff(type, 0);
+    ASSERT_NE(e, nullptr) << type;
+    EXPECT_TRUE(e->CheckOn(1)) << type;
+  }
+  EXPECT_FALSE(added->CheckOn(1));
+  // Those a new chain leaves off stay off.
+  for (LONG type : {EFFECT_MB_ENHANCER, EFFECT_NOISE_COMPOUND, EFFECT_OLD_DYNAMICS}) {
+    CAudioEffect* e = chain->FindFirstEff(type, 0);
+    ASSERT_NE(e, nullptr) << type;
+    EXPECT_FALSE(e->CheckOn(1)) << type;
+  }
+  // Without the full reset the faders stay where they are.
+  EXPECT_NE(m.mc_Volume[0], 0.0f);
+}
+
+}  // namespace
