@@ -170,6 +170,7 @@ void OrvuDriverObject::StreamLoop() {
       ResetEvent(m_pPlayBuffer->GetEvent());
     }
     if (m_quit) return;
+    if (m_restartPending.exchange(0)) BeginRun();
     if (m_pPlayBuffer) m_pPlayBuffer->BufferCycles(m_counter);
     if (m_pCapBuffer) m_pCapBuffer->BufferCycles(m_counter);
     // Only parts that began after the stop count down: a stop that comes
@@ -190,6 +191,22 @@ void OrvuDriverObject::StreamLoop() {
   }
 }
 
+void OrvuDriverObject::BeginRun() {
+  // Run on the stream thread, which alone counts the parts: a part of the
+  // last run still under way when BeforeStart came (a locate) has ended, so
+  // its count cannot carry into the new run.
+  m_counter = 0;
+  if (m_recording && m_pCapBuffer) m_pCapBuffer->BeforeStart();
+  if (m_pPlayBuffer) {
+    // Stops and rewinds the buffer; the signal it gives is for part 0, which
+    // this pass fills, so no notification of the last run is left over.
+    m_pPlayBuffer->BeforeStart(false);
+    ResetEvent(m_pPlayBuffer->GetEvent());
+  }
+  m_beforeStartPending = 1;
+  m_running = 1;
+}
+
 LONG OrvuDriverObject::SetPosition(LONG position) {
   if (m_pPlayBuffer) m_pPlayBuffer->SetPosition(position);
   if (m_pCapBuffer) m_pCapBuffer->SetPosition(position);
@@ -198,12 +215,12 @@ LONG OrvuDriverObject::SetPosition(LONG position) {
 }
 
 LONG OrvuDriverObject::BeforeStart(LONG, LONG record) {
-  m_counter = 0;
+  // The stream thread begins the run at its next pass; a signal left from
+  // an earlier run that timed out does not count as this one's part 0.
+  ResetEvent(m_beforeStartDone);
   m_recording = record != 0;
-  m_running = 1;
-  m_beforeStartPending = 1;
-  if (m_recording && m_pCapBuffer) m_pCapBuffer->BeforeStart();
-  if (m_pPlayBuffer) m_pPlayBuffer->BeforeStart(false);
+  m_restartPending = 1;
+  if (m_pPlayBuffer) SetEvent(m_pPlayBuffer->GetEvent());
   const DWORD beforeStart = WaitForSingleObject(m_beforeStartDone, kHandOverWaitMs);
   CHECK_TEXT(beforeStart != WAIT_TIMEOUT, "beforeStart!=WAIT_TIMEOUT");
   ResetEvent(m_beforeStartDone);
@@ -352,7 +369,7 @@ LONG OrvuDriverObject::Close() {
   m_lastPosition = 0;
   m_lastTime = 0;
   m_stopCountdown = 0;
-  m_recording = m_beforeStartPending = m_stopPending = m_quit = m_running = 0;
+  m_recording = m_beforeStartPending = m_restartPending = m_stopPending = m_quit = m_running = 0;
   m_rate = 0;
   m_playBytes = 0;
   return 0;

@@ -70,6 +70,7 @@ class OrvuDriverObject final : public IOrvuDriver {
   void CloseDevices();
   static DWORD WINAPI StreamThread(LPVOID self);
   void StreamLoop();
+  void BeginRun();
 
   InnerUnknown m_inner;
   IUnknown* m_outer;    // the host's object, or null
@@ -89,6 +90,7 @@ class OrvuDriverObject final : public IOrvuDriver {
   std::atomic<LONG> m_stopCountdown{0};
   std::atomic<LONG> m_recording{0};
   std::atomic<LONG> m_beforeStartPending{0};
+  std::atomic<LONG> m_restartPending{0};  // BeforeStart's run, for the stream thread to begin
   std::atomic<LONG> m_stopPending{0};
   std::atomic<LONG> m_quit{0};
   std::atomic<LONG> m_running{0};

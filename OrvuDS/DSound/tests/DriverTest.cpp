@@ -2,6 +2,7 @@
 // its open results, the hand-overs with the host and streaming through it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OrvuDS/DSound/tests/QuarnTestSupport.h"
@@ -234,6 +236,74 @@ TEST_F(DriverTest, AStopThatComesDuringAPartStillGetsTwoWholeParts) {
     afterStopDone = true;
   }
   EXPECT_EQ(after, (std::vector<LONG>{3, 4}));
+}
+
+// A locate while the stream thread is still inside a part of the last run
+// (the host late with it): the new run's parts count from 0 all the same,
+// each at its own position.
+TEST_F(DriverTest, ALocateDuringAPartStillBeginsAtPartZero) {
+  IOrvuDriver* d = Make();
+  ASSERT_EQ(d->Open(), 0);
+  std::atomic<bool> locating{false}, inside{false};
+  std::vector<std::pair<LONG, LONG>> newRun;  // counter and position of the parts begun after the locate
+  std::mutex lock;
+  host_.onPart = [&](LONG counter) {
+    if (locating) {
+      std::lock_guard<std::mutex> hold(lock);
+      newRun.push_back({counter, d->GetXferPosition(counter, 0)});
+    } else if (counter == 2) {
+      inside = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    AnswerSilently(d, counter);
+  };
+  d->SetPosition(0);
+  ASSERT_EQ(d->BeforeStart(-1, -1), 0);
+  ASSERT_EQ(d->Start(), 0);
+  ASSERT_TRUE(WaitFor([&] { return inside.load(); }, 5000));
+  locating = true;
+  d->AfterStop();
+  d->SetPosition(5000);
+  ASSERT_EQ(d->BeforeStart(-1, -1), 0);
+  ASSERT_EQ(d->Start(), 0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return newRun.size() >= 3;
+      },
+      5000));
+  d->Stop();
+  d->AfterStop();
+  std::lock_guard<std::mutex> hold(lock);
+  newRun.resize(3);
+  EXPECT_EQ(newRun, (std::vector<std::pair<LONG, LONG>>{{0, 5000}, {1, 9096}, {2, 13192}}));
+}
+
+// A stream thread held up in a part past BeforeStart's two seconds begins
+// that run late; its answer to part 0 does not let the next BeforeStart
+// return before that run's own part 0.
+TEST_F(DriverTest, ALateAnswerToATimedOutBeforeStartDoesNotEndTheNext) {
+  IOrvuDriver* d = Make();
+  ASSERT_EQ(d->Open(), 0);
+  std::atomic<bool> held{false};
+  std::atomic<int> zeros{0};
+  host_.onPart = [&](LONG counter) {
+    if (counter == 1 && !held.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    AnswerSilently(d, counter);
+    if (counter == 0) ++zeros;
+  };
+  d->SetPosition(0);
+  ASSERT_EQ(d->BeforeStart(-1, -1), 0);
+  ASSERT_EQ(d->Start(), 0);
+  ASSERT_TRUE(WaitFor([&] { return held.load(); }, 5000));
+  const std::string out = DebugOutputOf([&] { d->BeforeStart(-1, -1); });
+  EXPECT_NE(out.find("'beforeStart!=WAIT_TIMEOUT' assertion failed"), std::string::npos) << out;
+  ASSERT_TRUE(WaitFor([&] { return zeros == 2; }, 5000)) << "the held-up run's part 0, answered late";
+  d->AfterStop();
+  d->SetPosition(0);
+  ASSERT_EQ(d->BeforeStart(-1, -1), 0);
+  EXPECT_EQ(zeros, 3) << "BeforeStart returned once its own part 0 was answered";
+  d->AfterStop();
 }
 
 TEST_F(DriverTest, ThePositionNeverGoesBack) {

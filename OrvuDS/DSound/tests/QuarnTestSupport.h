@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,31 @@ inline std::string GuidText(const GUID& g) {
   return text;
 }
 
+// The host's answer to a part. The test sets a new one while the stream
+// thread may still be inside the last: that one runs to its end on its own
+// copy.
+class PartAnswer {
+ public:
+  PartAnswer& operator=(std::function<void(LONG)> answer) {
+    auto next = answer ? std::make_shared<const std::function<void(LONG)>>(std::move(answer)) : nullptr;
+    std::lock_guard<std::mutex> hold(lock_);
+    answer_ = std::move(next);
+    return *this;
+  }
+  void operator()(LONG counter) {
+    std::shared_ptr<const std::function<void(LONG)>> answer;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      answer = answer_;
+    }
+    if (answer) (*answer)(counter);
+  }
+
+ private:
+  std::mutex lock_;
+  std::shared_ptr<const std::function<void(LONG)>> answer_;
+};
+
 // The host's object of an aggregated driver: it answers PartSwitch with
 // `onPart` and holds the driver's inner unknown.
 class TestHost : public IOrvuCallback {
@@ -101,7 +128,7 @@ class TestHost : public IOrvuCallback {
   ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   LONG PartSwitch(LONG counter) override {
     ++parts;
-    if (onPart) onPart(counter);
+    onPart(counter);
     return 0;
   }
 
@@ -131,7 +158,7 @@ class TestHost : public IOrvuCallback {
   IUnknown* inner = nullptr;
   std::atomic<LONG> refs{0};
   std::atomic<LONG> parts{0};
-  std::function<void(LONG)> onPart;
+  PartAnswer onPart;
 };
 
 // Each check starts with the standard devices, no settings and the debugger

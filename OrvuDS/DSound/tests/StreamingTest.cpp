@@ -238,9 +238,12 @@ int16_t Marked(LONG frame) { return static_cast<int16_t>((frame * 37) % 32000 - 
 
 // Fills each part with Marked(play frame + offset) up to `frames`, silence
 // after; `sent` is set two parts past the end. Each part takes the host
-// `work` (a part of 4096 frames lasts 93 ms).
+// `work` (a part of 4096 frames lasts 93 ms), and the part that sets `sent`
+// returns `lateEnd` after it: a stream thread still busy with the last run
+// when the next begins.
 void FeedMarked(TestHost& host, IOrvuDriver* driver, LONG offset, LONG frames, HANDLE sent,
-                std::chrono::milliseconds work = std::chrono::milliseconds(0)) {
+                std::chrono::milliseconds work = std::chrono::milliseconds(0),
+                std::chrono::milliseconds lateEnd = std::chrono::milliseconds(0)) {
   host.onPart = [=](LONG counter) {
     if (work.count()) std::this_thread::sleep_for(work);
     const LONG first = driver->GetXferPosition(counter, 0);
@@ -252,7 +255,10 @@ void FeedMarked(TestHost& host, IOrvuDriver* driver, LONG offset, LONG frames, H
         s[f * x->interleave] = first + f < frames ? Marked(first + f + offset) : 0;
     }
     driver->CompleteTransfer(counter, 0);
-    if (first >= frames + 2 * 4096) SetEvent(sent);
+    if (first >= frames + 2 * 4096 && WaitForSingleObject(sent, 0) == WAIT_TIMEOUT) {
+      SetEvent(sent);
+      if (lateEnd.count()) std::this_thread::sleep_for(lateEnd);
+    }
   };
 }
 
@@ -321,7 +327,8 @@ TEST_F(StreamingTest, APlayPastSixtyFourPartsIsSentWhole) {
 }
 
 // The sequencer's ways from one run to the next: Stop alone (a pause),
-// Stop and AfterStop, or a new run while the last still plays (a locate).
+// Stop and AfterStop, or a new run while the last still plays (a locate),
+// also while the stream thread is still inside the last run's part.
 // Nothing is replayed while stopped, and every run is its own source from
 // its first frame, with a host that takes 20 ms a part.
 TEST_F(StreamingTest, RunsAfterAStopOrALocateStartClean) {
@@ -337,11 +344,21 @@ TEST_F(StreamingTest, RunsAfterAStopOrALocateStartClean) {
   struct Run {
     LONG offset, frames;
     Then then;
+    int lateEndMs;  // the last part's return after `sent`
   };
-  const Run runs[] = {{0, 30000, kPause}, {100000, 30000, kStop}, {50000, 30000, kLocate}, {150000, 30000, kStop}};
+  const Run runs[] = {{0, 30000, kPause, 0},
+                      {100000, 30000, kStop, 0},
+                      {50000, 30000, kLocate, 0},
+                      {150000, 30000, kLocate, 150},
+                      {120000, 30000, kStop, 0}};
+  // Each run's event lives to the end: a part of the last run that comes
+  // late still signals its own.
+  std::vector<HANDLE> events;
   for (const Run& r : runs) {
     HANDLE sent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    FeedMarked(host_, driver_, r.offset, r.frames, sent, std::chrono::milliseconds(20));
+    events.push_back(sent);
+    FeedMarked(host_, driver_, r.offset, r.frames, sent, std::chrono::milliseconds(20),
+               std::chrono::milliseconds(r.lateEndMs));
     driver_->AfterStop();  // the sequencer's next run begins so
     driver_->SetPosition(0);
     ASSERT_EQ(driver_->BeforeStart(-1, -1), 0);
@@ -358,9 +375,9 @@ TEST_F(StreamingTest, RunsAfterAStopOrALocateStartClean) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_LE(host_.parts.load(), atStop + 2) << "parts asked for after the stop";
     }
-    CloseHandle(sent);
   }
   driver_->Close();
+  for (HANDLE e : events) CloseHandle(e);
   const std::vector<int16_t> s = ReadWav(out);
   const auto found = SoundRuns(s);
   std::string seen;
