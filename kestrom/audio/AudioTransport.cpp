@@ -434,9 +434,25 @@ void ServeEngineAsks() {
 
 }  // namespace
 
+namespace {
+
+// Locators moved (or the cycle switched) while audio plays: the turns not
+// yet begun take them; frames already provided that the song will not play
+// are refilled by a restart at the song position.
+void FollowLocators() {
+  uint8_t* song = Song();
+  if (!song || !SongPlays() || gCachedPosition.load() < 0 || AuditionRequested()) return;
+  FollowPlayListCycle(CycleOn() && !ExternalSync(), SongWord(song, EngineSongField::LeftLocator), SongWord(song, EngineSongField::RightLocator),
+                      gCycles.load());
+  if (TakePlayListCycleMismatch()) RequestAudioRestart(SongPlayPosition());
+}
+
+}  // namespace
+
 int32_t AudioPeriodicStep(int) {
   if (AuditionPeriodicHook()) AuditionPeriodicHook()();
   ServeEngineAsks();
+  FollowLocators();
   if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
   if (SongPlays()) ServeStartLater(SongPlayPosition());
   ServeRestart();
