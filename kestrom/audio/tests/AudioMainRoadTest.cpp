@@ -401,21 +401,67 @@ TEST_F(AudioMainRoadTest, ALocateWhilePlayingRefillsAtOnceALookAheadAheadOfTheSo
   const RestartTimes t = LastRestartTimes();
   EXPECT_EQ(PendingAudioRestart(), -1);
   EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio) << "streaming once the song reached the look-ahead";
-  EXPECT_EQ(t.refills, 1) << "the first refill was in time";
-  EXPECT_EQ(t.lookAhead, ChaseLookAheadFloor());
-  // Streaming started the look-ahead after the refill (the song clock and
-  // the sleeps of the wait add a few milliseconds).
+  // Refills that came too late for their look-ahead are tried again with a
+  // longer one (a loaded machine); streaming starts the look-ahead after
+  // the last (the song clock and the sleeps of the wait add a few
+  // milliseconds).
+  ASSERT_GE(t.refills, 1);
+  ASSERT_LE(t.refills, 8);
+  EXPECT_GE(t.lookAhead, ChaseLookAheadFloor());
+  int32_t refills = 0;
+  for (int i = 0; i < t.refills; ++i) refills += t.refillsMs[i];
   const int32_t lookAheadMs = t.lookAhead * 1000 / 44100;
-  std::printf("restart: refill %d ms, armed %u ms and streaming %u ms after the request, look-ahead %d ms\n",
-              t.refillMs, t.armed - t.requested, t.streamed - t.requested, lookAheadMs);
-  EXPECT_GE(static_cast<int32_t>(t.streamed - t.requested), lookAheadMs - 2);
-  EXPECT_LE(static_cast<int32_t>(t.streamed - t.requested), t.refillMs + lookAheadMs + 20);
-  // The file offset of c: bar 3 (4 s) plus the look-ahead, from the first frame.
+  std::printf("restart: %d refill(s) of %d ms in all, armed %u ms and streaming %u ms after the request, look-ahead %d ms\n",
+              t.refills, refills, t.armed - t.requested, t.streamed - t.requested, lookAheadMs);
+  EXPECT_GE(static_cast<int32_t>(t.streamed - t.armed), lookAheadMs - t.refillMs - 2);
+  EXPECT_LE(static_cast<int32_t>(t.streamed - t.requested), refills + lookAheadMs + 30);
+  // The file offset of c: bar 3 (4 s) plus the look-ahead and what the song
+  // moved during the refills before the last, from the first frame.
   const int64_t offset = SamplesBetweenSong(kBar1, c);
-  EXPECT_GE(offset, 176400 + ChaseLookAheadFloor() - 4);  // positions round to a few samples
-  EXPECT_LE(offset, 176400 + ChaseLookAheadFloor() + 44100 * (t.armed - t.requested) / 1000 + 4);
+  EXPECT_GE(offset, 176400 + t.lookAhead - 4);  // positions round to a few samples
+  EXPECT_LE(offset, 176400 + t.lookAhead + 44100 * (t.armed - t.requested) / 1000 + 4);
   const auto out = Play(44100);
   EXPECT_EQ(Mismatch(out, source, offset, 44100), -1);
+}
+
+TEST_F(AudioMainRoadTest, LocatorsMovedWhilePlayingRefillOnlyWhatTheSongWillNotPlay) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  // The cycle from bar 2 to bar 4 (4 s); audio starts at its left locator.
+  SetSongByte(Song(), EngineSongField::CycleActive, 1);
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1 + kBar);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + 3 * kBar);
+  ASSERT_EQ(StartAudioAtPosition(kBar1 + kBar, 1), 1);
+  SetPlaying(kBar1 + kBar);
+  Play(4096);
+  ASSERT_LT(engine_.DiskBlock() * 3, 4 * 44100) << "the frames read ahead lie inside the first turn";
+  struct Case {
+    const char* what;
+    int32_t left, right;
+    bool refill;
+  } cases[] = {
+      {"the right locator moved out", kBar1 + kBar, kBar1 + 4 * kBar, false},
+      {"the left locator moved in", kBar1 + 2 * kBar, kBar1 + 4 * kBar, false},
+      {"the right locator moved behind what was read ahead", kBar1 + kBar / 2, kBar1 + kBar + kBar / 4, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int32_t started = CachedAudioPosition();
+    SetSongWord(Song(), EngineSongField::LeftLocator, k.left);
+    SetSongWord(Song(), EngineSongField::RightLocator, k.right);
+    AudioPeriodicStep(1);
+    EXPECT_EQ(CachedAudioPosition() != started, k.refill);
+    EXPECT_EQ(CurrentPlayListCycle().end, SamplesBetweenSong(CachedAudioPosition(), k.right));
+    if (k.refill) {
+      // Refilled a look-ahead ahead of the song, which still lies before the
+      // new right locator.
+      EXPECT_EQ(CachedAudioPosition(), StartLaterPosition());
+      EXPECT_GT(CachedAudioPosition(), kBar1 + kBar);
+    } else {
+      EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio) << "streaming goes on";
+    }
+  }
+  SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+  SetSongByte(Song(), EngineSongField::CycleActive, 0);
 }
 
 TEST_F(AudioMainRoadTest, ALocateOfABurstOrUnderAnExternalClockRestartsAfterTheDelay) {
