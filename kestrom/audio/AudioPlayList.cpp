@@ -29,9 +29,43 @@ PlayListServices gHooks;
 std::vector<PlayListEntry> gEntries;
 bool gMarked = true;
 std::atomic<int32_t> gOrigin{kBar1};
-// The cycle (set on the user-interface thread while no device streams).
+// The cycle as the user-interface thread last gave it, in frames from the
+// origin: the locators the provider takes for the turns it has yet to begin.
+// Written under a sequence count (odd while it changes).
+std::atomic<uint32_t> gCycleSeq{0};
+std::atomic<uint32_t> gCycleGeneration{0};
 std::atomic<bool> gCycleOn{false};
-std::atomic<int64_t> gCycleStart{0}, gCycleEnd{0}, gCycleLength{0};
+std::atomic<int64_t> gCycleLeft{0}, gCycleRight{0};
+// The locators' positions it was last given (on, left, right).
+bool gGivenOn = false;
+int32_t gGivenLeft = 0, gGivenRight = 0;
+
+// The turns of the cycle the provider has begun, in engine frames: turn k
+// plays its frames start..end as the song frames they are less `shift`
+// (turn 0 from the origin on: no start). The last turn's end follows the
+// locators until the frames provided pass it; later turns take the
+// locators as they are when the window reaches them. Written by the
+// provider only, under a sequence count for the user-interface thread's
+// look.
+constexpr int kTurns = 16;
+struct Turn {
+  std::atomic<int64_t> start{INT64_MIN}, end{INT64_MAX}, shift{0}, left{0}, right{INT64_MAX};
+};
+std::array<Turn, kTurns> gTurns;
+std::atomic<int64_t> gTurnCount{1};
+std::atomic<int64_t> gProvidedTo{0};
+std::atomic<uint32_t> gTurnSeq{0};
+// Provider side: the generation of the locators it took over, and those;
+// the count of take-overs (every walk starts over in its turn after one).
+uint32_t gTakenGeneration = 0;
+uint32_t gTakeOvers = 0;
+bool gNextOn = false;
+int64_t gNextLeft = 0, gNextRight = 0;
+// Frames already provided disagree with locators changed since: the rings
+// need a refill.
+std::atomic<bool> gCycleMismatch{false};
+
+Turn& TurnOf(int64_t k) { return gTurns[static_cast<size_t>(k % kTurns)]; }
 std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
 
 constexpr int kSegmentPool = 4096;
@@ -208,27 +242,168 @@ void SetPlayListOrigin(int32_t position) {
 }
 int32_t PlayListOrigin() { return gOrigin.load(std::memory_order_relaxed); }
 
-void SetPlayListCycle(bool on, int32_t left, int32_t right) {
-  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
-  on = on && gHooks.samplesBetween && right > left && origin < right;
-  const int64_t length = on ? gHooks.samplesBetween(left, right) : 0;
-  const int64_t end = on ? gHooks.samplesBetween(origin, right) : 0;
-  gCycleLength.store(on ? length : 0, std::memory_order_relaxed);
-  gCycleEnd.store(on ? end : 0, std::memory_order_relaxed);
-  gCycleStart.store(on ? end - length : 0, std::memory_order_relaxed);
+namespace {
+
+void PublishCycle(bool on, int64_t left, int64_t right) {
+  gCycleSeq.fetch_add(1, std::memory_order_acq_rel);
   gCycleOn.store(on, std::memory_order_relaxed);
+  gCycleLeft.store(left, std::memory_order_relaxed);
+  gCycleRight.store(right, std::memory_order_relaxed);
+  gCycleSeq.fetch_add(1, std::memory_order_release);
+  gCycleGeneration.fetch_add(1, std::memory_order_release);
+}
+
+void ReadCycle(bool* on, int64_t* left, int64_t* right) {
+  for (;;) {
+    const uint32_t a = gCycleSeq.load(std::memory_order_acquire);
+    *on = gCycleOn.load(std::memory_order_relaxed);
+    *left = gCycleLeft.load(std::memory_order_relaxed);
+    *right = gCycleRight.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!(a & 1) && gCycleSeq.load(std::memory_order_relaxed) == a) return;
+  }
+}
+
+// The locators in frames from the origin; off when they enclose nothing.
+void CycleFrames(bool* on, int32_t left, int32_t right, int64_t* l, int64_t* r) {
+  *on = *on && gHooks.samplesBetween && right > left;
+  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
+  *l = *on ? gHooks.samplesBetween(origin, left) : 0;
+  *r = *on ? gHooks.samplesBetween(origin, right) : 0;
+}
+
+// The turn that holds engine frame `frame` (the last one begun before it).
+int64_t TurnHolding(int64_t frame) {
+  int64_t k = gTurnCount.load(std::memory_order_relaxed) - 1;
+  while (k > 0 && TurnOf(k).start.load(std::memory_order_relaxed) > frame) --k;
+  return k;
+}
+
+// Provider side, once per window: the locators changed since are taken
+// over for the last turn's end (unless the frames provided passed it) and
+// for the turns to come; turns are begun up to the window's end.
+void AdvanceTurns(int64_t from, int64_t to) {
+  const uint32_t generation = gCycleGeneration.load(std::memory_order_acquire);
+  const bool changed = generation != gTakenGeneration;
+  const int64_t provided = gProvidedTo.load(std::memory_order_relaxed);
+  if (!changed && to <= provided) return;
+  gTurnSeq.fetch_add(1, std::memory_order_acq_rel);
+  if (changed) {
+    gTakenGeneration = generation;
+    ++gTakeOvers;
+    ReadCycle(&gNextOn, &gNextLeft, &gNextRight);
+    Turn& last = TurnOf(gTurnCount.load(std::memory_order_relaxed) - 1);
+    const int64_t shift = last.shift.load(std::memory_order_relaxed);
+    if (!gNextOn) {
+      last.end.store(INT64_MAX, std::memory_order_relaxed);
+      last.right.store(INT64_MAX, std::memory_order_relaxed);
+    } else if (gNextRight >= provided - shift) {
+      last.end.store(gNextRight + shift, std::memory_order_relaxed);
+      last.right.store(gNextRight, std::memory_order_relaxed);
+    } else {
+      gCycleMismatch.store(true, std::memory_order_release);
+    }
+  }
+  const int64_t oldest = TurnHolding(from);
+  for (;;) {
+    const int64_t count = gTurnCount.load(std::memory_order_relaxed);
+    const Turn& last = TurnOf(count - 1);
+    const int64_t end = last.end.load(std::memory_order_relaxed);
+    if (end == INT64_MAX || end >= to || !gNextOn || gNextRight <= gNextLeft || count - oldest >= kTurns) break;
+    Turn& next = TurnOf(count);
+    next.start.store(end, std::memory_order_relaxed);
+    next.shift.store(end - gNextLeft, std::memory_order_relaxed);
+    next.end.store(end + gNextRight - gNextLeft, std::memory_order_relaxed);
+    next.left.store(gNextLeft, std::memory_order_relaxed);
+    next.right.store(gNextRight, std::memory_order_relaxed);
+    gTurnCount.store(count + 1, std::memory_order_relaxed);
+  }
+  gProvidedTo.store(std::max(provided, to), std::memory_order_relaxed);
+  gTurnSeq.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace
+
+void SetPlayListCycle(bool on, int32_t left, int32_t right) {
+  gGivenOn = on;
+  gGivenLeft = left;
+  gGivenRight = right;
+  int64_t l = 0, r = 0;
+  CycleFrames(&on, left, right, &l, &r);
+  // A start at or behind the right locator plays on.
+  on = on && r > 0;
+  gTurnSeq.fetch_add(1, std::memory_order_acq_rel);
+  Turn& first = gTurns[0];
+  first.start.store(INT64_MIN, std::memory_order_relaxed);
+  first.shift.store(0, std::memory_order_relaxed);
+  first.left.store(0, std::memory_order_relaxed);
+  first.end.store(on ? r : INT64_MAX, std::memory_order_relaxed);
+  first.right.store(on ? r : INT64_MAX, std::memory_order_relaxed);
+  gTurnCount.store(1, std::memory_order_relaxed);
+  gProvidedTo.store(0, std::memory_order_relaxed);
+  gTurnSeq.fetch_add(1, std::memory_order_release);
+  PublishCycle(on, l, r);
+  gTakenGeneration = gCycleGeneration.load(std::memory_order_acquire);
+  gNextOn = on;
+  gNextLeft = l;
+  gNextRight = r;
+  gCycleMismatch.store(false);
   for (auto& kinds : gChannels)
     for (PlayChannel& c : kinds) c.state.store(255, std::memory_order_release);
 }
 
+int FollowPlayListCycle(bool on, int32_t left, int32_t right, int64_t songTurn) {
+  if (on == gGivenOn && (!on || (left == gGivenLeft && right == gGivenRight))) return -1;
+  gGivenOn = on;
+  gGivenLeft = left;
+  gGivenRight = right;
+  int64_t l = 0, r = 0;
+  CycleFrames(&on, left, right, &l, &r);
+  PublishCycle(on, l, r);
+  // What the provider has begun: every wrap it made between the song's turn
+  // and its last turn must be the song's next ones, and the frames of its
+  // last turn must lie before the new right locator.
+  bool agree = true;
+  for (;;) {
+    const uint32_t a = gTurnSeq.load(std::memory_order_acquire);
+    if (a & 1) continue;
+    const int64_t count = gTurnCount.load(std::memory_order_relaxed);
+    const int64_t provided = gProvidedTo.load(std::memory_order_relaxed);
+    const int64_t from = std::clamp<int64_t>(songTurn, std::max<int64_t>(0, count - kTurns), count - 1);
+    agree = true;
+    for (int64_t j = from; j + 1 < count && agree; ++j)
+      agree = on && TurnOf(j).right.load(std::memory_order_relaxed) == r && TurnOf(j + 1).left.load(std::memory_order_relaxed) == l;
+    const Turn& last = TurnOf(count - 1);
+    if (agree && on) agree = r >= provided - last.shift.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (gTurnSeq.load(std::memory_order_relaxed) == a) break;
+  }
+  if (!agree) gCycleMismatch.store(true, std::memory_order_release);
+  return agree ? 1 : 0;
+}
+
+bool TakePlayListCycleMismatch() { return gCycleMismatch.exchange(false, std::memory_order_acq_rel); }
+
 PlayListCycle CurrentPlayListCycle() {
   PlayListCycle c;
-  c.on = gCycleOn.load(std::memory_order_relaxed);
-  c.start = gCycleStart.load(std::memory_order_relaxed);
-  c.end = gCycleEnd.load(std::memory_order_relaxed);
-  c.length = gCycleLength.load(std::memory_order_relaxed);
+  int64_t l = 0, r = 0;
+  ReadCycle(&c.on, &l, &r);
+  c.start = l;
+  c.end = r;
+  c.length = r - l;
   return c;
 }
+
+PlayListTurn PlayListTurnOf(int64_t k) {
+  PlayListTurn t;
+  if (k < 0 || k >= gTurnCount.load() || k < gTurnCount.load() - kTurns) return t;
+  const Turn& s = TurnOf(k);
+  t.start = s.start.load();
+  t.end = s.end.load();
+  t.shift = s.shift.load();
+  return t;
+}
+int64_t PlayListTurnCount() { return gTurnCount.load(); }
 
 namespace {
 [[maybe_unused]] const bool kMarkInstalled = [] {
@@ -385,7 +560,12 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
   if (AuditionRequested()) return AuditionProvider(from, to, kind, channel);
   PlayChannel& c = PlayChannelOf(kind, channel);
   const bool restart = c.state.exchange(0, std::memory_order_acq_rel) == 255;
-  if (restart) {
+  // Locators taken over since the walk's segments were made may have moved
+  // a turn's end: the walk starts over in its turn.
+  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
+  if (gHooks.samplesBetween) AdvanceTurns(from, to);
+  if (restart || c.takeOvers != gTakeOvers) {
+    c.takeOvers = gTakeOvers;
     while (c.segments) {
       Segment* s = c.segments;
       c.segments = s->next;
@@ -401,20 +581,20 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
     FreeSegment(s);
   }
   if (!gHooks.samplesBetween) return c.segments;
-  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
-  const PlayListCycle cycle = CurrentPlayListCycle();
-  // A walk that starts over behind the first pass starts in the pass that
-  // holds the window.
-  if (restart && cycle.on && from >= cycle.end) {
-    c.pass = (from - cycle.start) / cycle.length;
-    c.nextNode = FirstCycleNode(c, origin, cycle.start);
+  // A walk that starts over, or fell behind the window, goes on in the
+  // turn that holds the window.
+  if (const int64_t holding = TurnHolding(from); c.pass < holding) {
+    c.pass = holding;
+    c.nextNode = FirstCycleNode(c, origin, TurnOf(holding).left.load(std::memory_order_relaxed));
   }
   bool wrapped = false;
   for (;;) {
-    // The frames of the pass: the first has no start, none ends without a cycle.
-    const int64_t shift = c.pass * cycle.length;
-    const int64_t passStart = cycle.on && c.pass > 0 ? cycle.start + shift : INT64_MIN;
-    const int64_t passEnd = cycle.on ? cycle.end + shift : INT64_MAX;
+    // The frames of the turn: the first has no start, the last none but the
+    // cycle's end.
+    const Turn& turn = TurnOf(c.pass);
+    const int64_t shift = turn.shift.load(std::memory_order_relaxed);
+    const int64_t passStart = turn.start.load(std::memory_order_relaxed);
+    const int64_t passEnd = turn.end.load(std::memory_order_relaxed);
     bool passDone = c.nextNode >= c.nodes.size();
     for (; !passDone && c.nextNode < c.nodes.size(); ++c.nextNode) {
       const ChannelNode& n = c.nodes[c.nextNode];
@@ -424,7 +604,7 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
         break;
       }
       int64_t length = n.length, offset = n.sampleStart;
-      // What sounds before the pass's start (or the window's) is cut off.
+      // What sounds before the turn's start (or the window's) is cut off.
       const int64_t first = std::max(from, passStart);
       if (start < first) {
         offset += first - start;
@@ -433,8 +613,8 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
       }
       if (length <= 0) continue;
       if (start >= to) break;  // left for the next call
-      // A region does not sound past the cycle's end.
-      length = std::min(length, passEnd - start);
+      // A region does not sound past the turn's end.
+      if (passEnd != INT64_MAX) length = std::min(length, passEnd - start);
       Segment* s = NewSegment();
       if (!s) break;
       s->start = start;
@@ -444,11 +624,11 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
       InsertSegment(&c.segments, s);
     }
     if (c.nextNode >= c.nodes.size()) passDone = true;
-    // The next pass, at most once per call.
-    if (!passDone || !cycle.on || wrapped) break;
+    // The next turn, once begun, at most once per call.
+    if (!passDone || wrapped || c.pass + 1 >= gTurnCount.load(std::memory_order_relaxed)) break;
     wrapped = true;
     ++c.pass;
-    c.nextNode = FirstCycleNode(c, origin, cycle.start);
+    c.nextNode = FirstCycleNode(c, origin, TurnOf(c.pass).left.load(std::memory_order_relaxed));
   }
   return c.segments;
 }

@@ -78,7 +78,8 @@ struct PlayChannel {
   // Provider state (engine thread).
   Segment* segments = nullptr;
   size_t nextNode = 0;
-  int64_t pass = 0;  // the cycle pass the walk is in (0: the first)
+  int64_t pass = 0;  // the cycle turn the walk is in (0: the first)
+  uint32_t takeOvers = 0;  // the locator changes the walk's segments follow
 };
 PlayChannel& PlayChannelOf(int kind, int channel);
 
@@ -98,19 +99,39 @@ bool AudioPlayListMarked();
 void SetPlayListOrigin(int32_t position);
 int32_t PlayListOrigin();
 
-// The cycle the provider repeats, in frames from the origin: the first pass
-// plays up to `end`, every later pass the frames from `start` to `end`
-// again, shifted by `length` each time.
+// The cycle as last given, in frames from the origin: the left and right
+// locators' frames and the length between them.
 struct PlayListCycle {
   bool on = false;
   int64_t start = 0, end = 0, length = 0;
 };
 // Sets the cycle from the left and right locator for the current origin
-// (after SetPlayListOrigin); off when not `on`, when the locators enclose
-// nothing or when the origin lies at or behind the right locator. Every
-// channel's provider starts over.
+// (after SetPlayListOrigin, while no device streams); off when not `on`,
+// when the locators enclose nothing or when the origin lies at or behind
+// the right locator. The provider plays the first turn from the origin to
+// the right locator, every later one from the left locator to the right
+// one. Every channel's provider starts over.
 void SetPlayListCycle(bool on, int32_t left, int32_t right);
 PlayListCycle CurrentPlayListCycle();
+// While the devices stream: the locators (or the cycle switch) changed. The
+// provider's last turn ends at the new right locator and the turns it has
+// yet to begin take the new locators. -1 when nothing changed since the
+// last call, 1 when what was provided agrees, 0 when it does not: a turn
+// already begun between the song's turn `songTurn` (the wraps since the
+// start) and the provider's last turn, or frames of the last one behind the
+// new right locator, would be heard; the rings need a refill.
+int FollowPlayListCycle(bool on, int32_t left, int32_t right, int64_t songTurn);
+// Whether a disagreement was found (by FollowPlayListCycle or the provider)
+// since the last call.
+bool TakePlayListCycleMismatch();
+// A turn the provider has begun (for tests): its engine frames (start
+// INT64_MIN for the first, end INT64_MAX for an open one) and the engine
+// frames less the song frames it plays.
+struct PlayListTurn {
+  int64_t start = INT64_MIN, end = INT64_MAX, shift = 0;
+};
+PlayListTurn PlayListTurnOf(int64_t k);
+int64_t PlayListTurnCount();
 
 // The segments of a channel for frames from..to (the list stays the
 // channel's; segments before `from` go back to the pool).

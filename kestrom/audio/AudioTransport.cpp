@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngine.h"
 #include "kestrom/audio/AudioEngineRegions.h"
@@ -32,9 +34,15 @@ constexpr int kPrefsReleaseOption = 384;
 std::atomic<int32_t> gCachedPosition{-1};
 int32_t gRequestedPosition = -1;
 int gStopCountdown = 0;
-// The pending restart: its position and the tick of the request (0: none).
+// The pending restart: its position, the tick of the request (0: none)
+// and the ticks it waits.
 int32_t gPendingPosition = -1;
 uint32_t gPendingTick = 0;
+uint32_t gPendingDelay = kRestartDelayTicks;
+// The tick the last restart was served at (0: none yet).
+uint32_t gServedTick = 0;
+// What the last look-ahead start took (for the measurements).
+RestartTimes gTimes;
 int32_t gLookAhead = 0;
 // The position a chased start streams from once the song gets there.
 std::atomic<int32_t> gStartLater{-1};
@@ -89,6 +97,7 @@ uint32_t NonZeroTick() {
   const uint32_t t = TickCount();
   return t ? t : 1;
 }
+void ServeRestart();
 
 }  // namespace
 
@@ -109,6 +118,8 @@ int StartAudioAtPosition(int32_t position, int mode) {
     gPendingTick = 0;
     gPendingPosition = -1;
   }
+  // After a Stop the next locate is a single one again.
+  if (mode == 0) gServedTick = 0;
   StopAudioStreaming();
   ResetAudioSync();
   if (mode == 0) {
@@ -188,6 +199,12 @@ uint32_t AudioCycleCount() { return gCycles.load(); }
 
 void RequestAudioRestart(int32_t position) {
   if (!SongPlays()) return;
+  // A single locate refills the rings at once; one of a burst (a wind held
+  // down, a scrub) or one under an external clock waits for the song to
+  // settle.
+  const uint32_t now = NonZeroTick();
+  const bool settled = gPendingTick == 0 && (gServedTick == 0 || now - gServedTick >= kRestartDelayTicks);
+  gPendingDelay = settled && !ExternalSync() ? 0 : kRestartDelayTicks;
   if (gPendingTick == 0 || StreamingDeviceMask()) {
     if (RecordingFilesActive()) {
       // What was recorded so far is kept; the devices stop with it.
@@ -199,7 +216,12 @@ void RequestAudioRestart(int32_t position) {
   }
   gStartLater.store(-1);
   gPendingPosition = position;
-  gPendingTick = NonZeroTick();
+  gPendingTick = now;
+  gTimes = RestartTimes{};
+  gTimes.requested = GetTickCount();
+  // Served here: the caller may hold the user-interface thread a while (a
+  // click in the ruler waits to see whether the button stays down).
+  if (gPendingDelay == 0) ServeRestart();
 }
 
 void RestartAudioAtSongPosition() {
@@ -208,6 +230,8 @@ void RestartAudioAtSongPosition() {
 }
 
 int32_t PendingAudioRestart() { return gPendingTick ? gPendingPosition : -1; }
+uint32_t PendingRestartDelay() { return gPendingTick ? gPendingDelay : 0; }
+const RestartTimes& LastRestartTimes() { return gTimes; }
 
 int32_t& ChaseLookAhead() { return gLookAhead; }
 
@@ -227,6 +251,7 @@ void ServeStartLater(int32_t songPosition) {
   if (at < 0 || songPosition < at) return;
   gStartLater.store(-1);
   StartAudioStreaming();
+  gTimes.streamed = GetTickCount();
 }
 
 int ChaseStart() {
@@ -240,7 +265,11 @@ int ChaseStart() {
       const int32_t right = SongWord(Song(), EngineSongField::RightLocator) - 10240;
       if (c >= right && q < right) return 0;
     }
+    const DWORD refill = GetTickCount();
     StartAudioAtPosition(c, -1);
+    gTimes.refillMs = static_cast<int32_t>(GetTickCount() - refill);
+    if (gTimes.refills < 8) gTimes.refillsMs[gTimes.refills] = gTimes.refillMs;
+    ++gTimes.refills;
     if (gRequestedPosition >= 0) c = gRequestedPosition;
     const int32_t g = SongPlayPosition();
     if (g >= q) {
@@ -254,15 +283,30 @@ int ChaseStart() {
     }
   }
   gStartLater.store(c);
+  gTimes.armed = GetTickCount();
+  gTimes.lookAhead = gLookAhead;
   if (d < gLookAhead / 2) gLookAhead = std::max(gLookAhead - gLookAhead / 8, ChaseLookAheadFloor());
   return 1;
 }
 
 namespace {
 
-// The delayed restart, 60 ticks after its request.
+// The song reaches a chased start a look-ahead later: streaming starts from
+// here then, without waiting for the next periodic step (bounded by twice
+// the look-ahead; a song held meanwhile leaves it to the periodic step).
+void AwaitStartLater() {
+  const int32_t rate = AudioSampleRate() > 0 ? AudioSampleRate() : 44100;
+  const DWORD budget = static_cast<DWORD>(int64_t{2} * std::max(gTimes.lookAhead, 0) * 1000 / rate) + 100;
+  const DWORD start = GetTickCount();
+  while (gStartLater.load() >= 0 && SongPlays() && GetTickCount() - start < budget) {
+    ServeStartLater(SongPlayPosition());
+    if (gStartLater.load() >= 0) Sleep(1);
+  }
+}
+
+// A pending restart once its delay has passed.
 void ServeRestart() {
-  if (gPendingTick == 0 || TickCount() - gPendingTick < kRestartDelayTicks) return;
+  if (gPendingTick == 0 || TickCount() - gPendingTick < gPendingDelay) return;
   if (ExternalSync() && !ExternalSyncLocked()) {
     // Unlocked external sync: asked again 60 ticks later.
     gPendingTick = NonZeroTick();
@@ -271,9 +315,17 @@ void ServeRestart() {
   const int32_t p = gPendingPosition;
   gPendingTick = 0;
   gPendingPosition = -1;
+  gServedTick = NonZeroTick();
   if (!AnyArmedDevice()) return;
   const bool playing = SongPlays();
-  if (playing && ChaseStart()) return;
+  // A driver lets its last parts play out before it takes a new start: a
+  // first prefill at the song position waits for them, so that the
+  // look-ahead has to cover the refill alone.
+  if (playing) StartAudioAtPosition(SongPlayPosition(), -1);
+  if (playing && ChaseStart()) {
+    AwaitStartLater();
+    return;
+  }
   // A start at the requested position would trail the song by the restart
   // delay: a playing song restarts where it is now.
   StartAudioAtPosition(playing ? SongPlayPosition() : p, playing ? 1 : 0);
@@ -382,9 +434,25 @@ void ServeEngineAsks() {
 
 }  // namespace
 
+namespace {
+
+// Locators moved (or the cycle switched) while audio plays: the turns not
+// yet begun take them; frames already provided that the song will not play
+// are refilled by a restart at the song position.
+void FollowLocators() {
+  uint8_t* song = Song();
+  if (!song || !SongPlays() || gCachedPosition.load() < 0 || AuditionRequested()) return;
+  FollowPlayListCycle(CycleOn() && !ExternalSync(), SongWord(song, EngineSongField::LeftLocator), SongWord(song, EngineSongField::RightLocator),
+                      gCycles.load());
+  if (TakePlayListCycleMismatch()) RequestAudioRestart(SongPlayPosition());
+}
+
+}  // namespace
+
 int32_t AudioPeriodicStep(int) {
   if (AuditionPeriodicHook()) AuditionPeriodicHook()();
   ServeEngineAsks();
+  FollowLocators();
   if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
   if (SongPlays()) ServeStartLater(SongPlayPosition());
   ServeRestart();

@@ -43,11 +43,30 @@ uint32_t PendingEngineAudioRequests();
 int32_t CycleWrapSamples();
 uint32_t AudioCycleCount();
 
-// Ticks (16 ms) a restart request waits before audio starts again.
+// Ticks (16 ms) a restart request of a burst waits before audio starts
+// again.
 constexpr uint32_t kRestartDelayTicks = 60;
 // Schedules a restart at `position` while the song plays (ignored while it
-// does not); streaming stops at once.
+// does not); streaming stops at once. A single request (none pending, none
+// served in the last 60 ticks, no external clock) is served at the next
+// periodic step: the rings are refilled a look-ahead ahead of the song. Any
+// other waits 60 ticks after it was made.
 void RequestAudioRestart(int32_t position);
+// The ticks the pending restart waits (0 when none is pending).
+uint32_t PendingRestartDelay();
+// What the last restart took, in milliseconds of GetTickCount (0: not
+// reached): its request, the end of its last refill (the devices prepared
+// and prefilled at the look-ahead position), the start of streaming once the
+// song got there; the last refill's duration, the refills tried and the
+// look-ahead in samples it was armed with.
+struct RestartTimes {
+  uint32_t requested = 0, armed = 0, streamed = 0;
+  int32_t refillMs = 0;
+  int refills = 0;
+  int32_t refillsMs[8] = {};
+  int32_t lookAhead = 0;
+};
+const RestartTimes& LastRestartTimes();
 // A restart at the song position for devices that need one.
 void RestartAudioAtSongPosition();
 // The pending restart's position, -1 when none.

@@ -1,16 +1,18 @@
 // The song's audio regions heard through the engine: a WAV dropped on an
 // audio track streams from the song position when audio starts, a locate
-// while playing restarts it after the restart delay a look-ahead ahead of
-// the song, and the engine lets go of its hardware and takes it back. The
+// while playing refills the rings at once a look-ahead ahead of the song (a
+// burst of them waits for the restart delay), and the engine lets go of its hardware and takes it back. The
 // real engine runs on the null device at its fastest clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
@@ -355,42 +357,148 @@ TEST_F(AudioMainRoadTest, ABlockMixOrDiskScheduleThatComesLateIsSilenceAndAnAler
   }
 }
 
-TEST_F(AudioMainRoadTest, ALocateWhilePlayingRestartsAfterTheDelayAheadOfTheSong) {
+// Moves the song position on as the sequencer engine does while audio does
+// not stream: from `from`, by the frames of the wall clock since the start.
+class SongClock {
+ public:
+  SongClock(uint8_t* song, int32_t from) : song_(song), from_(from) {
+    thread_ = std::thread([this] {
+      const DWORD start = GetTickCount();
+      while (!stop_.load()) {
+        const int32_t frames = static_cast<int32_t>(int64_t{GetTickCount() - start} * 44100 / 1000);
+        SetSongWord(song_, EngineSongField::Position, from_ + PosDeltaForSamplesSong(from_, frames));
+        Sleep(1);
+      }
+    });
+  }
+  ~SongClock() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  uint8_t* song_;
+  int32_t from_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(AudioMainRoadTest, ALocateWhilePlayingRefillsAtOnceALookAheadAheadOfTheSong) {
   const std::vector<int16_t> source = DropWave("synth 10 whitenoise gain -6", kBar1);
   ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
   SetPlaying(kBar1);
   Play(4096);
-  // Located to bar 3: streaming stops at once and waits for the delay.
-  const DWORD asked = GetTickCount();
-  RequestAudioRestart(kBar1 + 2 * kBar);
-  EXPECT_EQ(StreamingDeviceMask(), 0u);
-  EXPECT_EQ(PendingAudioRestart(), kBar1 + 2 * kBar);
-  SetSongWord(Song(), EngineSongField::Position, kBar1 + 2 * kBar);
-  while (StartLaterPosition() < 0 && GetTickCount() - asked < 3000) {
-    AudioPeriodicStep(1);
-    Sleep(1);
+  // Located to bar 3 with the song running on: the rings are refilled a
+  // look-ahead ahead of it at once and streaming starts when it gets there,
+  // before the request returns.
+  int32_t c = -1;
+  {
+    SetSongWord(Song(), EngineSongField::Position, kBar1 + 2 * kBar);
+    SongClock clock(Song(), kBar1 + 2 * kBar);
+    RequestAudioRestart(kBar1 + 2 * kBar);
+    c = CachedAudioPosition();
   }
-  const DWORD waited = GetTickCount() - asked;
-  ASSERT_GE(StartLaterPosition(), 0) << "no restart within 3 s";
-  EXPECT_GE(waited, 60u * 16 - 16);
-  EXPECT_LT(waited, 60u * 16 + 200);
-  // Prefilled a look-ahead ahead of the song, not streaming until the song
-  // gets there.
-  const int32_t c = StartLaterPosition();
-  EXPECT_GT(c, kBar1 + 2 * kBar);
-  EXPECT_EQ(CachedAudioPosition(), c);
-  EXPECT_EQ(StreamingDeviceMask(), 0u);
-  SetSongWord(Song(), EngineSongField::Position, c - 256);
-  AudioPeriodicStep(1);
-  EXPECT_EQ(StreamingDeviceMask(), 0u);
-  SetSongWord(Song(), EngineSongField::Position, c);
-  AudioPeriodicStep(1);
-  EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio);
-  // The file offset of c: bar 3 (4 s) plus the look-ahead.
+  const RestartTimes t = LastRestartTimes();
+  EXPECT_EQ(PendingAudioRestart(), -1);
+  EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio) << "streaming once the song reached the look-ahead";
+  // Refills that came too late for their look-ahead are tried again with a
+  // longer one (a loaded machine); streaming starts the look-ahead after
+  // the last (the song clock and the sleeps of the wait add a few
+  // milliseconds).
+  ASSERT_GE(t.refills, 1);
+  ASSERT_LE(t.refills, 8);
+  EXPECT_GE(t.lookAhead, ChaseLookAheadFloor());
+  int32_t refills = 0;
+  for (int i = 0; i < t.refills; ++i) refills += t.refillsMs[i];
+  const int32_t lookAheadMs = t.lookAhead * 1000 / 44100;
+  std::printf("restart: %d refill(s) of %d ms in all, armed %u ms and streaming %u ms after the request, look-ahead %d ms\n",
+              t.refills, refills, t.armed - t.requested, t.streamed - t.requested, lookAheadMs);
+  EXPECT_GE(static_cast<int32_t>(t.streamed - t.armed), lookAheadMs - t.refillMs - 2);
+  EXPECT_LE(static_cast<int32_t>(t.streamed - t.requested), refills + lookAheadMs + 30);
+  // The file offset of c: bar 3 (4 s) plus the look-ahead and what the song
+  // moved during the refills before the last, from the first frame.
   const int64_t offset = SamplesBetweenSong(kBar1, c);
-  EXPECT_GE(offset, 176400 + ChaseLookAheadFloor() - 4);  // positions round to a few samples
+  EXPECT_GE(offset, 176400 + t.lookAhead - 4);  // positions round to a few samples
+  EXPECT_LE(offset, 176400 + t.lookAhead + 44100 * (t.armed - t.requested) / 1000 + 4);
   const auto out = Play(44100);
   EXPECT_EQ(Mismatch(out, source, offset, 44100), -1);
+}
+
+TEST_F(AudioMainRoadTest, LocatorsMovedWhilePlayingRefillOnlyWhatTheSongWillNotPlay) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  // The cycle from bar 2 to bar 4 (4 s); audio starts at its left locator.
+  SetSongByte(Song(), EngineSongField::CycleActive, 1);
+  SetSongWord(Song(), EngineSongField::LeftLocator, kBar1 + kBar);
+  SetSongWord(Song(), EngineSongField::RightLocator, kBar1 + 3 * kBar);
+  ASSERT_EQ(StartAudioAtPosition(kBar1 + kBar, 1), 1);
+  SetPlaying(kBar1 + kBar);
+  Play(4096);
+  ASSERT_LT(engine_.DiskBlock() * 3, 4 * 44100) << "the frames read ahead lie inside the first turn";
+  struct Case {
+    const char* what;
+    int32_t left, right;
+    bool refill;
+  } cases[] = {
+      {"the right locator moved out", kBar1 + kBar, kBar1 + 4 * kBar, false},
+      {"the left locator moved in", kBar1 + 2 * kBar, kBar1 + 4 * kBar, false},
+      {"the right locator moved behind what was read ahead", kBar1 + kBar / 2, kBar1 + kBar + kBar / 4, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int32_t started = CachedAudioPosition();
+    SetSongWord(Song(), EngineSongField::LeftLocator, k.left);
+    SetSongWord(Song(), EngineSongField::RightLocator, k.right);
+    AudioPeriodicStep(1);
+    EXPECT_EQ(CachedAudioPosition() != started, k.refill);
+    EXPECT_EQ(CurrentPlayListCycle().end, SamplesBetweenSong(CachedAudioPosition(), k.right));
+    if (k.refill) {
+      // Refilled a look-ahead ahead of the song, which still lies before the
+      // new right locator.
+      EXPECT_EQ(CachedAudioPosition(), StartLaterPosition());
+      EXPECT_GT(CachedAudioPosition(), kBar1 + kBar);
+    } else {
+      EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio) << "streaming goes on";
+    }
+  }
+  SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+  SetSongByte(Song(), EngineSongField::CycleActive, 0);
+}
+
+TEST_F(AudioMainRoadTest, ALocateOfABurstOrUnderAnExternalClockRestartsAfterTheDelay) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  struct Case {
+    const char* what;
+    int sync;      // the song's sync source
+    bool burst;    // a restart was served just before
+  } cases[] = {{"the second locate of a burst", 0, true}, {"a locate under a MIDI clock", 1, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+    SetPlaying(kBar1 + 2 * kBar);
+    if (k.burst) {
+      RequestAudioRestart(kBar1 + 2 * kBar);
+      ASSERT_EQ(PendingAudioRestart(), -1) << "the first is served at once";
+    }
+    Song()[EngineSongField::SyncSource] = static_cast<uint8_t>(k.sync);
+    const DWORD asked = GetTickCount();
+    RequestAudioRestart(kBar1 + 2 * kBar);
+    EXPECT_EQ(StreamingDeviceMask(), 0u) << "streaming stops at once";
+    EXPECT_EQ(PendingAudioRestart(), kBar1 + 2 * kBar);
+    EXPECT_EQ(PendingRestartDelay(), kRestartDelayTicks);
+    EXPECT_EQ(StartLaterPosition(), -1);
+    Song()[EngineSongField::SyncSource] = 0;
+    while (PendingAudioRestart() >= 0 && GetTickCount() - asked < 3000) {
+      AudioPeriodicStep(1);
+      Sleep(1);
+    }
+    const DWORD waited = GetTickCount() - asked;
+    ASSERT_EQ(PendingAudioRestart(), -1) << "no restart within 3 s";
+    EXPECT_GE(waited, 60u * 16 - 16);
+    EXPECT_LT(waited, 60u * 16 + 400);
+    EXPECT_GT(StartLaterPosition(), kBar1 + 2 * kBar) << "armed a look-ahead ahead of the song";
+    SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+  }
 }
 
 TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
@@ -414,9 +522,11 @@ TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
   // frames, 46 ms).
   EXPECT_EQ(engine_.Block(), 2048);
   EXPECT_EQ(ChaseLookAheadFloor(), 44 * 46);
-  // A Stop or a new Play drops a restart still waiting.
+  // A Stop or a new Play drops a restart still waiting (the second of a
+  // burst: the first is served at once).
   SetSongByte(Song(), EngineSongField::CycleActive, 0);
   for (int mode : {0, 1}) {
+    RequestAudioRestart(kBar1 + 3 * kBar);
     RequestAudioRestart(kBar1 + 3 * kBar);
     ASSERT_EQ(PendingAudioRestart(), kBar1 + 3 * kBar);
     StartAudioAtPosition(kBar1, mode);

@@ -2,6 +2,7 @@
 // its limits and alerts, and the segments the region provider hands the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -376,6 +377,115 @@ TEST_F(AudioPlayListTest, AWalkStartedOverInALaterPassResumesInThatPass) {
   ASSERT_NE(s->next, nullptr);
   EXPECT_EQ(s->next->start, 800 + 3 * 480);
   EXPECT_EQ(s->next->fileOffset, 10 + 320);
+}
+
+}  // namespace
+
+namespace {
+
+// Locators moved while the provider plays a cycle: what it provided stays,
+// its last turn ends at the new right locator, the turns it begins later
+// take the new locators; what it provided that the song will not play is
+// reported for a refill.
+TEST_F(AudioPlayListTest, LocatorsMovedWhilePlayingTakeEffectAtTheNextTurn) {
+  constexpr int64_t kOpen = INT64_MAX;
+  struct Turn {
+    int64_t start, left, right;  // engine frame, song frames
+  };
+  struct Case {
+    const char* name;
+    bool on0;
+    int32_t left0, right0;  // ticks (16 frames)
+    int64_t window, split;  // frames rendered before the change
+    bool on1;
+    int32_t left1, right1;
+    int64_t songTurn;        // the wraps the song made before the change
+    int agrees;               // 0: the provider's last turn passed the new right locator (-1: an earlier one)
+    std::vector<Turn> turns;  // the last one repeats
+  };
+  const Case cases[] = {
+      {"the right locator moved out in the first turn", true, 20, 50, 100, 200, true, 20, 70, 0, 1,
+       {{0, 0, 1120}, {1120, 320, 1120}}},
+      {"the left locator moved in the first turn", true, 20, 50, 100, 200, true, 30, 50, 0, 1,
+       {{0, 0, 800}, {800, 480, 800}}},
+      {"both moved during a later turn", true, 20, 50, 100, 1000, true, 10, 60, 1, 1,
+       {{0, 0, 800}, {800, 320, 960}, {1440, 160, 960}}},
+      {"the cycle switched off in the first turn", true, 20, 50, 100, 200, false, 0, 0, 0, 1, {{0, 0, kOpen}}},
+      {"the cycle switched on", false, 0, 0, 100, 200, true, 20, 50, 0, 1, {{0, 0, 800}, {800, 320, 800}}},
+      {"the right locator moved to the frames provided", true, 20, 50, 80, 640, true, 20, 40, 0, 1,
+       {{0, 0, 640}, {640, 320, 640}}},
+      {"the right locator moved behind the frames provided", true, 20, 50, 80, 720, true, 20, 40, 0, 0, {}},
+      {"a wrap provided that the song will not make", true, 20, 50, 400, 1200, true, 20, 60, 0, -1, {}},
+      {"a turn provided from a left locator that moved", true, 20, 50, 400, 1200, true, 10, 50, 0, -1, {}},
+      {"the cycle switched off after a wrap was provided", true, 20, 50, 400, 1200, false, 0, 0, 0, -1, {}},
+      {"a wrap the song already made", true, 20, 50, 400, 1200, true, 10, 60, 1, 1,
+       {{0, 0, 800}, {800, 320, 960}, {1440, 160, 960}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t obj = AudioObject(5);
+    const int32_t file = File(4000);
+    Place(file, obj, 0);
+    BuildAudioPlayList();
+    SetPlayListOrigin(Pos(0));
+    SetPlayListCycle(k.on0, Pos(k.left0), Pos(k.right0));
+    auto played = Render(5, 0, k.split, k.window);
+    EXPECT_EQ(FollowPlayListCycle(k.on1, Pos(k.left1), Pos(k.right1), k.songTurn), std::max(k.agrees, 0));
+    EXPECT_EQ(TakePlayListCycleMismatch(), k.agrees <= 0);
+    EXPECT_EQ(FollowPlayListCycle(k.on1, Pos(k.left1), Pos(k.right1), k.songTurn), -1) << "nothing changed since";
+    if (k.agrees <= 0) {
+      // The provider's next window finds a last turn that passed it too.
+      Render(5, k.split, k.window, k.window);
+      EXPECT_EQ(TakePlayListCycleMismatch(), k.agrees == 0);
+    } else {
+      const auto rest = Render(5, k.split, 3000, k.window);
+      played.insert(played.end(), rest.begin(), rest.end());
+      EXPECT_FALSE(TakePlayListCycleMismatch()) << "the provider agrees too";
+      int mismatches = 0;
+      for (int64_t f = 0; f < static_cast<int64_t>(played.size()) && mismatches < 5; ++f) {
+        size_t t = 0;
+        while (t + 1 < k.turns.size() && k.turns[t + 1].start <= f) ++t;
+        const Turn& turn = k.turns[t];
+        int64_t song = turn.left + (f - turn.start);
+        if (t + 1 == k.turns.size() && turn.right != kOpen && t > 0)
+          song = turn.left + (f - turn.start) % (turn.right - turn.left);
+        const std::pair<int32_t, int64_t> want = song >= 0 && song < 4000 ? std::pair<int32_t, int64_t>{file + 100, song}
+                                                                          : std::pair<int32_t, int64_t>{-1, -1};
+        if (played[static_cast<size_t>(f)] != want) {
+          ++mismatches;
+          ADD_FAILURE() << "frame " << f << ": played " << played[static_cast<size_t>(f)].first << "/"
+                        << played[static_cast<size_t>(f)].second << ", wanted song frame " << song;
+        }
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The provider takes locators the user-interface thread gave only for
+// turns it has yet to begin; a change that comes after it passed the right
+// locator is its own to report.
+TEST_F(AudioPlayListTest, TheProviderReportsALastTurnThatPassedTheNewRightLocator) {
+  const int32_t obj = AudioObject(5);
+  Place(File(4000), obj, 0);
+  BuildAudioPlayList();
+  SetPlayListOrigin(Pos(0));
+  SetPlayListCycle(true, Pos(20), Pos(50));
+  Render(5, 0, 600, 100);
+  ASSERT_EQ(PlayListTurnCount(), 1);
+  EXPECT_EQ(PlayListTurnOf(0).end, 800);
+  // The song is said to be behind the frames provided: the check finds the
+  // frames provided (600) before the new right locator (640) and agrees...
+  EXPECT_EQ(FollowPlayListCycle(true, Pos(20), Pos(40), 0), 1);
+  // ...the provider's next window ends the turn there and begins the next.
+  Render(5, 600, 100, 100);
+  EXPECT_FALSE(TakePlayListCycleMismatch());
+  ASSERT_EQ(PlayListTurnCount(), 2);
+  EXPECT_EQ(PlayListTurnOf(0).end, 640);
+  EXPECT_EQ(PlayListTurnOf(1).start, 640);
+  EXPECT_EQ(PlayListTurnOf(1).shift, 640 - 320);
+  EXPECT_EQ(PlayListTurnOf(1).end, 640 + 320);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 # the WAV-file device's output holds the source from its first frame,
 # sample for sample (gain 1.0: volume 90, pan 64), no 10 ms block silent,
 # its spectrum's peak at 440 Hz; after the locate the audio comes back, sample
-# for sample, at the source frame of bar 3 plus the restart's look-ahead.
+# for sample, at the source frame of bar 3 plus the restart's look-ahead,
+# within the driver's latency, the look-ahead and one refill.
 # Usage: audio-regions-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -33,8 +34,8 @@ open_bars_song 8
 (( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") > 50 )) || fail "track 1 is not empty at bar 1"
 "$dropper" "$frame" $((l2 + 2 - wx)) $((ry - wy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
 await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' dropped
-line0=$(line_x)
-((line0 >= l2 - 2 && line0 <= l2 + 2)) || fail "the position line is not at bar 1 ($line0, bar 1 at $l2)"
+# (A screenshot may catch the line between its erase and its drawing.)
+await "the position line is not at bar 1 (bar 1 at $l2)" 'line0=$(line_x); [[ -n "$line0" ]] && ((line0 >= l2 - 2 && line0 <= l2 + 2))'
 
 # Play until the line passes bar 3 and a half, locate to bar 3 by a click
 # in the ruler's lower strip above track 1, play on until the line passes
@@ -42,9 +43,7 @@ line0=$(line_x)
 xkey "$frame" KP_0
 await "the position line did not reach bar 3.5 while playing" 'x=$(line_x); (( x >= l2 + 5 * bar / 2 ))' playing
 bar3=$((l2 + 2 * bar))
-look || fail "no screenshot"
-before=$(line_x)
-[[ -n "$before" ]] || fail "no position line before the ruler click"
+await "no position line before the ruler click" 'before=$(line_x); [[ -n "$before" ]]'
 xdo "$frame" mousemove "$bar3" $((t2 - row - 8)) click 1
 await "the ruler click did not move the position line back to bar 3 ($bar3, the line at ${before:-?} before)" \
   'x=$(line_x); (( x >= bar3 - 1 && x < before ))' located
@@ -145,7 +144,18 @@ print('after the locate: %.2f s from source frame %d, %.2f s after the first pla
       '(bar 3 at 176400 plus %d frames)' % ((e2 - s2) / rate, o2, since / rate, o2 - 176400))
 assert 0 <= (o2 - 176400) - since <= 3 * 4096 + 441, \
     'the audio came back at source frame %d, %d frames after the first play ended' % (o2, since)
-assert since <= 2 * rate, 'the audio came back %.2f s after the locate' % (since / rate)
+# The bound, measured: the driver stops by playing out its buffer (two
+# parts of 4096 frames), two more parts and the part under way before it
+# takes a new start; the restart then refills the rings (a few milliseconds,
+# given 50 ms) a look-ahead ahead of the song (the engine block's 4048 frames,
+# given one growth by half) and the driver's first part starts it.
+part, lookahead, refill = 4096, 4048 * 3 // 2, rate // 20
+stop = 5 * part
+print('silence %d frames (bound %d); back %d frames after the locate (bound %d)' % (
+    since, stop - 2 * part + lookahead + refill + part, o2 - 176400, stop + lookahead + refill + part))
+assert since <= stop - 2 * part + lookahead + refill + part, \
+    'the audio came back %.3f s after the first play ended' % (since / rate)
+assert o2 - 176400 <= stop + lookahead + refill + part, 'the audio came back %.3f s after the locate' % ((o2 - 176400) / rate)
 assert (e2 - s2) / rate >= 0.5, 'the audio after the locate lasted %.2f s' % ((e2 - s2) / rate)
 spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))
 peak = np.argmax(spectrum) * rate / (e1 - s1)
