@@ -213,7 +213,6 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
       const bool bordered = (w->GetStyle() & WS_BORDER) != 0;
       if (bordered == TimeFieldsSkinned())
         w->ModifyStyle(bordered ? WS_BORDER : 0, bordered ? 0 : WS_BORDER, SWP_FRAMECHANGED);
-      if (w->kind != kind || w->project != project) w->Invalidate(TRUE);
       w->project = project;
       w->kind = kind;
       // The project's unit, or a changed field kind, binds the window anew.
