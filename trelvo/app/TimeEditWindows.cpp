@@ -1,6 +1,7 @@
 #include "trelvo/app/TimeEditWindows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -29,9 +30,44 @@ constexpr LONG kLengthField = 1;
 class CTimeEditWindow : public CSmpteEdit {
  public:
   CTimeEditWindow** slot = nullptr;
+  ProjektInfo* project = nullptr;
+  LONG kind = 0;
   void PostNcDestroy() override {
     if (slot && *slot == this) *slot = nullptr;
     delete this;
+  }
+  // With the skin's picture the field paints it, its label and its value
+  // while nobody types into it; with the keyboard focus it is a plain edit.
+  bool SkinnedNow() const { return TimeFieldsSkinned() && ::GetFocus() != m_hWnd; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_ERASEBKGND:
+        if (SkinnedNow()) return 1;
+        break;
+      case WM_PAINT:
+        if (SkinnedNow()) {
+          PAINTSTRUCT ps;
+          HDC dc = ::BeginPaint(m_hWnd, &ps);
+          CRect client;
+          GetClientRect(&client);
+          CString text;
+          GetWindowText(text);
+          DrawSkinnedTimeField(project, kind, text, dc, client.Width(), client.Height());
+          ::EndPaint(m_hWnd, &ps);
+          return 0;
+        }
+        break;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS: {
+        // The look changes between the picture and the edit.
+        const LRESULT result = CSmpteEdit::WindowProc(message, wParam, lParam);
+        if (m_hWnd) Invalidate(TRUE);
+        return result;
+      }
+      default:
+        break;
+    }
+    return CSmpteEdit::WindowProc(message, wParam, lParam);
   }
 };
 
@@ -92,6 +128,20 @@ DWORD FieldFlags(LONG kind) {
 
 }  // namespace
 
+bool TimeFieldsSkinned() { return HasSkinPartBitmap(SKIN_TIME_EDIT, 0, 0); }
+
+bool DrawSkinnedTimeField(const ProjektInfo* project, LONG kind, const char* text, HDC dc, LONG width, LONG height) {
+  if (!dc || !TimeFieldsSkinned()) return false;
+  HeaderButton field{};
+  field.hb_Width = width;
+  field.hb_Height = height;
+  field.hb_Element = SKIN_TIME_EDIT;
+  field.hb_Label = kind;
+  field.hb_Flags = 1u << 6;  // a value with its label
+  std::snprintf(field.hb_Text, sizeof field.hb_Text, "%s", text ? text : "");
+  return DrawSkinButton(project, &field, dc, 0);
+}
+
 int TimeEditElementWidth() { return static_cast<int>(GetSkinPartSpan(SKIN_TIME_EDIT, 0, 0)); }
 int TimeEditElementHeight() { return static_cast<int>(GetSkinPartHeight(SKIN_TIME_EDIT, 0, 0)); }
 int TimeEditElementLeft() {
@@ -140,13 +190,15 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
     const LONG kind = TimeEditFieldKind(row, i);
     if (!w) {
       auto* made = new CTimeEditWindow;
-      if (!made->Create(WS_CHILD | WS_BORDER | ES_RIGHT, place, view,
+      if (!made->Create(WS_CHILD | (TimeFieldsSkinned() ? 0 : WS_BORDER) | ES_RIGHT, place, view,
                         kTimeEditFirstId + static_cast<UINT>(display * kMaxTimeEditWindows + i))) {
         delete made;
         continue;
       }
       w = made;
       w->slot = &w;
+      w->project = project;
+      w->kind = kind;
       // A position in any unit ("00:00:04:10") fits the element's width
       // beside the unit button, which the system font's wide digits do not.
       w->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(TimeEditFont(view)), FALSE);
@@ -157,6 +209,12 @@ int LayoutTimeEditWindows(CWnd* view, ProjektInfo* project, LONG display, const 
       w->GetWindowRect(&now);
       view->ScreenToClient(&now);
       if (!now.EqualRect(&place)) w->MoveWindow(&place, FALSE);
+      // The picture fills the whole field; the plain look has a border.
+      const bool bordered = (w->GetStyle() & WS_BORDER) != 0;
+      if (bordered == TimeFieldsSkinned())
+        w->ModifyStyle(bordered ? WS_BORDER : 0, bordered ? 0 : WS_BORDER, SWP_FRAMECHANGED);
+      w->project = project;
+      w->kind = kind;
       // The project's unit, or a changed field kind, binds the window anew.
       if ((project->pi_TimeFormat && w->GetTimeFormat() != project->pi_TimeFormat) ||
           (w->GetFlags() & 0xFFFF) != FieldFlags(kind))

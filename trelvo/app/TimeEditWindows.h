@@ -14,6 +14,15 @@ int TimeEditElementWidth();
 int TimeEditElementHeight();
 int TimeEditElementLeft();
 int TimeEditElementTop();
+// Whether the arrangement skin has a picture for the time fields: then
+// each field shows it with its label and value while it is not being
+// edited, and has no border; without one the fields are plain edits.
+bool TimeFieldsSkinned();
+// Paints a field of `kind` showing `text` in the skin's look into a DC at
+// (0, 0), `width` by `height`: the picture, the kind's label ("Pos",
+// "Len", ...) at its left and the value right-aligned in the element's
+// text rectangle. False (nothing drawn) without the skin's picture.
+bool DrawSkinnedTimeField(const ProjektInfo* project, LONG kind, const char* text, HDC dc, LONG width, LONG height);
 // The room between two windows.
 constexpr int kTimeEditGap = 10;
 constexpr int kMaxTimeEditWindows = 5;

@@ -573,12 +573,15 @@ ARRANGEMENT_GEOMETRY = [
     ('HZOOMOUT_BUTTON', (-24, -12, -12, 0), (12, 12), None),
     ('BYPASS_LEFT', (0, -12, 12, 0), (12, 12), None),
     ('BYPASS_RIGHT', (12, -12, 24, 0), (12, 12), None),
-    ('TIME_EDIT', (4, 2, 76, 18), (72, 16), None),
 ]
 HEADER_WIDTH = 160
 # The tip boxes' body and title line, and the markers' looks.
 TIP_BODY, TIP_LINE = (200, 230, 255), (255, 128, 0)
 MARKER_BODY, MARKER_END = (240, 200, 90), (120, 90, 30)
+# The time fields: a panel with the label at its left and a darker well
+# for the value (the text rectangle), inside a black frame.
+TIME_EDIT_BOX, TIME_EDIT_TEXT = (4, 2, 76, 18), (26, 3, 75, 17)
+TIME_PANEL, TIME_WELL, TIME_FRAME = (44, 48, 64), (20, 24, 34), (8, 8, 10)
 PUNCH_IN, PUNCH_OUT = (40, 200, 40), (200, 40, 40)
 
 # The frame of each display in the "Skinned" skin: the corners, the marker
@@ -654,6 +657,17 @@ def header_button(colour):
     return look
 
 
+def time_edit_look(x, y):
+    w, h = TIME_EDIT_BOX[2] - TIME_EDIT_BOX[0], TIME_EDIT_BOX[3] - TIME_EDIT_BOX[1]
+    if x == 0 or y == 0 or x == w - 1 or y == h - 1:
+        return TIME_FRAME
+    well = (TIME_EDIT_TEXT[0] - TIME_EDIT_BOX[0], TIME_EDIT_TEXT[1] - TIME_EDIT_BOX[1],
+            TIME_EDIT_TEXT[2] - TIME_EDIT_BOX[0], TIME_EDIT_TEXT[3] - TIME_EDIT_BOX[1])
+    if well[0] <= x < well[2] and well[1] <= y < well[3]:
+        return TIME_WELL
+    return TIME_PANEL
+
+
 def write_arrangement_skin(folder):
     skin = os.path.join(folder, 'Skinned')
     os.makedirs(skin, exist_ok=True)
@@ -688,6 +702,10 @@ def write_arrangement_skin(folder):
             lines.append('bitmap%d=%s,%d,0,+%d,+%d' % (i, picture, at, w, h))
             at += w
         lines += extra + ['']
+    w, h = TIME_EDIT_BOX[2] - TIME_EDIT_BOX[0], TIME_EDIT_BOX[3] - TIME_EDIT_BOX[1]
+    write_bmp(os.path.join(skin, 'arr_time_edit.bmp'), w, h, time_edit_look)
+    lines += ['[TIME_EDIT]', 'bbox=%d,%d,%d,%d' % TIME_EDIT_BOX, 'bbox2=%d,%d,%d,%d' % TIME_EDIT_TEXT,
+              'bitmap0=arr_time_edit.bmp,0,0,+%d,+%d' % (w, h), '']
     # The markers: a plain one stretched over its name (dark ends, a light
     # middle), the punch markers as flags on the transparent colour.
     write_bmp(os.path.join(skin, 'arr_marker.bmp'), 12, 13,
