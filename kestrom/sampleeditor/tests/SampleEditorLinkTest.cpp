@@ -1,0 +1,203 @@
+// The sample editor's window flags, tools and display options in its
+// window: Link follows regions shown elsewhere, Alt or the move tool drags
+// the selection as a whole, the tool box sets the pressed button's tool,
+// the View menu's items switch the time format as radio items.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/editors/tests/ArrangeTestSupport.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/ProgramMenus.h"
+#include "kestrom/sampleeditor/SampleEditorDisplay.h"
+#include "kestrom/sampleeditor/SampleEditorWindow.h"
+#include "kestrom/sampleeditor/SampleEngine.h"
+#include "kestrom/shell/UpdateMessages.h"
+
+namespace {
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+// The editor's layout: the amplitude column, the rows' top.
+constexpr int kLeft = 53, kRowsTop = 112;
+
+class SampleEditorLinkTest : public arrange_test::ArrangeTest {
+ protected:
+  void SetUp() override {
+    ArrangeTest::SetUp();
+    InstallSampleEditor();
+  }
+  // A 1 s sox tone added to the song, with a second region at 1000..3000.
+  int32_t AddTone(const char* name) {
+    const std::string path = folder_ + "/" + name;
+    if (std::system(("sox -D -n -r 44100 -b 16 -c 1 " + path + " synth 1 sine 440 2>/dev/null").c_str()) != 0) return -1;
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    const int32_t id = AddAudioFileToSong(&spec);
+    if (id < 0 || AddRegion(id, 0, false) != 1) return -1;
+    SetAF32(GetRegionAt(id, 1), RF::Start, 1000);
+    SetAF32(GetRegionAt(id, 1), RF::Length, 2000);
+    return id;
+  }
+  WindowRec* Editor() {
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+      if (WindowView(w) && WindowView(w)->classWord == kSampleEditorClassWord) return w;
+    return nullptr;
+  }
+  // The editor window's title without the framework's marks after it.
+  std::string Title() {
+    char text[256] = {};
+    if (WindowRec* w = Editor()) GetWindowText(w->window, text, sizeof text);
+    std::string t = text;
+    if (t.size() > 2 && t.compare(t.size() - 2, 2, " *") == 0) t.resize(t.size() - 2);
+    return t;
+  }
+  std::string TitleOf(int32_t id) {
+    char title[256];
+    AudioFileTitle(title, id);
+    return title;
+  }
+  void Selection(int32_t start, int32_t end) {
+    CurrentSampleEditor()->selStart = start;
+    CurrentSampleEditor()->selEnd = end;
+  }
+  // The x of a frame at the opening zoom of region 1 (4 frames a pixel,
+  // scrolled so that frame 1000 lies 20 pixels from the left).
+  static int XOf(int32_t frame) { return kLeft + frame / 4 - 230; }
+};
+
+TEST_F(SampleEditorLinkTest, WithLinkTheEditorFollowsARegionAuditionedElsewhereIntoItsFile) {
+  const int32_t a = AddTone("A.wav"), b = AddTone("B.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 0), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  // Without Link another file's region leaves the editor where it is.
+  updates::PostUpdateMessage(1048, nullptr, b, 1, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(CurrentSampleEditor()->file, GetAudioFile(a));
+  EXPECT_EQ(Title(), TitleOf(a));
+  // The same file's region is shown only with Link too (1048 is Link's).
+  updates::PostUpdateMessage(1048, nullptr, a, 1, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 0);
+  WindowView(w)->editor.viewFlags |= kLink;
+  updates::PostUpdateMessage(1048, nullptr, a, 1, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 1000);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 3000);
+  // With Link the same window goes on with the other file and its region.
+  updates::PostUpdateMessage(1048, nullptr, b, 1, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(Editor(), w);
+  EXPECT_EQ(CurrentSampleEditor()->file, GetAudioFile(b));
+  EXPECT_EQ(CurrentSampleEditor()->region, 1);
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 1000);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 3000);
+  EXPECT_EQ(Title(), TitleOf(b));
+  EXPECT_NE(AF16(GetAudioFile(b), AF::FileRef), 0);
+  EXPECT_EQ(AF16(GetAudioFile(a), AF::FileRef), 0);  // the old file closed
+  // A region index the file does not have is no region.
+  updates::PostUpdateMessage(1048, nullptr, b, 7, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(CurrentSampleEditor()->region, -1);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 0);
+  // The editor's own messages are not followed.
+  updates::PostUpdateMessage(1048, WindowView(w), a, 1, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(CurrentSampleEditor()->file, GetAudioFile(b));
+}
+
+TEST_F(SampleEditorLinkTest, AltOrTheMoveToolDragsTheSelectionAsAWholeInsideTheFile) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  const int y = kRowsTop + 30;
+  struct Case {
+    int32_t selStart, selEnd;  // before the drag
+    int32_t from, to;          // frames under the press and the release
+    int32_t start, end;
+  } cases[] = {
+      {1000, 3000, 2000, 2400, 1400, 3400},    // 100 pixels right: 400 frames on
+      {1400, 3400, 1400, 1000, 1000, 3000},    // and back, pressed on the first frame
+      {1000, 3000, 2000, -4000, 0, 2000},      // held at the start
+      {0, 43000, 2000, 4000, 1100, 44100},     // and at the file's end
+  };
+  for (const Case& c : cases) {
+    Selection(c.selStart, c.selEnd);
+    Drag(w, {POINT{XOf(c.from), y}, POINT{XOf((c.from + c.to) / 2), y}, POINT{XOf(c.to), y}}, kModAlt);
+    EXPECT_EQ(CurrentSampleEditor()->selStart, c.start) << c.from << " -> " << c.to;
+    EXPECT_EQ(CurrentSampleEditor()->selEnd, c.end) << c.from << " -> " << c.to;
+  }
+  // Started outside the selection the drag changes nothing.
+  Selection(1000, 3000);
+  Drag(w, {POINT{XOf(3600), y}, POINT{XOf(4400), y}}, kModAlt);
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 1000);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 3000);
+  // Without Alt the same drag selects.
+  Drag(w, {POINT{XOf(3600), y}, POINT{XOf(4400), y}});
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 3600);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 4400);
+  // The right button has the move tool from the start; given to the left
+  // button (a left click on "Move" in the tool box) a plain drag moves.
+  EXPECT_EQ(WindowView(w)->editor.rightTool, 18);
+  EXPECT_EQ(WindowView(w)->editor.leftTool, 0);
+  RECT client;
+  GetClientRect(w->window, &client);
+  const int moveButton = client.right - 2 * 44 - 6 - 2 * 44 - 6 - 3 * 44 - 6 + 44 + 10;
+  Click(w, POINT{moveButton, 10});
+  EXPECT_EQ(WindowView(w)->editor.leftTool, 18);
+  Selection(1000, 3000);
+  Drag(w, {POINT{XOf(2000), y}, POINT{XOf(1800), y}});
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 800);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 2800);
+}
+
+TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioItems) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  // The items sit in a title of the editor's menus.
+  MenuObject* bar = ProgramWindowMenus(kSampleEditorClass);
+  ASSERT_NE(bar, nullptr);
+  MenuObject* view = nullptr;
+  for (MenuObject* t : bar->list)
+    if (t->text == " &View ") view = t;
+  ASSERT_NE(view, nullptr);
+  std::vector<std::string> texts;
+  // (their first character is the check slot)
+  for (MenuObject* i : view->list) texts.push_back(i->text.substr(1));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Samples", "Min:Sec:Ms", "SMPTE Time", "Bars/Beats...", "",
+                                             "Amplitude Percentage", "Amplitude Sample Value",
+                                             "Show as Sample && Hold ", "", "Wave Color..."}));
+  auto checked = [&](int n) { return SampleEditorCommand(0x200 | n); };
+  EXPECT_EQ(checked(30), 1);
+  for (int format = 30; format <= 33; ++format) {
+    SampleEditorCommand(format);
+    for (int n = 30; n <= 33; ++n) EXPECT_EQ(checked(n), n == format) << format << " " << n;
+  }
+  SampleEditorCommand(35);
+  EXPECT_EQ(checked(34), 0);
+  EXPECT_EQ(checked(35), 1);
+  SampleEditorCommand(34);
+  EXPECT_EQ(checked(34), 1);
+  EXPECT_EQ(checked(35), 0);
+  // Sample-and-hold only zoomed in beyond one sample per pixel (the opening
+  // zoom is 4 samples a pixel).
+  EXPECT_EQ(SampleEditorCommand(0x100 | 36), 0);
+  EXPECT_EQ(SampleEditorCommand(0x100 | 30), 1);
+}
+
+}  // namespace
