@@ -43,9 +43,7 @@ std::string PositionText(int format, int64_t frames, int32_t rate, bool length, 
         LengthText(text, PosDeltaForSamplesSong(origin, n) >> 8);
         return text;
       }
-      const int32_t position = origin + PosDeltaForSamplesSong(origin, n);
-      if (position < 0) return "-";
-      BarPositionText(text, position, 0);
+      BarPositionText(text, origin + PosDeltaForSamplesSong(origin, n), 0);
       return text;
     }
     default: return std::string(4, kNbsp) + std::to_string(frames);
@@ -56,7 +54,6 @@ std::string RulerLabel(int format, int64_t frames, int32_t rate, int32_t origin)
   std::string text = PositionText(format, frames, rate, false, origin);
   for (char& c : text)
     if (static_cast<uint8_t>(c) == kCellFill) c = ' ';
-  // Bar texts keep only the bar number.
   const size_t first = text.find_first_not_of(' ');
   text.erase(0, first == std::string::npos ? text.size() : first);
   return text;

@@ -61,7 +61,7 @@ namespace {
 constexpr int kLeftColumn = 53;
 constexpr int kHeaderHeight = 58;
 constexpr int kStripHeight = 30;  // the overview strip below the header
-constexpr int kRulerHeight = 24;
+constexpr int kRulerHeight = 34;
 
 struct Editor {
   SampleEditorState state;
@@ -368,7 +368,7 @@ void DrawRuler(const Layout& l, int32_t spp) {
     const char* widest = format == kFormatMinSec ? "12:23:12:123" : format == kFormatSmpte ? nullptr : "0000000000";
     std::string smpteZero = format == kFormatSmpte ? RulerLabel(kFormatSmpte, 0, rate, 0) : "";
     const int labelWidth = StringWidth(widest ? widest : smpteZero.c_str());
-    const int64_t step = RulerStep(format, spp, rate, format == kFormatSamples ? 2 * labelWidth : labelWidth + 8);
+    const int64_t step = RulerStep(format, spp, rate, format == kFormatSamples ? 2 * labelWidth : labelWidth);
     for (int64_t f = firstSample / step * step;; f += step) {
       const int64_t x = kLeftColumn + WidthOfFrames(f, spp) - gEditor.scroll;
       if (x > kLeftColumn + l.width + labelWidth) break;
@@ -388,7 +388,7 @@ void DrawRuler(const Layout& l, int32_t spp) {
     std::memcpy(name, r + RF::Name, kRegionNameChars);
     const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
     if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
-      DrawStringInColors(x + 10, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
+      DrawStringInColors(x + 10, top + 21, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
     DrawRegionHandles(r, spp, kLeftColumn, kLeftColumn + l.width);
   }
 }
@@ -1512,11 +1512,16 @@ static void AddDisplayOptionsMenu() {
   const struct {
     const char* text;
     int number;
-  } items[] = {{" Samples", 30},           {" Min:Sec:Ms", 31},
-               {" SMPTE Time", 32},        {" Bars/Beats...", 33},
-               {nullptr, 0},               {" Amplitude Percentage", 34},
-               {" Amplitude Sample Value", 35}, {" Show as Sample && Hold ", 36},
-               {nullptr, 0},               {" Wave Color...", 37}};
+  } items[] = {{" Samples||The ruler and the positions in samples", 30},
+               {" Min:Sec:Ms||The ruler and the positions in hours, minutes, seconds and milliseconds", 31},
+               {" SMPTE Time||The ruler and the positions in time code", 32},
+               {" Bars/Beats...||The ruler and the positions in bars and beats of the song", 33},
+               {nullptr, 0},
+               {" Amplitude Percentage||The amplitude scale in percent of full scale", 34},
+               {" Amplitude Sample Value||The amplitude scale in sample values", 35},
+               {" Show as Sample && Hold ||Zoomed in, each sample as a step", 36},
+               {nullptr, 0},
+               {" Wave Color...||Chooses the colour of the file's waveform", 37}};
   for (const auto& i : items) {
     MenuObject& o = objects.emplace_back();
     o.type = kMenuItemObject;

@@ -24,6 +24,9 @@ TEST(SampleEditorDisplayTest, MinSecTexts) {
       {int64_t{44100} * 3661 + 441, 44100, "1:01:01:010"},
       {48000 * 59 + 47999, 48000, "0:00:59:999"},
       {-22050, 44100, "-0:00:00:500"},
+      {int64_t{44100} * 3600, 44100, "1:00:00:000"},
+      {44100 * 125, 44100, "0:02:05:000"},
+      {44100, 0, "0:00:01:000"},  // no rate: the default 44100
   };
   for (const Case& c : cases) EXPECT_EQ(MinSecText(c.frames, c.rate), c.text) << c.frames;
 }
@@ -36,6 +39,19 @@ TEST(SampleEditorDisplayTest, PositionDisplayLinesByFormat) {
   const std::string smpte = PositionText(kFormatSmpte, 44100, 44100, false, 0);
   EXPECT_NE(smpte.find("01:00"), std::string::npos) << smpte;
   EXPECT_NE(smpte, PositionText(kFormatSmpte, 0, 44100, false, 0));
+  // Bars and beats along the song's tempo (120 without a song): one second
+  // from bar 1 is its third beat, the length of one second two beats.
+  std::string bar = PositionText(kFormatBars, 0, 44100, false, 0x960000);
+  std::string third = PositionText(kFormatBars, 44100, 44100, false, 0x960000);
+  std::string beats = PositionText(kFormatBars, 44100, 44100, true, 0x960000);
+  for (std::string* t : {&bar, &third, &beats})
+    for (char& c : *t)
+      if (c == '\xA0') c = ' ';
+  EXPECT_EQ(bar.substr(0, 7), "   1  1") << bar;
+  EXPECT_EQ(third.substr(0, 7), "   1  3") << third;
+  EXPECT_NE(beats.find("2"), std::string::npos) << beats;
+  // Before bar 1: the framework's bar numbers below 1, with their sign.
+  EXPECT_EQ(PositionText(kFormatBars, -44100 * 10, 44100, false, 0x960000)[0], '-');
   // Ruler labels drop the leading blanks.
   EXPECT_EQ(RulerLabel(kFormatMinSec, 66150, 44100, 0), "0:00:01:500");
 }
@@ -48,6 +64,9 @@ TEST(SampleEditorDisplayTest, RulerStepsAreTheFirstOfTheirListsWideEnough) {
     int64_t step;
   } cases[] = {
       {kFormatSamples, 1, 44100, 120, 200},     // 1, 2, 5, 10, 20, 50, 100, 200
+      {kFormatSamples, 1, 44100, 200, 200},     // exactly as wide is wide enough
+      {kFormatMinSec, 1, 44100, 441, 441},
+      {kFormatMinSec, 1, 0, 441, 441},          // no rate: 44100
       {kFormatSamples, 128, 44100, 120, 20000},
       {kFormatSamples, -4, 44100, 120, 50},     // 4 pixels a sample
       {kFormatMinSec, 1, 44100, 80, 441},       // rate / 100 is 441 pixels

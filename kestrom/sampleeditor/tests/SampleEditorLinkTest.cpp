@@ -25,7 +25,7 @@ namespace AF = AudioFileField;
 namespace RF = RegionField;
 
 // The editor's layout: the amplitude column, the rows' top.
-constexpr int kLeft = 53, kRowsTop = 112;
+constexpr int kLeft = 53, kRowsTop = 122;
 
 class SampleEditorLinkTest : public arrange_test::ArrangeTest {
  protected:
@@ -178,10 +178,15 @@ TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioIte
   ASSERT_NE(view, nullptr);
   std::vector<std::string> texts;
   // (their first character is the check slot)
-  for (MenuObject* i : view->list) texts.push_back(i->text.substr(1));
+  for (MenuObject* i : view->list) texts.push_back(i->text.substr(1, i->text.find('|') - 1));
   EXPECT_EQ(texts, (std::vector<std::string>{"Samples", "Min:Sec:Ms", "SMPTE Time", "Bars/Beats...", "",
                                              "Amplitude Percentage", "Amplitude Sample Value",
                                              "Show as Sample && Hold ", "", "Wave Color..."}));
+  for (MenuObject* i : view->list) {
+    if (i->text != "-") {
+      EXPECT_NE(MenuItemHelpText(i), nullptr) << i->text;
+    }
+  }
   auto checked = [&](int n) { return SampleEditorCommand(0x200 | n); };
   EXPECT_EQ(checked(30), 1);
   for (int format = 30; format <= 33; ++format) {
