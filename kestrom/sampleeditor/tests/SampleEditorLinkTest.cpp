@@ -10,6 +10,7 @@
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
@@ -105,11 +106,34 @@ TEST_F(SampleEditorLinkTest, WithLinkTheEditorFollowsARegionAuditionedElsewhereI
   EXPECT_EQ(Title(), TitleOf(b));
   EXPECT_NE(AF16(GetAudioFile(b), AF::FileRef), 0);
   EXPECT_EQ(AF16(GetAudioFile(a), AF::FileRef), 0);  // the old file closed
-  // A region index the file does not have is no region.
-  updates::PostUpdateMessage(1048, nullptr, b, 7, nullptr, nullptr, 0);
+  // Region 0 is the whole file; an index the file does not have (its
+  // region count, or more) is no region.
+  struct RegionCase {
+    int16_t region;
+    int32_t shown, start, end;
+  } regions[] = {{0, 0, 0, 44100}, {2, -1, 0, 0}, {1, 1, 1000, 3000}, {7, -1, 0, 0}};
+  for (const RegionCase& c : regions) {
+    updates::PostUpdateMessage(1048, nullptr, b, c.region, nullptr, nullptr, 0);
+    Step();
+    EXPECT_EQ(CurrentSampleEditor()->region, c.shown) << c.region;
+    EXPECT_EQ(CurrentSampleEditor()->selStart, c.start) << c.region;
+    EXPECT_EQ(CurrentSampleEditor()->selEnd, c.end) << c.region;
+  }
+  // The right file of a linked pair is shown from its left file.
+  const int32_t left = AddTone("L.wav"), right = AddTone("R.wav");
+  ASSERT_GE(right, 0);
+  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+  GetAudioFile(left)[AF::Side] = 0;
+  GetAudioFile(right)[AF::Side] = 1;
+  updates::PostUpdateMessage(1048, nullptr, right, 1, nullptr, nullptr, 0);
   Step();
-  EXPECT_EQ(CurrentSampleEditor()->region, -1);
-  EXPECT_EQ(CurrentSampleEditor()->selEnd, 0);
+  EXPECT_EQ(CurrentSampleEditor()->file, GetAudioFile(left));
+  EXPECT_EQ(CurrentSampleEditor()->partner, GetAudioFile(right));
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 1000);
+  EXPECT_EQ(Title(), TitleOf(left));
+  updates::PostUpdateMessage(1048, nullptr, b, 1, nullptr, nullptr, 0);
+  Step();
   // The editor's own messages are not followed.
   updates::PostUpdateMessage(1048, WindowView(w), a, 1, nullptr, nullptr, 0);
   Step();
@@ -164,6 +188,76 @@ TEST_F(SampleEditorLinkTest, AltOrTheMoveToolDragsTheSelectionAsAWholeInsideTheF
   EXPECT_EQ(CurrentSampleEditor()->selEnd, 2800);
 }
 
+TEST_F(SampleEditorLinkTest, TheHeadersCatchAndLinkButtonsSetTheFlagsAndAClickWhilePlayingClearsCatch) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  RECT client;
+  GetClientRect(w->window, &client);
+  const int catchButton = client.right - 2 * 44 - 6 - 2 * 44 - 6 + 10, linkButton = catchButton + 44;
+  uint8_t& flags = WindowView(w)->editor.viewFlags;
+  Click(w, POINT{catchButton, 10});
+  EXPECT_EQ(flags & (kCatch | kLink), kCatch);
+  Click(w, POINT{linkButton, 10});
+  EXPECT_EQ(flags & (kCatch | kLink), kCatch | kLink);
+  // A click in the rows while nothing plays keeps Catch.
+  Click(w, POINT{XOf(2000), kRowsTop + 30});
+  EXPECT_EQ(flags & kCatch, kCatch);
+  // While the song plays it takes Catch off (Link stays).
+  SetSongByte(CurrentSong(), EngineSongField::PlayFlag, 1);
+  Click(w, POINT{XOf(2000), kRowsTop + 30});
+  SetSongByte(CurrentSong(), EngineSongField::PlayFlag, 0);
+  EXPECT_EQ(flags & (kCatch | kLink), kLink);
+  Click(w, POINT{linkButton, 10});
+  EXPECT_EQ(flags & (kCatch | kLink), 0);
+}
+
+TEST_F(SampleEditorLinkTest, TheToolBoxSetsTheToolOfTheButtonThatClicksIt) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  RECT client;
+  GetClientRect(w->window, &client);
+  // The box's buttons are 40 pixels wide, 44 apart, on the header's row 4..21.
+  const int box = client.right - 2 * 44 - 6 - 2 * 44 - 6 - 3 * 44 - 6;
+  struct Case {
+    int x, y;
+    int16_t modifiers;
+    uint8_t left, right;  // the slots after the click
+  } cases[] = {
+      {box + 2 * 44, 4, 0, 29, 18},                         // Zoom for the left button
+      {box + 39, 21, kModRightButton, 29, 0},               // Ptr for the right
+      {box + 44 + 20, 12, kModRightButton, 29, 18},         // Move for the right again
+      {box + 20, 12, 0, 0, 18},                             // Ptr for the left
+      {box + 44 + 40, 12, 0, 0, 18},                        // between two buttons: nothing
+      {box + 44 + 20, 22, 0, 0, 18},                        // below the row: nothing
+      {box + 44 + 20, 3, 0, 0, 18},                         // above it: nothing
+      {box + 3 * 44 + 1, 12, 0, 0, 18},                     // Catch, not a tool
+  };
+  for (const Case& c : cases) {
+    Click(w, POINT{c.x, c.y}, c.modifiers);
+    EXPECT_EQ(WindowView(w)->editor.leftTool, c.left) << c.x - box << "," << c.y;
+    EXPECT_EQ(WindowView(w)->editor.rightTool, c.right) << c.x - box << "," << c.y;
+  }
+  WindowView(w)->editor.viewFlags &= ~kCatch;
+  // The zoom tool drags a band that zooms: its 1000 frames fill the view at
+  // 2 frames a pixel.
+  Click(w, POINT{box + 2 * 44 + 10, 12});
+  const int32_t before = CurrentSampleEditor()->selStart;
+  Drag(w, {POINT{XOf(2000), kRowsTop + 10}, POINT{XOf(2500), kRowsTop + 60}, POINT{XOf(3000), kRowsTop + 100}});
+  EXPECT_EQ(CurrentSampleEditor()->selStart, before);  // no selection made
+  // Zoomed in: frame 2000 now lies 6 pixels from the left edge.
+  WindowView(w)->editor.leftTool = 0;
+  Click(w, POINT{kLeft + 6, kRowsTop + 30});
+  EXPECT_EQ(CurrentSampleEditor()->selStart, 2000);
+}
+
 TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioItems) {
   const int32_t a = AddTone("A.wav");
   ASSERT_GE(a, 0);
@@ -203,6 +297,19 @@ TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioIte
   // zoom is 4 samples a pixel).
   EXPECT_EQ(SampleEditorCommand(0x100 | 36), 0);
   EXPECT_EQ(SampleEditorCommand(0x100 | 30), 1);
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  CallWindowHandler(w, kSlotStep, 2, 0, 0);  // one sample a pixel: not yet
+  EXPECT_EQ(SampleEditorCommand(0x100 | 36), 0);
+  CallWindowHandler(w, kSlotStep, 1, 0, 0);  // two pixels a sample
+  EXPECT_EQ(SampleEditorCommand(0x100 | 36), 1);
+  EXPECT_EQ(checked(36), 0);
+  SampleEditorCommand(36);
+  EXPECT_EQ(checked(36), 1);
+  EXPECT_EQ(checked(34), 1);  // the other flag stays
+  SampleEditorCommand(36);
+  EXPECT_EQ(checked(36), 0);
+  EXPECT_EQ(checked(37), 0);  // Wave Color... is no check item
 }
 
 }  // namespace
