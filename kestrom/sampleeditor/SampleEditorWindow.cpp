@@ -325,10 +325,13 @@ void DrawClippedText(int x, int y, const char* text, COLORREF back, int left, in
 }
 void DrawSmallText(int x, int y, const char* text, COLORREF back) { DrawStringInColors(x, y, text, RGB(0, 0, 0), back); }
 
+void DrawRegionLabel(const Layout& l, int32_t spp);
+
 void DrawRuler(const Layout& l, int32_t spp) {
   const int top = kHeaderHeight + kStripHeight;
   PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
   PaintRectInColor(kLeftColumn, top + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
+  DrawRegionLabel(l, spp);
   const int format = gEditor.timeFormat;
   const int32_t rate = SongRate();
   const int32_t firstSample = SampleOfColumn(gEditor.scroll, spp);
@@ -340,8 +343,8 @@ void DrawRuler(const Layout& l, int32_t spp) {
     int32_t lastBar = INT32_MIN, lastBeat = -1, lastDivision = -1, barX = -100, beatX = -100;
     const int32_t origin = gEditor.songPosition > 0 ? gEditor.songPosition : kBar1;
     for (int c = -1; c <= l.width; ++c) {
-      const int32_t frame = SampleOfColumn(gEditor.scroll + c, spp);
-      if (frame < 0) continue;
+      // (Column -1 lies before the file's start at scroll 0: bar 1 gets its line.)
+      const int32_t frame = SampleOfColumn(gEditor.scroll + c, spp) - (gEditor.scroll + c < 0 ? 1 : 0);
       int32_t inBar = 0;
       const int32_t position = origin + PosDeltaForSamplesSong(origin, frame);
       const int32_t bar = BarOfPosition(position, &inBar);
@@ -381,16 +384,25 @@ void DrawRuler(const Layout& l, int32_t spp) {
   }
   uint8_t* file = EditedFile();
   const int32_t region = gEditor.state.region;
-  if (file && region >= 0 && region < AF32(file, AF::Count)) {
-    uint8_t* r = RegionOf(file, region);
-    const int x = kLeftColumn + ColumnOfSample(AF32(r, RF::Start), spp) - gEditor.scroll;
-    char name[kRegionNameChars + 1] = {};
-    std::memcpy(name, r + RF::Name, kRegionNameChars);
-    const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
-    if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
-      DrawStringInColors(x + 10, top + 21, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
-    DrawRegionHandles(r, spp, kLeftColumn, kLeftColumn + l.width);
-  }
+  if (file && region >= 0 && region < AF32(file, AF::Count))
+    DrawRegionHandles(RegionOf(file, region), spp, kLeftColumn, kLeftColumn + l.width);
+}
+
+// The region label at the ruler's foot (under the ticks drawn after it),
+// right of the region's start.
+void DrawRegionLabel(const Layout& l, int32_t spp) {
+  uint8_t* file = EditedFile();
+  const int32_t region = gEditor.state.region;
+  if (!file || region < 0 || region >= AF32(file, AF::Count)) return;
+  uint8_t* r = RegionOf(file, region);
+  const int x = kLeftColumn + ColumnOfSample(AF32(r, RF::Start), spp) - gEditor.scroll;
+  char name[kRegionNameChars + 1] = {};
+  std::memcpy(name, r + RF::Name, kRegionNameChars);
+  const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
+  if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
+    DrawStringInColors(x + 10, kHeaderHeight + kStripHeight + kRulerHeight - 13, label.c_str(), RGB(0, 0, 0xA0),
+                       RGB(0xE8, 0xE8, 0xE0));
+  PaintRectInColor(kLeftColumn, kHeaderHeight + kStripHeight + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
 }
 
 // The overview strip: the whole file's overview (of both files of a linked
@@ -1078,8 +1090,11 @@ void HandleUpdates(WindowClassRec* view) {
 
 // A window closed by the user is forgotten.
 void ForgetClosedWindow() {
+  // (A window opened since may have the closed one's address: it must be
+  // a sample editor too.)
   bool listed = false;
-  for (WindowRec* w = FirstProgramWindow(); w && !listed; w = NextProgramWindow(w)) listed = w == gEditor.window;
+  for (WindowRec* w = FirstProgramWindow(); w && !listed; w = NextProgramWindow(w))
+    listed = w == gEditor.window && WindowView(w) && WindowView(w)->classWord == kSampleEditorClassWord;
   if (gEditor.window && !listed) {
     CurrentSampleEditor() = nullptr;
     gEditor = Editor();
