@@ -24,6 +24,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/editors/EditorDrawing.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/audio/AudioTime.h"
@@ -314,6 +315,33 @@ void DrawRegionHandles(const uint8_t* region, int32_t spp, int left, int right) 
 
 bool InRect(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// Where the ruler and the position display count from: file frames, or,
+// for a region an arrange object shows (its song position known), song
+// time: the region's start plus anchor lies at the object's position.
+struct TimeOrigin {
+  bool song = false;
+  int32_t reference = 0;  // the frame at `position`
+  int32_t position = kBar1;
+  int64_t songFrames = 0;  // frames from bar 1 to `position`
+  // A frame in the count of the samples, min:sec:ms and SMPTE displays.
+  int64_t Frames(int64_t frame) const { return songFrames + frame - reference; }
+  int64_t FrameOf(int64_t count) const { return count - songFrames + reference; }
+};
+// (A song position comes only from an arrange object that shows the
+// region, so the region is in use even before the play list counted it.)
+TimeOrigin EditorTimeOrigin() {
+  TimeOrigin o;
+  const SampleEditorState& s = gEditor.state;
+  uint8_t* file = EditedFile();
+  if (!file || gEditor.songPosition <= 0 || s.region < 0 || s.region >= AF32(file, AF::Count)) return o;
+  const uint8_t* r = RegionOf(file, s.region);
+  o.song = true;
+  o.reference = AF32(r, RF::Start) + AF32(r, RF::Anchor);
+  o.position = gEditor.songPosition;
+  o.songFrames = SamplesBetweenSong(kBar1, gEditor.songPosition);
+  return o;
+}
+
 // Columns from frame 0 to a frame (64-bit: far frames zoomed in).
 int64_t WidthOfFrames(int64_t frames, int32_t spp) { return spp > 0 ? frames / spp : frames * -int64_t{spp}; }
 
@@ -325,13 +353,14 @@ void DrawClippedText(int x, int y, const char* text, COLORREF back, int left, in
 }
 void DrawSmallText(int x, int y, const char* text, COLORREF back) { DrawStringInColors(x, y, text, RGB(0, 0, 0), back); }
 
-void DrawRegionLabel(const Layout& l, int32_t spp);
+void DrawRegionLabel(const Layout& l, int32_t spp, bool song);
 
 void DrawRuler(const Layout& l, int32_t spp) {
   const int top = kHeaderHeight + kStripHeight;
   PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
   PaintRectInColor(kLeftColumn, top + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
-  DrawRegionLabel(l, spp);
+  const TimeOrigin time = EditorTimeOrigin();
+  DrawRegionLabel(l, spp, time.song);
   const int format = gEditor.timeFormat;
   const int32_t rate = SongRate();
   const int32_t firstSample = SampleOfColumn(gEditor.scroll, spp);
@@ -341,12 +370,12 @@ void DrawRuler(const Layout& l, int32_t spp) {
     // Bar lines with their numbers, beat and division ticks where they are
     // at least 3 pixels apart: found column by column along the tempo map.
     int32_t lastBar = INT32_MIN, lastBeat = -1, lastDivision = -1, barX = -100, beatX = -100;
-    const int32_t origin = gEditor.songPosition > 0 ? gEditor.songPosition : kBar1;
+    const int32_t origin = time.position;
     for (int c = -1; c <= l.width; ++c) {
       // (Column -1 lies before the file's start at scroll 0: bar 1 gets its line.)
       const int32_t frame = SampleOfColumn(gEditor.scroll + c, spp) - (gEditor.scroll + c < 0 ? 1 : 0);
       int32_t inBar = 0;
-      const int32_t position = origin + PosDeltaForSamplesSong(origin, frame);
+      const int32_t position = origin + PosDeltaForSamplesSong(origin, frame - time.reference);
       const int32_t bar = BarOfPosition(position, &inBar);
       const GridLengths g = Grid();
       const int32_t beat = inBar / std::max(g.ticksPerBeat, 1), division = inBar / std::max(g.ticksPerDivision, 1);
@@ -372,12 +401,16 @@ void DrawRuler(const Layout& l, int32_t spp) {
     std::string smpteZero = format == kFormatSmpte ? RulerLabel(kFormatSmpte, 0, rate, 0) : "";
     const int labelWidth = StringWidth(widest ? widest : smpteZero.c_str());
     const int64_t step = RulerStep(format, spp, rate, format == kFormatSamples ? 2 * labelWidth : labelWidth);
-    for (int64_t f = firstSample / step * step;; f += step) {
+    // Multiples of the step in the count shown (floored below zero).
+    const int64_t firstCount = time.Frames(firstSample);
+    const int64_t startCount = (firstCount >= 0 ? firstCount : firstCount - step + 1) / step * step;
+    for (int64_t v = startCount;; v += step) {
+      const int64_t f = time.FrameOf(v);
       const int64_t x = kLeftColumn + WidthOfFrames(f, spp) - gEditor.scroll;
       if (x > kLeftColumn + l.width + labelWidth) break;
       if (x < kLeftColumn - labelWidth) continue;
       if (x >= kLeftColumn && x < kLeftColumn + l.width) PaintRectInColor(static_cast<int>(x), tickTop, 1, 7, RGB(0, 0, 0));
-      const std::string label = format == kFormatSamples ? std::to_string(f) : RulerLabel(format, f, rate, 0);
+      const std::string label = format == kFormatSamples ? std::to_string(v) : RulerLabel(format, v, rate, 0);
       const int w = StringWidth(label.c_str());
       DrawClippedText(static_cast<int>(x) - w / 2, top + 2, label.c_str(), back, kLeftColumn, kLeftColumn + l.width);
     }
@@ -390,7 +423,7 @@ void DrawRuler(const Layout& l, int32_t spp) {
 
 // The region label at the ruler's foot (under the ticks drawn after it),
 // right of the region's start.
-void DrawRegionLabel(const Layout& l, int32_t spp) {
+void DrawRegionLabel(const Layout& l, int32_t spp, bool song) {
   uint8_t* file = EditedFile();
   const int32_t region = gEditor.state.region;
   if (!file || region < 0 || region >= AF32(file, AF::Count)) return;
@@ -398,7 +431,7 @@ void DrawRegionLabel(const Layout& l, int32_t spp) {
   const int x = kLeftColumn + ColumnOfSample(AF32(r, RF::Start), spp) - gEditor.scroll;
   char name[kRegionNameChars + 1] = {};
   std::memcpy(name, r + RF::Name, kRegionNameChars);
-  const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
+  const std::string label = std::string(song ? "ARRANGE:" : "") + "Region " + std::to_string(region + 1) + ": " + name;
   if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
     DrawStringInColors(x + 10, kHeaderHeight + kStripHeight + kRulerHeight - 13, label.c_str(), RGB(0, 0, 0xA0),
                        RGB(0xE8, 0xE8, 0xE0));
@@ -534,19 +567,12 @@ int NearestPaletteIndex(COLORREF c) {
 
 // The position display: the selection's start and length in the time format.
 void DrawPositionDisplay() {
-  const SampleEditorState& s = gEditor.state;
-  const int32_t rate = SongRate();
-  const int32_t origin = gEditor.songPosition > 0 ? gEditor.songPosition : kBar1;
+  const std::pair<std::string, std::string> lines = SampleEditorPositionLines();
   const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
   PaintRectInColor(2, 32, 75, 22, white);
   FrameRectOut(2, 32, 75, 22);
-  const std::string start = PositionText(gEditor.timeFormat, s.selStart, rate, false, origin);
-  const int32_t startPosition = origin + PosDeltaForSamplesSong(origin, s.selStart);
-  const std::string length = gEditor.timeFormat == kFormatBars
-                                 ? PositionText(kFormatBars, s.selEnd - s.selStart, rate, true, startPosition)
-                                 : PositionText(gEditor.timeFormat, s.selEnd - s.selStart, rate, true, origin);
-  DrawStringInColors(4, 33, start.c_str(), RGB(0, 0, 0), white);
-  DrawStringInColors(4, 43, length.c_str(), RGB(0, 0, 0), white);
+  DrawStringInColors(4, 33, lines.first.c_str(), RGB(0, 0, 0), white);
+  DrawStringInColors(4, 43, lines.second.c_str(), RGB(0, 0, 0), white);
 }
 
 // The amplitude scale of a channel row: labels from +100 to -100 percent (or
@@ -1046,7 +1072,9 @@ void ArrangeObjectSelected(const updates::UpdateMessage& m) {
         break;
       }
   }
-  if (event) ShowRegionInEditor(Get16(event + 12), Get16(event + 22), 0);
+  if (event)
+    ShowRegionInEditor(Get16(event + 12), Get16(event + 22),
+                       m.number >= 0 ? LaunchTime(m.number, static_cast<int32_t>(Get32(event))) : 0);
 }
 
 // The update messages handed to the windows: the Change Gain window's request
@@ -1145,6 +1173,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
   }
   file = GetAudioFile(id);
   gEditor.state.region = region >= 0 && region < AF32(file, AF::Count) ? region : -1;
+  gEditor.songPosition = 0;  // an opener that knows one sets it after
   if (gEditor.state.region >= 0) {
     uint8_t* r = RegionOf(file, gEditor.state.region);
     gEditor.state.selStart = AF32(r, RF::Start);
@@ -1177,7 +1206,15 @@ int OpenFromArrange(const uint8_t* event) {
   uint8_t* region = GetRegionOfRef(event);
   uint8_t* file = LastRegionFile();
   if (!region || !file) return 0;
-  return OpenEditorOn(FindAudioFileNumber(file), Get16(event + 22));
+  const int32_t id = FindAudioFileNumber(file), index = Get16(event + 22);
+  // The object's song position: the time displays count from it.
+  const EditorView* v = CommandView();
+  const int32_t position =
+      v && v->classWord == kArrangeClassWord ? LaunchTime(ArrangeFolder(v), static_cast<int32_t>(Get32(event))) : 0;
+  if (!OpenEditorOn(id, index)) return 0;
+  gEditor.songPosition = gEditor.state.region == index ? position : 0;
+  RedrawWindow(nullptr, 0);
+  return 1;
 }
 
 }  // namespace
@@ -1257,6 +1294,20 @@ int BandZoom(int32_t frames, int width) {
 }
 
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
+
+std::pair<std::string, std::string> SampleEditorPositionLines() {
+  const SampleEditorState& s = gEditor.state;
+  const int32_t rate = SongRate();
+  const TimeOrigin time = EditorTimeOrigin();
+  const int format = gEditor.timeFormat;
+  if (format == kFormatBars) {
+    const int32_t start = time.position + PosDeltaForSamplesSong(time.position, s.selStart - time.reference);
+    return {PositionText(kFormatBars, s.selStart - time.reference, rate, false, time.position),
+            PositionText(kFormatBars, s.selEnd - s.selStart, rate, true, start)};
+  }
+  return {PositionText(format, time.Frames(s.selStart), rate, false, 0),
+          PositionText(format, s.selEnd - s.selStart, rate, true, 0)};
+}
 
 int PlayStopSelection(int type) {
   SampleEditorState* s = Refresh();

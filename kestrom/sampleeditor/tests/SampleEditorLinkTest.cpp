@@ -19,6 +19,13 @@
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
 #include "kestrom/sampleeditor/SampleEngine.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongFile.h"
+
+// (The audio time header and the song file's clash in one unit.)
+int32_t SamplesBetweenSong(int32_t from, int32_t to);
 
 namespace {
 
@@ -256,6 +263,44 @@ TEST_F(SampleEditorLinkTest, TheToolBoxSetsTheToolOfTheButtonThatClicksIt) {
   WindowView(w)->editor.leftTool = 0;
   Click(w, POINT{kLeft + 6, kRowsTop + 30});
   EXPECT_EQ(CurrentSampleEditor()->selStart, 2000);
+}
+
+TEST_F(SampleEditorLinkTest, ARegionSelectedInTheArrangeIsShownInSongTime) {
+  ASSERT_GE(AddTone("Other.wav"), 0);  // events refer to files above id 0
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GT(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 0), 1);
+  Step();
+  const std::string nbsp4 = "\xA0\xA0\xA0\xA0";
+  EXPECT_EQ(SampleEditorPositionLines(), std::make_pair(nbsp4 + "0", nbsp4 + "44100"));
+  // Region 1 (1000..3000, its anchor 500 frames in) placed at bar 3: its
+  // anchor lies at bar 3 of the song.
+  SetAF32(GetRegionAt(a, 1), RF::Anchor, 500);
+  const int32_t bar3 = kBar1 + 2 * 4 * 960 * 256;
+  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+  ASSERT_EQ(NewRegionEvent(kRootFolder, a, 1, origin + (bar3 - kBar1), 1), a);
+  uint8_t* event = nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+    if (e[0] == kStatusRegionLaunch) event = e;
+  ASSERT_NE(event, nullptr);
+  updates::PostUpdateMessage(1075, nullptr, kRootFolder, 0, event, nullptr, 0);
+  Step();
+  ASSERT_EQ(CurrentSampleEditor()->selStart, 1000);
+  const int64_t atBar3 = SamplesBetweenSong(kBar1, bar3);
+  EXPECT_GT(atBar3, 0);
+  EXPECT_EQ(SampleEditorPositionLines(),
+            std::make_pair(nbsp4 + std::to_string(atBar3 - 500), nbsp4 + "2000"));  // the length stays
+  SampleEditorCommand(33);  // Bars/Beats: the anchor frame is bar 3's first beat
+  CurrentSampleEditor()->selStart = 1500;
+  std::string bars = SampleEditorPositionLines().first;
+  for (char& c : bars)
+    if (c == '\xA0') c = ' ';
+  EXPECT_EQ(bars.substr(0, 7), "   3  1") << bars;
+  // Opened from the audio window the editor counts file frames again.
+  SampleEditorCommand(30);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  EXPECT_EQ(SampleEditorPositionLines().first, nbsp4 + "1000");
 }
 
 TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioItems) {
