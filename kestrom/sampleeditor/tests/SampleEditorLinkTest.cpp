@@ -14,11 +14,14 @@
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/sampleeditor/SampleEditorDisplay.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
 #include "kestrom/sampleeditor/SampleEngine.h"
+#include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "host/gdi/Shapes.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongBlock.h"
@@ -301,6 +304,44 @@ TEST_F(SampleEditorLinkTest, ARegionSelectedInTheArrangeIsShownInSongTime) {
   ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
   Step();
   EXPECT_EQ(SampleEditorPositionLines().first, nbsp4 + "1000");
+}
+
+TEST_F(SampleEditorLinkTest, TheWaveIsDrawnInTheFilesWaveColourOnceTheViewHearsOfIt) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  // Pixels of a colour in the rows (nothing selected: nothing inverted).
+  Selection(1000, 1000);
+  InvalidateRect(w->window, nullptr, FALSE);
+  Step();
+  auto count = [&](COLORREF colour) {
+    RECT client;
+    GetClientRect(w->window, &client);
+    HDC dc = GetDC(w->window);
+    int n = 0;
+    for (int x = kLeft; x < client.right; ++x)
+      for (int y = kRowsTop; y < client.bottom; ++y) n += (GetPixel(dc, x, y) & 0xFFFFFF) == colour;
+    ReleaseDC(w->window, dc);
+    return n;
+  };
+  // Colour 5 of the preferences' table, given a colour of its own (and
+  // given back after).
+  uint16_t saved[3];
+  ColorTableEntry(PrefsBlock(), 5, saved);
+  const uint16_t magenta[3] = {0xC000, 0x2000, 0x8000};
+  SetColorTableEntry(PrefsBlock(), 5, magenta);
+  const COLORREF green = RGB(0, 0x60, 0), chosen = ColorWordRgb(5 << 8);
+  ASSERT_EQ(chosen, RGB(0xC0, 0x20, 0x80));
+  EXPECT_GT(count(green), 200);  // no colour chosen: the default
+  SetWaveColourIndex(GetAudioFile(a), 5);
+  updates::PostUpdateMessage(1061, WindowView(w), a, 0, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(count(green), 0);
+  EXPECT_GT(count(chosen), 200);
+  SetColorTableEntry(PrefsBlock(), 5, saved);
 }
 
 TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioItems) {
