@@ -710,9 +710,10 @@ bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
   const uint8_t* r = RegionOf(file, index);
   const RegionBounds pressed{AF32(r, RF::Start), AF32(r, RF::Length), AF32(r, RF::Anchor)};
   RegionBounds now = pressed;
-  const bool alt = (ModifierFlags() & kModAlt) != 0;
   const int32_t minimum = std::max<int32_t>(spp, 1);
   auto apply = [&]() {
+    // Alt restricts while it is held, at any time of the drag.
+    const bool alt = (ModifierFlags() & kModAlt) != 0;
     const int32_t change = SampleOfColumn(Mouse().point.x - x, spp);
     const RegionBounds b = which == 1   ? DragRegionAnchor(pressed, change)
                            : which == 2 ? DragRegionStart(pressed, change, minimum, alt)

@@ -344,6 +344,34 @@ TEST_F(SampleEditorLinkTest, TheWaveIsDrawnInTheFilesWaveColourOnceTheViewHearsO
   SetColorTableEntry(PrefsBlock(), 5, saved);
 }
 
+TEST_F(SampleEditorLinkTest, AltPressedDuringAHandleDragKeepsTheEndFromPassingTheAnchor) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  SetAF32(GetRegionAt(a, 1), RF::Anchor, 500);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  // The end handle of region 1 (frame 3000) in the ruler, 2 pixels below its top.
+  const POINT end{XOf(3000), 88 + 8};
+  struct Case {
+    int16_t modifiers;  // of the drag's last step
+    int32_t length, anchor;
+  } cases[] = {
+      {0, 200, 0},          // dragged 1800 frames left: the anchor goes
+      {kModAlt, 500, 500},  // Alt taken during the drag: the end stops at the anchor
+  };
+  for (const Case& c : cases) {
+    SetAF32(GetRegionAt(a, 1), RF::Length, 2000);
+    SetAF32(GetRegionAt(a, 1), RF::Anchor, 500);
+    InvalidateRect(w->window, nullptr, FALSE);
+    Step();
+    DragSteps(w, {{end, 0}, {POINT{end.x - 20, end.y}, 0}, {POINT{end.x - 450, end.y}, c.modifiers}});
+    EXPECT_EQ(AF32(GetRegionAt(a, 1), RF::Length), c.length) << c.modifiers;
+    EXPECT_EQ(AF32(GetRegionAt(a, 1), RF::Anchor), c.anchor) << c.modifiers;
+  }
+}
+
 TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioItems) {
   const int32_t a = AddTone("A.wav");
   ASSERT_GE(a, 0);
