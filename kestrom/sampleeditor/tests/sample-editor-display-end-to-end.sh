@@ -10,7 +10,8 @@
 # selected by a drag is then moved as a whole, by an Alt-drag (bare) or a
 # drag with the move tool chosen in the header's tool box (under openbox,
 # whose Alt-drag moves windows), and Functions > Normalize changes exactly
-# the moved range in the file (read back by sox).
+# the moved range in the file (read back by sox). View > Wave Color... and
+# the dialog's red make the wave red.
 # Usage: sample-editor-display-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Screenshots stay in $KESTROM_SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or mido is missing.
@@ -222,10 +223,27 @@ PY
 wait_until 15 normalized || fail "Normalize did not change exactly the moved frames $(( (x1 + move - gl) * 128 ))..$(( (x2 + move - gl) * 128 ))"
 shot normalized
 
+# View > Wave Color... (its last item) opens the colour dialog; its red box
+# and OK make the file's wave red: no pixel keeps the default green.
+read -r _ _ _ _ green < <(colour_box normalized 006000)
+(( green > 2000 )) || fail "the wave is not drawn in its default green ($green pixels)"
+xkey "$frame" alt+v
+xkey "$frame" Up
+xkey "$frame" Return
+colour_dialog() { shot colour-dialog && read -r dl dt dr db dn < <(colour_box colour-dialog FF0000) && (( dn > 100 )); }
+wait_until 10 colour_dialog || fail "View > Wave Color... opened no colour dialog"
+xdo "$frame" mousemove $(( (dl + dr) / 2 )) $(( (dt + db) / 2 )) click 1
+xdo "$frame" mousemove $((dl + 30)) $((dt + 232)) click 1
+red_wave() {
+  shot red-wave && read -r _ _ _ _ green < <(colour_box red-wave 006000) && (( green == 0 )) &&
+    read -r _ _ _ _ red < <(colour_box red-wave FF0000) && (( red > 2000 ))
+}
+wait_until 10 red_wave || fail "the chosen colour did not become the wave's ($green green, $red red pixels)"
+
 xkey "$frame" ctrl+F4
 wait_until 10 asked && { id=$(button_id "$question" Keep); [[ -n "$id" ]] && click_control "$question" "$id"; }
 xkey "$frame" alt+F4
 box=$(second_window "$frame")
 [[ -n "$box" ]] && click_control "$box" 101
 ends "$pid" || fail "the sequencer did not quit"
-echo "($mode) the sample editor's ruler put its ticks a fifth of a second apart in Min:Sec:Ms and came back in Samples; a selection moved by $move pixels was normalized in the file at its new place"
+echo "($mode) the sample editor's ruler put its ticks a fifth of a second apart in Min:Sec:Ms and came back in Samples; a selection moved by $move pixels was normalized in the file at its new place; the wave took the colour chosen"
