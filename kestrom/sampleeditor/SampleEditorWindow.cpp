@@ -490,17 +490,18 @@ void DrawOverviewStrip(uint8_t* file, int width, int32_t spp, int visibleColumns
   XorFrameRect(x + 7 + fx, y + 3, fw, h - 6);
 }
 
-// The header's buttons in one row at its right: the tool box (the left
-// button's tool drawn pressed, the right button's underlined), Catch and
-// Link (the view's window flags), the audition button ("Play", lit while
-// the audition runs) and the loop-audition button ("Loop", the song's flag).
+// The header's buttons in one row at its right: the audition button
+// ("Play", lit while the audition runs) and the loop-audition button
+// ("Loop", the song's flag), Catch and Link (the view's window flags), and
+// the tool box (the left button's tool drawn pressed, the right button's
+// underlined).
 constexpr int kButtonWidth = 40, kButtonStep = 44, kButtonTop = 4, kButtonHeight = 18;
 constexpr uint8_t kPointerTool = 0, kMoveTool = 18, kZoomTool = 29;
 constexpr uint8_t kTools[] = {kPointerTool, kMoveTool, kZoomTool};
 constexpr const char* kToolNames[] = {"Ptr", "Move", "Zoom"};
-int AuditionButtonsLeft(int width) { return width - 2 * kButtonStep - 6; }
-int SwitchButtonsLeft(int width) { return AuditionButtonsLeft(width) - 2 * kButtonStep - 6; }
-int ToolBoxLeft(int width) { return SwitchButtonsLeft(width) - 3 * kButtonStep - 6; }
+int ToolBoxLeft(int width) { return width - 3 * kButtonStep - 6; }
+int SwitchButtonsLeft(int width) { return ToolBoxLeft(width) - 2 * kButtonStep - 6; }
+int AuditionButtonsLeft(int width) { return SwitchButtonsLeft(width) - 2 * kButtonStep - 6; }
 // The button of a row starting at `left` under x, or -1.
 int ButtonAt(int left, int count, int x, int y) {
   if (y < kButtonTop || y >= kButtonTop + kButtonHeight || x < left) return -1;

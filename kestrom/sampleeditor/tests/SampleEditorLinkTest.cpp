@@ -189,7 +189,7 @@ TEST_F(SampleEditorLinkTest, AltOrTheMoveToolDragsTheSelectionAsAWholeInsideTheF
   EXPECT_EQ(WindowView(w)->editor.leftTool, 0);
   RECT client;
   GetClientRect(w->window, &client);
-  const int moveButton = client.right - 2 * 44 - 6 - 2 * 44 - 6 - 3 * 44 - 6 + 44 + 10;
+  const int moveButton = client.right - 3 * 44 - 6 + 44 + 10;
   Click(w, POINT{moveButton, 10});
   EXPECT_EQ(WindowView(w)->editor.leftTool, 18);
   Selection(1000, 3000);
@@ -207,7 +207,7 @@ TEST_F(SampleEditorLinkTest, TheHeadersCatchAndLinkButtonsSetTheFlagsAndAClickWh
   ASSERT_NE(w, nullptr);
   RECT client;
   GetClientRect(w->window, &client);
-  const int catchButton = client.right - 2 * 44 - 6 - 2 * 44 - 6 + 10, linkButton = catchButton + 44;
+  const int catchButton = client.right - 3 * 44 - 6 - 2 * 44 - 6 + 10, linkButton = catchButton + 44;
   uint8_t& flags = WindowView(w)->editor.viewFlags;
   Click(w, POINT{catchButton, 10});
   EXPECT_EQ(flags & (kCatch | kLink), kCatch);
@@ -235,7 +235,7 @@ TEST_F(SampleEditorLinkTest, TheToolBoxSetsTheToolOfTheButtonThatClicksIt) {
   RECT client;
   GetClientRect(w->window, &client);
   // The box's buttons are 40 pixels wide, 44 apart, on the header's row 4..21.
-  const int box = client.right - 2 * 44 - 6 - 2 * 44 - 6 - 3 * 44 - 6;
+  const int box = client.right - 3 * 44 - 6;
   struct Case {
     int x, y;
     int16_t modifiers;
@@ -248,7 +248,7 @@ TEST_F(SampleEditorLinkTest, TheToolBoxSetsTheToolOfTheButtonThatClicksIt) {
       {box + 44 + 40, 12, 0, 0, 18},                        // between two buttons: nothing
       {box + 44 + 20, 22, 0, 0, 18},                        // below the row: nothing
       {box + 44 + 20, 3, 0, 0, 18},                         // above it: nothing
-      {box + 3 * 44 + 1, 12, 0, 0, 18},                     // Catch, not a tool
+      {box - 6 - 44 + 1, 12, 0, 0, 18},                     // Link, not a tool
   };
   for (const Case& c : cases) {
     Click(w, POINT{c.x, c.y}, c.modifiers);

@@ -183,7 +183,7 @@ wait_until 10 selected_at selected "$x1" "$x2" || fail "the drag selected no ran
 # Moved as a whole by 60 pixels: by an Alt-drag, or with the move tool.
 from=$(( (x1 + x2) / 2 ))
 if [[ "$mode" == openbox ]]; then
-  xdo "$frame" mousemove $((cright - 2 * 44 - 6 - 2 * 44 - 6 - 3 * 44 - 6 + 44 + 10)) $((cy + 10)) click 1
+  xdo "$frame" mousemove $((cright - 3 * 44 - 6 + 44 + 10)) $((cy + 10)) click 1
   shot move-tool
   xdo "$frame" mousemove "$from" "$y" mousedown 1
   xdo "$frame" mousemove $((from + 30)) "$y"
