@@ -1,12 +1,16 @@
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "host/gdi/Shapes.h"
+#include "host/user/ColorDialogs.h"
+#include "host/user/Cursors.h"
 #include "host/user/Input.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
@@ -19,7 +23,15 @@
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/editors/EditorDrawing.h"
+#include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EditorView.h"
 #include "kestrom/editors/ExternalSampleEditor.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/engine/Transport.h"
+#include "kestrom/shell/Positions.h"
+#include "kestrom/shell/PrefsDefaults.h"
+#include "kestrom/song/EventCells.h"
 #include "kestrom/editors/TimeMachine.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/platform/Mouse.h"
@@ -29,6 +41,7 @@
 #include "kestrom/sampleeditor/ChangeGainWindow.h"
 #include "kestrom/sampleeditor/ChannelFiles.h"
 #include "kestrom/sampleeditor/SampleEdits.h"
+#include "kestrom/sampleeditor/SampleEditorDisplay.h"
 #include "kestrom/sampleeditor/SampleFormats.h"
 #include "kestrom/sampleeditor/TimeConversion.h"
 #include "kestrom/shell/AlertFormat.h"
@@ -49,7 +62,7 @@ namespace {
 constexpr int kLeftColumn = 53;
 constexpr int kHeaderHeight = 58;
 constexpr int kStripHeight = 30;  // the overview strip below the header
-constexpr int kRulerHeight = 24;
+constexpr int kRulerHeight = 34;
 
 struct Editor {
   SampleEditorState state;
@@ -65,10 +78,17 @@ struct Editor {
   // whether it and its partner held the undo step).
   bool released = false, releasedUndo = false, releasedPartner = false;
   int32_t releasedFrames = 0;
+  uint8_t timeFormat = kFormatSamples;  // of the ruler and the position display
+  uint8_t displayFlags = 0;             // kShowSampleHold, kAmplitudeValues
+  int32_t songPosition = 0;             // of the arrange object showing the region (0: none)
 };
 Editor gEditor;
 
 void ShowUndoItemText();
+
+// The display options' item numbers: the time formats 30..33, the amplitude
+// scale 34 and 35, sample-and-hold 36, the wave colour 37.
+constexpr int kDisplayFirst = 30, kDisplayLast = 37;
 
 uint8_t* EditedFile() { return gEditor.fileId >= 0 ? GetAudioFile(gEditor.fileId) : nullptr; }
 
@@ -295,35 +315,127 @@ void DrawRegionHandles(const uint8_t* region, int32_t spp, int left, int right) 
 
 bool InRect(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// Where the ruler and the position display count from: file frames, or,
+// for a region an arrange object shows (its song position known), song
+// time: the region's start plus anchor lies at the object's position.
+struct TimeOrigin {
+  bool song = false;
+  int32_t reference = 0;  // the frame at `position`
+  int32_t position = kBar1;
+  int64_t songFrames = 0;  // frames from bar 1 to `position`
+  // A frame in the count of the samples, min:sec:ms and SMPTE displays.
+  int64_t Frames(int64_t frame) const { return songFrames + frame - reference; }
+  int64_t FrameOf(int64_t count) const { return count - songFrames + reference; }
+};
+// (A song position comes only from an arrange object that shows the
+// region, so the region is in use even before the play list counted it.)
+TimeOrigin EditorTimeOrigin() {
+  TimeOrigin o;
+  const SampleEditorState& s = gEditor.state;
+  uint8_t* file = EditedFile();
+  if (!file || gEditor.songPosition <= 0 || s.region < 0 || s.region >= AF32(file, AF::Count)) return o;
+  const uint8_t* r = RegionOf(file, s.region);
+  o.song = true;
+  o.reference = AF32(r, RF::Start) + AF32(r, RF::Anchor);
+  o.position = gEditor.songPosition;
+  o.songFrames = SamplesBetweenSong(kBar1, gEditor.songPosition);
+  return o;
+}
+
+// Columns from frame 0 to a frame (64-bit: far frames zoomed in).
+int64_t WidthOfFrames(int64_t frames, int32_t spp) { return spp > 0 ? frames / spp : frames * -int64_t{spp}; }
+
+// A label drawn only as far as it lies between two x.
+void DrawClippedText(int x, int y, const char* text, COLORREF back, int left, int right) {
+  const int w = StringWidth(text);
+  if (x < left || x + w > right) return;
+  DrawStringInColors(x, y, text, RGB(0, 0, 0), back);
+}
+void DrawSmallText(int x, int y, const char* text, COLORREF back) { DrawStringInColors(x, y, text, RGB(0, 0, 0), back); }
+
+void DrawRegionLabel(const Layout& l, int32_t spp, bool song);
+
 void DrawRuler(const Layout& l, int32_t spp) {
   const int top = kHeaderHeight + kStripHeight;
   PaintRectInColor(kLeftColumn, top, l.width, kRulerHeight, RGB(0xE8, 0xE8, 0xE0));
   PaintRectInColor(kLeftColumn, top + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
-  // A label step of at least twice the width of ten characters.
-  const int32_t minimum = std::max<int32_t>(SampleOfColumn(120, spp), 1);
-  int32_t step = 1;
-  for (int k = 0; step < minimum; ++k) step = k % 3 == 1 ? step * 5 / 2 : step * 2;
+  const TimeOrigin time = EditorTimeOrigin();
+  DrawRegionLabel(l, spp, time.song);
+  const int format = gEditor.timeFormat;
+  const int32_t rate = SongRate();
   const int32_t firstSample = SampleOfColumn(gEditor.scroll, spp);
-  for (int32_t s = firstSample / step * step;; s += step) {
-    const int x = kLeftColumn + ColumnOfSample(s, spp) - gEditor.scroll;
-    if (x > kLeftColumn + l.width) break;
-    if (x < kLeftColumn) continue;
-    PaintRectInColor(x, top + kRulerHeight - 10 - 7, 1, 7, RGB(0, 0, 0));
-    const std::string label = std::to_string(s);
-    DrawStringInColors(x + 2, top + 2, label.c_str(), RGB(0, 0, 0), RGB(0xE8, 0xE8, 0xE0));
+  const COLORREF back = RGB(0xE8, 0xE8, 0xE0);
+  const int tickTop = top + kRulerHeight - 10 - 7;
+  if (format == kFormatBars) {
+    // Bar lines with their numbers, beat and division ticks where they are
+    // at least 3 pixels apart: found column by column along the tempo map.
+    int32_t lastBar = INT32_MIN, lastBeat = -1, lastDivision = -1, barX = -100, beatX = -100;
+    const int32_t origin = time.position;
+    for (int c = -1; c <= l.width; ++c) {
+      // (Column -1 lies before the file's start at scroll 0: bar 1 gets its line.)
+      const int32_t frame = SampleOfColumn(gEditor.scroll + c, spp) - (gEditor.scroll + c < 0 ? 1 : 0);
+      int32_t inBar = 0;
+      const int32_t position = origin + PosDeltaForSamplesSong(origin, frame - time.reference);
+      const int32_t bar = BarOfPosition(position, &inBar);
+      const GridLengths g = Grid();
+      const int32_t beat = inBar / std::max(g.ticksPerBeat, 1), division = inBar / std::max(g.ticksPerDivision, 1);
+      const int x = kLeftColumn + c;
+      if (c >= 0 && bar != lastBar && lastBar != INT32_MIN) {
+        PaintRectInColor(x, top + 9, 1, kRulerHeight - 9, RGB(0, 0, 0));
+        DrawSmallText(x + 2, top + 1, std::to_string(bar).c_str(), back);
+        barX = beatX = x;
+      } else if (c >= 0 && beat != lastBeat && lastBeat >= 0 && x - beatX >= 3 && x - barX >= 3) {
+        PaintRectInColor(x, top + kRulerHeight - 9, 1, 9, RGB(0, 0, 0));
+        beatX = x;
+      } else if (c >= 0 && division != lastDivision && lastDivision >= 0 && x - beatX >= 3) {
+        PaintRectInColor(x, top + kRulerHeight - 5, 1, 5, RGB(0x60, 0x60, 0x60));
+      }
+      lastBar = bar;
+      lastBeat = beat;
+      lastDivision = division;
+    }
+  } else {
+    // Labels at multiples of a step at least as wide as a label (twice ten
+    // characters for samples), centred on their ticks.
+    const char* widest = format == kFormatMinSec ? "12:23:12:123" : format == kFormatSmpte ? nullptr : "0000000000";
+    std::string smpteZero = format == kFormatSmpte ? RulerLabel(kFormatSmpte, 0, rate, 0) : "";
+    const int labelWidth = StringWidth(widest ? widest : smpteZero.c_str());
+    const int64_t step = RulerStep(format, spp, rate, format == kFormatSamples ? 2 * labelWidth : labelWidth);
+    // Multiples of the step in the count shown (floored below zero).
+    const int64_t firstCount = time.Frames(firstSample);
+    const int64_t startCount = (firstCount >= 0 ? firstCount : firstCount - step + 1) / step * step;
+    for (int64_t v = startCount;; v += step) {
+      const int64_t f = time.FrameOf(v);
+      const int64_t x = kLeftColumn + WidthOfFrames(f, spp) - gEditor.scroll;
+      if (x > kLeftColumn + l.width + labelWidth) break;
+      if (x < kLeftColumn - labelWidth) continue;
+      if (x >= kLeftColumn && x < kLeftColumn + l.width) PaintRectInColor(static_cast<int>(x), tickTop, 1, 7, RGB(0, 0, 0));
+      const std::string label = format == kFormatSamples ? std::to_string(v) : RulerLabel(format, v, rate, 0);
+      const int w = StringWidth(label.c_str());
+      DrawClippedText(static_cast<int>(x) - w / 2, top + 2, label.c_str(), back, kLeftColumn, kLeftColumn + l.width);
+    }
   }
   uint8_t* file = EditedFile();
   const int32_t region = gEditor.state.region;
-  if (file && region >= 0 && region < AF32(file, AF::Count)) {
-    uint8_t* r = RegionOf(file, region);
-    const int x = kLeftColumn + ColumnOfSample(AF32(r, RF::Start), spp) - gEditor.scroll;
-    char name[kRegionNameChars + 1] = {};
-    std::memcpy(name, r + RF::Name, kRegionNameChars);
-    const std::string label = "Region " + std::to_string(region + 1) + ": " + name;
-    if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
-      DrawStringInColors(x + 10, top + 12, label.c_str(), RGB(0, 0, 0xA0), RGB(0xE8, 0xE8, 0xE0));
-    DrawRegionHandles(r, spp, kLeftColumn, kLeftColumn + l.width);
-  }
+  if (file && region >= 0 && region < AF32(file, AF::Count))
+    DrawRegionHandles(RegionOf(file, region), spp, kLeftColumn, kLeftColumn + l.width);
+}
+
+// The region label at the ruler's foot (under the ticks drawn after it),
+// right of the region's start.
+void DrawRegionLabel(const Layout& l, int32_t spp, bool song) {
+  uint8_t* file = EditedFile();
+  const int32_t region = gEditor.state.region;
+  if (!file || region < 0 || region >= AF32(file, AF::Count)) return;
+  uint8_t* r = RegionOf(file, region);
+  const int x = kLeftColumn + ColumnOfSample(AF32(r, RF::Start), spp) - gEditor.scroll;
+  char name[kRegionNameChars + 1] = {};
+  std::memcpy(name, r + RF::Name, kRegionNameChars);
+  const std::string label = std::string(song ? "ARRANGE:" : "") + "Region " + std::to_string(region + 1) + ": " + name;
+  if (x + 10 >= kLeftColumn && x < kLeftColumn + l.width)
+    DrawStringInColors(x + 10, kHeaderHeight + kStripHeight + kRulerHeight - 13, label.c_str(), RGB(0, 0, 0xA0),
+                       RGB(0xE8, 0xE8, 0xE0));
+  PaintRectInColor(kLeftColumn, kHeaderHeight + kStripHeight + kRulerHeight - 1, l.width, 1, RGB(0, 0, 0));
 }
 
 // The overview strip: the whole file's overview (of both files of a linked
@@ -378,24 +490,137 @@ void DrawOverviewStrip(uint8_t* file, int width, int32_t spp, int visibleColumns
   XorFrameRect(x + 7 + fx, y + 3, fw, h - 6);
 }
 
-// The header's audition button ("Play", lit while the audition runs) and
-// loop-audition button ("Loop", the song's loop flag), right in the header.
-constexpr int kButtonWidth = 40, kButtonStep = 44;
-int AuditionButtonsLeft(int width) { return width - 2 * kButtonStep - 6; }
+// The header's buttons in one row at its right: the audition button
+// ("Play", lit while the audition runs) and the loop-audition button
+// ("Loop", the song's flag), Catch and Link (the view's window flags), and
+// the tool box (the left button's tool drawn pressed, the right button's
+// underlined).
+constexpr int kButtonWidth = 40, kButtonStep = 44, kButtonTop = 4, kButtonHeight = 18;
+constexpr uint8_t kPointerTool = 0, kMoveTool = 18, kZoomTool = 29;
+constexpr uint8_t kTools[] = {kPointerTool, kMoveTool, kZoomTool};
+constexpr const char* kToolNames[] = {"Ptr", "Move", "Zoom"};
+int ToolBoxLeft(int width) { return width - 3 * kButtonStep - 6; }
+int SwitchButtonsLeft(int width) { return ToolBoxLeft(width) - 2 * kButtonStep - 6; }
+int AuditionButtonsLeft(int width) { return SwitchButtonsLeft(width) - 2 * kButtonStep - 6; }
+// The button of a row starting at `left` under x, or -1.
+int ButtonAt(int left, int count, int x, int y) {
+  if (y < kButtonTop || y >= kButtonTop + kButtonHeight || x < left) return -1;
+  const int i = (x - left) / kButtonStep;
+  return i < count && (x - left) % kButtonStep < kButtonWidth ? i : -1;
+}
 
-void DrawAuditionButtons(int width) {
+void DrawButton(int x, const char* text, bool on) {
+  const COLORREF fill = on ? RGB(0x90, 0xC0, 0x90) : RGB(0xE8, 0xE8, 0xE8);
+  PaintRectInColor(x, kButtonTop, kButtonWidth, kButtonHeight, fill);
+  FrameRectOut(x, kButtonTop, kButtonWidth, kButtonHeight);
+  DrawStringInColors(x + 4, kButtonTop + 2, text, RGB(0, 0, 0), fill);
+}
+
+void DrawHeaderButtons(int width) {
   const uint8_t flags = CurrentSong() ? CurrentSong()[kAuditionByte] : 0;
-  const struct {
-    const char* text;
-    bool on;
-  } buttons[] = {{"Play", (flags & kAuditionRuns) != 0}, {"Loop", (flags & kAuditionLoops) != 0}};
-  int x = AuditionButtonsLeft(width);
-  for (const auto& b : buttons) {
-    const COLORREF fill = b.on ? RGB(0x90, 0xC0, 0x90) : RGB(0xE8, 0xE8, 0xE8);
-    PaintRectInColor(x, 4, kButtonWidth, 18, fill);
-    FrameRectOut(x, 4, kButtonWidth, 18);
-    DrawStringInColors(x + 6, 6, b.text, RGB(0, 0, 0), fill);
-    x += kButtonStep;
+  DrawButton(AuditionButtonsLeft(width), "Play", (flags & kAuditionRuns) != 0);
+  DrawButton(AuditionButtonsLeft(width) + kButtonStep, "Loop", (flags & kAuditionLoops) != 0);
+  const uint8_t view = gEditor.view ? gEditor.view->editor.viewFlags : 0;
+  DrawButton(SwitchButtonsLeft(width), "Catch", (view & kCatch) != 0);
+  DrawButton(SwitchButtonsLeft(width) + kButtonStep, "Link", (view & kLink) != 0);
+  for (int i = 0; i < 3; ++i) {
+    const int x = ToolBoxLeft(width) + i * kButtonStep;
+    DrawButton(x, kToolNames[i], gEditor.view && gEditor.view->editor.leftTool == kTools[i]);
+    if (gEditor.view && gEditor.view->editor.rightTool == kTools[i])
+      PaintRectInColor(x + 2, kButtonTop + kButtonHeight - 3, kButtonWidth - 4, 2, RGB(0xC0, 0, 0));
+  }
+}
+
+// A click on the header's buttons; true when one took it.
+bool ClickHeaderButtons(HWND hwnd, int width, int x, int y) {
+  if (const int i = ButtonAt(AuditionButtonsLeft(width), 2, x, y); i >= 0) {
+    if (i == 0) PlayStopSelection(0);
+    else if (CurrentSong()) CurrentSong()[kAuditionByte] ^= kAuditionLoops;
+  } else if (const int j = ButtonAt(SwitchButtonsLeft(width), 2, x, y); j >= 0) {
+    if (gEditor.view) gEditor.view->editor.viewFlags ^= j == 0 ? kCatch : kLink;
+  } else if (const int t = ButtonAt(ToolBoxLeft(width), 3, x, y); t >= 0) {
+    // The button used chooses which of the two tool slots it sets.
+    if (gEditor.view) PressedToolSlot(gEditor.view) = kTools[t];
+  } else {
+    return false;
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return true;
+}
+
+constexpr COLORREF kDefaultWave = RGB(0, 0x60, 0);
+
+// The palette's colour index (1..127) closest to a colour.
+int NearestPaletteIndex(COLORREF c) {
+  int best = 1;
+  int64_t bestDistance = INT64_MAX;
+  for (int i = 1; i < 128; ++i) {
+    const COLORREF p = ColorWordRgb(i << 8);
+    const int64_t r = GetRValue(p) - GetRValue(c), g = GetGValue(p) - GetGValue(c), b = GetBValue(p) - GetBValue(c);
+    const int64_t d = r * r + g * g + b * b;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// The position display: the selection's start and length in the time format.
+void DrawPositionDisplay() {
+  const std::pair<std::string, std::string> lines = SampleEditorPositionLines();
+  const COLORREF white = RGB(0xFF, 0xFF, 0xFF);
+  PaintRectInColor(2, 32, 75, 22, white);
+  FrameRectOut(2, 32, 75, 22);
+  DrawStringInColors(4, 33, lines.first.c_str(), RGB(0, 0, 0), white);
+  DrawStringInColors(4, 43, lines.second.c_str(), RGB(0, 0, 0), white);
+}
+
+// The amplitude scale of a channel row: labels from +100 to -100 percent (or
+// their sample values) by a step that follows the wave height, each a
+// 10-pixel tick at the column's right edge with its number right-aligned 12
+// pixels left of it; the topmost 3 pixels lower, -100 of an upper stereo row
+// 3 pixels higher.
+void DrawAmplitudeScale(int top, int h, int rowHeight, bool upperOfPair) {
+  const bool values = (gEditor.displayFlags & kAmplitudeValues) != 0;
+  const int step = AmplitudeStep(h);
+  const COLORREF back = RGB(0xD4, 0xD0, 0xC8);
+  PaintRectInColor(0, top, kLeftColumn, rowHeight, back);
+  for (int p = 100; p >= -100; p -= step) {
+    int y = top + h - p * h / 100;
+    if (p == 100) y += 3;
+    if (p == -100 && upperOfPair) y -= 3;
+    if (y >= top + rowHeight) continue;
+    PaintRectInColor(kLeftColumn - 10, y, 10, 1, RGB(0, 0, 0));
+    const std::string text = std::to_string(std::abs(AmplitudeLabel(p, values)));
+    const int right = kLeftColumn - 10 - 2;
+    const int ty = std::clamp(y - 5, top, top + rowHeight - 10);
+    DrawStringInColors(right - StringWidth(text.c_str()), ty, text.c_str(), RGB(0, 0, 0), back);
+    if (p < 0) PaintRectInColor(kLeftColumn - 10 - (values ? 40 : 30), y, 3, 1, RGB(0, 0, 0));
+  }
+}
+
+// Zoomed in to one sample per pixel or closer: each sample a point P pixels
+// after the one before, joined by lines, or with sample-and-hold a step of P
+// pixels at each sample's level and a riser to the next.
+void DrawSampleLine(const std::vector<int16_t>& samples, int columns, int32_t spp, int zero, int h, COLORREF wave) {
+  auto yOf = [&](int c) { return zero - static_cast<int>(static_cast<int64_t>(samples[c]) * h / 32767); };
+  const bool hold = (gEditor.displayFlags & kShowSampleHold) != 0;
+  const int p = spp < 0 ? -spp : 1;
+  for (int c = 0; c < columns; ++c) {
+    // The column's place inside its sample's P pixels, and the next sample's column.
+    const int32_t column = gEditor.scroll + c;
+    const int offset = static_cast<int>(column - WidthOfFrames(SampleOfColumn(column, spp), spp));
+    const int nextColumn = c + (p - offset);
+    const int y = yOf(c), to = nextColumn < columns ? yOf(nextColumn) : y;
+    if (hold) {
+      PaintRectInColor(kLeftColumn + c, y, 1, 1, wave);
+      if (offset == 0 && c > 0 && yOf(c - 1) != y)
+        PaintRectInColor(kLeftColumn + c, std::min(y, yOf(c - 1)), 1, std::abs(y - yOf(c - 1)) + 1, wave);
+    } else {
+      const int a = y + (to - y) * offset / p, b = y + (to - y) * (offset + 1) / p;
+      PaintRectInColor(kLeftColumn + c, std::min(a, b), 1, std::abs(b - a) + 1, wave);
+    }
   }
 }
 
@@ -412,10 +637,7 @@ void DrawEditor(HWND hwnd) {
   char name[kAudioFileNameChars + 1] = {};
   std::memcpy(name, file + AF::Name, kAudioFileNameChars);
   DrawStringInColors(84, 6, name, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
-  PaintRectInColor(2, 32, 75, 22, RGB(0xFF, 0xFF, 0xFF));
-  DrawStringInColors(4, 33, ("\xA0\xA0\xA0\xA0" + std::to_string(s.selStart)).c_str(), RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF));
-  DrawStringInColors(4, 43, ("\xA0\xA0\xA0\xA0" + std::to_string(s.selEnd - s.selStart)).c_str(), RGB(0, 0, 0),
-                     RGB(0xFF, 0xFF, 0xFF));
+  DrawPositionDisplay();
   char info[96];
   std::snprintf(info, sizeof info, "%d Hz  %d bit  %s  %d frames", AF32(file, AF::Rate), AF16(file, AF::Bits),
                 l.channels == 2 ? "stereo" : "mono", FramesOf(file));
@@ -423,10 +645,12 @@ void DrawEditor(HWND hwnd) {
   std::snprintf(info, sizeof info, "Selection from Sample:%d to Sample:%d   Count:%d", s.selStart, s.selEnd,
                 s.selEnd - s.selStart);
   DrawStringInColors(84, 38, info, RGB(0, 0, 0), RGB(0xD4, 0xD0, 0xC8));
-  DrawAuditionButtons(client.right);
+  DrawHeaderButtons(client.right);
   DrawOverviewStrip(file, client.right, spp, l.width);
   DrawRuler(l, spp);
   std::vector<int16_t> lo, hi;
+  const int colour = WaveColourIndex(file);
+  const COLORREF wave = colour ? ColorWordRgb(colour << 8) : kDefaultWave;
   for (int ch = 0; ch < l.channels; ++ch) {
     const int top = l.rowsTop + ch * (l.rowHeight + 2);
     const int h = l.rowHeight / 2 - 1;
@@ -434,19 +658,17 @@ void DrawEditor(HWND hwnd) {
     PaintRectInColor(kLeftColumn, top, l.width, l.rowHeight, RGB(0xFF, 0xFF, 0xFF));
     ColumnExtremes(file, l.channels == 2 ? ch + 1 : 1, gEditor.scroll, l.width, spp, &lo, &hi);
     const int32_t endColumn = ColumnOfSample(FramesOf(file), spp) - gEditor.scroll;
-    for (int c = 0; c < l.width && c < endColumn; ++c) {
-      const int t = static_cast<int>(static_cast<int64_t>(hi[c]) * h / 32767);
-      const int b = static_cast<int>(static_cast<int64_t>(lo[c]) * h / 32767);
-      PaintRectInColor(kLeftColumn + c, zero - t, 1, std::max(t - b, 1), RGB(0, 0x60, 0));
+    if (spp > 1) {
+      for (int c = 0; c < l.width && c < endColumn; ++c) {
+        const int t = static_cast<int>(static_cast<int64_t>(hi[c]) * h / 32767);
+        const int b = static_cast<int>(static_cast<int64_t>(lo[c]) * h / 32767);
+        PaintRectInColor(kLeftColumn + c, zero - t, 1, std::max(t - b, 1), wave);
+      }
+    } else {
+      DrawSampleLine(lo, std::min(l.width, endColumn), spp, zero, h, wave);
     }
     PaintRectInColor(kLeftColumn, zero, std::clamp(endColumn, 0, l.width), 1, RGB(0, 0, 0));
-    // The amplitude scale: +100, 0 and -100 percent.
-    for (int p : {100, 50, 0, -50, -100}) {
-      const int y = zero - p * h / 100;
-      PaintRectInColor(kLeftColumn - 10, y, 10, 1, RGB(0, 0, 0));
-      DrawStringInColors(4, std::clamp(y - 5, top, top + l.rowHeight - 10), std::to_string(p).c_str(), RGB(0, 0, 0),
-                         RGB(0xD4, 0xD0, 0xC8));
-    }
+    DrawAmplitudeScale(top, h, l.rowHeight, l.channels == 2 && ch == 0);
     // The selection inverted, or the insertion point line.
     const int a = ColumnOfSample(s.selStart, spp) - gEditor.scroll;
     const int e = std::max(ColumnOfSample(s.selEnd, spp) - gEditor.scroll, a + 1);
@@ -466,6 +688,12 @@ void DrawEditor(HWND hwnd) {
   }
 }
 
+// The song plays, a mixdown runs or the audition plays.
+bool SomethingPlays() {
+  const uint8_t* song = CurrentSong();
+  return (song && SongByte(song, EngineSongField::PlayFlag)) || IsAuditionActive() || gEditor.cursor >= 0;
+}
+
 // A handle held for more than 250 ms drags the region's anchor, start or end
 // (the linked partner's region alike); afterwards the region is the selection
 // and the engine and the other windows hear of the change.
@@ -483,9 +711,10 @@ bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
   const uint8_t* r = RegionOf(file, index);
   const RegionBounds pressed{AF32(r, RF::Start), AF32(r, RF::Length), AF32(r, RF::Anchor)};
   RegionBounds now = pressed;
-  const bool alt = (ModifierFlags() & kModAlt) != 0;
   const int32_t minimum = std::max<int32_t>(spp, 1);
   auto apply = [&]() {
+    // Alt restricts while it is held, at any time of the drag.
+    const bool alt = (ModifierFlags() & kModAlt) != 0;
     const int32_t change = SampleOfColumn(Mouse().point.x - x, spp);
     const RegionBounds b = which == 1   ? DragRegionAnchor(pressed, change)
                            : which == 2 ? DragRegionStart(pressed, change, minimum, alt)
@@ -531,6 +760,18 @@ void FollowPlaybackCursor() {
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
   RECT client;
   GetClientRect(gEditor.window->window, &client);
+  // With Catch set a position outside the visible columns scrolls the view.
+  if (frame >= 0 && gEditor.view && (gEditor.view->editor.viewFlags & kCatch)) {
+    const int32_t scroll =
+        CatchScroll(ColumnOfSample(static_cast<int32_t>(frame), spp), gEditor.scroll, LayoutOf(gEditor.window->window, s->file).width);
+    if (scroll != gEditor.scroll) {
+      gEditor.scroll = scroll;
+      gEditor.cursor = frame;
+      RedrawWindow(nullptr, 0);
+      UpdateWindow(gEditor.window->window);
+      return;
+    }
+  }
   const int32_t perPixel = std::max(FramesOf(s->file) / std::max(static_cast<int>(client.right) - 14, 1), 1);
   auto column = [&](int64_t f) { return f < 0 ? -1 : ColumnOfSample(static_cast<int32_t>(f), spp); };
   const bool moved = column(frame) != column(gEditor.cursor) ||
@@ -576,17 +817,14 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   const int32_t spp = SamplesPerPixel(gEditor.zoom);
   RECT client;
   GetClientRect(hwnd, &client);
-  if (y >= 4 && y < 22 && x >= AuditionButtonsLeft(client.right)) {
-    const int which = (x - AuditionButtonsLeft(client.right)) / kButtonStep;
-    if (which == 0) PlayStopSelection(0);
-    else if (which == 1 && CurrentSong()) CurrentSong()[kAuditionByte] ^= kAuditionLoops;
-    InvalidateRect(hwnd, nullptr, FALSE);
-    return 1;
-  }
+  if (ClickHeaderButtons(hwnd, client.right, x, y)) return 1;
   if (y >= kHeaderHeight && y < kHeaderHeight + kStripHeight) return OverviewStripClick(hwnd, file, x);
+  // A click while something plays stops the view from following it.
+  if (y >= kHeaderHeight + kStripHeight && gEditor.view && SomethingPlays()) gEditor.view->editor.viewFlags &= ~kCatch;
+  const uint8_t tool = gEditor.view ? PressedToolSlot(gEditor.view) : kPointerTool;
   if (y >= kHeaderHeight + kStripHeight && y < l.rowsTop && ClickRegionHandle(hwnd, file, x, y, spp)) return 1;
   if (y < l.rowsTop || x < kLeftColumn) return 0;
-  if (ModifierFlags() & kModControl) {
+  if ((ModifierFlags() & kModControl) || tool == kZoomTool) {
     ZoomBandClick(hwnd, x, y);
     return 1;
   }
@@ -596,6 +834,32 @@ int32_t ClickEditor(HWND hwnd, int x, int y) {
   };
   SampleEditorState& s = gEditor.state;
   const int32_t anchor = frameAt(x);
+  if ((ModifierFlags() & kModAlt) || tool == kMoveTool) {
+    // Inside the selection it moves as a whole; outside nothing happens.
+    if (anchor < s.selStart || anchor >= s.selEnd) {
+      while (StillDown()) RunPeriodicStep();
+      return 1;
+    }
+    const FrameRange pressed{s.selStart, s.selEnd};
+    const int32_t pressedFrame = SampleOfColumn(x - kLeftColumn + gEditor.scroll, spp);
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+    CaptureMouse(hwnd);
+    auto drag = [&]() {
+      const int32_t change = SampleOfColumn(Mouse().point.x - kLeftColumn + gEditor.scroll, spp) - pressedFrame;
+      const FrameRange now = MoveSelection(pressed, change, frames);
+      if (now.start == s.selStart && now.end == s.selEnd) return;
+      s.selStart = now.start;
+      s.selEnd = now.end;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+    };
+    while (StillDown()) drag();
+    drag();
+    ReleaseMouse(nullptr);
+    SetCursor(previous);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
   if (ModifierFlags() & kModShift && s.selEnd > s.selStart) {
     const bool left = anchor < (s.selStart + s.selEnd) / 2;
     (left ? s.selStart : s.selEnd) = anchor;
@@ -706,8 +970,118 @@ int32_t WheelSlot(intptr_t delta, intptr_t lines, intptr_t) {
   return 0;
 }
 
+// The editor goes on with another file in its window: the old file (and
+// its partner) closed with their undo step, the new one opened, the title
+// its own. False (nothing changed) when the file is not usable or cannot
+// be opened.
+bool SwitchEditorFile(int32_t id) {
+  uint8_t* file = GetAudioFile(id);
+  if (!file || !file[AF::Found] || static_cast<int8_t>(file[AF::State]) < 0 || !gEditor.window) return false;
+  if (uint8_t* old = EditedFile()) {
+    if (SampleUndo().type && SampleUndo().fileRef == FileRefOf(old)) ClearSampleUndo(SampleUndo().fileRef);
+    for (uint8_t* f : {old, GetLinkedPartner(old)})
+      if (f && AF16(f, AF::FileRef)) {
+        FSClose(AF16(f, AF::FileRef));
+        SetAF16(f, AF::FileRef, 0);
+      }
+  }
+  if (ReopenEditedFile(GetAudioFile(id)) != 0) {
+    // The old file is closed already: the window cannot go on.
+    CloseCurrentWindowLater(gEditor.window);
+    return false;
+  }
+  gEditor.fileId = id;
+  gEditor.shownFrames = FramesOf(GetAudioFile(id));
+  gEditor.cursor = -1;
+  gEditor.released = false;
+  char title[kAudioFileTitleChars];
+  AudioFileTitle(title, id);
+  SetWindowTitle(gEditor.window, title);
+  Refresh();
+  return true;
+}
+
+// A region to show (selected or auditioned elsewhere): another file only
+// with Link set; the selection becomes the region's bounds (0..0 without
+// one), scrolled into view, a new file zoomed to fit.
+void ShowRegionInEditor(int32_t id, int32_t region, int32_t songPosition) {
+  uint8_t* file = GetAudioFile(id);
+  if (!file || !gEditor.window) return;
+  if (AF32(file, AF::Partner) != 0 && file[AF::Side] == 1) {
+    id = AF32(file, AF::Partner) - 4;
+    if (!GetAudioFile(id)) return;
+  }
+  const bool other = id != gEditor.fileId;
+  if (other && (!gEditor.view || !(gEditor.view->editor.viewFlags & kLink) || !SwitchEditorFile(id))) return;
+  SampleEditorState* s = Refresh();
+  if (!s) return;
+  file = s->file;
+  gEditor.songPosition = songPosition;
+  if (region < 0 || region >= AF32(file, AF::Count) || static_cast<int8_t>(RegionOf(file, region)[RF::State]) < 0) region = -1;
+  int32_t start = 0, end = 0;
+  if (region >= 0) {
+    const uint8_t* r = RegionOf(file, region);
+    start = std::clamp(AF32(r, RF::Start), 0, FramesOf(file));
+    end = std::clamp(AF32(r, RF::Start) + AF32(r, RF::Length), start, FramesOf(file));
+  }
+  if (!other && region == s->region && start == s->selStart && end == s->selEnd) {
+    RedrawWindow(nullptr, 0);  // the position display
+    return;
+  }
+  s->region = region;
+  s->selStart = start;
+  s->selEnd = end;
+  const Layout l = LayoutOf(gEditor.window->window, file);
+  if (other && SamplesPerPixel(gEditor.zoom) >= 128) gEditor.zoom = ZoomToFit(std::max(end - start, 1), l.width);
+  if (other || end > start) gEditor.scroll = std::max(ColumnOfSample(start, SamplesPerPixel(gEditor.zoom)) - 20, 0);
+  RedrawWindow(nullptr, 0);
+}
+
+// A region of this file (or of its partner) changed or was selected
+// elsewhere: the selection takes its bounds; with Catch set the view
+// scrolls to it.
+void SelectRegionFromUpdate(int32_t id, int32_t region, int32_t flags) {
+  SampleEditorState* s = Refresh();
+  if (!s || region < 0 || region != s->region) return;
+  const bool ours = id == gEditor.fileId || (s->partner && id == FindAudioFileNumber(s->partner));
+  if (!ours || region >= AF32(s->file, AF::Count)) return;
+  const uint8_t* r = RegionOf(s->file, region);
+  const int32_t frames = FramesOf(s->file);
+  s->selStart = std::clamp(AF32(r, RF::Start), 0, frames);
+  s->selEnd = std::clamp(AF32(r, RF::Start) + AF32(r, RF::Length), s->selStart, frames);
+  if (gEditor.view && (gEditor.view->editor.viewFlags & kCatch) && gEditor.window) {
+    const int32_t spp = SamplesPerPixel(gEditor.zoom);
+    const Layout l = LayoutOf(gEditor.window->window, s->file);
+    gEditor.scroll = RegionCatchScroll(ColumnOfSample(s->selStart, spp),
+                                       ColumnOfSample(AF32(r, RF::Start) + AF32(r, RF::Anchor), spp),
+                                       ColumnOfSample(s->selEnd, spp), flags, l.width,
+                                       ColumnOfSample(frames, spp) + 20);
+  }
+}
+
+// An object selected in another window: an audio region event is shown;
+// without one, with Link set, the first selected region event of the
+// message's sequence.
+void ArrangeObjectSelected(const updates::UpdateMessage& m) {
+  const uint8_t* event = static_cast<const uint8_t*>(m.object);
+  if (!event || event[0] != kStatusRegionLaunch) {
+    event = nullptr;
+    if (!gEditor.view || !(gEditor.view->editor.viewFlags & kLink)) return;
+    uint8_t* seq = m.number >= 0 ? GetSeq(m.number) : nullptr;
+    for (uint8_t* e = seq ? FirstHead(ObjectEvents(seq)) : nullptr; e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch && IsSelected(e)) {
+        event = e;
+        break;
+      }
+  }
+  if (event)
+    ShowRegionInEditor(Get16(event + 12), Get16(event + 22),
+                       m.number >= 0 ? LaunchTime(m.number, static_cast<int32_t>(Get32(event))) : 0);
+}
+
 // The update messages handed to the windows: the Change Gain window's request
-// to apply its gain to this view's file, files changed by others.
+// to apply its gain to this view's file, files changed by others, regions
+// selected or auditioned elsewhere.
 void HandleUpdates(WindowClassRec* view) {
   int count = 0;
   const updates::UpdateMessage* m = updates::DispatchedMessages(&count);
@@ -719,9 +1093,20 @@ void HandleUpdates(WindowClassRec* view) {
       redraw = true;
     } else if ((code == 275 || code == 276) && m[i].target != view) {
       redraw = true;  // the audition buttons
+    } else if (code == 1048 && m[i].target != view && gEditor.view && (gEditor.view->editor.viewFlags & kLink)) {
+      int32_t id = m[i].number, region = m[i].value;
+      // Without a file named: the one the window in front offers.
+      if (id < 0) {
+        const uint8_t* file = FrontAudioChoice(&region, false);
+        id = file ? FindAudioFileNumber(file) : -1;
+      }
+      if (id >= 0) ShowRegionInEditor(id, region, 0);
+    } else if (code == 1075 && m[i].target != view) {
+      ArrangeObjectSelected(m[i]);
     } else if ((code == 1032 || code == 1070) && m[i].target != view &&
-               (m[i].number == gEditor.fileId || m[i].number == -1)) {
+               (m[i].number == gEditor.fileId || m[i].number == -1 || code == 1032)) {
       if (code == 1070 && !ReopenReleasedFile()) return;
+      if (code == 1032 && m[i].number >= 0) SelectRegionFromUpdate(m[i].number, m[i].value, m[i].extra);
       if (SampleEditorState* s = Refresh()) {
         const int32_t frames = FramesOf(s->file);
         s->selEnd = std::min(s->selEnd, frames);
@@ -735,8 +1120,11 @@ void HandleUpdates(WindowClassRec* view) {
 
 // A window closed by the user is forgotten.
 void ForgetClosedWindow() {
+  // (A window opened since may have the closed one's address: it must be
+  // a sample editor too.)
   bool listed = false;
-  for (WindowRec* w = FirstProgramWindow(); w && !listed; w = NextProgramWindow(w)) listed = w == gEditor.window;
+  for (WindowRec* w = FirstProgramWindow(); w && !listed; w = NextProgramWindow(w))
+    listed = w == gEditor.window && WindowView(w) && WindowView(w)->classWord == kSampleEditorClassWord;
   if (gEditor.window && !listed) {
     CurrentSampleEditor() = nullptr;
     gEditor = Editor();
@@ -787,6 +1175,7 @@ int OpenEditorOn(int32_t id, int32_t region) {
   }
   file = GetAudioFile(id);
   gEditor.state.region = region >= 0 && region < AF32(file, AF::Count) ? region : -1;
+  gEditor.songPosition = 0;  // an opener that knows one sets it after
   if (gEditor.state.region >= 0) {
     uint8_t* r = RegionOf(file, gEditor.state.region);
     gEditor.state.selStart = AF32(r, RF::Start);
@@ -804,6 +1193,9 @@ int OpenEditorOn(int32_t id, int32_t region) {
     gEditor.window->slots[kSlotStep] = ZoomStepSlot;
     gEditor.window->slots[kSlotCloseQuery] = MayCloseSlot;
     gEditor.window->slots[kSlotWheel] = WheelSlot;
+    // Unset tool slots: the right button moves the selection.
+    if (WindowClassRec* v = WindowView(gEditor.window); v && !v->editor.leftTool && !v->editor.rightTool)
+      v->editor.rightTool = kMoveTool;
     char title[kAudioFileTitleChars];
     AudioFileTitle(title, id);
     SetWindowTitle(gEditor.window, title);
@@ -816,7 +1208,15 @@ int OpenFromArrange(const uint8_t* event) {
   uint8_t* region = GetRegionOfRef(event);
   uint8_t* file = LastRegionFile();
   if (!region || !file) return 0;
-  return OpenEditorOn(FindAudioFileNumber(file), Get16(event + 22));
+  const int32_t id = FindAudioFileNumber(file), index = Get16(event + 22);
+  // The object's song position: the time displays count from it.
+  const EditorView* v = CommandView();
+  const int32_t position =
+      v && v->classWord == kArrangeClassWord ? LaunchTime(ArrangeFolder(v), static_cast<int32_t>(Get32(event))) : 0;
+  if (!OpenEditorOn(id, index)) return 0;
+  gEditor.songPosition = gEditor.state.region == index ? position : 0;
+  RedrawWindow(nullptr, 0);
+  return 1;
 }
 
 }  // namespace
@@ -897,6 +1297,20 @@ int BandZoom(int32_t frames, int width) {
 
 int OpenSampleEditorForRegion(const uint8_t* event) { return OpenFromArrange(event); }
 
+std::pair<std::string, std::string> SampleEditorPositionLines() {
+  const SampleEditorState& s = gEditor.state;
+  const int32_t rate = SongRate();
+  const TimeOrigin time = EditorTimeOrigin();
+  const int format = gEditor.timeFormat;
+  if (format == kFormatBars) {
+    const int32_t start = time.position + PosDeltaForSamplesSong(time.position, s.selStart - time.reference);
+    return {PositionText(kFormatBars, s.selStart - time.reference, rate, false, time.position),
+            PositionText(kFormatBars, s.selEnd - s.selStart, rate, true, start)};
+  }
+  return {PositionText(format, time.Frames(s.selStart), rate, false, 0),
+          PositionText(format, s.selEnd - s.selStart, rate, true, 0)};
+}
+
 int PlayStopSelection(int type) {
   SampleEditorState* s = Refresh();
   uint8_t* song = CurrentSong();
@@ -928,11 +1342,64 @@ int PlayStopSelection(int type) {
   return 1;
 }
 
+namespace {
+
+// Display options > Wave Color...: the colour dialog, starting on the
+// file's colour; the palette colour nearest to the one chosen becomes the
+// file's wave colour and the other windows hear of it.
+int32_t ChooseWaveColour(SampleEditorState* s) {
+  static COLORREF custom[16] = {};
+  const int index = WaveColourIndex(s->file);
+  CHOOSECOLOR cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = gEditor.window ? gEditor.window->window : nullptr;
+  cc.rgbResult = index ? ColorWordRgb(index << 8) : kDefaultWave;
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT;
+  if (!ChooseColor(&cc)) return 0;
+  SampleEditorState* now = Refresh();
+  if (!now) return 0;
+  SetWaveColourIndex(now->file, NearestPaletteIndex(cc.rgbResult));
+  updates::PostUpdateMessage(1061, gEditor.view, gEditor.fileId, 0, nullptr, nullptr, 0);
+  return 1;
+}
+
+// The display options: the time formats (radio items), the amplitude scale
+// in percent or sample values (radio items), sample-and-hold drawing (a
+// check item, only when zoomed in beyond one sample per pixel) and the
+// file's wave colour. `query` 0x100 asks whether the item can run, 0x200
+// whether it is checked.
+int32_t DisplayOption(int n, int query, SampleEditorState* s) {
+  const int option = n - kDisplayFirst;
+  if (query & 0x200) {
+    if (option <= 3) return gEditor.timeFormat == option;
+    if (option == 4) return !(gEditor.displayFlags & kAmplitudeValues);
+    if (option == 5) return (gEditor.displayFlags & kAmplitudeValues) != 0;
+    if (option == 6) return (gEditor.displayFlags & kShowSampleHold) != 0;
+    return 0;
+  }
+  if (query) return s && (option != 6 || SamplesPerPixel(gEditor.zoom) < 0);
+  if (!s) return 0;
+  if (option <= 3) {
+    gEditor.timeFormat = static_cast<uint8_t>(option);
+  } else if (option <= 5) {
+    gEditor.displayFlags = static_cast<uint8_t>((gEditor.displayFlags & ~kAmplitudeValues) | (option == 5 ? kAmplitudeValues : 0));
+  } else if (option == 6) {
+    gEditor.displayFlags ^= kShowSampleHold;
+  } else {
+    return ChooseWaveColour(s);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int32_t SampleEditorCommand(int number) {
   const bool query = number & 0x300;
   const int n = number & 0xFF;
   SampleEditorState* s = Refresh();
   const bool selection = s && s->selEnd > s->selStart;
+  if (query && n >= kDisplayFirst && n <= kDisplayLast) return DisplayOption(n, number & 0x300, s);
   if (query) {
     if (number & 0x200) return 0;
     switch (n) {
@@ -968,7 +1435,9 @@ int32_t SampleEditorCommand(int number) {
     case 20: RefreshOverviews(FindAudioFileNumber(s->file)); r = 1; break;
     case 22: r = UpdateEditedFileInformation(); break;
     case kSampleEditorPlayStop: return PlayStopSelection(0);
-    default: break;
+    default:
+      if (n >= kDisplayFirst && n <= kDisplayLast) r = DisplayOption(n, 0, s);
+      break;
   }
   RedrawWindow(nullptr, 0);
   return r;
@@ -1100,6 +1569,43 @@ static int OpenSampleEditorOnSelection() {
   return id < 0 ? 0 : OpenSampleEditorFor(id, region);
 }
 
+// The display options as a menu of the window, after its own.
+static void AddDisplayOptionsMenu() {
+  static std::deque<MenuObject> objects;
+  MenuObject* bar = ProgramWindowMenus(kSampleEditorClass);
+  if (!bar || !objects.empty()) return;
+  MenuObject& title = objects.emplace_back();
+  title.type = kMenuTitleObject;
+  title.text = " &View ";
+  const struct {
+    const char* text;
+    int number;
+  } items[] = {{" Samples||The ruler and the positions in samples", 30},
+               {" Min:Sec:Ms||The ruler and the positions in hours, minutes, seconds and milliseconds", 31},
+               {" SMPTE Time||The ruler and the positions in time code", 32},
+               {" Bars/Beats...||The ruler and the positions in bars and beats of the song", 33},
+               {nullptr, 0},
+               {" Amplitude Percentage||The amplitude scale in percent of full scale", 34},
+               {" Amplitude Sample Value||The amplitude scale in sample values", 35},
+               {" Show as Sample && Hold ||Zoomed in, each sample as a step", 36},
+               {nullptr, 0},
+               {" Wave Color...||Chooses the colour of the file's waveform", 37}};
+  for (const auto& i : items) {
+    MenuObject& o = objects.emplace_back();
+    o.type = kMenuItemObject;
+    if (i.text) {
+      o.text = i.text;
+      o.handler = SampleEditorCommand;
+      o.number = static_cast<uint8_t>(i.number);
+      o.flags = kAskEnabled | (i.number < 37 ? kAskChecked : 0);
+    } else {
+      o.text = "-";
+    }
+    title.list.push_back(&o);
+  }
+  bar->list.push_back(&title);
+}
+
 // The window opens only on a usable file.
 static bool EditedFileUsable() { return EditedFile() != nullptr; }
 
@@ -1112,6 +1618,7 @@ void InstallSampleEditor() {
   gReleaseSampleEditorFiles = ReleaseEditedFiles;
   gSampleEditorMenuCommand = SampleEditorCommand;
   gConvertInSampleEditor = ConvertFromTimeMachine;
+  AddDisplayOptionsMenu();
   MenuHooks().currentViewId = FrontViewId;
   MenuHooks().sampleEditorUndoTexts = ShowUndoItemText;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "kestrom/sampleeditor/SampleEngine.h"
 
@@ -19,6 +21,10 @@ void InstallSampleEditor();
 int32_t SampleEditorClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 // Opens the editor on the file and region an audio region event refers to.
 int OpenSampleEditorForRegion(const uint8_t* event);
+// The position display's two lines: the selection's start and length in
+// the time format; for a region an arrange object shows, the start in song
+// time (the region's start plus anchor at the object's position).
+std::pair<std::string, std::string> SampleEditorPositionLines();
 // Opens the editor on a file (a missing one is first located, a linked
 // pair's right file gives its left, a file without an overview asks whether
 // to create it first) with a region selected (-1 none, or out of range), or
