@@ -3,7 +3,9 @@
 // region arithmetic of splits, trims and edits of a file's frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/UndoClipboard.h"
@@ -855,6 +858,82 @@ TEST_F(RegionStartTest, ALinkedPairsTwoEventsAreSelectedTogether) {
   EXPECT_EQ(m[before].number, r);
   EXPECT_EQ(m[before].value, 0);
   EXPECT_EQ(PendingFollowedRegion().file, -1);
+}
+
+TEST_F(RegionStartTest, TheScissorsDivideBothEventsOfALinkedPairTogether) {
+  // A pair on tracks 1 and 2 at quarter 8 (and a mono file on track 3 at
+  // quarter 8), its region 2q..6q; the Scissors cut the selected events.
+  const int32_t q = kQuarterFrames;
+  struct Case {
+    const char* name;
+    int32_t anchor;
+    int32_t cut;  // eighths of a quarter after the region's start sounds
+    std::string selected;
+    // Each event, in list order: file (0 left, 1 right, 2 mono), track,
+    // position (ticks from bar 1), region start, length, anchor.
+    std::vector<std::vector<int32_t>> events;
+  };
+  const Case cases[] = {
+      {"without an anchor, both selected", 0, 8, "111",
+       {{0, 1, 8 * 960, 2 * q, q, 0}, {1, 2, 8 * 960, 2 * q, q, 0}, {2, 3, 8 * 960, 2 * q, q, 0},
+        {0, 1, 9 * 960, 3 * q, 3 * q, 0}, {1, 2, 9 * 960, 3 * q, 3 * q, 0}, {2, 3, 9 * 960, 3 * q, 3 * q, 0}}},
+      // The anchor 1.5 quarters in: the region's start sounds at quarter 6.5;
+      // cut a quarter later, the anchor lies in the second part.
+      {"the anchor in the second part", 3 * q / 2, 8, "110",
+       {{0, 1, 7 * 960 + 480, 2 * q, q, q}, {1, 2, 7 * 960 + 480, 2 * q, q, q}, {2, 3, 8 * 960, 2 * q, 4 * q, 3 * q / 2},
+        {0, 1, 8 * 960, 3 * q, 3 * q, q / 2}, {1, 2, 8 * 960, 3 * q, 3 * q, q / 2}}},
+      {"only the left half selected", 0, 4, "100",
+       {{0, 1, 8 * 960, 2 * q, q / 2, 0}, {1, 2, 8 * 960, 2 * q, q / 2, 0}, {2, 3, 8 * 960, 2 * q, 4 * q, 0},
+        {0, 1, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}, {1, 2, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}}},
+      {"only the right half selected", 0, 4, "010",
+       {{0, 1, 8 * 960, 2 * q, q / 2, 0}, {1, 2, 8 * 960, 2 * q, q / 2, 0}, {2, 3, 8 * 960, 2 * q, 4 * q, 0},
+        {0, 1, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}, {1, 2, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}}},
+      {"at the region's start nothing is cut", 0, 0, "111",
+       {{0, 1, 8 * 960, 2 * q, 4 * q, 0}, {1, 2, 8 * 960, 2 * q, 4 * q, 0}, {2, 3, 8 * 960, 2 * q, 4 * q, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t l = Make("Take.wal", 8 * q), r = Make("Take.war", 8 * q), mono = Make("Mono.wav", 8 * q);
+    Link(l, r);
+    for (int32_t id : {l, r, mono}) {
+      SetAF32(GetRegionAt(id, 0), RF::Start, 2 * q);
+      SetAF32(GetRegionAt(id, 0), RF::Length, 4 * q);
+      SetAF32(GetRegionAt(id, 0), RF::Anchor, c.anchor);
+    }
+    Place(l, 8, 1);
+    Place(r, 8, 2);
+    Place(mono, 8, 3);
+    size_t i = 0;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e), ++i)
+      e[5] = static_cast<uint8_t>(c.selected[i] == '1' ? e[5] | 0x80 : e[5] & 0x7F);
+    // Where the region's start sounds, then the cut in eighths of a quarter.
+    const int32_t startSounds = origin_ + 8 * kQuarter - (PosDeltaForSamplesSong(kBar1, c.anchor) & ~0xFF);
+    const int32_t cut = startSounds + c.cut * kQuarter / 8;
+    SplitObjects(kRootFolder, cut - static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) + kBar1, 0);
+    std::vector<std::vector<int32_t>> got;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) {
+      if (e[0] != kStatusRegionLaunch) continue;
+      const int32_t file = Get16(e + 12);
+      uint8_t* g = GetRegionAt(file, Get16(e + 22));
+      ASSERT_NE(g, nullptr);
+      got.push_back({file == l ? 0 : file == r ? 1 : 2, -Get16(e + 14), (static_cast<int32_t>(Get32(e) & ~0xFF) - origin_) >> 8,
+                     AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)});
+    }
+    std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) {
+      return std::tie(a[2], a[1]) < std::tie(b[2], b[1]);
+    });
+    auto want = c.events;
+    std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+      return std::tie(a[2], a[1]) < std::tie(b[2], b[1]);
+    });
+    EXPECT_EQ(got, want);
+    // The pair's files keep their regions in step.
+    ASSERT_EQ(AF32(GetAudioFile(l), AF::Count), AF32(GetAudioFile(r), AF::Count));
+    for (int32_t k = 0; k < AF32(GetAudioFile(l), AF::Count); ++k)
+      EXPECT_EQ(Borders(l, k), Borders(r, k)) << k;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) ClearEvent(e);
+    CompactEvents(kSeqTable, kRootFolder, false);
+  }
 }
 
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
