@@ -27,6 +27,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/ConvertFiles.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/RegionUndo.h"
@@ -1486,6 +1487,24 @@ int32_t CopyAudioFileTo(int32_t id, const char* targetPath, bool move) {
 
 namespace {
 
+// A record's name in another file type: its extension (mono, left or
+// right of a linked pair) replaced by the type's own.
+std::string NameInType(const uint8_t* r, uint32_t type) {
+  std::string name = Field(r + AF::Name, kAudioFileNameChars);
+  const uint32_t own = GetU32(r + AF::Type);
+  if (type == 0 || type == own) return name;
+  const AudioFileType* from = FindTypeEntry(own);
+  const AudioFileType* to = FindTypeEntry(type);
+  if (!to) return name;
+  const bool linked = GetLinkedPartner(r) != nullptr;
+  const char* ext = linked ? (r[AF::Side] == 1 ? to->right : to->left) : to->mono;
+  const size_t dot = name.rfind('.');
+  const bool known = from && dot != std::string::npos &&
+                     (strcasecmp(name.c_str() + dot, from->mono) == 0 || strcasecmp(name.c_str() + dot, from->left) == 0 ||
+                      strcasecmp(name.c_str() + dot, from->right) == 0);
+  return (known ? name.substr(0, dot) : name) + ext;
+}
+
 int32_t CopyOrMoveCommand(int cmd, bool move) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
   const std::vector<int32_t> ids = SelectedFoundFiles();
@@ -1493,21 +1512,27 @@ int32_t CopyOrMoveCommand(int cmd, bool move) {
     AlertBox(1, kNoFileSelected);
     return 0;
   }
+  // A copy may be converted: file type, rate and resolution are asked first.
+  ConvertFormat format{};
+  if (!move && !AskConvertFormat(&format)) return 0;
   uint8_t* first = GetAudioFile(ids.front());
+  const uint32_t type = format.type ? format.type : GetU32(first + AF::Type);
   char name[kFileSpecField];
-  std::snprintf(name, sizeof name, "%s", Field(first + AF::Name, kAudioFileNameChars).c_str());
+  std::snprintf(name, sizeof name, "%s", NameInType(first, format.type).c_str());
   FileSpec chosen{};
   char path[MAX_PATH] = {};
-  if (!AskSaveAudioFileName(&chosen, name, nullptr, path, nullptr, 0,
+  int32_t typeIndex = 1;
+  const uint32_t codes[1] = {type == kTypeAIFF ? kTypeAIFF : kTypeWAVE};
+  if (!AskSaveAudioFileName(&chosen, name, &typeIndex, path, move ? nullptr : codes, move ? 0 : 1,
                             move ? "Move Audio File(s) to" : "Copy Audio File(s) to"))
     return 0;
   // One file takes the name typed; several keep their names in the folder chosen.
   const std::string folder = FolderOfPath(path);
   int32_t failed = 0;
   for (int32_t id : ids) {
-    const std::string target =
-        ids.size() == 1 ? std::string(path) : folder + Field(GetAudioFile(id) + AF::Name, kAudioFileNameChars);
-    if (CopyAudioFileTo(id, target.c_str(), move) != 0) {
+    const std::string target = ids.size() == 1 ? std::string(path) : folder + NameInType(GetAudioFile(id), format.type);
+    const int32_t e = move ? CopyAudioFileTo(id, target.c_str(), true) : ConvertAudioFileTo(id, target.c_str(), format);
+    if (e != 0) {
       ++failed;
       break;
     }
