@@ -10,6 +10,10 @@
 #include <string>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/ConvertFiles.h"
@@ -124,6 +128,44 @@ TEST_F(ConvertFilesTest, ACopyInTheSameFormatHoldsTheFilesBytesAndNothingIsRepla
   EXPECT_NE(ConvertAudioFileTo(id, Path("odd.wav").c_str(), {0, 0, 12}), 0);
   EXPECT_FALSE(std::filesystem::exists(Path("odd.wav")));
   EXPECT_EQ(Alerts().size(), 3u);
+}
+
+TEST_F(ConvertFilesTest, TheDialogOffersAsSourceFirstAndReturnsTheChoices) {
+  // The dialog's popups: format 101, rate 103, resolution 105; Convert 106, Cancel 107.
+  std::vector<std::string> shown;
+  host::test::PushDialogScript(0, [&](HWND d) {
+    for (int id : {101, 103, 105}) {
+      const LRESULT n = SendDlgItemMessage(d, id, CB_GETCOUNT, 0, 0);
+      std::string all;
+      for (LRESULT i = 0; i < n; ++i) {
+        char text[64] = {};
+        SendDlgItemMessage(d, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        all += (i ? "," : "") + std::string(text);
+      }
+      shown.push_back(std::to_string(SendDlgItemMessage(d, id, CB_GETCURSEL, 0, 0)) + ":" + all);
+    }
+    SendDlgItemMessage(d, 101, CB_SETCURSEL, 2, 0);
+    SendDlgItemMessage(d, 103, CB_SETCURSEL, 4, 0);
+    SendDlgItemMessage(d, 105, CB_SETCURSEL, 1, 0);
+    SendMessage(GetDlgItem(d, 106), BM_CLICK, 0, 0);
+  });
+  ConvertFormat f{};
+  ASSERT_TRUE(AskConvertFormat(&f));
+  EXPECT_EQ(shown, (std::vector<std::string>{"0:As Source,WAVE,AIFF",
+                                             "0:As Source,22050,32000,44100,48000,88200,96000",
+                                             "0:As Source,8 Bit,16 Bit,24 Bit"}));
+  EXPECT_EQ(f, (ConvertFormat{kTypeAIFF, 48000, 8}));
+  // Opened again it shows the last choices; Cancel keeps them and says no.
+  host::test::PushDialogScript(0, [&](HWND d) {
+    shown = {std::to_string(SendDlgItemMessage(d, 101, CB_GETCURSEL, 0, 0)) +
+             std::to_string(SendDlgItemMessage(d, 103, CB_GETCURSEL, 0, 0)) +
+             std::to_string(SendDlgItemMessage(d, 105, CB_GETCURSEL, 0, 0))};
+    SendDlgItemMessage(d, 101, CB_SETCURSEL, 0, 0);
+    SendMessage(GetDlgItem(d, 107), BM_CLICK, 0, 0);
+  });
+  EXPECT_FALSE(AskConvertFormat(&f));
+  EXPECT_EQ(shown, std::vector<std::string>{"241"});
+  EXPECT_EQ(f, (ConvertFormat{kTypeAIFF, 48000, 8}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 # the WAV-file device's output holds the source from its first frame,
 # sample for sample. The rows zoomed tall, the region shows its waveform
 # drawn from the overview (the tremolo's swells seen in the picture). The
-# window's Copy/Convert File(s) writes a copy with the file's bytes; the
+# window's Copy/Convert File(s) writes the file as a 48 kHz 24-bit AIFF; the
 # song saved and reopened finds its file and draws the region's waveform;
 # a double click in the region's row opens the sample editor on its file.
 # Usage: audio-window-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
@@ -103,9 +103,11 @@ xdo "$frame" mousemove $((target - 20)) $((ry + 5))
 xdo "$frame" mousemove "$target" "$ry" mouseup 1
 await "the dragged region is not on track 1 at bar 7" '(( $(background_share $((l2 + 6 * bar + 3)) $((l2 + 7 * bar - 3)) "$ry") < 20 ))' placed
 (( $(background_share $((l2 + 5 * bar + 3)) $((l2 + 6 * bar - 3)) "$ry") > 50 )) || fail "the region does not start at bar 7"
-# The file selected by its name bar and copied by Audio File > Copy/Convert
-# File(s) (the fifth item) to a path typed in the dialog: the copy holds the
-# file's bytes.
+# The file selected by its name bar and converted by Audio File >
+# Copy/Convert File(s) (the fifth item): its dialog set to AIFF, 48000 Hz and
+# 24 bits by X events, then a path typed in the save dialog. soxi reads the
+# new format, and numpy's model of the interpolation finds the source's
+# samples in it.
 mkdir -p "$work/copies"
 xdo "$frame" mousemove $((nx + 30)) $((ny + 5)) click 1
 file_selected() {
@@ -116,17 +118,35 @@ focus_frame
 xkey "$frame" alt+a
 for _ in 1 2 3 4; do xkey "$frame" Down; done
 xkey "$frame" Return
+convert_dialog=$(find_window "^Copy/Convert File")
+[[ -n "$convert_dialog" ]] || fail "Audio File > Copy/Convert File(s) showed no conversion dialog"
+# Each popup opened by a click, stepped down to its entry, closed by Return
+# (what was chosen shows in the file written).
+choose() {
+  local id=$1 steps=$2
+  click_control "$convert_dialog" "$id" || fail "the conversion dialog has no popup $id"
+  for ((i = 0; i < steps; i++)); do xkey "$convert_dialog" Down; done
+  xkey "$convert_dialog" Return
+}
+choose 101 2
+choose 103 4
+choose 105 3
+look convert-dialog
+click_control "$convert_dialog" 106 || fail "the conversion dialog has no Convert button"
 copy_dialog=$(find_window "^Copy Audio File")
-[[ -n "$copy_dialog" ]] || fail "Audio File > Copy/Convert File(s) showed no dialog"
+[[ -n "$copy_dialog" ]] || fail "Convert showed no save dialog"
 click_control "$copy_dialog" 1152 || fail "the copy dialog has no name field"
 xkey "$copy_dialog" alt+n
-xtype "$copy_dialog" "$work/copies/tone-copy.wav"
-wait_until 5 shows "$copy_dialog" Edit "$work/copies/tone-copy.wav" || fail "the typed path is not in the name field"
+xtype "$copy_dialog" "$work/copies/tone-copy.aif"
+wait_until 5 shows "$copy_dialog" Edit "$work/copies/tone-copy.aif" || fail "the typed path is not in the name field"
 look copy-dialog
 click_control "$copy_dialog" 1 || fail "the copy dialog has no Save button"
-wait_file "$work/copies/tone-copy.wav" || fail "the copy was not written"
-cmp "$work/tone.wav" "$work/copies/tone-copy.wav" || fail "the copy does not hold the file's bytes"
-echo "copied: $(stat -c %s "$work/copies/tone-copy.wav") bytes, the same as tone.wav"
+wait_file "$work/copies/tone-copy.aif" || fail "the converted copy was not written"
+converted=$(soxi -t "$work/copies/tone-copy.aif"):$(soxi -r "$work/copies/tone-copy.aif"):$(soxi -b "$work/copies/tone-copy.aif")
+[[ "$converted" == aiff:48000:24 ]] || fail "the copy is $converted, not aiff:48000:24"
+"$python" "$(dirname "$0")/convert_model.py" "$work/tone.wav" "$work/copies/tone-copy.aif" ||
+  fail "the converted copy does not hold the source's samples"
+echo "converted: $converted"
 # The audio window closed by its close box (right in its title bar, above
 # the name bar): the arrange in full view.
 xdo "$frame" mousemove $((nx + 528)) $((ny - 54)) click 1
