@@ -585,6 +585,35 @@ int32_t AudioSelectCommand(int cmd) {
   return 1;
 }
 
+AudioCounts CountAudioFiles() {
+  AudioCounts c;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || r[AF::Hidden] || FileState(r) < 0) continue;
+    ++c.files;
+    bool used = false;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      if (RegionState(RegionOf(r, i)) < 0) continue;
+      ++c.regions;
+      if (IsRegionUsed(r, i)) {
+        ++c.usedRegions;
+        used = true;
+      }
+    }
+    if (used) ++c.usedFiles;
+  }
+  return c;
+}
+
+int32_t AudioInfoCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  if (!CurrentSong()) return 0;
+  const AudioCounts c = CountAudioFiles();
+  AlertFormat(1, "[0][% audio files (% used).|% regions (% used).][Ok]",
+              {c.files, c.usedFiles, c.regions, c.usedRegions});
+  return 1;
+}
+
 int32_t AudioSortFilesCommand(int cmd) {
   const int mode = cmd & 0xFF;
   if (cmd & 0x200) return SongByteAt(AWB::SortMode) == mode;

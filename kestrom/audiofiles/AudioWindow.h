@@ -70,6 +70,13 @@ int32_t AudioClearCommand(int cmd);
 int32_t AudioUndoCommand(int cmd);
 int32_t AudioSelectCommand(int cmd);  // 0 all, 1 used, 2 unused
 int32_t AudioSortFilesCommand(int cmd);
+// Edit > Info: the files and regions of the song (hidden records and those
+// marked for removal left out), each with how many are used in the arrange.
+struct AudioCounts {
+  int32_t files = 0, usedFiles = 0, regions = 0, usedRegions = 0;
+};
+AudioCounts CountAudioFiles();
+int32_t AudioInfoCommand(int cmd);
 int32_t AudioSortRegionsCommand(int cmd);
 int32_t AudioShowRegionsCommand(int cmd);  // 1 show all, 0 hide all
 int32_t AudioShowInfosCommand(int cmd);

@@ -284,6 +284,8 @@ void MakeGlobalMenus() {
           Item(" Select &All|^A|Selects all Objects or text", AudioSelectCommand, 0),
           Item(" Select &Used", AudioSelectCommand, 1),
           Item(" Select U&nused", AudioSelectCommand, 2),
+          Separator(),
+          Item(" Info||Counts the song's audio files and regions", AudioInfoCommand),
       }),
       Title(" &View ", {
           Title(" Files sorted by", {

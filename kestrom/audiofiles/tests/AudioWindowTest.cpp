@@ -936,6 +936,24 @@ TEST_F(RegionStartTest, TheScissorsDivideBothEventsOfALinkedPairTogether) {
   }
 }
 
+TEST_F(AudioWindowTest, InfoCountsFilesAndRegionsLeavingOutHiddenAndRemovedOnes) {
+  const int32_t a = Make("A.wav", 1000, {"A", "A.1", "A.2"}), b = Make("B.wav", 1000, {"B", "B.1"});
+  Make("C.wav");
+  const int32_t hidden = Make("H.wav", 1000, {"H", "H.1"}), removed = Make("R.wav");
+  Put16(GetRegionAt(a, 1) + RF::Uses, 2);
+  Put16(GetRegionAt(a, 2) + RF::Uses, 1);
+  Put16(GetRegionAt(b, 1) + RF::Uses, 1);
+  GetRegionAt(b, 0)[RF::State] = static_cast<uint8_t>(-2);  // marked for removal
+  GetAudioFile(hidden)[AF::Hidden] = 1;
+  Put16(GetRegionAt(hidden, 1) + RF::Uses, 1);
+  GetAudioFile(removed)[AF::State] = static_cast<uint8_t>(-2);
+  const AudioCounts c = CountAudioFiles();
+  EXPECT_EQ((std::vector<int32_t>{c.files, c.usedFiles, c.regions, c.usedRegions}), (std::vector<int32_t>{3, 2, 5, 3}));
+  EXPECT_EQ(AudioInfoCommand(0x100), 1);
+  EXPECT_EQ(AudioInfoCommand(0), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[0][3 audio files (2 used).|5 regions (3 used).][Ok]"});
+}
+
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
   const int32_t id = Make("Take.wav", 1000, {"a", "b", "c", "d"});
   const int32_t borders[4][3] = {{0, 1000, 1}, {100, 100, 1}, {300, 100, 0}, {500, 100, 2}};  // start, length, uses
