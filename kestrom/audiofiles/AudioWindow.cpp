@@ -535,6 +535,26 @@ int32_t AudioPasteCommand(int cmd) {
   return added >= 0;
 }
 
+int OverviewShading() { return SongByteAt(AWB::Shading) & 0x03; }
+
+bool SetOverviewShading(int value) {
+  uint8_t* song = CurrentSong();
+  if (!song || value < 0 || value > 3 || value == OverviewShading()) return false;
+  song[AWB::Shading] = static_cast<uint8_t>((song[AWB::Shading] & 0x80) | value);
+  PostChanged(0);
+  return true;
+}
+
+const uint32_t* ShadingStipple(int shading) {
+  static const uint32_t kPatterns[4][4] = {
+      {0xDDDDDDDD, 0x77777777, 0xDDDDDDDD, 0x77777777},  // Middle
+      {0xAAAAAAAA, 0x55555555, 0xAAAAAAAA, 0x55555555},  // Dark
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},  // None
+      {0xFFFFFFFF, 0xDDDDDDDD, 0xFFFFFFFF, 0x77777777},  // Bright
+  };
+  return kPatterns[shading & 3];
+}
+
 void ClearAudioUndoState() {
   gRenameMemory.state = 0;
   gBorderMemory.set = false;
@@ -747,8 +767,8 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
     PaintRectInColor(left, y, rowW, h, RGB(0xA0, 0xA0, 0xA0));
   } else if (DrawOverviewBitmap(left, y, rowW, h - 2, rowW, 0, true, ov, AF32(r, AF::OverviewSize), 0, frames, true) > 0) {
     const OverviewPicture& pic = KeptOverviewBitmap();
-    // Dim the columns outside the region (a four-row stipple).
-    static const uint32_t kStipple[4] = {0xDDDDDDDD, 0x77777777, 0xDDDDDDDD, 0x77777777};
+    // Dim the columns outside the region (a four-row stipple of the song's shading).
+    const uint32_t* kStipple = ShadingStipple(OverviewShading());
     for (int row = 0; row < pic.rows; ++row)
       for (int col = 0; col < pic.columns; ++col) {
         if (col >= s && col < e) continue;
@@ -1057,6 +1077,23 @@ void LocateFromWindow(int32_t id) {
   if (LocateAudioFile(r) == 1) updates::PostUpdateMessage(1070, nullptr, id, 0, nullptr, nullptr, 0);
 }
 
+// The overview shading popup at the mouse: "None", "Bright", "Middle",
+// "Dark", the current one checked; another choice is stored.
+void ShadingPopup(HWND hwnd) {
+  static const int kValues[] = {2, 3, 0, 1};
+  static const char* const kTexts[] = {"None", "Bright", "Middle", "Dark"};
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (int i = 0; i < 4; ++i)
+    AppendMenu(menu, MF_STRING | (kValues[i] == OverviewShading() ? MF_CHECKED : 0), static_cast<UINT_PTR>(i + 1),
+               kTexts[i]);
+  POINT p = Mouse().point;
+  ClientToScreen(hwnd, &p);
+  const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, p.x, p.y, 0, hwnd, nullptr));
+  DestroyMenu(menu);
+  if (chosen >= 1 && chosen <= 4) SetOverviewShading(kValues[chosen - 1]);
+}
+
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
@@ -1164,6 +1201,12 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   // While audio records the picture takes only the double click.
   if (x >= st.nameWidth && AudioRecordingRuns()) return 1;
   if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
+  if (x >= st.nameWidth && r[AF::Found] && (ModifierFlags() & kModControl)) {
+    // Control elsewhere in the picture: how the part outside the region is dimmed.
+    ShadingPopup(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
   if (x >= st.nameWidth && r[AF::Found] && !(ModifierFlags() & kModControl)) {
     // Elsewhere in the picture: the file plays from the pressed frame while
     // the mouse is held; leaving the row drags the region out instead.

@@ -142,6 +142,14 @@ RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32
 // Gives a region (and the partner's region of the same index) new borders.
 void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
 
+// ---- Overview shading: how a region row dims the file outside its region ----------------
+// Song byte 376 bits 0..1: 0 Middle, 1 Dark, 2 None, 3 Bright.
+int OverviewShading();
+// Stores a shading (bit 7 of the byte kept) and redraws; false when unchanged.
+bool SetOverviewShading(int value);
+// The four-row stipple of a shading: a set bit keeps the picture's pixel.
+const uint32_t* ShadingStipple(int shading);
+
 // ---- The audition's boxes in the header ----------------------------------------------------
 // The header's parameter boxes: "Cha" (the audition channel, 1-based, within
 // the audition device's track channels) and, with more than one active audio

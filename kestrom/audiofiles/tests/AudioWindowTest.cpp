@@ -954,6 +954,41 @@ TEST_F(AudioWindowTest, InfoCountsFilesAndRegionsLeavingOutHiddenAndRemovedOnes)
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[0][3 audio files (2 used).|5 regions (3 used).][Ok]"});
 }
 
+TEST_F(AudioWindowTest, TheOverviewShadingIsStoredAndChoosesTheStipple) {
+  struct Case {
+    uint8_t before;
+    int value;
+    bool changed;
+    uint8_t after;
+    int keptOf128;  // pixels a 32 x 4 block of the stipple keeps
+  };
+  const Case cases[] = {
+      {0x00, 2, true, 0x02, 128},   // None: nothing dimmed
+      {0x82, 3, true, 0x83, 112},   // Bright; bit 7 kept
+      {0x83, 0, true, 0x80, 96},    // Middle
+      {0x7C, 1, true, 0x01, 64},    // Dark; the bits between are not kept
+      {0x81, 1, false, 0x81, 64},   // the current one: nothing changes
+      {0x81, 4, false, 0x81, 64},   // not a shading
+  };
+  for (const Case& c : cases) {
+    Song()[AudioWindowByte::Shading] = c.before;
+    int before = 0;
+    updates::PostedMessages(&before);
+    EXPECT_EQ(SetOverviewShading(c.value), c.changed) << c.value;
+    EXPECT_EQ(Song()[AudioWindowByte::Shading], c.after) << c.value;
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    EXPECT_EQ(count - before, c.changed ? 1 : 0);
+    if (c.changed) {
+      EXPECT_EQ(m[count - 1].code, 1032);
+    }
+    const uint32_t* rows = ShadingStipple(OverviewShading());
+    int kept = 0;
+    for (int r = 0; r < 4; ++r) kept += __builtin_popcount(rows[r]);
+    EXPECT_EQ(kept, c.keptOf128) << c.value;
+  }
+}
+
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
   const int32_t id = Make("Take.wav", 1000, {"a", "b", "c", "d"});
   const int32_t borders[4][3] = {{0, 1000, 1}, {100, 100, 1}, {300, 100, 0}, {500, 100, 2}};  // start, length, uses

@@ -305,6 +305,33 @@ kept_start() {
     read -r kx ky < <(find_colour c02020 "$gx" "$gy") && ((kx >= mx - 2 && kx <= mx + 2))
 }
 await "the region's new start was not kept: its frame is at ${kx:-nowhere}, not $mx" kept_start kept-start
+# The pixels of a colour in the rectangle X1..X2, Y1..Y2 of the screenshot.
+colour_count() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$3" "$4" "$5" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[7])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[2:6])
+want = tuple(int(sys.argv[6][i:i + 2], 16) for i in (0, 2, 4))
+print(sum(img.at(x, y) == want for x in range(x1, x2) for y in range(y1, y2)))
+PY
+}
+# Left of the region the file's overview is dimmed (the song's shading,
+# Middle); Control and a click there pop up the shading menu, whose "None"
+# shows the overview there undimmed.
+look
+dimmed=$(colour_count $((kx - 50)) $((kx - 12)) "$gy" $((gy + 12)) 203060)
+xdo "$frame" keydown ctrl mousemove $((kx - 30)) $((gy + 5)) click 1 keyup ctrl
+shading_menu() { find_colour ffffff $((kx - 30)) $((gy + 6)) $((kx + 40)) >/dev/null && look shading-menu; }
+await "Control and a click left of the region showed no shading menu" shading_menu shading-menu
+xdo "$frame" mousemove $((kx - 10)) $((gy + 14)) click 1
+undimmed() {
+  plain=$(colour_count $((kx - 50)) $((kx - 12)) "$gy" $((gy + 12)) 203060)
+  ((plain > dimmed * 5 / 4))
+}
+await "choosing None did not show the overview undimmed (${dimmed} waveform pixels before, ${plain:-?} after)" undimmed shading-none
+echo "left of the region: $dimmed waveform pixels dimmed, $plain with the shading None"
 # View > Show Length as > Samples: the region's length stands left of its
 # picture, which moves right to make room.
 focus_frame
