@@ -109,6 +109,9 @@ struct WindowState {
   int nameWidth = kNamePane;
   int vScroll = 0;
   bool link = false;
+  // The marquee being dragged (client coordinates), shown while `marquee`.
+  bool marquee = false;
+  RECT band{};
 };
 std::map<const WindowClassRec*, WindowState>& States() {
   static std::map<const WindowClassRec*, WindowState> s;
@@ -188,6 +191,37 @@ int32_t SelectPartners(bool select) {
     if (select) FileState(p) = 1;
   }
   return count;
+}
+
+std::vector<AudioRow> RowsCrossed(const std::vector<AudioRow>& rows, int from, int to) {
+  std::vector<AudioRow> out;
+  if (from > to) std::swap(from, to);
+  for (const AudioRow& r : rows)
+    if (r.top <= to && r.top + r.height > from) out.push_back(r);
+  return out;
+}
+
+int ToggleRowsCrossed(const std::vector<AudioRow>& rows, int from, int to) {
+  int toggled = 0;
+  // A region row toggles the partner's region too, which then does not toggle again.
+  std::vector<std::pair<int32_t, int32_t>> done;
+  for (const AudioRow& row : RowsCrossed(rows, from, to)) {
+    uint8_t* r = GetAudioFile(row.id);
+    if (!r) continue;
+    if (row.region >= 0 && std::find(done.begin(), done.end(), std::make_pair(row.id, row.region)) != done.end())
+      continue;
+    if (row.region >= 0) done.push_back({PartnerId(r), row.region});
+    if (row.region < 0) {
+      if (FileState(r) < 0) continue;
+      FileState(r) = FileState(r) == 1 ? 0 : 1;
+    } else {
+      uint8_t* g = RegionOf(r, row.region);
+      if (RegionState(g) < 0) continue;
+      SetRegionStateBoth(row.id, row.region, RegionState(g) == 1 ? 0 : 1);
+    }
+    ++toggled;
+  }
+  return toggled;
 }
 
 namespace {
@@ -901,6 +935,11 @@ void DrawList(HWND hwnd, const WindowState& st) {
   }
   // The divider between the panes.
   PaintRectInColor(nameW - 2, top, 2, height - top, RGB(0x80, 0x80, 0x80));
+  if (st.marquee) {
+    const RECT& b = st.band;
+    Frame(std::min(b.left, b.right), std::min(b.top, b.bottom), std::abs(b.right - b.left) + 1,
+          std::abs(b.bottom - b.top) + 1, RGB(0x20, 0x20, 0x20));
+  }
 }
 
 const AudioRow* RowAt(const std::vector<AudioRow>& rows, int y) {
@@ -1122,6 +1161,25 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   const bool twice = Mouse().clickKind == 2;
   if (!row) {
     if (!shift && SelectOneAudio(-2, -1)) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    // A drag from the empty part draws a marquee; the rows it crosses
+    // toggle their selection when it is let go.
+    st.band = RECT{x, y, x, y};
+    st.marquee = true;
+    auto follow = [&] {
+      const POINT p = Mouse().point;
+      if (p.x == st.band.right && p.y == st.band.bottom) return;
+      st.band.right = p.x;
+      st.band.bottom = std::max(p.y, ListTop());
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+    };
+    while (StillDown()) follow();
+    follow();
+    st.marquee = false;
+    const int from = std::min(st.band.top, st.band.bottom) - ListTop() + st.vScroll;
+    const int to = std::max(st.band.top, st.band.bottom) - ListTop() + st.vScroll;
+    if (ToggleRowsCrossed(rows, from, to) > 0) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
     InvalidateRect(hwnd, nullptr, FALSE);
     return 1;
   }

@@ -38,6 +38,11 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
 // Deselects every other file and region (region -1: the file itself).
 bool SelectOneAudio(int32_t id, int32_t region);
 int32_t SelectPartners(bool select);
+// The rows a marquee from list position `from` to `to` crosses, and the
+// marquee's end: each of them toggles its selection (a region with the
+// partner's region of the same index). Returns the rows toggled.
+std::vector<AudioRow> RowsCrossed(const std::vector<AudioRow>& rows, int from, int to);
+int ToggleRowsCrossed(const std::vector<AudioRow>& rows, int from, int to);
 void SortFiles(int mode, bool redraw);
 void SortRegions(int type);
 

@@ -989,6 +989,52 @@ TEST_F(AudioWindowTest, TheOverviewShadingIsStoredAndChoosesTheStipple) {
   }
 }
 
+TEST_F(AudioWindowTest, AMarqueeTogglesEveryRowItCrosses) {
+  // Rows of 31 (files) and 13 (regions) pixels with line heights 13 and 11:
+  // A 0..30, its regions A 31..43 and A.1 44..56, then a gap of 2; the
+  // pair's files L 59..89 (regions 90..102) and R 105..135 (regions 136..148).
+  const int32_t a = Make("A.wav", 1000, {"A", "A.1"});
+  const int32_t l = Make("L.wal", 1000, {"L"}), r = Make("L.war", 1000, {"L"});
+  Link(l, r);
+  for (int32_t id : {a, l, r}) GetAudioFile(id)[AF::Flags] |= 0x01;
+  GetRegionAt(a, 1)[RF::State] = 1;  // selected before
+  struct Case {
+    const char* name;
+    int from, to;
+    std::string rows;  // the rows crossed, as file letter and region index
+    std::string after;  // A, A:0, A:1, L, L:0, R, R:0 selected?
+    int toggled;
+  };
+  const Case cases[] = {
+      {"one file row", 5, 20, "A", "1010000", 1},
+      {"a region row and the next, upwards", 50, 35, "A0A1", "1100000", 2},
+      {"the gap crosses nothing", 57, 58, "", "1100000", 0},
+      // L's region takes R's along; R's own row then does not toggle it back.
+      {"both halves' regions toggle once", 95, 140, "L0RR0", "1100111", 2},
+  };
+  auto state = [&] {
+    std::string s;
+    s += State(a) == 1 ? '1' : '0';
+    for (int i = 0; i < 2; ++i) s += State(a, i) == 1 ? '1' : '0';
+    s += State(l) == 1 ? '1' : '0';
+    s += State(l, 0) == 1 ? '1' : '0';
+    s += State(r) == 1 ? '1' : '0';
+    s += State(r, 0) == 1 ? '1' : '0';
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<AudioRow> rows = AudioWindowRows(13, 11, 0);
+    std::string crossed;
+    for (const AudioRow& row : RowsCrossed(rows, c.from, c.to))
+      crossed += std::string(1, Name(row.id)[0] == 'A' ? 'A' : row.id == l ? 'L' : 'R') +
+                 (row.region < 0 ? "" : std::to_string(row.region));
+    EXPECT_EQ(crossed, c.rows);
+    EXPECT_EQ(ToggleRowsCrossed(rows, c.from, c.to), c.toggled);
+    EXPECT_EQ(state(), c.after);
+  }
+}
+
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
   const int32_t id = Make("Take.wav", 1000, {"a", "b", "c", "d"});
   const int32_t borders[4][3] = {{0, 1000, 1}, {100, 100, 1}, {300, 100, 0}, {500, 100, 2}};  // start, length, uses
