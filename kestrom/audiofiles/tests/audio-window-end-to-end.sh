@@ -332,6 +332,20 @@ undimmed() {
 }
 await "choosing None did not show the overview undimmed (${dimmed} waveform pixels before, ${plain:-?} after)" undimmed shading-none
 echo "left of the region: $dimmed waveform pixels dimmed, $plain with the shading None"
+# A marquee dragged from the empty part of the list up to the file's row:
+# both rows it crosses become selected (the press deselected them first).
+xdo "$frame" mousemove $((nx + 40)) $((gy + 80)) mousedown 1
+xdo "$frame" mousemove $((nx + 60)) $((gy + 40))
+xdo "$frame" mousemove $((nx + 80)) $((ny + 8))
+# (its top edge: a run of its colour along the row the mouse is on)
+marquee_drawn() { find_colour 202020 "$nx" $((ny + 8)) >/dev/null; }
+await "no marquee drawn while dragging" marquee_drawn marquee
+xdo "$frame" mouseup 1
+both_selected() {
+  (($(colour_count $((nx + 5)) $((nx + 60)) $((ny + 2)) $((ny + 6)) 4060a0) > 100)) &&
+    (($(colour_count $((gx + 2)) $((gx + 60)) $((gy + 2)) $((gy + 6)) 4060a0) > 100))
+}
+await "the marquee did not select the file and its region" both_selected marquee-selected
 # View > Show Length as > Samples: the region's length stands left of its
 # picture, which moves right to make room.
 focus_frame
