@@ -12,9 +12,13 @@
 # the WAV-file device's output holds the source from its first frame,
 # sample for sample. The rows zoomed tall, the region shows its waveform
 # drawn from the overview (the tremolo's swells seen in the picture). The
-# window's Copy/Convert File(s) writes the file as a 48 kHz 24-bit AIFF; the
+# window's Copy/Convert File(s) writes the file as a 48 kHz 24-bit AIFF;
+# after the play its Edit > Info counts the file and region as used; the
 # song saved and reopened finds its file and draws the region's waveform;
-# a double click in the region's row opens the sample editor on its file.
+# with the region's start dragged in its row, Control and a click left of
+# it pop up the overview shading menu (None shows the overview undimmed),
+# and a marquee from the empty part of the list selects the rows it
+# crosses; a double click in the region's row opens the sample editor.
 # Usage: audio-window-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -162,6 +166,24 @@ await "the position line did not reach bar 7.5 while playing" 'x=$(line_x); [[ -
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 
+# The audio window opened again after the play (which counted the region's
+# uses): Edit > Info (the menu's last item) counts one file and one region,
+# both used; then it closes again.
+xkey "$frame" ctrl+6
+await "the audio window did not open again" 'find_colour c0c8d8 >/dev/null || find_colour 4060a0 >/dev/null' info-window
+focus_frame
+xkey "$frame" alt+e
+xkey "$frame" Up
+xkey "$frame" Return
+info_box=$(second_window "$frame")
+[[ -n "$info_box" ]] || fail "Edit > Info showed nothing"
+wait_until 5 shows "$info_box" Static "1 audio files \(1 used\)\." && wait_until 5 shows "$info_box" Static "1 regions \(1 used\)\." ||
+  fail "Edit > Info does not count one used file and region: $(cat "$HOST_DISPLAY_DUMP/$info_box.txt")"
+look info
+click_control "$info_box" 101 || fail "the Info box has no Ok button"
+wait_gone "$info_box" || fail "the Info box did not close"
+xdo "$frame" mousemove $((nx + 528)) $((ny - 54)) click 1
+await "the audio window did not close again" '! find_colour c0c8d8 >/dev/null && ! find_colour e0e4ec >/dev/null' closed-again
 # The rows zoomed tall by the zoom tool's band over tracks 1 to 3 from
 # bar 6 to bar 8: the region's waveform shows the tremolo's swells and dips.
 # (A click on an empty part of track 2 deselects the region first.)
