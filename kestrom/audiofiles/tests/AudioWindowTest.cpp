@@ -1011,6 +1011,8 @@ TEST_F(AudioWindowTest, AMarqueeTogglesEveryRowItCrosses) {
       {"the gap crosses nothing", 57, 58, "", "1100000", 0},
       // L's region takes R's along; R's own row then does not toggle it back.
       {"both halves' regions toggle once", 95, 140, "L0RR0", "1100111", 2},
+      {"the file row again, one pixel of it", 0, 0, "A", "0100111", 1},
+      {"ending on a row's first pixel", 40, 44, "A0A1", "0010111", 2},
   };
   auto state = [&] {
     std::string s;
