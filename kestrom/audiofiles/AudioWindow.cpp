@@ -129,6 +129,8 @@ void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -
 
 }  // namespace
 
+int DividerPosition(int x) { return std::max(60, x); }
+
 bool AnyAudioWindowLinked() {
   for (const auto& [view, st] : States())
     if (st.link) return true;
@@ -868,6 +870,9 @@ void DrawHeader(HWND hwnd, int width, const WindowState& st) {
     static const std::pair<int, const char*> kHeads[] = {{0, "SRate"}, {42, "Bit"}, {62, "Cha"}, {96, "Size"}, {143, "Location"}};
     for (auto [at, text] : kHeads) Text(base + at, y + 2, text, RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
   }
+  // The divider's handle: dragged, it moves the border between the panes.
+  PaintRectInColor(st.nameWidth - 4, y + 1, 7, LineHeight() + 2, RGB(0x90, 0x90, 0x90));
+  Frame(st.nameWidth - 4, y + 1, 7, LineHeight() + 2, RGB(0x50, 0x50, 0x50));
 }
 
 void DrawList(HWND hwnd, const WindowState& st) {
@@ -1136,6 +1141,21 @@ void ShadingPopup(HWND hwnd) {
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
+    if (y >= kAudioHeaderHeight && std::abs(x - st.nameWidth) <= 4) {
+      // The divider's handle: a double click gives the name pane its usual
+      // width, a drag moves the border.
+      if (Mouse().clickKind == 2) st.nameWidth = kNamePane;
+      const int offset = x - st.nameWidth;
+      while (StillDown()) {
+        const int to = DividerPosition(Mouse().point.x - offset);
+        if (to == st.nameWidth) continue;
+        st.nameWidth = to;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
     if (AuditionBoxClick(hwnd, x, y)) return 1;
     // The header's buttons: link, loop, play.
     RECT client;

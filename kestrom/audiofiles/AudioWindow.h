@@ -28,6 +28,8 @@ struct AudioRow {
   int top = 0, height = 0;
 };
 constexpr int kAudioHeaderHeight = 26;
+// The name pane's width when its divider is dragged to x: at least 60.
+int DividerPosition(int x);
 // The rows of the current song's list from y 0, with the row heights of the
 // fonts and the vertical zoom step.
 std::vector<AudioRow> AudioWindowRows(int lineHeight, int smallHeight, int vZoom);

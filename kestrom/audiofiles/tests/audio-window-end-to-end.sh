@@ -368,6 +368,17 @@ both_selected() {
     (($(colour_count $((gx + 2)) $((gx + 60)) $((gy + 2)) $((gy + 6)) 4060a0) > 100))
 }
 await "the marquee did not select the file and its region" both_selected marquee-selected
+# The divider's handle in the column header (153 pixels from the window's
+# left, the name bars start at 20) dragged 80 pixels right moves the border
+# between the panes there; a double click on it puts it back.
+divider_at() { (($(colour_count $(($1 - 2)) "$1" $((gy + 30)) $((gy + 60)) 808080) >= 50)); }
+divider_at $((nx + 133)) || fail "the divider is not 153 pixels from the window's left"
+xdo "$frame" mousemove $((nx + 133)) $((ny - 10)) mousedown 1
+xdo "$frame" mousemove $((nx + 173)) $((ny - 10))
+xdo "$frame" mousemove $((nx + 213)) $((ny - 10)) mouseup 1
+await "the dragged divider did not move 80 pixels right" 'divider_at $((nx + 213)) && ! divider_at $((nx + 133))' divider-moved
+xdo "$frame" mousemove $((nx + 213)) $((ny - 10)) click --repeat 2 --delay 80 1
+await "a double click on the divider did not put it back at 153" 'divider_at $((nx + 133)) && ! divider_at $((nx + 213))' divider-back
 # View > Show Length as > Samples: the region's length stands left of its
 # picture, which moves right to make room.
 focus_frame
