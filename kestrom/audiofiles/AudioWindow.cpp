@@ -1672,8 +1672,10 @@ int32_t CopyOrMoveCommand(int cmd, bool move) {
   FileSpec chosen{};
   char path[MAX_PATH] = {};
   int32_t typeIndex = 1;
-  const uint32_t codes[1] = {type == kTypeAIFF ? kTypeAIFF : kTypeWAVE};
-  if (!AskSaveAudioFileName(&chosen, name, &typeIndex, path, move ? nullptr : codes, move ? 0 : 1,
+  // The dialog offers the type the files keep (or get), so that a name
+  // typed without an extension gets that type's.
+  const uint32_t codes[1] = {FindTypeEntry(type)->type == type && type != 0 ? type : kTypeWAVE};
+  if (!AskSaveAudioFileName(&chosen, name, &typeIndex, path, codes, 1,
                             move ? "Move Audio File(s) to" : "Copy Audio File(s) to"))
     return 0;
   // One file takes the name typed; several keep their names in the folder chosen.

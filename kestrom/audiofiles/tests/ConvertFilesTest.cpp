@@ -16,6 +16,7 @@
 #include "host/user/Window.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/ConvertFiles.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -166,6 +167,51 @@ TEST_F(ConvertFilesTest, TheDialogOffersAsSourceFirstAndReturnsTheChoices) {
   EXPECT_FALSE(AskConvertFormat(&f));
   EXPECT_EQ(shown, std::vector<std::string>{"241"});
   EXPECT_EQ(f, (ConvertFormat{kTypeAIFF, 48000, 8}));
+}
+
+TEST_F(ConvertFilesTest, TheMenuCommandsNameTheirFilesInTheTypeTheyGet) {
+  namespace AF = AudioFileField;
+  // A linked pair (its left half selected) converted to AIFF: both halves,
+  // named with AIFF's split extensions in the folder chosen.
+  const int32_t l = Made("Take.wal", "-t wav -r 44100 -b 16 -c 1", "synth 0.1 sine 440");
+  const int32_t r = Made("Take.war", "-t wav -r 44100 -b 16 -c 1", "synth 0.1 sine 660");
+  SetAF32(GetAudioFile(l), AF::Partner, r + 4);
+  SetAF32(GetAudioFile(r), AF::Partner, l + 4);
+  GetAudioFile(l)[AF::Side] = 0;
+  GetAudioFile(r)[AF::Side] = 1;
+  GetAudioFile(l)[AF::State] = 1;
+  std::filesystem::create_directory(Path("out"));
+  host::test::PushDialogScript(0, [](HWND d) {
+    SendDlgItemMessage(d, 101, CB_SETCURSEL, 2, 0);  // AIFF
+    SendMessage(GetDlgItem(d, 106), BM_CLICK, 0, 0);
+  });
+  host::test::FileDialogAnswer answer;
+  answer.files = {Path("out/ignored.aif")};
+  host::test::PushFileDialogAnswer(answer);
+  ASSERT_EQ(AudioCopyFilesCommand(0), 1);
+  const std::vector<host::test::FileDialogRecord> asked = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].fileName, "Take.ail");
+  EXPECT_NE(asked[0].filter.find("*.aif"), std::string::npos) << asked[0].filter;
+  for (const char* name : {"out/Take.ail", "out/Take.air"}) {
+    EXPECT_EQ(Output("soxi -t '" + Path(name) + "'"), "aiff") << name;
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" TEST_SOURCE_DIR "/convert_model.py' '" +
+                           Path(std::string(name) == "out/Take.ail" ? "Take.wal" : "Take.war") + "' '" + Path(name) + "'")
+                              .c_str()),
+              0);
+  }
+  // An AIFF file moved to a name typed without an extension keeps its type's.
+  const int32_t a = Made("loop.aif", "-r 44100 -b 16 -c 1", "synth 0.1 sine 440");
+  GetAudioFile(l)[AF::State] = 0;
+  GetAudioFile(r)[AF::State] = 0;
+  GetAudioFile(a)[AF::State] = 1;
+  answer.files = {Path("out/moved")};
+  host::test::PushFileDialogAnswer(answer);
+  ASSERT_EQ(AudioMoveFilesCommand(0), 1);
+  EXPECT_TRUE(std::filesystem::exists(Path("out/moved.aif")));
+  EXPECT_FALSE(std::filesystem::exists(Path("loop.aif")));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(GetAudioFile(a) + AF::Name)), "moved.aif");
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
 }
 
 }  // namespace
