@@ -131,6 +131,22 @@ void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -
 
 int DividerPosition(int x) { return std::max(60, x); }
 
+bool DisclosureClick(int32_t id, bool all) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r) return false;
+  const bool show = !(r[AF::Flags] & 0x01);
+  bool changed = false;
+  for (int32_t each : all ? ListIds() : std::vector<int32_t>{id}) {
+    uint8_t* f = GetAudioFile(each);
+    if (!f) continue;
+    const uint8_t before = f[AF::Flags];
+    f[AF::Flags] = static_cast<uint8_t>(show ? before | 0x01 : before & ~0x01);
+    changed |= f[AF::Flags] != before;
+  }
+  if (changed) PostChanged(0x2000);
+  return show;
+}
+
 bool AnyAudioWindowLinked() {
   for (const auto& [view, st] : States())
     if (st.link) return true;
@@ -1121,6 +1137,9 @@ void LocateFromWindow(int32_t id) {
   if (LocateAudioFile(r) == 1) updates::PostUpdateMessage(1070, nullptr, id, 0, nullptr, nullptr, 0);
 }
 
+int VisibleListHeight(HWND hwnd);
+bool StepScrollToRow(WindowState& st, const AudioRow& row, int visible);
+
 // The overview shading popup at the mouse: "None", "Bright", "Middle",
 // "Dark", the current one checked; another choice is stored.
 void ShadingPopup(HWND hwnd) {
@@ -1207,8 +1226,17 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   uint8_t* r = GetAudioFile(id);
   if (row->region < 0) {
     if (x >= 5 && x < 21) {
-      r[AF::Flags] ^= 0x01;
-      PostChanged(0x2000);
+      // With Alt or Control every file's regions follow the clicked file's.
+      const bool shown = DisclosureClick(id, (ModifierFlags() & (kModAlt | kModControl)) != 0);
+      if (shown) {
+        // The file's regions come into view.
+        int32_t last = -1;
+        uint8_t* f = GetAudioFile(id);
+        for (int32_t i = 0; i < RegionCount(f); ++i)
+          if (RegionState(RegionOf(f, i)) >= 0) last = i;
+        for (const AudioRow& each : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom))
+          if (each.id == id && each.region == last && last >= 0) StepScrollToRow(st, each, VisibleListHeight(hwnd));
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;
     }

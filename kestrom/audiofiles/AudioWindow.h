@@ -30,6 +30,9 @@ struct AudioRow {
 constexpr int kAudioHeaderHeight = 26;
 // The name pane's width when its divider is dragged to x: at least 60.
 int DividerPosition(int x);
+// A click on a file's disclosure box: its regions shown or hidden, with
+// `all` every file's alike. Returns whether they are shown now.
+bool DisclosureClick(int32_t id, bool all);
 // The rows of the current song's list from y 0, with the row heights of the
 // fonts and the vertical zoom step.
 std::vector<AudioRow> AudioWindowRows(int lineHeight, int smallHeight, int vZoom);

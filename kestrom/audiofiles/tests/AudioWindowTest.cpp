@@ -1037,6 +1037,37 @@ TEST_F(AudioWindowTest, AMarqueeTogglesEveryRowItCrosses) {
   }
 }
 
+TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles) {
+  const int32_t a = Make("A.wav"), b = Make("B.wav"), c = Make("C.wav");
+  struct Case {
+    const char* name;
+    std::string before;  // regions shown of A, B, C
+    int32_t clicked;
+    bool all;
+    std::string after;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"one file shown", "000", b, false, "010", true},
+      {"one file hidden", "111", a, false, "011", false},
+      {"all follow the clicked file: shown", "010", a, true, "111", true},
+      {"all follow the clicked file: hidden", "011", c, true, "000", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t ids[] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+      GetAudioFile(ids[i])[AF::Flags] = static_cast<uint8_t>(k.before[static_cast<size_t>(i)] == '1' ? 0x11 : 0x10);
+    EXPECT_EQ(DisclosureClick(k.clicked, k.all), k.shown);
+    std::string after;
+    for (int32_t id : ids) {
+      after += (GetAudioFile(id)[AF::Flags] & 0x01) ? '1' : '0';
+      EXPECT_EQ(GetAudioFile(id)[AF::Flags] & 0x10, 0x10);  // the other flags stay
+    }
+    EXPECT_EQ(after, k.after);
+  }
+}
+
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
   const int32_t id = Make("Take.wav", 1000, {"a", "b", "c", "d"});
   const int32_t borders[4][3] = {{0, 1000, 1}, {100, 100, 1}, {300, 100, 0}, {500, 100, 2}};  // start, length, uses
