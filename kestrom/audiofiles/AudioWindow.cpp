@@ -27,6 +27,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/ConvertFiles.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/OverviewNames.h"
 #include "kestrom/audiofiles/RegionUndo.h"
@@ -108,6 +109,9 @@ struct WindowState {
   int nameWidth = kNamePane;
   int vScroll = 0;
   bool link = false;
+  // The marquee being dragged (client coordinates), shown while `marquee`.
+  bool marquee = false;
+  RECT band{};
 };
 std::map<const WindowClassRec*, WindowState>& States() {
   static std::map<const WindowClassRec*, WindowState> s;
@@ -124,6 +128,24 @@ void Frame(int x, int y, int w, int h, COLORREF c) {
 void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, argument); }
 
 }  // namespace
+
+int DividerPosition(int x) { return std::max(60, x); }
+
+bool DisclosureClick(int32_t id, bool all) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r) return false;
+  const bool show = !(r[AF::Flags] & 0x01);
+  bool changed = false;
+  for (int32_t each : all ? ListIds() : std::vector<int32_t>{id}) {
+    uint8_t* f = GetAudioFile(each);
+    if (!f) continue;
+    const uint8_t before = f[AF::Flags];
+    f[AF::Flags] = static_cast<uint8_t>(show ? before | 0x01 : before & ~0x01);
+    changed |= f[AF::Flags] != before;
+  }
+  if (changed) PostChanged(0x2000);
+  return show;
+}
 
 bool AnyAudioWindowLinked() {
   for (const auto& [view, st] : States())
@@ -187,6 +209,37 @@ int32_t SelectPartners(bool select) {
     if (select) FileState(p) = 1;
   }
   return count;
+}
+
+std::vector<AudioRow> RowsCrossed(const std::vector<AudioRow>& rows, int from, int to) {
+  std::vector<AudioRow> out;
+  if (from > to) std::swap(from, to);
+  for (const AudioRow& r : rows)
+    if (r.top <= to && r.top + r.height > from) out.push_back(r);
+  return out;
+}
+
+int ToggleRowsCrossed(const std::vector<AudioRow>& rows, int from, int to) {
+  int toggled = 0;
+  // A region row toggles the partner's region too, which then does not toggle again.
+  std::vector<std::pair<int32_t, int32_t>> done;
+  for (const AudioRow& row : RowsCrossed(rows, from, to)) {
+    uint8_t* r = GetAudioFile(row.id);
+    if (!r) continue;
+    if (row.region >= 0 && std::find(done.begin(), done.end(), std::make_pair(row.id, row.region)) != done.end())
+      continue;
+    if (row.region >= 0) done.push_back({PartnerId(r), row.region});
+    if (row.region < 0) {
+      if (FileState(r) < 0) continue;
+      FileState(r) = FileState(r) == 1 ? 0 : 1;
+    } else {
+      uint8_t* g = RegionOf(r, row.region);
+      if (RegionState(g) < 0) continue;
+      SetRegionStateBoth(row.id, row.region, RegionState(g) == 1 ? 0 : 1);
+    }
+    ++toggled;
+  }
+  return toggled;
 }
 
 namespace {
@@ -534,6 +587,26 @@ int32_t AudioPasteCommand(int cmd) {
   return added >= 0;
 }
 
+int OverviewShading() { return SongByteAt(AWB::Shading) & 0x03; }
+
+bool SetOverviewShading(int value) {
+  uint8_t* song = CurrentSong();
+  if (!song || value < 0 || value > 3 || value == OverviewShading()) return false;
+  song[AWB::Shading] = static_cast<uint8_t>((song[AWB::Shading] & 0x80) | value);
+  PostChanged(0);
+  return true;
+}
+
+const uint32_t* ShadingStipple(int shading) {
+  static const uint32_t kPatterns[4][4] = {
+      {0xDDDDDDDD, 0x77777777, 0xDDDDDDDD, 0x77777777},  // Middle
+      {0xAAAAAAAA, 0x55555555, 0xAAAAAAAA, 0x55555555},  // Dark
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},  // None
+      {0xFFFFFFFF, 0xDDDDDDDD, 0xFFFFFFFF, 0x77777777},  // Bright
+  };
+  return kPatterns[shading & 3];
+}
+
 void ClearAudioUndoState() {
   gRenameMemory.state = 0;
   gBorderMemory.set = false;
@@ -581,6 +654,35 @@ int32_t AudioSelectCommand(int cmd) {
     if (mode != 0 && FileState(r) == 1 && !all) FileState(r) = 0;
   }
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  return 1;
+}
+
+AudioCounts CountAudioFiles() {
+  AudioCounts c;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || r[AF::Hidden] || FileState(r) < 0) continue;
+    ++c.files;
+    bool used = false;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      if (RegionState(RegionOf(r, i)) < 0) continue;
+      ++c.regions;
+      if (IsRegionUsed(r, i)) {
+        ++c.usedRegions;
+        used = true;
+      }
+    }
+    if (used) ++c.usedFiles;
+  }
+  return c;
+}
+
+int32_t AudioInfoCommand(int cmd) {
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  if (!CurrentSong()) return 0;
+  const AudioCounts c = CountAudioFiles();
+  AlertFormat(1, "[0][% audio files (% used).|% regions (% used).][Ok]",
+              {c.files, c.usedFiles, c.regions, c.usedRegions});
   return 1;
 }
 
@@ -717,8 +819,8 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
     PaintRectInColor(left, y, rowW, h, RGB(0xA0, 0xA0, 0xA0));
   } else if (DrawOverviewBitmap(left, y, rowW, h - 2, rowW, 0, true, ov, AF32(r, AF::OverviewSize), 0, frames, true) > 0) {
     const OverviewPicture& pic = KeptOverviewBitmap();
-    // Dim the columns outside the region (a four-row stipple).
-    static const uint32_t kStipple[4] = {0xDDDDDDDD, 0x77777777, 0xDDDDDDDD, 0x77777777};
+    // Dim the columns outside the region (a four-row stipple of the song's shading).
+    const uint32_t* kStipple = ShadingStipple(OverviewShading());
     for (int row = 0; row < pic.rows; ++row)
       for (int col = 0; col < pic.columns; ++col) {
         if (col >= s && col < e) continue;
@@ -784,6 +886,9 @@ void DrawHeader(HWND hwnd, int width, const WindowState& st) {
     static const std::pair<int, const char*> kHeads[] = {{0, "SRate"}, {42, "Bit"}, {62, "Cha"}, {96, "Size"}, {143, "Location"}};
     for (auto [at, text] : kHeads) Text(base + at, y + 2, text, RGB(0, 0, 0), RGB(0xC8, 0xC8, 0xC8));
   }
+  // The divider's handle: dragged, it moves the border between the panes.
+  PaintRectInColor(st.nameWidth - 4, y + 1, 7, LineHeight() + 2, RGB(0x90, 0x90, 0x90));
+  Frame(st.nameWidth - 4, y + 1, 7, LineHeight() + 2, RGB(0x50, 0x50, 0x50));
 }
 
 void DrawList(HWND hwnd, const WindowState& st) {
@@ -851,6 +956,11 @@ void DrawList(HWND hwnd, const WindowState& st) {
   }
   // The divider between the panes.
   PaintRectInColor(nameW - 2, top, 2, height - top, RGB(0x80, 0x80, 0x80));
+  if (st.marquee) {
+    const RECT& b = st.band;
+    Frame(std::min(b.left, b.right), std::min(b.top, b.bottom), std::abs(b.right - b.left) + 1,
+          std::abs(b.bottom - b.top) + 1, RGB(0x20, 0x20, 0x20));
+  }
 }
 
 const AudioRow* RowAt(const std::vector<AudioRow>& rows, int y) {
@@ -1027,9 +1137,44 @@ void LocateFromWindow(int32_t id) {
   if (LocateAudioFile(r) == 1) updates::PostUpdateMessage(1070, nullptr, id, 0, nullptr, nullptr, 0);
 }
 
+int VisibleListHeight(HWND hwnd);
+bool StepScrollToRow(WindowState& st, const AudioRow& row, int visible);
+
+// The overview shading popup at the mouse: "None", "Bright", "Middle",
+// "Dark", the current one checked; another choice is stored.
+void ShadingPopup(HWND hwnd) {
+  static const int kValues[] = {2, 3, 0, 1};
+  static const char* const kTexts[] = {"None", "Bright", "Middle", "Dark"};
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (int i = 0; i < 4; ++i)
+    AppendMenu(menu, MF_STRING | (kValues[i] == OverviewShading() ? MF_CHECKED : 0), static_cast<UINT_PTR>(i + 1),
+               kTexts[i]);
+  POINT p = Mouse().point;
+  ClientToScreen(hwnd, &p);
+  const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, p.x, p.y, 0, hwnd, nullptr));
+  DestroyMenu(menu);
+  if (chosen >= 1 && chosen <= 4) SetOverviewShading(kValues[chosen - 1]);
+}
+
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   WindowState& st = States()[view];
   if (y < ListTop()) {
+    if (y >= kAudioHeaderHeight && std::abs(x - st.nameWidth) <= 4) {
+      // The divider's handle: a double click gives the name pane its usual
+      // width, a drag moves the border.
+      if (Mouse().clickKind == 2) st.nameWidth = kNamePane;
+      const int offset = x - st.nameWidth;
+      while (StillDown()) {
+        const int to = DividerPosition(Mouse().point.x - offset);
+        if (to == st.nameWidth) continue;
+        st.nameWidth = to;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
     if (AuditionBoxClick(hwnd, x, y)) return 1;
     // The header's buttons: link, loop, play.
     RECT client;
@@ -1056,14 +1201,42 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   if (!row) {
     if (!shift && SelectOneAudio(-2, -1)) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
     InvalidateRect(hwnd, nullptr, FALSE);
+    // A drag from the empty part draws a marquee; the rows it crosses
+    // toggle their selection when it is let go.
+    st.band = RECT{x, y, x, y};
+    st.marquee = true;
+    auto follow = [&] {
+      const POINT p = Mouse().point;
+      if (p.x == st.band.right && p.y == st.band.bottom) return;
+      st.band.right = p.x;
+      st.band.bottom = std::max(p.y, ListTop());
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+    };
+    while (StillDown()) follow();
+    follow();
+    st.marquee = false;
+    const int from = std::min(st.band.top, st.band.bottom) - ListTop() + st.vScroll;
+    const int to = std::max(st.band.top, st.band.bottom) - ListTop() + st.vScroll;
+    if (ToggleRowsCrossed(rows, from, to) > 0) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+    InvalidateRect(hwnd, nullptr, FALSE);
     return 1;
   }
   const int32_t id = row->id;
   uint8_t* r = GetAudioFile(id);
   if (row->region < 0) {
     if (x >= 5 && x < 21) {
-      r[AF::Flags] ^= 0x01;
-      PostChanged(0x2000);
+      // With Alt or Control every file's regions follow the clicked file's.
+      const bool shown = DisclosureClick(id, (ModifierFlags() & (kModAlt | kModControl)) != 0);
+      if (shown) {
+        // The file's regions come into view.
+        int32_t last = -1;
+        uint8_t* f = GetAudioFile(id);
+        for (int32_t i = 0; i < RegionCount(f); ++i)
+          if (RegionState(RegionOf(f, i)) >= 0) last = i;
+        for (const AudioRow& each : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom))
+          if (each.id == id && each.region == last && last >= 0) StepScrollToRow(st, each, VisibleListHeight(hwnd));
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;
     }
@@ -1134,6 +1307,12 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   // While audio records the picture takes only the double click.
   if (x >= st.nameWidth && AudioRecordingRuns()) return 1;
   if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
+  if (x >= st.nameWidth && r[AF::Found] && (ModifierFlags() & kModControl)) {
+    // Control elsewhere in the picture: how the part outside the region is dimmed.
+    ShadingPopup(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+  }
   if (x >= st.nameWidth && r[AF::Found] && !(ModifierFlags() & kModControl)) {
     // Elsewhere in the picture: the file plays from the pressed frame while
     // the mouse is held; leaving the row drags the region out instead.
@@ -1486,6 +1665,24 @@ int32_t CopyAudioFileTo(int32_t id, const char* targetPath, bool move) {
 
 namespace {
 
+// A record's name in another file type: its extension (mono, left or
+// right of a linked pair) replaced by the type's own.
+std::string NameInType(const uint8_t* r, uint32_t type) {
+  std::string name = Field(r + AF::Name, kAudioFileNameChars);
+  const uint32_t own = GetU32(r + AF::Type);
+  if (type == 0 || type == own) return name;
+  const AudioFileType* from = FindTypeEntry(own);
+  const AudioFileType* to = FindTypeEntry(type);
+  if (!to) return name;
+  const bool linked = GetLinkedPartner(r) != nullptr;
+  const char* ext = linked ? (r[AF::Side] == 1 ? to->right : to->left) : to->mono;
+  const size_t dot = name.rfind('.');
+  const bool known = from && dot != std::string::npos &&
+                     (strcasecmp(name.c_str() + dot, from->mono) == 0 || strcasecmp(name.c_str() + dot, from->left) == 0 ||
+                      strcasecmp(name.c_str() + dot, from->right) == 0);
+  return (known ? name.substr(0, dot) : name) + ext;
+}
+
 int32_t CopyOrMoveCommand(int cmd, bool move) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
   const std::vector<int32_t> ids = SelectedFoundFiles();
@@ -1493,21 +1690,29 @@ int32_t CopyOrMoveCommand(int cmd, bool move) {
     AlertBox(1, kNoFileSelected);
     return 0;
   }
+  // A copy may be converted: file type, rate and resolution are asked first.
+  ConvertFormat format{};
+  if (!move && !AskConvertFormat(&format)) return 0;
   uint8_t* first = GetAudioFile(ids.front());
+  const uint32_t type = format.type ? format.type : GetU32(first + AF::Type);
   char name[kFileSpecField];
-  std::snprintf(name, sizeof name, "%s", Field(first + AF::Name, kAudioFileNameChars).c_str());
+  std::snprintf(name, sizeof name, "%s", NameInType(first, format.type).c_str());
   FileSpec chosen{};
   char path[MAX_PATH] = {};
-  if (!AskSaveAudioFileName(&chosen, name, nullptr, path, nullptr, 0,
+  int32_t typeIndex = 1;
+  // The dialog offers the type the files keep (or get), so that a name
+  // typed without an extension gets that type's.
+  const uint32_t codes[1] = {FindTypeEntry(type)->type == type && type != 0 ? type : kTypeWAVE};
+  if (!AskSaveAudioFileName(&chosen, name, &typeIndex, path, codes, 1,
                             move ? "Move Audio File(s) to" : "Copy Audio File(s) to"))
     return 0;
   // One file takes the name typed; several keep their names in the folder chosen.
   const std::string folder = FolderOfPath(path);
   int32_t failed = 0;
   for (int32_t id : ids) {
-    const std::string target =
-        ids.size() == 1 ? std::string(path) : folder + Field(GetAudioFile(id) + AF::Name, kAudioFileNameChars);
-    if (CopyAudioFileTo(id, target.c_str(), move) != 0) {
+    const std::string target = ids.size() == 1 ? std::string(path) : folder + NameInType(GetAudioFile(id), format.type);
+    const int32_t e = move ? CopyAudioFileTo(id, target.c_str(), true) : ConvertAudioFileTo(id, target.c_str(), format);
+    if (e != 0) {
       ++failed;
       break;
     }

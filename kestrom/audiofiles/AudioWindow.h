@@ -28,6 +28,11 @@ struct AudioRow {
   int top = 0, height = 0;
 };
 constexpr int kAudioHeaderHeight = 26;
+// The name pane's width when its divider is dragged to x: at least 60.
+int DividerPosition(int x);
+// A click on a file's disclosure box: its regions shown or hidden, with
+// `all` every file's alike. Returns whether they are shown now.
+bool DisclosureClick(int32_t id, bool all);
 // The rows of the current song's list from y 0, with the row heights of the
 // fonts and the vertical zoom step.
 std::vector<AudioRow> AudioWindowRows(int lineHeight, int smallHeight, int vZoom);
@@ -38,6 +43,11 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
 // Deselects every other file and region (region -1: the file itself).
 bool SelectOneAudio(int32_t id, int32_t region);
 int32_t SelectPartners(bool select);
+// The rows a marquee from list position `from` to `to` crosses, and the
+// marquee's end: each of them toggles its selection (a region with the
+// partner's region of the same index). Returns the rows toggled.
+std::vector<AudioRow> RowsCrossed(const std::vector<AudioRow>& rows, int from, int to);
+int ToggleRowsCrossed(const std::vector<AudioRow>& rows, int from, int to);
 void SortFiles(int mode, bool redraw);
 void SortRegions(int type);
 
@@ -70,6 +80,13 @@ int32_t AudioClearCommand(int cmd);
 int32_t AudioUndoCommand(int cmd);
 int32_t AudioSelectCommand(int cmd);  // 0 all, 1 used, 2 unused
 int32_t AudioSortFilesCommand(int cmd);
+// Edit > Info: the files and regions of the song (hidden records and those
+// marked for removal left out), each with how many are used in the arrange.
+struct AudioCounts {
+  int32_t files = 0, usedFiles = 0, regions = 0, usedRegions = 0;
+};
+AudioCounts CountAudioFiles();
+int32_t AudioInfoCommand(int cmd);
 int32_t AudioSortRegionsCommand(int cmd);
 int32_t AudioShowRegionsCommand(int cmd);  // 1 show all, 0 hide all
 int32_t AudioShowInfosCommand(int cmd);
@@ -134,6 +151,14 @@ RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32
                                 bool control);
 // Gives a region (and the partner's region of the same index) new borders.
 void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
+
+// ---- Overview shading: how a region row dims the file outside its region ----------------
+// Song byte 376 bits 0..1: 0 Middle, 1 Dark, 2 None, 3 Bright.
+int OverviewShading();
+// Stores a shading (bit 7 of the byte kept) and redraws; false when unchanged.
+bool SetOverviewShading(int value);
+// The four-row stipple of a shading: a set bit keeps the picture's pixel.
+const uint32_t* ShadingStipple(int shading);
 
 // ---- The audition's boxes in the header ----------------------------------------------------
 // The header's parameter boxes: "Cha" (the audition channel, 1-based, within

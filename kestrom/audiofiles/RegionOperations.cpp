@@ -1,6 +1,7 @@
 #include "kestrom/audiofiles/RegionOperations.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,10 +41,17 @@ bool SplitRegionParts(int32_t start, int32_t length, int32_t anchor, int32_t cut
 
 int SplitRegionEvent(uint8_t* event, int32_t sequence, int32_t position) {
   if (!event || event[0] != kStatusRegionLaunch) return 0;
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong())) return 0;
   const uint8_t* region = GetRegionOfRef(event);
   uint8_t* record = region ? LastRegionFile() : nullptr;
   if (!record) return 0;
   const int32_t file = Get16(event + 12), index = Get16(event + 22), track = -Get16(event + 14);
+  // A linked pair is divided once, both events together: by the call for the
+  // later of its two events (the earlier one's call leaves it to that one
+  // when the later event is selected and so has its own call).
+  uint8_t* partnerEvent = FindPartnerEvent(sequence, event, false);
+  if (partnerEvent && partnerEvent > event && IsSelected(partnerEvent)) return 0;
   const int32_t start = AF32(region, RF::Start), length = AF32(region, RF::Length), anchor = AF32(region, RF::Anchor);
   // The event stands where the anchor sounds; its span starts `anchor` frames earlier.
   const int32_t at = static_cast<int32_t>(GetU32(event) & ~0xFFu);
@@ -52,6 +60,12 @@ int SplitRegionEvent(uint8_t* event, int32_t sequence, int32_t position) {
                                                                 : -SamplesBetweenSong(songCut, songAt));
   RegionSplit parts;
   if (!SplitRegionParts(start, length, anchor, cutFrame, &parts)) return 0;
+  // Song memory may move while regions are added: the events are found
+  // again by their offsets in the sequence.
+  const ptrdiff_t eventAt = event - ObjectEvents(seq);
+  const ptrdiff_t partnerAt = partnerEvent ? partnerEvent - ObjectEvents(seq) : -1;
+  const int32_t partnerFile = partnerEvent ? Get16(partnerEvent + 12) : -1;
+  const int32_t partnerTrack = partnerEvent ? -Get16(partnerEvent + 14) : 0;
   const int32_t first = AddRegion(file, index, true);
   const int32_t second = first >= 0 ? AddRegion(file, index, true) : -1;
   if (second < 0) return 0;
@@ -68,12 +82,18 @@ int SplitRegionEvent(uint8_t* event, int32_t sequence, int32_t position) {
     SetAF32(b, RF::Length, parts.length2);
     SetAF32(b, RF::Anchor, parts.anchor2);
   }
-  // The split event takes the first part and moves to the cut when the
-  // anchor went with the second; the second part's event stands at its anchor.
-  Put16(event + 22, static_cast<uint16_t>(first));
+  // The split event (and the partner's) takes the first part and moves to
+  // the cut when the anchor went with the second; the second part's events
+  // stand at its anchor, each on its own event's track.
   const int32_t secondAt = parts.anchorInSecond ? at : position;
-  if (parts.anchorInSecond) Put32(event, (static_cast<uint32_t>(position) & ~0xFFu) | (GetU32(event) & 0xFF));
+  for (ptrdiff_t offset : {eventAt, partnerAt}) {
+    if (offset < 0) continue;
+    uint8_t* e = ObjectEvents(GetSeq(sequence)) + offset;
+    Put16(e + 22, static_cast<uint16_t>(first));
+    if (parts.anchorInSecond) Put32(e, (static_cast<uint32_t>(position) & ~0xFFu) | (GetU32(e) & 0xFF));
+  }
   NewRegionEvent(sequence, file, second, secondAt, track);
+  if (partnerAt >= 0 && partner == partnerFile) NewRegionEvent(sequence, partnerFile, second, secondAt, partnerTrack);
   PlayListStale() = true;
   return 1;
 }

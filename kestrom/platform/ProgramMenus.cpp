@@ -266,7 +266,7 @@ void MakeGlobalMenus() {
           Item(" Add &Region||A new region of the selected file", AudioAddRegionCommand),
           Item(" Set Audio Record Path ... ||Where recordings go and how their files are named", RecordPathWindowCommand),
           Item(" &Delete File(s)||Deletes the selected files from the song and the disk", AudioDeleteFilesCommand),
-          Item(" Copy/Convert File(s)||Copies the selected files to a folder", AudioCopyFilesCommand),
+          Item(" Copy/Convert File(s)||Copies the selected files to a folder, in another format when asked", AudioCopyFilesCommand),
           Item(" Move File(s)||Moves the selected files to a folder", AudioMoveFilesCommand),
           Separator(),
           Item(" Update File Information||Reads the files' headers and lengths again", AudioUpdateFileInfoCommand),
@@ -284,6 +284,8 @@ void MakeGlobalMenus() {
           Item(" Select &All|^A|Selects all Objects or text", AudioSelectCommand, 0),
           Item(" Select &Used", AudioSelectCommand, 1),
           Item(" Select U&nused", AudioSelectCommand, 2),
+          Separator(),
+          Item(" Info||Counts the song's audio files and regions", AudioInfoCommand),
       }),
       Title(" &View ", {
           Title(" Files sorted by", {

@@ -3,7 +3,9 @@
 // region arithmetic of splits, trims and edits of a file's frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/UndoClipboard.h"
@@ -855,6 +858,214 @@ TEST_F(RegionStartTest, ALinkedPairsTwoEventsAreSelectedTogether) {
   EXPECT_EQ(m[before].number, r);
   EXPECT_EQ(m[before].value, 0);
   EXPECT_EQ(PendingFollowedRegion().file, -1);
+}
+
+TEST_F(RegionStartTest, TheScissorsDivideBothEventsOfALinkedPairTogether) {
+  // A pair on tracks 1 and 2 at quarter 8 (and a mono file on track 3 at
+  // quarter 8), its region 2q..6q; the Scissors cut the selected events.
+  const int32_t q = kQuarterFrames;
+  struct Case {
+    const char* name;
+    int32_t anchor;
+    int32_t cut;  // eighths of a quarter after the region's start sounds
+    std::string selected;
+    // Each event, in list order: file (0 left, 1 right, 2 mono), track,
+    // position (ticks from bar 1), region start, length, anchor.
+    std::vector<std::vector<int32_t>> events;
+  };
+  const Case cases[] = {
+      {"without an anchor, both selected", 0, 8, "111",
+       {{0, 1, 8 * 960, 2 * q, q, 0}, {1, 2, 8 * 960, 2 * q, q, 0}, {2, 3, 8 * 960, 2 * q, q, 0},
+        {0, 1, 9 * 960, 3 * q, 3 * q, 0}, {1, 2, 9 * 960, 3 * q, 3 * q, 0}, {2, 3, 9 * 960, 3 * q, 3 * q, 0}}},
+      // The anchor 1.5 quarters in: the region's start sounds at quarter 6.5;
+      // cut a quarter later, the anchor lies in the second part.
+      {"the anchor in the second part", 3 * q / 2, 8, "110",
+       {{0, 1, 7 * 960 + 480, 2 * q, q, q}, {1, 2, 7 * 960 + 480, 2 * q, q, q}, {2, 3, 8 * 960, 2 * q, 4 * q, 3 * q / 2},
+        {0, 1, 8 * 960, 3 * q, 3 * q, q / 2}, {1, 2, 8 * 960, 3 * q, 3 * q, q / 2}}},
+      {"only the left half selected", 0, 4, "100",
+       {{0, 1, 8 * 960, 2 * q, q / 2, 0}, {1, 2, 8 * 960, 2 * q, q / 2, 0}, {2, 3, 8 * 960, 2 * q, 4 * q, 0},
+        {0, 1, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}, {1, 2, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}}},
+      {"only the right half selected", 0, 4, "010",
+       {{0, 1, 8 * 960, 2 * q, q / 2, 0}, {1, 2, 8 * 960, 2 * q, q / 2, 0}, {2, 3, 8 * 960, 2 * q, 4 * q, 0},
+        {0, 1, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}, {1, 2, 8 * 960 + 480, 2 * q + q / 2, 3 * q + q / 2, 0}}},
+      {"at the region's start nothing is cut", 0, 0, "111",
+       {{0, 1, 8 * 960, 2 * q, 4 * q, 0}, {1, 2, 8 * 960, 2 * q, 4 * q, 0}, {2, 3, 8 * 960, 2 * q, 4 * q, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t l = Make("Take.wal", 8 * q), r = Make("Take.war", 8 * q), mono = Make("Mono.wav", 8 * q);
+    Link(l, r);
+    for (int32_t id : {l, r, mono}) {
+      SetAF32(GetRegionAt(id, 0), RF::Start, 2 * q);
+      SetAF32(GetRegionAt(id, 0), RF::Length, 4 * q);
+      SetAF32(GetRegionAt(id, 0), RF::Anchor, c.anchor);
+    }
+    Place(l, 8, 1);
+    Place(r, 8, 2);
+    Place(mono, 8, 3);
+    size_t i = 0;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e), ++i)
+      e[5] = static_cast<uint8_t>(c.selected[i] == '1' ? e[5] | 0x80 : e[5] & 0x7F);
+    // Where the region's start sounds, then the cut in eighths of a quarter.
+    const int32_t startSounds = origin_ + 8 * kQuarter - (PosDeltaForSamplesSong(kBar1, c.anchor) & ~0xFF);
+    const int32_t cut = startSounds + c.cut * kQuarter / 8;
+    SplitObjects(kRootFolder, cut - static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) + kBar1, 0);
+    std::vector<std::vector<int32_t>> got;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) {
+      if (e[0] != kStatusRegionLaunch) continue;
+      const int32_t file = Get16(e + 12);
+      uint8_t* g = GetRegionAt(file, Get16(e + 22));
+      ASSERT_NE(g, nullptr);
+      got.push_back({file == l ? 0 : file == r ? 1 : 2, -Get16(e + 14), (static_cast<int32_t>(Get32(e) & ~0xFF) - origin_) >> 8,
+                     AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)});
+    }
+    std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) {
+      return std::tie(a[2], a[1]) < std::tie(b[2], b[1]);
+    });
+    auto want = c.events;
+    std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+      return std::tie(a[2], a[1]) < std::tie(b[2], b[1]);
+    });
+    EXPECT_EQ(got, want);
+    // The pair's files keep their regions in step.
+    ASSERT_EQ(AF32(GetAudioFile(l), AF::Count), AF32(GetAudioFile(r), AF::Count));
+    for (int32_t k = 0; k < AF32(GetAudioFile(l), AF::Count); ++k)
+      EXPECT_EQ(Borders(l, k), Borders(r, k)) << k;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) ClearEvent(e);
+    CompactEvents(kSeqTable, kRootFolder, false);
+  }
+}
+
+TEST_F(AudioWindowTest, InfoCountsFilesAndRegionsLeavingOutHiddenAndRemovedOnes) {
+  const int32_t a = Make("A.wav", 1000, {"A", "A.1", "A.2"}), b = Make("B.wav", 1000, {"B", "B.1"});
+  Make("C.wav");
+  const int32_t hidden = Make("H.wav", 1000, {"H", "H.1"}), removed = Make("R.wav");
+  Put16(GetRegionAt(a, 1) + RF::Uses, 2);
+  Put16(GetRegionAt(a, 2) + RF::Uses, 1);
+  Put16(GetRegionAt(b, 1) + RF::Uses, 1);
+  GetRegionAt(b, 0)[RF::State] = static_cast<uint8_t>(-2);  // marked for removal
+  GetAudioFile(hidden)[AF::Hidden] = 1;
+  Put16(GetRegionAt(hidden, 1) + RF::Uses, 1);
+  GetAudioFile(removed)[AF::State] = static_cast<uint8_t>(-2);
+  const AudioCounts c = CountAudioFiles();
+  EXPECT_EQ((std::vector<int32_t>{c.files, c.usedFiles, c.regions, c.usedRegions}), (std::vector<int32_t>{3, 2, 5, 3}));
+  EXPECT_EQ(AudioInfoCommand(0x100), 1);
+  EXPECT_EQ(AudioInfoCommand(0), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"[0][3 audio files (2 used).|5 regions (3 used).][Ok]"});
+}
+
+TEST_F(AudioWindowTest, TheOverviewShadingIsStoredAndChoosesTheStipple) {
+  struct Case {
+    uint8_t before;
+    int value;
+    bool changed;
+    uint8_t after;
+    int keptOf128;  // pixels a 32 x 4 block of the stipple keeps
+  };
+  const Case cases[] = {
+      {0x00, 2, true, 0x02, 128},   // None: nothing dimmed
+      {0x82, 3, true, 0x83, 112},   // Bright; bit 7 kept
+      {0x83, 0, true, 0x80, 96},    // Middle
+      {0x7C, 1, true, 0x01, 64},    // Dark; the bits between are not kept
+      {0x81, 1, false, 0x81, 64},   // the current one: nothing changes
+      {0x81, 4, false, 0x81, 64},   // not a shading
+  };
+  for (const Case& c : cases) {
+    Song()[AudioWindowByte::Shading] = c.before;
+    int before = 0;
+    updates::PostedMessages(&before);
+    EXPECT_EQ(SetOverviewShading(c.value), c.changed) << c.value;
+    EXPECT_EQ(Song()[AudioWindowByte::Shading], c.after) << c.value;
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    EXPECT_EQ(count - before, c.changed ? 1 : 0);
+    if (c.changed) {
+      EXPECT_EQ(m[count - 1].code, 1032);
+    }
+    const uint32_t* rows = ShadingStipple(OverviewShading());
+    int kept = 0;
+    for (int r = 0; r < 4; ++r) kept += __builtin_popcount(rows[r]);
+    EXPECT_EQ(kept, c.keptOf128) << c.value;
+  }
+}
+
+TEST_F(AudioWindowTest, AMarqueeTogglesEveryRowItCrosses) {
+  // Rows of 31 (files) and 13 (regions) pixels with line heights 13 and 11:
+  // A 0..30, its regions A 31..43 and A.1 44..56, then a gap of 2; the
+  // pair's files L 59..89 (regions 90..102) and R 105..135 (regions 136..148).
+  const int32_t a = Make("A.wav", 1000, {"A", "A.1"});
+  const int32_t l = Make("L.wal", 1000, {"L"}), r = Make("L.war", 1000, {"L"});
+  Link(l, r);
+  for (int32_t id : {a, l, r}) GetAudioFile(id)[AF::Flags] |= 0x01;
+  GetRegionAt(a, 1)[RF::State] = 1;  // selected before
+  struct Case {
+    const char* name;
+    int from, to;
+    std::string rows;  // the rows crossed, as file letter and region index
+    std::string after;  // A, A:0, A:1, L, L:0, R, R:0 selected?
+    int toggled;
+  };
+  const Case cases[] = {
+      {"one file row", 5, 20, "A", "1010000", 1},
+      {"a region row and the next, upwards", 50, 35, "A0A1", "1100000", 2},
+      {"the gap crosses nothing", 57, 58, "", "1100000", 0},
+      // L's region takes R's along; R's own row then does not toggle it back.
+      {"both halves' regions toggle once", 95, 140, "L0RR0", "1100111", 2},
+      {"the file row again, one pixel of it", 0, 0, "A", "0100111", 1},
+      {"ending on a row's first pixel", 40, 44, "A0A1", "0010111", 2},
+  };
+  auto state = [&] {
+    std::string s;
+    s += State(a) == 1 ? '1' : '0';
+    for (int i = 0; i < 2; ++i) s += State(a, i) == 1 ? '1' : '0';
+    s += State(l) == 1 ? '1' : '0';
+    s += State(l, 0) == 1 ? '1' : '0';
+    s += State(r) == 1 ? '1' : '0';
+    s += State(r, 0) == 1 ? '1' : '0';
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<AudioRow> rows = AudioWindowRows(13, 11, 0);
+    std::string crossed;
+    for (const AudioRow& row : RowsCrossed(rows, c.from, c.to))
+      crossed += std::string(1, Name(row.id)[0] == 'A' ? 'A' : row.id == l ? 'L' : 'R') +
+                 (row.region < 0 ? "" : std::to_string(row.region));
+    EXPECT_EQ(crossed, c.rows);
+    EXPECT_EQ(ToggleRowsCrossed(rows, c.from, c.to), c.toggled);
+    EXPECT_EQ(state(), c.after);
+  }
+}
+
+TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles) {
+  const int32_t a = Make("A.wav"), b = Make("B.wav"), c = Make("C.wav");
+  struct Case {
+    const char* name;
+    std::string before;  // regions shown of A, B, C
+    int32_t clicked;
+    bool all;
+    std::string after;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"one file shown", "000", b, false, "010", true},
+      {"one file hidden", "111", a, false, "011", false},
+      {"all follow the clicked file: shown", "010", a, true, "111", true},
+      {"all follow the clicked file: hidden", "011", c, true, "000", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t ids[] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+      GetAudioFile(ids[i])[AF::Flags] = static_cast<uint8_t>(k.before[static_cast<size_t>(i)] == '1' ? 0x11 : 0x10);
+    EXPECT_EQ(DisclosureClick(k.clicked, k.all), k.shown);
+    std::string after;
+    for (int32_t id : ids) {
+      after += (GetAudioFile(id)[AF::Flags] & 0x01) ? '1' : '0';
+      EXPECT_EQ(GetAudioFile(id)[AF::Flags] & 0x10, 0x10);  // the other flags stay
+    }
+    EXPECT_EQ(after, k.after);
+  }
 }
 
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {

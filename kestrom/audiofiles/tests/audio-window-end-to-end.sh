@@ -12,9 +12,13 @@
 # the WAV-file device's output holds the source from its first frame,
 # sample for sample. The rows zoomed tall, the region shows its waveform
 # drawn from the overview (the tremolo's swells seen in the picture). The
-# window's Copy/Convert File(s) writes a copy with the file's bytes; the
+# window's Copy/Convert File(s) writes the file as a 48 kHz 24-bit AIFF;
+# after the play its Edit > Info counts the file and region as used; the
 # song saved and reopened finds its file and draws the region's waveform;
-# a double click in the region's row opens the sample editor on its file.
+# with the region's start dragged in its row, Control and a click left of
+# it pop up the overview shading menu (None shows the overview undimmed),
+# and a marquee from the empty part of the list selects the rows it
+# crosses; a double click in the region's row opens the sample editor.
 # Usage: audio-window-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -103,9 +107,11 @@ xdo "$frame" mousemove $((target - 20)) $((ry + 5))
 xdo "$frame" mousemove "$target" "$ry" mouseup 1
 await "the dragged region is not on track 1 at bar 7" '(( $(background_share $((l2 + 6 * bar + 3)) $((l2 + 7 * bar - 3)) "$ry") < 20 ))' placed
 (( $(background_share $((l2 + 5 * bar + 3)) $((l2 + 6 * bar - 3)) "$ry") > 50 )) || fail "the region does not start at bar 7"
-# The file selected by its name bar and copied by Audio File > Copy/Convert
-# File(s) (the fifth item) to a path typed in the dialog: the copy holds the
-# file's bytes.
+# The file selected by its name bar and converted by Audio File >
+# Copy/Convert File(s) (the fifth item): its dialog set to AIFF, 48000 Hz and
+# 24 bits by X events, then a path typed in the save dialog. soxi reads the
+# new format, and numpy's model of the interpolation finds the source's
+# samples in it.
 mkdir -p "$work/copies"
 xdo "$frame" mousemove $((nx + 30)) $((ny + 5)) click 1
 file_selected() {
@@ -116,17 +122,35 @@ focus_frame
 xkey "$frame" alt+a
 for _ in 1 2 3 4; do xkey "$frame" Down; done
 xkey "$frame" Return
+convert_dialog=$(find_window "^Copy/Convert File")
+[[ -n "$convert_dialog" ]] || fail "Audio File > Copy/Convert File(s) showed no conversion dialog"
+# Each popup opened by a click, stepped down to its entry, closed by Return
+# (what was chosen shows in the file written).
+choose() {
+  local id=$1 steps=$2
+  click_control "$convert_dialog" "$id" || fail "the conversion dialog has no popup $id"
+  for ((i = 0; i < steps; i++)); do xkey "$convert_dialog" Down; done
+  xkey "$convert_dialog" Return
+}
+choose 101 2
+choose 103 4
+choose 105 3
+look convert-dialog
+click_control "$convert_dialog" 106 || fail "the conversion dialog has no Convert button"
 copy_dialog=$(find_window "^Copy Audio File")
-[[ -n "$copy_dialog" ]] || fail "Audio File > Copy/Convert File(s) showed no dialog"
+[[ -n "$copy_dialog" ]] || fail "Convert showed no save dialog"
 click_control "$copy_dialog" 1152 || fail "the copy dialog has no name field"
 xkey "$copy_dialog" alt+n
-xtype "$copy_dialog" "$work/copies/tone-copy.wav"
-wait_until 5 shows "$copy_dialog" Edit "$work/copies/tone-copy.wav" || fail "the typed path is not in the name field"
+xtype "$copy_dialog" "$work/copies/tone-copy.aif"
+wait_until 5 shows "$copy_dialog" Edit "$work/copies/tone-copy.aif" || fail "the typed path is not in the name field"
 look copy-dialog
 click_control "$copy_dialog" 1 || fail "the copy dialog has no Save button"
-wait_file "$work/copies/tone-copy.wav" || fail "the copy was not written"
-cmp "$work/tone.wav" "$work/copies/tone-copy.wav" || fail "the copy does not hold the file's bytes"
-echo "copied: $(stat -c %s "$work/copies/tone-copy.wav") bytes, the same as tone.wav"
+wait_file "$work/copies/tone-copy.aif" || fail "the converted copy was not written"
+converted=$(soxi -t "$work/copies/tone-copy.aif"):$(soxi -r "$work/copies/tone-copy.aif"):$(soxi -b "$work/copies/tone-copy.aif")
+[[ "$converted" == aiff:48000:24 ]] || fail "the copy is $converted, not aiff:48000:24"
+"$python" "$(dirname "$0")/convert_model.py" "$work/tone.wav" "$work/copies/tone-copy.aif" ||
+  fail "the converted copy does not hold the source's samples"
+echo "converted: $converted"
 # The audio window closed by its close box (right in its title bar, above
 # the name bar): the arrange in full view.
 xdo "$frame" mousemove $((nx + 528)) $((ny - 54)) click 1
@@ -142,6 +166,24 @@ await "the position line did not reach bar 7.5 while playing" 'x=$(line_x); [[ -
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 
+# The audio window opened again after the play (which counted the region's
+# uses): Edit > Info (the menu's last item) counts one file and one region,
+# both used; then it closes again.
+xkey "$frame" ctrl+6
+await "the audio window did not open again" 'find_colour c0c8d8 >/dev/null || find_colour 4060a0 >/dev/null' info-window
+focus_frame
+xkey "$frame" alt+e
+xkey "$frame" Up
+xkey "$frame" Return
+info_box=$(second_window "$frame")
+[[ -n "$info_box" ]] || fail "Edit > Info showed nothing"
+wait_until 5 shows "$info_box" Static "1 audio files \(1 used\)\." && wait_until 5 shows "$info_box" Static "1 regions \(1 used\)\." ||
+  fail "Edit > Info does not count one used file and region: $(cat "$HOST_DISPLAY_DUMP/$info_box.txt")"
+look info
+click_control "$info_box" 101 || fail "the Info box has no Ok button"
+wait_gone "$info_box" || fail "the Info box did not close"
+xdo "$frame" mousemove $((nx + 528)) $((ny - 54)) click 1
+await "the audio window did not close again" '! find_colour c0c8d8 >/dev/null && ! find_colour e0e4ec >/dev/null' closed-again
 # The rows zoomed tall by the zoom tool's band over tracks 1 to 3 from
 # bar 6 to bar 8: the region's waveform shows the tremolo's swells and dips.
 # (A click on an empty part of track 2 deselects the region first.)
@@ -285,6 +327,58 @@ kept_start() {
     read -r kx ky < <(find_colour c02020 "$gx" "$gy") && ((kx >= mx - 2 && kx <= mx + 2))
 }
 await "the region's new start was not kept: its frame is at ${kx:-nowhere}, not $mx" kept_start kept-start
+# The pixels of a colour in the rectangle X1..X2, Y1..Y2 of the screenshot.
+colour_count() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$3" "$4" "$5" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[7])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[2:6])
+want = tuple(int(sys.argv[6][i:i + 2], 16) for i in (0, 2, 4))
+print(sum(img.at(x, y) == want for x in range(x1, x2) for y in range(y1, y2)))
+PY
+}
+# Left of the region the file's overview is dimmed (the song's shading,
+# Middle); Control and a click there pop up the shading menu, whose "None"
+# shows the overview there undimmed.
+look
+dimmed=$(colour_count $((kx - 50)) $((kx - 12)) "$gy" $((gy + 12)) 203060)
+xdo "$frame" keydown ctrl mousemove $((kx - 30)) $((gy + 5)) click 1 keyup ctrl
+shading_menu() { find_colour ffffff $((kx - 30)) $((gy + 6)) $((kx + 40)) >/dev/null && look shading-menu; }
+await "Control and a click left of the region showed no shading menu" shading_menu shading-menu
+xdo "$frame" mousemove $((kx - 10)) $((gy + 14)) click 1
+undimmed() {
+  plain=$(colour_count $((kx - 50)) $((kx - 12)) "$gy" $((gy + 12)) 203060)
+  ((plain > dimmed * 5 / 4))
+}
+await "choosing None did not show the overview undimmed (${dimmed} waveform pixels before, ${plain:-?} after)" undimmed shading-none
+echo "left of the region: $dimmed waveform pixels dimmed, $plain with the shading None"
+# A marquee dragged from the empty part of the list up to the file's row:
+# both rows it crosses become selected (the press deselected them first).
+xdo "$frame" mousemove $((nx + 40)) $((gy + 80)) mousedown 1
+xdo "$frame" mousemove $((nx + 60)) $((gy + 40))
+xdo "$frame" mousemove $((nx + 80)) $((ny + 8))
+# (its top edge: a run of its colour along the row the mouse is on)
+marquee_drawn() { find_colour 202020 "$nx" $((ny + 8)) >/dev/null; }
+await "no marquee drawn while dragging" marquee_drawn marquee
+xdo "$frame" mouseup 1
+both_selected() {
+  (($(colour_count $((nx + 5)) $((nx + 60)) $((ny + 2)) $((ny + 6)) 4060a0) > 100)) &&
+    (($(colour_count $((gx + 2)) $((gx + 60)) $((gy + 2)) $((gy + 6)) 4060a0) > 100))
+}
+await "the marquee did not select the file and its region" both_selected marquee-selected
+# The divider's handle in the column header (153 pixels from the window's
+# left, the name bars start at 20) dragged 80 pixels right moves the border
+# between the panes there; a double click on it puts it back.
+divider_at() { (($(colour_count $(($1 - 2)) "$1" $((gy + 30)) $((gy + 60)) 808080) >= 50)); }
+divider_at $((nx + 133)) || fail "the divider is not 153 pixels from the window's left"
+xdo "$frame" mousemove $((nx + 133)) $((ny - 10)) mousedown 1
+xdo "$frame" mousemove $((nx + 173)) $((ny - 10))
+xdo "$frame" mousemove $((nx + 213)) $((ny - 10)) mouseup 1
+await "the dragged divider did not move 80 pixels right" 'divider_at $((nx + 213)) && ! divider_at $((nx + 133))' divider-moved
+xdo "$frame" mousemove $((nx + 213)) $((ny - 10)) click --repeat 2 --delay 80 1
+await "a double click on the divider did not put it back at 153" 'divider_at $((nx + 133)) && ! divider_at $((nx + 213))' divider-back
 # View > Show Length as > Samples: the region's length stands left of its
 # picture, which moves right to make room.
 focus_frame

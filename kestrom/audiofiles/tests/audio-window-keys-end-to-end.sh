@@ -5,8 +5,9 @@
 # another, each region deleted again; the audio window (Ctrl+6) lists the
 # four files with their region rows. A letter selects the first file of that
 # letter (or of the next letter that has one), Tab the next file of the same
-# letter, Up and Down the row above or below; every step is read from the
-# window's name bars (the selected bar's colour).
+# letter, Up and Down the row above or below; Control and a click on a
+# disclosure box hide and show every file's regions. Every step is read from
+# the window's name bars (the selected bar's colour).
 # Usage: audio-window-keys-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -109,5 +110,12 @@ for step in "${steps[@]}"; do
   echo "$key: $want"
 done
 look keys-done
+# Control and a click on alpha's disclosure box hide every file's regions;
+# again, they show every file's regions.
+for want in "F F F* F" "F R F R F* R F R"; do
+  xdo "$frame" keydown ctrl mousemove $((nx - 8)) $((ny + 10)) click 1 keyup ctrl
+  await "Control and a click on the disclosure box did not leave the rows '$want'" '[[ "$(rows "$nx" "$ny")" == "$want" ]]' "disclosure-${#want}"
+  echo "Control+click on the disclosure box: $want"
+done
 quit
 echo "ok ($mode)"
