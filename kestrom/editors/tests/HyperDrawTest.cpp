@@ -697,4 +697,18 @@ TEST_F(RegionLaneTest, SustainInAnAudioRegionObjectIsALineNotAnOnOffStep) {
   }
 }
 
+TEST_F(RegionLaneTest, ASustainPointOfAnAudioRegionObjectTakesTheValueItIsDraggedTo) {
+  Name("$Vocals");
+  SetLane(0x10, 64);
+  Add(960, 0xB0, 64, 64);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const int x0 = X(a, 960), y0 = Y(a, 64);
+  // Above 80 and below 48 (where the on/off lane gives 127 and 0).
+  HoldFor(a, {{x0, y0}, {x0, y0 - 6}, {x0, Y(a, 100)}});
+  EXPECT_NEAR(std::get<1>(Points().at(0)), 100, 2);
+  HoldFor(a, {{x0, Y(a, 100)}, {x0, Y(a, 20)}});
+  EXPECT_NEAR(std::get<1>(Points().at(0)), 20, 2);
+}
+
 }  // namespace
