@@ -146,6 +146,12 @@ int32_t AudioInstrumentPlugIn::FrameOf(int32_t time) const {
   return start + time;
 }
 
+const PlugInTimeInfo& AudioInstrumentPlugIn::HostTimeInfo(int32_t frame, int32_t request) {
+  const TimeInfoContext context = gHooks.timeContext ? gHooks.timeContext() : CurrentTimeInfoContext();
+  FillVstTimeInfoFrom(&time_, frame, request, context);
+  return time_;
+}
+
 void AudioInstrumentPlugIn::MidiInput(int32_t, const InstrumentMessage& m) {
   if (!engine || slot < 0) return;
   MidiQueueEntry e{};
@@ -258,6 +264,7 @@ void InstallInstrumentServices() {
   if (!h.followCable) h.followCable = DefaultFollowCable;
   if (!h.envObject) h.envObject = GetEnvObject;
   if (!h.recordTrackObject) h.recordTrackObject = DefaultRecordTrackObject;
+  if (!h.timeContext) h.timeContext = CurrentTimeInfoContext;
 }
 
 bool ControllerGoesToPlugIn(int controller) {

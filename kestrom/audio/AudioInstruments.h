@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/PlugInTimeInfo.h"
 
 // Time stamps: "play at once", and "the position is not known yet" (the
 // event or the block lies at or before frame 0).
@@ -50,6 +51,13 @@ class AudioInstrumentPlugIn : public AudioPlugInBase {
   bool NextNoteOff(int32_t end, MidiQueueEntry* entry) const;
   void TakeNextNoteOff();
 
+  // What the host tells a plug-in that asks where the song is: the time
+  // information for the engine frame `frame` (the position its Process call
+  // was given), with the fields `request` asks for. The record stays the
+  // plug-in's own, so that its flags tell the next call whether the
+  // transport changed.
+  const PlugInTimeInfo& HostTimeInfo(int32_t frame, int32_t request);
+
  protected:
   // The engine frame of a message time (relative to the engine's current
   // block); "now" and unplaced times play at the current block's start.
@@ -62,6 +70,7 @@ class AudioInstrumentPlugIn : public AudioPlugInBase {
   PendingOff pending_[128] = {};
   int32_t pendingCount_ = 0;
   int32_t EarliestOff() const;
+  PlugInTimeInfo time_{};
 };
 
 // What this Part asks of the sequencer, the environment, the devices and
@@ -109,6 +118,9 @@ struct InstrumentServices {
   int32_t (*recordTrackObject)() = nullptr;
   // Refreshes a device's engine channel state after the selection changed.
   void (*refreshChannels)(int device) = nullptr;
+  // Whether audio streams, where the devices started and their position
+  // base: what the time information a plug-in asks for is made from.
+  TimeInfoContext (*timeContext)() = nullptr;
 };
 InstrumentServices& InstrumentHooks();
 // Installs the program's routines (kept where already set).

@@ -405,14 +405,13 @@ bool BoxAt(const TimeAxisMap& axis, int rowsTop, int rowH, int64_t offset, const
   return true;
 }
 
-// What LaunchTime adds to a launch position of the folder.
+}  // namespace
+
 int64_t LaunchOffset(int32_t folder) {
   uint8_t* s = Song();
   const int32_t origin = s ? Get32(s + SongField::FolderOrigin) : kBar1;
   return int64_t{kBar1} - origin + (s ? GetSeqStart(folder) : 0);
 }
-
-}  // namespace
 
 bool ArrangeObjectBox(EditorView* view, HWND window, const uint8_t* e, ObjectBox* box) {
   if (!view || !e || (e[0] & 0xF0) != 0x20) return false;
@@ -654,9 +653,8 @@ const uint8_t* TempoEvents() {
   return ObjectEvents(o);
 }
 
-// The waveform of a region event from its file's overview in (x, y, w, h):
-// the region walked along the tempo list, one stretched piece per tempo, so
-// that every piece meets the next at the x of its tempo change.
+}  // namespace
+
 void DrawArrangeRegion(const uint8_t* e, const TimeAxisMap& axis, int64_t offset, int x, int y, int w, int h,
                        bool keepColours) {
   const uint8_t* region = GetRegionOfRef(e);
@@ -705,6 +703,8 @@ void DrawArrangeRegion(const uint8_t* e, const TimeAxisMap& axis, int64_t offset
   if (remaining > 0) piece(pos, pos + PosDeltaForSamplesSong(pos, remaining), remaining);
   PopPortForeColor();
 }
+
+namespace {
 
 void DrawRegionObject(const uint8_t* e, const ObjectBox& b, int rowH, const TimeAxisMap& axis, int64_t offset) {
   const uint8_t* region = GetRegionOfRef(e);

@@ -16,6 +16,7 @@
 struct WindowRec;
 struct View;
 struct MenuObject;
+struct TimeAxisMap;
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument);
 
@@ -60,6 +61,14 @@ int ArrangeTrackAtY(EditorView* view, HWND window, int y);
 int32_t ArrangeFolder(const EditorView* view);
 int ArrangeTrackCount(const EditorView* view);
 int32_t LaunchTime(int32_t folder, int32_t launchPosition);
+// What LaunchTime adds to a launch position of the folder.
+int64_t LaunchOffset(int32_t folder);
+// The waveform of a region event (its position shifted by `offset` into song
+// time) from its file's overview in (x, y, w, h): the region walked along the
+// tempo list, one stretched piece per tempo, so that every piece meets the
+// next at the x of its tempo change; a grey pattern without an overview.
+void DrawArrangeRegion(const uint8_t* e, const TimeAxisMap& axis, int64_t offset, int x, int y, int w, int h,
+                       bool keepColours);
 int32_t LaunchPosition(int32_t folder, int32_t songTime);
 // The song position the window shows (with the engine's display offset).
 int32_t ShownSongPosition();

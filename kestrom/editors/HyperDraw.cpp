@@ -250,8 +250,30 @@ void DrawLaneBackground(int32_t seq, const uint8_t* def, int objectLeft, int tpp
   }
 }
 
+bool IsRegionObject(int32_t seq) {
+  return SeqUsable(seq) && GetSeq(seq)[SeqField::Name] == '$';
+}
+
+namespace {
+
+// The region events of the sequence, each from its start to its end, on the
+// lane's stretch of the window.
+void DrawLaneRegions(int32_t seq, const LaneRegions& regions, int x, int y, int w, int h) {
+  for (uint8_t* e = FirstHead(Events(seq)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch) continue;
+    const int64_t start = int64_t{Get32(e) & ~0xFF} + regions.offset;
+    const int64_t end = start + std::max(0, GetEventLength(e));
+    const int64_t x1 = std::max<int64_t>(regions.axis.X(static_cast<int32_t>(std::clamp<int64_t>(start, 0, 0x7F000000))), x);
+    const int64_t x2 = std::min<int64_t>(regions.axis.X(static_cast<int32_t>(std::clamp<int64_t>(end, 0, 0x7F000000))), x + w);
+    if (x2 <= x1) continue;
+    DrawArrangeRegion(e, regions.axis, regions.offset, static_cast<int>(x1), y, static_cast<int>(x2 - x1), h, false);
+  }
+}
+
+}  // namespace
+
 int DrawHyperDrawLane(int flags, int32_t seq, int32_t pointsOf, const uint8_t* setting, const uint8_t* def,
-                      int objectLeft, int tpp, int x, int y, int w, int h) {
+                      int objectLeft, int tpp, int x, int y, int w, int h, const LaneRegions* regions) {
   if (!(flags & kLaneDraw) || w <= 2 || h <= 4) return 0;
   PaintRectInColor(x, y, w, h, kLaneBack);
   PaintRectInColor(x, y, w, 1, kLaneFrame);
@@ -259,11 +281,14 @@ int DrawHyperDrawLane(int flags, int32_t seq, int32_t pointsOf, const uint8_t* s
   HDC dc = Port().dc;
   const int saved = dc ? SaveDC(dc) : 0;
   if (dc) IntersectClipRect(dc, x, y, x + w, y + h);
-  DrawLaneBackground(seq, def, objectLeft, tpp, y, h);
+  const bool regionObject = regions && IsRegionObject(seq);
+  if (regionObject) DrawLaneRegions(seq, *regions, x + 1, y + 1, w - 1, h - 1);
+  else DrawLaneBackground(seq, def, objectLeft, tpp, y, h);
   const std::vector<uint8_t*> points = Points(pointsOf, def);
   DrawLaneLabel(setting, def, x, y, h, points.empty() ? 0 : ValueOf(points.front()));
   const COLORREF c = LaneColour(def);
-  const bool steps = NoteLane(def) || ProgramLane(def) || SustainLane(def);
+  // Sustain is an on/off step but in the box of an audio region object.
+  const bool steps = NoteLane(def) || ProgramLane(def) || (SustainLane(def) && !IsRegionObject(seq));
   // The walk passes over temporary points but for the last one.
   std::vector<const uint8_t*> shown;
   for (size_t i = 0; i < points.size(); ++i)
@@ -303,8 +328,12 @@ void DrawLaunchHyperDraw(EditorView* view, const uint8_t* launch, int objectLeft
   uint8_t def[kDefinitionSize];
   HyperDrawDefinition(seq, setting, def);
   const bool preview = gPreview.seq == seq && gPreview.copy >= 0;
+  // The sequence's bar 1 lies at the object's start in song time.
+  LaneRegions regions;
+  regions.axis = TakeTimeAxis(view);
+  regions.offset = int64_t{Get32(launch) & ~0xFF} + LaunchOffset(ArrangeFolder(view)) - kBar1;
   DrawHyperDrawLane(kLaneDraw | kLaneFarSteps | (preview ? gEditDrawFlags : 0), seq, preview ? gPreview.copy : seq,
-                    setting, def, objectLeft, ViewTicksPerPixel(view), x, y, w, h);
+                    setting, def, objectLeft, ViewTicksPerPixel(view), x, y, w, h, &regions);
 }
 
 uint8_t* SelectPointsInRange(int32_t sequence, int32_t from, int32_t to, int32_t at, int low, int high,
@@ -339,7 +368,7 @@ int ClearPointsBetween(int32_t sequence, const uint8_t* def, int32_t from, int32
 }
 
 int FillInterpolatedPoints(int32_t sequence, const uint8_t* def) {
-  if (NoteLane(def) || ProgramLane(def) || SustainLane(def)) return 0;
+  if (NoteLane(def) || ProgramLane(def) || (SustainLane(def) && !IsRegionObject(sequence))) return 0;
   const int number = def[DefField::Data1] & 0x7F;
   const bool fine = (def[DefField::Status] & 0xF0) == kStatusControl && number >= 7 && number <= 10;
   const int32_t minimum = fine ? 15 : 120;
@@ -720,7 +749,7 @@ int HyperDrawEdit(EditorView* view, HWND window, uint8_t* launch, RECT lane, int
       newValue = std::clamp(pointValue + (y - p.y), 0, 127);
     } else {
       newValue = std::clamp(c.ValueAt(p.y) - grabValue, 0, 127);
-      if (SustainLane(c.def)) newValue = newValue > 80 ? 127 : newValue < 48 ? 0 : newValue;
+      if (SustainLane(c.def) && !IsRegionObject(seq)) newValue = newValue > 80 ? 127 : newValue < 48 ? 0 : newValue;
       if (!velocity) newPos = std::max<int32_t>(kBar1, c.PositionAt(p.x) - grabPos);
     }
     if (!real && HyperDrawClock()() - start > 200) {

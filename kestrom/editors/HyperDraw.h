@@ -9,6 +9,7 @@
 
 #include "host/base/Types.h"
 #include "kestrom/shell/EditorWindows.h"
+#include "kestrom/score/TimeAxis.h"
 
 struct ObjectBox;
 
@@ -44,8 +45,18 @@ constexpr int kLaneDraw = 0x01, kLaneFarSteps = 0x40, kLaneHeldFirstGap = 0x80;
 // sequence's other content, the label, and the points of `pointsOf` (the
 // sequence, or its copy while a drag is previewed) joined by lines; the
 // number of points drawn.
+// In the arrange window, the lane of an audio region object (a sequence
+// whose name begins with "$") has the waveforms of its region events behind
+// the points instead: `regions` gives the window's time axis and the song
+// time of the sequence's bar 1 less bar 1.
+struct LaneRegions {
+  TimeAxisMap axis;
+  int64_t offset = 0;
+};
 int DrawHyperDrawLane(int flags, int32_t seq, int32_t pointsOf, const uint8_t* setting, const uint8_t* def,
-                      int objectLeft, int tpp, int x, int y, int w, int h);
+                      int objectLeft, int tpp, int x, int y, int w, int h, const LaneRegions* regions = nullptr);
+// Whether a sequence is an audio region object (its name begins with "$").
+bool IsRegionObject(int32_t seq);
 // The miniature behind a lane: the notes as small marks (84 - pitch) / 3
 // pixels below its top, at most two within 5 pixels; the other controllers
 // as dots at their values, one per controller number within 3 pixels.

@@ -11,6 +11,8 @@
 
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
+#include "kestrom/audio/tests/TestInstrument.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/song/Tempo.h"
 #include "kestrom/song/tests/SongFixture.h"
@@ -221,6 +223,99 @@ TEST_F(PlugInTimeInfoTest, TheNearestClockRoundsHalfAClockDown) {
     EXPECT_EQ(info.flags & (kTimeClockValid | kTimeSmpteValid | kTimePpqValid), kTimeClockValid | kTimeSmpteValid);
     EXPECT_EQ(info.smpteFrameRate, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Asked by an instrument plug-in in the engine ---------------------------------
+
+// The engine with the test instrument as its plug-in number 1.
+class TimeEngine : public NullSinkDriver {
+ public:
+  AudioPlugInBase* CreatePlugInByNumber(int32_t number) override {
+    return number == 1 ? new TestInstrument : AudioEngine::CreatePlugInByNumber(number);
+  }
+};
+
+TimeInfoContext gPlaying;
+TimeInfoContext PlayingContext() { return gPlaying; }
+
+TEST_F(PlugInTimeInfoTest, AnInstrumentAskingEachBlockIsToldItsSongPositionAlongTheTempoList) {
+  // 120 BPM from bar 1 (22050 samples a quarter), 60 BPM from bar 2 on.
+  Tempo(kBar1, 1200000);
+  Tempo(kBar1 + 4 * kQuarter, 600000);
+  SetSongWord(Song(), EngineSongField::Tempo, 1200000);
+  // Playback started at bar 1: the engine's frame 0 is bar 1's sample.
+  gPlaying = TimeInfoContext{};
+  gPlaying.streaming = true;
+  gPlaying.startSamples = EngineSamplePosition(kBar1);
+  InstrumentHooks().timeContext = PlayingContext;
+  EngineSettings settings{0, 0, 0, 8};
+  TimeEngine e;
+  e.settings = &settings;
+  e.driverBuffer = 1024;
+  e.requestedTracks = 2;
+  ASSERT_EQ(e.Open(), 0);
+  e.MakeOutputs();
+  AudioPlugInBase* p = nullptr;
+  ASSERT_EQ(e.OpenPlugIn(&p, 1, 0, 0), 0);
+  auto* instrument = static_cast<TestInstrument*>(p);
+  instrument->engine = &e;
+  instrument->slot = 0;
+  instrument->timeRequest = kTimePpqValid | kTimeBarsValid;
+  ASSERT_EQ(e.InsertPlugIn(instrument, kInstrument, 0, 0), 0);
+  e.RouteChannel(kInstrument, 0, 0, 1);
+  e.Prepare();
+  e.Start();
+  e.StartStreaming(0);
+  // Past bar 3: 4 quarters at 120 BPM and 4 at 60 BPM.
+  const int32_t bar2 = 4 * 22050, bar3 = bar2 + 4 * 44100;
+  int32_t played = 0;
+  while (played < bar3 + 20000) {
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e.Part();
+    played += e.driverBuffer;
+  }
+  std::vector<TestInstrument::Asked> times;
+  {
+    std::lock_guard<std::mutex> lock(instrument->mutex);
+    times = instrument->times;
+  }
+  e.Stop();
+  e.RemovePlugIn(instrument, kInstrument, 0);
+  e.ClosePlugIn(instrument);
+  e.Close();
+  InstrumentHooks().timeContext = nullptr;
+  ASSERT_GT(times.size(), 10u);
+  // Blocks follow each other; the first one is told the transport changed.
+  EXPECT_EQ(times[0].frame, 0);
+  EXPECT_NE(times[0].info.flags & kTimeTransportChanged, 0);
+  EXPECT_EQ(times[1].info.flags & kTimeTransportChanged, 0);
+  int sawBars[3] = {0, 0, 0};
+  for (size_t i = 0; i < times.size(); ++i) {
+    const int32_t f = times[i].frame;
+    const PlugInTimeInfo& info = times[i].info;
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    if (i > 0) {
+      EXPECT_GT(f, times[i - 1].frame);
+    }
+    EXPECT_EQ(info.samplePos, static_cast<double>(f) + gPlaying.startSamples);
+    // The quarter from the tempo list, to within the tick the song counts in.
+    const double ppq = f < bar2 ? 40.0 + f / 22050.0 : 44.0 + (f - bar2) / 44100.0;
+    EXPECT_NEAR(info.ppqPos, ppq, 1.0 / 960) << ppq;
+    const double bar = f < bar2 ? 40.0 : f < bar3 ? 44.0 : 48.0;
+    EXPECT_EQ(info.barStartPos, bar);
+    ++sawBars[f < bar2 ? 0 : f < bar3 ? 1 : 2];
+    EXPECT_EQ(info.flags & (kTimeTransportPlaying | kTimePpqValid | kTimeBarsValid | kTimeClockValid),
+              kTimeTransportPlaying | kTimePpqValid | kTimeBarsValid);
+    EXPECT_EQ(info.timeSigNumerator, 4);
+    EXPECT_EQ(info.sampleRate, 44100.0);
+  }
+  EXPECT_GT(sawBars[0], 0);
+  EXPECT_GT(sawBars[1], 0);
+  EXPECT_GT(sawBars[2], 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // An instrument plug-in of the tests: it keeps every MIDI event the engine
-// delivers (at its engine frame) and every message its MIDI input takes,
+// delivers (at its engine frame), every message its MIDI input takes and,
+// when asked to, the host's time information of each block it renders,
 // and plays each held key as a cosine that starts at its note-on's frame
 // (level velocity / 127 x 0.25) and stops at the note-off's frame, so the
 // first sample of a note is its level and the sample before it silence.
@@ -52,6 +53,11 @@ class TestInstrument : public AudioInstrumentPlugIn {
   }
   int32_t Process(float* const*, float* const* out, int32_t position, int32_t length, float* const*,
                   int32_t) override {
+    if (timeRequest) {
+      const PlugInTimeInfo& info = HostTimeInfo(position, timeRequest);
+      std::lock_guard<std::mutex> lock(mutex);
+      times.push_back({position, info});
+    }
     size_t next = 0;
     for (int32_t i = 0; i < length; ++i) {
       for (; next < block_.size() && block_[next].frame <= i; ++next) Apply(block_[next], position);
@@ -75,6 +81,14 @@ class TestInstrument : public AudioInstrumentPlugIn {
   std::vector<InstrumentMessage> inputs;
   std::vector<int32_t> inputIndexes;
   int inits = 0, selects = 0, deselects = 0;
+  // When set, each block asks the host's time information with this mask
+  // and keeps it with the block's engine frame.
+  int32_t timeRequest = 0;
+  struct Asked {
+    int32_t frame;
+    PlugInTimeInfo info;
+  };
+  std::vector<Asked> times;
 
  private:
   void Apply(const Delivered& e, int32_t position) {

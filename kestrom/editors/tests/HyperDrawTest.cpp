@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorView.h"
@@ -18,6 +19,8 @@
 #include "kestrom/song/HyperSets.h"
 #include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/Selection.h"
+
+int32_t SamplesForLengthSong(int32_t from, int32_t length);
 
 namespace {
 
@@ -599,6 +602,113 @@ TEST_F(HyperDrawTest, ACutKeepsThePointsNextToItAndTheSecondPartStartsWithItsVal
     rest.push_back({((Get32(e) & ~0xFF) - kBar1) >> 8, e[4]});
   EXPECT_EQ(first, (std::vector<std::tuple<int32_t, int>>{{0, 0}, {1920, 0x80 | 24}, {3840, 48}}));
   EXPECT_EQ(rest, (std::vector<std::tuple<int32_t, int>>{{0, 72}, {960, 72}, {2200, 100}}));
+}
+
+// ---- The lane of an audio region object --------------------------------------------
+
+class RegionLaneTest : public HyperDrawTest {
+ protected:
+  // A region event of two quarters at tick 960 of the sequence, on a file
+  // that has no overview (drawn as the grey pattern).
+  void AddRegion() {
+    const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+    ASSERT_GE(id, 0);
+    uint8_t* r = GetAudioFile(id);
+    r[AudioFileField::Found] = 1;
+    const int32_t samples = SamplesForLengthSong(kBar1, 2 * 960 * 256);
+    SetAF32(r, AudioFileField::Frames, 4 * samples);
+    SetAF16(r, AudioFileField::Channels, 1);
+    SetAF32(RegionOf(r, 0), RegionField::Start, 0);
+    SetAF32(RegionOf(r, 0), RegionField::Length, samples);
+    uint8_t* e = InsertEventCells(GetSeq(seq_), 6, (kBar1 + (960 << 8)) | kStatusRegionLaunch, 8);
+    ASSERT_NE(e, nullptr);
+    InitLaunchEvent(e, 1, kAudioRegionLaunch, 0);
+    Put16(e + 12, static_cast<uint16_t>(id));
+    Put16(e + 18, 0);
+    Put16(e + 22, 0);
+    e[4] = 0;
+  }
+  void Name(const char* name) {
+    char* n = reinterpret_cast<char*>(GetSeq(seq_) + SeqField::Name);
+    std::memset(n, ' ', kSeqNameLength - 1);
+    std::memcpy(n, name, std::strlen(name));
+  }
+  // Whether the grey of a region without overview lies in 8 x 2 pixels.
+  static bool Grey(WindowRec* a, int x, int y) {
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 8; ++dx)
+        if (Pixel(a->window, x + dx, y + dy) == 0x808080u) return true;
+    return false;
+  }
+};
+
+TEST_F(RegionLaneTest, BehindTheLaneOfAnAudioRegionObjectItsRegionsAreDrawn) {
+  SetLane(0x10, 7);
+  Add(0, 0xB0, 7, 20);
+  Add(3840, 0xB0, 7, 20);
+  AddRegion();
+  struct Row {
+    const char* name;
+    bool region;
+  } rows[] = {{"$Vocals", true}, {"Vocals$", false}, {"Vocals", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Name(row.name);
+    WindowRec* a = OpenWithLanes();
+    ASSERT_NE(a, nullptr);
+    const RECT r = Lane(a);
+    const int y = r.top + (r.bottom - r.top) / 2;
+    // The region from tick 960 to 2880, nothing of it before or after.
+    EXPECT_EQ(Grey(a, X(a, 1000), y), row.region);
+    EXPECT_EQ(Grey(a, X(a, 2700), y), row.region);
+    EXPECT_FALSE(Grey(a, X(a, 400), y));
+    EXPECT_FALSE(Grey(a, X(a, 3100), y));
+    // The points stay drawn over it.
+    EXPECT_EQ(Pixel(a->window, X(a, 3840) - 2, Y(a, 20) - 2), 0x000080u);
+    CloseProgramWindow(a);
+  }
+}
+
+TEST_F(RegionLaneTest, SustainInAnAudioRegionObjectIsALineNotAnOnOffStep) {
+  SetLane(0x10, 64);
+  // Near enough not to be held as a step for being far apart.
+  Add(0, 0xB0, 64, 0);
+  Add(120, 0xB0, 64, 127);
+  struct Row {
+    const char* name;
+    bool line;
+  } rows[] = {{"$Vocals", true}, {"Vocals", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Name(row.name);
+    WindowRec* a = OpenWithLanes();
+    ASSERT_NE(a, nullptr);
+    // Half way: ink on the line from 0 to 127, or on the step's low level.
+    auto ink = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (Pixel(a->window, x + dx, y + dy) != 0xF8F8F0u) return true;
+      return false;
+    };
+    ASSERT_GE(X(a, 120) - X(a, 0), 12);
+    EXPECT_EQ(ink(X(a, 60), Y(a, 64)), row.line);
+    EXPECT_EQ(ink(X(a, 60), Y(a, 0)), !row.line);
+    CloseProgramWindow(a);
+  }
+}
+
+TEST_F(RegionLaneTest, ASustainPointOfAnAudioRegionObjectTakesTheValueItIsDraggedTo) {
+  Name("$Vocals");
+  SetLane(0x10, 64);
+  Add(960, 0xB0, 64, 64);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  const int x0 = X(a, 960), y0 = Y(a, 64);
+  // Above 80 and below 48 (where the on/off lane gives 127 and 0).
+  HoldFor(a, {{x0, y0}, {x0, y0 - 6}, {x0, Y(a, 100)}});
+  EXPECT_NEAR(std::get<1>(Points().at(0)), 100, 2);
+  HoldFor(a, {{x0, Y(a, 100)}, {x0, Y(a, 20)}});
+  EXPECT_NEAR(std::get<1>(Points().at(0)), 20, 2);
 }
 
 }  // namespace
