@@ -109,6 +109,17 @@ TEST(ToolbarCustomize, TheBarOffersEveryTableEntryAndAgreesToEveryChange) {
   nm.cchText = sizeof small;
   EXPECT_EQ(Notify(bar, TBN_GETBUTTONINFO, &nm), TRUE);
   EXPECT_STREQ(small, "New ");
+  // Without room for a name the entry is still given, and nothing written.
+  char none[4] = "abc";
+  for (LPSTR buffer : {static_cast<LPSTR>(nullptr), static_cast<LPSTR>(none)}) {
+    NMTOOLBAR bare{};
+    bare.iItem = 3;
+    bare.pszText = buffer;
+    bare.cchText = 0;
+    EXPECT_EQ(Notify(bar, TBN_GETBUTTONINFO, &bare), TRUE);
+    EXPECT_EQ(bare.tbButton.idCommand, 57603);
+  }
+  EXPECT_STREQ(none, "abc");
   for (UINT code : {TBN_QUERYINSERT, TBN_QUERYDELETE, TBN_RESET, TBN_ENDDRAG}) {
     NMTOOLBAR q{};
     q.iItem = 0;
