@@ -144,7 +144,20 @@ typedef struct tagINITCOMMONCONTROLSEX {
 // Extended toolbar styles: drop-down buttons get an arrow part of their
 // own; only a press there asks for the drop-down (TBN_DROPDOWN).
 #define TBSTYLE_EX_DRAWDDARROWS 0x00000001
+#define TB_CUSTOMIZE (WM_USER + 27)
 #define TBN_FIRST (0U - 700U)
+// What the customize dialog (TB_CUSTOMIZE, bars with CCS_ADJUSTABLE) asks
+// and tells the toolbar's parent.
+#define TBN_GETBUTTONINFO (TBN_FIRST - 0)
+#define TBN_BEGINDRAG (TBN_FIRST - 1)
+#define TBN_ENDDRAG (TBN_FIRST - 2)
+#define TBN_BEGINADJUST (TBN_FIRST - 3)
+#define TBN_ENDADJUST (TBN_FIRST - 4)
+#define TBN_RESET (TBN_FIRST - 5)
+#define TBN_QUERYINSERT (TBN_FIRST - 6)
+#define TBN_QUERYDELETE (TBN_FIRST - 7)
+#define TBN_TOOLBARCHANGE (TBN_FIRST - 8)
+#define TBN_CUSTHELP (TBN_FIRST - 9)
 #define TBN_DROPDOWN (TBN_FIRST - 10)
 #define TBN_HOTITEMCHANGE (TBN_FIRST - 13)
 #define HINST_COMMCTRL ((HINSTANCE)-1)

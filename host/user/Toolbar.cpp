@@ -19,6 +19,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
+#include "host/user/ToolbarCustomize.h"
 #include "host/user/Window.h"
 #include "host/user/WindowRecord.h"
 
@@ -447,6 +448,9 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case TB_GETEXTENDEDSTYLE:
       return static_cast<LRESULT>(d->exStyle);
+    case TB_CUSTOMIZE:
+      if (GetWindowLong(hwnd, GWL_STYLE) & CCS_ADJUSTABLE) RunToolbarCustomize(hwnd, NotifyWindow(hwnd, *d));
+      return 0;
     case WM_NOTIFY: {
       // Tool tips ask the toolbar; its parent knows the texts.
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);

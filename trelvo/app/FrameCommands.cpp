@@ -792,6 +792,7 @@ void RunFrameCommand(UINT id) {
       // The button editors and resets belong to the flat bars.
       if (!FlatToolbars()) MessageBoxId(358, MB_OK);
       else if (id >= 33520 && g_MainFrame) g_MainFrame->ResetToolbarButtons(id);
+      else if (g_MainFrame) g_MainFrame->EditToolbarButtons(id);
       return;
     case 33517:
       if (MessageBoxId(359, MB_OKCANCEL) == IDOK) g_Settings.Flags2 ^= kFlags2FlatToolbars;

@@ -623,19 +623,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (message >= 0xC000 && HandleLinkMessage(message, wParam, lParam, &result)) return result;
   if (message == WM_NOTIFY && lParam) {
-    // The arrow of the Undo or Redo button: the list of steps under it.
+    // The customizable bars answer their own control's notifications.
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-    if (hdr->code == TBN_DROPDOWN) {
-      const auto* nm = reinterpret_cast<const NMTOOLBAR*>(lParam);
-      if (IsStepListButton(static_cast<UINT>(nm->iItem))) {
-        if (ProjektInfo* project = GetActiveProject()) {
-          POINT at{nm->rcButton.left, nm->rcButton.bottom};
-          ::ClientToScreen(hdr->hwndFrom, &at);
-          ShowUndoListMenu(project, nm->iItem == static_cast<int>(kRedoCommand) ? 1 : 0, at.x, at.y);
-        }
-        return 0;
-      }
-    }
+    for (CUniToolBar* bar : {&m_wndTools, &m_wndPosition, &m_wndRange, &m_wndMouseMode})
+      if (bar->m_hWnd && hdr->hwndFrom == bar->m_hWnd && bar->OnChildNotify(message, wParam, lParam, &result))
+        return result;
   }
   return CMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
@@ -902,6 +894,11 @@ void CMainFrame::OnClose() {
   windows.playbackVisualisationOpen = HasActiveOsciWindow();
   SetSettingsWindowState(windows);
   CMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::EditToolbarButtons(UINT command) {
+  for (CUniToolBar* bar : {&m_wndTools, &m_wndPosition, &m_wndRange, &m_wndMouseMode})
+    if (bar->m_editorCommand == command) bar->Customize();
 }
 
 void CMainFrame::ResetToolbarButtons(UINT command) {

@@ -186,6 +186,7 @@ class CMainFrame : public CMDIFrameWnd {
   // 33523 "Position", 33525 "Mouse mode", 33526 "Range"): the bar's
   // resource buttons again.
   void ResetToolbarButtons(UINT command);
+  void EditToolbarButtons(UINT command);
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   CWnd* GetMessageBar() override { return nullptr; }

@@ -108,7 +108,7 @@ void Register() {
              Item("&Project &Information...", ID_PROJECT_INFORMATION),
              Item("Edit Keyboard Shortcuts and Menu...", 33311),
              Popup("&Workspaces", {Item("New Workspace", 33812), Item("Rename Workspace", 33824),
-                                   Item("Delete Workspace", 33813), Separator(), Item("VIP Workspace", 33891),
+                                   Item("Delete Workspace", 33813), Popup("Edit Workspace", {Item("Edit Main Toolbar...", 33512), Item("Edit Positionsbar...", 33513), Item("Edit Mouse Mode...", 33515), Item("Edit Rangebar...", 33516)}), Separator(), Item("VIP Workspace", 33891),
                                    Item("Wave Project Workspace", 33892), Separator(), Item("Load Accel", 33312)}),
              Popup("&Project Properties", {Item("Destructive Wave Edit Mode", ID_DESTRUCTIVE_WAVE_EDIT_MODE),
                                            Item("&Text Comments...", ID_TEXT_COMMENTS)})}),

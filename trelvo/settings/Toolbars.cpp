@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "host/afx/Resources.h"
 #include "host/user/Resources.h"
+#include "host/user/Menus.h"
+#include "trelvo/app/FileCommands.h"
+#include "trelvo/app/MainFrame.h"
+#include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/Profile.h"
+#include "trelvo/app/ViewMenus.h"
+#include "trelvo/arrange/UndoDialogs.h"
 #include "trelvo/settings/Shortcuts.h"
 #include "trelvo/settings/Workspaces.h"
 
@@ -64,6 +71,35 @@ int BuildButtonTable(CFrameWnd*) {
 const std::vector<ToolbarButtonEntry>& ToolbarButtonTable() { return Table(); }
 
 bool IsStepListButton(UINT command) { return command == kUndoCommand || command == kRedoCommand; }
+bool IsDropDownButton(UINT command) { return IsStepListButton(command) || command == kSaveCommand; }
+
+std::string ToolbarButtonName(UINT command) {
+  const char* full = host::afx::FindResourceString(command);
+  std::string text = full ? full : "";
+  const size_t cut = text.find('\n');
+  if (cut != std::string::npos) text.erase(0, cut + 1);
+  return text;
+}
+
+namespace {
+
+// The Save button's drop-down: the save commands of the File menu.
+void RegisterSaveMenu() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto item = [](const char* text, UINT id) { return host::MenuItemResource{text, id, 0, {}}; };
+    host::MenuResource m;
+    m.name = "POPUP_SAVE";
+    m.items.push_back({"POPUP_SAVE", 0, MF_POPUP,
+                       {item("&Save Project\tS", ID_SAVE_PROJECT), item("Save Project &as...\tShift+S", ID_SAVE_PROJECT_AS),
+                        item("Save Project as Template..", ID_SAVE_AS_TEMPLATE),
+                        item("Save complete &VIP in...", ID_SAVE_VIP_IN_FOLDER), item("Save Object...", ID_SAVE_OBJECT_FILE),
+                        item("Save Session...\tAlt+Ctrl+s", ID_SAVE_SESSION)}});
+    host::RegisterMenu(nullptr, m);
+  });
+}
+
+}  // namespace
 
 std::string ToolbarTipText(UINT command) {
   const char* full = host::afx::FindResourceString(command);
@@ -133,6 +169,7 @@ BOOL CUniToolBar::LoadBarLayout(UINT barId, UINT resourceId, LONG workspace) {
   } else {
     commands = defaults;
   }
+  RebuildCustomizeList(true);
   FillButtons(commands);
   if (emptyLayout && GetCount() == 0) {
     TBBUTTON sep{};
@@ -166,16 +203,14 @@ void CUniToolBar::FillButtons(const std::vector<UINT>& commands) {
       b.fsStyle = TBSTYLE_SEP;
       b.iBitmap = 6;
     } else {
-      const ToolbarButtonEntry* entry = nullptr;
-      for (const ToolbarButtonEntry& e : Table())
-        if (e.command == command) {
+      const TBBUTTON* entry = nullptr;
+      for (const TBBUTTON& e : m_customize)
+        if (!(e.fsStyle & TBSTYLE_SEP) && static_cast<UINT>(e.idCommand) == command) {
           entry = &e;
           break;
         }
       if (!entry) continue;  // a command the program no longer has
-      b.fsStyle = IsStepListButton(command) ? TBSTYLE_DROPDOWN : TBSTYLE_BUTTON;
-      b.idCommand = static_cast<int>(command);
-      b.iBitmap = entry->image;
+      b = *entry;
     }
     SendMessage(TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&b));
   }
@@ -186,10 +221,104 @@ BOOL CUniToolBar::ResetBar(UINT resourceId) {
   if (defaults.empty()) return FALSE;
   for (int n = GetCount(); n > 0; --n) SendMessage(TB_DELETEBUTTON, 0);
   if (Table().empty()) BuildButtonTable(nullptr);
+  // No drop-down arrows until the layout is loaded again.
+  RebuildCustomizeList(false);
   FillButtons(defaults);
   m_bDelayedButtonLayout = TRUE;
   Invalidate();
   if (CFrameWnd* frame = GetDockingFrame()) frame->RecalcLayout();
+  return TRUE;
+}
+
+void CUniToolBar::RebuildCustomizeList(bool dropDowns) {
+  m_customize.clear();
+  for (const ToolbarButtonEntry& e : Table()) {
+    if (m_customize.size() >= 256) break;
+    TBBUTTON b{};
+    b.iString = -1;
+    b.fsState = TBSTATE_ENABLED;
+    if (e.command == 0) {
+      b.fsStyle = TBSTYLE_SEP;
+      b.iBitmap = 6;
+    } else {
+      b.idCommand = static_cast<int>(e.command);
+      b.iBitmap = e.image;
+      b.fsStyle = dropDowns && IsDropDownButton(e.command) ? TBSTYLE_DROPDOWN : TBSTYLE_BUTTON;
+    }
+    m_customize.push_back(b);
+  }
+}
+
+void CUniToolBar::Customize() {
+  if (m_hWnd) SendMessage(TB_CUSTOMIZE, 0, 0);
+}
+
+LRESULT CUniToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A right press opens the customize dialog, then goes on as usual.
+  if (message == WM_RBUTTONDOWN) Customize();
+  return CToolBar::WindowProc(message, wParam, lParam);
+}
+
+BOOL CUniToolBar::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResult) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  if (message != WM_NOTIFY || !hdr || hdr->hwndFrom != m_hWnd) return FALSE;
+  auto* nm = reinterpret_cast<NMTOOLBAR*>(lParam);
+  LRESULT result = 0;
+  CFrameWnd* frame = GetDockingFrame();
+  switch (hdr->code) {
+    case TBN_GETBUTTONINFO: {
+      const size_t size = std::min(Table().size(), m_customize.size());
+      if (nm->iItem < 0 || static_cast<size_t>(nm->iItem) >= size) break;  // no more
+      nm->tbButton = m_customize[static_cast<size_t>(nm->iItem)];
+      if (nm->pszText && nm->cchText > 0) {
+        const std::string name =
+            (nm->tbButton.fsStyle & TBSTYLE_SEP) ? std::string() : ToolbarButtonName(static_cast<UINT>(nm->tbButton.idCommand));
+        const size_t n = std::min(name.size(), static_cast<size_t>(nm->cchText - 1));
+        std::memcpy(nm->pszText, name.data(), n);
+        nm->pszText[n] = '\0';
+      }
+      result = TRUE;
+      break;
+    }
+    case TBN_QUERYINSERT:
+    case TBN_QUERYDELETE:
+    case TBN_RESET:
+    case TBN_ENDDRAG:
+      result = TRUE;
+      break;
+    case TBN_BEGINADJUST:
+    case TBN_BEGINDRAG:
+      break;
+    case TBN_TOOLBARCHANGE:
+      SetSizes(kButtonSize, kImageSize);
+      m_bDelayedButtonLayout = TRUE;
+      Invalidate();
+      if (frame) frame->RecalcLayout();
+      break;
+    case TBN_ENDADJUST:
+      if (frame) frame->RecalcLayout();
+      break;
+    case TBN_CUSTHELP:
+      ::MessageBox(m_hWnd, "Help not implemented!", AfxGetAppName(), MB_OK);
+      break;
+    case TBN_DROPDOWN: {
+      // The list opens at the button's lower left corner.
+      POINT at{nm->rcButton.left - 1, nm->rcButton.bottom};
+      ::ClientToScreen(m_hWnd, &at);
+      const UINT command = static_cast<UINT>(nm->iItem);
+      if (IsStepListButton(command)) {
+        if (ProjektInfo* project = GetActiveProject())
+          ShowUndoListMenu(project, command == kRedoCommand ? 1 : 0, at.x, at.y);
+      } else if (command == kSaveCommand) {
+        RegisterSaveMenu();
+        ShowPopupAtScreenPoint("POPUP_SAVE", at.x, at.y, frame ? frame->m_hWnd : nullptr);
+      }
+      break;
+    }
+    default:
+      return FALSE;
+  }
+  if (pResult) *pResult = result;
   return TRUE;
 }
 

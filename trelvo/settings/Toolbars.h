@@ -31,9 +31,13 @@ const std::vector<ToolbarButtonEntry>& ToolbarButtonTable();
 std::string ToolbarTipText(UINT command);
 
 // The Undo and Redo buttons: drop-down buttons whose arrow opens the list
-// of steps.
-constexpr UINT kUndoCommand = 32968, kRedoCommand = 32969;
+// of steps; the Save button's arrow opens the save commands.
+constexpr UINT kUndoCommand = 32968, kRedoCommand = 32969, kSaveCommand = 57603;
 bool IsStepListButton(UINT command);
+bool IsDropDownButton(UINT command);
+// The button's name in the customize dialog: the command's string-table
+// text after its first line break (the whole text without one).
+std::string ToolbarButtonName(UINT command);
 
 class CUniToolBar : public CToolBar {
   DECLARE_DYNAMIC(CUniToolBar)
@@ -50,9 +54,19 @@ class CUniToolBar : public CToolBar {
   // The resource's own buttons again, whatever is stored.
   BOOL ResetBar(UINT resourceId);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  // What the bar's control tells its parent while the user customizes it
+  // and when a drop-down arrow is pressed; false for anything else.
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  // The customize dialog of the bar.
+  void Customize();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   UINT m_editorCommand = 0;
   bool m_bitmapsAdded = false;
+  // The buttons the customize dialog offers: one per entry of the shared
+  // table, with the drop-down style where `dropDowns` asked for it.
+  std::vector<TBBUTTON> m_customize;
+  void RebuildCustomizeList(bool dropDowns);
 
  private:
   // The bar's buttons for the commands in order (0 a separator); commands
