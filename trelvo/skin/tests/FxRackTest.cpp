@@ -1111,12 +1111,38 @@ TEST_F(FxRackTest, TheStereoDisplayAndMetersFollowWhatPlays) {
           EXPECT_EQ(picture.Count(wave, 0, 56, 0, 28) + picture.Count(wave, 0, 56, 29, 56), 0) << s.what;
         }
       }
-      // Without new data a paint draws nothing; the power switch off stops
-      // the drawing and the levels.
+      // Without new data a paint draws nothing.
       MemoryPicture empty(60, 60);
       const RECT r{0, 0, 56, 56};
       DrawRackStereoDisplay(&empty.dc, &r, nullptr);
       EXPECT_EQ(empty.Count(RGB(0xFF, 0x0A, 0x0A), 0, 56, 0, 56), 0);
+      // The display takes playback record 1's look without its grid.
+      OsciSettings& record = GetOsciRecord(0);
+      const LONG flags = record.OsciFlags;
+      record.OsciFlags |= OSCI_FLAG_GRID | OSCI_FLAG_BOLD;
+      DrawRackStereoDisplay(nullptr, &r, nullptr);  // no dc: nothing drawn
+      EXPECT_EQ(GetFXRackOsciDisplay()->s().OsciFlags & (OSCI_FLAG_GRID | OSCI_FLAG_BOLD), OSCI_FLAG_BOLD);
+      record.OsciFlags = flags;
+      DrawDenoiserSpectrum(nullptr, &r, nullptr);
+      // Repaints at most every 100 ms (and when the clock went back); the
+      // pass leaves the spectrum alone and shows no peak texts.
+      const LONG N = collector->N;
+      std::vector<SHORT> block(2 * 1024, 8000);
+      const auto* data = reinterpret_cast<const BYTE*>(block.data());
+      const struct {
+        LONG at;
+        bool repainted;
+      } ticks[] = {{now + 1000, true}, {now + 1050, false}, {now + 1100, false}, {now + 1101, true}, {now + 500, true}};
+      for (const auto& t : ticks) {
+        FXRackPlaybackPass(collector, data, 1024, 0, OSCI_FORMAT_16, t.at);
+        EXPECT_EQ(!FXRackDisplayHasNewData(), t.repainted) << t.at - now;
+      }
+      EXPECT_EQ(collector->N, N);
+      EXPECT_EQ(Ctrl(m, "PeakLeftTxt")->text, "");
+      // The playback reset clears the meters and the display.
+      ResetPlaybackOsci(true, false);
+      EXPECT_EQ(Ctrl(m, "PeakMeterLeft")->position, 0);
+      EXPECT_EQ(GetFXRackOsciDisplay()->traceCount, 0);
       checked = true;
     }();
     SendMessage(dialog, WM_COMMAND, 60203, 0);
@@ -1149,6 +1175,8 @@ TEST_F(FxRackTest, TheDenoisersSpectrumShowsTheToneThatPlays) {
       ASSERT_NE(rack, nullptr);
       ASSERT_NE(rack->denoiser, nullptr);
       ASSERT_NE(GetDenoiserSpectrumData(), nullptr) << "the effect's engine";
+      // A rack without the enhancer takes no scope copy.
+      EXPECT_FALSE(FXRackPlaybackPass(GetOsciCollector(OSCI_KIND_PLAYBACK), nullptr, 0, 0, 0, 0));
       CDSP1* editor = rack->DenoiserEffect()->FindNoiseEditor();
       ASSERT_NE(editor, nullptr);
       auto* shown = dynamic_cast<CUserBitmapCtrl*>(
