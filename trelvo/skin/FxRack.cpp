@@ -328,14 +328,16 @@ void CAudioFXRack::Command(int id) {
       OnOK();
       break;
     case kPlayId:
-      // Stopping from here moves the cursor to where playback was.
+      // Stopping from here moves a cursor to where playback was; both stops
+      // go through the transport's, which leaves the space key ready for
+      // the next start.
       if (IsPlaying())
-        StopAtPlayPosition(GetActiveProject());
+        TransportStopPlay(GetActiveProject(), 0);
       else
         MySpace(GetMixerVip(), 0);
       break;
     case kStopId:
-      if (IsPlaying()) StopPlayback(0);
+      if (IsPlaying()) TransportStopPlay(GetActiveProject(), 1);
       break;
     case kTransportId:
       ToggleTransportConsole();
