@@ -396,9 +396,18 @@ TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {
               EXPECT_EQ(IsDlgButtonChecked(d, 473), BST_CHECKED);
               EXPECT_EQ(P("mute"), 1.0f);
               EXPECT_EQ(P("mutechannel"), 2.0f);
-              Press(d, 475);  // another band: the first is released
+              // Another band: pressing the mouse changes nothing yet, the
+              // click solos it and releases the first.
+              SendMessage(GetDlgItem(d, 475), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+              EXPECT_EQ(P("mute"), 1.0f);
+              EXPECT_EQ(P("mutechannel"), 2.0f);
+              SendMessage(GetDlgItem(d, 475), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
               EXPECT_EQ(IsDlgButtonChecked(d, 473), BST_UNCHECKED);
               EXPECT_EQ(P("mutechannel"), 3.0f);
+              Press(d, 472);
+              EXPECT_EQ(P("mutechannel"), 1.0f);
+              EXPECT_EQ(IsDlgButtonChecked(d, 475), BST_UNCHECKED);
+              Press(d, 475);
               host::test::PushMessageBoxAnswer(IDCANCEL);  // "Cancel" of the solo question
               Click(d, IDOK);
               stayedOpen = IsWindow(d) && P("mute") == 1.0f;
