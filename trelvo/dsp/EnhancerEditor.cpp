@@ -32,6 +32,7 @@
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
+#include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/DspKernels.h"
@@ -103,6 +104,7 @@ struct Editor {
   RL_Fader widthFader[3], freqFader[2];
   CRellKnob panKnob[3];
   TWEdit widthEdit[3];
+  RL_UniButton solo[3];
 };
 
 float P(Editor& e, const char* name) { return e.a->DspGetEnhancerParam(name); }
@@ -422,7 +424,8 @@ void RegisterTemplate() {
       add("STATIC", "0", IDC_GAIN_L1 + b, x + 16, 243, 22, 8, label);
       add("STATIC", "R", -1, x + 40, 243, 8, 8, label);
       add("STATIC", "0", IDC_GAIN_R1 + b, x + 50, 243, 22, 8, label);
-      add("BUTTON", "solo", kSolo[b], x + 60, 134, 30, 10, check);
+      add("STATIC", "", kSolo[b], x + 60, 134, 9, 9, skinned);
+      add("STATIC", "solo", -1, x + 71, 135, 20, 8, label);
     }
     add("EDIT", "", IDC_VOLUME_EDIT, 0, 0, 1, 1, ES_LEFT);
     // Setups, presets and the buttons.
@@ -470,6 +473,8 @@ void AttachControls(Editor& e, HWND dialog) {
                                 KNOB_TRANSPARENT, 0, 0, 0, 0);
       e.panKnob[b].SetColours(RGB(255, 255, 255), RGB(0, 90, 0));
     }
+    if (e.solo[b].SubclassDlgItem(static_cast<UINT>(kSolo[b]), owner))
+      e.solo[b].Setup(kSolo[b], IDB_SOLO_UP, IDB_SOLO_DOWN, "solo", UNIBUTTON_TOGGLE, 0, 0, 0);
     if (e.widthEdit[b].SubclassDlgItem(static_cast<UINT>(kWidthEdit[b]), owner)) {
       e.widthEdit[b].Setup(1.0, 200.0, 1.0, 0);
       e.widthEdit[b].SetFormat("%.1f");
@@ -662,6 +667,8 @@ BOOL OnCommand(Editor& e, int id, int code) {
     case IDC_SOLO1:
     case IDC_SOLO2:
     case IDC_SOLO3: {
+      // The switch reports its press and release too; the click decides.
+      if (code != BN_CLICKED) return TRUE;
       const int b = id == IDC_SOLO1 ? 1 : id == IDC_SOLO2 ? 2 : 3;
       ++e.guard;
       if (checked) {

@@ -46,6 +46,16 @@ COLORREF Knob(int x, int y, int w, int h) {
   return RGB(shade, shade, shade + 10);
 }
 
+// The solo switch: a raised key with a dark lamp, pressed a sunken one
+// with the lamp lit.
+COLORREF Solo(int x, int y, int w, int h, bool pressed) {
+  const bool light = x == 0 || y == 0, dark = x == w - 1 || y == h - 1;
+  if (light || dark) return (light != pressed) ? RGB(255, 255, 255) : RGB(64, 64, 64);
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+  if (std::hypot(x - cx, y - cy) <= w / 4.0) return pressed ? RGB(255, 220, 0) : RGB(70, 60, 20);
+  return pressed ? RGB(170, 170, 170) : kFace;
+}
+
 void Register(int id, std::vector<BYTE> bytes) {
   if (FindResource(nullptr, MAKEINTRESOURCE(id), RT_BITMAP)) return;
   host::RegisterRawResource(nullptr, RT_BITMAP, MAKEINTRESOURCE(id), std::move(bytes));
@@ -73,5 +83,7 @@ void RegisterDialogSkinBitmaps() {
              }));
     Register(IDB_HFADER_OVERLAY, PackedDib(12, 20, Hatch));
     Register(IDB_PAN_KNOB, PackedDib(30, 30, Knob));
+    Register(IDB_SOLO_UP, PackedDib(14, 14, [](int x, int y, int w, int h) { return Solo(x, y, w, h, false); }));
+    Register(IDB_SOLO_DOWN, PackedDib(14, 14, [](int x, int y, int w, int h) { return Solo(x, y, w, h, true); }));
   });
 }

@@ -1,7 +1,7 @@
 // The pictures of the enhancer editor's and the echo dialog's skinned
 // controls: the program's vertical fader (track, thumb, thumb at its home,
-// the greyed overlay), the crossover faders' horizontal ones and the pan
-// knob.
+// the greyed overlay), the crossover faders' horizontal ones, the pan knob
+// and the band solo switch (released and pressed).
 #pragma once
 
 enum : int {
@@ -14,6 +14,8 @@ enum : int {
   IDB_HFADER_THUMB_HOME = 582,
   IDB_HFADER_OVERLAY = 640,
   IDB_PAN_KNOB = 571,
+  IDB_SOLO_UP = 585,
+  IDB_SOLO_DOWN = 586,
 };
 
 // Registers the pictures once. A picture another dialog of the program has

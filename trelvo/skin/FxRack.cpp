@@ -37,6 +37,9 @@
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/engine/PlaybackControl.h"
+#include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
+#include "trelvo/skin/FxRackDisplays.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/TransportConsole.h"
@@ -44,7 +47,7 @@
 namespace {
 
 constexpr int kRackTemplate = 900;
-constexpr UINT_PTR kPlayStateTimer = 60210;
+constexpr UINT_PTR kLiveSpectraTimer = 60211;
 constexpr int kCloseId = 60203, kCancelId = 60204, kOkId = 60205, kPlayId = 60206, kStopId = 60207,
               kTransportId = 60208;
 
@@ -325,14 +328,16 @@ void CAudioFXRack::Command(int id) {
       OnOK();
       break;
     case kPlayId:
-      // Stopping from here moves the cursor to where playback was.
+      // Stopping from here moves a cursor to where playback was; both stops
+      // go through the transport's, which leaves the space key ready for
+      // the next start.
       if (IsPlaying())
-        StopAtPlayPosition(GetActiveProject());
+        TransportStopPlay(GetActiveProject(), 0);
       else
         MySpace(GetMixerVip(), 0);
       break;
     case kStopId:
-      if (IsPlaying()) StopPlayback(0);
+      if (IsPlaying()) TransportStopPlay(GetActiveProject(), 1);
       break;
     case kTransportId:
       ToggleTransportConsole();
@@ -489,6 +494,8 @@ class CRackDialog : public CBitmapDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The window's controls brought in line with their records.
   void Sync();
+  // Paints the window of a bitmap display at once.
+  void Redraw(const RackCtrl* rec);
   CDynMenu* menu = nullptr;
 
  private:
@@ -535,9 +542,14 @@ BOOL CRackDialog::OnInitDialog() {
   brush_ = CreateSolidBrush(rack_->denoiser ? rack_->denoiser->lengthBg : RGB(0, 0, 0));
   Placement();
   UpdateTransportButton();
-  // No play-state notice reaches the rack in this build: it follows the
-  // playback itself.
-  SetTimer(kPlayStateTimer, 200, nullptr);
+  // The playing denoiser's spectra, taken from its blocks on a timer, go
+  // over the noise print of the denoiser's display.
+  if (CVirtualDenoiser* d = rack_->DenoiserEffect())
+    if (CDSP1* editor = d->FindNoiseEditor()) {
+      editor->m_LiveShown = false;
+      OpenDisplaySpectrumFeed(editor->m_Context);
+      SetTimer(kLiveSpectraTimer, 30, nullptr);
+    }
   built_ = true;
   Sync();
   return result;
@@ -627,7 +639,10 @@ void CRackDialog::Bind(RackCtrl* c, const char* section, POINT off) {
       } else if (c->display == RACK_BITMAP) {
         auto* w = new CUserBitmapCtrl;
         b.wnd.reset(w);
-        ok = CreateUserBitmapCtrlFromSurface(w, e, c->id, nullptr, nullptr, nullptr, "", 12, RGB(255, 255, 0), SS_CENTER,
+        UserDrawFn draw = nullptr;
+        if (rack_->enhancer && c == rack_->enhancer->display) draw = DrawRackStereoDisplay;
+        if (rack_->denoiser && c == rack_->denoiser->Find("SpectrumDisplay")) draw = DrawDenoiserSpectrum;
+        ok = CreateUserBitmapCtrlFromSurface(w, e, c->id, draw, nullptr, nullptr, "", 12, RGB(255, 255, 0), SS_CENTER,
                                              0, this, section, bg_.get(), &off, nullptr);
         b.kind = Bound::BITMAP;
       } else {
@@ -863,8 +878,10 @@ LRESULT CRackDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       rack->Key(VK_F1);
       return TRUE;
     case WM_TIMER:
-      if (wParam == kPlayStateTimer) {
-        if (rack->buttons.size() > 2 && rack->buttons[2].on != (IsPlaying() ? 1 : 0)) NotifyFXRack(IsPlaying() ? 1 : 0, 0);
+      if (wParam == kLiveSpectraTimer) {
+        CVirtualDenoiser* d = rack->DenoiserEffect();
+        CDSP1* editor = d ? d->FindNoiseEditor() : nullptr;
+        if (editor && editor->TakeLiveSpectra()) RedrawDenoiserSpectrum();
         return 0;
       }
       break;
@@ -872,7 +889,7 @@ LRESULT CRackDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       rack->Close();
       return 0;
     case WM_DESTROY:
-      KillTimer(kPlayStateTimer);
+      if (KillTimer(kLiveSpectraTimer)) CloseDisplaySpectrumFeed();
       rack->shown = false;
       rack->hwnd = nullptr;
       built_ = false;
@@ -885,6 +902,11 @@ LRESULT CRackDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void SyncFXRackWindow() {
   if (gDialog) gDialog->Sync();
+}
+
+void CRackDialog::Redraw(const RackCtrl* rec) {
+  for (Bound& b : bound_)
+    if (b.rec == rec && b.kind == Bound::BITMAP) static_cast<CUserBitmapCtrl*>(b.wnd.get())->Redraw();
 }
 
 }  // namespace
@@ -1012,6 +1034,21 @@ RackCtrl* GetStereoMeterDisplay() { return gRack && gRack->enhancer ? gRack->enh
 
 RackCtrl* GetDenoiserSpectrumDisplay() {
   return gRack && gRack->denoiser ? gRack->denoiser->Find("SpectrumDisplay") : nullptr;
+}
+
+TDenoiseEngine* GetDenoiserSpectrumData() {
+  if (!gRack || !gRack->denoiser || !gRack->denoiser->effect) return nullptr;
+  TDenoiseEngine* engine = nullptr;
+  gRack->denoiser->effect->SetTextProperty(3, reinterpret_cast<const char*>(&engine));
+  return engine;
+}
+
+void RedrawDenoiserSpectrum() {
+  if (RackCtrl* c = GetDenoiserSpectrumDisplay()) RedrawFXRackControl(c);
+}
+
+void RedrawFXRackControl(const RackCtrl* control) {
+  if (gRack && gDialog && control) gDialog->Redraw(control);
 }
 
 int IsFXRackShown() { return gRack && gRack->shown ? 1 : 0; }

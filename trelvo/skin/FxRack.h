@@ -14,6 +14,7 @@
 
 class CAudioEffChain;
 class CVirtualDenoiser;
+class TDenoiseEngine;
 struct ProjektInfo;
 
 // A rack module id (0: none).
@@ -63,6 +64,13 @@ void UpdateFXRackMeters();
 void SetFXRackLevels(float left, float right, float leftPeak, float rightPeak, int, int);
 RackCtrl* GetStereoMeterDisplay();
 RackCtrl* GetDenoiserSpectrumDisplay();
+// The engine of the denoiser module's effect, which draws its spectrum;
+// null without a rack, denoiser module or effect.
+TDenoiseEngine* GetDenoiserSpectrumData();
+// Repaints the denoiser's spectrum display, when it exists.
+void RedrawDenoiserSpectrum();
+// Repaints the window of a control of the open rack at once.
+void RedrawFXRackControl(const RackCtrl* control);
 int IsFXRackShown();
 void CloseFXRack();
 void UpdateTransportButton();

@@ -1,5 +1,7 @@
 #include "trelvo/skin/Visualisation.h"
 
+#include "trelvo/skin/FxRackDisplays.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -406,7 +408,8 @@ void FeedPlaybackOsci(AudioOutUnit* unit, ProjektInfo* project) {
   // The level measurement runs on every tick, of the block now audible; the
   // peak meters draw it, with its RMS while one of them shows RMS.
   MeasureLevels(c, data + offset, frames, wide, rms, now);
-  int scopeUsers = 0, spectrumUsers = 0;
+  // The FX rack first: its meters, and its stereo display as a scope user.
+  int scopeUsers = FXRackPlaybackPass(c, data, frames, offset, format, now) ? 1 : 0, spectrumUsers = 0;
   for (int i = 0; i < count; ++i) {
     OsciDisplay* d = displays[i];
     if (!d || !d->layoutValid) continue;
@@ -518,7 +521,10 @@ void ResetKind(LONG kind, bool full, bool onlyLast) {
 
 }  // namespace
 
-void ResetPlaybackOsci(bool full, bool onlyLast) { ResetKind(OSCI_KIND_PLAYBACK, full, onlyLast); }
+void ResetPlaybackOsci(bool full, bool onlyLast) {
+  ResetKind(OSCI_KIND_PLAYBACK, full, onlyLast);
+  ResetFXRackDisplay(full);
+}
 void ResetRecordOsci(bool full, bool onlyLast) { ResetKind(OSCI_KIND_RECORD, full, onlyLast); }
 void ResetLastOsciKind(bool full, bool onlyLast) { ResetKind(GetLastOsciKind(), full, onlyLast); }
 

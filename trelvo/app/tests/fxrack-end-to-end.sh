@@ -21,12 +21,21 @@ py=/usr/bin/python3
 sox -n -r 44100 -c 1 -b 16 "$work/a.wav" synth 6 sine 170 gain -20 || exit 1
 sox -n -r 44100 -c 1 -b 16 "$work/b.wav" synth 6 sine 3000 gain -20 || exit 1
 sox -m "$work/a.wav" "$work/b.wav" -c 2 "$work/tones.wav" remix 1 1 norm -26 || exit 1
+# For the displays: loud, with a tone of its own on each channel.
+sox -n -r 44100 -c 2 -b 16 "$work/loud.wav" synth 6 sine 300 sine 450 gain -3 || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
-"$program" >"$work/log.txt" 2>&1
+# Each test in a program of its own: the second starts from a fresh window
+# layout.
+"$program" --gtest_filter='-*ShowWhatPlays' >"$work/log.txt" 2>&1
 status=$?
+if [[ $status == 0 ]]; then
+  "$program" --gtest_filter='*ShowWhatPlays' >>"$work/log.txt" 2>&1
+  status=$?
+fi
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in close-open close-dragged close-menu close-preset close-compressor-off ok-open ok-dragged close-rack ok-rack-dragged; do
+for shot in close-open close-dragged close-menu close-preset close-compressor-off ok-open ok-dragged close-rack ok-rack-dragged \
+    stereo-before stereo-playing spectrum-before spectrum-playing stereo-rack-playing spectrum-rack-playing; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 "$py" - "$work" <<'PY' || exit 1

@@ -32,6 +32,7 @@
 #include "trelvo/dsp/EnhancerPresets.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/skin/OsciDisplay.h"
@@ -100,6 +101,13 @@ class EnhancerEditorTest : public ProjectFixture {
 };
 
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+// A click of the mouse in the middle of a skinned switch.
+void Press(HWND dialog, int id) {
+  HWND w = GetDlgItem(dialog, id);
+  const LPARAM at = MAKELPARAM(4, 4);
+  SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(w, WM_LBUTTONUP, 0, at);
+}
 
 RL_Fader* FaderAt(HWND dialog, int id) {
   return dynamic_cast<RL_Fader*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
@@ -378,16 +386,32 @@ TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {
   a_->DspSetEnhancerParam("twochannel", 1, 0);
   bool stayedOpen = false;
   EXPECT_EQ(Run([&](HWND d) {
-              Click(d, 473);
+              // The solo switches are the skin's pictures.
+              for (int id : {472, 473, 475}) {
+                auto* b = dynamic_cast<RL_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(d, id)));
+                ASSERT_NE(b, nullptr) << id;
+                EXPECT_TRUE(b->toggle && b->downImage && b->up->Width() == 14) << id;
+              }
+              Press(d, 473);
+              EXPECT_EQ(IsDlgButtonChecked(d, 473), BST_CHECKED);
               EXPECT_EQ(P("mute"), 1.0f);
               EXPECT_EQ(P("mutechannel"), 2.0f);
-              Click(d, 475);  // another band: the first is released
+              // Another band: pressing the mouse changes nothing yet, the
+              // click solos it and releases the first.
+              SendMessage(GetDlgItem(d, 475), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+              EXPECT_EQ(P("mute"), 1.0f);
+              EXPECT_EQ(P("mutechannel"), 2.0f);
+              SendMessage(GetDlgItem(d, 475), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
               EXPECT_EQ(IsDlgButtonChecked(d, 473), BST_UNCHECKED);
               EXPECT_EQ(P("mutechannel"), 3.0f);
+              Press(d, 472);
+              EXPECT_EQ(P("mutechannel"), 1.0f);
+              EXPECT_EQ(IsDlgButtonChecked(d, 475), BST_UNCHECKED);
+              Press(d, 475);
               host::test::PushMessageBoxAnswer(IDCANCEL);  // "Cancel" of the solo question
               Click(d, IDOK);
               stayedOpen = IsWindow(d) && P("mute") == 1.0f;
-              Click(d, 475);  // released
+              Press(d, 475);  // released
               EXPECT_EQ(P("mute"), 0.0f);
               EXPECT_EQ(P("mutechannel"), 0.0f);
               Click(d, IDOK);

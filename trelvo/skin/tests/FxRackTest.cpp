@@ -3,6 +3,7 @@
 // real effects in a real chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -21,7 +22,12 @@
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/UniButton.h"
+#include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspEditors.h"
 #include "trelvo/skin/FxRack.h"
+#include "trelvo/skin/FxRackDisplays.h"
+#include "trelvo/skin/OsciDisplay.h"
+#include "trelvo/skin/Visualisation.h"
 #include "trelvo/skin/FxRackModules.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
@@ -986,6 +992,230 @@ TEST_F(FxRackTest, TheDenoisersLengthFieldAndSpectrumInTheWindow) {
   });
   EXPECT_EQ(OpenDenoiserRack(&c.chain), 2);
   EXPECT_TRUE(checked);
+  std::error_code ec;
+  fs::remove(ini, ec);
+}
+
+// ---- The stereo display and the denoiser's spectrum -------------------------------------------
+
+namespace {
+
+// A memory device context over a bitmap of w x h, black.
+struct MemoryPicture {
+  CDC dc;
+  CBitmap bitmap;
+  CBitmap* old = nullptr;
+  MemoryPicture(int w, int h) {
+    CClientDC screen(nullptr);
+    dc.CreateCompatibleDC(&screen);
+    bitmap.CreateCompatibleBitmap(&screen, w, h);
+    old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+  }
+  ~MemoryPicture() { dc.SelectObject(old); }
+  int Count(COLORREF colour, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y) n += dc.GetPixel(x, y) == colour;
+    return n;
+  }
+};
+
+}  // namespace
+
+// The playback pass with an enhancer module open: the meters show the
+// levels of the audible block, and the stereo display draws its phase
+// picture: in phase on the vertical centre line, opposite on the
+// horizontal one, one side alone on the diagonal.
+TEST_F(FxRackTest, TheStereoDisplayAndMetersFollowWhatPlays) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[StereoFX]\nborder=0,0,60,120\nPowerBtn=2,2,20,12\n"
+                             "StereoMeterDisplay=2,20,58,76\nPeakMeterLeft=2,80,8,118\nPeakMeterRight=10,80,16,118\n"
+                             "PeakLeftTxt=20,80,58,90\n"
+                             "[audiofxrack]\nborder=0,180,60,200\n");
+  Chain c({171});
+  CModuleList list;
+  list.Add(MODULE_STEREO_ENHANCER);
+  bool checked = false;
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    [&] {
+      CAudioFXRack* rack = OpenFXRack();
+      ASSERT_NE(rack, nullptr);
+      CStereoEnhancerModule* m = rack->enhancer;
+      ASSERT_NE(m, nullptr);
+      ASSERT_EQ(GetStereoMeterDisplay(), m->display);
+      auto* shown = dynamic_cast<CUserBitmapCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, m->display->id)));
+      ASSERT_NE(shown, nullptr);
+      ASSERT_NE(shown->draw, nullptr) << "the display has its paint callback";
+      OsciCollector* collector = GetOsciCollector(OSCI_KIND_PLAYBACK);
+      const struct {
+        const char* what;
+        double left, right;  // the channels' gains of one sine of half scale
+        int meterRight;      // -6 dB: 40 + 11; silence 0
+      } signals[] = {{"in phase", 1, 1, 51}, {"opposite", 1, -1, 51}, {"one side", 1, 0, 0}};
+      LONG now = 100000;
+      for (const auto& s : signals) {
+        std::vector<SHORT> block(2 * 1024);
+        for (int i = 0; i < 1024; ++i) {
+          const double v = 16384.0 * std::sin(2 * M_PI * 441.0 * i / 44100.0);
+          block[2 * i] = static_cast<SHORT>(std::lround(s.left * v));
+          block[2 * i + 1] = static_cast<SHORT>(std::lround(s.right * v));
+        }
+        ResetOsciCollector(collector, true);
+        const auto* data = reinterpret_cast<const BYTE*>(block.data());
+        FeedOsciCollector(collector, data, 1024, 0, OSCI_FORMAT_16, false, false, true, nullptr);
+        now += 1000;
+        EXPECT_TRUE(FXRackPlaybackPass(collector, data, 1024, 0, OSCI_FORMAT_16, now)) << s.what;
+        EXPECT_EQ(collector->scopeFrames, 1024) << s.what << ": the rack took the scope copy";
+        EXPECT_EQ(Ctrl(m, "PeakMeterLeft")->position, 51) << s.what;
+        EXPECT_EQ(Ctrl(m, "PeakMeterRight")->position, s.meterRight) << s.what;
+        // The pass repainted the display: its points are the picture's.
+        EXPECT_FALSE(FXRackDisplayHasNewData()) << s.what;
+        const OsciDisplay* d = GetFXRackOsciDisplay();
+        ASSERT_EQ(d->mode, OSCI_MODE_PHASE);
+        ASSERT_EQ(d->traceCount, 1024) << s.what;
+        int spreadX = 0, spreadY = 0, offDiagonal = 0;
+        for (LONG k = 0; k < d->traceCount; ++k) {
+          const int dx = d->trace[2 * k] - d->centreCol, dy = d->trace[2 * k + 1] - d->centreRow;
+          spreadX = std::max(spreadX, std::abs(dx));
+          spreadY = std::max(spreadY, std::abs(dy));
+          // One side: x = -left / divX, y = -left / divY.
+          const double ex = dy * static_cast<double>(d->divY) / d->divX;
+          if (std::fabs(dx - ex) > 1.5) ++offDiagonal;
+        }
+        const int halfW = d->width() / 2, halfH = d->height() / 2;
+        if (s.right == 1) {
+          EXPECT_EQ(spreadX, 0) << s.what;
+          EXPECT_NEAR(spreadY, halfH / 2, 1) << s.what << ": half scale on both reaches half the height";
+        } else if (s.right == -1) {
+          EXPECT_EQ(spreadY, 0) << s.what;
+          EXPECT_NEAR(spreadX, halfW / 2, 1) << s.what;
+        } else {
+          EXPECT_EQ(offDiagonal, 0) << s.what;
+          EXPECT_NEAR(spreadX, halfW / 4, 1) << s.what;
+          EXPECT_NEAR(spreadY, halfH / 4, 1) << s.what;
+        }
+        // The same points in the picture the callback paints.
+        MemoryPicture picture(60, 60);
+        const RECT r{0, 0, 56, 56};
+        FXRackPlaybackPass(collector, data, 1024, 0, OSCI_FORMAT_16, now + 10);  // new data, no repaint yet
+        DrawRackStereoDisplay(&picture.dc, &r, nullptr);
+        const COLORREF wave = RGB(0xFF, 0x0A, 0x0A);  // 0x0A0AFF as a COLORREF
+        EXPECT_GT(picture.Count(wave, 0, 56, 0, 56), 10) << s.what;
+        // The centre of 56 pixels is 28.
+        if (s.right == 1) {
+          EXPECT_EQ(picture.Count(wave, 0, 28, 0, 56) + picture.Count(wave, 29, 56, 0, 56), 0) << s.what;
+        } else if (s.right == -1) {
+          EXPECT_EQ(picture.Count(wave, 0, 56, 0, 28) + picture.Count(wave, 0, 56, 29, 56), 0) << s.what;
+        }
+      }
+      // Without new data a paint draws nothing.
+      MemoryPicture empty(60, 60);
+      const RECT r{0, 0, 56, 56};
+      DrawRackStereoDisplay(&empty.dc, &r, nullptr);
+      EXPECT_EQ(empty.Count(RGB(0xFF, 0x0A, 0x0A), 0, 56, 0, 56), 0);
+      // The display takes playback record 1's look without its grid.
+      OsciSettings& record = GetOsciRecord(0);
+      const LONG flags = record.OsciFlags;
+      record.OsciFlags |= OSCI_FLAG_GRID | OSCI_FLAG_BOLD;
+      DrawRackStereoDisplay(nullptr, &r, nullptr);  // no dc: nothing drawn
+      EXPECT_EQ(GetFXRackOsciDisplay()->s().OsciFlags & (OSCI_FLAG_GRID | OSCI_FLAG_BOLD), OSCI_FLAG_BOLD);
+      record.OsciFlags = flags;
+      DrawDenoiserSpectrum(nullptr, &r, nullptr);
+      // Repaints at most every 100 ms (and when the clock went back); the
+      // pass leaves the spectrum alone and shows no peak texts.
+      const LONG N = collector->N;
+      std::vector<SHORT> block(2 * 1024, 8000);
+      const auto* data = reinterpret_cast<const BYTE*>(block.data());
+      const struct {
+        LONG at;
+        bool repainted;
+      } ticks[] = {{now + 1000, true}, {now + 1050, false}, {now + 1100, false}, {now + 1101, true}, {now + 500, true}};
+      for (const auto& t : ticks) {
+        FXRackPlaybackPass(collector, data, 1024, 0, OSCI_FORMAT_16, t.at);
+        EXPECT_EQ(!FXRackDisplayHasNewData(), t.repainted) << t.at - now;
+      }
+      EXPECT_EQ(collector->N, N);
+      EXPECT_EQ(Ctrl(m, "PeakLeftTxt")->text, "");
+      // The playback reset clears the meters and the display.
+      ResetPlaybackOsci(true, false);
+      EXPECT_EQ(Ctrl(m, "PeakMeterLeft")->position, 0);
+      EXPECT_EQ(GetFXRackOsciDisplay()->traceCount, 0);
+      checked = true;
+    }();
+    SendMessage(dialog, WM_COMMAND, 60203, 0);
+  });
+  EXPECT_EQ(RunFXRackModal(&list, c.chain), 2);
+  EXPECT_TRUE(checked);
+  // No rack: the pass does nothing.
+  EXPECT_FALSE(FXRackPlaybackPass(GetOsciCollector(OSCI_KIND_PLAYBACK), nullptr, 0, 0, 0, 0));
+  std::error_code ec;
+  fs::remove(ini, ec);
+}
+
+// The denoiser's display: while the rack is open the playing denoiser's
+// spectra reach it on the rack's timer; the spectrum entering it peaks at
+// the tone's bin, and the display's picture shows it.
+TEST_F(FxRackTest, TheDenoisersSpectrumShowsTheToneThatPlays) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[denoiser]\nborder=0,0,200,120\nPowerBtn=2,2,20,12\nSpectrumDisplay=2,20,198,118\n"
+                             "[audiofxrack]\nborder=0,180,200,200\n");
+  Chain c({203});
+  auto* compound = dynamic_cast<CCompoundDenoisDehiss*>(c.Find(203));
+  ASSERT_NE(compound, nullptr);
+  compound->SetFormatProperty(PROPERTY_INPUT_FORMAT, FORMAT_FLOAT_STEREO);
+  bool checked = false;
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    [&] {
+      CAudioFXRack* rack = OpenFXRack();
+      ASSERT_NE(rack, nullptr);
+      ASSERT_NE(rack->denoiser, nullptr);
+      ASSERT_NE(GetDenoiserSpectrumData(), nullptr) << "the effect's engine";
+      // A rack without the enhancer takes no scope copy.
+      EXPECT_FALSE(FXRackPlaybackPass(GetOsciCollector(OSCI_KIND_PLAYBACK), nullptr, 0, 0, 0, 0));
+      CDSP1* editor = rack->DenoiserEffect()->FindNoiseEditor();
+      ASSERT_NE(editor, nullptr);
+      auto* shown = dynamic_cast<CUserBitmapCtrl*>(
+          CWnd::FromHandlePermanent(GetDlgItem(dialog, Ctrl(rack->denoiser, "SpectrumDisplay")->id)));
+      ASSERT_NE(shown, nullptr);
+      ASSERT_NE(shown->draw, nullptr);
+      // Nothing played yet: nothing live.
+      SendMessage(dialog, WM_TIMER, 60211, 0);
+      EXPECT_FALSE(editor->m_LiveShown);
+      // A tone of 1/32 of the rate: bin 32 of the print's 1024.
+      std::vector<float> io(2 * 2048);
+      for (int b = 0; b < 200 && !editor->m_LiveShown; ++b) {
+        for (size_t i = 0; i < io.size(); ++i) io[i] = 0.1f * std::sin(2 * M_PI * (b * 2048 + i / 2) / 64.0);
+        ASSERT_EQ(compound->FillAudioBuffer(io.data(), static_cast<DWORD>(io.size() * 4)), EFFECT_OK);
+        SendMessage(dialog, WM_TIMER, 60211, 0);
+      }
+      ASSERT_TRUE(editor->m_LiveShown) << "no spectra reached the rack";
+      ASSERT_EQ(editor->m_LiveIn.size(), 1024u);
+      const auto peak = std::max_element(editor->m_LiveIn.begin(), editor->m_LiveIn.end()) - editor->m_LiveIn.begin();
+      EXPECT_EQ(peak, 32);
+      // The callback paints the live spectra over the print (what comes out
+      // in green, over what goes in), and the print alone without them.
+      const COLORREF out = RGB(0, 255, 0);
+      MemoryPicture picture(200, 100);
+      const RECT r{0, 0, 196, 98};
+      DrawDenoiserSpectrum(&picture.dc, &r, nullptr);
+      EXPECT_GT(picture.Count(out, 0, 196, 0, 98), 20);
+      editor->m_LiveShown = false;
+      MemoryPicture print(200, 100);
+      DrawDenoiserSpectrum(&print.dc, &r, nullptr);
+      EXPECT_EQ(print.Count(out, 0, 196, 0, 98), 0);
+      EXPECT_GT(print.Count(RGB(255, 0, 0), 0, 196, 0, 98), 20) << "the print";
+      checked = true;
+    }();
+    SendMessage(dialog, WM_COMMAND, 60203, 0);
+  });
+  EXPECT_EQ(OpenDenoiserRack(&c.chain), 2);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(GetDenoiserSpectrumData(), nullptr);
   std::error_code ec;
   fs::remove(ini, ec);
 }

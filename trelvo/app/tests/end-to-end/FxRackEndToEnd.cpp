@@ -298,6 +298,168 @@ TEST(FxRackEndToEnd, AFaderDraggedWhilePlayingChangesTheBandAndOKKeepsIt) {
   ASSERT_NE(ObjectEq(kept), nullptr);
   EXPECT_NEAR(ObjectEq(kept)->GetParameterValueById(kBand), 12.5f, 1e-3);
   EXPECT_NE(kept->ple_FXChains[0]->FindFirstEff(80, FIND_VISIBLE), nullptr) << "the compressor is kept too";
+  // Closed again, for the next test.
+  back->pi_Changes = 0;
+  back->pi_Edited = 0;
+  if (CFrameWnd* f = GetProjectFrame(back)) f->SendMessage(WM_CLOSE, 0, 0);
+  Settle();
+  host::test::TakeMessageBoxRecords();
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a control's rectangle in the rack's X window (0xRRGGBB),
+// empty when they cannot be read.
+std::vector<long> RegionPixels(const std::string& window, const RECT& r) {
+  const std::string t = Capture("import -window " + window + " -crop " + std::to_string(r.right - r.left) + "x" +
+                                std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
+                                std::to_string(r.top) + " +repage -depth 8 txt:-");
+  std::vector<long> px;
+  for (size_t at = t.find('#'); at != std::string::npos; at = t.find('#', at + 1))
+    px.push_back(std::strtol(t.substr(at + 1, 6).c_str(), nullptr, 16));
+  return px;
+}
+
+int Differing(const std::vector<long>& a, const std::vector<long>& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// Plays the project from the rack and waits until the display's region
+// differs from what it showed before in at least `pixels` pixels (and the
+// Play button shows playing); then Stop (and the button shows it). What
+// went wrong, or "".
+std::string PlayAndWatch(DialogUser& u, CAudioFXRack* rack, const RackCtrl& display, const std::string& shots,
+                         int pixels) {
+  const std::vector<long> before = RegionPixels(u.Window(), display.rect);
+  if (before.empty()) return "no pixels of the display";
+  Shot(shots + "-before.png");
+  if (!Click(u, rack->buttons[2]) || !xsession::WaitFor([] { return IsPlaying(); }, 10000))
+    return "Play started nothing (button " + std::to_string(rack->buttons[2].on) + ", space state " +
+           std::to_string(GetSpaceKeyState()) + ")";
+  if (!xsession::WaitFor([&] { return rack->buttons[2].on == 1; }, 10000)) return "the Play button does not show playing";
+  int changed = 0;
+  const bool drawn = xsession::WaitFor([&] {
+    changed = Differing(before, RegionPixels(u.Window(), display.rect));
+    return changed >= pixels;
+  }, 20000);
+  Shot(shots + "-playing.png");
+  Capture("import -window " + u.Window() + " " + gWork + "/" + shots + "-rack-playing.png");
+  if (!drawn) return "the display changed in " + std::to_string(changed) + " pixels while playing";
+  if (!Click(u, rack->buttons[3]) || !xsession::WaitFor([] { return !IsPlaying(); }, 10000)) return "Stop did not stop";
+  if (!xsession::WaitFor([&] { return rack->buttons[2].on == 0; }, 10000)) return "the Play button still shows playing";
+  return "";
+}
+
+// The rack from the object editor's Sound FX: Play (a tone of 300 Hz on the
+// left, 450 Hz on the right, at -3 dB) draws the enhancer's
+// stereo display and moves its meters; the rack from an insert slot given
+// the denoiser: Play draws the playing spectra over its noise print.
+TEST(FxRackEndToEnd, TheStereoDisplayAndTheDenoisersSpectrumShowWhatPlays) {
+  ProjektInfo* wave =
+      LoadWaveProject((gWork + "/loud.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("show.vip", 7);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, wave);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  SetMixerVip(vip);
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  view->SetFocus();
+  view->LayoutProjectView();
+  Settle();
+  XWindow w{XWindowTitled("show")};
+  ASSERT_FALSE(w.id.empty());
+  Xdo("windowactivate --sync " + w.id);
+  Settle();
+  Shot("show-project.png");
+  std::string editor;
+  HWND dialog = nullptr;
+  // The editor keeps its page: after an earlier test it opens as Maxi.
+  if (!OpenObjectEditorMaxi(vip, view, w, &editor, &dialog)) {
+    ASSERT_EQ(GetObjectEditorTemplate(), 2165) << "no object editor";
+    dialog = GetObjectEditorWindow();
+    ASSERT_NE(dialog, nullptr);
+    char caption[128] = "";
+    GetWindowText(dialog, caption, sizeof caption);
+    const std::string title = std::string(caption).substr(0, std::string(caption).find(' '));
+    editor = Capture("xdotool search --name '^" + title + "' | tail -1");
+    ASSERT_FALSE(editor.empty());
+    Xdo("windowfocus --sync " + editor);
+    Settle();
+  }
+
+  std::string failure;
+  int meter = 0;
+  DialogUser user;
+  user.Start("^FX Rack$", [&](DialogUser& u) {
+    CAudioFXRack* rack = nullptr;
+    if (!xsession::WaitFor([&] { return (rack = OpenFXRack()) && rack->enhancer && rack->shown; }, 10000)) {
+      failure = "the rack shows no stereo enhancer";
+      return;
+    }
+    u.Settled();
+    const RackCtrl* display = rack->enhancer->display;
+    if (!display || !display->placed) {
+      failure = "the enhancer has no stereo display";
+      return;
+    }
+    // A tone of its own on each channel: the points spread over the area.
+    failure = PlayAndWatch(u, rack, *display, "stereo", 40);
+    meter = rack->enhancer->Find("PeakMeterLeft")->position;
+    if (failure.empty() && Click(u, rack->buttons[0])) u.WaitClosed();
+  });
+  Xdo(At(editor, InDialog(dialog, IDC_OE_SOUND_FX)) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return user.Finished(); }, 120));
+  user.Join();
+  Settle();
+  ASSERT_TRUE(failure.empty()) << failure;
+  EXPECT_TRUE(user.Closed());
+  EXPECT_GT(meter, 11) << "the enhancer's meter stayed below -50 dB";
+
+  // The first insert slot's list: its first effect is the denoiser.
+  dialog = GetObjectEditorWindow();
+  ASSERT_NE(dialog, nullptr);
+  DialogUser denoiser;
+  denoiser.Start("^FX Rack$", [&](DialogUser& u) {
+    CAudioFXRack* rack = nullptr;
+    if (!xsession::WaitFor([&] { return (rack = OpenFXRack()) && rack->denoiser && rack->shown; }, 10000)) {
+      failure = "the rack shows no denoiser";
+      return;
+    }
+    u.Settled();
+    const RackCtrl* spectrum = rack->denoiser->Find("SpectrumDisplay");
+    if (!spectrum || !spectrum->placed) {
+      failure = "the denoiser has no spectrum display";
+      return;
+    }
+    failure = PlayAndWatch(u, rack, *spectrum, "spectrum", 20);
+    if (failure.empty() && Click(u, rack->buttons[0])) u.WaitClosed();
+  });
+  // Dropped, the list's second row (below "No Effect") is the denoiser.
+  HWND slot = GetDlgItem(dialog, IDC_OE_FX_SLOT1);
+  ASSERT_NE(slot, nullptr);
+  Xdo(At(editor, InDialog(dialog, IDC_OE_FX_SLOT1)) + " click 1");
+  Settle();
+  RECT box{};
+  GetClientRect(slot, &box);
+  const int row = static_cast<int>(SendMessage(slot, CB_GETITEMHEIGHT, 0, 0));
+  Xdo(At(editor, InXWindow(dialog, slot, POINT{box.right / 2, box.bottom + row + row / 2 + 1})) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return denoiser.Finished(); }, 120));
+  denoiser.Join();
+  Settle();
+  ASSERT_TRUE(failure.empty()) << failure;
+  EXPECT_TRUE(denoiser.Closed());
+  if (HWND e = GetObjectEditorWindow()) {
+    Xdo(At(editor, InDialog(e, IDOK)) + " click 1");
+    PumpUntil([&] { return GetObjectEditorWindow() == nullptr; });
+  }
 }
 
 }  // namespace
