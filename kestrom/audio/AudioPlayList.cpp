@@ -92,6 +92,7 @@ struct Build {
   std::set<int32_t> visited;
   std::set<int32_t> alerted;
   bool counting = false;
+  bool usesOnly = false;  // counts the region uses and changes nothing else
 };
 
 int32_t EventPosition(const uint8_t* e) { return Get32(e) & 0x7FFFFF00; }
@@ -104,6 +105,7 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   uint8_t* region = RegionOf(record, index);
   if (region[RF::State] & 0x80) return;  // a hidden or removed region
   Put16(region + RF::Uses, static_cast<uint16_t>(Get16(region + RF::Uses) + 1));
+  if (b.usesOnly) return;
   const uint8_t* env = GetEnvObject(Get16(event + 16));
   if (!env || env[EnvField::Type] != kAudioObjectType || position >= endLimit) return;
   if (b.counting && event[4]) return;
@@ -158,7 +160,7 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
     const uint8_t status = e[0];
     if ((status & 0xF0) == 0x20) {
       int32_t track = -Get16(e + 14);
-      if (track < 1 || track > tracks) {
+      if ((track < 1 || track > tracks) && !b.usesOnly) {
         if (b.alerted.insert(seqNumber).second)
           AlertBox(1, "[1][LAUNCH Event without|associated track found!|Changed to track 1.][EXIT]");
         Put16(e + 14, static_cast<uint16_t>(-1));
@@ -477,6 +479,15 @@ int32_t BuildAudioPlayList() {
 }
 
 const std::vector<PlayListEntry>& AudioPlayListEntries() { return gEntries; }
+
+void CountRegionUses() {
+  if (!CurrentSong()) return;
+  Build b;
+  b.usesOnly = true;
+  ResetRegionUses();
+  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0);
+}
 
 // ---- Segments ------------------------------------------------------------------
 

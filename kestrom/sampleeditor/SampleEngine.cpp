@@ -181,6 +181,9 @@ int32_t ProcessSample(uint8_t* file, ProcessBlockFn fn, void* context, void* rig
                       int32_t flags, int type) {
   if (!file) return -1;
   const bool outer = ++gNesting == 1;
+  // Only an Escape pressed during the process asks: one query at its start
+  // clears a press left from before (one that closed a menu).
+  if (outer && !(flags & PF::NoAbort) && gSampleEscapeDown) gSampleEscapeDown();
   if (!(flags & PF::NoStatus)) BeginSampleStatus();
   int32_t result = -1;
   const bool interleaved = IsInterleavedStereo(file);

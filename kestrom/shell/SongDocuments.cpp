@@ -6,6 +6,7 @@
 
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -148,6 +149,8 @@ int32_t SongOpened(intptr_t) {
   if (OpenLoadedSong() != 0) return 0;
   // The song's audio files found and their overviews read before it shows.
   CheckSongAudioFiles();
+  // The regions' use counts hold from the open on, not from the first play.
+  CountRegionUses();
   if (LoadedSongWaveMap()) LoadedSongWaveMap()();
   gScreensetLock = false;
   if (!OpenWindowByClass(kArrangeClassWord, -1)) return FailOpened(doc, memFullErr);

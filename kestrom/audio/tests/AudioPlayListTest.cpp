@@ -10,6 +10,7 @@
 
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SeqTree.h"
@@ -205,6 +206,42 @@ TEST_F(AudioPlayListTest, ALaunchOnAMissingTrackIsMovedToTrackOne) {
   for (uint8_t* x = first; x && Get32(x) < 0x7F000000; x = NextEvent(x))
     if (x[0] == kStatusRegionLaunch) moved += Get16(x + 14) == -1;
   EXPECT_EQ(moved, 2);
+}
+
+// What a song opened holds before any play: its placements counted into the
+// regions' uses (a stale stored count replaced), nothing else changed.
+TEST_F(AudioPlayListTest, RegionUsesAreCountedWithoutABuild) {
+  const int32_t obj = AudioObject(0);
+  const int32_t file = File(1000);
+  // The song's list of audio files holds it, as an opened song's does.
+  SetAF16(GetAudioFile(file), AF::Next, -1);
+  SetAF16(Song(), SongField::Word372, static_cast<int16_t>(file));
+  ASSERT_EQ(AddRegion(file, 0, false), 1);
+  Put16(GetRegionAt(file, 1) + RF::Uses, 5);
+  uint8_t* stray = Place(file, obj, 0, 1);
+  Put16(stray + 14, static_cast<uint16_t>(-900));  // a launch on a missing track
+  Place(file, obj, 10, 1);
+  const size_t entries = AudioPlayListEntries().size();
+  const bool marked = AudioPlayListMarked();
+  const int32_t tracks = GetTrackCount(kRootFolder);
+  CountRegionUses();
+  EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), 2);
+  EXPECT_EQ(Get16(GetRegionAt(file, 1) + RF::Uses), 0);
+  const AudioCounts c = CountAudioFiles();
+  EXPECT_EQ((std::vector<int32_t>{c.files, c.usedFiles, c.regions, c.usedRegions}),
+            (std::vector<int32_t>{1, 1, 2, 1}));
+  EXPECT_EQ(AudioPlayListEntries().size(), entries);
+  EXPECT_EQ(AudioPlayListMarked(), marked);
+  EXPECT_EQ(GetTrackCount(kRootFolder), tracks);
+  EXPECT_TRUE(Alerts().empty());
+  int untouched = 0;
+  for (uint8_t* x = FirstHead(ObjectEvents(GetSeq(kRootFolder))); x && Get32(x) < 0x7F000000; x = NextEvent(x))
+    if (x[0] == kStatusRegionLaunch) untouched += Get16(x + 14) == -900;
+  EXPECT_EQ(untouched, 1);
+  // A build counts the same.
+  BuildAudioPlayList();
+  EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), 2);
+  EXPECT_EQ(Get16(GetRegionAt(file, 1) + RF::Uses), 0);
 }
 
 TEST_F(AudioPlayListTest, InsertedSegmentsCutShiftAndCoverOthers) {

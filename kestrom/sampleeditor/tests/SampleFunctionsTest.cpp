@@ -2,11 +2,14 @@
 // invert, reverse and DC removal of files made by sox equal an independent
 // numpy computation on the same samples; the normalize answers, the depth
 // conversion rules, Escape with Abort on both sides of a pair, and the
-// question before a process without undo.
+// question before a process without undo; only an Escape pressed during a
+// process asks.
 #include <cstdint>
 #include <filesystem>
 
 #include "host/kernel/Paths.h"
+#include "host/user/Input.h"
+#include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/sampleeditor/SampleEdits.h"
 #include "kestrom/sampleeditor/SampleFormats.h"
@@ -252,6 +255,45 @@ TEST_F(SampleFunctionsTest, EscapeWithAbortRestoresBothSides) {
   EXPECT_EQ(InvertSelection(), 1);
   EXPECT_EQ(TakeAlerts(), std::vector<std::string>(2, "[2][Abort sample process?][Abort|Continue]"));
   EXPECT_EQ(SampleUndo().type, 12);
+}
+
+TEST_F(SampleFunctionsTest, OnlyAnEscapePressedDuringTheProcessAsks) {
+  // The program's own key state: an Escape pressed and released before the
+  // process (one that closed a menu) is no abort; one pressed while the
+  // blocks are written asks, and Abort leaves the file as it was.
+  Sox("m.wav", "-r 44100 -b 16 -c 1|synth 0.5 sine 440 gain -6");
+  uint8_t* m = Open("m.wav");
+  static bool pressDuring;
+  gSampleWriteAt = [](const uint8_t* rec, const void* b, int32_t at, int32_t n) {
+    if (pressDuring) {
+      host::SetKeyState(VK_ESCAPE, true);
+      host::SetKeyState(VK_ESCAPE, false);
+      pressDuring = false;
+    }
+    return SampleWriteAt(rec, b, at, n);
+  };
+  gSampleEscapeDown = EscapeDown;
+  const struct Case {
+    bool before, during;
+    int32_t result;
+  } cases[] = {{false, false, 1}, {true, false, 1}, {false, true, kAbortedByUser}, {true, true, kAbortedByUser}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "before " << c.before << " during " << c.during);
+    const std::string was = ReadAll(Path("m.wav"));
+    Show(m, nullptr, 0, 22050);
+    if (c.before) {
+      host::SetKeyState(VK_ESCAPE, true);
+      host::SetKeyState(VK_ESCAPE, false);
+    }
+    pressDuring = c.during;
+    answers_ = {1};
+    EXPECT_EQ(InvertSelection(), c.result);
+    EXPECT_EQ(TakeAlerts().size(), c.during ? 1u : 0u);
+    EXPECT_EQ(ReadAll(Path("m.wav")) != was, c.result == 1);
+    answers_.clear();
+  }
+  gSampleWriteAt = SampleWriteAt;
+  EscapeDown();
 }
 
 }  // namespace

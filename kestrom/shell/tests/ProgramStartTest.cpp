@@ -3,6 +3,9 @@
 // command line, saving it, and the end with the preferences written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +18,10 @@
 #include "host/kernel/Sync.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Documents.h"
@@ -29,6 +36,7 @@
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SongFile.h"
 
 namespace {
@@ -103,6 +111,66 @@ void LookAndQuit(intptr_t, intptr_t, intptr_t) {
 
 // A song with two sequences of notes, written as a song file.
 std::string WriteSongFile(const std::string& path) { return kestrom::testing::WriteNoteSongFile(path, 2, 10); }
+
+// A song whose audio track places region 0 of FOLDER/tone.wav (1000 frames)
+// once; its region 1 is placed nowhere. The stored use counts are stale
+// (0 and 3), as in a song saved before any play.
+void WriteAudioSongFile(const std::string& path, const std::string& folder) {
+  namespace AF = AudioFileField;
+  namespace RF = RegionField;
+  const int32_t size = 200000;
+  Handle h = NewHandleClear(size);
+  uint8_t* block = reinterpret_cast<uint8_t*>(h->data);
+  AttachSongBlock(block, size);
+  NewEmptySong();
+  CompleteEnvironment();
+  PrepareSongAudio();
+  uint8_t* env = NewEnvObject(17, -1);
+  ASSERT_NE(env, nullptr);
+  const int32_t object = static_cast<int32_t>(env - TableStart(CurrentSong(), kEnvTable));
+  GetEnvObject(object)[EnvField::Channel] = 0;
+  Put16(GetTrackEntry(kRootFolder, 1) + 6, static_cast<uint16_t>(object));
+  const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(id, 0);
+  uint8_t* r = GetAudioFile(id);
+  std::strcpy(reinterpret_cast<char*>(r + AF::Name), "tone.wav");
+  std::snprintf(reinterpret_cast<char*>(r + AF::Folder), 128, "%s/", folder.c_str());
+  r[AF::Found] = 1;
+  SetAF32(r, AF::Frames, 1000);
+  SetAF32(r, AF::Rate, 44100);
+  SetAF16(r, AF::Channels, 1);
+  SetAF16(r, AF::Bits, 16);
+  SetAF32(RegionOf(r, 0), RF::Length, 1000);
+  SetAF16(r, AF::Next, -1);
+  SetAF16(CurrentSong(), SongField::Word372, static_cast<int16_t>(id));
+  ASSERT_EQ(AddRegion(id, 0, false), 1);
+  Put16(GetRegionAt(id, 1) + RF::Uses, 3);
+  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+  StructLock();
+  uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 6, origin | kStatusRegionLaunch, 8);
+  ASSERT_NE(e, nullptr);
+  InitLaunchEvent(e, 1, kAudioRegionLaunch, object);
+  Put16(e + 12, static_cast<uint16_t>(id));
+  Put16(e + 18, 0);
+  Put16(e + 22, 0);
+  e[4] = 0;
+  StructUnlock();
+  std::string bytes(reinterpret_cast<char*>(block), static_cast<size_t>(GetTrueSongSize(block)));
+  ClearCurrentSong();
+  DisposeHandle(h);
+  host::test::WriteWholeFile(path, bytes);
+}
+
+AudioCounts gOpenedCounts;
+std::vector<int> gOpenedUses;
+bool gCountsSeen = false;
+void CountAndQuit(intptr_t, intptr_t, intptr_t) {
+  gCountsSeen = CurrentSong() != nullptr;
+  gOpenedCounts = CountAudioFiles();
+  for (int g = 0; g < 2; ++g)
+    if (uint8_t* region = GetRegionAt(0, g)) gOpenedUses.push_back(Get16(region + RegionField::Uses));
+  QuitApplication(0);
+}
 
 // The quit flag of an earlier run in this process, and what that run left in
 // the thread's queue (its WM_QUIT), go.
@@ -266,6 +334,27 @@ TEST_F(ProgramStartTest, WithoutACommandLineTheAutoloadSongOpensDetachedFromItsF
   EXPECT_EQ(gAutoload.name, "AUTOLOAD.MSP");
   EXPECT_FALSE(gAutoload.hasFile);
   EXPECT_EQ(gAutoload.songSize, static_cast<int32_t>(bytes.size()));
+}
+
+// The audio window's Info right after a song is opened, before any play:
+// the placed region counts as used, the other does not.
+TEST_F(ProgramStartTest, ASongOpenedCountsItsRegionUses) {
+  ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 1 '" + Path("tone.wav") + "' synth 1000s sine 440 gain -6").c_str()),
+            0);
+  const std::string path = Path("Audio.MSP");
+  WriteAudioSongFile(path, folder_);
+  gCountsSeen = false;
+  gOpenedCounts = AudioCounts{};
+  gOpenedUses.clear();
+  ReadyForAnotherRun();
+  PostJob(CountAndQuit, 0, 0, 0);
+  std::string line = "\"" + path + "\"";
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWDEFAULT), 0);
+  ASSERT_TRUE(gCountsSeen);
+  const AudioCounts& c = gOpenedCounts;
+  EXPECT_EQ((std::vector<int32_t>{c.files, c.usedFiles, c.regions, c.usedRegions}),
+            (std::vector<int32_t>{1, 1, 2, 1}));
+  EXPECT_EQ(gOpenedUses, (std::vector<int>{1, 0}));
 }
 
 }  // namespace
