@@ -73,6 +73,7 @@ class SyncAudioPageTest : public arrange_test::ArrangeTest {
 TEST_F(SyncAudioPageTest, TheMeterSplitsAtTheDriftWithItsMarkerAndCentreMark) {
   // Engine blocks of 512: the range is 2048 samples, -1024..+1024 on 320 pixels.
   ASSERT_EQ(DeviationMeterRange(), 2048);
+  EXPECT_EQ(DeviationMeterSplit(500, 0, kMeterWidth), kMeterWidth / 2) << "no range: the centre";
   struct Case {
     int32_t drift;
     int split;
@@ -84,7 +85,10 @@ TEST_F(SyncAudioPageTest, TheMeterSplitsAtTheDriftWithItsMarkerAndCentreMark) {
     AudioSyncState().drift = c.drift;
     Redraw();
     const int markerX = std::clamp(kMeterX + c.split, kMeterX + 1, kMeterX + kMeterWidth - 2);
-    EXPECT_EQ(At(markerX, mid), kMarker) << c.drift;
+    // Three pixels wide, centred on the split (kept inside the bar at its ends).
+    for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(At(markerX + dx, mid), kMarker) << c.drift << " " << dx;
+    EXPECT_NE(At(markerX - 2, mid), kMarker) << c.drift;
+    EXPECT_NE(At(markerX + 2, mid), kMarker) << c.drift;
     if (c.split >= 6) {
       EXPECT_EQ(At(kMeterX + c.split - 5, mid), kLow) << c.drift;
     }
@@ -96,6 +100,7 @@ TEST_F(SyncAudioPageTest, TheMeterSplitsAtTheDriftWithItsMarkerAndCentreMark) {
     EXPECT_EQ(At(kMeterX + kMeterWidth - 1, mid), c.split < kMeterWidth - 4 ? kHigh : kMarker) << c.drift;
     // The centre mark stands above the bar, where the marker does not reach.
     EXPECT_EQ(At(kMeterX + kMeterWidth / 2, kMeterY - 3), kBlack) << c.drift;
+    EXPECT_EQ(At(kMeterX + kMeterWidth / 2, kMeterY + kMeterHeight + 2), kBlack) << c.drift;
   }
 }
 
