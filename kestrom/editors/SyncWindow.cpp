@@ -471,10 +471,20 @@ void DrawAudioPage() {
   DrawNominalRateField(kRateFieldY);
 }
 
+// The values that changed and the meter, drawn into the window.
+int32_t DrawChangedValues(intptr_t, intptr_t) {
+  KeepPortFont keep;
+  TextFont(1);
+  DrawSyncDiagnostics(false);
+  DrawDeviationMeter(kMeterX, kMeterY, AudioSyncState().drift, DeviationMeterRange());
+  return 0;
+}
+
 // While the page shows, what changed in the sync state is drawn again.
 int32_t SyncWindowIdle(intptr_t, intptr_t, intptr_t) {
   WindowRec* w = FindSyncWindow();
-  if (w && gPage == 1 && SyncDiagnosticValues() != gDrawnValues) InvalidateRect(w->window, nullptr, FALSE);
+  if (w && gPage == 1 && SyncDiagnosticValues() != gDrawnValues)
+    CallWindowHandler(w, kNoSlot, reinterpret_cast<intptr_t>(DrawChangedValues), 0, 0);
   return 0;
 }
 }  // namespace

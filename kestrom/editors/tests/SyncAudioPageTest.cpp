@@ -180,6 +180,27 @@ TEST_F(SyncAudioPageTest, TheListShowsTheStateAndTheRateFieldTheSongRate) {
   EXPECT_EQ(Band(18, kSyncListY, 40, kSyncListRow), label);
 }
 
+int32_t PaintMagentaOverTheSecondRow(intptr_t, intptr_t) {
+  PaintRectInColor(18 + 44, kSyncListY + kSyncListRow, 100, kSyncListRow, RGB(0xFF, 0x00, 0xFF));
+  return 0;
+}
+
+TEST_F(SyncAudioPageTest, WhileThePageShowsOnlyTheValuesThatChangedAreDrawnAgain) {
+  Redraw();
+  const int mid = kMeterY + kMeterHeight / 2;
+  // The second row ("MPS:") painted over: a value drawn again would clear it.
+  CallWindowHandler(window_, kNoSlot, reinterpret_cast<intptr_t>(PaintMagentaOverTheSecondRow), 0, 0);
+  const std::vector<uint32_t> first = Band(18 + 44, kSyncListY, 100, kSyncListRow);
+  CallWindowHandler(window_, kSlotIdle, 0, 0, 0);
+  EXPECT_EQ(Band(18 + 44, kSyncListY, 100, kSyncListRow), first) << "nothing changed, nothing drawn";
+  AudioSyncState().lastSample = 4410;
+  AudioSyncState().drift = 512;
+  CallWindowHandler(window_, kSlotIdle, 0, 0, 0);
+  EXPECT_NE(Band(18 + 44, kSyncListY, 100, kSyncListRow), first) << "the audio position drawn anew";
+  EXPECT_EQ(At(18 + 44 + 50, kSyncListY + kSyncListRow + 6), 0xFF00FFu) << "the unchanged row is left";
+  EXPECT_EQ(At(kMeterX + 240, mid), kMarker) << "the meter follows the drift";
+}
+
 TEST_F(SyncAudioPageTest, AClickOnTheNominalRateTakesTheNextRate) {
   Redraw();
   const std::vector<uint32_t> field = Band(250, kRateFieldY, 100, 16);
