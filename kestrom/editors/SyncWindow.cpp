@@ -9,6 +9,11 @@
 
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioSync.h"
+#include "kestrom/audio/AudioTime.h"
+#include "kestrom/audio/AudioTransport.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/LabelRows.h"
 #include "kestrom/engine/ByteStrings.h"
 #include "kestrom/engine/EngineClock.h"
@@ -227,6 +232,9 @@ const SyncRow* PageRows(int* count) {
   return nullptr;
 }
 
+void DrawAudioPage();
+int32_t SyncWindowIdle(intptr_t, intptr_t, intptr_t);
+
 int32_t DrawSyncWindow(intptr_t, intptr_t, intptr_t) {
   KeepPortFont keep;
   WindowRec* w = CurrentWindow();
@@ -244,7 +252,10 @@ int32_t DrawSyncWindow(intptr_t, intptr_t, intptr_t) {
   gRowCount = 0;
   if (song)
     for (int i = 0; i < count; ++i) y = DrawLabelRow(rows[i].label, 340, RowValue(song, rows[i]), 110, 18, y, &gRows[gRowCount++]);
-  if (gPage == 1) DrawStringInColors(18, y, "The audio synchronisation follows the audio engine.", RGB(0x30, 0x30, 0x30), face);
+  if (gPage == 1) {
+    DrawAudioPage();
+    return 0;
+  }
   // What the scan of the interface found.
   y += 12;
   const InterfaceScan& scan = ScannedInterface();
@@ -295,6 +306,15 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
     InvalidateRect(w->window, nullptr, FALSE);
     return 1;
   }
+  if (gPage == 1) {
+    if (gRowCount < 1 || !InLabelRowField(gRows[0], static_cast<int>(x), static_cast<int>(y))) return 0;
+    static const int32_t kRates[] = {44100, 48000, 32000};
+    const int32_t* at = std::find(std::begin(kRates), std::end(kRates), SongRate());
+    const int next = at == std::end(kRates) ? 0 : static_cast<int>((at - kRates + 1) % 3);
+    SetSongSampleRate(kRates[next]);
+    InvalidateRect(w->window, nullptr, FALSE);
+    return 1;
+  }
   int count = 0;
   const SyncRow* rows = PageRows(&count);
   for (int i = 0; i < count && i < gRowCount; ++i) {
@@ -325,6 +345,148 @@ int32_t ClickSyncWindow(intptr_t x, intptr_t y, intptr_t) {
   return 0;
 }
 
+}  // namespace
+
+// ---- The Audio page --------------------------------------------------------------------
+
+namespace {
+const COLORREF kFace = RGB(0xC8, 0xC8, 0xC8);
+const COLORREF kInk = RGB(0x30, 0x30, 0x30);
+const COLORREF kBarLow = RGB(0x40, 0x70, 0xC0);
+const COLORREF kBarHigh = RGB(0xF0, 0xF0, 0xF0);
+const COLORREF kMarker = RGB(0xD0, 0x20, 0x20);
+std::vector<std::string> gDrawnValues;  // what the list shows
+
+int32_t Block() {
+  SyncServices& h = SyncHooks();
+  return h.block ? std::max(h.block(), 1) : 512;
+}
+std::string Num(int64_t v) { return std::to_string(v); }
+}  // namespace
+
+int32_t DeviationMeterRange() { return 4 * Block(); }
+
+std::string RateText(int32_t rate) { return rate > 0 ? std::to_string(rate) + " Hz" : "-"; }
+
+std::vector<std::string> SyncDiagnosticLabels() {
+  return {"APS:", "MPS:", "M-A:", "L.D:", "H.D:", "APT:", "MPT:", "M-A:",
+          "CC1:", "cad:", "CC2:", "WC2:", "CSR:", "nCSR:", "Time:", "Rep:"};
+}
+
+std::vector<std::string> SyncDiagnosticValues() {
+  const SyncState& s = AudioSyncState();
+  // Positions in ticks: the song's now, the audio's that far from it.
+  const int32_t songPos = CurrentSong() ? SongPlayPosition() : 0;
+  const int32_t midiTicks = songPos >> 8;
+  const int32_t audioTicks = (songPos + PosDeltaForSamplesSong(songPos, s.lastSample - s.lastSong)) >> 8;
+  SyncServices& h = SyncHooks();
+  const int64_t elapsed = s.state > 0 && h.clock ? static_cast<int64_t>(h.clock()) - s.startClock : 0;
+  char time[24];
+  std::snprintf(time, sizeof time, "%lld.%01lld s", static_cast<long long>(elapsed / 1000),
+                static_cast<long long>(elapsed % 1000 / 100));
+  return {Num(s.lastSample), Num(s.lastSong), Num(static_cast<int64_t>(s.lastSong) - s.lastSample),
+          Num(s.lowDeviation), Num(s.highDeviation), Num(audioTicks), Num(midiTicks),
+          Num(static_cast<int64_t>(midiTicks) - audioTicks), Num(s.nudgeRun), Num(s.nudgeDirection),
+          Num(s.nudgeTotal), Num(s.waitCount), Num(s.currentRate), RateText(s.measuredRate), time,
+          Num(s.repeats)};
+}
+
+int DrawSyncDiagnostics(bool drawLabels) {
+  const std::vector<std::string> labels = SyncDiagnosticLabels();
+  const std::vector<std::string> values = SyncDiagnosticValues();
+  // Two columns of eight rows.
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int x = i < 8 ? 18 : 190;
+    const int y = kSyncListY + static_cast<int>(i % 8) * kSyncListRow;
+    if (drawLabels) DrawStringInColors(x, y, labels[i].c_str(), kInk, kFace);
+    if (!drawLabels && i < gDrawnValues.size() && gDrawnValues[i] == values[i]) continue;
+    PaintRectInColor(x + 44, y, 120, kSyncListRow, kFace);
+    DrawStringInColors(x + 44, y, values[i].c_str(), RGB(0, 0, 0), kFace);
+  }
+  gDrawnValues = values;
+  // The devices: their names and stored offsets.
+  int y = kSyncListY + 8 * kSyncListRow + 4;
+  DrawStringInColors(18, y, "SSA:", kInk, kFace);
+  bool any = false;
+  int shown = 0;
+  for (AudioDevice* d = FirstActiveDevice(); d && shown < kSyncDeviceRows; d = d->next, y += kSyncListRow, ++shown) {
+    const std::string t = std::string(DeviceKindLabel(d->kind)) + "  " + Num(d->lastDeviation);
+    DrawStringInColors(62, y, t.c_str(), RGB(0, 0, 0), kFace);
+    any = true;
+  }
+  if (!any) y += kSyncListRow;
+  return y + 4;
+}
+
+int DeviationMeterSplit(int32_t value, int32_t range, int width) {
+  if (range <= 0 || width <= 0) return width / 2;
+  const int64_t place = (static_cast<int64_t>(value) + range / 2) * width / range;
+  return static_cast<int>(std::clamp<int64_t>(place, 0, width));
+}
+
+int DrawDeviationMeter(int x, int y, int32_t value, int32_t range) {
+  const int split = DeviationMeterSplit(value, range, kMeterWidth);
+  PaintRectInColor(x, y, split, kMeterHeight, kBarLow);
+  PaintRectInColor(x + split, y, kMeterWidth - split, kMeterHeight, kBarHigh);
+  // The centre mark, then the marker over it where they meet.
+  PaintRectInColor(x + kMeterWidth / 2, y - 3, 1, kMeterHeight + 6, RGB(0, 0, 0));
+  const int marker = std::clamp(x + split - 1, x, x + kMeterWidth - 3);
+  PaintRectInColor(marker, y - 2, 3, kMeterHeight + 4, kMarker);
+  const int ty = y + kMeterHeight + 4;
+  const std::string low = Num(-(range / 2)), high = "+" + Num(range / 2), now = Num(value);
+  DrawStringInColors(x, ty, low.c_str(), kInk, kFace);
+  DrawStringInColors(x + kMeterWidth - StringWidth(high.c_str()), ty, high.c_str(), kInk, kFace);
+  DrawStringInColors(x + (kMeterWidth - StringWidth(now.c_str())) / 2, ty, now.c_str(), RGB(0, 0, 0), kFace);
+  return ty + 16;
+}
+
+std::vector<std::string> NominalRateLines() {
+  uint8_t* song = CurrentSong();
+  const int32_t frames = FrameRateOfCode(song ? song[EngineSongField::SmpteFormat] : 0);
+  char fps[32];
+  std::snprintf(fps, sizeof fps, "%d.%02d", frames / 10000, frames % 10000 / 100);
+  // The loop of the first device that trims its clock, and its offset.
+  AudioDevice* d = FirstActiveDevice();
+  const RateControl* loop = d ? static_cast<const RateControl*>(d->syncRecord) : nullptr;
+  return {std::string("Frame Rate [fps]  ") + fps,
+          "Rate Control Base  " + (loop ? Num(loop->currentBase) : std::string("-")),
+          "Rate Control Output  " + (loop ? Num(loop->output) : std::string("-")),
+          "Offset  " + (d ? Num(d->lastDeviation) : std::string("-"))};
+}
+
+int DrawNominalRateField(int y) {
+  y = DrawLabelRow("Nominal Rate [Hz]", 340, Num(SongRate()), 110, 18, y, &gRows[0]);
+  gRowCount = 1;
+  for (const std::string& line : NominalRateLines()) {
+    DrawStringInColors(18, y, line.c_str(), kInk, kFace);
+    y += 14;
+  }
+  return y;
+}
+
+namespace {
+void DrawAudioPage() {
+  DrawSyncDiagnostics(true);
+  DrawDeviationMeter(kMeterX, kMeterY, AudioSyncState().drift, DeviationMeterRange());
+  DrawNominalRateField(kRateFieldY);
+}
+
+// The values that changed and the meter, drawn into the window.
+int32_t DrawChangedValues(intptr_t, intptr_t) {
+  KeepPortFont keep;
+  TextFont(1);
+  DrawSyncDiagnostics(false);
+  DrawDeviationMeter(kMeterX, kMeterY, AudioSyncState().drift, DeviationMeterRange());
+  return 0;
+}
+
+// While the page shows, what changed in the sync state is drawn again.
+int32_t SyncWindowIdle(intptr_t, intptr_t, intptr_t) {
+  WindowRec* w = FindSyncWindow();
+  if (w && gPage == 1 && SyncDiagnosticValues() != gDrawnValues)
+    CallWindowHandler(w, kNoSlot, reinterpret_cast<intptr_t>(DrawChangedValues), 0, 0);
+  return 0;
+}
 }  // namespace
 
 namespace {
@@ -385,6 +547,7 @@ int OpenSyncWindow(int flags) {
   SizeProgramWindow(w, 380, 360, true);
   w->slots[kSlotDraw] = DrawSyncWindow;
   w->slots[kSlotMouseDown] = ClickSyncWindow;
+  w->slots[kSlotIdle] = SyncWindowIdle;
   InvalidateRect(w->window, nullptr, FALSE);
   return 1;
 }

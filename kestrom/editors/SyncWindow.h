@@ -53,4 +53,32 @@ int SetSyncReferenceSmpte(int32_t units);
 int MtcDelayFrames();
 void SetMtcDelayFrames(int frames);
 
+// The Audio page: the sync state's values, the drift on a meter, the
+// nominal rate and what the rate-control loop and the devices hold.
+// Where the page puts them (client coordinates).
+constexpr int kSyncListY = 36, kSyncListRow = 13;
+constexpr int kSyncDeviceRows = 3;
+constexpr int kMeterX = 24, kMeterY = 196, kMeterWidth = 320, kMeterHeight = 12;
+constexpr int kRateFieldY = 232;
+// The meter's range: a drift of two engine blocks either side of the centre
+// (nudged from two blocks on) spans it.
+int32_t DeviationMeterRange();
+// A rate as the page shows it: "44100 Hz", "-" when none.
+std::string RateText(int32_t rate);
+// The value texts of the list's rows ("APS:" ... "Rep:"), in their order.
+std::vector<std::string> SyncDiagnosticLabels();
+std::vector<std::string> SyncDiagnosticValues();
+// Draws the list at its rows; without labels only the values that changed
+// since the last drawing. Returns the row below it.
+int DrawSyncDiagnostics(bool drawLabels);
+// Where the bar splits: the value's place in its range on `width` pixels.
+int DeviationMeterSplit(int32_t value, int32_t range, int width);
+// A bar split at the value, a 3-pixel marker there, a centre mark, and the
+// range's ends and the value as numbers below. Returns the row below it.
+int DrawDeviationMeter(int x, int y, int32_t value, int32_t range);
+// "Nominal Rate [Hz]" (the song's rate; a click takes the next of 44100,
+// 48000, 32000) and the frame rate, loop and offset lines.
+int DrawNominalRateField(int y);
+std::vector<std::string> NominalRateLines();
+
 int OpenSyncWindow(int flags);
