@@ -26,6 +26,7 @@ constexpr int kGraphFrame = 507;
 // Room for the frequency labels above and below and the level and gain
 // labels beside the curve area.
 constexpr LONG kMarginLeft = 37, kMarginTop = 20, kMarginRight = 32, kMarginBottom = 20;
+constexpr LONG kLabelledCurveWidth = 120, kLabelledCurveHeight = 80;
 constexpr LONG kPrintValues = 1024;
 // Palette-relative colours carry 2 in their high byte.
 constexpr COLORREF Palette(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
@@ -115,10 +116,11 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
   DspEffectGraph& g = *m_Context->EffectGraph;
   const GraphLayout area = m_PrintLayout;
   if (area.right - area.left < 8 || area.bottom - area.top < 8) return;
-  // An area with no room for the labels (the FX rack's module) shows the
-  // curves alone over all of it.
-  const bool labelled =
-      area.right - area.left > kMarginLeft + kMarginRight + 8 && area.bottom - area.top > kMarginTop + kMarginBottom + 8;
+  // An area with no room for the labels beside a readable curve area (the
+  // FX rack's module) shows the curves alone over all of it: the axis labels
+  // are spaced for a curve area of at least kLabelledCurveWidth by kLabelledCurveHeight pixels.
+  const bool labelled = area.right - area.left >= kMarginLeft + kMarginRight + kLabelledCurveWidth &&
+                        area.bottom - area.top >= kMarginTop + kMarginBottom + kLabelledCurveHeight;
   const LONG ml = labelled ? kMarginLeft : 0, mt = labelled ? kMarginTop : 0, mr = labelled ? kMarginRight : 1,
              mb = labelled ? kMarginBottom : 1;  // the curve area's edges are drawn inclusive
   // The context's graph takes the print view's layout and view settings

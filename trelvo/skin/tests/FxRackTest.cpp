@@ -1209,6 +1209,13 @@ TEST_F(FxRackTest, TheDenoisersSpectrumShowsTheToneThatPlays) {
       DrawDenoiserSpectrum(&print.dc, &r, nullptr);
       EXPECT_EQ(print.Count(out, 0, 196, 0, 98), 0);
       EXPECT_GT(print.Count(RGB(255, 0, 0), 0, 196, 0, 98), 20) << "the print";
+      // The rack's own display has no room for the axis labels beside a
+      // readable curve: the curves take all of it, from its left edge, where
+      // a labelled graph keeps its level labels.
+      MemoryPicture small(116, 76);
+      const RECT rackRect{0, 0, 116, 76};
+      DrawDenoiserSpectrum(&small.dc, &rackRect, nullptr);
+      EXPECT_GT(small.Count(RGB(255, 0, 0), 0, 30, 0, 76), 0) << "the print from the left edge";
       checked = true;
     }();
     SendMessage(dialog, WM_COMMAND, 60203, 0);
