@@ -59,7 +59,6 @@ enum : int {
 constexpr LONG kCreateCopyEffect = 35;
 constexpr LONG kUndoCodeDehisser = 35;
 constexpr LONG kEffectDehisser = 35;
-constexpr LONG kDehisserPlayBuffer = 8192;  // frames, at least, while the dialog is open
 constexpr DWORD kEscapeHoldMs = 5000;       // the longest wait for Escape's release
 constexpr const char* kExt = "deh";
 constexpr const char* kFilter = "(*.deh)|*.deh|(*.*)|*.*||";
@@ -641,13 +640,7 @@ int RunDehisserDialog(ProjektInfo* project) {
   DehissDialog d;
   d.project = project;
   d.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
-  // While the dialog is open playback runs with buffers of at least 8192
-  // frames; the setting comes back afterwards.
-  const LONG buffer = g_Settings.RamBuffer;
-  g_Settings.RamBuffer = std::max<LONG>(buffer, kDehisserPlayBuffer);
-  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DEHISSER_GL), GetMainFrameWindow(),
-                                   DehissProc, reinterpret_cast<LPARAM>(&d));
-  g_Settings.RamBuffer = buffer;
+  const INT_PTR r = RunSpectralDialog(IDD_DEHISSER_GL, DehissProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return 0;
   SetEffectCreatesCopy(kCreateCopyEffect, d.createCopy != 0);
   return 1;

@@ -1037,19 +1037,23 @@ int AnalyseCurveSlot(ProjektInfo* target, ProjektInfo*, float seconds) {
   }
 }
 
+INT_PTR RunSpectralDialog(int templateId, DLGPROC proc, LPARAM param) {
+  // While the dialog is open playback runs with buffers of at least 8192
+  // frames; the setting comes back afterwards.
+  const LONG buffer = g_Settings.RamBuffer;
+  g_Settings.RamBuffer = std::max<LONG>(buffer, kPlayBufferWhileOpen);
+  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(templateId), GetMainFrameWindow(), proc, param);
+  g_Settings.RamBuffer = buffer;
+  return r;
+}
+
 int RunFftFilterDialog(ProjektInfo* project) {
   if (!project) return 0;
   RegisterTemplate();
   DialogState s;
   s.project = project;
   s.createCopy = EffectCreatesCopy(kCreateCopyEffect) ? 1 : 0;
-  // While the dialog is open playback runs with buffers of at least 8192
-  // frames; the setting comes back afterwards.
-  const LONG buffer = g_Settings.RamBuffer;
-  g_Settings.RamBuffer = std::max<LONG>(buffer, kPlayBufferWhileOpen);
-  const INT_PTR r = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_FFT_FILTER), GetMainFrameWindow(),
-                                   FftFilterProc, reinterpret_cast<LPARAM>(&s));
-  g_Settings.RamBuffer = buffer;
+  const INT_PTR r = RunSpectralDialog(IDD_FFT_FILTER, FftFilterProc, reinterpret_cast<LPARAM>(&s));
   if (r != IDOK) return 0;
   SetEffectCreatesCopy(kCreateCopyEffect, s.createCopy != 0);
   return 1;

@@ -6,12 +6,16 @@
 #pragma once
 
 #include "host/base/Types.h"
+#include "host/user/Dialog.h"
 
 struct ProjektInfo;
 
 // 1 when the dialog was closed with OK (the engine's set then holds the
 // settings and curves to apply), else 0.
 int RunFftFilterDialog(ProjektInfo* project);
+// Runs a spectral effect's modal dialog (the FFT filter's, the dehisser's)
+// with playback buffers of at least 8192 frames while it is open.
+INT_PTR RunSpectralDialog(int templateId, DLGPROC proc, LPARAM param);
 // Analyses the project's range (slot 1: the first `seconds`, slot 2 the
 // first, slot 3 the last ones, each at most half the range; 0: all) into
 // the spectrum of the slot `Mode` names. For a virtual project: the span
