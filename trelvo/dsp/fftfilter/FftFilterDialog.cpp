@@ -797,19 +797,19 @@ void RegisterBitmaps(HWND dialog) {
   bitmap(IDB_LEVEL_TRACK,
          PackedDib(level.cx, level.cy, [](int x, int y, int w, int h) { return Groove(y, x, h, w, 6); }));
   for (const auto& [id, body] : {std::pair{IDB_LEVEL_THUMB, grey}, std::pair{IDB_LEVEL_THUMB_ORIGIN, green}})
-    bitmap(id, PackedDib(level.cx - 2, 12, [body](int x, int y, int w, int h) { return Thumb(x, y, w, h, body, true); }));
+    bitmap(id, PackedDib(level.cx - 2, 12, [c = body](int x, int y, int w, int h) { return Thumb(x, y, w, h, c, true); }));
   bitmap(IDB_SCROLL_TRACK,
          PackedDib(scroll.cx, scroll.cy, [](int x, int y, int w, int h) { return Groove(x, y, w, h, 6); }));
   for (const auto& [id, body] : {std::pair{IDB_SCROLL_THUMB, grey}, std::pair{IDB_SCROLL_THUMB_ORIGIN, green}})
     bitmap(id,
-           PackedDib(12, scroll.cy - 2, [body](int x, int y, int w, int h) { return Thumb(x, y, w, h, body, false); }));
+           PackedDib(12, scroll.cy - 2, [c = body](int x, int y, int w, int h) { return Thumb(x, y, w, h, c, false); }));
   bitmap(IDB_VOLUME_TRACK,
          PackedDib(volume.cx, volume.cy, [](int x, int y, int w, int h) { return Groove(y, x, h, w, 7); }));
   // The volume's thumbs are the normalize fader's; drawn here only while
   // that dialog has not drawn them.
   for (const auto& [id, body] : {std::pair{IDB_VOLUME_THUMB, grey}, std::pair{IDB_VOLUME_THUMB_ORIGIN, green}})
     if (!FindResource(nullptr, MAKEINTRESOURCE(id), RT_BITMAP))
-      bitmap(id, PackedDib(26, 14, [body](int x, int y, int w, int h) { return Thumb(x, y, w, h, body, true); }));
+      bitmap(id, PackedDib(26, 14, [c = body](int x, int y, int w, int h) { return Thumb(x, y, w, h, c, true); }));
   bitmap(IDB_SCROLL_DOWN,
          PackedDib(button.cx, button.cy, [](int x, int y, int w, int h) { return Arrow(x, y, w, h, false); }));
   bitmap(IDB_SCROLL_UP,
