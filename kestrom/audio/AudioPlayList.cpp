@@ -165,13 +165,22 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
           AlertBox(1, "[1][LAUNCH Event without|associated track found!|Changed to track 1.][EXIT]");
         Put16(e + 14, static_cast<uint16_t>(-1));
       }
-      const int32_t position = EventPosition(e) + offset;
+      // A damaged song can hold positions whose sum leaves the song's range:
+      // such a launch places nothing.
+      const int64_t wide = static_cast<int64_t>(EventPosition(e)) + offset;
+      if (wide < INT32_MIN || wide > INT32_MAX) {
+        e = NextEvent(e);
+        continue;
+      }
+      const int32_t position = static_cast<int32_t>(wide);
       if (status == kStatusRegionLaunch) {
         AddPlacement(b, e, position, endLimit);
         seq = GetSeq(seqNumber);  // use counts never move memory, but stay safe
       } else if (status == kStatusLaunch) {
         int32_t child = GetLaunchSeq(e);
-        if (child > 0) WalkLaunch(b, child, position - kBar1, endLimit, depth + 1);
+        const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
+        if (child > 0 && childOffset >= INT32_MIN)
+          WalkLaunch(b, child, static_cast<int32_t>(childOffset), endLimit, depth + 1);
       }
     }
     e = NextEvent(e);
