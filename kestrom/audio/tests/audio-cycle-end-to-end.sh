@@ -57,62 +57,13 @@ await "the position line did not jump back to bar 2 twice" counted cycling
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${stopped:-}" ]] || { stopped=$x; false; }'
 quit
-wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
-last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
-wait_until 5 last_kept || fail "the last file the device wrote was not kept"
-kill $keeper 2>/dev/null
+end_play_sessions
 
 "$python" - "$work/noise.wav" "$work"/session-*.wav <<'PY' || fail "the output is not the cycle of the region as the song played it"
-import sys, wave
-import numpy as np
-
-def read(path):
-    with wave.open(path) as w:
-        assert w.getsampwidth() == 2, path
-        rate, n = w.getframerate(), w.getnchannels()
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.int64)
-    return rate, data.reshape(-1, n)
-
-_, src = read(sys.argv[1])
-src = src[:, 0]
-# The one play: the session that holds sound.
-played = []
-for path in sys.argv[2:]:
-    rate, out = read(path)
-    if np.any(out):
-        played.append((path, rate, out))
-assert len(played) == 1, 'not one play with sound: %s' % [p for p, _, _ in played]
-path, rate, out = played[0]
-assert rate == 44100, rate
-left = out[:, 0]
-for c in range(1, out.shape[1]):
-    assert np.array_equal(out[:, c], left), 'channel %d differs from the left one' % c
-# The cycle's frames at 120 bpm: bar 2 .. bar 3.
-cycle_start, cycle_length = 2 * rate, 2 * rate
-loud = np.flatnonzero(np.abs(left) > 0)
-assert len(loud), 'no sound in the output'
-# (A source that begins with zero samples begins that much earlier.)
-first = int(loud[0]) - int(np.flatnonzero(src[cycle_start:])[0])
-# From the first frame of sound on, output frame first + k is the source
-# frame at the song position k frames after the start at the left locator.
-k = np.arange(len(left) - first)
-want = src[cycle_start + k % cycle_length]
-got = left[first:]
-# The device plays on for up to two parts of 4096 frames after Stop: sound
-# ends with the source, then silence.
-heard = np.flatnonzero(got != 0)
-end = int(heard[-1]) + 1
-wrong = np.flatnonzero(got[:end] != want[:end])
-print('sound from output frame %d for %d frames (%.2f cycles); %d frames differ from the song position\'s source frame'
-      % (first, end, end / cycle_length, len(wrong)))
-if len(wrong):
-    at = int(wrong[0])
-    piece = got[at:at + 4096]
-    hits = [f for f in range(len(src) - len(piece)) if np.array_equal(src[f:f + len(piece)], piece)][:1]
-    print('first wrong at %d frames after the start (pass %d, cycle frame %d); there it holds source frame %s'
-          % (at, at // cycle_length, at % cycle_length, hits))
-assert not len(wrong)
-assert not np.any(got[end:]), 'sound after the end of the play'
-assert end >= 2 * cycle_length + rate // 10, 'fewer than two wraps were heard: %d frames' % end
+import sys
+from play_sessions import check_cycle
+# At 120 bpm the cycle runs from bar 2 (2 s) to bar 3 (4 s); Play starts at
+# the left locator.
+check_cycle(sys.argv[1], sys.argv[2:], start=2, first_end=4, cycle_start=2, cycle_length=2)
 PY
 echo "ok ($mode)"

@@ -78,66 +78,13 @@ await "the position line did not jump back to bar 3 a second time" counted
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${stopped:-}" ]] || { stopped=$x; false; }'
 quit
-wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
-last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
-wait_until 5 last_kept || fail "the last file the device wrote was not kept"
-kill $keeper 2>/dev/null
+end_play_sessions
 
 "$python" - "$work/noise.wav" "$work"/session-*.wav <<'PY' || fail "the output is not the cycle of the region as the song played it"
-import sys, wave
-import numpy as np
-
-def read(path):
-    with wave.open(path) as w:
-        assert w.getsampwidth() == 2, path
-        rate, n = w.getframerate(), w.getnchannels()
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.int64)
-    return rate, data.reshape(-1, n)
-
-_, src = read(sys.argv[1])
-src = src[:, 0]
-# The one play: the session that holds sound.
-played = []
-for path in sys.argv[2:]:
-    rate, out = read(path)
-    if np.any(out):
-        played.append((path, rate, out))
-assert len(played) == 1, 'not one play with sound: %s' % [p for p, _, _ in played]
-path, rate, out = played[0]
-assert rate == 44100, rate
-left = out[:, 0]
-for c in range(1, out.shape[1]):
-    assert np.array_equal(out[:, c], left), 'channel %d differs from the left one' % c
+import sys
+from play_sessions import check_cycle
 # At 120 bpm: the first turn from bar 2 (2 s) to the moved right locator at
 # bar 6 (10 s), every later one from bar 3 (4 s) to bar 6.
-start, first_end, cycle_start, cycle_length = 2 * rate, 10 * rate, 4 * rate, 6 * rate
-loud = np.flatnonzero(np.abs(left) > 0)
-assert len(loud), 'no sound in the output'
-# (A source that begins with zero samples begins that much earlier.)
-first = int(loud[0]) - int(np.flatnonzero(src[start:])[0])
-# From the first frame of sound on, output frame first + k is the source
-# frame at the song position k frames after the start at the left locator.
-k = np.arange(len(left) - first)
-song = start + k
-later = song >= first_end
-song[later] = cycle_start + (song[later] - first_end) % cycle_length
-want = src[song]
-got = left[first:]
-# The device plays on for up to two parts of 4096 frames after Stop: sound
-# ends with the source, then silence.
-heard = np.flatnonzero(got != 0)
-end = int(heard[-1]) + 1
-wrong = np.flatnonzero(got[:end] != want[:end])
-print('sound from output frame %d for %d frames (%.2f turns after the first); %d frames differ from the song position\'s source frame'
-      % (first, end, (end - (first_end - start)) / cycle_length, len(wrong)))
-if len(wrong):
-    at = int(wrong[0])
-    piece = got[at:at + 4096]
-    hits = [f for f in range(len(src) - len(piece)) if np.array_equal(src[f:f + len(piece)], piece)][:1]
-    print('first wrong at %d frames after the start (song frame %d wanted); there it holds source frame %s'
-          % (at, song[at], hits))
-assert not len(wrong)
-assert not np.any(got[end:]), 'sound after the end of the play'
-assert end >= first_end - start + cycle_length + rate // 10, 'fewer than two wraps were heard: %d frames' % end
+check_cycle(sys.argv[1], sys.argv[2:], start=2, first_end=10, cycle_start=4, cycle_length=6)
 PY
 echo "ok ($mode)"

@@ -72,6 +72,18 @@ keep_play_sessions() {
   trap 'kill $keeper 2>/dev/null; session_end' EXIT
 }
 
+# After the program has quit: waits for the device's last file and its copy,
+# then stops keeping them.
+end_play_sessions() {
+  wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
+  last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
+  wait_until 5 last_kept || fail "the last file the device wrote was not kept"
+  kill $keeper 2>/dev/null
+}
+
+# The checks of the plays' files (play_sessions.py) are imported from here.
+export PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)${PYTHONPATH:+:$PYTHONPATH}"
+
 # Opens audio.MSP and measures the arrange from track 2's and track 3's
 # objects: bar 1 at x `l2`, track 2's object from `t2` to `b2`, a bar `bar`
 # pixels wide, a row `row` high, `ry` the middle of track 1; `fx` `fy` the

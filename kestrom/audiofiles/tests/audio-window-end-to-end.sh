@@ -204,73 +204,17 @@ echo "waveform column heights: $lo .. $hi"
 look waveform
 
 quit
-wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
-last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
-wait_until 5 last_kept || fail "the last file the device wrote was not kept"
-kill $keeper 2>/dev/null
+end_play_sessions
 "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the output does not hold the dropped region as played"
-import sys, wave
+import sys
 import numpy as np
+from play_sessions import print_level_and_peak, read_source, source_plays
 
-def read(path):
-    with wave.open(path) as w:
-        assert w.getsampwidth() == 2, path
-        rate, n = w.getframerate(), w.getnchannels()
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.int32)
-    return rate, data.reshape(-1, n)
-
-_, src = read(sys.argv[1])
-src = src[:, 0]
-
-def offset_of(left, start, length):
-    """The source frame heard at output frame `start`, by cross-correlation."""
-    piece = left[start:start + length].astype(np.float64)
-    n = 1 << int(np.ceil(np.log2(len(src) + length)))
-    corr = np.fft.irfft(np.fft.rfft(src.astype(np.float64), n) * np.conj(np.fft.rfft(piece, n)), n)
-    return int(np.argmax(corr[:len(src)]))
-
+rate = 44100
+src = read_source(sys.argv[1])
 # The runs of sound in the files: 10 ms blocks above -60 dB, each the
 # source sample for sample from its first frame to its end.
-plays, bad_runs = [], []
-for path in sys.argv[2:]:
-    rate, out = read(path)
-    assert rate == 44100, rate
-    left = out[:, 0]
-    for c in range(1, out.shape[1]):
-        assert np.array_equal(out[:, c], left), '%s: channel %d differs from the left one' % (path, c)
-    block = rate // 100
-    blocks = len(left) // block
-    rms = np.sqrt((left[:blocks * block].reshape(blocks, block).astype(np.float64) ** 2).mean(axis=1))
-    loud = rms > 32768 * 1e-3
-    runs, at = [], None
-    for i, on in enumerate(loud):
-        if on and at is None:
-            at = i
-        if not on and at is not None:
-            runs.append((at, i))
-            at = None
-    if at is not None:
-        runs.append((at, blocks))
-    print('%s: %d frames, runs of sound (10 ms blocks) %s' % (path.split('/')[-1], len(left), runs))
-    for first, end in runs:
-        if end - first < 5:
-            print('  a run of %d blocks at block %d' % (end - first, first))
-            bad_runs.append(first * block)
-            continue
-        a, b = first * block, (end - 1) * block
-        base = offset_of(left, a + block, min(rate // 2, b - a - block)) - (a + block)
-        start = a + block
-        while start - 1 + base >= 0 and abs(left[start - 1] - src[start - 1 + base]) <= 2:
-            start -= 1
-        diff = np.abs(left[start:b] - src[start + base:b + base])
-        print('  frames %d..%d hold source frames from %d, largest difference %d' % (start, b, start + base, diff.max()))
-        if diff.max() > 2:
-            bad = start + int(np.flatnonzero(diff > 2)[0])
-            found = offset_of(left, bad + block, rate // 4) - (bad + block)
-            print('  not the source at gain 1.0 from frame %d on (%d frames in); there it holds source frame %d' % (
-                bad, bad - start, bad + found))
-            bad_runs.append(start)
-        plays.append((left, start, start + base, b))
+plays, bad_runs = source_plays(src, sys.argv[2:])
 
 assert plays, 'no sound in the output'
 left, s1, o1, e1 = plays[0]
@@ -278,11 +222,7 @@ assert not bad_runs or bad_runs[0] > s1, 'the played span is not the source'
 assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
 played = (e1 - s1) / rate
 assert played >= 1.0, 'the play lasted %.2f s' % played
-spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))
-peak = np.argmax(spectrum) * rate / (e1 - s1)
-print('played: %.2f s from source frame 0, level %.2f dBFS (the source %.2f dBFS), peak at %.1f Hz' % (
-    played, 20 * np.log10(np.sqrt((left[s1:e1] ** 2.0).mean()) / 32768),
-    20 * np.log10(np.sqrt((src[:e1 - s1] ** 2.0).mean()) / 32768), peak))
+peak = print_level_and_peak(src, left, rate, s1, e1, played)
 assert abs(peak - 440) < 2, peak
 PY
 

@@ -222,56 +222,29 @@ ok=$(awk '$1 == "control" && $3 == "Button" {print $2; exit}' "$HOST_DISPLAY_DUM
 click_control "$question" "$ok" || fail "the alert's button could not be clicked"
 echo "the Cha box set to 2: Play asks for an audio object of audio track 2"
 quit
-wait_file "$work/out.wav" || fail "the WAV-file device wrote no file"
-last_kept() { cmp -s "$work/out.wav" "$(ls "$work"/session-*.wav | tail -1)"; }
-wait_until 5 last_kept || fail "the last file the device wrote was not kept"
-kill $keeper 2>/dev/null
+end_play_sessions
 "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the output does not hold the trimmed region as played"
-import sys, wave
+import sys
 import numpy as np
+from play_sessions import offset_of, read, read_source, sound_runs
 
-def read(path):
-    with wave.open(path) as w:
-        assert w.getsampwidth() == 2, path
-        rate, n = w.getframerate(), w.getnchannels()
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.int32)
-    return rate, data.reshape(-1, n)
-
-_, src = read(sys.argv[1])
-src = src[:, 0]
-
-def offset_of(left, start, length):
-    """The source frame heard at output frame `start`, by cross-correlation."""
-    piece = left[start:start + length].astype(np.float64)
-    n = 1 << int(np.ceil(np.log2(len(src) + length)))
-    corr = np.fft.irfft(np.fft.rfft(src.astype(np.float64), n) * np.conj(np.fft.rfft(piece, n)), n)
-    return int(np.argmax(corr[:len(src)]))
-
+src = read_source(sys.argv[1])
 # The longest run of sound (10 ms blocks above -60 dB) over the files.
 best = None
 for path in sys.argv[2:]:
     rate, out = read(path)
     assert rate == 44100, rate
     left = out[:, 0]
-    block = rate // 100
-    blocks = len(left) // block
-    if blocks < 10:
+    if len(left) // (rate // 100) < 10:
         continue
-    rms = np.sqrt((left[:blocks * block].reshape(blocks, block).astype(np.float64) ** 2).mean(axis=1))
-    loud = np.append(rms > 32768 * 1e-3, False)
-    at = None
-    for i, on in enumerate(loud):
-        if on and at is None:
-            at = i
-        if not on and at is not None:
-            if best is None or i - at > best[2] - best[1]:
-                best = (left, at, i)
-            at = None
+    for at, i in sound_runs(left, rate):
+        if best is None or i - at > best[2] - best[1]:
+            best = (left, at, i)
 assert best is not None, 'no sound in the output'
 left, first, end = best
 block = 441
 a = first * block
-base = offset_of(left, a + block, rate // 2) - (a + block)
+base = offset_of(src, left, a + block, rate // 2) - (a + block)
 start = a + block
 while start - 1 + base >= 0 and start > 0 and abs(left[start - 1] - src[start - 1 + base]) <= 2:
     start -= 1
