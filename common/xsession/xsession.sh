@@ -28,6 +28,8 @@ for tool in Xvfb xdotool sox python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 xvfb_helpers="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# The scripts' python finds the helpers of this folder (midi_song.py).
+export PYTHONPATH="$xvfb_helpers${PYTHONPATH:+:$PYTHONPATH}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/trelvo-e2e.XXXXXX") || exit 1
 xvfb=""
 openbox_pid=""

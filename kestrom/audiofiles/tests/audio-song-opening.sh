@@ -20,19 +20,12 @@ choose_file_device_driver() {
 # bars.
 make_bars_song() {
   "$python" - "$work/bars.mid" "${1:-one}" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
+import sys
+from midi_song import write_song
 audio = [('Audio', 11 * 1920, 60)] + ([('Audio 2', 11 * 1920, 61)] if sys.argv[2] == 'two' else [])
-for name, start, note in audio + [('One', 0, 62), ('Three', 2 * 1920, 64)]:
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name=name, time=0))
-    t.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=start))
-    t.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
+write_song(sys.argv[1], [(name, [(start, 480, note, 90, 0)])
+                         for name, start, note in audio + [('One', 0, 62), ('Three', 2 * 1920, 64)]],
+           signature=None)
 PY
   local tracks=()
   [[ "${1:-}" == two ]] && tracks=(2)

@@ -33,21 +33,11 @@ export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 # Strings from bar 3 for eight (the song goes on past the window's right
 # edge, where the playing song makes it scroll).
 "$python" - "$work/three.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
-mid.tracks.append(tempo)
-for name, channel, start, notes in (('Piano', 0, 0, (60, 64, 67, 72)), ('Bass', 1, 1920, (36, 43)),
-                                    ('Strings', 2, 3840, (55, 59, 62, 67, 71, 74, 79, 83))):
-    track = mido.MidiTrack()
-    track.append(mido.MetaMessage('track_name', name=name, time=0))
-    for i, note in enumerate(notes):
-        track.append(mido.Message('note_on', channel=channel, note=note, velocity=90, time=start if i == 0 else 0))
-        track.append(mido.Message('note_off', channel=channel, note=note, velocity=0, time=960 if name != 'Strings' else 1920))
-    mid.tracks.append(track)
-mid.save(sys.argv[1])
+import sys
+from midi_song import run, write_song
+write_song(sys.argv[1], [('Piano', run((60, 64, 67, 72), 960)),
+                          ('Bass', run((36, 43), 960, start=1920, channel=1)),
+                          ('Strings', run((55, 59, 62, 67, 71, 74, 79, 83), 1920, start=3840, channel=2))])
 PY
 
 pid=""

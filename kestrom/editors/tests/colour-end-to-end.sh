@@ -24,21 +24,9 @@ export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
 # A scale on track 1 from bar 1, a bass line on track 2 from bar 3.
 "$python" - "$work/scale.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-scale = mido.MidiTrack()
-scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
-for note in (60, 62, 64, 65):
-    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
-    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-bass = mido.MidiTrack()
-bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
-bass.append(mido.Message('note_on', channel=1, note=36, velocity=90, time=3840))
-bass.append(mido.Message('note_off', channel=1, note=36, velocity=0, time=960))
-mid.tracks += [tempo, scale, bass]
-mid.save(sys.argv[1])
+import sys
+from midi_song import SCALE_AND_BASS, write_song
+write_song(sys.argv[1], SCALE_AND_BASS, signature=None)
 PY
 
 pid=""

@@ -26,17 +26,9 @@ unset HOST_VIRTUAL_STORE
 export HOST_AUDIO=null HOST_MIDI=loopback
 
 "$python" - "$work/drums.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-drums = mido.MidiTrack()
-drums.append(mido.MetaMessage('track_name', name='Drums', time=0))
-for note in (36, 38):
-    drums.append(mido.Message('note_on', channel=9, note=note, velocity=100, time=0))
-    drums.append(mido.Message('note_off', channel=9, note=note, velocity=0, time=480))
-mid.tracks += [tempo, drums]
-mid.save(sys.argv[1])
+import sys
+from midi_song import run, write_song
+write_song(sys.argv[1], [('Drums', run((36, 38), 480, velocity=100, channel=9))], signature=None)
 PY
 "$drum_map" "$work/drums.mid" "$work/drums.MSP" >"$work/map.txt" 2>&1 || { cat "$work/map.txt"; echo "FAIL ($mode): no song with a drum map"; exit 1; }
 

@@ -32,19 +32,9 @@ unset HOST_VIRTUAL_STORE
 export HOST_AUDIO=null HOST_MIDI=loopback
 
 "$python" - "$work/six.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
-mid.tracks.append(tempo)
-track = mido.MidiTrack()
-track.append(mido.MetaMessage('track_name', name='Keys', time=0))
-for i in range(6):
-    track.append(mido.Message('note_on', note=60, velocity=80, time=0 if i == 0 else 240))
-    track.append(mido.Message('note_off', note=60, velocity=0, time=240))
-mid.tracks.append(track)
-mid.save(sys.argv[1])
+import sys
+from midi_song import run, write_song
+write_song(sys.argv[1], [('Keys', run((60,) * 6, 240, velocity=80, gap=240))])
 PY
 "$lane_tool" "$work/six.mid" "$work/six.MSP" 133 >"$work/lane.txt" 2>&1 || { cat "$work/lane.txt"; echo "FAIL ($mode): no song with a lane"; exit 1; }
 

@@ -33,19 +33,9 @@ export HOST_AUDIO=null HOST_MIDI=loopback
 # 120 BPM, 4/4, 480 ticks a quarter: note 28 (the kit's first lane) on each
 # beat of bar 1, an eighth long, at velocity 127.
 "$python" - "$work/drums.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
-mid.tracks.append(tempo)
-track = mido.MidiTrack()
-track.append(mido.MetaMessage('track_name', name='Drums', time=0))
-for beat in range(4):
-    track.append(mido.Message('note_on', note=28, velocity=127, time=0 if beat == 0 else 240))
-    track.append(mido.Message('note_off', note=28, velocity=0, time=240))
-mid.tracks.append(track)
-mid.save(sys.argv[1])
+import sys
+from midi_song import run, write_song
+write_song(sys.argv[1], [('Drums', run((28,) * 4, 240, velocity=127, gap=240))])
 PY
 
 pid=""

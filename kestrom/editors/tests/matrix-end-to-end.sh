@@ -36,20 +36,9 @@ play() { printf '%s\n' "$@" >"$work/midi-in"; }
 # 120 BPM, 4/4, 480 ticks a quarter: Piano with C5 (72) for a beat at bar 1
 # and C3 (48) for a beat at beat 4, both at velocity 127.
 "$python" - "$work/piano.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
-mid.tracks.append(tempo)
-track = mido.MidiTrack()
-track.append(mido.MetaMessage('track_name', name='Piano', time=0))
-track.append(mido.Message('note_on', note=72, velocity=127, time=0))
-track.append(mido.Message('note_off', note=72, velocity=0, time=480))
-track.append(mido.Message('note_on', note=48, velocity=127, time=960))
-track.append(mido.Message('note_off', note=48, velocity=0, time=480))
-mid.tracks.append(track)
-mid.save(sys.argv[1])
+import sys
+from midi_song import write_song
+write_song(sys.argv[1], [('Piano', [(0, 480, 72, 127, 0), (1440, 480, 48, 127, 0)])])
 PY
 
 pid=""

@@ -21,22 +21,10 @@ export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
 # 120 BPM: a C major scale in quarters on channel 1, a bass line on channel 2.
 "$python" - "$work/scale.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-scale = mido.MidiTrack()
-scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
-for note in (60, 62, 64, 65, 67, 69, 71, 72):
-    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
-    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-bass = mido.MidiTrack()
-bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
-for note in (36, 43):
-    bass.append(mido.Message('note_on', channel=1, note=note, velocity=90, time=0))
-    bass.append(mido.Message('note_off', channel=1, note=note, velocity=0, time=960))
-mid.tracks += [tempo, scale, bass]
-mid.save(sys.argv[1])
+import sys
+from midi_song import run, write_song
+write_song(sys.argv[1], [('Scale', run((60, 62, 64, 65, 67, 69, 71, 72), 480)),
+                          ('Bass', run((36, 43), 960, channel=1))], signature=None)
 PY
 
 shot() {

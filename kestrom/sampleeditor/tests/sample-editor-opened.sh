@@ -11,21 +11,9 @@ cp "$program" "$work/bin/kestrom" || exit 1
 export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
 "$python" - "$work/scale.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-scale = mido.MidiTrack()
-scale.append(mido.MetaMessage('track_name', name='Scale', time=0))
-for note in (60, 62, 64, 65):
-    scale.append(mido.Message('note_on', channel=0, note=note, velocity=90, time=0))
-    scale.append(mido.Message('note_off', channel=0, note=note, velocity=0, time=480))
-bass = mido.MidiTrack()
-bass.append(mido.MetaMessage('track_name', name='Bass', time=0))
-bass.append(mido.Message('note_on', channel=1, note=36, velocity=90, time=3840))
-bass.append(mido.Message('note_off', channel=1, note=36, velocity=0, time=960))
-mid.tracks += [tempo, scale, bass]
-mid.save(sys.argv[1])
+import sys
+from midi_song import SCALE_AND_BASS, write_song
+write_song(sys.argv[1], SCALE_AND_BASS, signature=None)
 PY
 "$songtool" audio-track "$work/scale.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 sox -D -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 gain -12 || exit 1

@@ -18,17 +18,8 @@ export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 # Type 1, 120 BPM: a tempo track and eight eighth notes on channel 1.
 "$python" - "$work/eighths.mid" "$work/expected.txt" <<'PY' || exit 1
 import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
-notes = mido.MidiTrack()
-notes.append(mido.MetaMessage('track_name', name='Eighths', time=0))
-for i in range(8):
-    notes.append(mido.Message('note_on', channel=0, note=60 + i, velocity=80 + 5 * i, time=0))
-    notes.append(mido.Message('note_off', channel=0, note=60 + i, velocity=0, time=240))
-mid.tracks += [tempo, notes]
-mid.save(sys.argv[1])
+from midi_song import write_song
+write_song(sys.argv[1], [('Eighths', [(240 * i, 240, 60 + i, 80 + 5 * i, 0) for i in range(8)])])
 # The times mido computes, in ms from the start of the file.
 now = 0.0
 with open(sys.argv[2], 'w') as out:

@@ -17,21 +17,10 @@ watch_drawing
 export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
 "$python" - "$work/two.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-tempo.append(mido.MetaMessage('time_signature', numerator=4, denominator=4, time=0))
-mid.tracks.append(tempo)
+import sys
+from midi_song import run, write_song
 # Four eighths each: "First" from bar 1, "Later" from bar 3.
-for name, first, start in (('First', 60, 0), ('Later', 72, 2 * 4 * 480)):
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name=name, time=0))
-    for i in range(4):
-        t.append(mido.Message('note_on', channel=0, note=first + i, velocity=90, time=start if i == 0 else 0))
-        t.append(mido.Message('note_off', channel=0, note=first + i, velocity=0, time=240))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
+write_song(sys.argv[1], [('First', run(range(60, 64), 240)), ('Later', run(range(72, 76), 240, start=2 * 4 * 480))])
 PY
 
 "$program" "$work/two.mid" >>"$work/log.txt" 2>&1 &

@@ -26,17 +26,9 @@ export HOST_AUDIO=null HOST_MIDI=file
 
 # Eight eighth notes on channel 1 of track 1, 120 BPM.
 "$python" - "$work/eighths.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-notes = mido.MidiTrack()
-notes.append(mido.MetaMessage('track_name', name='Eighths', time=0))
-for i in range(8):
-    notes.append(mido.Message('note_on', channel=0, note=60 + i, velocity=90, time=0))
-    notes.append(mido.Message('note_off', channel=0, note=60 + i, velocity=0, time=240))
-mid.tracks += [tempo, notes]
-mid.save(sys.argv[1])
+import sys
+from midi_song import run, write_song
+write_song(sys.argv[1], [('Eighths', run(range(60, 68), 240))], signature=None)
 PY
 
 pid=""
