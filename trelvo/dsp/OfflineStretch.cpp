@@ -26,10 +26,12 @@
 #include "trelvo/bmpdlg/BeautyDialog.h"
 #include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
+#include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/PackedDib.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/BeatDetector.h"
 #include "trelvo/dsp/EditModeCaption.h"
+#include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/PhaseVocoder.h"
 #include "trelvo/dsp/ProjectLength.h"
@@ -509,7 +511,7 @@ void RegisterTemplate() {
     r.items.push_back({"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 118, 270, 56, 14, push});
     r.items.push_back({"BUTTON", "&OK", IDOK, 290, 270, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE});
     r.items.push_back({"BUTTON", "C&ancel", IDCANCEL, 338, 270, 44, 14, push});
-    r.items.push_back({"BUTTON", "&Help", 57670, 386, 270, 44, 14, push | WS_DISABLED});
+    r.items.push_back({"BUTTON", "&Help", 57670, 386, 270, 44, 14, push});
     host::RegisterDialog(nullptr, r);
   });
 }
@@ -527,6 +529,7 @@ struct DialogState {
   bool ready = false;  // the edits are filled: their notifications count
   int previousThreshold = 50;
   RL_Fader timeFader, pitchFader, thresholdFader;
+  TWEdit factorEdit, pitchEdit;
   CColorButton buttons[9];
   CColoredFrame frames[8];
 };
@@ -1085,6 +1088,21 @@ void SetUpControls(CWnd* owner, DialogState& d) {
                           IDOK,          IDCANCEL,  57670};
   for (size_t i = 0; i < std::size(kButtons); ++i)
     d.buttons[i].Attach(kButtons[i], owner, RGB(192, 192, 192), RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
+  // The time factor steps by 0.1, the pitch by a half step (keys, wheel,
+  // drag); each step is committed as if the edit were left, so the limits
+  // of the operation and algorithm hold it with their texts. The edits have
+  // no limits of their own: theirs would cut Smooth's and resampling's.
+  const struct {
+    TWEdit* edit;
+    int id;
+    double step;
+    const char* format;
+  } kEdits[] = {{&d.factorEdit, IDC_TIME_FACTOR, 0.1, "%g"}, {&d.pitchEdit, IDC_PITCH, 1.0, "%#.2f"}};
+  for (const auto& e : kEdits)
+    if (e.edit->SubclassDlgItem(static_cast<UINT>(e.id), owner)) {
+      e.edit->Setup(e.step, kEditNoLimit, kEditNoLimit, EDIT_DEFER | EDIT_DEFER_KILLFOCUS);
+      e.edit->SetFormat(e.format);
+    }
   for (const auto& f : kFaders)
     if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), owner))
       f.fader->Setup(f.id, f.max, f.centre, 20, f.centre, owner, f.thumb, f.centreThumb, f.track, f.style, 0,
@@ -1280,6 +1298,9 @@ bool CResam::Command(int id, int code) {
       return true;
     case IDC_CALCULATE:
       if (code == BN_CLICKED) Commit(dialog, d);
+      return true;
+    case 57670:
+      if (code == BN_CLICKED) ForwardHelpToMainWindow();
       return true;
     case IDC_RESET:
       if (code == BN_CLICKED) Reset(dialog, d);

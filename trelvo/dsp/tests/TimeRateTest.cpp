@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/afx/Afx.h"
+#include "host/afx/App.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/user/Controls.h"
 #include "trelvo/arrange/DialogColours.h"
@@ -21,6 +22,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/dsp/BeatDetector.h"
+#include "trelvo/dsp/tests/FrameCommandHook.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/OfflineStretchObjects.h"
 #include "trelvo/dsp/PhaseVocoder.h"
@@ -1307,6 +1309,83 @@ TEST_F(ResampleDialogFaderTest, WhatEachChoiceEnables) {
       host::test::ClickButton(d, IDCANCEL);
     });
   }
+}
+
+// The factor and pitch edits step by 0.1 and a half step with the keys and
+// the wheel; every step is committed, so the limits of the operation and
+// algorithm hold it (with the limit's text) and the faders and the stored
+// factor follow.
+TEST_F(ResampleDialogFaderTest, NumericEditsStepAndTheLimitsHoldThem) {
+  const struct {
+    int algorithm, operation, edit;
+    const char* start;
+    UINT key;  // 0: a wheel notch up
+    int times;
+    const char* shown;
+    double factor;  // the stored factor afterwards
+    int timePosition;
+  } kCases[] = {
+      {462, 174, 163, "1.1", VK_UP, 1, "1.2", 1.2, 6000},
+      {462, 174, 163, "1.95", VK_UP, 1, "2.0", 2.0, 10000},
+      {463, 174, 163, "1.95", VK_UP, 1, "2.05", 2.05, 10000},
+      {462, 174, 163, "0.75", VK_DOWN, 3, "0.5", 0.5, 0},
+      {462, 172, 163, "1.5", VK_NEXT, 1, "0.5", 0.5, 0},
+      {462, 172, 163, "9.5", VK_PRIOR, 1, "10.0", 10.0, 10000},
+      {463, 174, 163, "1.4", 0, 1, "1.5", 1.5, 7500},
+      // Resampling: the half steps give the factor.
+      {462, 172, 164, "0.00", VK_UP, 12, "12.00", 0.5, 0},
+      // Smooth pitch shifting: 12 half steps up halve the factor; the limit
+      // 28 holds the pitch.
+      {463, 173, 164, "0.00", VK_UP, 12, "12.00", 0.5, -1},
+      {463, 173, 164, "27.00", VK_PRIOR, 1, "28", 1.0 / std::pow(2.0, 28.0 / 12.0), -1},
+      // Drum Loop pitch shifting: held to 12 half steps, the factor kept.
+      {512, 173, 164, "11.00", VK_PRIOR, 1, "12", 1.0, 5000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.algorithm) + "/" + std::to_string(c.operation) + " " + std::to_string(c.edit) +
+                 " from " + c.start);
+    Run([&](HWND d) {
+      host::test::ClickButton(d, 174);
+      host::test::ClickButton(d, c.algorithm);
+      host::test::ClickButton(d, c.operation);
+      host::test::ClickButton(d, 115);
+      Type(d, c.edit, c.start);
+      HWND edit = GetDlgItem(d, c.edit);
+      for (int i = 0; i < c.times; ++i) {
+        if (c.key)
+          SendMessage(edit, WM_KEYDOWN, c.key, 0);
+        else
+          SendMessage(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+        // Each step is committed a moment later.
+        host::test::PumpUntil([] { return false; }, 8);
+      }
+      EXPECT_TRUE(host::test::PumpUntil(
+          [&] { return Text(d, c.edit) == c.shown && std::abs(g_Settings.ResaFaktor - c.factor) < 1e-6; }, 200))
+          << Text(d, c.edit) << " " << g_Settings.ResaFaktor;
+      EXPECT_EQ(Text(d, c.edit), c.shown);
+      if (c.timePosition >= 0) {
+        EXPECT_EQ(Fader(d, 895)->GetPos(), c.timePosition);
+      }
+      host::test::ClickButton(d, IDOK);
+    });
+  }
+}
+
+// Help sends the help command to the main window; the dialog stays open.
+TEST_F(ResampleDialogTest, HelpGoesToTheMainWindow) {
+  FrameCommandHook frame;
+  std::vector<UINT> during;
+  bool open = false;
+  EXPECT_EQ(Run([&](HWND d) {
+              EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 57670)));
+              host::test::ClickButton(d, 57670);
+              during = FrameCommandHook::ids;
+              open = IsWindow(d) != FALSE;
+              host::test::ClickButton(d, IDCANCEL);
+            }),
+            0);
+  EXPECT_EQ(during, std::vector<UINT>{57670});
+  EXPECT_TRUE(open);
 }
 
 class ResampleBeatTest : public ResampleDialogFaderTest {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The resampling dialog's previews under a virtual X display, bare or with
 # openbox (second argument "openbox"): a range is marked, "Resample /
-# Timestretching..." is picked from the "Effects" menu, "Reset" sets the
+# Timestretching..." is picked from the "Effects" menu, Up steps the time
+# factor's box from 1.1 to 1.5 (the new tempo follows), Help shows the
+# program's help and Close goes back to the dialog, "Reset" sets the
 # factor 1, the time fader is dragged to its top (factor 2), and
 # "Pre&view", "Play Ori&ginal" and "Play / S&top" (pressed twice) play on
 # the file audio device. The preview must sound twice as long as the range
@@ -47,6 +49,24 @@ dialog=$(find_window "^Resampling / Time Stretching / Pitch Shifting - destructi
 [[ -n "$dialog" ]] || fail "the resampling dialog does not open"
 settle "$dialog"
 shot dialog
+# The time factor's box steps by 0.1 with Up: 1.1 becomes 1.5, and the
+# new tempo follows (120 / 1.5).
+read -r ex ey < <(python3 "$xvfb_helpers/xsession.py" where "$dialog" "$HOST_DISPLAY_DUMP" 163) || fail "no time factor box"
+xdo "$dialog" mousemove --window "$dialog" "$ex" "$ey" click 1
+for _ in 1 2 3 4; do xkey "$dialog" Up; done
+wait_until 10 shows "$dialog" Edit '1\.5' || fail "Up in the time factor box does not give 1.5"
+wait_until 10 shows "$dialog" Edit '80' || fail "the new tempo does not follow the stepped factor"
+settle "$dialog"
+shot stepped
+# Help shows the program's help over the dialog; closing it goes back.
+click_control "$dialog" 57670 || fail "no Help button"
+help=$(find_window "^Quarn Trelvo Help$")
+[[ -n "$help" ]] || fail "Help shows no help"
+settle "$help"
+shot help
+click_control "$help" 1 || fail "the help has no Close button"
+wait_gone "$help" || fail "the help stays after Close"
+settle "$dialog"
 click_control "$dialog" 115 || fail "no Reset button"
 wait_until 10 shows "$dialog" Edit '1' || fail "Reset does not give the factor 1"
 # The time fader's thumb sits in its middle at the factor 1: dragged up
