@@ -1,18 +1,10 @@
 # The sequencer's "Audio Driver" page driven by X events, for the audio
 # end-to-end scripts (sourced after the X session, with $program, $mode and
-# $work set): starting and quitting the program, the reboot alert answered,
-# the page opened from Options > Preferences... and its check boxes found
-# in the frame's picture.
-helpers="$(dirname "${BASH_SOURCE[0]}")/../../../trelvo/app/tests"
-sequencer=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-audio-$mode-failed.png"
-  shown_windows
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
+# $work set): the reboot alert answered and the page opened from Options >
+# Preferences... (starting, quitting and the page's pictures come from the
+# preferences window's script).
+shots=audio
+source "$(dirname "${BASH_SOURCE[0]}")/../../shell/tests/preferences-window.sh"
 # Preferences as after a first run that chose the Null ASIO driver; with
 # "current", of the current version (so that the upgrade of old preferences
 # leaves the calibration on).
@@ -30,37 +22,6 @@ d[8768:8772] = bytes([0x50, 0, 50, 24])
 open(sys.argv[1], 'wb').write(d)
 PY
 }
-focus_frame() {
-  local fh attempt
-  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-  for attempt in 1 2 3; do
-    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
-    wait_focus "$frame" 5 && return 0
-    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-    wait_focus "$frame" 5 && return 0
-  done
-  return 1
-}
-start() {
-  "$program" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  focus_frame || fail "the frame did not get the keyboard"
-}
-quit() {
-  focus_frame
-  xkey "$frame" alt+F4
-  ends "$sequencer" || fail "the sequencer did not quit cleanly"
-  sequencer=""
-}
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 # An alert in front of the frame, answered with Enter.
 reboot_alert() {
   local f w
@@ -77,78 +38,17 @@ answer_alert() {
   xkey "$alert" Return
   wait_gone "$alert" || fail "the alert after $1 stayed"
 }
-# The tab row of the frame's picture: its y, then "left right selected".
-tabs() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-grey, light, black = (192, 192, 192), (232, 232, 232), (0, 0, 0)
-for y in range(p.h):
-    row = [p.at(x, y) for x in range(p.w)]
-    if row.count(light) > 20 and row.count(grey) > 100:
-        break
-else:
-    sys.exit("no tab row")
-y += 3
-row = [p.at(x, y) for x in range(p.w)]
-lines = [x for x in range(p.w) if row[x] == black]
-edges = []
-for a, b in zip(lines, lines[1:]):
-    inside = row[a + 1:b]
-    if b - a > 10 and inside and all(c in (grey, light, black) for c in inside) and \
-            sum(c != black for c in inside) * 2 > len(inside):
-        edges.append((a, b, inside.count(light) > inside.count(grey)))
-print(y)
-for a, b, sel in edges:
-    print(a, b, int(sel))
-PY
-}
-# The page's check boxes: "x y filled" per 12-pixel black square below the tabs.
-boxes() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$row" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-top = int(sys.argv[3])
-black = (0, 0, 0)
-found = []
-for y in range(top + 10, p.h - 12):
-    for x in range(1, p.w - 13):
-        if all(p.at(x + i, y) == black for i in range(12)) and all(p.at(x, y + j) == black for j in range(12)) \
-                and all(p.at(x + 11, y + j) == black for j in range(12)) and p.at(x - 1, y) != black \
-                and p.at(x + 12, y) != black and p.at(x + 1, y + 1) != black:
-            if not any(abs(fx - x) < 3 and abs(fy - y) < 3 for fx, fy, _ in found):
-                found.append((x, y, int(p.at(x + 5, y + 5) == black)))
-for x, y, filled in sorted(found):
-    print(x, y, filled)
-PY
-}
-# The preferences window shows its six tabs: sets $left and $right (the
-# "Audio Driver" tab), $row (the tab row), $wx and $wy (the frame's origin).
-six_tabs_shown() {
-  six_tabs() { out=$(tabs 2>/dev/null) && [[ $(echo "$out" | wc -l) -ge 7 ]]; }
-  wait_until 10 six_tabs || fail "${1}showed no row of six tabs"
-  out=$(tabs)
-  read -r left right _ <<<"$(echo "$out" | sed -n 7p)"
-  row=$(echo "$out" | head -1)
-  window_origin "$frame" || fail "no frame origin"
-}
-driver_selected() { [[ "$(tabs 2>/dev/null | tail -n +2 | awk '$3 == 1 {print $1}')" == "$left" ]]; }
+# The preferences window shows its six tabs, the "Audio Driver" tab's
+# bounds in $left and $right.
+six_tabs_shown() { tabs_shown 6 "$1"; }
+driver_selected() { tab_selected; }
 # Three boxes a column under the section box: 4 on the left, 4 on the right.
 driver_page_shown() {
   eight_boxes() { [[ $(boxes 2>/dev/null | wc -l) -ge 8 ]]; }
   wait_until 10 eight_boxes || fail "the Audio Driver page shows $(boxes | wc -l) check boxes, expected 8"
 }
 open_driver_page() {
-  xdotool mousemove --window "$frame" 129 9 click 1
-  wait_until 5 menu_shown && settle "$frame"
-  xdo "$frame" mousemove --window "$frame" 150 $((31 + 17)) click 1
-  six_tabs_shown "Options > Preferences... "
-  xdo "$frame" mousemove $((wx + (left + right) / 2)) $((wy + row)) click 1
-  wait_until 10 driver_selected || fail "the Audio Driver tab was not selected"
+  open_preferences_tab 6 "Audio Driver"
   driver_page_shown
 }
 # Checks "PC AV" and chooses the first driver of its popup ("DirectSound"),

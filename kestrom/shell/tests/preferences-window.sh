@@ -1,0 +1,121 @@
+# The sequencer started, quit and driven through Options > Preferences... by
+# X events, for the end-to-end scripts (sourced after the X session, with
+# $program, $mode and $work set, and $shots naming the failure screenshot):
+# the frame given the keyboard, the preferences' tab row and a page's check
+# boxes found in the frame's picture.
+helpers="$(dirname "${BASH_SOURCE[0]}")/../../../trelvo/app/tests"
+sequencer=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-${shots:-prefs}-$mode-failed.png"
+  shown_windows
+  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
+  exit 1
+}
+# The frame takes the keyboard: it is given the focus, then clicked on its
+# status bar, until it has it (three rounds at most; on a busy server the
+# window manager may pass the focus on late).
+focus_frame() {
+  local fh attempt
+  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
+  for attempt in 1 2 3; do
+    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
+    wait_focus "$frame" 5 && return 0
+    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
+    wait_focus "$frame" 5 && return 0
+  done
+  return 1
+}
+start() {
+  "$program" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  focus_frame || fail "the frame did not get the keyboard"
+}
+quit() {
+  focus_frame
+  xkey "$frame" alt+F4
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+# The tab row of the frame's picture: its y, then "left right selected" per tab.
+tabs() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+grey, light, black = (192, 192, 192), (232, 232, 232), (0, 0, 0)
+for y in range(p.h):
+    row = [p.at(x, y) for x in range(p.w)]
+    if row.count(light) > 20 and row.count(grey) > 100:
+        break
+else:
+    sys.exit("no tab row")
+y += 3
+row = [p.at(x, y) for x in range(p.w)]
+lines = [x for x in range(p.w) if row[x] == black]
+edges = []
+for a, b in zip(lines, lines[1:]):
+    inside = row[a + 1:b]
+    if b - a > 10 and inside and all(c in (grey, light, black) for c in inside) and \
+            sum(c != black for c in inside) * 2 > len(inside):
+        edges.append((a, b, inside.count(light) > inside.count(grey)))
+print(y)
+for a, b, sel in edges:
+    print(a, b, int(sel))
+PY
+}
+# The page's check boxes: "x y filled" per 12-pixel black square below the
+# tab row ($row), sorted by x, then y.
+boxes() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$row" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+top = int(sys.argv[3])
+black = (0, 0, 0)
+found = []
+for y in range(top + 10, p.h - 12):
+    for x in range(1, p.w - 13):
+        if all(p.at(x + i, y) == black for i in range(12)) and all(p.at(x, y + j) == black for j in range(12)) \
+                and all(p.at(x + 11, y + j) == black for j in range(12)) and p.at(x - 1, y) != black \
+                and p.at(x + 12, y) != black and p.at(x + 1, y + 1) != black:
+            if not any(abs(fx - x) < 3 and abs(fy - y) < 3 for fx, fy, _ in found):
+                found.append((x, y, int(p.at(x + 5, y + 5) == black)))
+for x, y, filled in sorted(found):
+    print(x, y, filled)
+PY
+}
+# The preferences window shows its six tabs: sets $left and $right (of tab
+# number $1, from 1), $row (the tab row), $wx and $wy (the frame's origin).
+tabs_shown() {
+  six_tabs() { out=$(tabs 2>/dev/null) && [[ $(echo "$out" | wc -l) -ge 7 ]]; }
+  wait_until 10 six_tabs || fail "${2}showed no row of six tabs"
+  out=$(tabs)
+  read -r left right _ <<<"$(echo "$out" | sed -n "$(($1 + 1))p")"
+  row=$(echo "$out" | head -1)
+  window_origin "$frame" || fail "no frame origin"
+}
+# The tab at $left is the selected one.
+tab_selected() { [[ "$(tabs 2>/dev/null | tail -n +2 | awk '$3 == 1 {print $1}')" == "$left" ]]; }
+# Options > Preferences... opened from the menu bar, tab number $1 clicked
+# and selected ($2 names it in failures).
+open_preferences_tab() {
+  xdotool mousemove --window "$frame" 129 9 click 1
+  wait_until 5 menu_shown && settle "$frame"
+  xdo "$frame" mousemove --window "$frame" 150 $((31 + 17)) click 1
+  tabs_shown "$1" "Options > Preferences... "
+  xdo "$frame" mousemove $((wx + (left + right) / 2)) $((wy + row)) click 1
+  wait_until 10 tab_selected || fail "the $2 tab was not selected"
+}
