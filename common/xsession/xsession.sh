@@ -242,6 +242,15 @@ bar_menu() {
   xdo "$1" mousemove $((wx + $2)) $((wy + 9)) click 1 && xdo "$1" key "$3"
 }
 
+# A popup menu is shown (a nameless visible window of the popup-menu type).
+menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+
 # Starts openbox on the display and waits until it manages windows: it has
 # set the desktop's window-manager property and frames a window mapped now
 # (a window mapped before that may stay unmapped). Exits 77 when it or xprop

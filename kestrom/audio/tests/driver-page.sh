@@ -2,9 +2,9 @@
 # end-to-end scripts (sourced after the X session, with $program, $mode and
 # $work set): the reboot alert answered and the page opened from Options >
 # Preferences... (starting, quitting and the page's pictures come from the
-# preferences window's script).
-shots=audio
-source "$(dirname "${BASH_SOURCE[0]}")/../../shell/tests/preferences-window.sh"
+# sequencer's session script).
+shots=${shots:-kestrom-audio}
+source "$(dirname "${BASH_SOURCE[0]}")/../../shell/tests/sequencer-session.sh"
 # Preferences as after a first run that chose the Null ASIO driver; with
 # "current", of the current version (so that the upgrade of old preferences
 # leaves the calibration on).

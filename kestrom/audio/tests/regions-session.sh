@@ -22,22 +22,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/driver-page.sh"
 screen="$(dirname "$0")/../../editors/tests/arrange-screen.py"
 export HOST_AUDIO=file HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
-sequencer=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/$shots-$mode-failed.png"
-  shown_windows
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
-start() {
-  "$program" "$@" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  focus_frame || fail "the frame did not get the keyboard"
-}
 quit() {
   focus_frame
   xkey "$frame" alt+F4

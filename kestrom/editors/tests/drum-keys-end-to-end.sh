@@ -57,15 +57,7 @@ shot event-list || fail "no screenshot"
 # The first row's key name at 405, 108 of the frame (the rows from x 230,
 # 9 pixels a character, the key name from the 15th).
 xdo "$frame" mousemove --window "$frame" 405 108 click 1
-# Whether a pop-up menu of the program is on the screen.
-menu_up() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
-wait_until 10 menu_up || fail "a click on the key name opened no popup"
+wait_until 10 menu_shown || fail "a click on the key name opened no popup"
 shot popup
 for _ in 1 2 3 4; do xdo "$frame" key Down || fail "the popup took no Down key"; done
 xdo "$frame" key Right
@@ -73,7 +65,7 @@ shot octave
 for _ in 1 2 3; do xdo "$frame" key Down; done
 shot key
 xdo "$frame" key Return
-wait_until 5 not menu_up || fail "Return left the popup open"
+wait_until 5 not menu_shown || fail "Return left the popup open"
 # The row shows the snare's name now.
 shot chosen
 

@@ -98,23 +98,15 @@ echo "event list: the third note's velocity dragged up by 5"
 # number (486 of the frame) opens the popup of names, 16 a submenu; the
 # first submenu, then "10 = Pan", its eleventh item.
 row5=$((124 + 3 * 16))
-# Whether a pop-up menu of the program is on the screen.
-menu_up() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 xdo "$frame" mousemove --window "$frame" 486 "$row5" click 1
-wait_until 10 menu_up || fail "a click on the controller's number opened no popup"
+wait_until 10 menu_shown || fail "a click on the controller's number opened no popup"
 shot controller-popup
 xdo "$frame" key Down || fail "the popup took no Down key"
 xdo "$frame" key Right
 for _ in $(seq 11); do xdo "$frame" key Down; done
 shot controller-name
 xdo "$frame" key Return
-wait_until 5 not menu_up || fail "Return left the popup open"
+wait_until 5 not menu_shown || fail "Return left the popup open"
 shot controller-chosen
 echo "event list: controller 10 chosen by its name"
 

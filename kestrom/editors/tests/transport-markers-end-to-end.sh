@@ -132,23 +132,15 @@ sync_lit() {
   shot "$1" || fail "no screenshot"
   lit "$1" | awk -v x="$sync_x" '$2 <= x && $3 >= x {found = 1} END {exit !found}'
 }
-# Whether a pop-up menu of the program is on the screen.
-menu_up() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 # The button held until its menu shows; the entry chosen by the keys, each
 # handled before the next; released once the menu is gone.
 choose_sync() {
   xdotool mousemove "$sync_x" "$row2" mousedown 1
-  wait_until 5 menu_up || { xdotool mouseup 1; fail "holding Sync showed no menu"; }
+  wait_until 5 menu_shown || { xdotool mouseup 1; fail "holding Sync showed no menu"; }
   shot "menu-$1"
   for _ in $(seq "$1"); do xdo "$window" key Down || fail "the menu took no Down key"; done
   xdo "$window" key Return
-  wait_until 5 not menu_up || fail "Return left the sync menu open"
+  wait_until 5 not menu_shown || fail "Return left the sync menu open"
   xdotool mouseup 1
 }
 sync_lit before && fail "the Sync button is lit with internal sync"

@@ -33,13 +33,6 @@ fail() {
   [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
   exit 1
 }
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 start() {
   "$program" "$@" >>"$work/log.txt" 2>&1 &
   sequencer=$!

@@ -88,14 +88,6 @@ off_bars() {
     fail "$2 at $x,$top (${w}x$h) covers the frame's menu bar ($fx,$fy to $((fx + fw)),$((fy + ct)))"
   fi
 }
-# Whether a menu of the program is on the screen (a pop-up menu window).
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 # A menu title at X on the bar clicked, then the entry at Y once the menu shows.
 menu() {
   xdotool mousemove --window "$frame" "$1" 9 click 1

@@ -12,31 +12,9 @@ source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 [[ "$mode" == openbox ]] && start_openbox
 export HOST_AUDIO=file HOST_AUDIO_OUT="$work/sound.wav"
 
-"$program" >>"$work/log.txt" 2>&1 &
-sequencer=$!
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  kill "$sequencer" 2>/dev/null
-  exit 1
-}
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-# The frame takes the keyboard: it is given the focus, then clicked on its
-# status bar, until it has it (three rounds at most; on a busy server the
-# window manager may pass the focus on late).
-focus_frame() {
-  local fh attempt
-  fh=$(xwininfo -id "$frame" | awk '/Height:/ {print $2}')
-  for attempt in 1 2 3; do
-    xdo "$frame" windowfocus --sync "$frame" 2>/dev/null
-    wait_focus "$frame" 5 && return 0
-    xdo "$frame" mousemove --window "$frame" 300 $((fh - 12)) click 1
-    wait_focus "$frame" 5 && return 0
-  done
-  return 1
-}
-focus_frame || fail "the frame did not get the keyboard"
+shots=kestrom-recording-sound
+source "$(dirname "$0")/sequencer-session.sh"
+start
 xkey "$frame" KP_Multiply
 [[ -s "$work/sound.wav" ]] && fail "a sound came before the recording ended"
 xkey "$frame" Return

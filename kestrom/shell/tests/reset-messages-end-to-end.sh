@@ -17,8 +17,8 @@ source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
 watch_drawing
 export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
-shots=reset
-source "$(dirname "$0")/preferences-window.sh"
+shots=kestrom-reset
+source "$(dirname "$0")/sequencer-session.sh"
 
 # How many messages of a kind (the status nibble, then the data bytes as a
 # regular expression) the log holds.

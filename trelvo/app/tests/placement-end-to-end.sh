@@ -65,14 +65,6 @@ off_bars() {
   fi
 }
 
-# Whether a menu of the program is on the screen (a pop-up menu window).
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 wait_menu() { wait_until 5 menu_shown && settle "$frame"; }
 # Window > Time Display (the fifth entry, after Half Height).
 xdotool mousemove $((fx + 460)) $((fy + 9)) click 1

@@ -34,14 +34,6 @@ fail() {
 frame=$(find_window "in.HDP")
 [[ -n "$frame" ]] || fail "no window shows the file"
 
-# Whether a menu of the program is on the screen (a pop-up menu window).
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
-}
 wait_menu() { wait_until 5 menu_shown && settle "$frame"; }
 # Options > entry N (from 0), with the mouse: the title's place on the bar
 # from the frame's client origin, an entry 17 pixels under the one before,

@@ -1,6 +1,6 @@
 # The sequencer started, quit and driven through Options > Preferences... by
 # X events, for the end-to-end scripts (sourced after the X session, with
-# $program, $mode and $work set, and $shots naming the failure screenshot):
+# $program, $mode and $work set, and $shots the prefix of kept screenshots):
 # the frame given the keyboard, the preferences' tab row and a page's check
 # boxes found in the frame's picture.
 helpers="$(dirname "${BASH_SOURCE[0]}")/../../../trelvo/app/tests"
@@ -8,7 +8,7 @@ sequencer=""
 fail() {
   echo "FAIL ($mode): $*"
   cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-${shots:-prefs}-$mode-failed.png"
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/${shots:-kestrom-prefs}-$mode-failed.png"
   shown_windows
   [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
   exit 1
@@ -28,7 +28,7 @@ focus_frame() {
   return 1
 }
 start() {
-  "$program" >>"$work/log.txt" 2>&1 &
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
   sequencer=$!
   frame=$(find_window "^Quarn Kestrom 7 DEMO$")
   [[ -n "$frame" ]] || fail "the sequencer shows no window"
@@ -39,13 +39,6 @@ quit() {
   xkey "$frame" alt+F4
   ends "$sequencer" || fail "the sequencer did not quit cleanly"
   sequencer=""
-}
-menu_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
-  done
-  return 1
 }
 # The tab row of the frame's picture: its y, then "left right selected" per tab.
 tabs() {
