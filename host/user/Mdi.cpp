@@ -241,7 +241,9 @@ HWND CreateChild(HWND client, MDICREATESTRUCT* mcs) {
   if (!(GetWindowLongPtr(client, GWL_STYLE) & MDIS_ALLCHILDSTYLES))
     style = WS_CHILD | WS_CLIPSIBLINGS | WS_SYSMENU | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
             WS_VISIBLE | (style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL));
-  style |= WS_CHILD;
+  // Children of one client overlap: each clips the others, whatever style
+  // it asks for, so a lower window's repaint never draws over one in front.
+  style |= WS_CHILD | WS_CLIPSIBLINGS;
   style &= ~static_cast<DWORD>(WS_POPUP);
   RECT r;
   GetClientRect(client, &r);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
 #include "host/user/Mdi.h"
@@ -313,6 +315,50 @@ TEST_F(MdiTest, AChildMadeHiddenAndMaximizedShowsMaximized) {
   GetClientRect(b, &cb);
   EXPECT_EQ(cb.right, cr.right);
   EXPECT_EQ(cb.bottom, cr.bottom);
+}
+
+// Children asked for without sibling clipping still clip each other: a fill
+// over the whole of the lower child leaves the one in front as it was.
+TEST_F(MdiTest, ChildrenClipEachOtherWhateverStyleTheyAskFor) {
+  DestroyWindow(client);
+  CLIENTCREATESTRUCT ccs{windowMenu, 5000};
+  RECT r;
+  GetClientRect(frame, &r);
+  gClient = client = CreateWindowEx(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | MDIS_ALLCHILDSTYLES, 0, 0, r.right,
+                                    r.bottom, frame, nullptr, nullptr, &ccs);
+  ASSERT_NE(client, nullptr);
+  const DWORD asked = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+  MDICREATESTRUCT lower{"MdiTestChild", "A", nullptr, 0, 0, 200, 200, asked, 0};
+  MDICREATESTRUCT upper{"MdiTestChild", "B", nullptr, 100, 100, 200, 200, asked, 0};
+  HWND a = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&lower)));
+  HWND b = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&upper)));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(GetWindowLongPtr(a, GWL_STYLE) & WS_CLIPSIBLINGS, WS_CLIPSIBLINGS);
+  Pump();
+  HDC db = GetDC(b);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT cb;
+  GetClientRect(b, &cb);
+  FillRect(db, &cb, green);
+  ReleaseDC(b, db);
+  HDC da = GetDC(a);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT ca;
+  GetClientRect(a, &ca);
+  FillRect(da, &ca, red);
+  // A point of a's client area that b does not cover is red; one that b
+  // covers stays green.
+  POINT open{20, 40};
+  MapWindowPoints(client, a, &open, 1);
+  EXPECT_EQ(GetPixel(da, open.x, open.y), RGB(255, 0, 0));
+  ReleaseDC(a, da);
+  db = GetDC(b);
+  POINT inB{150, 150};
+  MapWindowPoints(client, b, &inB, 1);
+  EXPECT_EQ(GetPixel(db, inB.x, inB.y), RGB(0, 255, 0));
+  ReleaseDC(b, db);
+  DeleteObject(green);
+  DeleteObject(red);
 }
 
 }  // namespace
