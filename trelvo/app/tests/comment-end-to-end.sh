@@ -5,7 +5,8 @@
 # its terminating zero byte in the ".ASC" file beside the WAV. Opened again
 # the dialog shows the line; "Read only" ticked keeps what is typed out of
 # the comment, and Cancel leaves the file as it was; OK without typing does
-# not write it again.
+# not write it again. A comment that cannot be written is reported with
+# the file and the reason, and the dialog stays open with the typed text.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or python3 (or openbox) is
 # missing.
 set -u
@@ -88,6 +89,28 @@ edit_shows "$line" || fail "the dialog does not show the comment after Cancel"
 click_control "$dialog" 1 || fail "the comment dialog has no OK button"
 closed untouched
 [[ "$(stat -c %.9Y "$comment")" == "$before" ]] || fail "OK without typing wrote the comment file again"
+
+# 4. A comment that cannot be written: a folder stands where the file goes.
+# OK tells the user which file and why, and the dialog stays with the text.
+rm -f "$comment"
+mkdir "$comment"
+open_comment blocked
+edit_shows "" || fail "the dialog shows a comment where none can be read"
+xtype "$dialog" "Lost?"
+click_control "$dialog" 1 || fail "the comment dialog has no OK button"
+box=$(find_window "^Quarn Trelvo$")
+[[ -n "$box" ]] && viewable "$box" || fail "OK on a comment that cannot be written told nothing"
+drawn "$box" "$mode-comment-not-written" || fail "the message box is not drawn"
+shows "$box" Static ".*in\.ASC.*could not be written.*cannot be written\." ||
+  fail "the message box does not name the file and the reason: $(grep '^control' "$HOST_DISPLAY_DUMP/$box.txt")"
+click_control "$box" 1 || fail "the message box has no OK button"
+wait_gone "$box" || fail "a click on OK left the message box open"
+viewable "$dialog" || fail "the comment dialog closed although its text was not saved"
+settle "$dialog"
+edit_shows "Lost\?" || fail "the typed comment is gone from the dialog"
+click_control "$dialog" 2 || fail "the comment dialog has no Cancel button"
+closed blocked
+[[ -d "$comment" ]] || fail "the folder in the comment's place was changed"
 
 keep
 kill "$editor" 2>/dev/null
