@@ -74,8 +74,8 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   // changes the file again).
   std::filesystem::copy_file(wav, gWork + "/marked.wav", std::filesystem::copy_options::overwrite_existing);
 
-  // Mixer Setup on a VIP of two tracks: Tab to the number of tracks, 4
-  // typed, Return.
+  // Mixer Setup by its key (Ctrl+Shift+M) on a VIP of two tracks: Tab to
+  // the number of tracks, 4 typed, Return.
   ProjektInfo* vip = NewStereoVip("mixer.VIP", 4);
   ASSERT_NE(vip, nullptr);
   ASSERT_NE(CreateProjectWindow(vip), nullptr);
@@ -85,7 +85,10 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     DialogUser user;
     user.Start("^Project Mixer Setup$", {"key Tab Tab Tab Tab Tab Tab", "key ctrl+a", "type 4", "key Return"},
                gWork + "/mixer-setup.png");
-    GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33870, 0);
+    const std::string frame = XWindowTitled("^Quarn Trelvo - mixer\\.VIP");
+    ASSERT_FALSE(frame.empty()) << "no main window shows the VIP";
+    Xdo("windowactivate --sync " + frame);
+    ASSERT_TRUE(Xdo("key --window " + frame + " ctrl+shift+m"));
     const bool grown = PumpUntil([&] { return vip->pi_Mode == 4; }, 20);
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "Mixer Setup showed no dialog";
