@@ -25,6 +25,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -156,10 +157,34 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     wave->pi_Changes = 0;
     wave->pi_Edited = 0;
   }
-  // The range editor on the WAV: a start of 1000 samples typed and left,
-  // then a length of 44100 samples three fields on; Return keeps the range.
+  // The range editor on the WAV, from the menu of a right click on its
+  // wave ("d" twice passes "&Delete" to "Range E&ditor..."): a start of
+  // 1000 samples typed and left, then a length of 44100 samples three
+  // fields on; Return keeps the range.
   {
     wave->pi_RangeInfo.ri_Left = wave->pi_RangeInfo.ri_Right = 0;
+    // A click on the WAV window's caption brings it to the front.
+    CFrameWnd* waveFrame = GetProjectFrame(wave);
+    ASSERT_NE(waveFrame, nullptr);
+    CRect caption;
+    waveFrame->GetWindowRect(&caption);
+    const std::string onCaption =
+        "mousemove " + std::to_string(caption.left + 60) + " " + std::to_string(caption.top + 8);
+    CVex4View* view = GetProjectView(wave);
+    ASSERT_NE(view, nullptr);
+    CRect r;
+    view->GetWindowRect(&r);
+    const std::string onWave =
+        "mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+    const std::string frame = XWindowTitled("^Quarn Trelvo - ");
+    ASSERT_FALSE(frame.empty()) << "no main window shows the WAV";
+    DialogUser menu;
+    menu.StartOn(frame, [&](DialogUser& u) {
+      if (!u.Do(onCaption + " click 1") || !u.Settled() || !u.Do(onWave + " click 3") || !u.Settled()) return;
+      xsession::Screenshot(gWork + "/range-menu.png");
+      for (const char* key : {"key d", "key d", "key Return"})
+        if (!u.Do(key)) return;
+    });
     DialogUser user;
     user.Start("^Range Editor$", [](DialogUser& u) {
       if (!u.Do("key ctrl+a") || !u.Do("type 1000") || !u.Do("key Tab Tab Tab Tab") || !u.Do("key ctrl+a") ||
@@ -168,10 +193,10 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
       xsession::Screenshot(gWork + "/range-editor.png");
       if (u.Do("key Return")) u.WaitClosed();
     });
-    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32937, 0);
     const bool ranged = PumpUntil([&] {
       return wave->pi_RangeInfo.ri_Left == 1000 && wave->pi_RangeInfo.ri_Right == 45100 && user.Finished();
     }, 20);
+    menu.Join();
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "the range editor showed no dialog";
     EXPECT_TRUE(ranged) << "the range is " << wave->pi_RangeInfo.ri_Left << ".." << wave->pi_RangeInfo.ri_Right;
