@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include "host/base/Format.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
 #include "host/user/FileDialogs.h"
 #include "host/user/Controls.h"
@@ -24,6 +26,7 @@
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/WaveDevices.h"
 #include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 
@@ -191,7 +194,16 @@ std::string ComboText(HWND dialog, LRESULT index) {
 
 void LoadInto(HWND dialog, SetupDialog* s, const std::string& path) {
   MixerSetupPreset read = s->values;
-  if (ReadMixerSetupFile(s->project, path.c_str(), &read, 0) && read.routing.size() == kPresetRoutingEntries) {
+  bool isSetup = false;
+  // A file that cannot be read or is no mixer setup changes nothing, and
+  // the user is told which file and why.
+  if (!ReadMixerSetupFile(s->project, path.c_str(), &read, 0, &isSetup)) {
+    MessageBoxText(("The file\n" + path + "\ncould not be read.\nIt does not exist or cannot be opened.").c_str(),
+                   MB_OK | MB_ICONSTOP);
+  } else if (!isSetup) {
+    MessageBoxText(("The file\n" + path + "\nis no mixer setup.\nIt has no line \"MixerSetup=1\".").c_str(),
+                   MB_OK | MB_ICONSTOP);
+  } else if (read.routing.size() == kPresetRoutingEntries) {
     s->loaded.routing = std::move(read.routing);
     read.routing.clear();
     s->values = std::move(read);
@@ -282,8 +294,12 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
           Take(dialog, &s->values);
           std::string path;
           if (!ChoosePresetFile(dialog, true, &path)) return TRUE;
-          if (!WriteMixerSetupFile(path, s->values, s->current))
-            MessageBoxText("The mixer setup could not be written.", MB_OK);
+          if (!WriteMixerSetupFile(path, s->values, s->current)) {
+            const std::string reason = WriteFailureReason(GetLastError());
+            MessageBoxText(
+                ("The file\n" + path + "\ncould not be written." + (reason.empty() ? "" : "\n" + reason)).c_str(),
+                MB_OK | MB_ICONSTOP);
+          }
           FillCombo(dialog);
           return TRUE;
         }
@@ -388,25 +404,25 @@ std::vector<std::string> ListMixerPresets() {
 
 int WriteMixerSetupFile(const std::string& path, const MixerSetupPreset& v,
                         const std::vector<MixerRoutingEntry>& table) {
-  FILE* f = std::fopen(path.c_str(), "wt");
-  if (!f) return 0;
-  std::fprintf(f,
-               "MixerSetup=%d\nDeviceMode=%d\nKeepTracks=%d\nKeepBusses=%d\nKeepAuxes=%d\nTracks=%d\n"
-               "SubmixBusses=%d\nAuxBusses=%d\nKeepMasters=%d\nMasterMode=%d\n\n",
-               1, static_cast<int>(v.deviceMode), static_cast<int>(v.keepTracks), static_cast<int>(v.keepBusses),
-               static_cast<int>(v.keepAuxes), static_cast<int>(v.tracks), static_cast<int>(v.submixBusses),
-               static_cast<int>(v.auxBusses), static_cast<int>(v.keepMasters), static_cast<int>(v.masterMode));
+  std::string text = host::Format(
+      "MixerSetup=%d\nDeviceMode=%d\nKeepTracks=%d\nKeepBusses=%d\nKeepAuxes=%d\nTracks=%d\n"
+      "SubmixBusses=%d\nAuxBusses=%d\nKeepMasters=%d\nMasterMode=%d\n\n",
+      1, static_cast<int>(v.deviceMode), static_cast<int>(v.keepTracks), static_cast<int>(v.keepBusses),
+      static_cast<int>(v.keepAuxes), static_cast<int>(v.tracks), static_cast<int>(v.submixBusses),
+      static_cast<int>(v.auxBusses), static_cast<int>(v.keepMasters), static_cast<int>(v.masterMode));
   int i = 0;
   for (const MixerRoutingEntry& e : table) {
-    std::fprintf(f, "Track=%d\nBus=%d\nAux=%d\n2Bus=%d\n2Surround=%d\nOutput=%d\nInput=%d\n\n", i++,
-                 (e.mre_Flags & MRE_BUS) ? 1 : 0, (e.mre_Flags & MRE_AUX) ? 1 : 0, (e.mre_Flags & MRE_2BUS) ? 1 : 0,
-                 static_cast<int>(e.mre_Surround), static_cast<int>(e.mre_Output), static_cast<int>(e.mre_Input));
+    text += host::Format("Track=%d\nBus=%d\nAux=%d\n2Bus=%d\n2Surround=%d\nOutput=%d\nInput=%d\n\n", i++,
+                         (e.mre_Flags & MRE_BUS) ? 1 : 0, (e.mre_Flags & MRE_AUX) ? 1 : 0,
+                         (e.mre_Flags & MRE_2BUS) ? 1 : 0, static_cast<int>(e.mre_Surround),
+                         static_cast<int>(e.mre_Output), static_cast<int>(e.mre_Input));
   }
-  const bool ok = std::ferror(f) == 0;
-  return std::fclose(f) == 0 && ok ? 1 : 0;
+  // A preset that cannot be written whole leaves the one before it intact.
+  return host::WriteFileAtomically(path, text) ? 1 : 0;
 }
 
-int ReadMixerSetupFile(ProjektInfo*, const char* name, MixerSetupPreset* preset, DWORD flags) {
+int ReadMixerSetupFile(ProjektInfo*, const char* name, MixerSetupPreset* preset, DWORD flags, bool* isSetup) {
+  if (isSetup) *isSetup = false;
   if (!name || !preset) return 0;
   std::string path = name;
   if (flags & 0x1) {
@@ -457,6 +473,7 @@ int ReadMixerSetupFile(ProjektInfo*, const char* name, MixerSetupPreset* preset,
   }
   std::fclose(f);
   if (started) *preset = std::move(read);
+  if (isSetup) *isSetup = started;
   return 1;
 }
 

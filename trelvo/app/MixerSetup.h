@@ -58,9 +58,11 @@ int WriteMixerSetupFile(const std::string& path, const MixerSetupPreset& preset,
 // Reads a preset (flags bit 0: the name is a preset name of the folder;
 // bit 1: ".mis" is appended). The routing table gets its 1000 entries at
 // the first read and is reset by later ones; keys the file lacks leave
-// their values. A file without "MixerSetup=1" changes nothing. 0 when the
-// file cannot be opened.
-int ReadMixerSetupFile(ProjektInfo* project, const char* name, MixerSetupPreset* preset, DWORD flags);
+// their values. A file without "MixerSetup=1" changes nothing (`isSetup`,
+// when given, says whether the file had it). 0 when the file cannot be
+// opened.
+int ReadMixerSetupFile(ProjektInfo* project, const char* name, MixerSetupPreset* preset, DWORD flags,
+                       bool* isSetup = nullptr);
 
 // Adds the tracks and busses the preset asks for (never removes any), sets
 // the master and the tracks' outputs; 1, or 0 without a preset or project.

@@ -2742,7 +2742,7 @@ const ProjectCommandKey* ProjectCommandKeys(size_t* count) {
       {FVIRTKEY, 'T', 32942},                   {FVIRTKEY | FCONTROL, 'T', 33235},
       {FVIRTKEY | FCONTROL, 'M', 33676},        {FVIRTKEY, 'N', 33266},
       {FVIRTKEY | FSHIFT, 'N', 32873},          {FVIRTKEY, VK_DOWN, 33828},
-      {FVIRTKEY, VK_UP, 33829},
+      {FVIRTKEY, VK_UP, 33829},                 {FVIRTKEY | FCONTROL | FSHIFT, 'M', 33870},
   };
   // The keyboard object moves follow.
   static const std::vector<ProjectCommandKey> all = [] {

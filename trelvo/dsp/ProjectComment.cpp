@@ -14,12 +14,15 @@
 #include "host/user/Controls.h"
 #include "host/user/Input.h"
 #include "host/user/Dialog.h"
+#include "host/user/MessageBox.h"
 #include "host/user/Messages.h"
 #include "host/user/Resources.h"
 #include "host/user/Window.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/MessageBoxes.h"
+#include "trelvo/store/PartFiles.h"
 #include "trelvo/store/ProjektInfo.h"
 
 namespace {
@@ -105,8 +108,16 @@ void OnOK(HWND dialog, CommentDialog* c) {
     std::string bytes(c->buffer);
     bytes.push_back('\0');
     // The old comment stays whole until the new one is on the disk; a file
-    // that cannot be written leaves it as it was.
-    host::WriteFileAtomically(host::ToHostPath(ProjectCommentPath(c->project).c_str(), host::PathUse::Write), bytes);
+    // that cannot be written leaves it as it was. The user is told, and the
+    // dialog stays open with the typed text, so nothing typed is lost.
+    const std::string path = ProjectCommentPath(c->project);
+    if (!host::WriteFileAtomically(host::ToHostPath(path.c_str(), host::PathUse::Write), bytes)) {
+      const std::string reason = WriteFailureReason(GetLastError());
+      const std::string text = "The file\n" + path + "\ncould not be written." + (reason.empty() ? "" : "\n" + reason);
+      MessageBoxText(text.c_str(), MB_OK | MB_ICONSTOP);
+      SetFocus(edit);
+      return;
+    }
   }
   EndDialog(dialog, IDOK);
 }

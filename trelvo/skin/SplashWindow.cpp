@@ -74,10 +74,18 @@ LRESULT CALLBACK SplashProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-const char* SplashPicturePath() {
-  static const std::string path = host::ProgramFolder() + "/bitmaps/SplashScreen.bmp";
-  return path.c_str();
+namespace {
+std::string gPicturePath;
 }
+
+const char* SplashPicturePath() {
+  if (gPicturePath.empty()) gPicturePath = host::ProgramFolder() + "/bitmaps/SplashScreen.bmp";
+  return gPicturePath.c_str();
+}
+
+namespace splash_test {
+void UsePicture(const char* path) { gPicturePath = path ? path : ""; }
+}  // namespace splash_test
 
 void SetSplashAllowed(bool allowed) { gAllowed = allowed; }
 

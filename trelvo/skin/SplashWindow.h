@@ -28,3 +28,8 @@ void KeepSplashInFront();
 HWND GetSplashWindow();
 // The picture's path beside the program.
 const char* SplashPicturePath();
+
+namespace splash_test {
+// Reads the picture from PATH instead (null: beside the program again).
+void UsePicture(const char* path);
+}  // namespace splash_test

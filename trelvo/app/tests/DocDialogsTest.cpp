@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -375,6 +376,70 @@ TEST_F(DocDialogsTest, MixerSetupDialogAppliesOnOk) {
   });
   RunProjectCommand(vip, 33870);
   EXPECT_EQ(vip->pi_Mode, 5);
+}
+
+// Loading a file that cannot be read or is no mixer setup, and saving where
+// nothing can be written: each tells which file and why, and the values
+// shown and the preset on the disk stay as they were.
+TEST_F(DocDialogsTest, MixerSetupFilesThatFailAreReportedAndChangeNothing) {
+  ProjektInfo* vip = MakeVip(2, "failing", 20000);
+  g_Settings.Flags |= 0x80;
+  // Listed when the dialog opens, gone when it is chosen.
+  const std::string gone = MixerPresetFile("gone");
+  WriteFile(gone, "MixerSetup=1\nTracks=8\n");
+  const std::string other = MixerPresetFolder() + "other.mis";
+  WriteFile(other, "MixerSetup=2\nTracks=9\n");
+  // A write-protected preset: saving over it fails and leaves it whole.
+  const std::string locked = MixerPresetFile("locked");
+  WriteFile(locked, "MixerSetup=1\nTracks=7\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+  const struct {
+    int button;  // 483 the list, 190 Load, 191 Save
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {483, gone, "could not be read.\nIt does not exist or cannot be opened."},
+      {190, other, "is no mixer setup.\nIt has no line \"MixerSetup=1\"."},
+      {191, locked, "could not be written.\nThe file or its folder cannot be written."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    host::test::TakeMessageBoxRecords();
+    if (c.button != 483) {
+      host::test::FileDialogAnswer answer;
+      answer.files = {c.file};
+      host::test::PushFileDialogAnswer(answer);
+    }
+    UINT tracksAfter = 0;
+    host::test::PushDialogScript(2143, [&](HWND d) {
+      if (c.button == 483) {
+        std::filesystem::remove(gone);
+        HWND combo = GetDlgItem(d, 483);
+        const LRESULT at = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>("gone"));
+        ASSERT_GE(at, 0);
+        SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SendMessage(d, WM_COMMAND, MAKEWPARAM(483, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+      } else {
+        host::test::ClickButton(d, c.button);
+      }
+      tracksAfter = GetDlgItemInt(d, 768, nullptr, FALSE);
+      host::test::ClickButton(d, IDCANCEL);
+    });
+    RunProjectCommand(vip, 33870);
+    EXPECT_EQ(tracksAfter, 2u) << "the values shown changed";
+    auto boxes = host::test::TakeMessageBoxRecords();
+    // Saving over a file first asks whether to replace it.
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                               [](const auto& b) { return b.text.find("already exists") != std::string::npos; }),
+                boxes.end());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The file\n" + c.file + "\n" + c.says);
+  }
+  EXPECT_EQ(ReadFile(locked), "MixerSetup=1\nTracks=7\n");
+  EXPECT_EQ(ReadFile(other), "MixerSetup=2\nTracks=9\n");
+  EXPECT_EQ(vip->pi_Mode, 2);
 }
 
 // The bus and surround switches and hiding the busses.

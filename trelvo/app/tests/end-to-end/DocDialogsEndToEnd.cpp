@@ -25,6 +25,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
+#include "trelvo/app/ProjectView.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
@@ -74,8 +75,8 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   // changes the file again).
   std::filesystem::copy_file(wav, gWork + "/marked.wav", std::filesystem::copy_options::overwrite_existing);
 
-  // Mixer Setup on a VIP of two tracks: Tab to the number of tracks, 4
-  // typed, Return.
+  // Mixer Setup by its key (Ctrl+Shift+M) on a VIP of two tracks: Tab to
+  // the number of tracks, 4 typed, Return.
   ProjektInfo* vip = NewStereoVip("mixer.VIP", 4);
   ASSERT_NE(vip, nullptr);
   ASSERT_NE(CreateProjectWindow(vip), nullptr);
@@ -85,7 +86,10 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     DialogUser user;
     user.Start("^Project Mixer Setup$", {"key Tab Tab Tab Tab Tab Tab", "key ctrl+a", "type 4", "key Return"},
                gWork + "/mixer-setup.png");
-    GetProjectFrame(vip)->PostMessage(WM_COMMAND, 33870, 0);
+    const std::string frame = XWindowTitled("^Quarn Trelvo - mixer\\.VIP");
+    ASSERT_FALSE(frame.empty()) << "no main window shows the VIP";
+    Xdo("windowactivate --sync " + frame);
+    ASSERT_TRUE(Xdo("key --window " + frame + " ctrl+shift+m"));
     const bool grown = PumpUntil([&] { return vip->pi_Mode == 4; }, 20);
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "Mixer Setup showed no dialog";
@@ -153,10 +157,34 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
     wave->pi_Changes = 0;
     wave->pi_Edited = 0;
   }
-  // The range editor on the WAV: a start of 1000 samples typed and left,
-  // then a length of 44100 samples three fields on; Return keeps the range.
+  // The range editor on the WAV, from the menu of a right click on its
+  // wave ("d" twice passes "&Delete" to "Range E&ditor..."): a start of
+  // 1000 samples typed and left, then a length of 44100 samples three
+  // fields on; Return keeps the range.
   {
     wave->pi_RangeInfo.ri_Left = wave->pi_RangeInfo.ri_Right = 0;
+    // A click on the WAV window's caption brings it to the front.
+    CFrameWnd* waveFrame = GetProjectFrame(wave);
+    ASSERT_NE(waveFrame, nullptr);
+    CRect caption;
+    waveFrame->GetWindowRect(&caption);
+    const std::string onCaption =
+        "mousemove " + std::to_string(caption.left + 60) + " " + std::to_string(caption.top + 8);
+    CVex4View* view = GetProjectView(wave);
+    ASSERT_NE(view, nullptr);
+    CRect r;
+    view->GetWindowRect(&r);
+    const std::string onWave =
+        "mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+    const std::string frame = XWindowTitled("^Quarn Trelvo - ");
+    ASSERT_FALSE(frame.empty()) << "no main window shows the WAV";
+    DialogUser menu;
+    menu.StartOn(frame, [&](DialogUser& u) {
+      if (!u.Do(onCaption + " click 1") || !u.Settled() || !u.Do(onWave + " click 3") || !u.Settled()) return;
+      xsession::Screenshot(gWork + "/range-menu.png");
+      for (const char* key : {"key d", "key d", "key Return"})
+        if (!u.Do(key)) return;
+    });
     DialogUser user;
     user.Start("^Range Editor$", [](DialogUser& u) {
       if (!u.Do("key ctrl+a") || !u.Do("type 1000") || !u.Do("key Tab Tab Tab Tab") || !u.Do("key ctrl+a") ||
@@ -165,10 +193,10 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
       xsession::Screenshot(gWork + "/range-editor.png");
       if (u.Do("key Return")) u.WaitClosed();
     });
-    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 32937, 0);
     const bool ranged = PumpUntil([&] {
       return wave->pi_RangeInfo.ri_Left == 1000 && wave->pi_RangeInfo.ri_Right == 45100 && user.Finished();
     }, 20);
+    menu.Join();
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "the range editor showed no dialog";
     EXPECT_TRUE(ranged) << "the range is " << wave->pi_RangeInfo.ri_Left << ".." << wave->pi_RangeInfo.ri_Right;

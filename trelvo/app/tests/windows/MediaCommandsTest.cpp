@@ -769,6 +769,59 @@ TEST_F(MediaCommandsTest, AProjectThatAsksForItsCommentShowsItWhenOpened) {
   EXPECT_TRUE(host::test::TakeDialogRecords().empty());
 }
 
+// A comment that cannot be written is reported with the file and why; the
+// dialog stays open with the typed text, so Cancel still leaves the flags
+// as they were, and a second OK once the file can be written saves it.
+TEST_F(MediaCommandsTest, ACommentThatCannotBeWrittenIsReportedAndTheTextStays) {
+  ProjektInfo* vip = Vip("blocked.vip", 8, 2);
+  ASSERT_NE(vip, nullptr);
+  const std::string comment = ProjectCommentPath(vip);
+  // A folder where the comment file would go: it cannot be written.
+  ASSERT_TRUE(std::filesystem::create_directory(comment));
+  host::test::TakeMessageBoxRecords();
+  std::vector<host::test::MessageBoxRecord> told;
+  std::string kept;
+  bool stayedOpen = false;
+  host::test::PushDialogScript(IDD_PROJECT_COMMENT, [&](HWND dialog) {
+    HWND edit = GetDlgItem(dialog, IDC_COMMENT_TEXT);
+    SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Mix B is louder"));
+    CheckDlgButton(dialog, IDC_COMMENT_SHOW_ON_START, BST_CHECKED);
+    host::test::ClickButton(dialog, IDOK);
+    told = host::test::TakeMessageBoxRecords();
+    stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+    char text[256];
+    GetDlgItemText(dialog, IDC_COMMENT_TEXT, text, sizeof text);
+    kept = text;
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(RunProjectComment(vip), IDCANCEL);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].text.find(comment), std::string::npos) << told[0].text;
+  EXPECT_NE(told[0].text.find("could not be written"), std::string::npos) << told[0].text;
+  EXPECT_NE(told[0].text.find("cannot be written."), std::string::npos) << told[0].text;
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(kept, "Mix B is louder");
+  EXPECT_FALSE(vip->pi_Status & PS_SHOW_COMMENT);
+  EXPECT_TRUE(std::filesystem::is_directory(comment));
+
+  // Once the way is clear the same OK writes it and takes the box.
+  host::test::PushDialogScript(IDD_PROJECT_COMMENT, [&](HWND dialog) {
+    HWND edit = GetDlgItem(dialog, IDC_COMMENT_TEXT);
+    SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Mix B is louder"));
+    CheckDlgButton(dialog, IDC_COMMENT_SHOW_ON_START, BST_CHECKED);
+    host::test::ClickButton(dialog, IDOK);
+    told = host::test::TakeMessageBoxRecords();
+    std::filesystem::remove(comment);
+    host::test::ClickButton(dialog, IDOK);
+  });
+  EXPECT_EQ(RunProjectComment(vip), IDOK);
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(host::test::ReadWholeFile(comment), std::string("Mix B is louder", 16));
+  EXPECT_TRUE(vip->pi_Status & PS_SHOW_COMMENT);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  host::test::TakeDialogRecords();
+}
+
 // Videos, Windows Media, MP3 and AIFF files have no reader here: dropped on
 // a virtual project (also on the bar above its tracks, where a video would
 // become the project's video) each is refused with the message of a file
