@@ -18,6 +18,7 @@
 #include "host/gdi/Palettes.h"
 #include "host/gdi/Shapes.h"
 #include "host/kernel/Files.h"
+#include "host/user/Dialog.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
@@ -349,6 +350,47 @@ TEST_F(FftFilterEditor, TheMetersShowWhatTheEffectHandedOverUntilReset) {
   EXPECT_EQ(seen.fed[0][2], kYellow) << "and into the yellow above -10 dB";
   EXPECT_EQ(seen.fed[1][1], kGrey) << "Out stays below the middle";
   EXPECT_EQ(seen.over, kYellow) << "a level over full scale is held at +2 dB without the clip block";
+}
+
+// The volume fader is the program's skinned fader on 0 ... 40 with 0 dB at
+// 20: a click above its thumb raises the level a page of 10 dB; a level
+// typed below its range leaves the fader at its lowest place (-20 dB), from
+// where the next click gives -10 dB. The curve follows each level.
+TEST_F(FftFilterEditor, TheVolumeFaderAndTheLevelEditMoveTogether) {
+  struct Step {
+    float level = 0.0f, curve = 0.0f;
+    char text[16] = "";
+  } seen[3];
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    HWND fader = GetDlgItem(d, 767);
+    RECT c{};
+    GetClientRect(fader, &c);
+    auto clickTop = [&] {
+      SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right / 2, 1));
+      SendMessage(fader, WM_LBUTTONUP, 0, MAKELPARAM(c.right / 2, 1));
+    };
+    auto note = [&](Step& s) {
+      s.level = p_->DspGetFftFilterParamById(7);
+      s.curve = Curve()[100];
+      GetDlgItemText(d, 468, s.text, sizeof s.text);
+    };
+    clickTop();
+    note(seen[0]);
+    SetDlgItemText(d, 468, "-50");
+    note(seen[1]);
+    clickTop();
+    note(seen[2]);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunFftFilterEditor(ctx_), 1);
+  EXPECT_FLOAT_EQ(seen[0].level, 10.0f);
+  EXPECT_STREQ(seen[0].text, "10");
+  EXPECT_NEAR(seen[0].curve, std::pow(10.0f, 0.5f), 1e-4f);
+  EXPECT_FLOAT_EQ(seen[1].level, -40.0f);
+  EXPECT_NEAR(seen[1].curve, std::pow(10.0f, -41.0f * 0.05f), 1e-5f);
+  EXPECT_FLOAT_EQ(seen[2].level, -10.0f) << "the fader stopped at -20 dB";
+  EXPECT_STREQ(seen[2].text, "-10");
+  EXPECT_NEAR(seen[2].curve, std::pow(10.0f, -11.0f * 0.05f), 1e-5f);
 }
 
 }  // namespace
