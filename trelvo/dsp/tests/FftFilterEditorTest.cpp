@@ -25,12 +25,14 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/EffectStorage.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/dehiss/FftFilterEditor.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
+#include "trelvo/store/RiffChunks.h"
 
 namespace {
 
@@ -391,6 +393,89 @@ TEST_F(FftFilterEditor, TheVolumeFaderAndTheLevelEditMoveTogether) {
   EXPECT_FLOAT_EQ(seen[2].level, -10.0f) << "the fader stopped at -20 dB";
   EXPECT_STREQ(seen[2].text, "-10");
   EXPECT_NEAR(seen[2].curve, std::pow(10.0f, -11.0f * 0.05f), 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The compound in one effect slot written as a project file stores its
+// effects; the file's bytes, empty when it could not be written.
+std::string SaveSlot(const std::string& path, CAudioEffect* effect) {
+  std::remove(path.c_str());
+  std::string name = path;
+  HMMIO f = mmioOpen(name.data(), nullptr, MMIO_CREATE | MMIO_READWRITE);
+  if (!f) return {};
+  bool ok = false;
+  {
+    RiffWriter w(f, path.c_str(), 0);
+    CAudioEffect* slots[1] = {effect};
+    ok = w.BeginForm(MakeFourcc("QUIB")) && SaveEffectSlots(&w, slots, 1) && w.End();
+  }
+  mmioClose(f, 0);
+  std::ifstream in(path, std::ios::binary);
+  return ok ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string();
+}
+
+CAudioEffect* LoadSlot(const std::string& path) {
+  std::string name = path;
+  HMMIO f = mmioOpen(name.data(), nullptr, MMIO_READ);
+  if (!f) return nullptr;
+  CAudioEffect* slots[1] = {nullptr};
+  {
+    RiffReader r(f);
+    MMCKINFO form{}, c{};
+    if (r.OpenForm(MakeFourcc("QUIB"), &form, 8, MakeFourcc("AUFX")) && r.Next(form, &c))
+      LoadEffectSlots(&r, &c, slots, 1);
+  }
+  mmioClose(f, 0);
+  return slots[0];
+}
+
+// What the editor set on the running filter (a level typed as -6 dB, folded
+// into a curve drawn before, and Bypass) is stored with the effect: read
+// back, the filter has the same level, folded factor, curve and bypass, and
+// saving it again gives the same bytes. Opened again, the editor shows the
+// level and folds nothing a second time.
+TEST_F(FftFilterEditor, WhatTheEditorSetIsKeptWithTheEffect) {
+  for (int i = 0; i < 1024; ++i) Curve()[i] = i < 512 ? 1.0f : 0.25f;
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    SetDlgItemText(d, 468, "-6");
+    host::test::ClickButton(d, 501);
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(RunFftFilterEditor(ctx_), 1);
+  const float g = std::pow(10.0f, -0.35f);
+  ASSERT_NEAR(Curve()[600], 0.25f * g, 1e-6f);
+  ASSERT_EQ(p_->DspGetFftFilterParamById(14), 1.0f);
+  const std::vector<float> curve(Curve(), Curve() + 1024);
+
+  const std::string first = SaveSlot(folder_ + "/a.fx", compound_);
+  ASSERT_FALSE(first.empty());
+  auto* back = static_cast<CCompoundDenoisDehiss*>(LoadSlot(folder_ + "/a.fx"));
+  ASSERT_NE(back, nullptr);
+  ctx_->Controls->FftEditorActive = 0;
+  compound_->CloseEffect();
+  compound_ = back;
+  ASSERT_EQ(compound_->EnsureEngine(), 1);
+  ctx_ = compound_->GetEngine()->Context;
+  p_ = ctx_->Params;
+  ctx_->Controls->FftEditorActive = 1;
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), -6.0f);
+  EXPECT_NEAR(p_->DspGetFftFilterParamById(9), g, 1e-6f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(14), 1.0f);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(Curve()[i], curve[i]) << i;
+  EXPECT_EQ(SaveSlot(folder_ + "/b.fx", compound_), first);
+
+  char shown[16] = "";
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    SendMessage(d, WM_PAINT, 0, 0);
+    GetDlgItemText(d, 468, shown, sizeof shown);
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(RunFftFilterEditor(ctx_), 1);
+  EXPECT_STREQ(shown, "-6");
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(Curve()[i], curve[i]) << i;
 }
 
 }  // namespace
