@@ -1,7 +1,8 @@
 // The dehisser dialog's rendered preview: "Pre&view" dehisses the beginning
 // of the range into "Preview"; pressed again it plays that rendering as it
 // is while absorption, reduction and resolution stay, and renders anew once
-// one of them changed.
+// one of them changed. Also the play buffer while it is open, and what one
+// opening leaves for the next.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +129,92 @@ TEST_F(DehisserDialogTest, ThePlayBufferIsAtLeast8192WhileOpenAndCancelWaitsForE
   }
   g_Settings.RamBuffer = kept;
   SetEditorKeyState(nullptr);
+}
+
+// What the user set is what the next opening shows, whether the dialog
+// closed with OK or Cancel, except "Invers Dehissing", which is off at every
+// opening. The absorption edit moves its fader (a click above the thumb then
+// adds a page of 10), a text that is no number reads as 0, and the window is
+// at least 270 pixels high.
+TEST_F(DehisserDialogTest, EachOpeningShowsWhatTheLastClosingLeft) {
+  ProjektInfo* p = MakeRamWave("state", 20000, false);
+  ASSERT_NE(p, nullptr);
+  constexpr int kAbsorption = 984, kMixEdit = 498, kBypass = 500, kInvert = 502;
+  // Radio buttons chosen, each against another of its group chosen before:
+  // Bars, Smooth, log frequency, dB linear and High resolution against
+  // Lines, Normal, lin, log and Normal.
+  static constexpr int kChosen[] = {316, 345, 313, 311, kResolutionHigh}, kBefore[] = {315, 343, 312, 309, 370};
+  struct Seen {
+    char absorption[16] = "", mix[16] = "";
+    bool bypass = false, invert = false, chosen[5] = {}, before[5] = {};
+    LONG height = 0;
+  };
+  auto look = [](HWND d, Seen& s) {
+    SendMessage(d, WM_PAINT, 0, 0);
+    GetDlgItemText(d, kAbsorptionEdit, s.absorption, sizeof s.absorption);
+    GetDlgItemText(d, kMixEdit, s.mix, sizeof s.mix);
+    s.bypass = IsDlgButtonChecked(d, kBypass) == BST_CHECKED;
+    s.invert = IsDlgButtonChecked(d, kInvert) == BST_CHECKED;
+    for (int i = 0; i < 5; ++i) {
+      s.chosen[i] = IsDlgButtonChecked(d, kChosen[i]) == BST_CHECKED;
+      s.before[i] = IsDlgButtonChecked(d, kBefore[i]) == BST_CHECKED;
+    }
+    RECT w{};
+    GetWindowRect(d, &w);
+    s.height = w.bottom - w.top;
+  };
+  char afterClick[16] = "";
+  Seen first, second, third;
+  // A known start, whatever earlier openings left.
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    for (int id : kBefore) host::test::ClickButton(d, id);
+    if (IsDlgButtonChecked(d, kBypass) == BST_CHECKED) host::test::ClickButton(d, kBypass);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunDehisserDialog(p), 1);
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    look(d, first);
+    SetDlgItemText(d, kAbsorptionEdit, "40");
+    HWND fader = GetDlgItem(d, kAbsorption);
+    RECT c{};
+    GetClientRect(fader, &c);
+    SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right / 2, 1));
+    SendMessage(fader, WM_LBUTTONUP, 0, MAKELPARAM(c.right / 2, 1));
+    GetDlgItemText(d, kAbsorptionEdit, afterClick, sizeof afterClick);
+    SetDlgItemText(d, kMixEdit, "12");
+    for (int id : {kBypass, kInvert}) host::test::ClickButton(d, id);
+    for (int id : kChosen) host::test::ClickButton(d, id);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunDehisserDialog(p), 0);
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    look(d, second);
+    SetDlgItemText(d, kAbsorptionEdit, "abc");
+    SetDlgItemText(d, kMixEdit, "30");
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunDehisserDialog(p), 1);
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    look(d, third);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunDehisserDialog(p), 0);
+
+  EXPECT_STREQ(afterClick, "50") << "the fader stood at the typed 40";
+  EXPECT_STREQ(second.absorption, "50");
+  EXPECT_STREQ(second.mix, "12");
+  EXPECT_FALSE(first.bypass);
+  EXPECT_TRUE(second.bypass);
+  EXPECT_FALSE(second.invert) << "Invers Dehissing is off at every opening";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(first.before[i] && !first.chosen[i]) << kBefore[i] << " before " << kChosen[i];
+    EXPECT_TRUE(second.chosen[i] && !second.before[i]) << kChosen[i];
+    EXPECT_TRUE(third.chosen[i]) << kChosen[i];
+  }
+  EXPECT_GE(second.height, 270);
+  EXPECT_STREQ(third.absorption, "0") << "a text that is no number";
+  EXPECT_STREQ(third.mix, "30");
+  EXPECT_TRUE(third.bypass);
 }
 
 }  // namespace
