@@ -10,6 +10,7 @@
 
 #include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/kernel/Profile.h"
 #include "host/gdi/Palettes.h"
 #include "host/user/CommCtrl.h"
@@ -87,9 +88,10 @@ float ReadInt(const char* section, const char* key, LONG fallback, const char* p
 }
 
 // Reads the curve file (at most 4096 bytes) into the filter curve; false
-// when it does not open.
+// when it does not open. Curve files are found where their presets are (the
+// user's store when the program's folder cannot be written).
 bool ReadCurveFile(TDspParamAccessor* p, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(host::ToHostPath(path.c_str(), host::PathUse::Read).c_str(), "rb");
   if (!f) return false;
   LONG floats = 0;
   float* c = Curve(p, &floats);
@@ -282,7 +284,7 @@ bool SaveFftEditorPreset(TDspParamAccessor* p, const std::string& chosen) {
   const float* c = Curve(p, &floats);
   float out[kEditorCurveBins];
   for (int i = 0; i < kEditorCurveBins; ++i) out[i] = c && i < floats ? c[i] : 1.0f;
-  FILE* cf = std::fopen((path + "x").c_str(), "wb");
+  FILE* cf = std::fopen(host::ToHostPath((path + "x").c_str(), host::PathUse::Write).c_str(), "wb");
   if (!cf) return false;
   ok = std::fwrite(out, sizeof out, 1, cf) == 1 && ok;
   ok = std::fclose(cf) == 0 && ok;

@@ -30,6 +30,7 @@
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/dehiss/FftFilterEditor.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/store/RiffChunks.h"
@@ -476,6 +477,27 @@ TEST_F(FftFilterEditor, WhatTheEditorSetIsKeptWithTheEffect) {
   ASSERT_EQ(RunFftFilterEditor(ctx_), 1);
   EXPECT_STREQ(shown, "-6");
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(Curve()[i], curve[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The presets in the program's own folder, which a store of the user's may
+// stand in for (the program folder cannot be written): the curve file goes
+// where its ".frf" goes, so the saved preset is listed and loads its curve.
+TEST_F(FftFilterEditor, APresetSavedBesideTheProgramLoadsItsCurve) {
+  const std::string folder = EffectPresetFolder();
+  for (int i = 0; i < 1024; ++i) Curve()[i] = i < 300 ? 0.5f : 2.0f;
+  ASSERT_TRUE(SaveFftEditorPreset(p_, folder + "Stored")) << "the curve file could not be written";
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  const std::vector<std::string> listed = FftEditorPresetEntries(folder);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Stored"), listed.end());
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder, 1, "Stored"));
+  EXPECT_EQ(Curve()[0], 0.5f);
+  EXPECT_EQ(Curve()[1023], 2.0f);
+  DeleteFftEditorPresetFiles(folder, "Stored");
+  EXPECT_FALSE(LoadFftEditorPresetEntry(p_, &st_, folder, 1, "Stored")) << "both files are gone";
 }
 
 }  // namespace
