@@ -98,6 +98,10 @@ bool ReadCurveFile(TDspParamAccessor* p, const std::string& path) {
   if (c) {
     float in[kEditorCurveBins];
     const size_t got = std::fread(in, sizeof(float), static_cast<size_t>(floats), f);
+    // A gain that is no number (a damaged file) would turn the played audio
+    // into noise or silence for good: it is read as the flat gain.
+    for (size_t i = 0; i < got; ++i)
+      if (!std::isfinite(in[i])) in[i] = 1.0f;
     std::memcpy(c, in, got * sizeof(float));
   }
   std::fclose(f);

@@ -500,4 +500,20 @@ TEST_F(FftFilterEditor, APresetSavedBesideTheProgramLoadsItsCurve) {
   EXPECT_FALSE(LoadFftEditorPresetEntry(p_, &st_, folder, 1, "Stored")) << "both files are gone";
 }
 
+// A damaged curve file: gains that are no number are read as the flat gain,
+// the others as they stand, and a short file changes only the gains it holds.
+TEST_F(FftFilterEditor, ACurveFileWithGainsThatAreNoNumberLoadsThemFlat) {
+  Write("Damaged.frf", "[FFT-Filter-Parameter]\n");
+  const float values[] = {0.25f, std::nanf(""), INFINITY, -INFINITY, 3.0f};
+  FILE* f = std::fopen((folder_ + "/Damaged.frfx").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(values, sizeof(float), std::size(values), f);
+  std::fclose(f);
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 0.5f;
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder_, 1, "Damaged"));
+  const float want[] = {0.25f, 1.0f, 1.0f, 1.0f, 3.0f, 0.5f};
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(Curve()[i], want[i]) << i;
+  EXPECT_EQ(Curve()[1023], 0.5f);
+}
+
 }  // namespace
