@@ -745,9 +745,12 @@ bool Init(HWND dialog, EditorRun& r) {
   DspPrepareHissDisplay(p, &r.st);
   SkinControls(dialog, r);
   FillPresets(dialog);
-  // A curve that holds no data yet starts flat at 0 dB.
-  if (CAudioEffect* e = r.ctx->FftFilterEffect)
+  // A curve that holds no data yet starts flat at 0 dB; either way the
+  // curve is the user's from now on (kept and copied with the effect).
+  if (CAudioEffect* e = r.ctx->FftFilterEffect) {
     if (p->DspGetParamBuffer(10, 0) && !e->IsParamBufferSet(10)) ResetFftEditorFilter(p, &r.st);
+    e->CommitParameterBuffer(10);
+  }
   InvalidateRect(dialog, nullptr, TRUE);
   return true;
 }

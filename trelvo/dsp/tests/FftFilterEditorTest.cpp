@@ -517,3 +517,23 @@ TEST_F(FftFilterEditor, ACurveFileWithGainsThatAreNoNumberLoadsThemFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening the editor makes the filter's curve the user's: the effect counts
+// as changed and no longer at its defaults, before anything is drawn.
+TEST_F(FftFilterEditor, OpeningTheEditorMarksTheCurveAsSet) {
+  filter_->CheckChangedState(1, 0);
+  bool changed = false, atDefaults = true;
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    changed = filter_->CheckChangedState(0, 0) != 0;
+    atDefaults = filter_->TestStateFlag(EFFECT_DEFAULT) != 0;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_NE(RunFftFilterEditor(ctx_), 1);
+  EXPECT_TRUE(changed);
+  EXPECT_FALSE(atDefaults);
+  EXPECT_EQ(filter_->CommitParameterBuffer(99), EFFECT_NOT_POSSIBLE) << "no such buffer";
+}
+
+}  // namespace
