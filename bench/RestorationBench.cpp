@@ -1,5 +1,6 @@
-// The declipper against "ffmpeg -af adeclip" and the classic noise reduction
-// against "sox noisered", each on the same 60 s of 16-bit stereo at 44.1 kHz.
+// The declipper against "ffmpeg -af adeclip", the classic noise reduction and
+// the dehisser against "sox noisered", each on the same 60 s of 16-bit
+// stereo at 44.1 kHz.
 // Declipper: a 440 Hz sine at -3 dB raised by sox "gain 6" (clipped); the
 // quality is the RMS error to the unclipped sine over the clipped samples
 // (16-bit steps, ours divided by its gain pass; ffmpeg writes floats so its
@@ -9,6 +10,12 @@
 // precision, the first opening's absorption; sox with its profile at 0.21.
 // Lines: the time and the drop of the noise left (the difference to the
 // clean sweep) in dB; ratios reference time / ours and ours / reference drop.
+// Dehisser: a 1 kHz tone at -6 dB with faint white hiss (-74 dB), both faders
+// at the top (absorption 100, reduction 30 dB), "Normal" resolution and
+// overlap, against sox noisered with a profile of 5 s of the hiss alone at
+// 0.21; the time, and the drop of the hiss floor away from the tone (with
+// the change of the tone's level beside it); an info line gives the drop on
+// the hiss alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,11 +23,17 @@
 #include <string>
 #include <vector>
 
+#include <fftw3.h>
+
 #include "bench/BenchSupport.h"
 #include "bench/WaveBenchSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/dsp/classicnr/ClassicNoiseReduction.h"
 #include "trelvo/dsp/declip/Declip.h"
+#include "trelvo/dsp/dehiss/DehissKernel.h"
+#include "trelvo/dsp/spectral/SpectralCurves.h"
+#include "trelvo/dsp/spectral/SpectralEngine.h"
+#include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjektInfo.h"
 
@@ -51,6 +64,37 @@ double Energy(const std::vector<float>& a, const std::vector<float>& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) e += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
   return e;
+}
+
+// The hiss floor of interleaved stereo v (its first n values): Hann-windowed
+// spectra of 4096 frames a channel, hop 2048, summed over the bins from
+// 100 Hz to 20 kHz that lie more than 300 Hz from the 1 kHz tone (so a
+// tool's gain changes on the tone itself do not count), after skipping the
+// first and last second (the tools' start and end). The tone's own power
+// (the bins within 300 Hz) in `tone`.
+double HissFloor(const std::vector<float>& v, size_t n, double* tone) {
+  constexpr int kN = 4096;
+  std::vector<float> in(kN);
+  std::vector<fftwf_complex> out(kN / 2 + 1);
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(kN, in.data(), out.data(), FFTW_ESTIMATE);
+  double floor = 0.0, t = 0.0;
+  const size_t frames = n / 2;
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t f = kRate; f + kN + kRate <= frames; f += kN / 2) {
+      for (int i = 0; i < kN; ++i)
+        in[i] = v[2 * (f + i) + c] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * i / kN));
+      fftwf_execute(plan);
+      for (int k = 1; k <= kN / 2; ++k) {
+        const double hz = static_cast<double>(k) * kRate / kN, p = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+        if (std::fabs(hz - 1000.0) <= 300.0)
+          t += p;
+        else if (hz >= 100.0 && hz <= 20000.0)
+          floor += p;
+      }
+    }
+  fftwf_destroy_plan(plan);
+  if (tone) *tone = t;
+  return floor;
 }
 
 int Declipper(const std::string& dir) {
@@ -146,6 +190,77 @@ int ClassicNr(const std::string& dir) {
   return 0;
 }
 
+int Dehisser(const std::string& dir) {
+  const std::string clean = dir + "dh-clean.wav", hiss = dir + "dh-hiss.wav", noisy = dir + "dh-noisy.wav",
+                    sample = dir + "dh-sample.wav", prof = dir + "dh.prof", soxOut = dir + "dh-sox.wav",
+                    raw = dir + "dh.raw";
+  if (!bench::Sh("sox -n -r 44100 -c 2 -b 16 '" + clean + "' synth 60 sine 1000 gain -6") ||
+      !bench::Sh("sox -R -n -r 44100 -c 2 -b 16 '" + hiss + "' synth 60 whitenoise vol 0.0002") ||
+      !bench::Sh("sox -m -v 1 '" + clean + "' -v 1 '" + hiss + "' '" + noisy + "'") ||
+      !bench::Sh("sox -n -r 44100 -c 2 -b 16 '" + sample + "' synth 5 whitenoise vol 0.0002") ||
+      !bench::Sh("sox '" + sample + "' -n noiseprof '" + prof + "'"))
+    return Fail("sox could not make the hissing tone");
+  const std::vector<float> in = ReadPcm(noisy, raw), hissIn = ReadPcm(hiss, raw);
+  if (in.size() < static_cast<size_t>(2 * kRate * 60) || hissIn.size() != in.size()) return Fail("the input is short");
+  // Ours on a file, timed from reading it, as sox reads and decodes it.
+  auto ours = [&](const std::string& wav, std::vector<float>* out) {
+    engineParams = SpectralParams{};
+    engineParams.Resolution = 2048;
+    engineParams.Filter_Precision = 8;
+    engineParams.Mode = 1;
+    engineParams.Vol = 100.0f;
+    engineParams.Mix = 30.0f;
+    g_Engine.enginePreview = 0;
+    g_Curves.curvesFirstUse = 1;
+    RegisterDehisser();
+    const auto start = bench::Clock::now();
+    const std::vector<SHORT> pcm = bench::ReadWavData<SHORT>(wav);
+    ProjektInfo* target = pcm.size() == in.size() ? bench::StereoRamWave(pcm, dir, "dh-noisy", kRate) : nullptr;
+    if (!target || !ApplyFftFilter(target, target, 0, target->pi_Length, 2)) return -1.0;
+    const double t = bench::Seconds(start);
+    *out = bench::ProjectSamples(target);
+    DeleteProjekt(target);
+    return t;
+  };
+  auto sox = [&](const std::string& wav, std::vector<float>* out) {
+    const auto start = bench::Clock::now();
+    if (!bench::Sh("sox '" + wav + "' '" + soxOut + "' noisered '" + prof + "' 0.21")) return -1.0;
+    const double t = bench::Seconds(start);
+    *out = ReadPcm(soxOut, raw);
+    return t;
+  };
+  std::vector<float> out, so, hissOut, hissSo;
+  const double tOurs = ours(noisy, &out), tSox = sox(noisy, &so);
+  const bool hissOk = ours(hiss, &hissOut) >= 0.0 && sox(hiss, &hissSo) >= 0.0;
+  for (const std::string& f : {clean, hiss, noisy, sample, prof, soxOut}) std::remove(f.c_str());
+  if (tOurs < 0.0 || tSox < 0.0 || !hissOk) return Fail("the dehisser or sox noisered failed");
+  // sox leaves out the last part of a window at the end: both are measured
+  // over what both wrote.
+  const size_t n = std::min({out.size(), so.size(), hissOut.size(), hissSo.size()});
+  if (out.size() != in.size() || n < in.size() - 2 * 4096) return Fail("an output is short");
+  double toneIn = 0.0, toneOurs = 0.0, toneSox = 0.0;
+  const double before = HissFloor(in, n, &toneIn);
+  const double dropOurs = 10.0 * std::log10(before / HissFloor(out, n, &toneOurs));
+  const double dropSox = 10.0 * std::log10(before / HissFloor(so, n, &toneSox));
+  const double hissBefore = HissFloor(hissIn, n, nullptr);
+  std::printf("bench dehisser_60s_stereo: ours %.3f s, reference %.3f s, ratio %.2f (N 2048, Normal overlap; sox "
+              "noisered 0.21)\n",
+              tOurs, tSox, tSox / tOurs);
+  std::printf("bench dehisser_hiss_drop: ours %.2f dB, reference %.2f dB, ratio %.2f (the floor more than 300 Hz "
+              "from the tone; the tone %+.2f dB and %+.2f dB)\n",
+              dropOurs, dropSox, dropOurs / (dropSox != 0.0 ? dropSox : 1e-9), 10.0 * std::log10(toneOurs / toneIn),
+              10.0 * std::log10(toneSox / toneIn));
+  // The hiss alone may come out as silence (every sample rounds to 0).
+  auto drop = [&](const std::vector<float>& v) {
+    const double left = HissFloor(v, n, nullptr);
+    char text[32] = "all (silence)";
+    if (left > 0.0) std::snprintf(text, sizeof text, "%.2f dB", 10.0 * std::log10(hissBefore / left));
+    return std::string(text);
+  };
+  std::printf("info dehisser_hiss_alone_drop: ours %s, sox noisered %s\n", drop(hissOut).c_str(), drop(hissSo).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -153,5 +268,6 @@ int main() {
   if (dir.empty() || !InitGlobalInfo() || !CreateMainFrameWindow()) return Fail("no scratch folder or data model");
   const int a = Declipper(dir);
   const int b = ClassicNr(dir);
-  return a || b;
+  const int c = Dehisser(dir);
+  return a || b || c;
 }

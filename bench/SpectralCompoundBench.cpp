@@ -13,6 +13,12 @@
 //   buffer) in the same run; each side makes three passes and its best one
 //   counts. The benchmark fails when no pass of ours stays below half the
 //   buffer period, or when a buffer after the first allocated anything.
+// Two more lines for the compound's dehiss and filter frame, which runs
+// while the FFT filter's editor is open (only the filter on, a curve that
+// passes 0-3 kHz): the whole file against sox's 3 kHz low-pass FIR ("sinc
+// -3000") over the same file, and its worst buffer against the same
+// speexdsp worst buffer; the same budget and allocation rules, and the run
+// fails when the filter did not take the noise above 3 kHz out.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,7 +33,9 @@
 #include "bench/CountedAllocations.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
+#include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspParams.h"
 #include "trelvo/store/ProjektInfo.h"
 
 #include <speex/speex_preprocess.h>
@@ -59,10 +67,24 @@ std::vector<float> ReadRaw(const std::string& path) {
   return v;
 }
 
+// The energy of the third differences of one channel's samples: a
+// frequency f weighs (2 sin(pi f / rate))^6, so the tone at 1 kHz and all
+// below 3 kHz count for little and the noise above for almost all.
+double Rough(const std::vector<float>& v) {
+  double e = 0.0;
+  for (size_t i = 6; i < v.size(); i += 2) {
+    const double d = static_cast<double>(v[i]) - 3.0 * v[i - 2] + 3.0 * v[i - 4] - v[i - 6];
+    e += d * d;
+  }
+  return e;
+}
+
 // One pass of the whole file through a new master chain with the compound's
-// three parts on and the noise print learned: total and worst buffer time.
+// three parts on and the noise print learned (or, for `filterFrame`, only
+// the FFT filter on with its editor's frame and a 0-3 kHz curve): total and
+// worst buffer time; `rough` gets Rough of the output over Rough of the input.
 const char* RunOnce(const std::vector<float>& noisePrint, const std::string& rawInput, double* total, double* worst,
-                    long* allocations) {
+                    long* allocations, bool filterFrame = false, double* rough = nullptr) {
   auto project = std::make_unique<ProjektInfo>();
   if (InitMasterFXChain(project.get()) != 1) return "no master chain";
   CAudioEffChain* master = FirstChain(project->pi_Master.mc_Chains, project->pi_Master.mc_ChainCount);
@@ -70,15 +92,30 @@ const char* RunOnce(const std::vector<float>& noisePrint, const std::string& raw
   auto* compound = static_cast<CCompoundDenoisDehiss*>(master->FindFirstEff(203, 0));
   master->EndIteration();
   if (!compound) return "the master chain has no compound";
-  for (LONG t : {200L, 201L, 202L}) compound->FindMember(t)->SwitchOn(1, 0, 0);
+  for (LONG t : {200L, 201L, 202L}) compound->FindMember(t)->SwitchOn(filterFrame ? t == 202 : 1, 0, 0);
   if (!compound->CheckActive() || !compound->GetEngine()) return "the compound did not switch on";
-  std::vector<float> print = noisePrint;
-  for (float& s : print) s *= 32768.0f;
-  TNoisePrintScan* scan = TNoisePrintScan::Create(compound->FindMember(200));
-  scan->Prepare();
-  const bool learned = scan->Run(print.data(), static_cast<LONG>(print.size() / 2), 2, kRate);
-  TNoisePrintScan::Free(scan);
-  if (!learned) return "no noise print";
+  if (filterFrame) {
+    TDspEngineContext* c = compound->GetEngine()->Context;
+    CAudioEffect* filter = compound->FindMember(202);
+    CAudioParameterBuffer* curve = filter ? filter->AcquireParameterBuffer(10) : nullptr;
+    if (!c || !curve) return "the filter has no curve";
+    std::vector<float> gains(2048, 0.0f);
+    for (int k = 0; k < 2048 && k * static_cast<double>(kRate) / 2048.0 <= 3000.0; ++k) gains[k] = 1.0f;
+    curve->SetData(gains.data(), static_cast<LONG>(gains.size() * sizeof(float)));
+    filter->ReleaseParameterBuffer(curve);
+    c->Controls->FftEditorActive = 1;
+    c->Controls->DehisserEditorActive = 0;
+    c->FrameSetup->EditorSwitch = 1;
+    c->Params->DspSetEditorParam(14, 0.0f, 0);
+  } else {
+    std::vector<float> print = noisePrint;
+    for (float& s : print) s *= 32768.0f;
+    TNoisePrintScan* scan = TNoisePrintScan::Create(compound->FindMember(200));
+    scan->Prepare();
+    const bool learned = scan->Run(print.data(), static_cast<LONG>(print.size() / 2), 2, kRate);
+    TNoisePrintScan::Free(scan);
+    if (!learned) return "no noise print";
+  }
 
   const auto start = bench::Clock::now();
   const std::vector<float> input = ReadRaw(rawInput);
@@ -89,15 +126,28 @@ const char* RunOnce(const std::vector<float>& noisePrint, const std::string& raw
   const size_t buffers = input.size() / out.size();
   if (buffers < 2) return "the input is short";
   *worst = 0.0;
+  std::vector<float> played;
+  if (rough) played.reserve(input.size());
   for (size_t b = 0; b < buffers; ++b) {
     const auto t = bench::Clock::now();
     if (RunOutputEffect(master, out.data(), bytes, &src.pull, FileSource::Fill, FORMAT_FLOAT_STEREO, 0) != EFFECT_OK)
       return "the master chain failed";
     if (b > 0) *worst = std::max(*worst, bench::Seconds(t));
     if (b == 0) gAllocations = 0;
+    if (rough) played.insert(played.end(), out.begin(), out.end());
   }
   *allocations = gAllocations;
   *total = bench::Seconds(start);
+  if (rough) *rough = Rough(played) / std::max(Rough(input), 1e-30);
+  if (filterFrame) {
+    // The blocks went through the dehiss and filter frame only while the
+    // editor's flags stood and the denoiser read as bypassed.
+    TDspEngineContext* c = compound->GetEngine()->Context;
+    const bool frame = c->Controls->FftEditorActive == 1 && c->FrameSetup->EditorSwitch == 1 &&
+                       c->Params->DspGetDenoiserParam("bypflag") != 0.0f;
+    c->Controls->FftEditorActive = 0;
+    if (!frame) return "the blocks did not run through the filter frame";
+  }
   master->LocalPlayStop();
   master->GlobalPlayStop();
   FreeMasterFXChain(project.get());
@@ -184,6 +234,25 @@ int main() {
   const auto soxStart = bench::Clock::now();
   if (!bench::Sh("sox " + mix + " -t null - noisered " + prof + " 0.21")) return Fail("sox noisered failed");
   const double sox = bench::Seconds(soxStart);
+
+  // The dehiss and filter frame, three passes as above.
+  double frameTotal = 0.0, frameWorst = 1e9, rough = 1.0;
+  long frameAllocations = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    double runWorst = 0.0, runTime = 0.0, runRough = 1.0;
+    long runAllocations = 0;
+    if (const char* why = RunOnce(print, mixRaw, &runTime, &runWorst, &runAllocations, true, &runRough))
+      return Fail(why);
+    frameAllocations = std::max(frameAllocations, runAllocations);
+    rough = runRough;
+    if (runWorst < frameWorst) {
+      frameWorst = runWorst;
+      frameTotal = runTime;
+    }
+  }
+  const auto sincStart = bench::Clock::now();
+  if (!bench::Sh("sox " + mix + " -t null - sinc -3000")) return Fail("sox sinc failed");
+  const double sinc = bench::Seconds(sincStart);
   for (const std::string& f : {noise, mix, prof, noiseRaw, mixRaw}) std::remove(f.c_str());
 
   std::printf("bench spectral_compound_60s: ours %.3f s, reference %.3f s, ratio %.2f (sox noisered)\n", ours, sox,
@@ -192,7 +261,19 @@ int main() {
       "bench spectral_compound_worst_buffer: ours %.2f ms, reference %.2f ms, ratio %.2f (speexdsp denoise; half "
       "the 1024-frame period is %.2f ms)\n",
       1000 * worst, 1000 * peerWorst, peerWorst / std::max(worst, 1e-9), 1000 * halfPeriod);
+  std::printf("bench spectral_filter_frame_60s: ours %.3f s, reference %.3f s, ratio %.2f (sox sinc -3000)\n",
+              frameTotal, sinc, sinc / frameTotal);
+  std::printf(
+      "bench spectral_filter_frame_worst_buffer: ours %.2f ms, reference %.2f ms, ratio %.2f (speexdsp denoise; "
+      "what lies high in the spectrum kept %.3f)\n",
+      1000 * frameWorst, 1000 * peerWorst, peerWorst / std::max(frameWorst, 1e-9), rough);
   std::fflush(stdout);
   if (allocations > 0) std::fprintf(stderr, "bench spectral_compound: %ld allocations after the first buffer\n", allocations);
-  return worst < halfPeriod && allocations == 0 ? 0 : 1;
+  if (frameAllocations > 0)
+    std::fprintf(stderr, "bench spectral_compound: the filter frame made %ld allocations after the first buffer\n",
+                 frameAllocations);
+  if (rough > 0.5) std::fprintf(stderr, "bench spectral_compound: the filter frame left the upper band (%.3f)\n", rough);
+  return worst < halfPeriod && allocations == 0 && frameWorst < halfPeriod && frameAllocations == 0 && rough <= 0.5
+             ? 0
+             : 1;
 }

@@ -320,6 +320,9 @@ class CAudioEffect : public CAFXGraphicContextInterface {
   void ReleaseParameterBuffer(CAudioParameterBuffer* buffer);
   void* GetParamBufferData(LONG id, LONG minimumBytes);
   int StoreParamBufferAsDefault(LONG id);
+  // Buffer `id` holds what its user set: the effect counts as changed and no
+  // longer at its defaults. EFFECT_NOT_POSSIBLE without such a buffer.
+  int CommitParameterBuffer(LONG id);
   CAudioParameterBuffer* FirstParameterBuffer();
   CAudioParameterBuffer* NextParameterBuffer();
   void BeginBufferIteration();

@@ -323,6 +323,15 @@ int CAudioEffect::StoreParamBufferAsDefault(LONG id) {
   return ok ? EFFECT_OK : EFFECT_NOT_POSSIBLE;
 }
 
+int CAudioEffect::CommitParameterBuffer(LONG id) {
+  CAudioParameterBuffer* b = AcquireParameterBuffer(id);
+  if (!b) return EFFECT_NOT_POSSIBLE;
+  ReleaseParameterBuffer(b);
+  state_.ClearFlag(EFFECT_DEFAULT);
+  state_.SetFlag(EFFECT_CHANGED);
+  return EFFECT_OK;
+}
+
 CAudioParameterBuffer* CAudioEffect::FirstParameterBuffer() { return buffers_ ? buffers_->First() : nullptr; }
 CAudioParameterBuffer* CAudioEffect::NextParameterBuffer() { return buffers_ ? buffers_->Next() : nullptr; }
 void CAudioEffect::BeginBufferIteration() {

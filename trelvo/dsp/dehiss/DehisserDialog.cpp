@@ -21,11 +21,16 @@
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/ProjectDrawing.h"
 #include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/EnhancerSkin.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/dehiss/DehissKernel.h"
+#include "trelvo/dsp/dehiss/FaderTrack.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -60,6 +65,11 @@ constexpr LONG kCreateCopyEffect = 35;
 constexpr LONG kUndoCodeDehisser = 35;
 constexpr LONG kEffectDehisser = 35;
 constexpr DWORD kEscapeHoldMs = 5000;       // the longest wait for Escape's release
+// The faders' pictures: the program's thumb, its thumb at the centre mark,
+// and the dehisser's track; drawn at once while dragged, sized to the track.
+constexpr int IDB_DEHISS_TRACK = 608;
+constexpr int kFaderStyle = 0x94;
+constexpr COLORREF kFace = RGB(192, 192, 192);
 constexpr const char* kExt = "deh";
 constexpr const char* kFilter = "(*.deh)|*.deh|(*.*)|*.*||";
 
@@ -74,6 +84,10 @@ struct DehissDialog {
   int previewRendered = 0;
   // Whether "Preview" holds a rendering this dialog made.
   bool renderedHere = false;
+  // The dialog as the owner of its skinned controls.
+  CWnd owner;
+  RL_Fader absorption, mix;
+  CColorButton buttons[8];
 };
 // The reduction of the last rendered preview (beside the engine's applied
 // settings).
@@ -86,7 +100,8 @@ void RegisterTemplate() {
     const DWORD push = BS_PUSHBUTTON | tab, label = SS_LEFT | WS_VISIBLE;
     const DWORD radio = BS_AUTORADIOBUTTON | tab;
     const DWORD check = BS_AUTOCHECKBOX | tab;
-    const DWORD fader = TBS_VERT | TBS_NOTICKS | tab;
+    // The faders stand in statics that they subclass.
+    const DWORD fader = SS_NOTIFY | tab;
     const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | tab;
     const DWORD group = BS_GROUPBOX | WS_VISIBLE;
     host::DialogResource d = host::MakeDialogResource(IDD_DEHISSER_GL, "Dehisser ", host::kModalDialogStyle, 406, 223);
@@ -103,8 +118,8 @@ void RegisterTemplate() {
     add("BUTTON", "", IDC_GRAPH, 30, 44, 208, 120, BS_GROUPBOX);
     add("STATIC", "Absorption", 973, 244, 24, 40, 9, label);
     add("STATIC", "Reduction", 979, 286, 24, 36, 9, label);
-    add(TRACKBAR_CLASS, "", IDC_ABSORPTION, 252, 36, 20, 110, fader);
-    add(TRACKBAR_CLASS, "", IDC_MIX, 292, 36, 20, 110, fader);
+    add("STATIC", "", IDC_ABSORPTION, 252, 36, 20, 110, fader);
+    add("STATIC", "", IDC_MIX, 292, 36, 20, 110, fader);
     add("EDIT", "", IDC_ABSORPTION_EDIT, 246, 150, 30, 12, edit);
     add("STATIC", "1-100", -1, 248, 164, 30, 9, label);
     add("EDIT", "", IDC_MIX_EDIT, 286, 150, 30, 12, edit);
@@ -175,7 +190,9 @@ void FirstOpeningDefaults() {
 
 // ---- Graph ----------------------------------------------------------------------------------------
 
-void PolylineOf(HDC dc, const float* curve, LONG xFrom, LONG xTo) {
+// A curve over the visible bins: bars down from it for `Drawmode` 2 unless
+// `line` (the threshold line is always a polyline).
+void PolylineOf(HDC dc, const float* curve, LONG xFrom, LONG xTo, bool line = false) {
   if (!curve) return;
   const int half = std::max<LONG>(2, g_Graph.fftSize) / 2;
   const int first = std::clamp(static_cast<int>(std::trunc(g_Graph.firstBin)), 0, half - 1);
@@ -184,7 +201,7 @@ void PolylineOf(HDC dc, const float* curve, LONG xFrom, LONG xTo) {
     const LONG x = static_cast<LONG>(GraphXOfBin(static_cast<float>(i)));
     if (x > g_Graph.R) break;
     const LONG y = std::clamp(static_cast<LONG>(LevelToGraphY(curve[i])), g_Graph.T, g_Graph.B);
-    if (engineParams.Drawmode == 2) {
+    if (engineParams.Drawmode == 2 && !line) {
       if (x >= xFrom && x <= xTo) {
         MoveToEx(dc, x, g_Graph.B, nullptr);
         LineTo(dc, x, y);
@@ -201,6 +218,12 @@ void PaintDehissGraph(HWND window) {
   if (!window || g_Curves.curvesReady != 1 || g_Graph.R <= g_Graph.L) return;
   HDC dc = GetDC(window);
   if (!dc) return;
+  // The margins first, so that labels drawn again leave nothing behind.
+  if (g_Graph.marginBrush) {
+    const RECT top{25, g_Graph.T - 19, g_Graph.R + 1, g_Graph.T + 20}, left{8, g_Graph.T - 19, g_Graph.L, g_Graph.B + 5};
+    FillRect(dc, &top, g_Graph.marginBrush);
+    FillRect(dc, &left, g_Graph.marginBrush);
+  }
   const RECT area{g_Graph.L, g_Graph.T, g_Graph.R, g_Graph.B + 1};
   FillRect(dc, &area, g_Graph.backBrush);
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -209,8 +232,9 @@ void PaintDehissGraph(HWND window) {
   CalcGraphScale();
   SetTextColor(dc, RGB(0, 0, 255));
   const LONG w = g_Graph.R - g_Graph.L, h = g_Graph.B - g_Graph.T;
-  // Frequency axis: 6 divisions labelled in kHz.
-  for (int i = 0; i <= 6; ++i) {
+  // Frequency axis: 6 divisions labelled in kHz (none unless the labels
+  // are in Hz).
+  for (int i = 0; engineParams.Notes_vs_kHz == 1 && i <= 6; ++i) {
     const LONG x = g_Graph.L + i * w / 6;
     const double f = GraphBinAt(static_cast<float>(x)) * static_cast<double>(g_Graph.projectRate) / g_Graph.fftSize;
     if (engineParams.Gitter == 2) {
@@ -253,7 +277,7 @@ void PaintDehissGraph(HWND window) {
   SelectObject(dc, g_Graph.filteredPen);
   PolylineOf(dc, g_Curves.filteredSpectrum[1], g_Graph.L, g_Graph.R);
   SelectObject(dc, g_Graph.filterPen);
-  PolylineOf(dc, g_Curves.filterGain[2], g_Graph.L, g_Graph.R);
+  PolylineOf(dc, g_Curves.filterGain[2], g_Graph.L, g_Graph.R, true);
   SelectObject(dc, oldPen);
   SelectObject(dc, oldFont);
   ReleaseDC(window, dc);
@@ -268,9 +292,9 @@ void SetNumber(HWND dialog, int id, long value) {
   SetDlgItemText(dialog, id, text);
 }
 
-// Trackbars count from the top, the values from the bottom.
-void SetFader(HWND dialog, int id, LONG top, LONG value) {
-  SendDlgItemMessage(dialog, id, TBM_SETPOS, TRUE, top - std::clamp<LONG>(value, 0, top));
+void SetFader(DehissDialog* d, int id, LONG value) {
+  RL_Fader& f = id == IDC_ABSORPTION ? d->absorption : d->mix;
+  f.SetPos(static_cast<int>(std::clamp<LONG>(value, 0, id == IDC_ABSORPTION ? 100 : 30)));
 }
 
 void ShowState(HWND dialog, DehissDialog* d) {
@@ -291,8 +315,8 @@ void ShowState(HWND dialog, DehissDialog* d) {
   if (p.Freq_lin_vs_log == 1) engineParams.Notes_vs_kHz = 1;
   CheckDlgButton(dialog, IDC_BYPASS, p.BypDehiss ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_INVERT, p.invertDehiss ? BST_CHECKED : BST_UNCHECKED);
-  SetFader(dialog, IDC_ABSORPTION, 100, static_cast<LONG>(p.Vol));
-  SetFader(dialog, IDC_MIX, 30, static_cast<LONG>(p.Mix));
+  SetFader(d, IDC_ABSORPTION, static_cast<LONG>(p.Vol));
+  SetFader(d, IDC_MIX, static_cast<LONG>(p.Mix));
   SetNumber(dialog, IDC_ABSORPTION_EDIT, static_cast<long>(p.Vol));
   SetNumber(dialog, IDC_MIX_EDIT, static_cast<long>(p.Mix));
   d->loading = false;
@@ -433,7 +457,7 @@ BOOL Command(HWND dialog, DehissDialog* d, int id, int code) {
       if (code != EN_CHANGE || d->loading) return TRUE;
       engineParams.Vol = static_cast<float>(WholeNumber(dialog, id));
       d->loading = true;
-      SetFader(dialog, IDC_ABSORPTION, 100, static_cast<LONG>(engineParams.Vol));
+      SetFader(d, IDC_ABSORPTION, static_cast<LONG>(engineParams.Vol));
       d->loading = false;
       if (g_Curves.curvesReady == 1 && GraphSettingsChanged()) {
         UpdateHissDisplay();
@@ -444,7 +468,7 @@ BOOL Command(HWND dialog, DehissDialog* d, int id, int code) {
       if (code != EN_CHANGE || d->loading) return TRUE;
       engineParams.Mix = static_cast<float>(WholeNumber(dialog, id));
       d->loading = true;
-      SetFader(dialog, IDC_MIX, 30, static_cast<LONG>(engineParams.Mix));
+      SetFader(d, IDC_MIX, static_cast<LONG>(engineParams.Mix));
       d->loading = false;
       return TRUE;
     case IDC_SMOOTH:
@@ -530,9 +554,9 @@ BOOL Command(HWND dialog, DehissDialog* d, int id, int code) {
 
 void FaderMoved(HWND dialog, DehissDialog* d, HWND bar) {
   if (d->loading || !bar) return;
-  const int id = GetDlgCtrlID(bar);
-  const LONG top = id == IDC_ABSORPTION ? 100 : 30;
-  const LONG v = top - static_cast<LONG>(SendMessage(bar, TBM_GETPOS, 0, 0));
+  const int id = bar == d->absorption.GetSafeHwnd() ? IDC_ABSORPTION : bar == d->mix.GetSafeHwnd() ? IDC_MIX : 0;
+  if (!id) return;
+  const LONG v = (id == IDC_ABSORPTION ? d->absorption : d->mix).GetPos();
   d->loading = true;
   if (id == IDC_ABSORPTION) {
     engineParams.Vol = static_cast<float>(v);
@@ -546,6 +570,38 @@ void FaderMoved(HWND dialog, DehissDialog* d, HWND bar) {
     UpdateHissDisplay();
     PaintDehissGraph(dialog);
   }
+}
+
+// The faders (centre marks 50 and 15) and the colour buttons.
+void SkinControls(HWND dialog, DehissDialog* d) {
+  RegisterDialogSkinBitmaps();
+  RegisterFaderTrack(IDB_DEHISS_TRACK, GetDlgItem(dialog, IDC_ABSORPTION));
+  d->owner.Attach(dialog);
+  const struct {
+    RL_Fader* fader;
+    int id, max, centre;
+    float value;
+  } kFaders[] = {{&d->absorption, IDC_ABSORPTION, 100, 50, engineParams.Vol}, {&d->mix, IDC_MIX, 30, 15, engineParams.Mix}};
+  for (const auto& f : kFaders)
+    if (f.fader->SubclassDlgItem(static_cast<UINT>(f.id), &d->owner)) {
+      f.fader->Setup(f.id, f.max, f.centre, 20, std::clamp(static_cast<int>(f.value), 0, f.max), &d->owner,
+                     IDB_VFADER_THUMB, IDB_VFADER_THUMB_HOME, IDB_DEHISS_TRACK, kFaderStyle, 0,
+                     static_cast<COLORREF>(-1));
+      f.fader->ShowWindow(SW_SHOW);
+    }
+  const int kButtons[] = {IDC_SAVE, IDC_LOAD, IDOK, IDCANCEL, IDC_HELP_BUTTON, IDC_PLAY_STOP, IDC_PREVIEW, IDC_DELETE};
+  static_assert(std::size(kButtons) == sizeof(DehissDialog::buttons) / sizeof(DehissDialog::buttons[0]));
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    d->buttons[i].Attach(kButtons[i], &d->owner, kFace, RGB(0, 0, 0), RGB(128, 128, 128), 2, 0);
+}
+
+// The captions of the dialog's groups. The "Options" group box (806) keeps
+// the dialog's colours: a box fills its whole inside with the brush it is
+// given, which would hide the check boxes' face.
+bool IsCaption(int id) {
+  for (int c : {802, 803, 929, 973, 974, 977, 979, 983, 1052})
+    if (id == c) return true;
+  return false;
 }
 
 bool InitDialog(HWND dialog, DehissDialog* d) {
@@ -578,8 +634,7 @@ bool InitDialog(HWND dialog, DehissDialog* d) {
   s_firstOpen = false;
   g_Engine.enginePreview = 0;
   UpdateHissDisplay();
-  SendDlgItemMessage(dialog, IDC_ABSORPTION, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
-  SendDlgItemMessage(dialog, IDC_MIX, TBM_SETRANGE, TRUE, MAKELPARAM(0, 30));
+  SkinControls(dialog, d);
   FillPresetList(dialog);
   CheckDlgButton(dialog, IDC_CREATE_COPY, d->createCopy ? BST_CHECKED : BST_UNCHECKED);
   if (d->project->pi_Type == PROJECT_VIP) ShowWindow(GetDlgItem(dialog, IDC_CREATE_COPY), SW_HIDE);
@@ -607,6 +662,26 @@ INT_PTR CALLBACK DehissProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL:
       if (d) FaderMoved(dialog, d, reinterpret_cast<HWND>(lParam));
       return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC: {
+      // Edits and lists in the edit colours, the captions in the caption
+      // colours; the other labels take the dialog's text colour on the
+      // dialog's own face.
+      const bool caption = msg == WM_CTLCOLORSTATIC && IsCaption(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+      if (msg != WM_CTLCOLORSTATIC || caption) return AnswerDialogColour(msg, wParam, lParam, caption);
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, GetDialogColours().dialogText);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
+    case WM_DESTROY:
+      // The skinned controls go with their windows.
+      if (d && d->owner.GetSafeHwnd()) d->owner.Detach();
+      return FALSE;
     case WM_COMMAND:
       return d ? Command(dialog, d, LOWORD(wParam), HIWORD(wParam)) : FALSE;
     default:

@@ -10,6 +10,7 @@
 
 #include "host/kernel/Files.h"
 #include "host/kernel/Modules.h"
+#include "host/kernel/Paths.h"
 #include "host/kernel/Profile.h"
 #include "host/gdi/Palettes.h"
 #include "host/user/CommCtrl.h"
@@ -22,10 +23,15 @@
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Controls.h"
+#include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/dsp/EffectMeters.h"
 #include "trelvo/dsp/EffectPresets.h"
+#include "trelvo/dsp/EnhancerSkin.h"
+#include "trelvo/dsp/dehiss/FaderTrack.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
 #include "trelvo/dsp/spectral/ContextSpectra.h"
 #include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
@@ -82,15 +88,20 @@ float ReadInt(const char* section, const char* key, LONG fallback, const char* p
 }
 
 // Reads the curve file (at most 4096 bytes) into the filter curve; false
-// when it does not open.
+// when it does not open. Curve files are found where their presets are (the
+// user's store when the program's folder cannot be written).
 bool ReadCurveFile(TDspParamAccessor* p, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(host::ToHostPath(path.c_str(), host::PathUse::Read).c_str(), "rb");
   if (!f) return false;
   LONG floats = 0;
   float* c = Curve(p, &floats);
   if (c) {
     float in[kEditorCurveBins];
     const size_t got = std::fread(in, sizeof(float), static_cast<size_t>(floats), f);
+    // A gain that is no number (a damaged file) would turn the played audio
+    // into noise or silence for good: it is read as the flat gain.
+    for (size_t i = 0; i < got; ++i)
+      if (!std::isfinite(in[i])) in[i] = 1.0f;
     std::memcpy(c, in, got * sizeof(float));
   }
   std::fclose(f);
@@ -277,7 +288,7 @@ bool SaveFftEditorPreset(TDspParamAccessor* p, const std::string& chosen) {
   const float* c = Curve(p, &floats);
   float out[kEditorCurveBins];
   for (int i = 0; i < kEditorCurveBins; ++i) out[i] = c && i < floats ? c[i] : 1.0f;
-  FILE* cf = std::fopen((path + "x").c_str(), "wb");
+  FILE* cf = std::fopen(host::ToHostPath((path + "x").c_str(), host::PathUse::Write).c_str(), "wb");
   if (!cf) return false;
   ok = std::fwrite(out, sizeof out, 1, cf) == 1 && ok;
   ok = std::fclose(cf) == 0 && ok;
@@ -343,6 +354,12 @@ enum : int {
   IDC_VOLUME_TEXT = 503, IDC_LEVEL_EDIT = 468, IDC_IN = 802, IDC_OUT = 803, IDC_METER = 835, IDC_GRAPH_BOX = 509,
 };
 enum : UINT_PTR { kMeterTimer = 1 };
+// The volume fader's pictures: the program's thumb, its thumb at the
+// origin, and this editor's track; sized to the track, drawn at once while
+// dragged.
+constexpr int IDB_VOLUME_TRACK = 567;
+constexpr int kFaderStyle = 148;
+constexpr COLORREF kFace = RGB(192, 192, 192);
 constexpr UINT kMeterMs = 40;  // the window thread takes the handed-over levels this often
 
 struct EditorRun {
@@ -359,6 +376,10 @@ struct EditorRun {
   float liveIn[kEditorCurveBins + 1] = {};
   float liveOut[kEditorCurveBins + 1] = {};
   float taken[2][kDisplayFeedMaxBins] = {};
+  // The dialog as the owner of its skinned controls.
+  CWnd owner;
+  RL_Fader volume;
+  CColorButton buttons[9];
 };
 
 void RegisterTemplate() {
@@ -380,7 +401,8 @@ void RegisterTemplate() {
     // hidden. Its margins (scales and labels) stay clear of the controls.
     add("BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH_BOX, 34, 36, 270, 172, BS_GROUPBOX);
     add("STATIC", "Volume", IDC_VOLUME_TEXT, 326, 26, 30, 9, SS_CENTER | WS_VISIBLE);
-    add(TRACKBAR_CLASS, "", IDC_VOLUME, 332, 38, 20, 150, TBS_VERT | TBS_NOTICKS | tab);
+    // The fader stands in a static that it subclasses.
+    add("STATIC", "", IDC_VOLUME, 332, 38, 20, 150, SS_NOTIFY | tab);
     add("EDIT", "", IDC_LEVEL_EDIT, 326, 192, 24, 12, ES_AUTOHSCROLL | WS_BORDER | tab);
     add("STATIC", "dB", -1, 352, 194, 12, 9, label);
     // The labels stand over the meters, which are drawn beside the place 835.
@@ -506,9 +528,8 @@ void FillPresets(HWND dialog) {
   SendMessage(combo, CB_SETCURSEL, 0, 0);
 }
 
-void SetFader(HWND dialog, LONG level) {
-  SendDlgItemMessage(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, 40 - std::clamp<LONG>(level + 20, 0, 40));
-}
+// The volume fader at level + 20 (it stops at its ends, -20 and +20 dB).
+void SetFader(EditorRun& r, LONG level) { r.volume.SetPos(static_cast<int>(std::clamp<LONG>(level + 20, 0, 40))); }
 
 // The repaint steps: the note rule, bypass box, the level cut to whole dB.
 void Refresh(HWND dialog, EditorRun& r) {
@@ -533,7 +554,7 @@ void LevelEdited(HWND dialog, EditorRun& r) {
   const float v = FftEditorLevelFromText(r.p, text);
   if (!r.loading) {
     r.loading = true;
-    SetFader(dialog, static_cast<LONG>(v));
+    SetFader(r, static_cast<LONG>(v));
     r.loading = false;
   }
   DspSyncGraphSettings(r.p, &r.st);
@@ -550,7 +571,7 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       const std::string text = SelectedPresetText(GetDlgItem(dialog, IDC_PRESETS));
       if (LoadFftEditorPresetEntry(p, &r.st, EffectPresetFolder(), index, text)) {
         Refresh(dialog, r);
-        SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
+        SetFader(r, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
       }
       return TRUE;
     }
@@ -561,7 +582,7 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       if (path.empty()) return TRUE;
       LoadFftEditorPresetFile(p, &r.st, path);
       Refresh(dialog, r);
-      SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
+      SetFader(r, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
       return TRUE;
     }
     case IDC_SAVE: {
@@ -584,7 +605,7 @@ BOOL Command(HWND dialog, EditorRun& r, int id, int code) {
       return TRUE;
     }
     case IDC_RESET_FILTER:
-      SetFader(dialog, 0);
+      SetFader(r, 0);
       r.loading = true;
       SetDlgItemText(dialog, IDC_LEVEL_EDIT, "0");
       r.loading = false;
@@ -677,6 +698,25 @@ bool SetUpContextGraph(HWND dialog, EditorRun& r, ProjektInfo* project) {
   return g->State.ArraysExist == 1;
 }
 
+// The volume fader (0 ... 40, its origin at 20 for 0 dB) and the colour
+// buttons.
+void SkinControls(HWND dialog, EditorRun& r) {
+  RegisterDialogSkinBitmaps();
+  RegisterFaderTrack(IDB_VOLUME_TRACK, GetDlgItem(dialog, IDC_VOLUME));
+  r.owner.Attach(dialog);
+  const int level = static_cast<int>(r.p->DspGetFftFilterParamById(7)) + 20;
+  if (r.volume.SubclassDlgItem(IDC_VOLUME, &r.owner)) {
+    r.volume.Setup(IDC_VOLUME, 40, 20, 20, std::clamp(level, 0, 40), &r.owner, IDB_VFADER_THUMB, IDB_VFADER_THUMB_HOME,
+                   IDB_VOLUME_TRACK, kFaderStyle, 0, static_cast<COLORREF>(-1));
+    r.volume.ShowWindow(SW_SHOW);
+  }
+  const int kButtons[] = {IDC_SAVE, IDC_LOAD, IDC_DELETE, IDC_RESET_FILTER, IDC_RESET_METERS,
+                          IDC_PLAY, IDOK,     IDCANCEL,   IDC_HELP_BUTTON};
+  static_assert(std::size(kButtons) == sizeof(EditorRun::buttons) / sizeof(EditorRun::buttons[0]));
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    r.buttons[i].Attach(kButtons[i], &r.owner, kFace, RGB(0, 0, 0), RGB(160, 160, 160), GetSystemMetrics(45), 0);
+}
+
 bool Init(HWND dialog, EditorRun& r) {
   TDspParamAccessor* p = r.p;
   RECT wr{};
@@ -703,12 +743,14 @@ bool Init(HWND dialog, EditorRun& r) {
   p->DspSetSpectrumRange("SpektrMin", 10.0f);
   p->DspSetSpectrumRange("SpektrMax", 9900.0f);
   DspPrepareHissDisplay(p, &r.st);
-  SendDlgItemMessage(dialog, IDC_VOLUME, TBM_SETRANGE, TRUE, MAKELPARAM(0, 40));
-  SetFader(dialog, static_cast<LONG>(p->DspGetFftFilterParamById(7)));
+  SkinControls(dialog, r);
   FillPresets(dialog);
-  // A curve that holds no data yet starts flat at 0 dB.
-  if (CAudioEffect* e = r.ctx->FftFilterEffect)
+  // A curve that holds no data yet starts flat at 0 dB; either way the
+  // curve is the user's from now on (kept and copied with the effect).
+  if (CAudioEffect* e = r.ctx->FftFilterEffect) {
     if (p->DspGetParamBuffer(10, 0) && !e->IsParamBufferSet(10)) ResetFftEditorFilter(p, &r.st);
+    e->CommitParameterBuffer(10);
+  }
   InvalidateRect(dialog, nullptr, TRUE);
   return true;
 }
@@ -736,10 +778,31 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
       KillTimer(dialog, kMeterTimer);
       CloseFilterMeterFeed();
       CloseDisplaySpectrumFeed();
+      // The skinned controls go with their windows.
+      if (r && r->owner.GetSafeHwnd()) r->owner.Detach();
       return FALSE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC: {
+      // Edits and lists on the window colour; "Volume", "In" and "Out" white
+      // on grey; the other labels on the dialog's own face.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (msg != WM_CTLCOLORSTATIC) {
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      if (id == IDC_VOLUME_TEXT || id == IDC_IN || id == IDC_OUT) return AnswerDialogColour(msg, wParam, lParam, true);
+      SetTextColor(dc, GetDialogColours().dialogText);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
     case WM_VSCROLL:
-      if (r && !r->loading && reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_VOLUME)) {
-        const LONG level = 40 - static_cast<LONG>(SendDlgItemMessage(dialog, IDC_VOLUME, TBM_GETPOS, 0, 0)) - 20;
+      if (r && !r->loading && reinterpret_cast<HWND>(lParam) == r->volume.GetSafeHwnd()) {
+        const LONG level = r->volume.GetPos() - 20;
         r->p->DspSetFftFilterParamById(7, static_cast<float>(level), 0);
         r->loading = true;
         char text[16];

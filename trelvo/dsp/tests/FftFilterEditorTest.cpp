@@ -18,18 +18,22 @@
 #include "host/gdi/Palettes.h"
 #include "host/gdi/Shapes.h"
 #include "host/kernel/Files.h"
+#include "host/user/Dialog.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Messages.h"
 #include "host/user/Paint.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/AudioEffects/EffectFactory.h"
+#include "trelvo/AudioEffects/EffectStorage.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/dehiss/FftFilterEditor.h"
 #include "trelvo/dsp/dehiss/FilterMeterFeed.h"
+#include "trelvo/store/RiffChunks.h"
 
 namespace {
 
@@ -349,6 +353,187 @@ TEST_F(FftFilterEditor, TheMetersShowWhatTheEffectHandedOverUntilReset) {
   EXPECT_EQ(seen.fed[0][2], kYellow) << "and into the yellow above -10 dB";
   EXPECT_EQ(seen.fed[1][1], kGrey) << "Out stays below the middle";
   EXPECT_EQ(seen.over, kYellow) << "a level over full scale is held at +2 dB without the clip block";
+}
+
+// The volume fader is the program's skinned fader on 0 ... 40 with 0 dB at
+// 20: a click above its thumb raises the level a page of 10 dB; a level
+// typed below its range leaves the fader at its lowest place (-20 dB), from
+// where the next click gives -10 dB. The curve follows each level.
+TEST_F(FftFilterEditor, TheVolumeFaderAndTheLevelEditMoveTogether) {
+  struct Step {
+    float level = 0.0f, curve = 0.0f;
+    char text[16] = "";
+  } seen[3];
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    HWND fader = GetDlgItem(d, 767);
+    RECT c{};
+    GetClientRect(fader, &c);
+    auto clickTop = [&] {
+      SendMessage(fader, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right / 2, 1));
+      SendMessage(fader, WM_LBUTTONUP, 0, MAKELPARAM(c.right / 2, 1));
+    };
+    auto note = [&](Step& s) {
+      s.level = p_->DspGetFftFilterParamById(7);
+      s.curve = Curve()[100];
+      GetDlgItemText(d, 468, s.text, sizeof s.text);
+    };
+    clickTop();
+    note(seen[0]);
+    SetDlgItemText(d, 468, "-50");
+    note(seen[1]);
+    clickTop();
+    note(seen[2]);
+    host::test::ClickButton(d, IDOK);
+  });
+  EXPECT_EQ(RunFftFilterEditor(ctx_), 1);
+  EXPECT_FLOAT_EQ(seen[0].level, 10.0f);
+  EXPECT_STREQ(seen[0].text, "10");
+  EXPECT_NEAR(seen[0].curve, std::pow(10.0f, 0.5f), 1e-4f);
+  EXPECT_FLOAT_EQ(seen[1].level, -40.0f);
+  EXPECT_NEAR(seen[1].curve, std::pow(10.0f, -41.0f * 0.05f), 1e-5f);
+  EXPECT_FLOAT_EQ(seen[2].level, -10.0f) << "the fader stopped at -20 dB";
+  EXPECT_STREQ(seen[2].text, "-10");
+  EXPECT_NEAR(seen[2].curve, std::pow(10.0f, -11.0f * 0.05f), 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The compound in one effect slot written as a project file stores its
+// effects; the file's bytes, empty when it could not be written.
+std::string SaveSlot(const std::string& path, CAudioEffect* effect) {
+  std::remove(path.c_str());
+  std::string name = path;
+  HMMIO f = mmioOpen(name.data(), nullptr, MMIO_CREATE | MMIO_READWRITE);
+  if (!f) return {};
+  bool ok = false;
+  {
+    RiffWriter w(f, path.c_str(), 0);
+    CAudioEffect* slots[1] = {effect};
+    ok = w.BeginForm(MakeFourcc("QUIB")) && SaveEffectSlots(&w, slots, 1) && w.End();
+  }
+  mmioClose(f, 0);
+  std::ifstream in(path, std::ios::binary);
+  return ok ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string();
+}
+
+CAudioEffect* LoadSlot(const std::string& path) {
+  std::string name = path;
+  HMMIO f = mmioOpen(name.data(), nullptr, MMIO_READ);
+  if (!f) return nullptr;
+  CAudioEffect* slots[1] = {nullptr};
+  {
+    RiffReader r(f);
+    MMCKINFO form{}, c{};
+    if (r.OpenForm(MakeFourcc("QUIB"), &form, 8, MakeFourcc("AUFX")) && r.Next(form, &c))
+      LoadEffectSlots(&r, &c, slots, 1);
+  }
+  mmioClose(f, 0);
+  return slots[0];
+}
+
+// What the editor set on the running filter (a level typed as -6 dB, folded
+// into a curve drawn before, and Bypass) is stored with the effect: read
+// back, the filter has the same level, folded factor, curve and bypass, and
+// saving it again gives the same bytes. Opened again, the editor shows the
+// level and folds nothing a second time.
+TEST_F(FftFilterEditor, WhatTheEditorSetIsKeptWithTheEffect) {
+  for (int i = 0; i < 1024; ++i) Curve()[i] = i < 512 ? 1.0f : 0.25f;
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    SetDlgItemText(d, 468, "-6");
+    host::test::ClickButton(d, 501);
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(RunFftFilterEditor(ctx_), 1);
+  const float g = std::pow(10.0f, -0.35f);
+  ASSERT_NEAR(Curve()[600], 0.25f * g, 1e-6f);
+  ASSERT_EQ(p_->DspGetFftFilterParamById(14), 1.0f);
+  const std::vector<float> curve(Curve(), Curve() + 1024);
+
+  const std::string first = SaveSlot(folder_ + "/a.fx", compound_);
+  ASSERT_FALSE(first.empty());
+  auto* back = static_cast<CCompoundDenoisDehiss*>(LoadSlot(folder_ + "/a.fx"));
+  ASSERT_NE(back, nullptr);
+  ctx_->Controls->FftEditorActive = 0;
+  compound_->CloseEffect();
+  compound_ = back;
+  ASSERT_EQ(compound_->EnsureEngine(), 1);
+  ctx_ = compound_->GetEngine()->Context;
+  p_ = ctx_->Params;
+  ctx_->Controls->FftEditorActive = 1;
+  EXPECT_EQ(p_->DspGetFftFilterParamById(7), -6.0f);
+  EXPECT_NEAR(p_->DspGetFftFilterParamById(9), g, 1e-6f);
+  EXPECT_EQ(p_->DspGetFftFilterParamById(14), 1.0f);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(Curve()[i], curve[i]) << i;
+  EXPECT_EQ(SaveSlot(folder_ + "/b.fx", compound_), first);
+
+  char shown[16] = "";
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    SendMessage(d, WM_PAINT, 0, 0);
+    GetDlgItemText(d, 468, shown, sizeof shown);
+    host::test::ClickButton(d, IDOK);
+  });
+  ASSERT_EQ(RunFftFilterEditor(ctx_), 1);
+  EXPECT_STREQ(shown, "-6");
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(Curve()[i], curve[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The presets in the program's own folder, which a store of the user's may
+// stand in for (the program folder cannot be written): the curve file goes
+// where its ".frf" goes, so the saved preset is listed and loads its curve.
+TEST_F(FftFilterEditor, APresetSavedBesideTheProgramLoadsItsCurve) {
+  const std::string folder = EffectPresetFolder();
+  for (int i = 0; i < 1024; ++i) Curve()[i] = i < 300 ? 0.5f : 2.0f;
+  ASSERT_TRUE(SaveFftEditorPreset(p_, folder + "Stored")) << "the curve file could not be written";
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 1.0f;
+  const std::vector<std::string> listed = FftEditorPresetEntries(folder);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Stored"), listed.end());
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder, 1, "Stored"));
+  EXPECT_EQ(Curve()[0], 0.5f);
+  EXPECT_EQ(Curve()[1023], 2.0f);
+  DeleteFftEditorPresetFiles(folder, "Stored");
+  EXPECT_FALSE(LoadFftEditorPresetEntry(p_, &st_, folder, 1, "Stored")) << "both files are gone";
+}
+
+// A damaged curve file: gains that are no number are read as the flat gain,
+// the others as they stand, and a short file changes only the gains it holds.
+TEST_F(FftFilterEditor, ACurveFileWithGainsThatAreNoNumberLoadsThemFlat) {
+  Write("Damaged.frf", "[FFT-Filter-Parameter]\n");
+  const float values[] = {0.25f, std::nanf(""), INFINITY, -INFINITY, 3.0f};
+  FILE* f = std::fopen((folder_ + "/Damaged.frfx").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(values, sizeof(float), std::size(values), f);
+  std::fclose(f);
+  for (int i = 0; i < 1024; ++i) Curve()[i] = 0.5f;
+  ASSERT_TRUE(LoadFftEditorPresetEntry(p_, &st_, folder_, 1, "Damaged"));
+  const float want[] = {0.25f, 1.0f, 1.0f, 1.0f, 3.0f, 0.5f};
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(Curve()[i], want[i]) << i;
+  EXPECT_EQ(Curve()[1023], 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Opening the editor makes the filter's curve the user's: the effect counts
+// as changed and no longer at its defaults, before anything is drawn.
+TEST_F(FftFilterEditor, OpeningTheEditorMarksTheCurveAsSet) {
+  filter_->CheckChangedState(1, 0);
+  bool changed = false, atDefaults = true;
+  host::test::PushDialogScript(2157, [&](HWND d) {
+    changed = filter_->CheckChangedState(0, 0) != 0;
+    atDefaults = filter_->TestStateFlag(EFFECT_DEFAULT) != 0;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_NE(RunFftFilterEditor(ctx_), 1);
+  EXPECT_TRUE(changed);
+  EXPECT_FALSE(atDefaults);
+  EXPECT_EQ(filter_->CommitParameterBuffer(99), EFFECT_NOT_POSSIBLE) << "no such buffer";
 }
 
 }  // namespace

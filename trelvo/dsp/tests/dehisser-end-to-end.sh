@@ -54,13 +54,37 @@ shot range
 
 open_dialog 1
 shot dialog
+# The point one pixel below the top edge of control $2 of window $1, in the
+# middle of its width, as the program last drew it.
+fader_top() {
+  python3 - "$1" "$HOST_DISPLAY_DUMP" "$2" "$xvfb_helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+import xsession
+dump = xsession.read_dump(sys.argv[2], int(sys.argv[1], 0))
+for c in (dump[4] if dump else []):
+    if c["id"] == int(sys.argv[3]):
+        left, top, right, bottom = c["rect"]
+        print((left + right) // 2, top + 1)
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+# Clicks above a fader's thumb (each a page of 10 up) until edit $3 shows $2.
+fader_up() {
+  local xy
+  for _ in $(seq 1 12); do
+    shows "$dialog" Edit "$2" && return 0
+    xy=$(fader_top "$dialog" "$1") || return 1
+    # shellcheck disable=SC2086
+    xdo "$dialog" mousemove --window "$dialog" $xy click 1
+    wait_until 2 shows "$dialog" Edit "$2" && return 0
+  done
+  shows "$dialog" Edit "$2"
+}
 # Both faders to the top: absorption 100, reduction 30 dB.
-click_control "$dialog" 984 || fail "the dialog has no absorption fader"
-xkey "$dialog" Home
-wait_until 5 shows "$dialog" Edit '100' || fail "the absorption fader did not go to 100"
-click_control "$dialog" 985 || fail "the dialog has no reduction fader"
-xkey "$dialog" Home
-wait_until 5 shows "$dialog" Edit '30' || fail "the reduction fader did not go to 30"
+fader_up 984 '100' || fail "the absorption fader did not go to 100"
+fader_up 985 '30' || fail "the reduction fader did not go to 30"
 shot faders
 click_control "$dialog" 195 || fail "the dialog has no Play / Stop button"
 wait_until 30 bigger "$work/out.wav.partial" 176400 || fail "the preview does not play"
