@@ -6,8 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
+#include "kestrom/platform/DrawingPort.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -381,6 +387,76 @@ TEST(PanelControls, SineTableQuadrantsAndKnobGeometry) {
   const KnobLine high = KnobPointer(50, 50, 300, 30);
   EXPECT_GT(high.x1, 50);
   EXPECT_EQ(high.y1, low.y1);
+}
+
+// The knob is drawn from a picture and its mask: the disc replaces what was
+// there, the corners around it keep it; the picture is one of 16 sizes.
+TEST(PanelControls, TheKnobPictureCoversItsDiscAndLeavesItsCorners) {
+  const int sizes[][2] = {{0, 0}, {9, 9}, {10, 11}, {11, 11}, {26, 27}, {36, 37}, {37, 37}};
+  for (const auto& t : sizes) EXPECT_EQ(KnobPictureSize(t[0]), t[1]) << t[0];
+  // Its disc: round, centred, touching the picture's four sides, corners out.
+  for (int size : {9, 26, 37}) {
+    const int half = KnobPictureSize(size) / 2;
+    int area = 0;
+    for (int dy = -half; dy <= half; ++dy) {
+      for (int dx = -half; dx <= half; ++dx) {
+        const bool in = KnobPictureCovers(size, dx, dy);
+        area += in;
+        EXPECT_EQ(in, KnobPictureCovers(size, -dx, dy)) << size << " " << dx << " " << dy;
+        EXPECT_EQ(in, KnobPictureCovers(size, dy, dx)) << size << " " << dx << " " << dy;
+        EXPECT_EQ(in, KnobPictureCovers(size, dx, -dy)) << size << " " << dx << " " << dy;
+      }
+    }
+    for (int d : {half, -half}) {
+      EXPECT_TRUE(KnobPictureCovers(size, d, 0)) << size;
+      EXPECT_TRUE(KnobPictureCovers(size, 0, d)) << size;
+      EXPECT_FALSE(KnobPictureCovers(size, d, d)) << size;
+      EXPECT_FALSE(KnobPictureCovers(size, d + (d > 0 ? 1 : -1), 0)) << size;
+    }
+    const double pi = 3.14159265358979;
+    EXPECT_GT(area, pi * (half - 0.5) * (half - 0.5)) << size;
+    EXPECT_LT(area, pi * (half + 0.5) * (half + 0.5)) << size;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HBITMAP bitmap = CreateBitmap(40, 40, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF green = RGB(0, 0xFF, 0);
+  HBRUSH brush = CreateSolidBrush(green);
+  RECT all{0, 0, 40, 40};
+  FillRect(dc, &all, brush);
+  SetPortDC(dc, nullptr);
+  DrawKnob(5, 5, 30, 30, 150, false);  // s = 26: the 27-pixel picture at 7..33
+  SetPortDC(nullptr, nullptr);
+  const int cx = 5 + 2 + 13, cy = 5 + 2 + 13;
+  int disc = 0;
+  for (int dy = -13; dy <= 13; ++dy) {
+    for (int dx = -13; dx <= 13; ++dx) {
+      const COLORREF p = GetPixel(dc, cx + dx, cy + dy) & 0xFFFFFF;
+      if (KnobPictureCovers(26, dx, dy)) {
+        ++disc;
+        EXPECT_NE(p, green) << dx << " " << dy;
+        EXPECT_EQ(GetRValue(p) / 16, GetGValue(p) / 16) << "grey: " << dx << " " << dy;
+      } else {
+        EXPECT_EQ(p, green) << dx << " " << dy;
+      }
+    }
+  }
+  EXPECT_GT(disc, 500);  // about pi * 13.25^2
+  EXPECT_LT(disc, 600);
+  EXPECT_EQ(GetPixel(dc, 5, 5) & 0xFFFFFF, green);
+  EXPECT_EQ(GetPixel(dc, 34, 34) & 0xFFFFFF, green);
+  // Lit from the upper left: its cap is brighter there than at the lower right.
+  EXPECT_GT(GetRValue(GetPixel(dc, cx - 6, cy - 6)), GetRValue(GetPixel(dc, cx + 6, cy + 6)) + 40);
+  // Its rim is darker than its cap beside it.
+  EXPECT_LT(GetRValue(GetPixel(dc, cx + 13, cy)), GetRValue(GetPixel(dc, cx + 10, cy)));
+  EXPECT_LT(GetRValue(GetPixel(dc, cx - 13, cy)), GetRValue(GetPixel(dc, cx - 10, cy)));
+  // The pointer at 150 is black straight up from the centre.
+  EXPECT_EQ(GetPixel(dc, cx, cy - 5) & 0xFFFFFF, 0u);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteObject(brush);
+  DeleteDC(dc);
 }
 
 }  // namespace
