@@ -3,9 +3,12 @@
 // and knob geometry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 
+#include "host/dsound/DSoundTesting.h"
 #include "host/gdi/Bitmaps.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
@@ -14,6 +17,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/platform/DrawingPort.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -250,6 +254,54 @@ TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
   WaveMapEditKey(60, kLoadSample);
   ASSERT_FALSE(messages_.empty());
   EXPECT_NE(messages_[0].find("not found"), std::string::npos) << messages_[0];
+}
+
+// While a value is dragged, a filter change reaches the key at once and
+// leaves it sounding; a sample change waits for one job.
+TEST_F(WaveMapSongTest, ADragLoadsTheFilterAtOnceAndTheSampleOnceLater) {
+  const std::string out = TempPath("wavemap-drag-out.wav"), tone = TempPath("wavemap-drag-tone.wav");
+  host::dsound::test::Device device;
+  device.description = "WAV file out";
+  device.defaultDevice = true;
+  device.wavFile = out;
+  host::dsound::test::SetDevices({device});
+  WriteWav(tone, WavSpec{}, Bytes16(Sine(440, 0.5, 88200)));
+  ASSERT_EQ(WavePlayerSelectDevice(0), kWpOk);
+  choice_ = tone;
+  WaveMapAssignFile(60, false);
+  ASSERT_TRUE(messages_.empty());
+  RunJobs();
+  const int before = PendingJobs();
+  WavePlayerMidi(0x90, 60, 100, 0);
+  ASSERT_NE(WavePlayerVoice(60), nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!WavePlayerVoice(60)->IsPlaying() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(WavePlayerVoice(60)->IsPlaying());
+  WaveMapDragInProgress() = true;
+  WaveKeyInfo* r = WaveMapSpan().Record(60);
+  r->tune = 100;
+  WaveMapEditKey(60, kLoadSample);
+  WaveMapEditKey(60, kLoadSample);
+  EXPECT_EQ(PendingJobs(), before + 1) << "one job for the sample however often it changes";
+  r->filter[0] = 20;
+  WaveMapEditKey(60, kLoadFilter);
+  WaveKeyInfo info = {};
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 20) << "the filter is loaded mid-drag";
+  EXPECT_EQ(info.tune, 0) << "the sample waits for the job";
+  EXPECT_TRUE(WavePlayerVoice(60)->IsPlaying()) << "a filter change does not stop the key";
+  // The job, run after the drag, loads the sample.
+  WaveMapDragInProgress() = false;
+  RunJobs();
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &info), kWpOk);
+  EXPECT_EQ(info.tune, 100);
+  EXPECT_EQ(PendingJobs(), before);
+  EXPECT_TRUE(messages_.empty());
+  WavePlayerExit();
+  host::dsound::test::ResetDevices();
+  std::filesystem::remove(out);
+  std::filesystem::remove(tone);
 }
 
 TEST_F(WaveMapSongTest, APathLongerThanTheRecordHoldsIsRefused) {
