@@ -282,9 +282,12 @@ void WaveMapEditKey(int key, int groups) {
       WavePlayerError(error, r);
     }
   }
-  if (groups & 4) WaveMapNormalizeRanges(span, key);
-  // The keys of its range, and the keys that link to its filter, follow it.
-  if ((groups & (4 | kLoadFilter)) || r->rangeBelow || r->rangeAbove) WaveMapReloadAll(span);
+  // The keys of its range and the keys linked to its filter follow its load;
+  // a changed key range (or link) loads the whole map again.
+  if (groups & 4) {
+    WaveMapNormalizeRanges(span, key);
+    WaveMapReloadAll(span);
+  }
   RedrawWindows();
 }
 
@@ -934,7 +937,7 @@ int32_t Click(WindowClassRec* view, WindowRec* window, int x, int y) {
     case kFieldLink:
       if (!assigned) return 0;
       r->flags ^= kKeyFilterLinked;
-      WaveMapEditKey(key, 2);
+      WaveMapEditKey(key, 2 | 4);
       return 1;
     case kFieldFilterOn:
       if (!assigned) return 0;

@@ -229,7 +229,7 @@ TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
   WaveMapAssignFile(50, false);
   WaveKeyInfo* r = WaveMapSpan().Record(50);
   r->flags |= kKeyFilterLinked;
-  WaveMapEditKey(50, kLoadFilter);
+  WaveMapEditKey(50, kLoadFilter | 4);
   // A start beyond the file's 4410 frames is kept on its last frame, and
   // the length within what is left.
   r = WaveMapSpan().Record(60);
@@ -246,6 +246,18 @@ TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
   ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
   EXPECT_EQ(info.filter[0], 20);
   EXPECT_TRUE(messages_.empty());
+  // Unlinked, key 50 keeps its own cutoff however key 60's moves.
+  WaveMapSpan().Record(50)->flags &= ~kKeyFilterLinked;
+  WaveMapEditKey(50, kLoadFilter | 4);
+  ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
+  const int own = info.filter[0];
+  EXPECT_NE(own, 30);
+  WaveMapSpan().Record(60)->filter[0] = 30;
+  WaveMapEditKey(60, kLoadFilter);
+  ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], own);
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 30);
   // An edit of a key whose file went away shows the error.
   std::filesystem::remove(tone_);
   WavePlayerClear();
@@ -298,6 +310,24 @@ TEST_F(WaveMapSongTest, ADragLoadsTheFilterAtOnceAndTheSampleOnceLater) {
   EXPECT_EQ(info.tune, 100);
   EXPECT_EQ(PendingJobs(), before);
   EXPECT_TRUE(messages_.empty());
+  // Out of a drag too, the filter switched off and a cutoff changed reach
+  // the key (and the keys of its range) and leave it sounding.
+  WaveMapSpan().Record(60)->rangeAbove = 2;
+  WaveMapEditKey(60, 4);
+  WavePlayerMidi(0x90, 60, 100, 0);
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!WavePlayerVoice(60)->IsPlaying() && std::chrono::steady_clock::now() < again)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(WavePlayerVoice(60)->IsPlaying());
+  r = WaveMapSpan().Record(60);
+  r->flags &= ~kKeyFilterOn;
+  r->filter[0] = 40;
+  WaveMapEditKey(60, kLoadFilter);
+  EXPECT_TRUE(WavePlayerVoice(60)->IsPlaying());
+  EXPECT_FALSE(WavePlayerVoice(60)->filterOn);
+  ASSERT_EQ(WavePlayerGetKeyInfo(62, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 40);
+  EXPECT_FALSE(WavePlayerVoice(62)->filterOn);
   WavePlayerExit();
   host::dsound::test::ResetDevices();
   std::filesystem::remove(out);
