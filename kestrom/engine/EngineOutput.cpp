@@ -16,7 +16,9 @@
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/EventOutput.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/Tempo.h"
 #include "kestrom/song/TaskQueue.h"
 
 namespace {
@@ -137,6 +139,33 @@ void CellToPort(uint8_t* cell, int port, uint8_t status) {
 
 void PortObjectHandler(uint8_t* cell, uint8_t* object) { CellToPort(cell, object[EnvField::Port], cell[0]); }
 
+// The wave player object: its channel events go to the wave player with the
+// output delay, which starts its voices that much later; a note-on with a
+// length schedules its note-off.
+void WavePlayerSend(uint8_t status, uint8_t data1, uint8_t data2) {
+  if (WavePlayerInputHook()) WavePlayerInputHook()(status, data1 & 0x7F, data2 & 0x7F, OutputDelayMs());
+}
+
+void WavePlayerNoteOffCall(PlayTrack* t) { WavePlayerSend(t->stored[0], t->stored[5], t->stored[4]); }
+
+void WavePlayerHandler(uint8_t* cell, uint8_t*) {
+  if (Get32(cell) < 0) return;
+  const uint8_t status = cell[0];
+  if (status < 0x80 || status >= 0xF0) return;
+  WavePlayerSend(status, cell[5], cell[4]);
+  if ((status & 0xF0) == 0x90 && (cell[4] & 0x7F) && Get32(cell + kCellSize) < 0 &&
+      Get32(cell + kCellSize) < kEndCell) {
+    const uint32_t word = GetU32(cell + kCellSize);
+    const int32_t length = std::max(StoredNoteLength(word), 256);
+    const int32_t at = gEventPosition & ~0xFF;
+    const int32_t offAt = static_cast<int32_t>(std::min<int64_t>(int64_t{at} + length, INT32_MAX));
+    uint8_t off[12] = {};
+    off[0] = static_cast<uint8_t>(0x80 | (status & 15));
+    off[5] = cell[5] & 0x7F;
+    AddTimedCall(WavePlayerNoteOffCall, offAt, off, 0, 3);
+  }
+}
+
 void InstrumentHandler(uint8_t* cell, uint8_t* object) {
   uint8_t status = cell[0];
   if (Get32(cell) < 0) return;  // continuation cells come with their head
@@ -249,6 +278,9 @@ bool SendCellToObject(uint8_t* cell, uint8_t* o) {
       break;
     case 14:
       SequencerInputEvent(EngineSong(), cell);
+      break;
+    case 21:
+      WavePlayerHandler(cell, o);
       break;
     case 17:  // audio objects: their instrument plug-ins and mixer strips
       InstallInstrumentServices();

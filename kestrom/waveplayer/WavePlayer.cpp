@@ -263,6 +263,13 @@ int WavePlayerLoad(int key, WaveKeyInfo* info, int flags) {
   const int init = WavePlayerInit();
   if (init != kWpOk) return init;
   if ((info && !info->path[0]) || !(flags & (kLoadSample | kLoadFilter))) return kWpCancelled;
+  if (info && key >= 0 && key <= 127) {
+    // Loaded from its own record, the key no longer follows a key it was
+    // copied from (an unlinked filter stays its own).
+    KeySlot& slot = g_player->slots[key];
+    if (flags & kLoadSample) slot.sampleSource = -1;
+    if (flags & kLoadFilter) slot.filterSource = -1;
+  }
   int result = LoadKey(key, info, flags);
   bool newFile = false;
   if (key >= 0 && key <= 127) {

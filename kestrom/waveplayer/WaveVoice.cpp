@@ -83,8 +83,11 @@ int WaveFile::OpenFile(const std::string& path) {
   const LONG want = static_cast<LONG>(std::min<DWORD>(chunk.cksize, sizeof format_));
   if (want < 16 || mmioRead(mmio_, reinterpret_cast<HPSTR>(&format_), want) != want) return kWpInvalidFormat;
   if (format_.wFormatTag != WAVE_FORMAT_PCM || (format_.nChannels != 1 && format_.nChannels != 2) ||
-      (format_.wBitsPerSample != 8 && format_.wBitsPerSample != 16) || format_.nSamplesPerSec == 0)
+      (format_.wBitsPerSample != 8 && format_.wBitsPerSample != 16))
     return kWpInvalidFormat;
+  // A rate no sound buffer plays: a damaged header (a rate of 10^9 would
+  // also ask for gigabytes of part buffers).
+  if (format_.nSamplesPerSec < DSBFREQUENCY_MIN || format_.nSamplesPerSec > DSBFREQUENCY_MAX) return kWpInvalidFormat;
   // The frame size and the byte rate follow from the format itself: a header
   // that states them otherwise must not make the frame arithmetic wrong.
   format_.nBlockAlign = static_cast<WORD>(format_.nChannels * format_.wBitsPerSample / 8);

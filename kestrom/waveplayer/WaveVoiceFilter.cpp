@@ -169,7 +169,9 @@ int WaveVoiceFilter::Process(const _ORVUxfer* input, _ORVUxfer* output) {
   const bool first = !started_;
   started_ = true;
   for (int c = 0; c < channels_; ++c) {
-    ChannelState& st = state_[c];
+    // The state in a local for the loop: the output's floats could
+    // otherwise alias it and force it to memory at every sample.
+    ChannelState st = state_[c];
     if (first) {
       st.filterPeak = static_cast<float>(filterPeak_);
       st.ampPeak = static_cast<float>(ampPeak_);
@@ -220,6 +222,7 @@ int WaveVoiceFilter::Process(const _ORVUxfer* input, _ORVUxfer* output) {
       st.s3 = y3;
       out[i * outStride] = st.ampLevel * st.out;
     }
+    state_[c] = st;
   }
   return frames;
 }

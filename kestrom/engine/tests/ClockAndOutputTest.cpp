@@ -5,6 +5,7 @@
 #include "kestrom/engine/SyncInput.h"
 #include "kestrom/engine/TimedOutput.h"
 #include "kestrom/engine/tests/EngineFixture.h"
+#include "kestrom/song/EventOutput.h"
 #include "kestrom/song/Tempo.h"
 
 namespace kestrom::testing {
@@ -284,6 +285,62 @@ TEST_F(EngineTest, TrackTransformsReachThePort) {
   const std::vector<std::string> expected = {"95 78 01", "C5 07", "B5 00 00", "B5 20 02", "C5 09", "E5 00 40"};
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(ControllerState(64).bend, 0);  // exactly centre: nothing to reset
+}
+
+// The wave player object: a track's note reaches the wave player with the
+// output delay, its note-off at the note's end; an event without a length
+// (as MIDI input comes through) schedules nothing; a port gets nothing.
+TEST_F(EngineTest, TheWavePlayerObjectGetsNotesWithTheOutputDelay) {
+  struct Call {
+    int64_t ms;
+    int status, data1, data2, delay;
+  };
+  std::vector<Call> calls;
+  WavePlayerInputHook() = [&](int status, int d1, int d2, int delay) {
+    calls.push_back({Now(), status, d1, d2, delay});
+  };
+  // The wave player's object always takes number 32.
+  ASSERT_NE(NewEnvObject(21, -1, 32, 0), nullptr);
+  const int32_t seq = Launch(kBar1, 1, 32);
+  AddNote(seq, kBar1, 60, 100, 256 * 960);  // a quarter: 500 ms at 120 BPM
+  Play();
+  RunFor(700);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].status, 0x90);
+  EXPECT_EQ(calls[0].data1, 60);
+  EXPECT_EQ(calls[0].data2, 100);
+  EXPECT_EQ(calls[0].delay, OutputDelayMs());
+  EXPECT_EQ(calls[1].status, 0x80);
+  EXPECT_EQ(calls[1].data1, 60);
+  EXPECT_NEAR(calls[1].ms - calls[0].ms, 500, 20);
+  calls.clear();
+  uint8_t cell[12] = {0x92, 0, 0, 0, 50, 62};
+  Put32(cell + 6, 0x7FFFFFFF);
+  SendBudget() = kSendBudget;
+  EXPECT_TRUE(SendToObject(cell, 32));
+  RunFor(50);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].status, 0x92);
+  EXPECT_EQ(calls[0].data2, 50);
+  // System exclusive and continuation cells are not the wave player's; a
+  // note-on of velocity 0 with a length is a note-off and schedules none.
+  calls.clear();
+  uint8_t sysex[12] = {0xF0, 0, 0, 0, 0x10, 0x41};
+  Put32(sysex + 6, 0x7FFFFFFF);
+  uint8_t continuation[12] = {0, 0, 0, 0x80, 1, 2};
+  uint8_t silent[12] = {0x90, 0, 0, 0, 0, 64};
+  Put32(silent + 6, 0x80000000u | (0u - 256u * 960u));
+  for (uint8_t* c : {sysex, continuation, silent}) {
+    SendBudget() = kSendBudget;
+    SendToObject(c, 32);
+  }
+  RunFor(700);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].status, 0x90);
+  EXPECT_EQ(calls[0].data1, 64);
+  // The ports had only the clock: no channel message.
+  for (const Sent& m : Log()) EXPECT_EQ(m.bytes[0], 'F') << m;
+  WavePlayerInputHook() = nullptr;
 }
 
 TEST_F(EngineTest, TheSendBudgetStopsABurstAfter399Sends) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/RasterOps.h"
 #include "kestrom/platform/DrawingPort.h"
 
 namespace {
@@ -22,7 +25,83 @@ int QuarterWave(int d) {
 // The knob pictures' radii for the 16 sizes of 7 to 37 pixels (by size / 2).
 int PointerRadius(int size) { return std::max(2, size / 2 - 2); }
 
+// A knob picture: a disc lit from the upper left with a darker rim, and its
+// mask (black on the disc, white around it), both 32-bit rows top down.
+struct KnobImage {
+  int size = 0;
+  std::vector<uint32_t> picture, mask;
+};
+
+uint32_t Bgr(int r, int g, int b) {
+  auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+  return c(b) | c(g) << 8 | c(r) << 16;
+}
+
+KnobImage MakeKnobImage(int size) {
+  KnobImage k;
+  k.size = size;
+  k.picture.assign(static_cast<size_t>(size * size), 0);
+  k.mask.assign(static_cast<size_t>(size * size), 0xFFFFFF);
+  const double r = size / 2.0, c = (size - 1) / 2.0;
+  // The light's direction: up and to the left, towards the viewer.
+  const double lx = -0.45, ly = -0.55, lz = 0.70;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = x - c, dy = y - c, d = std::sqrt(dx * dx + dy * dy);
+      if (d > r - 0.25) continue;
+      const size_t at = static_cast<size_t>(y * size + x);
+      k.mask[at] = 0;
+      if (d > r - 1.25) {
+        k.picture[at] = Bgr(0x58, 0x58, 0x60);
+        continue;
+      }
+      // A domed cap inside the rim; the outer ring a bevel lit the other way.
+      const double inner = std::max(1.0, r - 2.5);
+      double nx = dx / r, ny = dy / r;
+      double light;
+      if (d <= inner) {
+        const double nz = std::sqrt(std::max(0.0, 1 - (nx * nx + ny * ny) * 0.5));
+        light = 0.62 + 0.38 * (nx * lx + ny * ly + nz * lz) / std::sqrt(nx * nx + ny * ny + nz * nz);
+      } else {
+        light = 0.70 - 0.30 * (nx * lx + ny * ly) / std::max(0.2, std::sqrt(nx * nx + ny * ny));
+      }
+      k.picture[at] = Bgr(static_cast<int>(0xC8 * light + 0x20), static_cast<int>(0xC8 * light + 0x20),
+                          static_cast<int>(0xD0 * light + 0x24));
+    }
+  }
+  return k;
+}
+
+// The picture for size / 2 (radius 3 .. 18: sizes 7, 9 .. 37).
+const KnobImage& KnobImageFor(int size) {
+  static KnobImage images[16];
+  const int index = std::clamp(size / 2 - 3, 0, 15);
+  if (!images[index].size) images[index] = MakeKnobImage(7 + 2 * index);
+  return images[index];
+}
+
+void Blit32(int x, int y, int size, const std::vector<uint32_t>& rows, DWORD rop) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(Port().dc, x, y, size, size, 0, 0, size, size, rows.data(), &info, DIB_RGB_COLORS, rop);
+}
+
 }  // namespace
+
+int KnobPictureSize(int size) { return size ? KnobImageFor(size).size : 0; }
+
+bool KnobPictureCovers(int size, int dx, int dy) {
+  if (!size) return false;
+  const KnobImage& k = KnobImageFor(size);
+  const int half = k.size / 2;
+  if (std::abs(dx) > half || std::abs(dy) > half) return false;
+  return k.mask[static_cast<size_t>((dy + half) * k.size + dx + half)] == 0;
+}
 
 int Sin80(int d) {
   d %= 360;
@@ -108,13 +187,15 @@ void DrawKnob(int x, int y, int width, int height, int value, bool framed) {
   if (!s) return;
   const int left = x + (width - s) / 2, top = y + (height - s) / 2;
   const int cx = left + s / 2, cy = top + s / 2;
-  RECT face{left, top, left + s, top + s};
+  // The picture centred on the knob's centre: its mask clears the disc,
+  // the picture is merged into it.
+  const KnobImage& image = KnobImageFor(s);
+  if (Port().dc) {
+    const int half = image.size / 2;
+    Blit32(cx - half, cy - half, image.size, image.mask, SRCAND);
+    Blit32(cx - half, cy - half, image.size, image.picture, SRCPAINT);
+  }
   PushPortForeColor();
-  SetForeColor(RGB(0x40, 0x40, 0x40));
-  PaintEllipse(&face);
-  RECT cap{left + 1, top + 1, left + s - 1, top + s - 1};
-  SetForeColor(RGB(0xA8, 0xA8, 0xB0));
-  PaintEllipse(&cap);
   const KnobLine l = KnobPointer(cx, cy, std::clamp(value, 0, 300), s);
   PenColor(RGB(0, 0, 0));
   PenSize(2);

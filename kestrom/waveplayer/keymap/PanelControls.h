@@ -31,6 +31,11 @@ struct KnobLine {
 KnobLine KnobPointer(int x, int y, int value, int size);
 // The knob's size in a box (0: nothing is drawn).
 int KnobSize(int width, int height);
+// The knob picture drawn for a knob size: one of 16 of 7 to 37 pixels, the
+// one for size / 2 (0 for no knob); whether its disc covers the pixel dx,
+// dy from its centre.
+int KnobPictureSize(int size);
+bool KnobPictureCovers(int size, int dx, int dy);
 void DrawKnob(int x, int y, int width, int height, int value, bool framed);
 void DrawValueBox(const ParamDisplay* descriptor, int value, int x, int y, int width, int height);
 void DrawSquareButton(int x, int y, int width, int height, bool on);

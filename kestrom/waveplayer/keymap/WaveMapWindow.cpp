@@ -22,6 +22,7 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/platform/Views.h"
 #include "kestrom/shell/AlertFormat.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -128,6 +129,10 @@ void RedrawWindows() {
   for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
     if (WindowClassRec* v = WindowView(w); v && v->classWord == 0x001E) InvalidateRect(w->window, nullptr, FALSE);
 }
+
+bool gDragInProgress = false;
+
+void EditKeyJob(intptr_t key, intptr_t groups, intptr_t) { WaveMapEditKey(static_cast<int>(key), static_cast<int>(groups)); }
 
 void ShowAndClear(int error, WaveKeyInfo* r, int key) {
   WavePlayerError(error, r);
@@ -244,10 +249,29 @@ void WaveMapMenu(int code) {
   RedrawWindows();
 }
 
+bool& WaveMapDragInProgress() { return gDragInProgress; }
+
 void WaveMapEditKey(int key, int groups) {
   const WaveKeySpan span = WaveMapSpan();
   WaveKeyInfo* r = span.Record(key);
   if (!r || !r->path[0]) return;
+  if (gDragInProgress) {
+    // Mid-drag: a sample change waits for one job; the filter is loaded
+    // into the key now (its linked and range keys follow), so it is heard
+    // while the key sounds.
+    if (groups & kLoadSample) {
+      if (!HasPendingJob(EditKeyJob, key)) PostJob(EditKeyJob, key, groups, 0);
+      return;
+    }
+    if (groups & kLoadFilter) {
+      // A copy: the load fills its record back from the player, which would
+      // undo a sample change still waiting for its job.
+      WaveKeyInfo loaded = *r;
+      if (const int error = WavePlayerLoad(key, &loaded, kLoadFilter); error != kWpOk) WavePlayerError(error, r);
+    }
+    RedrawWindows();
+    return;
+  }
   // The range stays inside the file.
   if (r->fileFrames) {
     r->start = std::min(r->start, r->fileFrames - 1);
@@ -258,9 +282,12 @@ void WaveMapEditKey(int key, int groups) {
       WavePlayerError(error, r);
     }
   }
-  if (groups & 4) WaveMapNormalizeRanges(span, key);
-  // The keys of its range, and the keys that link to its filter, follow it.
-  if ((groups & (4 | kLoadFilter)) || r->rangeBelow || r->rangeAbove) WaveMapReloadAll(span);
+  // The keys of its range and the keys linked to its filter follow its load;
+  // a changed key range (or link) loads the whole map again.
+  if (groups & 4) {
+    WaveMapNormalizeRanges(span, key);
+    WaveMapReloadAll(span);
+  }
   RedrawWindows();
 }
 
@@ -728,7 +755,9 @@ void DragValue(WindowRec* window, int key, int field, int y0) {
   FieldValue v;
   if (!r || !ReadField(*r, field, &v)) return;
   const int start = v.value, step = (field == kFieldStart || field == kFieldLength) ? 100 : 1;
+  const int group = FieldGroup(field);
   CaptureMouse(window->window);
+  gDragInProgress = true;
   while (StillDown()) {
     const int rows = (y0 - Mouse().point.y) / 4;
     const int mult = (ModifierFlags() & kModShift) ? 10 : 1;
@@ -738,14 +767,19 @@ void DragValue(WindowRec* window, int key, int field, int y0) {
       ReadField(*now, field, &cur);
       if (cur.value != value) {
         WriteField(*now, field, value);
+        WaveMapEditKey(key, group);
         Redraw(window);
       }
     }
     RunPeriodicStep();
   }
+  gDragInProgress = false;
   ReleaseMouse(nullptr);
+  // A filter value was loaded at each step; a sample change is loaded once
+  // now, in place of the job still waiting.
+  CancelJob(EditKeyJob, key);
   r = WaveMapSpan().Record(key);
-  if (r && ReadField(*r, field, &v) && v.value != start) WaveMapEditKey(key, FieldGroup(field));
+  if (group != kLoadFilter && r && ReadField(*r, field, &v) && v.value != start) WaveMapEditKey(key, group);
 }
 
 // A drag on the range column: rows above the key move its upper edge,
@@ -903,7 +937,7 @@ int32_t Click(WindowClassRec* view, WindowRec* window, int x, int y) {
     case kFieldLink:
       if (!assigned) return 0;
       r->flags ^= kKeyFilterLinked;
-      WaveMapEditKey(key, 2);
+      WaveMapEditKey(key, 2 | 4);
       return 1;
     case kFieldFilterOn:
       if (!assigned) return 0;

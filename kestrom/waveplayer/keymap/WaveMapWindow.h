@@ -38,8 +38,13 @@ WaveKeyInfo* WaveMapGrow(int key);
 void WaveMapAssignFile(int key, bool remove);
 // 0 default parameters, 1 delete all assignments.
 void WaveMapMenu(int code);
-// After a field of a key changed: 1 sample and range, 2 filter, 4 key range.
+// After a field of a key changed: 1 sample and range, 2 filter, 4 key range
+// (or filter link: the whole map is loaded again).
+// While a value is dragged, a sample change is left to one pending job
+// (loading the sample stops the key) and a filter change is loaded at once.
 void WaveMapEditKey(int key, int groups);
+// Whether a value drag of the window is in progress.
+bool& WaveMapDragInProgress();
 // Loads the song's whole map into the wave player.
 void WaveMapReloadSong();
 // The command that opens the window (the song's wave player object made

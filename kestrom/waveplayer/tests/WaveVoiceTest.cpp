@@ -78,10 +78,17 @@ TEST(WaveFile, FormatsOtherThanEightOrSixteenBitMonoOrStereoPcmAreRefused) {
   notWave.riffWave = false;
   WavSpec noRate;
   noRate.rate = 0;
+  WavSpec lowRate, bottomRate, highRate, topRate;
+  lowRate.rate = 99;
+  bottomRate.rate = 100;
+  highRate.rate = 1023432226;  // a damaged header's rate
+  topRate.rate = 200000;
   const Row rows[] = {
       {"24-bit", pcm24, 300, kWpInvalidFormat},  {"4 channels", quad, 800, kWpInvalidFormat},
       {"float", floats, 400, kWpInvalidFormat},  {"no data chunk", noData, 0, kWpInvalidFormat},
       {"not a RIFF WAVE", notWave, 100, kWpInvalidFormat}, {"rate 0", noRate, 100, kWpInvalidFormat},
+      {"rate 99", lowRate, 100, kWpInvalidFormat}, {"rate 10^9", highRate, 100, kWpInvalidFormat},
+      {"rate 100", bottomRate, 100, kWpOk},       {"rate 200000", topRate, 100, kWpOk},
       {"empty data", WavSpec{}, 0, kWpNoSampleData}, {"mono 16-bit", WavSpec{}, 100, kWpOk},
   };
   for (const Row& r : rows) {

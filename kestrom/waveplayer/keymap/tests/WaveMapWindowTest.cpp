@@ -3,11 +3,21 @@
 // and knob geometry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 
+#include "host/dsound/DSoundTesting.h"
+#include "host/gdi/Bitmaps.h"
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/GdiObjects.h"
+#include "host/gdi/PensAndBrushes.h"
+#include "host/gdi/Shapes.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
+#include "kestrom/platform/DrawingPort.h"
+#include "kestrom/shell/JobRing.h"
 #include "kestrom/song/EnvironmentNames.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/shell/ValueFormat.h"
@@ -219,7 +229,7 @@ TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
   WaveMapAssignFile(50, false);
   WaveKeyInfo* r = WaveMapSpan().Record(50);
   r->flags |= kKeyFilterLinked;
-  WaveMapEditKey(50, kLoadFilter);
+  WaveMapEditKey(50, kLoadFilter | 4);
   // A start beyond the file's 4410 frames is kept on its last frame, and
   // the length within what is left.
   r = WaveMapSpan().Record(60);
@@ -236,6 +246,18 @@ TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
   ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
   EXPECT_EQ(info.filter[0], 20);
   EXPECT_TRUE(messages_.empty());
+  // Unlinked, key 50 keeps its own cutoff however key 60's moves.
+  WaveMapSpan().Record(50)->flags &= ~kKeyFilterLinked;
+  WaveMapEditKey(50, kLoadFilter | 4);
+  ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
+  const int own = info.filter[0];
+  EXPECT_NE(own, 30);
+  WaveMapSpan().Record(60)->filter[0] = 30;
+  WaveMapEditKey(60, kLoadFilter);
+  ASSERT_EQ(WavePlayerGetKeyInfo(50, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], own);
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 30);
   // An edit of a key whose file went away shows the error.
   std::filesystem::remove(tone_);
   WavePlayerClear();
@@ -244,6 +266,72 @@ TEST_F(WaveMapSongTest, EditsStayInsideTheFileAndReachLinkedKeys) {
   WaveMapEditKey(60, kLoadSample);
   ASSERT_FALSE(messages_.empty());
   EXPECT_NE(messages_[0].find("not found"), std::string::npos) << messages_[0];
+}
+
+// While a value is dragged, a filter change reaches the key at once and
+// leaves it sounding; a sample change waits for one job.
+TEST_F(WaveMapSongTest, ADragLoadsTheFilterAtOnceAndTheSampleOnceLater) {
+  const std::string out = TempPath("wavemap-drag-out.wav"), tone = TempPath("wavemap-drag-tone.wav");
+  host::dsound::test::Device device;
+  device.description = "WAV file out";
+  device.defaultDevice = true;
+  device.wavFile = out;
+  host::dsound::test::SetDevices({device});
+  WriteWav(tone, WavSpec{}, Bytes16(Sine(440, 0.5, 88200)));
+  ASSERT_EQ(WavePlayerSelectDevice(0), kWpOk);
+  choice_ = tone;
+  WaveMapAssignFile(60, false);
+  ASSERT_TRUE(messages_.empty());
+  RunJobs();
+  const int before = PendingJobs();
+  WavePlayerMidi(0x90, 60, 100, 0);
+  ASSERT_NE(WavePlayerVoice(60), nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!WavePlayerVoice(60)->IsPlaying() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(WavePlayerVoice(60)->IsPlaying());
+  WaveMapDragInProgress() = true;
+  WaveKeyInfo* r = WaveMapSpan().Record(60);
+  r->tune = 100;
+  WaveMapEditKey(60, kLoadSample);
+  WaveMapEditKey(60, kLoadSample);
+  EXPECT_EQ(PendingJobs(), before + 1) << "one job for the sample however often it changes";
+  r->filter[0] = 20;
+  WaveMapEditKey(60, kLoadFilter);
+  WaveKeyInfo info = {};
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 20) << "the filter is loaded mid-drag";
+  EXPECT_EQ(info.tune, 0) << "the sample waits for the job";
+  EXPECT_TRUE(WavePlayerVoice(60)->IsPlaying()) << "a filter change does not stop the key";
+  // The job, run after the drag, loads the sample.
+  WaveMapDragInProgress() = false;
+  RunJobs();
+  ASSERT_EQ(WavePlayerGetKeyInfo(60, &info), kWpOk);
+  EXPECT_EQ(info.tune, 100);
+  EXPECT_EQ(PendingJobs(), before);
+  EXPECT_TRUE(messages_.empty());
+  // Out of a drag too, the filter switched off and a cutoff changed reach
+  // the key (and the keys of its range) and leave it sounding.
+  WaveMapSpan().Record(60)->rangeAbove = 2;
+  WaveMapEditKey(60, 4);
+  WavePlayerMidi(0x90, 60, 100, 0);
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!WavePlayerVoice(60)->IsPlaying() && std::chrono::steady_clock::now() < again)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(WavePlayerVoice(60)->IsPlaying());
+  r = WaveMapSpan().Record(60);
+  r->flags &= ~kKeyFilterOn;
+  r->filter[0] = 40;
+  WaveMapEditKey(60, kLoadFilter);
+  EXPECT_TRUE(WavePlayerVoice(60)->IsPlaying());
+  EXPECT_FALSE(WavePlayerVoice(60)->filterOn);
+  ASSERT_EQ(WavePlayerGetKeyInfo(62, &info), kWpOk);
+  EXPECT_EQ(info.filter[0], 40);
+  EXPECT_FALSE(WavePlayerVoice(62)->filterOn);
+  WavePlayerExit();
+  host::dsound::test::ResetDevices();
+  std::filesystem::remove(out);
+  std::filesystem::remove(tone);
 }
 
 TEST_F(WaveMapSongTest, APathLongerThanTheRecordHoldsIsRefused) {
@@ -381,6 +469,76 @@ TEST(PanelControls, SineTableQuadrantsAndKnobGeometry) {
   const KnobLine high = KnobPointer(50, 50, 300, 30);
   EXPECT_GT(high.x1, 50);
   EXPECT_EQ(high.y1, low.y1);
+}
+
+// The knob is drawn from a picture and its mask: the disc replaces what was
+// there, the corners around it keep it; the picture is one of 16 sizes.
+TEST(PanelControls, TheKnobPictureCoversItsDiscAndLeavesItsCorners) {
+  const int sizes[][2] = {{0, 0}, {9, 9}, {10, 11}, {11, 11}, {26, 27}, {36, 37}, {37, 37}};
+  for (const auto& t : sizes) EXPECT_EQ(KnobPictureSize(t[0]), t[1]) << t[0];
+  // Its disc: round, centred, touching the picture's four sides, corners out.
+  for (int size : {9, 26, 37}) {
+    const int half = KnobPictureSize(size) / 2;
+    int area = 0;
+    for (int dy = -half; dy <= half; ++dy) {
+      for (int dx = -half; dx <= half; ++dx) {
+        const bool in = KnobPictureCovers(size, dx, dy);
+        area += in;
+        EXPECT_EQ(in, KnobPictureCovers(size, -dx, dy)) << size << " " << dx << " " << dy;
+        EXPECT_EQ(in, KnobPictureCovers(size, dy, dx)) << size << " " << dx << " " << dy;
+        EXPECT_EQ(in, KnobPictureCovers(size, dx, -dy)) << size << " " << dx << " " << dy;
+      }
+    }
+    for (int d : {half, -half}) {
+      EXPECT_TRUE(KnobPictureCovers(size, d, 0)) << size;
+      EXPECT_TRUE(KnobPictureCovers(size, 0, d)) << size;
+      EXPECT_FALSE(KnobPictureCovers(size, d, d)) << size;
+      EXPECT_FALSE(KnobPictureCovers(size, d + (d > 0 ? 1 : -1), 0)) << size;
+    }
+    const double pi = 3.14159265358979;
+    EXPECT_GT(area, pi * (half - 0.5) * (half - 0.5)) << size;
+    EXPECT_LT(area, pi * (half + 0.5) * (half + 0.5)) << size;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HBITMAP bitmap = CreateBitmap(40, 40, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF green = RGB(0, 0xFF, 0);
+  HBRUSH brush = CreateSolidBrush(green);
+  RECT all{0, 0, 40, 40};
+  FillRect(dc, &all, brush);
+  SetPortDC(dc, nullptr);
+  DrawKnob(5, 5, 30, 30, 150, false);  // s = 26: the 27-pixel picture at 7..33
+  SetPortDC(nullptr, nullptr);
+  const int cx = 5 + 2 + 13, cy = 5 + 2 + 13;
+  int disc = 0;
+  for (int dy = -13; dy <= 13; ++dy) {
+    for (int dx = -13; dx <= 13; ++dx) {
+      const COLORREF p = GetPixel(dc, cx + dx, cy + dy) & 0xFFFFFF;
+      if (KnobPictureCovers(26, dx, dy)) {
+        ++disc;
+        EXPECT_NE(p, green) << dx << " " << dy;
+        EXPECT_EQ(GetRValue(p) / 16, GetGValue(p) / 16) << "grey: " << dx << " " << dy;
+      } else {
+        EXPECT_EQ(p, green) << dx << " " << dy;
+      }
+    }
+  }
+  EXPECT_GT(disc, 500);  // about pi * 13.25^2
+  EXPECT_LT(disc, 600);
+  EXPECT_EQ(GetPixel(dc, 5, 5) & 0xFFFFFF, green);
+  EXPECT_EQ(GetPixel(dc, 34, 34) & 0xFFFFFF, green);
+  // Lit from the upper left: its cap is brighter there than at the lower right.
+  EXPECT_GT(GetRValue(GetPixel(dc, cx - 6, cy - 6)), GetRValue(GetPixel(dc, cx + 6, cy + 6)) + 40);
+  // Its rim is darker than its cap beside it.
+  EXPECT_LT(GetRValue(GetPixel(dc, cx + 13, cy)), GetRValue(GetPixel(dc, cx + 10, cy)));
+  EXPECT_LT(GetRValue(GetPixel(dc, cx - 13, cy)), GetRValue(GetPixel(dc, cx - 10, cy)));
+  // The pointer at 150 is black straight up from the centre.
+  EXPECT_EQ(GetPixel(dc, cx, cy - 5) & 0xFFFFFF, 0u);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteObject(brush);
+  DeleteDC(dc);
 }
 
 }  // namespace

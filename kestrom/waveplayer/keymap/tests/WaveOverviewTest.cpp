@@ -3,6 +3,7 @@
 // and read back, and the handle each loaded key keeps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,42 @@ TEST_F(WaveKeyOverviewTest, AKeyKeepsItsOverviewUntilItGetsAnotherFileOrIsUnload
   WavePlayerExit();
   EXPECT_EQ(disposed_, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(HandleOf(61), 0);
+}
+
+// A 2 s stereo tone under a 4 Hz tremolo, the right channel louder: the
+// overview of the loaded key holds the louder channel's envelope point by
+// point to the file's end, peaks and troughs alike.
+TEST_F(WaveKeyOverviewTest, AStereoToneWithTremoloIsOverviewedToItsEnd) {
+  const int frames = 88200;
+  std::vector<int16_t> lr(2 * frames);
+  auto envelope = [](int i) { return 0.6 + 0.4 * std::cos(2 * M_PI * 4 * i / 44100.0); };
+  for (int i = 0; i < frames; ++i) {
+    const double v = std::sin(2 * M_PI * 440 * i / 44100.0) * envelope(i);
+    lr[2 * i] = static_cast<int16_t>(8000 * v);
+    lr[2 * i + 1] = static_cast<int16_t>(16000 * v);
+  }
+  const std::string path = TempPath("wp-overview-tremolo.wav");
+  WavSpec stereo;
+  stereo.channels = 2;
+  WriteWav(path, stereo, Bytes16(lr));
+  WaveKeyInfo t = Record(path);
+  ASSERT_EQ(WavePlayerLoad(60, &t, kLoadSample | kLoadFilter), 0);
+  Handle h = ComputeWavePlayerOverview(
+      frames, [](int64_t f, int32_t n, int16_t* out) { return WavePlayerGetOverview(60, f, n, out); }, nullptr);
+  ASSERT_NE(h, nullptr);
+  const auto* points = reinterpret_cast<const int8_t*>(h->data) + kOverviewHeader;
+  const int count = (frames + kFramesPerPoint - 1) / kFramesPerPoint;
+  for (int p = 0; p < count; ++p) {
+    // The envelope's largest value within the point's frames, as a high byte.
+    double top = 0;
+    for (int i = p * kFramesPerPoint; i < std::min(frames, (p + 1) * kFramesPerPoint); ++i)
+      top = std::max(top, envelope(i));
+    const int expected = static_cast<int>(16000 * top) >> 8;
+    EXPECT_NEAR(points[2 * p + 1], expected, 3) << "point " << p;
+    EXPECT_NEAR(points[2 * p], -expected, 3) << "point " << p;
+  }
+  DisposeHandle(h);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
