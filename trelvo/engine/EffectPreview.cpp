@@ -18,6 +18,7 @@
 #include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/engine/DiskCache.h"
@@ -94,6 +95,13 @@ int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG sta
     case 5:
     case 10:
     case 35: return ApplyRestorationPreviewStep(preview, settings, effect, start, end);
+    case 30: {
+      // `settings` is the impulse response the dialog chose.
+      auto* response = static_cast<ProjektInfo*>(settings);
+      if (!response) return 0;
+      ApplyRoomSimulator(preview, response, start, end, 0);
+      return 1;
+    }
     case 32: return ApplyFftFilter(preview, preview, start, end, 1) ? 1 : 0;
     case 34: return ApplyNoiseReduction(preview, static_cast<ProjektInfo*>(settings), start, end) >= 0 ? 1 : 0;
     default: return 0;
