@@ -402,6 +402,19 @@ TEST_F(EffectPreviewTest, TheRenderedPreviewOfAnObjectTakesItsSource) {
   ASSERT_EQ(got.size(), 11025u);
   for (size_t i = 600; i < 11025 - 600; i += 97)
     ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
+  // Normalizing: the excerpt gets the gain of the object's whole span.
+  ASSERT_EQ(BuildProjectSubSamples(wave, 0, wave->pi_Length), 1);
+  int top = 0;
+  for (LONG i = 0; i < 100000; ++i) top = std::max(top, std::abs(Tone(i)));
+  g_Settings.NormFaktor = 50.0f;
+  ASSERT_EQ(PreviewEffectOnRange(vip, 1, nullptr), 1);
+  StopPlayback(3);
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  ASSERT_NE(FindPreviewProject(), nullptr);
+  const std::vector<int16_t> normalized = Samples(FindPreviewProject());
+  ASSERT_EQ(normalized.size(), 11025u);
+  for (size_t i = 0; i < 11025; i += 97)
+    ASSERT_NEAR(normalized[i], 0.5 * 32767 / top * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
   // An effect without a preview step renders nothing to play.
   EXPECT_EQ(PreviewEffectOnRange(vip, 2, nullptr), 0);
   EXPECT_FALSE(IsPlaying());
