@@ -31,6 +31,7 @@
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
@@ -210,7 +211,9 @@ TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges)
     ProjektInfo* preview = FindPreviewProject();
     rendered = values(preview);
     response = g_RoomSimLast.response;
-    // Changed in place: a second Preview with the same values keeps it.
+    // Changed in place: a second Preview with the same values, once the
+    // first has been stopped, plays it again without a new render.
+    if (IsPlaying()) StopPlayback(0);
     if (preview) {
       VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&preview->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
       ASSERT_NE(w, nullptr);
