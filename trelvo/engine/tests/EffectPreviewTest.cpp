@@ -400,8 +400,9 @@ TEST_F(EffectPreviewTest, TheRenderedPreviewOfAnObjectTakesItsSource) {
   ASSERT_NE(preview, nullptr);
   const std::vector<int16_t> got = Samples(preview);
   ASSERT_EQ(got.size(), 11025u);
-  for (size_t i = 600; i < 11025 - 600; i += 97)
-    ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
+  // Its first and last frames have no neighbours in the filter bank.
+  for (size_t i = 0; i < 11025; ++i)
+    ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), i < 512 || i >= 11025 - 512 ? 4.0 : 1.0) << i;
   // Normalizing: the excerpt gets the gain of the object's whole span.
   ASSERT_EQ(BuildProjectSubSamples(wave, 0, wave->pi_Length), 1);
   int top = 0;
