@@ -22,6 +22,7 @@
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
@@ -375,7 +376,12 @@ BOOL CNormal::OnCommand(WPARAM w, LPARAM l) {
       else
         g_Settings.Flags4 &= ~static_cast<DWORD>(0x10);
       return TRUE;
-    case IDC_NORM_PLAY: g_Settings.NormFaktor = factor; return TRUE;
+    case IDC_NORM_PLAY:
+      // The first seconds of the range normalized with this factor; a
+      // press while it plays stops it.
+      g_Settings.NormFaktor = factor;
+      PreviewEffectOnRange(project, 1, nullptr);
+      return TRUE;
     case IDC_NORM_VIRTUAL:
     case IDC_NORM_DESTRUCTIVE:
       if (code == BN_CLICKED) ShowCopy();

@@ -489,6 +489,17 @@ int FadeRangeWith(ProjektInfo* project, LONG startPercent, LONG endPercent, LONG
       if (s.si == si && (mask & (1 << s.logical))) mine.push_back({&s, StartFadeRamp(p.b() - p.a())});
     if (mine.empty()) continue;
     const LONG k = static_cast<LONG>(K(si));
+    if (si->si_BytesPerSample == 2) {
+      // 16-bit records in their own values; both sides of a stereo record
+      // in one pass.
+      EachChunk<int16_t>(si, p.a(), p.b(), [&](int16_t* v, LONGLONG n) {
+        if (k == 2 && mine.size() == 2 && mine[0].first->index == 0 && mine[1].first->index == 1)
+          FadeStereo16(v, n, mine[0].second, mine[1].second, -32768.0, 32767.0);
+        else
+          for (auto& [side, ramp] : mine) FadeSamples16(v + side->index, n, k, ramp, -32768.0, 32767.0);
+      });
+      continue;
+    }
     std::vector<float> buf;
     for (LONGLONG f0 = p.a(); f0 < p.b() && g_KeepRunning.load(); f0 += kChunkFrames) {
       const LONGLONG n = std::min<LONGLONG>(kChunkFrames, p.b() - f0);

@@ -42,6 +42,46 @@ void FadeSamples16(float* values, LONGLONG count, LONG stride, FadeRamp& ramp, d
   }
 }
 
+namespace {
+
+// One faded 16-bit value: clamping before the truncating conversion gives
+// what truncating and then clamping gives, the bounds being whole numbers.
+inline int16_t Faded16(int16_t x, double gain, double lo, double hi) {
+  return static_cast<int16_t>(static_cast<int>(std::clamp(static_cast<double>(x) * gain, lo, hi)));
+}
+
+}  // namespace
+
+void FadeSamples16(int16_t* values, LONGLONG count, LONG stride, FadeRamp& ramp, double lo, double hi) {
+  double gain = ramp.gain, step = ramp.step;
+  const double change = ramp.change;
+  for (LONGLONG i = 0; i < count; ++i) {
+    int16_t& v = values[i * stride];
+    v = Faded16(v, gain, lo, hi);
+    gain += step;
+    step += change;
+  }
+  ramp.gain = gain;
+  ramp.step = step;
+}
+
+void FadeStereo16(int16_t* frames, LONGLONG count, FadeRamp& left, FadeRamp& right, double lo, double hi) {
+  double gl = left.gain, sl = left.step, gr = right.gain, sr = right.step;
+  const double cl = left.change, cr = right.change;
+  for (LONGLONG i = 0; i < count; ++i) {
+    frames[2 * i] = Faded16(frames[2 * i], gl, lo, hi);
+    frames[2 * i + 1] = Faded16(frames[2 * i + 1], gr, lo, hi);
+    gl += sl;
+    sl += cl;
+    gr += sr;
+    sr += cr;
+  }
+  left.gain = gl;
+  left.step = sl;
+  right.gain = gr;
+  right.step = sr;
+}
+
 void FadeSamplesFloat(float* values, LONGLONG count, LONG stride, FadeRamp& ramp) {
   for (LONGLONG i = 0; i < count; ++i) {
     float& v = values[i * stride];

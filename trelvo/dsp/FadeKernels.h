@@ -4,6 +4,8 @@
 // preview, which sets them as it draws, and the kernels, which read them.
 #pragma once
 
+#include <cstdint>
+
 #include "host/base/Types.h"
 
 // One percent of level: 100 % is about 2^27.
@@ -33,6 +35,10 @@ FadeRamp StartFadeRamp(LONGLONG count);
 // held to [lo, hi], float values are not held, 8-bit values (signed) are
 // held to [lo, hi].
 void FadeSamples16(float* values, LONGLONG count, LONG stride, FadeRamp& ramp, double lo, double hi);
+// The same on the record's own 16-bit values; the pair form runs both
+// sides of an interleaved stereo record in one pass, each with its ramp.
+void FadeSamples16(int16_t* values, LONGLONG count, LONG stride, FadeRamp& ramp, double lo, double hi);
+void FadeStereo16(int16_t* frames, LONGLONG count, FadeRamp& left, FadeRamp& right, double lo, double hi);
 void FadeSamplesFloat(float* values, LONGLONG count, LONG stride, FadeRamp& ramp);
 void FadeSamples8(float* values, LONGLONG count, LONG stride, FadeRamp& ramp, double lo, double hi);
 

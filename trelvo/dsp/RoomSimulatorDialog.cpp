@@ -45,6 +45,7 @@
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/PlayDialog.h"
 #include "trelvo/engine/PlaybackControl.h"
 
@@ -405,51 +406,9 @@ bool SameSettings(const RoomSimSettings& a, const RoomSimSettings& b) {
          a.lowfreqdamp == b.lowfreqdamp && a.lenght == b.lenght && a.frefl == b.frefl;
 }
 
-int RecordCount(ProjektInfo* p) {
-  int n = 0;
-  for (SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels); si; si = NextEntry(si)) ++n;
-  return n;
-}
-
-// A RAM project "Preview" holding a copy of the target's range, in the
-// target's layout; null when it cannot be made.
-ProjektInfo* CopyRangeToPreview(ProjektInfo* target) {
-  if (ProjektInfo* old = FindPreviewProject()) CloseWaveProject(old);
-  SampleInfo* first = FirstEntry<SampleInfo>(&target->pi_Channels);
-  if (!first) return nullptr;
-  LONG a = 0, b = 0;
-  EffectRangeOf(target, &a, &b);
-  if (b <= a) return nullptr;
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_WAVE;
-  params.pp_Channels = RecordCount(target);
-  params.pp_Rate = target->pi_Rate;
-  params.pp_Sample.sp_Length = b - a;
-  params.pp_Sample.sp_Bits = first->si_Bits;
-  params.pp_Sample.sp_CreationFlags = SI_RAM | (first->si_Channels == 2 ? SI_STEREO : SI_ONE_CHANNEL);
-  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "Preview");
-  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, target->pi_Folder);
-  ProjektInfo* preview = CreateProjekt(&params);
-  if (!preview) return nullptr;
-  SampleInfo* to = FirstEntry<SampleInfo>(&preview->pi_Channels);
-  for (SampleInfo* from = first; from && to; from = NextEntry(from), to = NextEntry(to)) {
-    const LONGLONG per = from->si_Channels == 2 ? 2 : 1;
-    VPointer* r = CreatePointer(from, a * per, 0, __FILE__, __LINE__, 0);
-    VPointer* w = CreatePointer(to, 0, VP_WRITE, __FILE__, __LINE__, 0);
-    if (r && w)
-      for (LONGLONG i = 0; i < (b - a) * per; ++i) WriteSample(w, ReadSample(r));
-    if (r) FreeVPointer(r, __FILE__, __LINE__);
-    if (w) FreeVPointer(w, __FILE__, __LINE__);
-    if (!r || !w) {
-      CloseWaveProject(preview);
-      return nullptr;
-    }
-  }
-  return preview;
-}
-
-// Preview: the range rendered into the preview project and played; played
-// again without a new render when nothing changed since the last run.
+// Preview: the first seconds of the range rendered into "Preview" and
+// played; played again without a new render when nothing changed since the
+// last run.
 void OnPreview(HWND dialog, DialogState* s) {
   if (!ValuesInRange(dialog)) {
     const RoomSimSettings& last = g_RoomSimLast.settings;
@@ -466,7 +425,7 @@ void OnPreview(HWND dialog, DialogState* s) {
   ProjektInfo* preview = FindPreviewProject();
   if (!g_RoomSimLast.firstPreview && preview && SameSettings(g_RoomSim, g_RoomSimLast.settings) &&
       selected == g_RoomSimLast.response) {
-    PreviewPlayToggle(preview, 1);
+    PlayPreviewProject(30);
     return;
   }
   const std::string name = ComboText(list, SendMessage(list, CB_GETCURSEL, 0, 0));
@@ -475,13 +434,8 @@ void OnPreview(HWND dialog, DialogState* s) {
                    MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  StopPlayback(0);
-  preview = CopyRangeToPreview(s->target);
-  if (!preview) return;
-  g_KeepRunning = 1;
-  ApplyRoomSimulator(preview, selected, 0, preview->pi_Length, 0);
-  g_KeepRunning = 1;
-  PreviewPlayToggle(preview, 1);
+  // While something plays this press stops it.
+  PreviewEffectOnRange(s->target, 30, selected);
 }
 
 void OnOk(HWND dialog, DialogState* s) {

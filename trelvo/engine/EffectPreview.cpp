@@ -18,6 +18,7 @@
 #include "trelvo/dsp/dehiss/DehissKernel.h"
 #include "trelvo/dsp/OfflineStretch.h"
 #include "trelvo/dsp/ProjectLength.h"
+#include "trelvo/dsp/RoomSimulator.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
 #include "trelvo/engine/DiskCache.h"
@@ -86,11 +87,21 @@ int ApplyRestorationPreviewStep(ProjektInfo* preview, void* settings, LONG effec
 
 // The apply step of the offline effects whose dialogs render a preview,
 // on frames start ... end-1 of "Preview"; nonzero when it processed them.
-int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG start, LONG end) {
+// `peak` is the peak of the span the effect itself would measure, so that
+// a normalized excerpt gets the gain the whole range gets.
+int ApplyPreviewStep(ProjektInfo* preview, void* settings, LONG effect, LONG start, LONG end, double peak) {
   switch (effect) {
+    case 1: return NormalizeRange(preview, g_Settings.NormFaktor, peak);
     case 5:
     case 10:
     case 35: return ApplyRestorationPreviewStep(preview, settings, effect, start, end);
+    case 30: {
+      // `settings` is the impulse response the dialog chose.
+      auto* response = static_cast<ProjektInfo*>(settings);
+      if (!response) return 0;
+      ApplyRoomSimulator(preview, response, start, end, 0);
+      return 1;
+    }
     case 32: return ApplyFftFilter(preview, preview, start, end, 1) ? 1 : 0;
     case 34: return ApplyNoiseReduction(preview, static_cast<ProjektInfo*>(settings), start, end) >= 0 ? 1 : 0;
     default: return 0;
@@ -121,6 +132,17 @@ int ApplyPreviewFromProject(ProjektInfo* preview, ProjektInfo* project, LONG eff
     }
     default: return 0;
   }
+}
+
+// "Preview" processes the sides the project's switches leave.
+void TakeProcessOnlyBits(ProjektInfo* preview, const ProjektInfo* project) {
+  preview->pi_Options = (preview->pi_Options & ~kProcessOnlyBits) | (project->pi_Options & kProcessOnlyBits);
+}
+
+// The peak normalizing measures over frames a ... b-1 of the project (only
+// normalizing asks for it).
+double PeakFor(LONG effect, ProjektInfo* project, LONG a, LONG b) {
+  return effect == 1 && b > a ? MeasureRangePeak(project, a, b) : -1.0;
 }
 
 // Plays "Preview" once from the start of its range; a speed below `least`
@@ -340,7 +362,8 @@ int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
     preview = PreparePreviewProject(project, copyFirst ? 1 : 0, start, start + made);
     if (preview) {
       g_KeepRunning = 1;
-      applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l)
+      TakeProcessOnlyBits(preview, project);
+      applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l, PeakFor(effect, project, start, end))
                           : ApplyPreviewFromProject(preview, project, effect, start, start + l);
     }
   } else if (project->pi_Type == PROJECT_VIP) {
@@ -353,14 +376,17 @@ int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
       preview = PreparePreviewProject(source, copyFirst ? 1 : 0, c, c + l);
       if (preview) {
         g_KeepRunning = 1;
-        applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l) : 0;
+        TakeProcessOnlyBits(preview, project);
+        applied = copyFirst ? ApplyPreviewStep(preview, settings, effect, 0, l,
+                                               PeakFor(effect, source, object->ple_SourceStart, object->ple_SourceEnd))
+                            : 0;
       }
       project = source;
     }
   }
   g_KeepRunning = 1;
   if (!preview) return 0;
-  preview->pi_Options = (preview->pi_Options & ~kProcessOnlyBits) | (project->pi_Options & kProcessOnlyBits);
+  TakeProcessOnlyBits(preview, project);
   if (!applied) return 0;
   return PlayPreview(preview, 0.0);
 }

@@ -2862,6 +2862,7 @@ TEST_F(ProjectCommandsTest, EachSampleFormatGetsItsOwnKernel) {
   const Run up = [](ProjektInfo* q) { return ScaleAmplitude(q, 1); };
   const Run down = [](ProjektInfo* q) { return ScaleAmplitude(q, -1); };
   const Run differentiate = [](ProjektInfo* q) { return DifferentiateRange(q); };
+  const Run fadeIn = [](ProjektInfo* q) { return FadeRangeWith(q, 0, 100, 0); };
   struct Case {
     const char* name;
     LONG bits;
@@ -2880,6 +2881,11 @@ TEST_F(ProjectCommandsTest, EachSampleFormatGetsItsOwnKernel) {
       {"differentiate 8", 8, differentiate, {10, -128, 127, 0}, {10, -128, 127, 0}},
       {"differentiate 16", 16, differentiate, {100, -32768, 32767, 32767}, {0, -32768, 32767, 0}},
       {"differentiate 24", 24, differentiate, {0.5f, -1.0f, 1.0f, 1.0f}, {0, -1.5f, 2.0f, 0}},
+      // A fade-in over 4 samples: gains 0, m, 2m, 3m (m just under 1/4),
+      // 8-bit by its integer level steps.
+      {"fade 8", 8, fadeIn, {100, -100, 127, -128}, {0, -25, 63, -96}},
+      {"fade 16", 16, fadeIn, {1000, -1000, 32767, -32768}, {0, -249, 16383, -24575}},
+      {"fade 24", 24, fadeIn, {0.5f, -0.5f, 1.0f, -1.0f}, {0, -0.12499997019767761f, 0.49999988079071045f, -0.7499998211860657f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

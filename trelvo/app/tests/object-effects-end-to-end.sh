@@ -13,6 +13,9 @@
 # - "room.wav", played by a selected object over 0 .. 0.5 s, gets the room
 #   simulator from the Effects menu and its dialog's OK: that span differs,
 #   the rest is unchanged.
+# - "split.wav", played by a selected object over 0.25 .. 0.75 s, gets
+#   "Stereo-Wave -> Mono" from the Effects menu: two objects "take_Left" and
+#   "take_Right" on two tracks play new mono files of that span.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or python3 is missing.
 set -u
 program="$1"
@@ -25,6 +28,7 @@ sox -n -b 16 -r 44100 -c 2 "$work/tone.wav" synth 1 sine 440 sine 660 remix 1v0.
 cp "$work/tone.wav" "$work/original.wav"
 cp "$work/tone.wav" "$work/pair.wav"
 cp "$work/tone.wav" "$work/room.wav"
+cp "$work/tone.wav" "$work/split.wav"
 export E2E_WORK="$work" HOST_AUDIO_OUT="$work/out.wav"
 "$program" >"$work/log.txt" 2>&1
 status=$?
@@ -92,3 +96,15 @@ if b[22050:] != a[22050:]:
     sys.exit("FAIL: room.wav changed after the object's span")
 print("room.wav: %d frames of 0 .. 0.5 s processed, the rest unchanged" % changed)
 PY
+# The split object's two files: sox's remix 1 and remix 2 of split.wav's
+# 0.25 .. 0.75 s, and split.wav itself unchanged.
+cmp -s "$work/split.wav" "$work/original.wav" || { echo "FAIL: the split changed split.wav"; exit 1; }
+for side in 1 2; do
+  name=$([[ $side == 1 ]] && echo Left || echo Right)
+  [[ "$(soxi -c "$work/split_$name.WAV" 2>/dev/null)" == 1 ]] || { echo "FAIL: split_$name.WAV is not a mono WAV"; exit 1; }
+  sox "$work/original.wav" -t raw "$work/sox-$name.raw" trim 11025s 22050s remix $side || exit 1
+  sox "$work/split_$name.WAV" -t raw "$work/our-$name.raw" || exit 1
+  cmp -s "$work/sox-$name.raw" "$work/our-$name.raw" ||
+    { echo "FAIL: split_$name.WAV is not sox's remix $side of the object's span"; exit 1; }
+done
+echo "the split object plays split_Left.WAV and split_Right.WAV: sox's remix 1 and remix 2 of its span"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "trelvo/dsp/FadeKernels.h"
@@ -45,6 +47,51 @@ TEST(FadeKernels, SixteenBitAndFloatFollowTheParabola) {
     for (int i : {0, 300, 999})
       EXPECT_NEAR(f[i], c.value / 32768.0 * (s + o * i + r * i * (i - 1) / 2.0), 1e-5) << i;
     EXPECT_EQ(f[1000], c.value / 32768.0f) << "nothing past the span";
+  }
+}
+
+// The kernels on the record's own 16-bit values give what the kernel above
+// gives, value for value: one side with a stride, and both sides of a
+// stereo pair in one pass with ramps of their own (the right one carried
+// over from an earlier chunk), extremes and held values included.
+TEST(FadeKernels, SixteenBitValuesInTheirOwnTypeFadeAsTheFloatKernel) {
+  const struct {
+    LONG start, end, curve;
+  } cases[] = {{0, 100, 0}, {100, 0, 100}, {0, 200, -80}, {150, 30, 40}, {100, 100, 0}};
+  const LONGLONG n = 5003;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end) + " " + std::to_string(c.curve));
+    SetFadeParameters(c.start, c.end, c.curve);
+    std::vector<int16_t> raw(static_cast<size_t>(2 * n + 2));
+    for (size_t i = 0; i < raw.size(); ++i)
+      raw[i] = static_cast<int16_t>(i % 7 == 0 ? (i % 2 ? -32768 : 32767) : static_cast<int>((i * 7919) % 65536) - 32768);
+    std::vector<float> asFloat(raw.begin(), raw.end());
+    // The left side alone.
+    std::vector<int16_t> one = raw;
+    FadeRamp a = StartFadeRamp(n), b = StartFadeRamp(n);
+    FadeSamples16(one.data(), n, 2, a, -32768, 32767);
+    std::vector<float> model = asFloat;
+    FadeSamples16(model.data(), n, 2, b, -32768, 32767);
+    for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], model[i]) << i;
+    EXPECT_EQ(a.gain, b.gain);
+    EXPECT_EQ(a.step, b.step);
+    // Both sides; the right ramp starts 100 samples in.
+    std::vector<int16_t> pair = raw;
+    FadeRamp l = StartFadeRamp(n), r = StartFadeRamp(n + 100);
+    FadeRamp ml = l, mr = r;
+    for (int i = 0; i < 100; ++i) {
+      r.gain += r.step;
+      r.step += r.change;
+    }
+    mr = r;
+    FadeStereo16(pair.data(), n, l, r, -32768, 32767);
+    model = asFloat;
+    FadeSamples16(model.data(), n, 2, ml, -32768, 32767);
+    FadeSamples16(model.data() + 1, n, 2, mr, -32768, 32767);
+    for (size_t i = 0; i < pair.size(); ++i) ASSERT_EQ(pair[i], model[i]) << i;
+    EXPECT_EQ(pair[2 * n], raw[2 * n]) << "nothing past the span";
+    EXPECT_EQ(l.gain, ml.gain);
+    EXPECT_EQ(r.step, mr.step);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/VPointer.h"
 #include "trelvo/dsp/fftfilter/FftFilterFiles.h"
+#include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
@@ -181,10 +182,12 @@ TEST_F(RoomSimulatorDialogTest, WithoutAResponseNothingIsReturnedAndOpenedProjec
   EXPECT_EQ(FindProject("rev_a.wav", FIND_WAVE, 0, nullptr), nullptr);
 }
 
-// Preview renders the range into the preview project with the values
-// shown; a second Preview with nothing changed plays it without a new
-// render; the preview project is closed with the dialog.
+// Preview renders the range (shorter than "PreViewTime") into the preview
+// project with the values shown; a second Preview with nothing changed
+// plays it without a new render; the preview project is closed with the
+// dialog.
 TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges) {
+  g_Settings.PreViewTime = 4.0f;
   ProjektInfo* target = MakeRamWave("target", 3000, true);
   target->pi_RangeInfo.ri_Left = 1000;
   target->pi_RangeInfo.ri_Right = 2000;
@@ -208,9 +211,12 @@ TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges)
     ProjektInfo* preview = FindPreviewProject();
     rendered = values(preview);
     response = g_RoomSimLast.response;
-    // Changed in place: a second Preview with the same values keeps it.
+    // Changed in place: a second Preview with the same values, once the
+    // first has been stopped, plays it again without a new render.
+    if (IsPlaying()) StopPlayback(0);
     if (preview) {
       VPointer* w = CreatePointer(FirstEntry<SampleInfo>(&preview->pi_Channels), 0, VP_WRITE, __FILE__, __LINE__, 0);
+      ASSERT_NE(w, nullptr);
       WriteSample(w, 12345.0f);
       FreeVPointer(w, __FILE__, __LINE__);
     }
@@ -243,6 +249,20 @@ TEST_F(RoomSimulatorDialogTest, PreviewRendersTheRangeOnceUntilSomethingChanges)
   EXPECT_LE(worst, 12.0f);
   EXPECT_LT(apart / n, 2.0);
   EXPECT_GT(moved / n, 100.0);
+  // A range longer than "PreViewTime": only its first 689 frames (1/64 s)
+  // are rendered, the target keeps its samples.
+  g_Settings.PreViewTime = 1.0f / 64;
+  const std::vector<float> kept = values(target);
+  std::vector<float> shortPreview;
+  host::test::PushDialogScript(kDialog, [&](HWND dialog) {
+    host::test::ClickButton(dialog, 3);
+    shortPreview = values(FindPreviewProject());
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(RunRoomSimulatorDialog(target), nullptr);
+  EXPECT_EQ(shortPreview.size(), 2u * 689);
+  EXPECT_EQ(values(target), kept);
+  EXPECT_EQ(FindPreviewProject(), nullptr);
 }
 
 

@@ -91,7 +91,10 @@ wait_played "$HOST_CONFIG_HOME/audio-out.wav" || fail "Preview played nothing"
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
-frame_names "rev_hall.HDP" || fail "the response's window was closed"
+# The preview brought the file's window to the front; the response's
+# window stays open behind it (Window "2").
+menu_key 460 2
+wait_until 10 frame_names "rev_hall.HDP" || fail "the response's window was closed"
 # Window "1": the edited file's window comes to the front again.
 menu_key 460 1
 wait_until 10 frame_names "in.HDP" || fail "the Window menu does not bring the file's window back"

@@ -29,6 +29,7 @@
 #include "trelvo/engine/SequencerLink.h"
 #include "trelvo/engine/TrackMeters.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjectWindows.h"
 #include "trelvo/store/TempProjects.h"
@@ -290,7 +291,7 @@ TEST_F(EffectPreviewTest, PreviewLengthsAndRefusals) {
   EXPECT_EQ(FindPreviewProject()->pi_Length, 1000);
   m->pi_RangeInfo.ri_Left = 2000;
   m->pi_RangeInfo.ri_Right = 2500;
-  EXPECT_EQ(PreviewEffectOnRange(m, 1, nullptr), 0);
+  EXPECT_EQ(PreviewEffectOnRange(m, 38, nullptr), 0);
   EXPECT_FALSE(IsPlaying());
   ASSERT_NE(FindPreviewProject(), nullptr);
   const std::vector<int16_t> copied = Samples(FindPreviewProject());
@@ -312,6 +313,57 @@ TEST_F(EffectPreviewTest, PreviewLengthsAndRefusals) {
   EXPECT_EQ(PreviewEffectOnRange(nullptr, 32, nullptr), 0);
   Drop(p);
   Drop(m);
+}
+
+// The normalize preview: the excerpt gets the gain the whole range gets
+// (the peak of the range, not of the excerpt); a range shorter than
+// "PreViewTime" is previewed whole; the project's process-only switch
+// chooses the side, also right after a preview that processed both.
+TEST_F(EffectPreviewTest, TheNormalizePreviewGivesTheExcerptTheGainOfTheRange) {
+  const std::string out = UseFileDevice();
+  // A stereo square wave at 4000 for 50,000 frames, then at 8000.
+  auto level = [](LONG i) {
+    const LONG frame = i / 2;
+    const int a = frame < 50000 ? 4000 : 8000;
+    return frame % 2 ? a : -a;
+  };
+  ProjektInfo* p = MakeRamProject(200000, true, level);
+  ASSERT_NE(p, nullptr);
+  // Long spans are measured on the overview, as the editor keeps it.
+  ASSERT_EQ(BuildProjectSubSamples(p, 0, p->pi_Length), 1);
+  const std::vector<int16_t> original = Samples(p);
+  g_Settings.NormFaktor = 50.0f;
+  g_Settings.PreViewTime = 0.5f;
+  const struct {
+    LONG left, right, start, length;
+    DWORD only;
+    double leftGain, rightGain;
+  } kCases[] = {
+      // 22,050 frames at 4000 from a range whose peak is 8000.
+      {150000, 10000, 10000, 22050, 0, 0.5 * 32767 / 8000, 0.5 * 32767 / 8000},
+      // Shorter than half a second: all of it.
+      {60000, 70000, 60000, 10000, 0, 0.5 * 32767 / 8000, 0.5 * 32767 / 8000},
+      {60000, 70000, 60000, 10000, PO_PROCESS_LEFT_ONLY, 0.5 * 32767 / 8000, 1.0},
+      {20000, 30000, 20000, 10000, PO_PROCESS_RIGHT_ONLY, 1.0, 0.5 * 32767 / 4000},
+  };
+  for (const auto& c : kCases) {
+    p->pi_RangeInfo.ri_Left = c.left;
+    p->pi_RangeInfo.ri_Right = c.right;
+    p->pi_Options = (p->pi_Options & ~static_cast<DWORD>(PO_PROCESS_LEFT_ONLY | PO_PROCESS_RIGHT_ONLY)) | c.only;
+    ASSERT_EQ(PreviewEffectOnRange(p, 1, nullptr), 1) << c.left;
+    ASSERT_NE(FindPreviewProject(), nullptr);
+    EXPECT_EQ(FindPreviewProject()->pi_Length, c.length) << c.left;
+    ASSERT_TRUE(PumpUntil(PlaybackFinished, 20000));
+    const std::vector<int16_t> played = WavSamples(out);
+    ASSERT_GE(played.size(), static_cast<size_t>(2 * c.length)) << c.left;
+    for (size_t i = 0; i < static_cast<size_t>(2 * c.length); ++i) {
+      const double gain = i % 2 ? c.rightGain : c.leftGain;
+      ASSERT_NEAR(played[i], gain * original[static_cast<size_t>(2 * c.start) + i], 1.0) << c.left << " " << i;
+    }
+    EXPECT_TRUE(SilentFrom(played, static_cast<size_t>(2 * c.length))) << c.left;
+  }
+  EXPECT_EQ(Samples(p), original);
+  Drop(p);
 }
 
 // In a VIP the preview takes the selected object's source from where the
@@ -348,8 +400,22 @@ TEST_F(EffectPreviewTest, TheRenderedPreviewOfAnObjectTakesItsSource) {
   ASSERT_NE(preview, nullptr);
   const std::vector<int16_t> got = Samples(preview);
   ASSERT_EQ(got.size(), 11025u);
-  for (size_t i = 600; i < 11025 - 600; i += 97)
-    ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
+  // Its first and last frames have no neighbours in the filter bank.
+  for (size_t i = 0; i < 11025; ++i)
+    ASSERT_NEAR(got[i], 0.5 * Tone(20000 + static_cast<LONG>(i)), i < 512 || i >= 11025 - 512 ? 4.0 : 1.0) << i;
+  // Normalizing: the excerpt gets the gain of the object's whole span.
+  ASSERT_EQ(BuildProjectSubSamples(wave, 0, wave->pi_Length), 1);
+  int top = 0;
+  for (LONG i = 0; i < 100000; ++i) top = std::max(top, std::abs(Tone(i)));
+  g_Settings.NormFaktor = 50.0f;
+  ASSERT_EQ(PreviewEffectOnRange(vip, 1, nullptr), 1);
+  StopPlayback(3);
+  ASSERT_TRUE(PumpUntil(PlaybackFinished));
+  ASSERT_NE(FindPreviewProject(), nullptr);
+  const std::vector<int16_t> normalized = Samples(FindPreviewProject());
+  ASSERT_EQ(normalized.size(), 11025u);
+  for (size_t i = 0; i < 11025; i += 97)
+    ASSERT_NEAR(normalized[i], 0.5 * 32767 / top * Tone(20000 + static_cast<LONG>(i)), 1.0) << i;
   // An effect without a preview step renders nothing to play.
   EXPECT_EQ(PreviewEffectOnRange(vip, 2, nullptr), 0);
   EXPECT_FALSE(IsPlaying());

@@ -1,5 +1,6 @@
 // The running application on a real X display (run by
-// doc-dialogs-end-to-end.sh under Xvfb): Remove Silence on a WAV with a
+// doc-dialogs-end-to-end.sh under Xvfb): Remove Silence, picked from the
+// Effects menu with the mouse, on a WAV with a
 // quiet second between two loud ones, confirmed with Return, marks the
 // quiet second with "S" and "E"; the project saved then holds the markers
 // as the WAV's cue points. Mixer Setup on a two-track virtual project,
@@ -36,6 +37,14 @@ CVex4App gApp;
 
 namespace {
 
+// The popup menus shown now.
+int ShownPopups() {
+  int n = 0;
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) ++n;
+  return n;
+}
+
 TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   g_Settings.Flags |= 0x80;
   const std::string wav = gWork + "/quiet.wav";
@@ -49,8 +58,21 @@ TEST(DocDialogsEndToEnd, SilenceMarkersAndTheMixerSetupFromTheirDialogs) {
   {
     DialogUser user;
     user.Start("^Dialog$", {"key Return"}, gWork + "/remove-silence.png");
-    GetProjectFrame(wave)->PostMessage(WM_COMMAND, 33209, 0);
+    // Effects > Remove Silence with the mouse: its item is the 27th, below
+    // one separator (17 pixels an item, 9 the separator). The menu runs
+    // its loop on this thread, the user beside it.
+    const std::string frame = XWindowTitled("^Quarn Trelvo");
+    ASSERT_FALSE(frame.empty()) << "no main window";
+    Xdo("windowactivate --sync " + frame);
+    std::thread clicker([&] {
+      Xdo("mousemove --window " + frame + " 258 9 click 1");
+      if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+      Xdo("mousemove --window " + frame + " 276 " + std::to_string(20 + 3 + 26 * 17 + 9 + 8));
+      Shot("remove-silence-item.png");
+      Xdo("click 1");
+    });
     const bool marked = PumpUntil([&] { return wave->pi_MarkerCount >= 2; }, 20);
+    clicker.join();
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "Remove Silence showed no dialog";
     ASSERT_TRUE(marked) << "no markers after Remove Silence";

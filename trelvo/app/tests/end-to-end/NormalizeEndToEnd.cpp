@@ -1,11 +1,13 @@
 // The running application on a real X display (run by
 // normalize-end-to-end.sh under Xvfb): a WAV opened, Shift+N pressed on its
-// window, the normalize dialog drawn with its fader and buttons and
-// confirmed with Return at 100 %; the WAV saved then ("normalized.wav"),
+// window, the normalize dialog drawn with its fader and buttons, its
+// Play / Stop pressed (the device's WAV holds the preview) and confirmed
+// with Alt+O at 100 %; the WAV saved then ("normalized.wav"),
 // Ctrl+Z pressed and saved again ("restored.wav"). Screenshots go to
 // $E2E_WORK.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -42,10 +44,22 @@ TEST(NormalizeEndToEnd, ShiftNNormalizesTheWaveAndCtrlZRestoresIt) {
   {
     const LONG changes = wave->pi_Changes;
     DialogUser user;
-    user.Start("^Normalization", [](DialogUser& u) {
+    bool previewed = false;
+    user.Start("^Normalization", [&previewed](DialogUser& u) {
       if (!u.Settled()) return;
       xsession::Screenshot(gWork + "/normalize-dialog.png");
-      u.Do("key Return");
+      // Play / Stop renders the normalized excerpt through the file device,
+      // which writes its WAV when the excerpt has played.
+      const std::string played = std::getenv("HOST_AUDIO_OUT");
+      u.Do("key alt+p");
+      previewed = xsession::WaitFor(
+          [&] {
+            std::error_code ec;
+            return std::filesystem::file_size(played, ec) > 44 && !ec;
+          },
+          30000);
+      // The pressed button holds the focus (and Return) now: Alt+O for OK.
+      u.Do("key alt+o");
       u.WaitClosed();
     });
     Xdo("windowactivate --sync " + frame);
@@ -53,6 +67,7 @@ TEST(NormalizeEndToEnd, ShiftNNormalizesTheWaveAndCtrlZRestoresIt) {
     const bool done = PumpFor([&] { return wave->pi_Changes > changes; }, 30000);
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "Shift+N showed no normalize dialog";
+    EXPECT_TRUE(previewed) << "Play / Stop played nothing";
     ASSERT_TRUE(done) << "the dialog's OK changed nothing";
   }
   Settle();

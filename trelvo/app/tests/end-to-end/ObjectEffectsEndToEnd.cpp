@@ -388,4 +388,61 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   vip->pi_Changes = vip->pi_Edited = 0;
 }
 
+
+// Effects > Stereo-Wave -> Mono on a VIP, picked with the mouse (the 26th
+// item, below one separator): the selected object of split.wav's
+// 0.25 .. 0.75 s becomes "take_Left" on its track and "take_Right" on the
+// next, in one group, playing new mono files of that span (read back by
+// sox in the script).
+TEST(ObjectEffectsEndToEnd, StereoToMonoSplitsTheSelectedObjectOntoTwoTracks) {
+  const std::string wav = gWork + "/split.wav";
+  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* vip = NewStereoVip("split.VIP", 4);
+  ASSERT_NE(vip, nullptr);
+  g_GlobalInfo->gi_CurrentWaveProject = wave;
+  wave->pi_RangeInfo.ri_Left = 11025;
+  wave->pi_RangeInfo.ri_Right = 33075;
+  wave->pi_SelectedRange = nullptr;
+  ASSERT_NE(InsertWaveObjects(vip, 44100, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1),
+            nullptr);
+  PlayListEntry* object = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  ASSERT_NE(object, nullptr);
+  host::CopyBounded(object->ple_Name, sizeof object->ple_Name, "take.wav");
+  object->ple_Flags |= OF_SELECTED;
+  ASSERT_NE(CreateProjectWindow(vip), nullptr);
+  Settle();
+  CVex4View* view = GetProjectView(vip);
+  ASSERT_NE(view, nullptr);
+  const std::string frame = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frame.empty());
+  GiveKeyboard(frame, view);
+  std::thread user([&] {
+    Xdo("mousemove --window " + frame + " 258 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Xdo("mousemove --window " + frame + " 276 " + std::to_string(20 + 3 + 25 * 17 + 9 + 8));
+    Shot("split-menu.png");
+    Xdo("click 1");
+  });
+  const bool split = PumpUntil([&] { return FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects) != nullptr; }, 20);
+  user.join();
+  ASSERT_TRUE(split) << "Stereo-Wave -> Mono put no object on the second track";
+  Settle();
+  Shot("split-objects.png");
+  PlayListEntry* left = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
+  PlayListEntry* right = FirstEntry<PlayListEntry>(&Track(vip, 1)->si_Objects);
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(NextEntry(left), nullptr) << "the stereo object stays on its track";
+  EXPECT_STREQ(left->ple_Name, "take_Left");
+  EXPECT_STREQ(right->ple_Name, "take_Right");
+  EXPECT_EQ(left->ple_StartZeit, 44100);
+  EXPECT_EQ(right->ple_StartZeit, 44100);
+  EXPECT_EQ(left->ple_EndZeit - left->ple_StartZeit, 22050);
+  EXPECT_NE(left->ple_Group, 0);
+  EXPECT_EQ(left->ple_Group, right->ple_Group);
+  ASSERT_TRUE(left->ple_PI && right->ple_PI && left->ple_PI != wave && right->ple_PI != wave);
+  std::fprintf(stderr, "split: %s and %s\n", left->ple_PI->pi_Name, right->ple_PI->pi_Name);
+  vip->pi_Changes = vip->pi_Edited = 0;
+}
+
 }  // namespace
