@@ -264,6 +264,9 @@ int AnalyseRange(const Source& src, LONGLONG start, LONGLONG length) {
   float* spectrum = g_Curves.spectrum[slot];
   static LONG s_lastWasFirst = 0;
   if (!s_lastWasFirst) std::fill(spectrum, spectrum + n / 2, 0.0f);
+  // The second of two channel passes sums two channels' frames; a lone pass
+  // (one channel chosen, or a one-channel range) only its own.
+  const bool secondOfTwo = s_lastWasFirst != 0;
   const LONG first = g_Engine.analysisFirstOfTwo;
   s_lastWasFirst = first;
   if (length < n / 4 + n / 2) {
@@ -334,7 +337,7 @@ int AnalyseRange(const Source& src, LONGLONG start, LONGLONG length) {
   for (LONG k = 0; k < n / 2; ++k)
     if (spectrum[k] <= 1.0f) spectrum[k] = 1.0f;
   if (first) return 1;
-  const double frameCount = std::max<LONGLONG>(1, done) * (engineParams.Channels == 3 ? 2.0 : 1.0);
+  const double frameCount = std::max<LONGLONG>(1, done) * (secondOfTwo ? 2.0 : 1.0);
   for (LONG k = 0; k < n / 2; ++k) spectrum[k] = static_cast<float>(spectrum[k] / frameCount / n * 100.0);
   float top = 0.0f, bottom = spectrum[1];
   for (LONG k = 1; k <= n / 2 - 3; ++k) {

@@ -550,6 +550,30 @@ TEST_F(SpectralEngineTest, TheFirstAnalysisTakesTheStartAndTheEndOfTheRange) {
   EXPECT_EQ(AnalyseCurveSlot(nullptr, nullptr, 1.0f), 0);
 }
 
+// A one-channel range has one channel to analyse whichever channels are
+// chosen: "Both" gives the level "Left" gives, and a second analysis does
+// not add to the first.
+TEST_F(SpectralEngineTest, AMonoRangeAnalysedForBothChannelsKeepsItsLevel) {
+  const LONG frames = 44100;
+  std::vector<float> input(static_cast<size_t>(frames));
+  for (LONG i = 0; i < frames; ++i) input[i] = std::round(8000.0 * std::sin(2 * M_PI * 1000.0 * i / 44100.0));
+  ProjektInfo* p = Wave(input, false);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  engineParams.Resolution = 2048;
+  engineParams.Mode = 1;
+  const int bin = static_cast<int>(std::lround(1000.0 * 2048 / 44100));
+  std::vector<float> levels;
+  for (int16_t channels : {1, 3, 3}) {
+    engineParams.Channels = channels;
+    ASSERT_NE(AnalyseCurveSlot(p, p, 0.0f), 0) << channels;
+    levels.push_back(g_Curves.spectrum[1][bin]);
+  }
+  EXPECT_GT(levels[0], 100.0f);
+  EXPECT_NEAR(levels[1], levels[0], levels[0] * 1e-4f);
+  EXPECT_NEAR(levels[2], levels[0], levels[0] * 1e-4f);
+}
+
 // The graph's scales: zoom steps, the logarithmic axis' edges, the filter
 // axis and the drawn curve turned into gains (a drawn pixel followed by an
 // undrawn one slopes by one pixel per pixel).
