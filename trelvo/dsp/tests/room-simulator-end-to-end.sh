@@ -95,9 +95,15 @@ settle "$window"
 # window stays open behind it (Window "2").
 menu_key 460 2
 wait_until 10 frame_names "rev_hall.HDP" || fail "the response's window was closed"
-# Window "1": the edited file's window comes to the front again.
-menu_key 460 1
-wait_until 10 frame_names "in.HDP" || fail "the Window menu does not bring the file's window back"
+# Window "1": the edited file's window comes to the front again (the menu
+# asked for again when a busy server let the click on the bar pass while the
+# last menu was closing).
+back=""
+for _ in 1 2 3; do
+  menu_key 460 1
+  wait_until 5 frame_names "in.HDP" && { back=1; break; }
+done
+[[ -n "$back" ]] || fail "the Window menu does not bring the file's window back"
 written_after "$work/in.wav" menu_key 15 s || fail "Save Project did not write the WAV after the effect"
 shot applied
 keep
