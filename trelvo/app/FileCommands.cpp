@@ -185,13 +185,13 @@ FolderOpener gFolderOpener = host::OpenFolderInFileManager;
 // The VIP's float mix from its start to its length, rendered through a
 // play unit without a device, streamed into the integer WAV file.
 // `nameBits` is the bit depth the proposed file name carries (0: none).
-int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits) {
+// `length` frames are rendered from the start.
+int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG length) {
   char target[MAX_PATH];
   if (path && *path)
     host::CopyBounded(target, sizeof target, path);
   else if (!AskWavExportTarget(vip, nullptr, nameBits, target))
     return 0;
-  const LONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
   const int ok = WriteIntegerWavStream(target, vip->pi_Rate, 2, length, bits, [&](const WavFrameWriter& write) {
     if (length == 0) return true;
     MixdownRequest request;
@@ -684,16 +684,30 @@ int SaveProjectAsTemplate(ProjektInfo* vip) {
 
 bool VipRenderFits(LONGLONG frames) { return WavDataFits(frames, kRenderChannels, kRenderBytes); }
 
+LONG VipRenderFrames(LONGLONG frames, LONG bytesPerSample) {
+  if (frames <= 0 || bytesPerSample <= 0) return 0;
+  const LONGLONG most = kMaxWavDataBytes / (static_cast<LONGLONG>(kRenderChannels) * bytesPerSample);
+  return static_cast<LONG>(std::min(frames, most));
+}
+
+namespace {
+
+// The VIP's mix from its start, as long as a rendering of `bytesPerSample`
+// values allows: a longer one is cut there, after message 1038 says so.
+int ExportVipCut(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG bytesPerSample) {
+  const LONGLONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
+  const LONG frames = VipRenderFrames(length, bytesPerSample);
+  if (frames < length) ShowRenderTooLong();
+  return ExportRenderedVip(vip, bits, path, nameBits, frames);
+}
+
+}  // namespace
+
 int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* path) {
   EnsureFileCommandStrings();
   if (!project) return 0;
   if (project->pi_Type == PROJECT_VIP) {
-    // The length check comes before anything is rendered or written.
-    if (!VipRenderFits(project->pi_Length)) {
-      ShowRenderTooLong();
-      return 0;
-    }
-    return ExportRenderedVip(project, bits, path, bits);
+    return ExportVipCut(project, bits, path, bits, kRenderBytes);
   }
   return ExportIntegerWav(project, bits, nullptr, path);
 }
@@ -702,11 +716,7 @@ int ExportProjectAsWave(ProjektInfo* project, const char* path) {
   EnsureFileCommandStrings();
   if (!project) return 0;
   if (project->pi_Type == PROJECT_VIP) {
-    if (!WavDataFits(project->pi_Length, 2, 2)) {
-      ShowRenderTooLong();
-      return 0;
-    }
-    return ExportRenderedVip(project, 16, path, 0);
+    return ExportVipCut(project, 16, path, 0, 2);
   }
   if (project->pi_Type != PROJECT_WAVE) return 0;
   char target[MAX_PATH];

@@ -146,17 +146,29 @@ TEST_F(VipExportTest, ALosslessBounceGivesBackItsSourceSamples) {
   BuildDitherNoiseTable();
 }
 
-TEST_F(VipExportTest, AMixBeyondTwoGigabytesIsRefusedBeforeRendering) {
+TEST_F(VipExportTest, AMixBeyondTwoGigabytesIsCutAfterTheMessage) {
   ProjektInfo* v = Vip(1, 1000);
   ASSERT_NE(v, nullptr);
-  v->pi_Length = 268435329;
-  host::test::TakeMessageBoxRecords();
-  const std::string path = dir_ + "/long.wav";
-  EXPECT_EQ(ExportFloatProjectAsInteger(v, 16, path.c_str()), 0);
-  auto boxes = host::test::TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("2 GB"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // Both exports: the float rendering beyond 268,435,328 frames, the 16-bit
+  // one beyond 536,870,656. Asked for the file, the user cancels.
+  const struct {
+    LONG length;
+    bool integer;
+  } cases[] = {{268435329, true}, {536870657, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    v->pi_Length = c.length;
+    host::test::TakeMessageBoxRecords();
+    host::test::TakeFileDialogRecords();
+    host::test::FileDialogAnswer cancel;
+    cancel.ok = false;
+    host::test::PushFileDialogAnswer(cancel);
+    EXPECT_EQ(c.integer ? ExportFloatProjectAsInteger(v, 16, nullptr) : ExportProjectAsWave(v, nullptr), 0);
+    auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("will be truncated"), std::string::npos);
+    EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  }
 }
 
 TEST_F(VipExportTest, SelectedObjectsSavedAsAnObjectFileAreReadBackIntoAnotherVip) {
