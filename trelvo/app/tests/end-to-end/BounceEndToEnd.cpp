@@ -33,6 +33,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -112,9 +113,25 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   Settle();
   Shot("track-bounced.png");
 
-  // Bouncing (internal Mixdown) of both tracks onto the first.
+  // Bouncing (internal Mixdown) of both tracks onto the first, with the
+  // bounce setting "calculate maximum amplitude" on: the message with the
+  // peak is answered with Return, its text left for the script.
+  const DWORD flags = g_Settings.Flags;
+  g_Settings.Flags |= BOUNCE_FLAGS_MAX_AMPLITUDE;
+  host::test::TakeMessageBoxRecords();
+  DialogUser peak;
+  peak.Start("^Quarn Trelvo$", {"key Return"}, gWork + "/peak-message.png");
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33172, 0);
-  ASSERT_TRUE(PumpUntil([&] { return BounceOn(vip, 0, track) != nullptr; }, 30)) << "no mixdown on the first track";
+  const bool mixed = PumpUntil([&] { return BounceOn(vip, 0, track) != nullptr && peak.Finished(); }, 30);
+  peak.Join();
+  g_Settings.Flags = flags;
+  ASSERT_TRUE(mixed) << "no mixdown on the first track";
+  ASSERT_FALSE(peak.Window().empty()) << "the mixdown showed no peak message";
+  std::string peakText;
+  for (const auto& box : host::test::TakeMessageBoxRecords())
+    if (box.text.rfind("Maximum amplitude is ", 0) == 0) peakText = box.text;
+  ASSERT_FALSE(peakText.empty()) << "no message gave the maximum amplitude";
+  std::ofstream(gWork + "/peak.txt") << peakText << "\n";
   ProjektInfo* mix = BounceOn(vip, 0, track);
   Settle();
   Shot("mixed-down.png");
