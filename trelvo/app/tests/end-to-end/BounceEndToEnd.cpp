@@ -30,6 +30,7 @@
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -97,6 +98,19 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   SelectTrack(vip, 0);
   Settle();
   Shot("arrangement.png");
+
+  // File > Export Audio > Wave...: the VIP's mix as a 16-bit WAV, named in
+  // the file dialog; left for the script as "exported.wav".
+  {
+    const std::string exported = gWork + "/exported.wav";
+    DialogUser user;
+    user.Start("^Export Sample", {"key ctrl+a", "type " + exported, "key Return"}, gWork + "/export-dialog.png");
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_EXPORT_WAVE, 0);
+    const bool written = PumpUntil([&] { return user.Finished() && std::filesystem::exists(exported); }, 30);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Export Audio > Wave... showed no file dialog";
+    ASSERT_TRUE(written) << "no exported WAV";
+  }
 
   // Track Bouncing: the dialog shows with the current track chosen; OK.
   DialogUser user;
