@@ -185,6 +185,22 @@ FolderOpener gFolderOpener = host::OpenFolderInFileManager;
 // The VIP's float mix from its start to its length, rendered through a
 // play unit without a device, streamed into the integer WAV file.
 // `nameBits` is the bit depth the proposed file name carries (0: none).
+// Whether the drive of `target` holds a WAV of `frames` stereo frames of
+// `bits`: 1 yes, 2 the user chose "Other Directory", 0 "Cancel". A file on
+// a CD drive is never written there.
+int ExportTargetHasRoom(ProjektInfo* vip, const char* target, LONG frames, LONG bits) {
+  if (GetPathDriveType(target) == DRIVE_CDROM) return 2;
+  ProjectParams check{};
+  check.pp_Kind = PROJECT_WAVE;
+  check.pp_Channels = 1;
+  check.pp_Sample.sp_Length = frames;
+  check.pp_Sample.sp_Bits = bits;
+  check.pp_Sample.sp_CreationFlags = SI_FILE | SI_WAV_FILE | SI_STEREO;
+  char name[MAX_PATH];
+  SplitFolderAndFileName(target, check.pp_Folder, name);
+  return CheckDiskSpace(vip, &check, 1, 1);
+}
+
 // `length` frames are rendered from the start.
 int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG length) {
   char target[MAX_PATH];
@@ -192,6 +208,14 @@ int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBi
     host::CopyBounded(target, sizeof target, path);
   else if (!AskWavExportTarget(vip, nullptr, nameBits, target))
     return 0;
+  // Before anything is rendered: room for the file where it goes, or
+  // another place the user names.
+  for (;;) {
+    const int room = ExportTargetHasRoom(vip, target, length, bits);
+    if (room == 0) return 0;
+    if (room == 1) break;
+    if (!AskWavExportTarget(vip, nullptr, nameBits, target)) return 0;
+  }
   const int ok = WriteIntegerWavStream(target, vip->pi_Rate, 2, length, bits, [&](const WavFrameWriter& write) {
     if (length == 0) return true;
     MixdownRequest request;
