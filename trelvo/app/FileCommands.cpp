@@ -328,8 +328,8 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects
     char freeText[64], needText[64], format[kResStringSize];
     FormatSampleCount64(static_cast<LONGLONG>(free), freeText);
     FormatSampleCount64(static_cast<LONGLONG>(needed), needText);
-    const char drive = target[0] && target[1] == ':' ? host::UpperChar(target[0]) : 'C';
-    const std::string text = host::Format(LoadResString(21407, format, sizeof format), drive, freeText, needText);
+    const std::string text = host::Format(WithMountPointDrive(LoadResString(21407, format, sizeof format)).c_str(),
+                                          MountPointOf(target).c_str(), freeText, needText);
     if (!TwoReq(text.c_str(), 120, 21368, nullptr)) return 0;
     char folder[MAX_PATH], name[MAX_PATH], chosen[MAX_PATH];
     SplitFolderAndFileName(target, folder, name);

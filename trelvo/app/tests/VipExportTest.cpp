@@ -203,6 +203,8 @@ TEST_F(VipExportTest, AnExportWithoutRoomAsksForAnotherPlaceFirst) {
   });
   EXPECT_EQ(ExportProjectAsWave(v, short_.c_str()), 0);
   EXPECT_NE(asked.find("1.000 Bytes"), std::string::npos) << asked;
+  // The drive named by the mount point of the file's folder.
+  EXPECT_NE(asked.find("on drive '" + MountPointOf(dir_.c_str()) + "' is"), std::string::npos) << asked;
   EXPECT_FALSE(std::filesystem::exists(short_));
   // 2. Other Directory: the file dialog's place, where there is room.
   host::test::TakeFileDialogRecords();
