@@ -185,13 +185,37 @@ FolderOpener gFolderOpener = host::OpenFolderInFileManager;
 // The VIP's float mix from its start to its length, rendered through a
 // play unit without a device, streamed into the integer WAV file.
 // `nameBits` is the bit depth the proposed file name carries (0: none).
-int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits) {
+// Whether the drive of `target` holds a WAV of `frames` stereo frames of
+// `bits`: 1 yes, 2 the user chose "Other Directory", 0 "Cancel". A file on
+// a CD drive is never written there.
+int ExportTargetHasRoom(ProjektInfo* vip, const char* target, LONG frames, LONG bits) {
+  if (GetPathDriveType(target) == DRIVE_CDROM) return 2;
+  ProjectParams check{};
+  check.pp_Kind = PROJECT_WAVE;
+  check.pp_Channels = 1;
+  check.pp_Sample.sp_Length = frames;
+  check.pp_Sample.sp_Bits = bits;
+  check.pp_Sample.sp_CreationFlags = SI_FILE | SI_WAV_FILE | SI_STEREO;
+  char name[MAX_PATH];
+  SplitFolderAndFileName(target, check.pp_Folder, name);
+  return CheckDiskSpace(vip, &check, 1, 1);
+}
+
+// `length` frames are rendered from the start.
+int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG length) {
   char target[MAX_PATH];
   if (path && *path)
     host::CopyBounded(target, sizeof target, path);
   else if (!AskWavExportTarget(vip, nullptr, nameBits, target))
     return 0;
-  const LONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
+  // Before anything is rendered: room for the file where it goes, or
+  // another place the user names.
+  for (;;) {
+    const int room = ExportTargetHasRoom(vip, target, length, bits);
+    if (room == 0) return 0;
+    if (room == 1) break;
+    if (!AskWavExportTarget(vip, nullptr, nameBits, target)) return 0;
+  }
   const int ok = WriteIntegerWavStream(target, vip->pi_Rate, 2, length, bits, [&](const WavFrameWriter& write) {
     if (length == 0) return true;
     MixdownRequest request;
@@ -304,8 +328,8 @@ int SaveProjectWithFiles(ProjektInfo* project, const char* path, int moveObjects
     char freeText[64], needText[64], format[kResStringSize];
     FormatSampleCount64(static_cast<LONGLONG>(free), freeText);
     FormatSampleCount64(static_cast<LONGLONG>(needed), needText);
-    const char drive = target[0] && target[1] == ':' ? host::UpperChar(target[0]) : 'C';
-    const std::string text = host::Format(LoadResString(21407, format, sizeof format), drive, freeText, needText);
+    const std::string text = host::Format(WithMountPointDrive(LoadResString(21407, format, sizeof format)).c_str(),
+                                          MountPointOf(target).c_str(), freeText, needText);
     if (!TwoReq(text.c_str(), 120, 21368, nullptr)) return 0;
     char folder[MAX_PATH], name[MAX_PATH], chosen[MAX_PATH];
     SplitFolderAndFileName(target, folder, name);
@@ -684,16 +708,30 @@ int SaveProjectAsTemplate(ProjektInfo* vip) {
 
 bool VipRenderFits(LONGLONG frames) { return WavDataFits(frames, kRenderChannels, kRenderBytes); }
 
+LONG VipRenderFrames(LONGLONG frames, LONG bytesPerSample) {
+  if (frames <= 0 || bytesPerSample <= 0) return 0;
+  const LONGLONG most = kMaxWavDataBytes / (static_cast<LONGLONG>(kRenderChannels) * bytesPerSample);
+  return static_cast<LONG>(std::min(frames, most));
+}
+
+namespace {
+
+// The VIP's mix from its start, as long as a rendering of `bytesPerSample`
+// values allows: a longer one is cut there, after message 1038 says so.
+int ExportVipCut(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG bytesPerSample) {
+  const LONGLONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
+  const LONG frames = VipRenderFrames(length, bytesPerSample);
+  if (frames < length) ShowRenderTooLong();
+  return ExportRenderedVip(vip, bits, path, nameBits, frames);
+}
+
+}  // namespace
+
 int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* path) {
   EnsureFileCommandStrings();
   if (!project) return 0;
   if (project->pi_Type == PROJECT_VIP) {
-    // The length check comes before anything is rendered or written.
-    if (!VipRenderFits(project->pi_Length)) {
-      ShowRenderTooLong();
-      return 0;
-    }
-    return ExportRenderedVip(project, bits, path, bits);
+    return ExportVipCut(project, bits, path, bits, kRenderBytes);
   }
   return ExportIntegerWav(project, bits, nullptr, path);
 }
@@ -702,11 +740,7 @@ int ExportProjectAsWave(ProjektInfo* project, const char* path) {
   EnsureFileCommandStrings();
   if (!project) return 0;
   if (project->pi_Type == PROJECT_VIP) {
-    if (!WavDataFits(project->pi_Length, 2, 2)) {
-      ShowRenderTooLong();
-      return 0;
-    }
-    return ExportRenderedVip(project, 16, path, 0);
+    return ExportVipCut(project, 16, path, 0, 2);
   }
   if (project->pi_Type != PROJECT_WAVE) return 0;
   char target[MAX_PATH];

@@ -97,13 +97,18 @@ int SaveProjectAsTemplate(ProjektInfo* vip);
 
 // Exports the project (a VIP rendered first) as an integer WAV file of
 // `bits`; path null asks for the file. A VIP whose float rendering would
-// pass 2 GB shows message 1038 and nothing is written.
+// pass 2 GB shows message 1038 and only its first 268,435,328 frames are
+// rendered.
 int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* path);
 // "&Wave...": a wave project as a WAV file of its own format, a VIP as the
-// 16-bit WAV file of its mix; path null asks for the file.
+// 16-bit WAV file of its mix (cut at 2 GB after message 1038); path null
+// asks for the file.
 int ExportProjectAsWave(ProjektInfo* project, const char* path);
 // The float rendering of a VIP of `frames` stereo frames fits in 2 GB.
 bool VipRenderFits(LONGLONG frames);
+// The frames of a VIP of `frames` stereo frames that a rendering of values
+// of `bytesPerSample` bytes renders: all of them, or as many as fit in 2 GB.
+LONG VipRenderFrames(LONGLONG frames, LONG bytesPerSample);
 
 // Starts an external program on a hard-disk wave project with one channel
 // file of one or two channels: the user confirms the program (starting

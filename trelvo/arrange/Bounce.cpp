@@ -179,6 +179,11 @@ PlayListEntry* InsertRender(ProjektInfo* vip, ProjektInfo* w, LONG left, LONG ri
   return o;
 }
 
+// The peak of a finished bounce, when the user asked for it.
+void ReportBouncePeak(double peak16) {
+  if (g_Settings.Flags & BOUNCE_FLAGS_MAX_AMPLITUDE) ShowPeakMessage(peak16);
+}
+
 void RangeOf(const ProjektInfo* vip, LONG* left, LONG* right) {
   *left = std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
   *right = std::max(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right);
@@ -186,10 +191,11 @@ void RangeOf(const ProjektInfo* vip, LONG* left, LONG* right) {
 
 }  // namespace
 
-ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name) {
+ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name,
+                           double* peak16) {
   BounceFormat format;
   format.bits = floatSamples ? 32 : 16;
-  return RenderVipSpanAs(vip, from, to, format, name);
+  return RenderVipSpanAs(vip, from, to, format, name, peak16);
 }
 
 namespace {
@@ -301,10 +307,11 @@ ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples) {
   if (!target) return nullptr;
   // 3.-4. The render, with the current track receiving it.
   ProjektInfo* w = nullptr;
+  double peak = 0.0;
   {
     SavedWorkBits saved(vip);
     target->si_Flags2 |= BOUNCE_RECEIVES;
-    w = RenderVipSpan(vip, left, right, floatSamples, nullptr);
+    w = RenderVipSpan(vip, left, right, floatSamples, nullptr, &peak);
   }
   if (!w) return nullptr;
   // 5. What was heard leaves the tracks that played it.
@@ -323,6 +330,7 @@ ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples) {
   SaveUndoSnapshot(vip, kBouncingUndoText, 0, 0);
   ++vip->pi_Changes;
   RedrawProject(vip);
+  ReportBouncePeak(peak);
   return w;
 }
 
@@ -346,12 +354,13 @@ PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const
   // 1., 3. Only the target plays, on its output, with its own stages left
   // for playback.
   ProjektInfo* w = nullptr;
+  double peak = 0.0;
   {
     SavedWorkBits saved(vip);
     for (SampleInfo* t : TracksOf(vip))
       if (t != target) t->si_Flags2 |= BOUNCE_LEFT_OUT;
     target->si_Flags2 |= BOUNCE_RECEIVES | BOUNCE_TO_OUTPUT;
-    w = RenderVipSpan(vip, from, to, floatSamples, name);
+    w = RenderVipSpan(vip, from, to, floatSamples, name, &peak);
   }
   if (!w) return nullptr;
   // 4.
@@ -362,8 +371,10 @@ PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const
   if (sourceLeft < 1) sourceLeft = 0;
   const LONG sourceRight = n - post / 2;
   const DWORD flags = (options & BOUNCE_KEEP_SELECTION) ? 0 : DWORD{OF_SELECTED};
-  return InsertRender(vip, w, sourceLeft, sourceRight, left - pre / 2, trackIndex,
-                      (options & BOUNCE_CROSSFADE_MARGIN) ? 1 : 0, flags);
+  PlayListEntry* o = InsertRender(vip, w, sourceLeft, sourceRight, left - pre / 2, trackIndex,
+                                  (options & BOUNCE_CROSSFADE_MARGIN) ? 1 : 0, flags);
+  ReportBouncePeak(peak);
+  return o;
 }
 
 bool IsTrackSpanFree(ProjektInfo* vip, LONG trackIndex, LONG position, LONG length, SampleInfo** trackOut) {

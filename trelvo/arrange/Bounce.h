@@ -21,11 +21,16 @@ enum : DWORD { BOUNCE_RECEIVES = 0x200, BOUNCE_LEFT_OUT = 0x400, BOUNCE_TO_OUTPU
 enum : DWORD { BOUNCE_CROSSFADE_MARGIN = 0x100, BOUNCE_KEEP_SELECTION = 0x200 };
 // Undo text of a bounce.
 constexpr UINT kBouncingUndoText = 575;
+// The bounce setting of the profile word "Flags": after a render the peak
+// written is reported ("Maximum amplitude is %g dB.").
+enum : DWORD { BOUNCE_FLAGS_MAX_AMPLITUDE = 0x10 };
 
 // [from, to) of the VIP into a new wave project of 16-bit integer or 32-bit
 // float samples named after `name`; null when playback runs, the span is
 // empty or a write failed (nothing is left behind then).
-ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name);
+// *peak16 (when given) gets the peak magnitude written, in 16-bit units.
+ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name,
+                           double* peak16 = nullptr);
 
 // The channels a render keeps of the stereo mix.
 enum : int { BOUNCE_STEREO = 0, BOUNCE_LEFT = 1, BOUNCE_RIGHT = 2, BOUNCE_MONO_MIX = 3 };
@@ -46,7 +51,8 @@ ProjektInfo* RenderVipSpanAs(ProjektInfo* vip, LONG from, LONG to, const BounceF
 // Mixes the audible tracks over the range (the whole project with a cursor)
 // onto the current track: the range of every audible track that plays is
 // cleared and the render goes there as one object. Returns the rendered wave
-// project or null.
+// project or null. This and the track bounce below report the peak of a
+// render that was not silent when BOUNCE_FLAGS_MAX_AMPLITUDE is set.
 ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples);
 
 // Renders one track over the current range into a new object on that

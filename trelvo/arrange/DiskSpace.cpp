@@ -86,8 +86,9 @@ int CheckDiskSpace(ProjektInfo* project, ProjectParams* params, int multiplier, 
   char freeText[64], needText[64], format[kResStringSize];
   FormatSampleCount64(static_cast<LONGLONG>(free), freeText);
   FormatSampleCount64(static_cast<LONGLONG>(needed), needText);
-  char drive = folder[0] && folder[1] == ':' ? host::UpperChar(folder[0]) : 'C';
-  std::string text = host::Format(LoadResString(21407, format, sizeof format), drive, freeText, needText);
+  // The drive is named by the mount point of the folder.
+  const std::string text = host::Format(WithMountPointDrive(LoadResString(21407, format, sizeof format)).c_str(),
+                                        MountPointOf(folder).c_str(), freeText, needText);
   // "Other Directory" lets the caller choose another place.
   return TwoReq(text.c_str(), 120, 21368, nullptr) ? 2 : 0;
 }

@@ -1,7 +1,5 @@
 #include "trelvo/dsp/ProjectLength.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -31,23 +29,6 @@ bool GrowsOnDisk(ProjektInfo* project) {
   return first && (first->si_Flags & SI_FILE) && !(first->si_Flags & SI_FOREIGN_SOURCE);
 }
 
-// The folder where the file system of `path` is mounted: the last parent
-// on the same device.
-std::string MountPointOf(const std::string& path) {
-  std::string at = path.empty() ? "/" : path;
-  while (at.size() > 1 && at.back() == '/') at.pop_back();
-  struct stat st;
-  while (at.size() > 1 && ::stat(at.c_str(), &st) != 0) at = at.substr(0, std::max<size_t>(1, at.rfind('/')));
-  if (::stat(at.c_str(), &st) != 0) return "/";
-  const dev_t device = st.st_dev;
-  while (at.size() > 1) {
-    const std::string up = at.substr(0, std::max<size_t>(1, at.rfind('/')));
-    struct stat parent;
-    if (::stat(up.c_str(), &parent) != 0 || parent.st_dev != device) break;
-    at = up;
-  }
-  return at;
-}
 
 // Asks about the short disk: 1 the project was saved in another folder
 // (check again), 0 cancelled.
@@ -56,8 +37,7 @@ int AskAboutShortDisk(ProjektInfo* project, ULONGLONG free, LONGLONG need) {
   FormatSampleCount64(static_cast<LONGLONG>(free), freeText);
   FormatSampleCount64(need, needText);
   // The drive of the text is the mount point of the project's folder.
-  std::string text = LoadResString(kTextNoSpace, format, sizeof format);
-  if (const size_t at = text.find("%c:"); at != std::string::npos) text.replace(at, 3, "%s");
+  const std::string text = WithMountPointDrive(LoadResString(kTextNoSpace, format, sizeof format));
   const std::string shown =
       host::Format(text.c_str(), MountPointOf(project->pi_Folder).c_str(), freeText, needText);
   if (!TwoReq(shown.c_str(), kButtonOtherFolder, kButtonCancel, nullptr)) return 0;

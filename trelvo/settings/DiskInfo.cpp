@@ -4,6 +4,10 @@
 #include <cctype>
 #include <string>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "host/kernel/Files.h"
 
 namespace {
@@ -41,6 +45,29 @@ UINT DriveTypeOf(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string MountPointOf(const char* path) {
+  std::string at = path && *path ? path : "/";
+  while (at.size() > 1 && at.back() == '/') at.pop_back();
+  struct stat st;
+  while (at.size() > 1 && ::stat(at.c_str(), &st) != 0) at = at.substr(0, std::max<size_t>(1, at.rfind('/')));
+  if (::stat(at.c_str(), &st) != 0) return "/";
+  const dev_t device = st.st_dev;
+  // The last parent on the same device.
+  while (at.size() > 1) {
+    const std::string up = at.substr(0, std::max<size_t>(1, at.rfind('/')));
+    struct stat parent;
+    if (::stat(up.c_str(), &parent) != 0 || parent.st_dev != device) break;
+    at = up;
+  }
+  return at;
+}
+
+std::string WithMountPointDrive(const std::string& format) {
+  std::string text = format;
+  if (const size_t at = text.find("%c:"); at != std::string::npos) text.replace(at, 3, "%s");
+  return text;
+}
 
 ULONGLONG GetFreeDiskSpace(const char* path) {
   if (const ULONGLONG forced = gFreeSpaceOverride.load(); forced != ~0ULL) return forced;

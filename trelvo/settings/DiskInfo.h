@@ -2,6 +2,8 @@
 // path, and what kind of drive a path or a drive number is on.
 #pragma once
 
+#include <string>
+
 #include "host/base/Types.h"
 
 // Free bytes available to the caller on the drive of `path` (a file or a
@@ -13,6 +15,12 @@ BOOL IsRemovableDrive(const char* path);
 UINT GetPathDriveType(const char* path);
 // TRUE when drive number `drive` (0 = A) is a CD-ROM drive.
 BOOL IsCdDrive(int drive);
+// The folder where the file system that holds `path` (existing or not) is
+// mounted: what names its drive to the user.
+std::string MountPointOf(const char* path);
+// A message text that names a drive as "'%c:'" with the mount point of
+// `path` instead (the format then takes a string).
+std::string WithMountPointDrive(const std::string& format);
 
 namespace trelvo::test {
 // Makes every drive query above report `driveType` (a DRIVE_* value);

@@ -526,9 +526,22 @@ TEST_F(FileCommandsTest, FloatProjectsExportToIntegerWavs) {
   EXPECT_FALSE(Exists(dir_ + "/int.wav"));
 }
 
-TEST_F(FileCommandsTest, AVipTooLongForA2GbRenderingShowsTheMessageAndWritesNothing) {
+TEST_F(FileCommandsTest, AVipTooLongForA2GbRenderingIsCutAfterTheMessage) {
   EXPECT_TRUE(VipRenderFits(268435328));
   EXPECT_FALSE(VipRenderFits(268435329));
+  // Frames rendered: float values (4 bytes) and 16-bit ones (2 bytes).
+  const struct {
+    LONGLONG frames;
+    LONG bytes;
+    LONG rendered;
+  } cuts[] = {
+      {0, 4, 0},           {-5, 4, 0},          {1, 4, 1},                 {268435328, 4, 268435328}, {268435329, 4, 268435328},
+      {300000000, 4, 268435328}, {300000000, 2, 300000000}, {536870656, 2, 536870656}, {536870657, 2, 536870656},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.frames);
+    EXPECT_EQ(VipRenderFrames(c.frames, c.bytes), c.rendered);
+  }
   ProjektInfo* v = Make(PROJECT_VIP, "long");
   ASSERT_NE(v, nullptr);
   v->pi_Length = 300000000;
@@ -537,8 +550,14 @@ TEST_F(FileCommandsTest, AVipTooLongForA2GbRenderingShowsTheMessageAndWritesNoth
   Press(v, ID_EXPORT_FLOAT_16);
   auto boxes = host::test::TakeMessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("larger than 2 GB"), std::string::npos);
-  EXPECT_TRUE(host::test::TakeFileDialogRecords().empty());
+  EXPECT_EQ(boxes[0].text, "The resulting file cannot have a size larger than 2 GB.\nThe audio length will be truncated.");
+  // The export goes on with the cut length: the file is asked for.
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  // One that fits asks without the message.
+  v->pi_Length = 268435328;
+  Press(v, ID_EXPORT_FLOAT_16);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
 }
 
 TEST_F(FileCommandsTest, SavingAsATemplateStartsInTheTemplateFolder) {

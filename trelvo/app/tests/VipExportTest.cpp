@@ -14,8 +14,13 @@
 
 #include "host/base/Strings.h"
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Scripted.h"
 #include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProgramResources.h"
+#include "trelvo/settings/DiskInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/store/EdlImport.h"
@@ -146,17 +151,83 @@ TEST_F(VipExportTest, ALosslessBounceGivesBackItsSourceSamples) {
   BuildDitherNoiseTable();
 }
 
-TEST_F(VipExportTest, AMixBeyondTwoGigabytesIsRefusedBeforeRendering) {
+TEST_F(VipExportTest, AMixBeyondTwoGigabytesIsCutAfterTheMessage) {
   ProjektInfo* v = Vip(1, 1000);
   ASSERT_NE(v, nullptr);
-  v->pi_Length = 268435329;
-  host::test::TakeMessageBoxRecords();
-  const std::string path = dir_ + "/long.wav";
-  EXPECT_EQ(ExportFloatProjectAsInteger(v, 16, path.c_str()), 0);
-  auto boxes = host::test::TakeMessageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("2 GB"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // Both exports: the float rendering beyond 268,435,328 frames, the 16-bit
+  // one beyond 536,870,656. Asked for the file, the user cancels.
+  const struct {
+    LONG length;
+    bool integer;
+  } cases[] = {{268435329, true}, {536870657, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    v->pi_Length = c.length;
+    host::test::TakeMessageBoxRecords();
+    host::test::TakeFileDialogRecords();
+    host::test::FileDialogAnswer cancel;
+    cancel.ok = false;
+    host::test::PushFileDialogAnswer(cancel);
+    EXPECT_EQ(c.integer ? ExportFloatProjectAsInteger(v, 16, nullptr) : ExportProjectAsWave(v, nullptr), 0);
+    auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("will be truncated"), std::string::npos);
+    EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  }
+}
+
+// A drive without room for the WAV asks before anything is rendered:
+// "Cancel" writes nothing, "Other Directory" takes the place named next; a
+// CD drive is never written to.
+TEST_F(VipExportTest, AnExportWithoutRoomAsksForAnotherPlaceFirst) {
+  ProjektInfo* source = Constant(1000, 24576, -8192);
+  ProjektInfo* v = Vip(1, 1000);
+  ASSERT_TRUE(source && v);
+  v->pi_Length = 1000;
+  ASSERT_NE(Object(TrackOf(v, 0), source, 0, 1000), nullptr);
+  const std::string short_ = dir_ + "/short.wav", other = dir_ + "/other.wav";
+  struct Restore {
+    ~Restore() {
+      trelvo::test::SetFreeSpaceOverride(~0ull);
+      trelvo::test::SetDriveTypeOverride(0);
+    }
+  } restore;
+  std::string asked;
+  // 1. Cancel.
+  trelvo::test::SetFreeSpaceOverride(1000);
+  host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&](HWND d) {
+    char text[600];
+    GetDlgItemText(d, IDC_REQUESTER_TEXT, text, sizeof text);
+    asked = text;
+    host::test::ClickButton(d, 2);
+  });
+  EXPECT_EQ(ExportProjectAsWave(v, short_.c_str()), 0);
+  EXPECT_NE(asked.find("1.000 Bytes"), std::string::npos) << asked;
+  // The drive named by the mount point of the file's folder.
+  EXPECT_NE(asked.find("on drive '" + MountPointOf(dir_.c_str()) + "' is"), std::string::npos) << asked;
+  EXPECT_FALSE(std::filesystem::exists(short_));
+  // 2. Other Directory: the file dialog's place, where there is room.
+  host::test::TakeFileDialogRecords();
+  host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [](HWND d) {
+    trelvo::test::SetFreeSpaceOverride(~0ull);
+    host::test::ClickButton(d, 1);
+  });
+  host::test::FileDialogAnswer chosen;
+  chosen.files = {other};
+  host::test::PushFileDialogAnswer(chosen);
+  ASSERT_EQ(ExportFloatProjectAsInteger(v, 24, short_.c_str()), 1);
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(short_));
+  int bits = 0;
+  EXPECT_EQ(DataOf(other, &bits).size(), 1000u * 2 * 3);
+  // 3. A CD drive: another place is asked for at once.
+  trelvo::test::SetDriveTypeOverride(DRIVE_CDROM);
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  EXPECT_EQ(ExportProjectAsWave(v, short_.c_str()), 0);
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(short_));
 }
 
 TEST_F(VipExportTest, SelectedObjectsSavedAsAnObjectFileAreReadBackIntoAnotherVip) {

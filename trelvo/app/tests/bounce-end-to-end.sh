@@ -27,9 +27,10 @@ sox -n -r 44100 -c 2 -b 16 "$work/c.wav" synth 1 sine 300 sine 500 gain -4 || ex
 # The sources as they are before the program edits b.wav.
 sox "$work/a.wav" -t raw "$work/a.raw" && sox "$work/b.wav" -t raw "$work/b.raw" || exit 1
 sox "$work/c.wav" -t raw "$work/c.raw" || exit 1
+cp "$work/a.wav" "$work/a-before.wav" && cp "$work/b.wav" "$work/b-before.wav" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in arrangement track-bouncing track-bounced mixed-down wave-editing fade-dialog waveform-generator generated \
+for shot in arrangement export-dialog track-bouncing track-bounced peak-message mixed-down wave-editing fade-dialog waveform-generator generated \
     new-format-8bit new-format-mono new-format-24bit new-formats sample-rate sample-rate-changed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
@@ -57,6 +58,61 @@ for name, got, want in (("track bounce", track, a[lo:hi]),
         i = bad[0]
         sys.exit("FAIL: the %s differs at sample %d: %d, wanted %d" % (name, i, got[i], want[i]))
 print("the track bounce holds a.wav's range, the mixdown a.wav + b.wav there")
+PY
+# The exported WAV of the VIP's mix against sox's mix of both sources at
+# unity gain, silence after their two seconds (both within the step of the
+# dither of the float mix).
+sox -m -v 1 "$work/a-before.wav" -v 1 "$work/b-before.wav" -t raw -e signed -b 16 "$work/soxall.raw" ||
+  { echo "FAIL: sox cannot mix a.wav and b.wav"; exit 1; }
+[[ "$(soxi -b "$work/exported.wav" 2>/dev/null)" == 16 && "$(soxi -c "$work/exported.wav" 2>/dev/null)" == 2 ]] ||
+  { echo "FAIL: the exported WAV is not 16-bit stereo"; exit 1; }
+sox "$work/exported.wav" -t raw -e signed -b 16 "$work/exported.raw" || { echo "FAIL: sox cannot read the exported WAV"; exit 1; }
+python3 - "$work/soxall.raw" "$work/exported.raw" <<'PY' || exit 1
+import array, sys
+def samples(name):
+    a = array.array("h")
+    with open(name, "rb") as f:
+        a.frombytes(f.read())
+    return a
+want, got = samples(sys.argv[1]), samples(sys.argv[2])
+if len(got) < len(want):
+    sys.exit("FAIL: the exported WAV has %d samples, sox -m %d" % (len(got), len(want)))
+worst = max(abs(x - y) for x, y in zip(got, want))
+if worst > 1:
+    sys.exit("FAIL: the exported mix is up to %d steps from sox -m" % worst)
+tail = max((abs(x) for x in got[len(want):]), default=0)
+if tail > 1:
+    sys.exit("FAIL: after the sources end the exported WAV reaches %d, not silence within the dither's step" % tail)
+print("the exported WAV is sox -m's mix of a.wav and b.wav within %d step (%d frames)" % (worst, len(got) // 2))
+PY
+# The mixdown against sox's mix of the same sources at unity gain over the
+# range, and its peak message against sox's statistics of the mixdown.
+sox -m -v 1 "$work/a-before.wav" -v 1 "$work/b-before.wav" -t raw -e signed -b 16 "$work/soxmix.raw" trim 22050s 44100s ||
+  { echo "FAIL: sox cannot mix a.wav and b.wav"; exit 1; }
+stat=$(sox "${files[1]}" -n stat 2>&1) || { echo "FAIL: sox cannot measure ${files[1]}"; exit 1; }
+python3 - "$work/soxmix.raw" "${files[1]}.raw" "$work/peak.txt" "$stat" <<'PY' || exit 1
+import array, math, re, sys
+def samples(name):
+    a = array.array("h")
+    with open(name, "rb") as f:
+        a.frombytes(f.read())
+    return a
+want, got = samples(sys.argv[1]), samples(sys.argv[2])
+if len(got) != len(want):
+    sys.exit("FAIL: the mixdown has %d samples, sox -m %d" % (len(got), len(want)))
+worst = max(abs(x - y) for x, y in zip(got, want))
+if worst > 1:
+    sys.exit("FAIL: the mixdown is up to %d steps from sox -m" % worst)
+text = open(sys.argv[3]).read().strip()
+m = re.fullmatch(r"Maximum amplitude is (-?[0-9.e+-]+) dB\.", text)
+if not m:
+    sys.exit("FAIL: the peak message reads %r" % text)
+stat = dict(re.findall(r"^(Maximum|Minimum) amplitude:\s*(-?[0-9.]+)", sys.argv[4], re.M))
+peak = max(abs(float(stat["Maximum"])), abs(float(stat["Minimum"])))
+sox_db = 20 * math.log10(peak)
+if abs(float(m.group(1)) - sox_db) > 0.0001:
+    sys.exit("FAIL: the message gives %s dB, sox stat %.6f dB" % (m.group(1), sox_db))
+print("the mixdown is sox -m's mix within %d step; %s (sox stat: %.6f dB)" % (worst, text, sox_db))
 PY
 
 # The new formats: c.wav in 8 bits, its 16-bit mono mixdown, and c.wav in

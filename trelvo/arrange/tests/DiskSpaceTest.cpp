@@ -89,8 +89,25 @@ TEST_F(DiskSpaceTest, EnoughIsTheNeedPlusAReserveOf1024Bytes) {
         << "free " << c.free << " times " << c.multiplier << " ask " << c.ask;
     if (c.ask) {
       EXPECT_NE(text.find("Bytes space on disk!"), std::string::npos) << text;
+      // The drive named by the mount point of the project's folder.
+      EXPECT_NE(text.find("on drive '" + MountPointOf(p.pp_Folder) + "' is"), std::string::npos) << text;
     }
   }
+}
+
+// The mount point names the drive of a folder or file, existing or not,
+// with or without a closing slash.
+TEST(MountPoint, TheLastParentOnTheSameFileSystem) {
+  const struct {
+    const char* path;
+    const char* mount;
+  } cases[] = {
+      {"/proc/self/status", "/proc"}, {"/proc/", "/proc"}, {"/proc", "/proc"},
+      {"/proc/no/such/file", "/proc"}, {"/proc//", "/proc"}, {"/", "/"}, {"", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MountPointOf(c.path), c.mount) << c.path;
+  EXPECT_EQ(WithMountPointDrive("drive '%c:' is %s"), "drive '%s' is %s");
+  EXPECT_EQ(WithMountPointDrive("no drive"), "no drive");
 }
 
 }  // namespace

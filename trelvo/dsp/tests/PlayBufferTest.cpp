@@ -132,6 +132,26 @@ TEST_F(PlayBufferTest, AStopModeEndsInSilenceAndTheEndStaysReached) {
   Drop(p);
 }
 
+// Play over the cut: the pre-roll before the range, then on from its end
+// (read position -1 moved into the span after it, flags 0x100) for the
+// pre-roll's length, then silence.
+TEST_F(PlayBufferTest, PlayingOverTheCutSkipsTheRangeAndStopsAfterIt) {
+  ProjektInfo* p = Ramp(1000);
+  ASSERT_NE(p, nullptr);
+  g_PreRollMillis = 100;
+  p->pi_RangeInfo.ri_Left = 300;
+  p->pi_RangeInfo.ri_Right = 400;
+  AudioOutUnit* u = Unit(p, 250, PF_OVER_CUT);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  std::vector<LONG> expect(250, 0);
+  for (LONG f = 0; f < 100; ++f) expect[f] = 200 + f;
+  for (LONG f = 100; f < 200; ++f) expect[f] = 300 + f;
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_PlayFlags, static_cast<DWORD>(PF_FROM_CUT_END));
+  EXPECT_EQ(u->pu_EndReached, 1);
+  Drop(p);
+}
+
 TEST_F(PlayBufferTest, BackwardPlayReversesTheRangeAndStopsOnce) {
   ProjektInfo* p = Ramp(1000);
   ASSERT_NE(p, nullptr);

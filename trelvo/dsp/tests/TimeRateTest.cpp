@@ -34,7 +34,11 @@
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/store/tests/AbortByEscape.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
+#include "trelvo/arrange/RangeCommands.h"
+#include "trelvo/arrange/WaveUndo.h"
+#include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectFollow.h"
@@ -1147,6 +1151,108 @@ TEST_F(ResampleDialogTest, FramesButtonsAndColoursOfTheSkin) {
               host::test::ClickButton(d, IDCANCEL);
             }),
             0);
+}
+
+// The resampling command on a marked range: the result takes the range's
+// place and the material behind it follows, one undo step gives the old
+// samples and length back; pitch shifting keeps the length; Escape leaves
+// the project as it was.
+class LengthChangingRunTest : public ResampleDialogTest {
+ protected:
+  void SetUp() override {
+    ResampleDialogTest::SetUp();
+    undo_ = g_UndoFlags;
+    g_UndoFlags = kUndoFlagsDefault;
+  }
+  void TearDown() override {
+    g_UndoFlags = undo_;
+    ResampleDialogTest::TearDown();
+  }
+  // A mono 16-bit project of `frames` frames of a ramp, [a, b) marked.
+  ProjektInfo* Marked(LONG frames, LONG a, LONG b) {
+    original_.resize(static_cast<size_t>(frames));
+    for (LONG i = 0; i < frames; ++i) original_[static_cast<size_t>(i)] = static_cast<float>(i % 2000 - 1000);
+    ProjektInfo* p = Wave("marked.wav", original_, 1, 16);
+    if (p) SetRangeFromTo(p, a, b);
+    return p;
+  }
+  // The dialog answered: operation, algorithm and factor typed, OK.
+  static void Answer(int operation, int algorithm, const char* edit163, const char* edit164 = nullptr) {
+    host::test::PushDialogScript(110, [=](HWND d) {
+      host::test::ClickButton(d, 174);
+      host::test::ClickButton(d, algorithm);
+      host::test::ClickButton(d, operation);
+      if (edit163) Type(d, 163, edit163);
+      if (edit164) Type(d, 164, edit164);
+      host::test::ClickButton(d, IDOK);
+    });
+  }
+  std::vector<float> Slice(int64_t from, int64_t count) const {
+    return {original_.begin() + from, original_.begin() + from + count};
+  }
+  std::vector<float> original_;
+  DWORD undo_ = 0;
+};
+
+TEST_F(LengthChangingRunTest, TheStretchedRangeTakesItsPlaceAndOneUndoGivesTheOldProjectBack) {
+  ProjektInfo* p = Marked(10000, 1000, 3000);
+  ASSERT_NE(p, nullptr);
+  Answer(174, 462, "2");
+  ASSERT_EQ(RunResampleEffect(p), 1);
+  EXPECT_EQ(p->pi_UndoStepCount, 1);
+  // 10,000 - 2,000 + 4,000 frames; before the range nothing moved, behind
+  // the new 4,000 frames the old tail.
+  EXPECT_EQ(p->pi_Length, 12000);
+  EXPECT_EQ(First(p)->si_Length, 12000);
+  EXPECT_EQ(Values(First(p), 0, 1000), Slice(0, 1000));
+  EXPECT_EQ(Values(First(p), 5000, 7000), Slice(3000, 7000));
+  // The stretched ramp fills the new range to its end at the ramp's level
+  // (RMS 577).
+  for (int64_t from : {1000, 2000, 3000, 4000}) {
+    const auto v = Values(First(p), from, 1000);
+    const double rms = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0) / 1000.0);
+    EXPECT_GT(rms, 400.0) << from;
+  }
+  EXPECT_EQ(std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), 1000);
+  EXPECT_EQ(std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right), 5000);
+  ASSERT_EQ(UndoWaveProject(p), 1);
+  EXPECT_EQ(p->pi_Length, 10000);
+  EXPECT_EQ(Values(First(p)), original_);
+}
+
+TEST_F(LengthChangingRunTest, PitchShiftingKeepsTheLengthAndWhatLiesOutsideTheRange) {
+  // A second of 440 Hz, its middle 0.8 s shifted up two half steps.
+  original_ = Sine(44100, 1, 440.0, 44100, 8000.0);
+  ProjektInfo* p = Wave("pitch.wav", original_, 1, 16);
+  ASSERT_NE(p, nullptr);
+  original_ = Values(First(p));  // as 16-bit samples hold it
+  SetRangeFromTo(p, 4410, 39690);
+  Answer(173, 463, nullptr, "2");
+  ASSERT_EQ(RunResampleEffect(p), 1);
+  EXPECT_EQ(p->pi_Length, 44100);
+  EXPECT_EQ(First(p)->si_Length, 44100);
+  EXPECT_EQ(Values(First(p), 0, 4410), Slice(0, 4410));
+  EXPECT_EQ(Values(First(p), 39690, 4410), Slice(39690, 4410));
+  const double up = 440.0 * std::pow(2.0, 2.0 / 12);
+  EXPECT_NEAR(Frequency(Values(First(p)), 1, 0, 8000, 36000, 44100), up, up * 0.004);
+  ASSERT_EQ(UndoWaveProject(p), 1);
+  EXPECT_EQ(Values(First(p)), original_);
+}
+
+TEST_F(LengthChangingRunTest, EscapeDuringTheStretchLeavesTheProjectAsItWas) {
+  ProjektInfo* p = Marked(441000, 0, 441000);
+  ASSERT_NE(p, nullptr);
+  Answer(174, 463, "2");
+  int ran = 1;
+  {
+    AbortByEscape escape;
+    ran = RunResampleEffect(p);
+  }
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(p->pi_Length, 441000);
+  EXPECT_EQ(First(p)->si_Length, 441000);
+  EXPECT_EQ(Values(First(p)), original_);
+  EXPECT_EQ(p->pi_UndoStepCount, 0) << "no undo step was left";
 }
 
 // --- The dialog's faders, beat markers and previews ------------------------------

@@ -5,12 +5,15 @@ or at another speed, computed with numpy, against what it wrote.
 played_samples.py IN.WAV OUT.WAV loop START END PASSES
 played_samples.py IN.WAV OUT.WAV reverse START END
 played_samples.py IN.WAV OUT.WAV speed START STEP FRAMES
+played_samples.py IN.WAV OUT.WAV speed START LOWEST-HIGHEST FRAMES
 
 loop: PASSES passes of [START, END) one after another; reverse: [START,
 END) from its last frame to its first, then silence; speed: FRAMES output
 frames of the linear resampler that reads from START with a step of
 STEP / 65536 frames (output frame f lies between the frames c - 2 and c - 1
 read so far, c = (f + 1) * STEP >> 16, at the fraction of that product).
+With a range of steps (a speed set by hand, known only roughly) the step
+of the range whose output is the one played is taken, and printed.
 Prints the frames compared; exits 1 at the first frame that differs.
 """
 import sys
@@ -25,8 +28,24 @@ def frames(path):
         return data.reshape(-1, w.getnchannels()).astype(np.int64)
 
 
+def resampled(source, start, step, count):
+    total = (np.arange(count, dtype=np.int64) + 1) * step
+    consumed, fraction = total >> 16, total & 0xFFFF
+    padded = np.vstack([np.zeros((2, source.shape[1]), np.int64), source[start:]])
+    current, previous = padded[consumed + 1], padded[consumed]
+    return previous + ((fraction[:, None] * (current - previous)) >> 16)
+
+
 def main():
     source, played, mode = frames(sys.argv[1]), frames(sys.argv[2]), sys.argv[3]
+    if mode == "speed" and "-" in sys.argv[5]:
+        start, count = int(sys.argv[4]), int(sys.argv[6])
+        lowest, highest = (int(a) for a in sys.argv[5].split("-"))
+        for step in range(lowest, highest + 1):
+            if len(played) >= count and np.array_equal(played[:count], resampled(source, start, step, count)):
+                print("%d frames as numpy computes them at a step of %d" % (count, step))
+                return
+        sys.exit("FAIL: no step from %d to %d gives the %d frames played" % (lowest, highest, count))
     args = [int(a) for a in sys.argv[4:]]
     silence_after = None
     if mode == "loop":
@@ -38,11 +57,7 @@ def main():
         silence_after = len(want)
     elif mode == "speed":
         start, step, count = args
-        total = (np.arange(count, dtype=np.int64) + 1) * step
-        consumed, fraction = total >> 16, total & 0xFFFF
-        padded = np.vstack([np.zeros((2, source.shape[1]), np.int64), source[start:]])
-        current, previous = padded[consumed + 1], padded[consumed]
-        want = previous + ((fraction[:, None] * (current - previous)) >> 16)
+        want = resampled(source, start, step, count)
     else:
         sys.exit("unknown mode " + mode)
     if len(played) < len(want):

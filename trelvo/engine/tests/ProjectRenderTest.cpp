@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,50 @@ TEST_F(ProjectRenderTest, SavingInANewFormatReportsThePeakOfALoudMixOnly) {
     else
       EXPECT_TRUE(texts.empty());
   }
+}
+
+// A track bounce and a mixdown onto the current track report the peak
+// written once they are done when "calculate maximum amplitude" is on: not
+// when it is off, not for silence.
+TEST_F(ProjectRenderTest, BouncesReportThePeakOnlyWithTheMaximumAmplitudeSetting) {
+  struct Case {
+    bool setting;
+    SHORT level;
+    const char* message;
+  } cases[] = {{true, 16384, "Maximum amplitude is -6.0206 dB."}, {true, 0, nullptr}, {false, 16384, nullptr}};
+  const DWORD savedFlags = g_Settings.Flags;
+  for (const Case& c : cases) {
+    for (bool mixdown : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.level) + (c.setting ? " on" : " off") + (mixdown ? " mixdown" : " track"));
+      g_Settings.Flags = c.setting ? (savedFlags | BOUNCE_FLAGS_MAX_AMPLITUDE)
+                                   : (savedFlags & ~static_cast<DWORD>(BOUNCE_FLAGS_MAX_AMPLITUDE));
+      ProjektInfo* v = Vip(1, 3000);
+      Object(TrackOf(v, 0), Constant(3000, c.level, static_cast<SHORT>(-c.level / 2)), 0, 3000);
+      UpdateTrackOverlaps(v, TrackOf(v, 0));
+      v->pi_RangeInfo.ri_Left = 0;
+      v->pi_RangeInfo.ri_Right = 3000;
+      host::test::TakeMessageBoxRecords();
+      const LONG track = 0;
+      bool done = false;
+      if (mixdown) {
+        ProjektInfo* w = BounceRange(v, 0);
+        done = w != nullptr;
+        if (w) waves_.push_back(w);
+      } else {
+        done = BounceTracks(v, &track, 1, 0, 0) == 1;
+        for (auto* o = FirstEntry<PlayListEntry>(&TrackOf(v, 0)->si_Objects); o; o = NextEntry(o))
+          if (o->ple_PI && std::strstr(o->ple_PI->pi_Name, "_Bounce")) waves_.push_back(o->ple_PI);
+      }
+      EXPECT_TRUE(done);
+      std::vector<std::string> texts;
+      for (const auto& r : host::test::TakeMessageBoxRecords()) texts.push_back(r.text);
+      if (c.message)
+        EXPECT_EQ(texts, std::vector<std::string>{c.message});
+      else
+        EXPECT_TRUE(texts.empty()) << texts.front();
+    }
+  }
+  g_Settings.Flags = savedFlags;
 }
 
 // The progress display comes from 80,001 frames on, with its text.

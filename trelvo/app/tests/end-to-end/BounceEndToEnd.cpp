@@ -30,9 +30,11 @@
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/CurrentTrack.h"
+#include "trelvo/app/FileCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -97,6 +99,19 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   Settle();
   Shot("arrangement.png");
 
+  // File > Export Audio > Wave...: the VIP's mix as a 16-bit WAV, named in
+  // the file dialog; left for the script as "exported.wav".
+  {
+    const std::string exported = gWork + "/exported.wav";
+    DialogUser user;
+    user.Start("^Export Sample", {"key ctrl+a", "type " + exported, "key Return"}, gWork + "/export-dialog.png");
+    AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_EXPORT_WAVE, 0);
+    const bool written = PumpUntil([&] { return user.Finished() && std::filesystem::exists(exported); }, 30);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Export Audio > Wave... showed no file dialog";
+    ASSERT_TRUE(written) << "no exported WAV";
+  }
+
   // Track Bouncing: the dialog shows with the current track chosen; OK.
   DialogUser user;
   user.Start("^Track Bouncing", [](DialogUser& u) {
@@ -112,9 +127,25 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   Settle();
   Shot("track-bounced.png");
 
-  // Bouncing (internal Mixdown) of both tracks onto the first.
+  // Bouncing (internal Mixdown) of both tracks onto the first, with the
+  // bounce setting "calculate maximum amplitude" on: the message with the
+  // peak is answered with Return, its text left for the script.
+  const DWORD flags = g_Settings.Flags;
+  g_Settings.Flags |= BOUNCE_FLAGS_MAX_AMPLITUDE;
+  host::test::TakeMessageBoxRecords();
+  DialogUser peak;
+  peak.Start("^Quarn Trelvo$", {"key Return"}, gWork + "/peak-message.png");
   AfxGetMainWnd()->PostMessage(WM_COMMAND, 33172, 0);
-  ASSERT_TRUE(PumpUntil([&] { return BounceOn(vip, 0, track) != nullptr; }, 30)) << "no mixdown on the first track";
+  const bool mixed = PumpUntil([&] { return BounceOn(vip, 0, track) != nullptr && peak.Finished(); }, 30);
+  peak.Join();
+  g_Settings.Flags = flags;
+  ASSERT_TRUE(mixed) << "no mixdown on the first track";
+  ASSERT_FALSE(peak.Window().empty()) << "the mixdown showed no peak message";
+  std::string peakText;
+  for (const auto& box : host::test::TakeMessageBoxRecords())
+    if (box.text.rfind("Maximum amplitude is ", 0) == 0) peakText = box.text;
+  ASSERT_FALSE(peakText.empty()) << "no message gave the maximum amplitude";
+  std::ofstream(gWork + "/peak.txt") << peakText << "\n";
   ProjektInfo* mix = BounceOn(vip, 0, track);
   Settle();
   Shot("mixed-down.png");

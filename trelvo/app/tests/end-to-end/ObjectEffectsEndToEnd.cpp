@@ -342,6 +342,15 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   EXPECT_EQ(FirstSamples(wave, 22050), processed) << "the file was processed again";
   ASSERT_EQ(copy->pi_MarkerCount, 1);
   EXPECT_EQ(std::string(FirstEntry<PlayListEntry>(&copy->pi_Markers)->ple_Name).rfind("Room Sim. ", 0), 0u);
+  // The copy in a window of its own shows the marker at the processed span.
+  if (copy->pi_Window == nullptr) {
+    ASSERT_NE(CreateProjectWindow(copy), nullptr);
+    Settle();
+    Shot("room-copy-marker.png");
+    // The VIP's window active again for the keys that follow.
+    if (auto* vipChild = dynamic_cast<CMDIChildWnd*>(GetProjectFrame(vip))) vipChild->MDIActivate();
+    Settle();
+  }
   // The copy's span holds the room on the file's span: the same room on a
   // project of those samples, up to the dither.
   ProjektInfo* response = FindProject(g_RoomResponseName.c_str(), FIND_WAVE, 0, nullptr);
