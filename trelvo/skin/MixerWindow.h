@@ -87,6 +87,10 @@ void ToggleMixerSection(ProjektInfo* project, int section, int hide);
 void OnMixerResize(ProjektInfo* project, int width, int height);
 void ResizeMixerWindow(ProjektInfo* project, int width, int height, int keep);
 void StoreMixerView(ProjektInfo* project, int slot);
+// Hiding the strips (the column count is kept for showing them again) and
+// the master section; the window follows with keep-on-screen as asked.
+void HideMixerTracks(ProjektInfo* project, int hide, int keep);
+void HideMixerMaster(ProjektInfo* project, int hide);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.
