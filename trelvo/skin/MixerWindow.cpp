@@ -950,6 +950,15 @@ int CreateMixerSurface(ProjektInfo* project) {
   UpdateMixerWindow(project);
   ShowMixerFileName(project);
   s->views[0].placement = RECT{};
+  // The view the project was saved with: its hidden sections and master.
+  if (const ProjectFileState* fs = GetProjectFileState(project); fs && fs->pf_HasMixerStates) {
+    const MixerView saved = GetViewState(fs->pf_MixerStates[0]);
+    if ((saved.flags & 1) || saved.editFlags) {
+      s->views[0] = saved;
+      s->views[0].placement = RECT{};
+      RestoreMixerView(project, 0);
+    }
+  }
   return 1;
 }
 
@@ -1391,6 +1400,35 @@ void HideMixerMaster(ProjektInfo* project, int hide) {
   s->acceptedWidth = -1;
   ResizeMixerWindow(project, -1, -1, 1);
   SctrlInvalidate(w);
+}
+
+void RestoreMixerView(ProjektInfo* project, int slot) {
+  MixerSurface* s = Surface(project);
+  if (!s || slot < 0 || slot > 4) return;
+  const MixerView v = s->views[slot];
+  SctrlControl* w = s->window;
+  static const struct {
+    DWORD bit;
+    int section, button;
+  } kSections[] = {{MIX_HIDE_EQ, MIX_SECTION_EQ, 429}, {MIX_HIDE_FX, MIX_SECTION_FX, 422},
+                   {MIX_HIDE_AUX, MIX_SECTION_AUX, 421}};
+  for (const auto& k : kSections) {
+    const bool hide = (v.editFlags & k.bit) != 0;
+    if (hide == ((w->editFlags & k.bit) != 0)) continue;
+    if (hide) w->editFlags |= k.bit;
+    else w->editFlags &= ~k.bit;
+    ToggleMixerSection(project, k.section, hide ? 1 : 0);
+    SctrlSetValue(SctrlFind(w, k.button, -1, -1), hide ? 1 : 0, 0);
+  }
+  const DWORD taken = 0xF | MIX_HIDE_EQ;
+  w->editFlags = (w->editFlags & ~taken) | (v.editFlags & taken);
+  if (v.mastersPlus1 > 1 && !s->masterShown) HideMixerMaster(project, 0);
+  else if (v.mastersPlus1 == 1 && s->masterShown) HideMixerMaster(project, 1);
+  if (v.placement.right != 0 && v.mixerHeight == G().mixerHeight && project == gMixerVip && w->hwnd)
+    SetWindowPos(w->hwnd, nullptr, v.placement.left, v.placement.top, v.placement.right - v.placement.left,
+                 v.placement.bottom - v.placement.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    ResizeMixerWindow(project, -1, -1, 1);
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {

@@ -91,6 +91,9 @@ void StoreMixerView(ProjektInfo* project, int slot);
 // the master section; the window follows with keep-on-screen as asked.
 void HideMixerTracks(ProjektInfo* project, int hide, int keep);
 void HideMixerMaster(ProjektInfo* project, int hide);
+// A stored view back: its hidden sections (with their boxes), edit flags,
+// the master shown or hidden, and its placement when the window is open.
+void RestoreMixerView(ProjektInfo* project, int slot);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.

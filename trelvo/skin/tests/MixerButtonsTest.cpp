@@ -663,6 +663,42 @@ TEST_F(MixerButtonsTest, ShowingTheTracksBringsBackTheCountTheyHadOrEightAfterNo
   }
 }
 
+// The hidden sections and master of the current view come back with the
+// saved project, their boxes set; the window's place is not taken over.
+TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
+  Vip(4);
+  const struct {
+    int box;
+    DWORD bit;
+  } hidden[] = {{421, MIX_HIDE_AUX}, {429, MIX_HIDE_EQ}};
+  for (const auto& h : hidden) Report(Button(h.box), v_, 1);
+  Report(Button(432), v_, 1);
+  const int width = Root()->width;
+  SctrlControl* eqKnob = Strip(0, 203, 0);
+  ASSERT_NE(eqKnob, nullptr);
+  const int faderY = Strip(0, 200)->y;
+  StoreMixerView(v_, 0);  // as the window does when it is resized or closed
+  const std::string path = dir_ + "/sections.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  SctrlControl* w = GetMixerRoot(loaded);
+  for (const auto& h : hidden) {
+    EXPECT_TRUE(w->editFlags & h.bit) << h.box;
+    EXPECT_EQ(SctrlFind(w, h.box, kSctrlNoTrack, -1)->buttonState, 1) << h.box;
+  }
+  EXPECT_FALSE(w->editFlags & MIX_HIDE_FX);
+  EXPECT_EQ(SctrlFind(w, 422, kSctrlNoTrack, -1)->buttonState, 0);
+  EXPECT_EQ(SctrlFind(w, 432, kSctrlNoTrack, -1)->buttonState, 1);
+  EXPECT_FALSE(SctrlFind(w, 210, kSctrlNoTrack, 0)->state & SCT_VISIBLE) << "the master is shown";
+  EXPECT_EQ(w->width, width);
+  SctrlControl* strip0 = GetStripGroup(loaded, 0);
+  EXPECT_FALSE(SctrlFind(strip0, 203, 0, 0)->state & SCT_VISIBLE) << "the EQ is shown";
+  EXPECT_EQ(SctrlFind(strip0, 200, 0, -1)->y, faderY);
+  EXPECT_EQ(GetMixerView(loaded, 0)->placement.right, 0);
+}
+
 TEST_F(MixerButtonsTest, TheFileNameButtonNamesTheMixOutput) {
   Vip(2);
   char kept[sizeof g_Settings.OutputProjectName];
