@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "host/kernel/Time.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
@@ -458,6 +459,16 @@ void OnSnapshotDelete(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, fl
   DeleteMixerSnapshot(p, k, 0);
 }
 
+// A name typed into a snapshot's name field becomes the slot's name.
+void OnSnapshotName(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, float) {
+  if (!p || k < 0 || k >= kMixerSetupSlots) return;
+  MixerSetupSlot& stored = GetProjectFileState(p)->pf_Slots[k];
+  host::CopyBounded(stored.ms_Name, sizeof stored.ms_Name, c->text);
+  SctrlChangeText(c, stored.ms_Name, 30);
+  SctrlRedraw(c);
+  MarkModified(p);
+}
+
 void OnStartTrack(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
   ClickMixerStartTrack(p, k, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
 }
@@ -665,7 +676,9 @@ void BuildTail(MixerSurface* s) {
     b->onChange = OnSnapshot;
     b->onRightClick = OnSnapshotDelete;
     SctrlControl* name = Make(t, SCTRL_PLAIN, 15 + (k % 2) * 42, 510 + (k / 2) * 11, 27, 10, 608, kSctrlNoTrack, k, 6);
-    name->style |= SCS_SMALL;
+    // A double click names the slot.
+    name->style |= SCS_SMALL | SCS_EDITABLE;
+    name->onChange = OnSnapshotName;
     name->onRightClick = OnSnapshotDelete;
   }
   Command(t, 5, 555, "Peak reset", 410, 3)->onChange = OnPeakReset;

@@ -699,6 +699,68 @@ TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
   EXPECT_EQ(GetMixerView(loaded, 0)->placement.right, 0);
 }
 
+// A name typed into a snapshot's field (the in-place editor, confirmed) is
+// the slot's; storing keeps it, and it is saved with the project.
+TEST_F(MixerButtonsTest, ATypedSnapshotNameIsKeptByTheStoreAndTheFile) {
+  Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  SctrlControl* w = Root();
+  const struct {
+    int slot;
+    std::string typed, kept;
+  } cases[] = {{1, "Verse", "Verse"}, {2, std::string(40, 'x'), std::string(29, 'x')}, {3, "", "Snap 4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    SctrlControl* name = Button(608, c.slot);
+    ASSERT_NE(name, nullptr);
+    SctrlBeginEdit(name);
+    ASSERT_EQ(w->editing, name) << "no editor opened";
+    SetWindowText(w->editor, c.typed.c_str());
+    const LONG changes = v_->pi_Changes;
+    SctrlEndEdit(name, 1);
+    EXPECT_EQ(GetMixerSnapshotName(v_, c.slot), c.typed.substr(0, 29));
+    EXPECT_GT(v_->pi_Changes, changes);
+    ASSERT_EQ(ClickMixerSnapshot(v_, c.slot, 0), 1);
+    EXPECT_EQ(GetMixerSnapshotName(v_, c.slot), c.kept);
+    EXPECT_EQ(std::string(name->text), c.kept);
+  }
+  // By the mouse: a double click on the field opens the editor; the release
+  // that ends it leaves the editor open.
+  static DWORD now = 1000;
+  DWORD (*clock)() = g_SkinClock;
+  g_SkinClock = [] { return now; };
+  SctrlControl* fourth = Button(608, 4);
+  ASSERT_NE(fourth, nullptr);
+  const LPARAM at = MAKELPARAM(SctrlZoomX(fourth->x + 5), SctrlZoomY(fourth->y + 5));
+  HWND mixer = GetMixerWindow(v_);
+  for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    now += 60;
+    SendMessage(mixer, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, at);
+  }
+  g_SkinClock = clock;
+  EXPECT_EQ(w->editing, fourth) << "the double click opened no editor";
+  if (w->editing) {
+    SetWindowText(w->editor, "Bridge");
+    SctrlEndEdit(fourth, 1);
+    EXPECT_EQ(GetMixerSnapshotName(v_, 4), "Bridge");
+  }
+  // Not confirmed: the name stays.
+  SctrlBeginEdit(Button(608, 1));
+  SetWindowText(w->editor, "Chorus");
+  SctrlEndEdit(Button(608, 1), 0);
+  EXPECT_EQ(GetMixerSnapshotName(v_, 1), "Verse");
+  ToggleMixerWindow(v_);
+  const std::string path = dir_ + "/names.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetMixerSnapshotName(loaded, c.slot), c.kept) << c.slot;
+    EXPECT_EQ(std::string(SctrlFind(GetMixerRoot(loaded), 608, kSctrlNoTrack, c.slot)->text), c.kept) << c.slot;
+  }
+}
+
 TEST_F(MixerButtonsTest, TheFileNameButtonNamesTheMixOutput) {
   Vip(2);
   char kept[sizeof g_Settings.OutputProjectName];

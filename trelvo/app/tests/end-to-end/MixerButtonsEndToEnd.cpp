@@ -7,7 +7,7 @@
 // track 1's moves track 2's with it. A start-track button stores the view;
 // "Help" and F1 open the program's help. A mute brought back by "Mute
 // State" keeps track 2 out of what plays; the effect mute, an input
-// attenuation and a snapshot are switched by their buttons; "hide tracks"
+// attenuation and a snapshot are set by their buttons; "hide tracks"
 // narrows the window and brings the strips back. Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
