@@ -16,6 +16,7 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffectState.h"
@@ -812,6 +813,15 @@ TEST_F(MixerButtonsTest, TheVisualisationButtonOpensTheWindowsAndClosesThem) {
     RefreshMixerSwitches(v_);
     EXPECT_EQ(osci->buttonState, x >= 0.5f ? 1 : 0) << x;
   }
+  // The main frame's visualisation toggle keeps the button in step.
+  CloseFloatingWindows();
+  SetMixerVip(v_);
+  for (int open : {1, 0}) {
+    RunFrameCommand(33275);
+    EXPECT_EQ(CountOsciWindows(1) > 0, open != 0);
+    EXPECT_EQ(osci->buttonState, open) << "after the frame's toggle";
+  }
+  SetMixerVip(nullptr);
   Root()->showOsciState = 0;
   CloseFloatingWindows();
 }
