@@ -28,6 +28,8 @@
 #include "host/user/Menus.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/settings/Colors.h"
+#include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/TransportConsole.h"
 #include "trelvo/app/NumberDialog.h"
@@ -544,6 +546,7 @@ void OsciCommand(UINT id) {
       ReopenOsciWindows();
       CloseFloatingWindows();
     }
+    UpdateOsciButton(GetMixerVip());
     return;
   }
   if (id == 33868) return SetVisualisationOutput(true);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/AudioEffects/ProjectChains.h"
+#include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MixerSetup.h"
@@ -34,6 +36,9 @@
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/settings/MenuConfig.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/OsciWindows.h"
+#include "trelvo/store/FileDialogs.h"
+#include "trelvo/store/FileNames.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
@@ -191,6 +196,8 @@ void RefreshMasterSwitches(ProjektInfo* project) {
   SetSwitch(MasterControl(project, 311, 0), (f & MC_DX_ACTIVE) ? 1 : 0);
   SetSwitch(MasterControl(project, 320, 0), (f & MC_EQ_BYPASSED) ? 0 : 1);
   SetSwitch(MasterControl(project, 328, 0), (f & MC_MONO_FOLD) ? 1 : 0);
+  for (int k = 0; k < 4; ++k) SetSwitch(MasterControl(project, 412, k), project->pi_InputAttenuation == k ? 1 : 0);
+  UpdateOsciButton(project);
   for (int code : {MIXFX_FFT, MIXFX_DEHISS, MIXFX_ENHANCER, MIXFX_COMPRESSOR, MIXFX_DYNAMICS})
     SwitchMasterFx(project, code, -2, 0);
 }
@@ -936,4 +943,105 @@ void OnMixerSaveSetupButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int
   if (!p) return;
   ReleaseCapture();
   SaveMixerSetupAs(p);
+}
+
+// --- Effect mute, input attenuation, state buttons, visualisation, mix file ------
+
+void SetMixerFxMute(ProjektInfo* project, int on) {
+  if (!project) return;
+  MixerChannel& m = project->pi_Master;
+  if (on) m.mc_Flags |= MASTER_FX_MUTE;
+  else m.mc_Flags &= ~static_cast<DWORD>(MASTER_FX_MUTE);
+  CEffectLock lock;
+  for (LONG c = 0; m.mc_Chains && c < m.mc_ChainCount; ++c) {
+    CAudioEffChain* chain = m.mc_Chains[c];
+    if (!chain) continue;
+    std::vector<CAudioEffect*> members;
+    chain->BeginIteration();
+    for (CAudioEffect* e = chain->FindFirstEff(4, 0); e; e = chain->FindNextEff(4, 0)) members.push_back(e);
+    chain->EndIteration();
+    // The master volume and the resampler are no effects to mute: without
+    // them the faders would stop and a project of another rate would play
+    // at the device's.
+    for (CAudioEffect* e : members)
+      if (e->GetEffectType() != EFFECT_MASTER_VOLUME && e->GetEffectType() != EFFECT_RESAMPLER)
+        e->SwitchBypass(on ? DWORD{MASTER_FX_MUTE} : DWORD{0}, 1, 0);
+  }
+}
+
+void OnMixerFxMuteButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) {
+  if (!p) return;
+  SetMixerFxMute(p, x != 0);
+  MarkModified(p);
+}
+
+void SetMixerInputAttenuation(ProjektInfo* project, int k) {
+  if (!project || k < 0 || k > 3) return;
+  for (int b = 0; b < 4; ++b) SetSwitch(MasterControl(project, 412, b), 0);
+  SetSwitch(MasterControl(project, 412, k), 1);
+  project->pi_InputAttenuation = k;
+}
+
+void OnMixerInputAttenuationButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
+  if (!p) return;
+  SetMixerInputAttenuation(p, k);
+  MarkModified(p);
+}
+
+void OnMixerStateButton(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  SetTrackMixFlag(p, nullptr, -1, 0, c->id == 418 ? STRIP_SOLO : STRIP_MUTE, 0);
+  MarkModified(p);
+}
+
+void OnMixerOsciButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) {
+  SctrlControl* root = p ? GetMixerRoot(p) : nullptr;
+  // With the skin's visualisation option the button latches: its state asks
+  // for the windows; without it a click toggles them.
+  const bool open = root && root->showOsciState ? x >= 0.5f : !HasActiveOsciWindow();
+  if (open) {
+    if (!HasActiveOsciWindow()) ReopenVisualisationWindows(true, true);
+  } else if (HasActiveOsciWindow()) {
+    // The open ones are marked, so that the next click brings them back.
+    ReopenOsciWindows();
+    CloseFloatingWindows();
+  }
+  UpdateOsciButton(p);
+}
+
+void UpdateOsciButton(ProjektInfo* project) {
+  SctrlControl* root = project ? GetMixerRoot(project) : nullptr;
+  if (!root || !root->showOsciState) return;
+  if (SctrlControl* b = SctrlFind(root, 411, -1, -1)) {
+    SctrlSetValue(b, HasActiveOsciWindow() ? 1 : 0, 0);
+    SctrlRedraw(b);
+  }
+}
+
+void ShowMixerFileName(ProjektInfo* project) {
+  SctrlControl* button = MasterControl(project, 415, 0);
+  if (!button) return;
+  char name[MAX_PATH];
+  GetFileNamePart(g_Settings.OutputProjectName, name);
+  SctrlChangeText(button, name, MAX_PATH - 1);
+  SctrlRedraw(button);
+}
+
+void OnMixerFileNameButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  ReleaseCapture();
+  char folder[MAX_PATH] = "", name[MAX_PATH];
+  host::CopyBounded(folder, sizeof folder, g_Settings.OutputProjectName);
+  GetFileNamePart(g_Settings.OutputProjectName, name);
+  char* slash = std::max(std::strrchr(folder, '/'), std::strrchr(folder, '\\'));
+  if (slash) slash[1] = '\0';
+  else folder[0] = '\0';
+  MakeUniqueProjectName(nullptr, name, folder, ".WAV");
+  if (!FileOpenDialog(21292, folder, name, 21265)) return;
+  // The dialog leaves the whole path chosen in the shared path.
+  char path[MAX_PATH];
+  host::CopyBounded(path, sizeof path, g_SharedPath);
+  SetExtension(path, ".WAV", 1);
+  host::CopyBounded(g_Settings.OutputProjectName, sizeof g_Settings.OutputProjectName, path);
+  ShowMixerFileName(p);
 }

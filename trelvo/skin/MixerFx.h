@@ -145,3 +145,26 @@ void OnMixerGroupButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track
 // The mixer's help (button 413 and F1).
 void OpenMixerHelp();
 void OnMixerHelpButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+
+// The effect mute (402): on bypasses every effect of the master's chains
+// except the master volume and the resampler (they keep the faders and the
+// rate), off takes the bypass away again; the master's flag bit 5 follows.
+void SetMixerFxMute(ProjektInfo* project, int on);
+void OnMixerFxMuteButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+// The input attenuation radio buttons (412, k 0..3 for 0, -6, -12, -18 dB):
+// only button k stays on, the project keeps k.
+void SetMixerInputAttenuation(ProjektInfo* project, int k);
+void OnMixerInputAttenuationButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+// The solo (418) and mute (419) state buttons: every solo (mute) off, the
+// set kept; with none on, the set kept last back.
+void OnMixerStateButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+// The visualisation button (411): reopens the playback visualisation
+// windows when none is active, else marks and closes them.
+// With the skin key "showoscistate" the button latches (0.5 or more opens)
+// and UpdateOsciButton shows whether a window is open.
+void OnMixerOsciButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+void UpdateOsciButton(ProjektInfo* project);
+// The mix file name button (415): a file dialog for the output project's
+// name (".WAV", made unique among the open projects); the button shows it.
+void OnMixerFileNameButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int n, int k, float x);
+void ShowMixerFileName(ProjektInfo* project);

@@ -8,9 +8,11 @@
 #include <map>
 #include <vector>
 
+#include "host/base/Strings.h"
 #include "host/kernel/Time.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
+#include "trelvo/arrange/HeaderControls.h"
 #include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -25,6 +27,7 @@
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/ProjectFileState.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -442,6 +445,10 @@ void OnHideSection(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float
   ResizeMixerWindow(p, -1, -1, 1);
 }
 
+void OnHideTracks(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) { HideMixerTracks(p, x > 0.5f, 1); }
+
+void OnHideMaster(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) { HideMixerMaster(p, x > 0.5f); }
+
 void OnPeakReset(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) { ResetMixerMeters(p, 1); }
 
 void OnSnapshot(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
@@ -450,6 +457,16 @@ void OnSnapshot(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
 
 void OnSnapshotDelete(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
   DeleteMixerSnapshot(p, k, 0);
+}
+
+// A name typed into a snapshot's name field becomes the slot's name.
+void OnSnapshotName(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int k, float) {
+  if (!p || k < 0 || k >= kMixerSetupSlots) return;
+  MixerSetupSlot& stored = GetProjectFileState(p)->pf_Slots[k];
+  host::CopyBounded(stored.ms_Name, sizeof stored.ms_Name, c->text);
+  SctrlChangeText(c, stored.ms_Name, 30);
+  SctrlRedraw(c);
+  MarkModified(p);
 }
 
 void OnStartTrack(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int k, float) {
@@ -552,6 +569,15 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   SctrlSetText(mono, "Mono", 0, 2);
   mono->style |= SCS_SMALL | SCS_CENTRED;
   mono->buttonFlags = 2 | 1;
+  // The mix-to-file check box holds its state; the name button beside it
+  // shows and chooses the output file's name.
+  SctrlControl* toFile = CheckBox(m, 3, 563, 60, "mix to file", 414, 3);
+  toFile->style |= SCS_SMALL;
+  SctrlControl* fileName = Make(m, SCTRL_BUTTON, 63, 563, 55, 15, 415, kSctrlNoTrack, 0, 3);
+  SctrlSetBitmaps(fileName, nullptr, "vex_trackinfo.bmp", nullptr);
+  fileName->style |= SCS_SMALL;
+  fileName->buttonFlags = 1 | 2 | 4;
+  fileName->onChange = OnMixerFileNameButton;
   BindMasterControls(m);
   if (n == 0) s->masterShown = 1;
   ++s->mastersBuilt;
@@ -586,44 +612,76 @@ void BuildTail(MixerSurface* s) {
   const int x = G().headWidth + 4 * G().trackWidth + G().masterWidth;
   s->tail = Make(s->window, SCTRL_GROUP_NAV, x, 0, G().tailWidth, G().mixerHeight, 703, kSctrlNoTrack, 0, 0);
   SctrlControl* t = s->tail;
+  // One column of rows from the top: every control in a place of its own
+  // (the skin's layout may move them).
   Command(t, 5, 5, "Play/Stop", 400, 0)->onChange = OnPlay;
-  CheckBox(t, 5, 85, 75, "hide AUX", 421, 0)->onChange = OnHideSection;
-  CheckBox(t, 5, 100, 75, "hide FX", 422, 0)->onChange = OnHideSection;
-  CheckBox(t, 5, 115, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
-  Command(t, 5, 135, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
-  Command(t, 5, 160, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
-  Command(t, 5, 190, "Help", 413, 11)->onChange = OnMixerHelpButton;
+  SctrlControl* setup = Command(t, 5, 29, "Mixer Setup", 417, 3);
+  setup->onChange = OnMixerSetupButton;
+  setup->onRightClick = OnMixerSetupButton;
+  Command(t, 5, 53, "Oszi", 411, 12)->onChange = OnMixerOsciButton;
+  CheckBox(t, 5, 78, 75, "hide AUX", 421, 0)->onChange = OnHideSection;
+  CheckBox(t, 5, 91, 75, "hide FX", 422, 0)->onChange = OnHideSection;
+  CheckBox(t, 5, 104, 75, "hide EQ", 429, 0)->onChange = OnHideSection;
+  CheckBox(t, 5, 117, 75, "hide tracks", 423, 0)->onChange = OnHideTracks;
+  CheckBox(t, 5, 130, 75, "hide master", 432, 0)->onChange = OnHideMaster;
+  Command(t, 5, 146, "Reset Mono", 406, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 170, "Reset Stereo", 405, 0)->onChange = OnMixerResetButton;
+  Command(t, 5, 194, "Help", 413, 11)->onChange = OnMixerHelpButton;
   // Grouping acts on the selection: the buttons take no focus of their own.
   for (int g = 0; g < 2; ++g) {
-    SctrlControl* b = Command(t, 5, 222 + 25 * g, g ? "Ungroup" : "Group", g ? 431 : 430, 11);
+    SctrlControl* b = Command(t, 5, 218 + 24 * g, g ? "Ungroup" : "Group", g ? 431 : 430, 11);
     b->style |= SCS_EDITFOCUS;
     b->onChange = OnMixerGroupButton;
   }
   // Lit while a fader under automation writes during playback; a click
   // changes nothing.
-  SctrlControl* recording = Make(t, SCTRL_BUTTON, 5, 271, 70, 17, 426, kSctrlNoTrack, 0, 11);
+  SctrlControl* recording = Make(t, SCTRL_BUTTON, 5, 266, 70, 17, 426, kSctrlNoTrack, 0, 11);
   SctrlSetBitmaps(recording, nullptr, "vex_switch70.bmp", "vex_switch70_on.bmp");
   SctrlSetText(recording, "Rec.Auto", 18, 2);
   recording->style |= SCS_SHADOW;
   recording->buttonFlags = 32;
-  SctrlControl* preset = Command(t, 5, 300, "Mixer Preset", 433, 3);
+  SctrlControl* preset = Command(t, 5, 285, "Mixer Preset", 433, 3);
   preset->onChange = OnMixerPresetButton;
   preset->onRightClick = OnMixerSetupButton;
-  // Load and save share the rows below the preset button (the skin's layout
-  // may place them elsewhere).
-  Command(t, 5, 325, "Load Setup", 407, 12)->onChange = OnMixerLoadSetupButton;
-  Command(t, 5, 350, "Save Setup", 408, 12)->onChange = OnMixerSaveSetupButton;
-  Command(t, 5, 390, "Reset FX", 404, 12)->onChange = OnMixerResetButton;
-  Command(t, 5, 525, "Peak reset", 410, 3)->onChange = OnPeakReset;
+  // Lit while any track is soloed (muted); a click switches them all off,
+  // or the set switched off last back on.
+  for (int k = 0; k < 2; ++k) {
+    SctrlControl* b = Command(t, 5, 309 + 24 * k, k ? "Mute State" : "Solo State", k ? 419 : 418, 3);
+    b->buttonFlags = 1 | 32;  // sunken while on; only the refresh sets it
+    b->onChange = OnMixerStateButton;
+  }
+  Command(t, 5, 357, "Load Setup", 407, 12)->onChange = OnMixerLoadSetupButton;
+  Command(t, 5, 381, "Save Setup", 408, 12)->onChange = OnMixerSaveSetupButton;
+  Command(t, 5, 405, "Reset FX", 404, 12)->onChange = OnMixerResetButton;
+  SctrlControl* mute = Make(t, SCTRL_BUTTON, 5, 429, 70, 17, 402, kSctrlNoTrack, 0, 12);
+  SctrlSetBitmaps(mute, nullptr, "vex_switch70.bmp", "vex_switch70_on.bmp");
+  SctrlSetText(mute, "FX mute", 18, 2);
+  mute->style |= SCS_SHADOW;
+  mute->buttonFlags = 2 | 1;
+  mute->onChange = OnMixerFxMuteButton;
+  static const char* const kAttenuations[4] = {"  0 dB", " -6 dB", "-12 dB", "-18 dB"};
+  for (int k = 0; k < 4; ++k) {
+    SctrlControl* r = Make(t, SCTRL_BUTTON, 5, 448 + 15 * k, 55, 15, 412, kSctrlNoTrack, k, 13);
+    SctrlSetBitmaps(r, nullptr, "vex_radio0.bmp", "vex_radio1.bmp");
+    SctrlSetText(r, kAttenuations[k], 17, 1);
+    r->style |= SCS_SMALL;
+    // Only the handler sets the buttons (one of the four is on).
+    r->buttonFlags = 32;
+    r->onChange = OnMixerInputAttenuationButton;
+  }
+  // Four rows of two snapshot lamps, each with its name on the right.
   for (int k = 0; k < 8; ++k) {
-    SctrlControl* b = Make(t, SCTRL_BUTTON, 5 + (k % 2) * 38, 430 + (k / 2) * 22, 8, 10, 607, kSctrlNoTrack, k, 6);
-    SctrlSetBitmaps(b, nullptr, "vex_gray.bmp", "vex_green_on.bmp");
+    SctrlControl* b = Make(t, SCTRL_BUTTON, 3 + (k % 2) * 42, 510 + (k / 2) * 11, 10, 10, 607, kSctrlNoTrack, k, 6);
+    SctrlSetBitmaps(b, nullptr, "vex_lamp10.bmp", "vex_lamp10_on.bmp");
     b->onChange = OnSnapshot;
     b->onRightClick = OnSnapshotDelete;
-    SctrlControl* name = Make(t, SCTRL_PLAIN, 15 + (k % 2) * 38, 430 + (k / 2) * 22, 28, 10, 608, kSctrlNoTrack, k, 6);
-    name->style |= SCS_SMALL;
+    SctrlControl* name = Make(t, SCTRL_PLAIN, 15 + (k % 2) * 42, 510 + (k / 2) * 11, 27, 10, 608, kSctrlNoTrack, k, 6);
+    // A double click names the slot.
+    name->style |= SCS_SMALL | SCS_EDITABLE;
+    name->onChange = OnSnapshotName;
     name->onRightClick = OnSnapshotDelete;
   }
+  Command(t, 5, 555, "Peak reset", 410, 3)->onChange = OnPeakReset;
 }
 
 void BuildScrollControls(MixerSurface* s) {
@@ -903,7 +961,17 @@ int CreateMixerSurface(ProjektInfo* project) {
     for (int k = 1; k <= 4; ++k) s->views[k] = GetViewState(fs->pf_MixerStates[k]);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
+  ShowMixerFileName(project);
   s->views[0].placement = RECT{};
+  // The view the project was saved with: its hidden sections and master.
+  if (const ProjectFileState* fs = GetProjectFileState(project); fs && fs->pf_HasMixerStates) {
+    const MixerView saved = GetViewState(fs->pf_MixerStates[0]);
+    if ((saved.flags & 1) || saved.editFlags) {
+      s->views[0] = saved;
+      s->views[0].placement = RECT{};
+      RestoreMixerView(project, 0);
+    }
+  }
   return 1;
 }
 
@@ -1219,6 +1287,8 @@ void OnMixerResize(ProjektInfo* project, int width, int height) {
   }
   columns = std::min(columns, w->scrollRange);
   if (columns & 1) ++columns;
+  if (SctrlControl* b = SctrlFind(w, 423, -1, -1); b && columns == 0) SctrlSetValue(b, 1, 0);
+  if (SctrlControl* b = SctrlFind(w, 432, -1, -1); b && !s->masterShown) SctrlSetValue(b, 1, 0);
   const bool zoomChanged = zoom != w->zoomY;
   w->zoomX = w->zoomY = zoom;
   if (columns != w->columnsVisible) {
@@ -1282,6 +1352,96 @@ void StoreMixerView(ProjektInfo* project, int slot) {
   if (w->hwnd) GetWindowRect(w->hwnd, &v.placement);
   v.flags |= 1;
   PutViewState(project, slot, v);
+}
+
+void HideMixerTracks(ProjektInfo* project, int hide, int keep) {
+  MixerSurface* s = Surface(project);
+  if (!s || !s->tracks) return;
+  SctrlControl* w = s->window;
+  if (hide) {
+    if (w->columnsVisible == 0) return;
+    s->savedColumns = w->columnsVisible;
+    const int dx = s->savedColumns / 2 * G().trackWidth;
+    w->columnsVisible = 0;
+    ResizeMixerScrollBar(project, -dx, 0, 0);
+    ResizeMixerTracks(project, -dx, 0);
+    GrowMixerWidth(project, -dx);
+  } else {
+    if (w->columnsVisible != 0) return;
+    int count = s->savedColumns;
+    if (!(project->pi_Status & PS_STANDS_FOR_WAVE) && (count == 0 || count > w->scrollRange))
+      count = std::min(w->scrollRange, 8);
+    if (count & 1) ++count;
+    const int dx = (count + 1) / 2 * G().trackWidth;
+    w->columnsVisible = count;
+    ResizeMixerTracks(project, dx, 0);
+    GrowMixerWidth(project, dx);
+    ResizeMixerScrollBar(project, dx, 0, count < w->scrollRange ? 1 : 0);
+  }
+  if (SctrlControl* b = SctrlFind(w, 423, -1, -1)) SctrlSetValue(b, w->columnsVisible == 0 ? 1 : 0, 0);
+  ArrangeMixerColumnsAndSections(project, G().trackWidth, 1);
+  s->acceptedWidth = -1;
+  ResizeMixerWindow(project, -1, -1, keep);
+  SctrlInvalidate(w);
+}
+
+void HideMixerMaster(ProjektInfo* project, int hide) {
+  MixerSurface* s = Surface(project);
+  if (!s || !s->master) return;
+  SctrlControl* w = s->window;
+  SctrlControl* m = s->master;
+  int shift = 0;
+  if (hide && (m->state & SCT_SHOWN)) {
+    m->state &= ~SCT_SHOWN;
+    s->masterShown = 0;
+    shift = -m->width;
+    SctrlMoveSection(m, shift, 0, 0, 0);
+  } else if (!hide && !(m->state & SCT_SHOWN)) {
+    m->state |= SCT_SHOWN;
+    s->masterShown = 1;
+    shift = m->width;
+    SctrlMoveSection(m, shift, 0, 1, 0);
+  } else {
+    return;
+  }
+  SctrlMoveSection(s->tail, shift, 0, -1, 0);
+  SctrlSetSize(w, w->width + shift, w->height);
+  w->winWidth += shift;
+  UpdateMixerSections(project);
+  RefreshMixerSwitches(project);
+  if (SctrlControl* b = SctrlFind(w, 432, -1, -1)) SctrlSetValue(b, s->masterShown ? 0 : 1, 0);
+  s->acceptedWidth = -1;
+  ResizeMixerWindow(project, -1, -1, 1);
+  SctrlInvalidate(w);
+}
+
+void RestoreMixerView(ProjektInfo* project, int slot) {
+  MixerSurface* s = Surface(project);
+  if (!s || slot < 0 || slot > 4) return;
+  const MixerView v = s->views[slot];
+  SctrlControl* w = s->window;
+  static const struct {
+    DWORD bit;
+    int section, button;
+  } kSections[] = {{MIX_HIDE_EQ, MIX_SECTION_EQ, 429}, {MIX_HIDE_FX, MIX_SECTION_FX, 422},
+                   {MIX_HIDE_AUX, MIX_SECTION_AUX, 421}};
+  for (const auto& k : kSections) {
+    const bool hide = (v.editFlags & k.bit) != 0;
+    if (hide == ((w->editFlags & k.bit) != 0)) continue;
+    if (hide) w->editFlags |= k.bit;
+    else w->editFlags &= ~k.bit;
+    ToggleMixerSection(project, k.section, hide ? 1 : 0);
+    SctrlSetValue(SctrlFind(w, k.button, -1, -1), hide ? 1 : 0, 0);
+  }
+  const DWORD taken = 0xF | MIX_HIDE_EQ;
+  w->editFlags = (w->editFlags & ~taken) | (v.editFlags & taken);
+  if (v.mastersPlus1 > 1 && !s->masterShown) HideMixerMaster(project, 0);
+  else if (v.mastersPlus1 == 1 && s->masterShown) HideMixerMaster(project, 1);
+  if (v.placement.right != 0 && v.mixerHeight == G().mixerHeight && project == gMixerVip && w->hwnd)
+    SetWindowPos(w->hwnd, nullptr, v.placement.left, v.placement.top, v.placement.right - v.placement.left,
+                 v.placement.bottom - v.placement.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    ResizeMixerWindow(project, -1, -1, 1);
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {
@@ -1365,6 +1525,21 @@ void UpdateMixerWindow(ProjektInfo* project) {
 void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD flag, int exclusive) {
   if (!project) return;
   const DWORD arrangement = flag == STRIP_MUTE ? DWORD{TF_MUTED} : flag == STRIP_SOLO ? DWORD{TF_SOLO} : 0u;
+  if (!track && arrangement) {
+    // The state buttons: every mute (solo) off, the set kept by the
+    // arrangement; with none on, the set kept last back.
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
+      if (t->si_Effects.te_Flags & flag) t->si_TrackFlags |= arrangement;
+    ToggleMuteSoloIndicator(project, flag == STRIP_MUTE ? 0 : 1);
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+      if (t->si_TrackFlags & arrangement) t->si_Effects.te_Flags |= flag;
+      else t->si_Effects.te_Flags &= ~flag;
+    }
+    RefreshMixerSwitches(project);
+    UpdateMixerWindow(project);
+    if (!gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
+    return;
+  }
   if (exclusive)
     for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
       t->si_Effects.te_Flags &= ~flag;
@@ -1696,7 +1871,11 @@ int ClickMixerSnapshot(ProjektInfo* project, int slot, int shift) {
   SctrlControl* button = SctrlFind(s->window, 607, -1, slot);
   int done = 0;
   if (!shift && (stored.ms_Flags & 1)) {
-    done = LoadMixerSlot(project, slot);
+    {
+      // The refill reads what the restore replaces.
+      CPlayLock lock;
+      done = lock.IsHeld() ? LoadMixerSlot(project, slot) : 0;
+    }
     if (done) {
       UpdateMixerWindow(project);
       RefreshMixerSwitches(project);

@@ -87,6 +87,13 @@ void ToggleMixerSection(ProjektInfo* project, int section, int hide);
 void OnMixerResize(ProjektInfo* project, int width, int height);
 void ResizeMixerWindow(ProjektInfo* project, int width, int height, int keep);
 void StoreMixerView(ProjektInfo* project, int slot);
+// Hiding the strips (the column count is kept for showing them again) and
+// the master section; the window follows with keep-on-screen as asked.
+void HideMixerTracks(ProjektInfo* project, int hide, int keep);
+void HideMixerMaster(ProjektInfo* project, int hide);
+// A stored view back: its hidden sections (with their boxes), edit flags,
+// the master shown or hidden, and its placement when the window is open.
+void RestoreMixerView(ProjektInfo* project, int slot);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.

@@ -158,6 +158,9 @@ struct ProjektInfo : ListNode {
   // How the window shows its time fields (TFL_...). A word of its own, kept
   // for the run and never saved: the stored status bits keep their meaning.
   DWORD pi_TimeFieldLayout;
+  // VIPs: the mixer's input attenuation choice, 0 to 3 for 0, -6, -12 and
+  // -18 dB.
+  LONG pi_InputAttenuation;
 };
 
 // pi_TimeFieldLayout bits: no time fields at all; two rows (the destination

@@ -4,8 +4,10 @@
 # program (its first argument) saves the mixer of a two-track VIP (a 440 Hz
 # sine on track 1, pink noise on track 2) as a setup, drags track 2's fader
 # to the bottom, loads the setup back and plays; then it groups the two
-# faders and moves them by one. numpy checks that what played after the load
-# holds the noise again beside the sine at its level.
+# faders and moves them by one; track 2's mute is switched off and back by
+# the mute state button, and the tail's buttons are clicked. numpy checks that
+# what played after the load holds the noise again beside the sine at its
+# level, and that with the mute back only the sine played.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
 set -u
 program="$1"
@@ -23,10 +25,11 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=fast
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help; do
+for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help \
+  buttons-tail buttons-no-tracks; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
-/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" <<'PY' || exit 1
+/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" "$work/muted.wav" "$work/volume1.txt" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -47,10 +50,14 @@ def levels(x):
     keep = (np.abs(freqs - 440) > 50) & (freqs > 30)
     return 20 * np.log10(np.median(spec[keep])), 20 * np.log10(spec[np.argmin(np.abs(freqs - 440))])
 
-sine, noise, played = (read(n) for n in sys.argv[1:4])
-played = played[np.argmax(np.abs(played) > 100) + 4410:]
-if len(played) < 1 << 16:
-    sys.exit("FAIL: only %d frames were played" % len(played))
+def start(x):
+    x = x[np.argmax(np.abs(x) > 100) + 4410:]
+    if len(x) < 1 << 16:
+        sys.exit("FAIL: only %d frames were played" % len(x))
+    return x
+
+sine, noise, played, muted = (read(n) for n in sys.argv[1:5])
+played, muted = start(played), start(muted)
 sine_floor, sine_peak = levels(sine[4410:])
 both_floor, _ = levels(sine[4410:] + noise[4410:])
 got_floor, got_peak = levels(played)
@@ -64,4 +71,22 @@ if abs(got_floor - both_floor) > 3:
 if abs(got_peak - sine_peak) > 1.0:
     sys.exit("FAIL: the sine plays at %.1f dB, the source has %.1f dB" % (got_peak, sine_peak))
 print("after the load the noise plays again beside the sine")
+# Track 1 plays at its volume word's gain, (word + 32768) / 65536 of the
+# source (both faders were moved with the group before): the noise would
+# show at its floor lowered by that gain, the sine alone leaves the floor of
+# the 16-bit output.
+word = int(open(sys.argv[5]).read())
+gain_db = 20 * np.log10((word + 32768) / 65536)
+muted_floor, muted_peak = levels(muted)
+print("with the mute set brought back: floor %.1f dB, sine %.1f dB (source %.1f dB, track 1 at %.2f dB)"
+      % (muted_floor, muted_peak, sine_peak, gain_db))
+noise_floor = both_floor + gain_db
+if noise_floor < sine_floor + 6:
+    sys.exit("FAIL: at %.2f dB the noise would not have shown (%.1f dB)" % (gain_db, noise_floor))
+if muted_floor > sine_floor + 3:
+    sys.exit("FAIL: with track 2 muted again the floor is %.1f dB, the sine alone has %.1f dB, with the noise %.1f dB"
+             % (muted_floor, sine_floor, noise_floor))
+if abs(muted_peak - (sine_peak + gain_db)) > 1.0:
+    sys.exit("FAIL: with track 2 muted the sine plays at %.1f dB, expected %.1f dB" % (muted_peak, sine_peak + gain_db))
+print("the mute set brought back keeps the noise out")
 PY

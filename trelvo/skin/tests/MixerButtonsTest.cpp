@@ -16,6 +16,7 @@
 #include "trelvo/AudioEffects/EffectChain.h"
 #include "trelvo/AudioEffects/MasterFxSwitch.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
+#include "trelvo/app/FrameCommands.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffectState.h"
@@ -24,6 +25,7 @@
 #include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectFileState.h"
@@ -475,6 +477,353 @@ TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   }
   // Without the full reset the faders stay where they are.
   EXPECT_NE(m.mc_Volume[0], 0.0f);
+}
+
+// --- Effect mute, input attenuation, state buttons, hiding, visualisation -----
+
+// A click as a latching button reports it: its new state.
+void Report(SctrlControl* c, ProjektInfo* p, float x) {
+  ASSERT_TRUE(c && c->onChange);
+  c->onChange(c, p, nullptr, c->index, c->subindex, x);
+}
+
+TEST_F(MixerButtonsTest, TheEffectMuteBypassesTheMastersEffectsButNotItsVolumeOrResampler) {
+  Vip(2);
+  MixerChannel& m = v_->pi_Master;
+  if (!FirstChain(m.mc_Chains, m.mc_ChainCount)) {
+    ASSERT_EQ(InitMasterFXChain(v_), 1);
+  }
+  CAudioEffChain* chain = FirstChain(m.mc_Chains, m.mc_ChainCount);
+  ASSERT_NE(chain, nullptr);
+  CAudioEffect* eq = chain->FindFirstEff(EFFECT_MASTER_EQ, 0);
+  CAudioEffect* volume = chain->FindFirstEff(EFFECT_MASTER_VOLUME, 0);
+  CAudioEffect* resampler = chain->FindFirstEff(EFFECT_RESAMPLER, 0);
+  ASSERT_TRUE(eq && volume && resampler);
+  CAudioEffect* added = CreateAudioEffect(EFFECT_VOLUME);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(chain->AddEffect(added), EFFECT_OK);
+  SctrlControl* mute = Button(402);
+  ASSERT_NE(mute, nullptr);
+  EXPECT_STREQ(mute->text, "FX mute");
+  const LONG changes = v_->pi_Changes;
+
+  Report(mute, v_, 1);
+  EXPECT_EQ(m.mc_Flags & MASTER_FX_MUTE, DWORD{MASTER_FX_MUTE});
+  EXPECT_TRUE(eq->CheckBypass(0));
+  EXPECT_TRUE(added->CheckBypass(0));
+  EXPECT_FALSE(volume->CheckBypass(0));
+  EXPECT_FALSE(resampler->CheckBypass(0));
+  EXPECT_GT(v_->pi_Changes, changes);
+  mute->buttonState = 0;
+  RefreshMixerSwitches(v_);
+  EXPECT_EQ(mute->buttonState, 1) << "the switch follows the master's flag";
+
+  Report(mute, v_, 0);
+  EXPECT_EQ(m.mc_Flags & MASTER_FX_MUTE, DWORD{0});
+  EXPECT_FALSE(eq->CheckBypass(0));
+  EXPECT_FALSE(added->CheckBypass(0));
+  RefreshMixerSwitches(v_);
+  EXPECT_EQ(mute->buttonState, 0);
+}
+
+TEST_F(MixerButtonsTest, OneInputAttenuationButtonIsOnAndTheProjectKeepsIt) {
+  Vip(2);
+  const char* const texts[4] = {"  0 dB", " -6 dB", "-12 dB", "-18 dB"};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_NE(Button(412, k), nullptr) << k;
+    EXPECT_STREQ(Button(412, k)->text, texts[k]);
+  }
+  EXPECT_EQ(Button(412, 0)->buttonState, 1) << "a new project attenuates nothing";
+  for (int k : {2, 0, 3, 3, 1}) {
+    const LONG changes = v_->pi_Changes;
+    Click(Button(412, k));
+    EXPECT_EQ(v_->pi_InputAttenuation, k);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(Button(412, b)->buttonState, b == k ? 1 : 0) << "after " << k << ": " << b;
+    EXPECT_GT(v_->pi_Changes, changes);
+  }
+  // The refresh shows the project's choice.
+  v_->pi_InputAttenuation = 2;
+  RefreshMixerSwitches(v_);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(Button(412, b)->buttonState, b == 2 ? 1 : 0) << b;
+}
+
+TEST_F(MixerButtonsTest, TheStateButtonsSwitchEveryMuteOrSoloOffAndTheSameSetBackOn) {
+  const struct {
+    int button;
+    DWORD flag;
+    DWORD arrangement;
+  } cases[] = {{419, STRIP_MUTE, 0x1}, {418, STRIP_SOLO, 0x4}};
+  Vip(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    SetTrackMixFlag(v_, TrackOf(0), 0, 1, c.flag, 0);
+    SetTrackMixFlag(v_, TrackOf(2), 2, 1, c.flag, 0);
+    SctrlControl* state = Button(c.button);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->buttonState, 1) << "lit while a track has the flag";
+
+    Click(state);
+    for (int n = 0; n < 3; ++n) {
+      EXPECT_EQ(TrackOf(n)->si_Effects.te_Flags & c.flag, DWORD{0}) << n;
+      EXPECT_EQ(TrackOf(n)->si_TrackFlags & c.arrangement, DWORD{0}) << n;
+      EXPECT_EQ(Strip(n, c.flag == STRIP_MUTE ? 301 : 302)->buttonState, 0) << n;
+    }
+    EXPECT_EQ(state->buttonState, 0);
+
+    // None has it: the set switched off comes back, and only that.
+    Click(state);
+    for (int n = 0; n < 3; ++n) {
+      const bool on = n != 1;
+      EXPECT_EQ((TrackOf(n)->si_Effects.te_Flags & c.flag) != 0, on) << n;
+      EXPECT_EQ((TrackOf(n)->si_TrackFlags & c.arrangement) != 0, on) << n;
+      EXPECT_EQ(Strip(n, c.flag == STRIP_MUTE ? 301 : 302)->buttonState, on ? 1 : 0) << n;
+    }
+    EXPECT_EQ(state->buttonState, 1);
+    SetTrackMixFlag(v_, nullptr, -1, 0, c.flag, 1);
+  }
+}
+
+TEST_F(MixerButtonsTest, HidingTheTracksOrTheMasterNarrowsTheWindowAndShowingRestoresIt) {
+  Vip(4);
+  SctrlControl* w = Root();
+  SctrlControl* tail = SctrlFind(w, 703, -1, -1);
+  SctrlControl* master = SctrlFind(w, 702, -1, -1);
+  SctrlControl* fader = Button(210, 0);
+  ASSERT_TRUE(tail && master && fader);
+  ASSERT_EQ(w->columnsVisible, 4);
+  const int width = w->width, unzoomed = w->winWidth, tailX = tail->x;
+
+  Report(Button(423), v_, 1);
+  EXPECT_EQ(w->columnsVisible, 0);
+  EXPECT_EQ(w->width, width - 240);
+  EXPECT_EQ(w->winWidth, unzoomed - 240);
+  EXPECT_EQ(tail->x, tailX - 240);
+  EXPECT_FALSE(Strip(0, 200)->state & SCT_VISIBLE);
+  Report(Button(423), v_, 0);
+  EXPECT_EQ(w->columnsVisible, 4) << "the count before hiding comes back";
+  EXPECT_EQ(w->width, width);
+  EXPECT_EQ(tail->x, tailX);
+  EXPECT_TRUE(Strip(0, 200)->state & SCT_VISIBLE);
+
+  // The AUX section hidden first stays hidden through the master's return.
+  Report(Button(421), v_, 1);
+  SctrlControl* auxLine = Button(667, 0);
+  ASSERT_NE(auxLine, nullptr);
+  ASSERT_FALSE(auxLine->state & SCT_VISIBLE);
+  Report(Button(432), v_, 1);
+  EXPECT_EQ(w->width, width - 120);
+  EXPECT_EQ(tail->x, tailX - 120);
+  EXPECT_FALSE(fader->state & SCT_VISIBLE);
+  Report(Button(432), v_, 1);
+  EXPECT_EQ(w->width, width - 120) << "hiding twice moves nothing";
+  Report(Button(432), v_, 0);
+  EXPECT_EQ(w->width, width);
+  EXPECT_EQ(tail->x, tailX);
+  EXPECT_TRUE(fader->state & SCT_VISIBLE);
+  EXPECT_FALSE(auxLine->state & SCT_VISIBLE);
+}
+
+// Shown again, the strips come back as many as were hidden; a window that
+// never had its strips hidden and was sized to none shows eight.
+TEST_F(MixerButtonsTest, ShowingTheTracksBringsBackTheCountTheyHadOrEightAfterNone) {
+  Vip(16);
+  SctrlControl* w = Root();
+  SctrlControl* hide = Button(423);
+  ASSERT_NE(hide, nullptr);
+  const int fixed = 40 + 85 + 120;  // head, tail and master
+  const struct {
+    int pairs;     // strip pairs the window is sized to first
+    int expected;  // columns after hiding (when there are any) and showing
+  } cases[] = {{0, 8}, {1, 2}, {3, 6}, {0, 6}, {8, 16}};
+  const int narrow = w->width - w->columnsVisible / 2 * 120;  // without strips
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pairs);
+    // The first size after a change is taken as it is; the next one sets
+    // the columns.
+    OnMixerResize(v_, w->winWidth, 2000);
+    OnMixerResize(v_, fixed + 120 * c.pairs, 2000);
+    ASSERT_EQ(w->columnsVisible, 2 * c.pairs);
+    if (c.pairs) {
+      EXPECT_EQ(hide->buttonState, 0);
+      const int tracksHeight = SctrlFind(w, 701, -1, -1)->height;
+      Report(hide, v_, 1);
+      EXPECT_EQ(w->columnsVisible, 0);
+      EXPECT_FALSE(SctrlFind(w, 502, -1, -1)->state & SCT_VISIBLE) << "the scroll bar goes with the strips";
+      EXPECT_EQ(SctrlFind(w, 701, -1, -1)->height, tracksHeight);
+      EXPECT_EQ(w->width, narrow) << "the same width without strips";
+      Report(hide, v_, 1);
+      EXPECT_EQ(w->width, narrow) << "hiding twice moves nothing";
+    } else {
+      EXPECT_EQ(hide->buttonState, 1) << "a window sized to no strips shows them hidden";
+    }
+    EXPECT_EQ(hide->buttonState, 1);
+    Report(hide, v_, 0);
+    EXPECT_EQ(w->columnsVisible, c.expected);
+    EXPECT_EQ(w->width, narrow + 120 * c.expected / 2);
+    EXPECT_EQ(hide->buttonState, 0);
+  }
+}
+
+// The hidden sections and master of the current view come back with the
+// saved project, their boxes set; the window's place is not taken over.
+TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
+  Vip(4);
+  const struct {
+    int box;
+    DWORD bit;
+  } hidden[] = {{421, MIX_HIDE_AUX}, {429, MIX_HIDE_EQ}};
+  for (const auto& h : hidden) Report(Button(h.box), v_, 1);
+  Report(Button(432), v_, 1);
+  const int width = Root()->width;
+  SctrlControl* eqKnob = Strip(0, 203, 0);
+  ASSERT_NE(eqKnob, nullptr);
+  const int faderY = Strip(0, 200)->y;
+  StoreMixerView(v_, 0);  // as the window does when it is resized or closed
+  const std::string path = dir_ + "/sections.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  SctrlControl* w = GetMixerRoot(loaded);
+  for (const auto& h : hidden) {
+    EXPECT_TRUE(w->editFlags & h.bit) << h.box;
+    EXPECT_EQ(SctrlFind(w, h.box, kSctrlNoTrack, -1)->buttonState, 1) << h.box;
+  }
+  EXPECT_FALSE(w->editFlags & MIX_HIDE_FX);
+  EXPECT_EQ(SctrlFind(w, 422, kSctrlNoTrack, -1)->buttonState, 0);
+  EXPECT_EQ(SctrlFind(w, 432, kSctrlNoTrack, -1)->buttonState, 1);
+  EXPECT_FALSE(SctrlFind(w, 210, kSctrlNoTrack, 0)->state & SCT_VISIBLE) << "the master is shown";
+  EXPECT_EQ(w->width, width);
+  SctrlControl* strip0 = GetStripGroup(loaded, 0);
+  EXPECT_FALSE(SctrlFind(strip0, 203, 0, 0)->state & SCT_VISIBLE) << "the EQ is shown";
+  EXPECT_EQ(SctrlFind(strip0, 200, 0, -1)->y, faderY);
+  EXPECT_EQ(GetMixerView(loaded, 0)->placement.right, 0);
+}
+
+// A name typed into a snapshot's field (the in-place editor, confirmed) is
+// the slot's; storing keeps it, and it is saved with the project.
+TEST_F(MixerButtonsTest, ATypedSnapshotNameIsKeptByTheStoreAndTheFile) {
+  Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  SctrlControl* w = Root();
+  const struct {
+    int slot;
+    std::string typed, kept;
+  } cases[] = {{1, "Verse", "Verse"}, {2, std::string(40, 'x'), std::string(29, 'x')}, {3, "", "Snap 4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    SctrlControl* name = Button(608, c.slot);
+    ASSERT_NE(name, nullptr);
+    SctrlBeginEdit(name);
+    ASSERT_EQ(w->editing, name) << "no editor opened";
+    SetWindowText(w->editor, c.typed.c_str());
+    const LONG changes = v_->pi_Changes;
+    SctrlEndEdit(name, 1);
+    EXPECT_EQ(GetMixerSnapshotName(v_, c.slot), c.typed.substr(0, 29));
+    EXPECT_GT(v_->pi_Changes, changes);
+    ASSERT_EQ(ClickMixerSnapshot(v_, c.slot, 0), 1);
+    EXPECT_EQ(GetMixerSnapshotName(v_, c.slot), c.kept);
+    EXPECT_EQ(std::string(name->text), c.kept);
+  }
+  // By the mouse: a double click on the field opens the editor; the release
+  // that ends it leaves the editor open.
+  static DWORD now = 1000;
+  DWORD (*clock)() = g_SkinClock;
+  g_SkinClock = [] { return now; };
+  SctrlControl* fourth = Button(608, 4);
+  ASSERT_NE(fourth, nullptr);
+  const LPARAM at = MAKELPARAM(SctrlZoomX(fourth->x + 5), SctrlZoomY(fourth->y + 5));
+  HWND mixer = GetMixerWindow(v_);
+  for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    now += 60;
+    SendMessage(mixer, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, at);
+  }
+  g_SkinClock = clock;
+  EXPECT_EQ(w->editing, fourth) << "the double click opened no editor";
+  if (w->editing) {
+    SetWindowText(w->editor, "Bridge");
+    SctrlEndEdit(fourth, 1);
+    EXPECT_EQ(GetMixerSnapshotName(v_, 4), "Bridge");
+  }
+  // Not confirmed: the name stays.
+  SctrlBeginEdit(Button(608, 1));
+  SetWindowText(w->editor, "Chorus");
+  SctrlEndEdit(Button(608, 1), 0);
+  EXPECT_EQ(GetMixerSnapshotName(v_, 1), "Verse");
+  ToggleMixerWindow(v_);
+  const std::string path = dir_ + "/names.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetMixerSnapshotName(loaded, c.slot), c.kept) << c.slot;
+    EXPECT_EQ(std::string(SctrlFind(GetMixerRoot(loaded), 608, kSctrlNoTrack, c.slot)->text), c.kept) << c.slot;
+  }
+}
+
+TEST_F(MixerButtonsTest, TheFileNameButtonNamesTheMixOutput) {
+  Vip(2);
+  char kept[sizeof g_Settings.OutputProjectName];
+  std::memcpy(kept, g_Settings.OutputProjectName, sizeof kept);
+  SctrlControl* name = Button(415);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(Button(414), nullptr);
+  EXPECT_STREQ(Button(414)->text, "mix to file");
+  host::test::FileDialogAnswer answer;
+  answer.files = {dir_ + "/take"};
+  host::test::PushFileDialogAnswer(answer);
+  Click(name);
+  EXPECT_EQ(std::string(g_Settings.OutputProjectName), dir_ + "/take.WAV");
+  EXPECT_STREQ(name->text, "take.WAV");
+  // Cancelled: the name stays.
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  Click(name);
+  EXPECT_EQ(std::string(g_Settings.OutputProjectName), dir_ + "/take.WAV");
+  std::memcpy(g_Settings.OutputProjectName, kept, sizeof kept);
+}
+
+TEST_F(MixerButtonsTest, TheVisualisationButtonOpensTheWindowsAndClosesThem) {
+  Vip(2);
+  SctrlControl* osci = Button(411);
+  ASSERT_NE(osci, nullptr);
+  EXPECT_STREQ(osci->text, "Oszi");
+  CloseFloatingWindows();
+  ASSERT_EQ(CountOsciWindows(1), 0);
+  Click(osci);
+  ASSERT_GT(CountOsciWindows(1), 0) << "no window opened";
+  ASSERT_TRUE(OpenNewOsciWindow());
+  const int open = CountOsciWindows(1);
+  ASSERT_GE(open, 2);
+  Click(osci);
+  EXPECT_EQ(CountOsciWindows(1), 0) << "the windows stay open";
+  Click(osci);
+  EXPECT_EQ(CountOsciWindows(1), open) << "the closed windows do not all come back";
+  CloseFloatingWindows();
+
+  // With the skin's option the button latches: its value asks, the refresh
+  // shows whether a window is open.
+  Root()->showOsciState = 1;
+  for (float x : {1.0f, 1.0f, 0.0f, 0.0f, 0.5f}) {
+    Report(osci, v_, x);
+    EXPECT_EQ(CountOsciWindows(1) > 0, x >= 0.5f) << x;
+    osci->buttonState = x >= 0.5f ? 0 : 1;
+    RefreshMixerSwitches(v_);
+    EXPECT_EQ(osci->buttonState, x >= 0.5f ? 1 : 0) << x;
+  }
+  // The main frame's visualisation toggle keeps the button in step.
+  CloseFloatingWindows();
+  SetMixerVip(v_);
+  for (int open : {1, 0}) {
+    RunFrameCommand(33275);
+    EXPECT_EQ(CountOsciWindows(1) > 0, open != 0);
+    EXPECT_EQ(osci->buttonState, open) << "after the frame's toggle";
+  }
+  SetMixerVip(nullptr);
+  Root()->showOsciState = 0;
+  CloseFloatingWindows();
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // the bottom; "Load Setup" puts it back, and the project plays with the
 // noise in it again. Both faders selected by clicks and grouped: a drag of
 // track 1's moves track 2's with it. A start-track button stores the view;
-// "Help" and F1 open the program's help. Screenshots go to $E2E_WORK.
+// "Help" and F1 open the program's help. A mute brought back by "Mute
+// State" keeps track 2 out of what plays; the effect mute, an input
+// attenuation and a snapshot are set by their buttons; "hide tracks"
+// narrows the window and brings the strips back. Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,6 +191,72 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   key.Join();
   EXPECT_TRUE(keyShown) << "F1 opened no help";
   EXPECT_TRUE(key.Closed());
+  Settle();
+
+  // Track 2 muted by its switch; "Mute State" switches every mute off, a
+  // second click brings the same set back: what plays then is the sine alone.
+  // The strips may be rebuilt on the way: their switches are looked up anew.
+  auto muted = [&](int n) { return StripControl(vip, n, 301)->buttonState; };
+  SctrlControl* muteState = SctrlFind(root, 419, -1, -1);
+  ASSERT_NE(muteState, nullptr);
+  ASSERT_TRUE(ClickOn(StripControl(vip, 1, 301)));
+  ASSERT_TRUE(PumpUntil([&] { return muted(1) == 1 && muteState->buttonState == 1; })) << "track 2 is not muted";
+  ASSERT_TRUE(ClickOn(muteState));
+  ASSERT_TRUE(PumpUntil([&] { return muted(1) == 0 && muteState->buttonState == 0 && !(Track(vip, 1)->si_Effects.te_Flags & STRIP_MUTE); }))
+      << "the mute state button left a mute on";
+  ASSERT_TRUE(ClickOn(muteState));
+  ASSERT_TRUE(PumpUntil([&] { return muted(1) == 1 && muteState->buttonState == 1; }))
+      << "the mute set did not come back: switch " << muted(1) << ", state button " << muteState->buttonState;
+  EXPECT_EQ(muted(0), 0) << "track 1 was never muted";
+
+  // A snapshot stored into slot 1 by its lamp gets its name.
+  SctrlControl* snap = SctrlFind(root, 607, -1, 0);
+  SctrlControl* snapName = SctrlFind(root, 608, -1, 0);
+  ASSERT_TRUE(snap && snapName);
+  ASSERT_TRUE(ClickOn(snap));
+  ASSERT_TRUE(PumpUntil([&] { return snap->buttonState == 1 && std::string(snapName->text) == "Snap 1"; }))
+      << "no snapshot stored";
+  // The effect mute and an input attenuation.
+  SctrlControl* fxMute = SctrlFind(root, 402, -1, -1);
+  SctrlControl* minus12 = SctrlFind(root, 412, -1, 2);
+  ASSERT_TRUE(fxMute && minus12);
+  ASSERT_TRUE(ClickOn(fxMute));
+  ASSERT_TRUE(ClickOn(minus12));
+  ASSERT_TRUE(PumpUntil([&] {
+    return fxMute->buttonState == 1 && (vip->pi_Master.mc_Flags & 0x20) && minus12->buttonState == 1 &&
+           vip->pi_InputAttenuation == 2;
+  })) << "the effect mute or the attenuation did not switch";
+  Settle();
+  Shot("buttons-tail.png");
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + s_.window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played";
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/muted.wav").c_str()), 0);
+  // Track 1's fader was moved with the group: its word gives the sine's level.
+  std::ofstream(gWork + "/volume1.txt") << Track(vip, 0)->si_Volume << "\n";
+  ASSERT_TRUE(ClickOn(fxMute));
+  ASSERT_TRUE(PumpUntil([&] { return fxMute->buttonState == 0 && !(vip->pi_Master.mc_Flags & 0x20); }));
+
+  // "hide tracks" narrows the window by the strips; cleared, they come back.
+  SctrlControl* hideTracks = SctrlFind(root, 423, -1, -1);
+  ASSERT_NE(hideTracks, nullptr);
+  RECT before{};
+  GetWindowRect(s_.mixer, &before);
+  const int columns = root->columnsVisible;
+  ASSERT_GT(columns, 0);
+  ASSERT_TRUE(ClickOn(hideTracks));
+  RECT now{};
+  ASSERT_TRUE(PumpUntil([&] {
+    GetWindowRect(s_.mixer, &now);
+    return root->columnsVisible == 0 && now.right - now.left == before.right - before.left - columns / 2 * 120;
+  })) << "the window is " << now.right - now.left << " wide, " << before.right - before.left << " before";
+  Settle();
+  Shot("buttons-no-tracks.png");
+  ASSERT_TRUE(ClickOn(hideTracks));
+  ASSERT_TRUE(PumpUntil([&] {
+    GetWindowRect(s_.mixer, &now);
+    return root->columnsVisible == columns && now.right - now.left == before.right - before.left;
+  })) << "the strips did not come back";
   Settle();
 }
 
