@@ -2,13 +2,20 @@
 # X events, for the end-to-end scripts (sourced after the X session, with
 # $program, $mode and $work set, and $shots the prefix of kept screenshots):
 # the frame given the keyboard, the preferences' tab row and a page's check
-# boxes found in the frame's picture.
+# boxes found in the frame's picture, screenshots kept, and the tools the
+# screen's pixels are read with.
 helpers="$(dirname "${BASH_SOURCE[0]}")/../../../trelvo/app/tests"
 sequencer=""
+# A screenshot of the screen into $work/NAME.png, kept in $KEEP_SHOTS (as
+# $shots-$mode-NAME.png) when that is set: shot NAME.
+shot() {
+  screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/${shots:-kestrom-prefs}-$mode-$1.png"
+  return 0
+}
 fail() {
   echo "FAIL ($mode): $*"
   cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/${shots:-kestrom-prefs}-$mode-failed.png"
+  shot failed
   shown_windows
   [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
   exit 1
@@ -39,6 +46,31 @@ quit() {
   xkey "$frame" alt+F4
   ends "$sequencer" || fail "the sequencer did not quit cleanly"
   sequencer=""
+}
+# Quits without saving the song (Don't save, when the program asks).
+quit_unsaved() {
+  local question
+  focus_frame
+  xkey "$frame" alt+F4
+  question=$(second_window "$frame")
+  [[ -n "$question" ]] && { click_control "$question" 101 || fail "the question has no Don't save button"; }
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+# For the scripts that read the screen's pixels: skips the test when
+# ImageMagick's import is missing or no python has numpy (else sets $python
+# to one that has), starts openbox in "openbox" mode and watches what the
+# programs draw.
+pixel_session() {
+  local p
+  command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+  python=""
+  for p in python3 /usr/bin/python3; do
+    if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
+  done
+  [[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
+  [[ "$mode" == openbox ]] && start_openbox
+  watch_drawing
 }
 # The tab row of the frame's picture: its y, then "left right selected" per tab.
 tabs() {
