@@ -78,12 +78,7 @@ xkey "$frame" Return
 smpte_changed() { crop smpte-after "${smpte[@]}" && ! alike smpte-after smpte-before; }
 wait_until 5 smpte_changed || fail "the typed SMPTE start changed nothing"
 shot edited
-xkey "$frame" ctrl+s
-save=$(find_window "^Save")
-[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
-xtype "$save" "$work/video.MSP"
-xkey "$save" Return 2>/dev/null
-wait_file "$work/video.MSP" || fail "the song was not saved"
+save_song_as "$work/video.MSP"
 quit_unsaved
 
 # Second start with the saved song: the window shows both as they were set.

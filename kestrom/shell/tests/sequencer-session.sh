@@ -15,7 +15,7 @@ shot() {
 fail() {
   echo "FAIL ($mode): $*"
   cat "$work/log.txt"
-  shot failed
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/${shots:-kestrom-prefs}-$mode-failed.png"
   shown_windows
   [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
   exit 1
@@ -56,6 +56,30 @@ quit_unsaved() {
   [[ -n "$question" ]] && { click_control "$question" 101 || fail "the question has no Don't save button"; }
   ends "$sequencer" || fail "the sequencer did not quit cleanly"
   sequencer=""
+}
+# Types PATH into the file dialog titled TITLE (a regular expression) that
+# STEP (its name in failures) opened, and waits until the dialog has taken
+# it; a screenshot SHOT, when named, shows the dialog:
+# file_dialog TITLE PATH STEP [SHOT].
+file_dialog() {
+  local dialog
+  dialog=$(find_window "$1")
+  [[ -n "$dialog" ]] || fail "$3 showed no dialog titled $1"
+  [[ -n "${4:-}" ]] && shot "$4"
+  xtype "$dialog" "$2"
+  xkey "$dialog" Return 2>/dev/null  # the dialog closes on it
+  wait_gone "$dialog" || fail "the dialog titled $1 did not take $2"
+  settle "$frame"
+}
+# Ctrl+S saves the untitled song as PATH; Ctrl+O opens the song PATH.
+save_song_as() {
+  xkey "$frame" ctrl+s
+  file_dialog "^Save" "$1" "Ctrl+S"
+  wait_file "$1" || fail "the song was not saved"
+}
+open_song() {
+  xkey "$frame" ctrl+o
+  file_dialog "^Open" "$1" "Ctrl+O"
 }
 # For the scripts that read the screen's pixels: skips the test when
 # ImageMagick's import is missing or no python has numpy (else sets $python

@@ -73,12 +73,7 @@ wait_until 5 range_shown || fail "the drag on C5's range column drew no range up
 play_key $c5
 shot played
 # The song saved under a name (the untitled song asks for it).
-xkey "$frame" ctrl+s
-save=$(find_window "^Save")
-[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
-xtype "$save" "$work/keys.MSP"
-xkey "$save" Return 2>/dev/null
-wait_file "$work/keys.MSP" || fail "the song was not saved"
+save_song_as "$work/keys.MSP"
 quit_closing_output
 check_tone "$work/out.wav" 440
 

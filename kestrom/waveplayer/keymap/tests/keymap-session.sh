@@ -51,15 +51,8 @@ open_key_map() {
 # A click on C5's file name column opens the open dialog, where the tone is
 # chosen; the row shows the file with its filter on.
 assign_c5() {
-  local dialog
   click_at 85 $c5
-  dialog=$(find_window "^Open$")
-  [[ -n "$dialog" ]] || fail "a click on C5's file name opened no open dialog"
-  shot dialog
-  xtype "$dialog" "$work/tone.wav"
-  xkey "$dialog" Return 2>/dev/null  # the dialog closes on it
-  wait_gone "$dialog" || fail "the open dialog did not take the file"
-  settle "$frame"
+  file_dialog "^Open$" "$work/tone.wav" "a click on C5's file name" dialog
   wait_until 5 filter_on || fail "C5 shows no file with its filter on after the file was chosen"
 }
 # The window's Device menu gives the wave player the WAV-file output (None,

@@ -209,12 +209,7 @@ xdo "$frame" mouseup 1
 view_item 1
 view_item 2
 press_key $c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
-xkey "$frame" ctrl+s
-save=$(find_window "^Save")
-[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
-xtype "$save" "$work/keys.MSP"
-xkey "$save" Return 2>/dev/null
-wait_file "$work/keys.MSP" || fail "the song was not saved"
+save_song_as "$work/keys.MSP"
 quit_closing_output
 check_tone "$HOST_AUDIO_OUT" 1.42
 
@@ -223,13 +218,7 @@ check_tone "$HOST_AUDIO_OUT" 1.42
 # on the device the preferences name.
 export HOST_AUDIO_OUT="$work/reopened.wav"
 start
-xkey "$frame" ctrl+o
-dialog=$(find_window "^Open")
-[[ -n "$dialog" ]] || fail "Ctrl+O showed no open dialog"
-xtype "$dialog" "$work/keys.MSP"
-xkey "$dialog" Return 2>/dev/null
-wait_gone "$dialog" || fail "the open dialog did not take the song"
-settle "$frame"
+open_song "$work/keys.MSP"
 open_key_map
 wait_until 5 filter_on || fail "the opened song's key map shows no file on C5"
 shot reopened
