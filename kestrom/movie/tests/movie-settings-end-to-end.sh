@@ -10,35 +10,15 @@ set -u
 program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
+shots=movie-settings
+source "$(dirname "$0")/../../shell/tests/sequencer-session.sh"
+pixel_session
 export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
-sequencer=""
-shot() {
-  screenshot "$1" || return 1
-  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/movie-settings-$mode-$1.png"
-  return 0
-}
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  shot failed
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
-start() {
-  "$program" "$@" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  settle "$frame"
+# The sequencer started (with a song, when given), the frame's origin in
+# $wx and $wy.
+start_song() {
+  start "$@"
   window_origin "$frame" || fail "the frame has no place"
 }
 # The settings window lies at 140, 140 of the frame's document area (20
@@ -82,7 +62,7 @@ open_settings() {
 }
 
 # First start: the fields as a new song has them, then set by the mouse.
-start
+start_song
 crop blank "${audio[@]}"
 open_settings
 shot opened
@@ -98,20 +78,11 @@ xkey "$frame" Return
 smpte_changed() { crop smpte-after "${smpte[@]}" && ! alike smpte-after smpte-before; }
 wait_until 5 smpte_changed || fail "the typed SMPTE start changed nothing"
 shot edited
-xkey "$frame" ctrl+s
-save=$(find_window "^Save")
-[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
-xtype "$save" "$work/video.MSP"
-xkey "$save" Return 2>/dev/null
-wait_file "$work/video.MSP" || fail "the song was not saved"
-xkey "$frame" alt+F4
-question=$(second_window "$frame")
-[[ -n "$question" ]] && { click_control "$question" 101 || fail "the question has no Don't save button"; }
-ends "$sequencer" || fail "the sequencer did not quit cleanly"
-sequencer=""
+save_song_as "$work/video.MSP"
+quit_unsaved
 
 # Second start with the saved song: the window shows both as they were set.
-start "$work/video.MSP"
+start_song "$work/video.MSP"
 open_settings
 kept() {
   crop smpte-kept "${smpte[@]}" && crop audio-kept "${audio[@]}" &&
@@ -121,8 +92,5 @@ wait_until 10 kept || fail "the reopened song's settings window does not show th
 alike smpte-kept smpte-before && fail "the reopened song shows the SMPTE start a new song has"
 alike audio-kept audio-before && fail "the reopened song shows the sound of the video off"
 shot reopened
-xkey "$frame" alt+F4
-question=$(second_window "$frame")
-[[ -n "$question" ]] && click_control "$question" 101
-ends "$sequencer" || fail "the sequencer did not quit cleanly"
+quit_unsaved
 echo "PASS ($mode)"

@@ -2,9 +2,16 @@
 # X events, for the end-to-end scripts (sourced after the X session, with
 # $program, $mode and $work set, and $shots the prefix of kept screenshots):
 # the frame given the keyboard, the preferences' tab row and a page's check
-# boxes found in the frame's picture.
+# boxes found in the frame's picture, screenshots kept, and the tools the
+# screen's pixels are read with.
 helpers="$(dirname "${BASH_SOURCE[0]}")/../../../trelvo/app/tests"
 sequencer=""
+# A screenshot of the screen into $work/NAME.png, kept in $KEEP_SHOTS (as
+# $shots-$mode-NAME.png) when that is set: shot NAME.
+shot() {
+  screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/${shots:-kestrom-prefs}-$mode-$1.png"
+  return 0
+}
 fail() {
   echo "FAIL ($mode): $*"
   cat "$work/log.txt"
@@ -39,6 +46,55 @@ quit() {
   xkey "$frame" alt+F4
   ends "$sequencer" || fail "the sequencer did not quit cleanly"
   sequencer=""
+}
+# Quits without saving the song (Don't save, when the program asks).
+quit_unsaved() {
+  local question
+  focus_frame
+  xkey "$frame" alt+F4
+  question=$(second_window "$frame")
+  [[ -n "$question" ]] && { click_control "$question" 101 || fail "the question has no Don't save button"; }
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+# Types PATH into the file dialog titled TITLE (a regular expression) that
+# STEP (its name in failures) opened, and waits until the dialog has taken
+# it; a screenshot SHOT, when named, shows the dialog:
+# file_dialog TITLE PATH STEP [SHOT].
+file_dialog() {
+  local dialog
+  dialog=$(find_window "$1")
+  [[ -n "$dialog" ]] || fail "$3 showed no dialog titled $1"
+  [[ -n "${4:-}" ]] && shot "$4"
+  xtype "$dialog" "$2"
+  xkey "$dialog" Return 2>/dev/null  # the dialog closes on it
+  wait_gone "$dialog" || fail "the dialog titled $1 did not take $2"
+  settle "$frame"
+}
+# Ctrl+S saves the untitled song as PATH; Ctrl+O opens the song PATH.
+save_song_as() {
+  xkey "$frame" ctrl+s
+  file_dialog "^Save" "$1" "Ctrl+S"
+  wait_file "$1" || fail "the song was not saved"
+}
+open_song() {
+  xkey "$frame" ctrl+o
+  file_dialog "^Open" "$1" "Ctrl+O"
+}
+# For the scripts that read the screen's pixels: skips the test when
+# ImageMagick's import is missing or no python has numpy (else sets $python
+# to one that has), starts openbox in "openbox" mode and watches what the
+# programs draw.
+pixel_session() {
+  local p
+  command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
+  python=""
+  for p in python3 /usr/bin/python3; do
+    if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
+  done
+  [[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
+  [[ "$mode" == openbox ]] && start_openbox
+  watch_drawing
 }
 # The tab row of the frame's picture: its y, then "left right selected" per tab.
 tabs() {

@@ -15,93 +15,17 @@
 # Usage: keymap-end-to-end.sh KESTROM MODE. Exits 77 (skipped) when Xvfb,
 # xdotool, sox, ImageMagick or numpy is missing.
 set -u
-program="$1"
-mode="${2:-bare}"
-built="$1"
-source "$(dirname "$0")/../../../../trelvo/app/tests/xvfb-display.sh"
-ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
-  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
-command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
+shots=keymap
+source "$(dirname "$0")/keymap-session.sh"
+library_beside_program
 export HOST_AUDIO=file HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt" HOST_AUDIO_OUT="$work/out.wav"
-sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 2 sine 440 gain -6 || exit 1
+tone 2
 
-sequencer=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  screenshot failed && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/keymap-$mode-failed.png"
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
-shot() {
-  import -window root -depth 8 "$work/$1.png" 2>/dev/null
-  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/keymap-$mode-$1.png"
-  return 0
-}
-# The colour of the screen pixel X, Y as six hex digits.
-pixel() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" "$1" "$2" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace(): at += 1
-    if data[at:at + 1] == b'#':
-        at = data.index(b'\n', at); continue
-    end = at
-    while not data[end:end + 1].isspace(): end += 1
-    fields.append(data[at:end]); at = end
-w = int(fields[1]); at += 1
-x, y = int(sys.argv[2]), int(sys.argv[3])
-p = data[at + 3 * (y * w + x): at + 3 * (y * w + x) + 3]
-print('%02x%02x%02x' % tuple(p))
-PY
-}
-# Clicks at X, Y of the frame's client area.
-click_at() { xdo "$frame" mousemove $((wx + $1)) $((wy + $2)) click 1; }
-
-# Starts the sequencer (with a song, when given) and opens the key map
-# window by a double click on the name of the WAVE track (17).
-open_window() {
-  "$program" "$@" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-  window_origin "$frame" || fail "the frame has no place"
-  xdo "$frame" mousemove $((wx + 215)) $((wy + 416)) click --repeat 2 --delay 60 1
-  # The key map window: the light row of B5 (the C rows are darker).
-  rows_shown() { [[ "$(pixel $((wx + 295)) $((wy + 129)))" == "f0f0e8" ]]; }
-  wait_until 10 rows_shown || fail "the double click on the WAVE track opened no key map window"
-}
-# Device > the WAV-file output (None, the primary driver, the WAV file),
-# then a press on the note name of the key in row Y: the key plays until it ends (keys hold
-# by default) into the output partly written.
+# Device > the WAV-file output, then a press on the note name of the key in
+# row Y: the key plays until it ends into the output partly written.
 play_key() {
-  click_at 155 68
-  xkey "$frame" Down Down Down Return
-  settle "$frame"
-  xdo "$frame" mousemove $((wx + 35)) $((wy + $1)) mousedown 1
-  played() { [[ $(stat -c %s "$HOST_AUDIO_OUT.partial" 2>/dev/null || echo 0) -gt 800000 ]]; }
-  wait_until 20 played || { xdo "$frame" mouseup 1; fail "the key pressed in the window wrote no sound"; }
-  xdo "$frame" mouseup 1
-}
-# The sequencer quits (an unsaved song is not saved) and closes its output.
-quit() {
-  xkey "$frame" alt+F4
-  local box
-  box=$(second_window "$frame")
-  [[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
-  ends "$sequencer" || fail "the sequencer did not quit cleanly"
-  sequencer=""
-  wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
+  choose_file_output
+  press_key "$1" || fail "the key pressed in the window wrote no sound"
 }
 # The output holds the 2 s tone played at HZ (1.5 % either side; a
 # transposed key plays it faster, as long as 2 s x 440 / HZ) at -6 dB times
@@ -132,24 +56,11 @@ sys.exit(0 if ok else 'wrong tone')
 PY
 }
 
-# Key C5 (84) is the 13th row.
-c5=283
-open_window
+start
+open_key_map
 shot window
-# The file name column of C5: the open dialog, where the tone is chosen.
-click_at 85 $c5
-dialog=$(find_window "^Open$")
-[[ -n "$dialog" ]] || fail "a click on C5's file name opened no open dialog"
-shot dialog
-xtype "$dialog" "$work/tone.wav"
-xkey "$dialog" Return 2>/dev/null  # the dialog closes on it
-wait_gone "$dialog" || fail "the open dialog did not take the file"
-settle "$frame"
-# The row shows the file with its filter button (the inner square white
-# while the filter is on); a click turns the filter off.
-filter_on() { [[ "$(pixel $((wx + 357)) $((wy + c5)))" == "ffffff" ]]; }
-filter_off() { [[ "$(pixel $((wx + 357)) $((wy + c5)))" == "909090" ]]; }
-wait_until 5 filter_on || fail "C5 shows no filter button after the file was assigned"
+# C5 given the tone; a click on its filter button turns the filter off.
+assign_c5
 shot assigned
 click_at 357 $c5
 wait_until 5 filter_off || fail "a click on the filter button did not turn C5's filter off"
@@ -162,20 +73,16 @@ wait_until 5 range_shown || fail "the drag on C5's range column drew no range up
 play_key $c5
 shot played
 # The song saved under a name (the untitled song asks for it).
-xkey "$frame" ctrl+s
-save=$(find_window "^Save")
-[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
-xtype "$save" "$work/keys.MSP"
-xkey "$save" Return 2>/dev/null
-wait_file "$work/keys.MSP" || fail "the song was not saved"
-quit
+save_song_as "$work/keys.MSP"
+quit_closing_output
 check_tone "$work/out.wav" 440
 
 # The saved song reopened: its key is loaded as it was kept (the filter
 # still off, the same level, the range) once the output device is chosen
 # again: D5, two keys up the range, plays the tone 200 cents higher.
 export HOST_AUDIO_OUT="$work/reopened.wav"
-open_window "$work/keys.MSP"
+start "$work/keys.MSP"
+open_key_map
 wait_until 5 filter_off || fail "the reopened song's key C5 lost its file or its filter setting"
 wait_until 5 range_shown || fail "the reopened song's key C5 lost its range"
 shot reopened
@@ -246,6 +153,6 @@ click_at 594 68
 settle "$frame"
 scrolled_box() { [[ "$(pixel $((wx + 380)) $((wy + c5 - 144)))" == "f4f4ec" ]]; }
 wait_until 5 scrolled_box || fail "zoom 0 again shows C5's cutoff as no value box"
-quit
+quit_closing_output
 check_tone "$work/reopened.wav" 493.88
 echo "PASS ($mode)"

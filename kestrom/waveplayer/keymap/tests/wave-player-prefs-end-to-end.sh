@@ -18,50 +18,13 @@
 # Usage: wave-player-prefs-end-to-end.sh KESTROM MODE. Exits 77 (skipped)
 # when Xvfb, xdotool, sox, ImageMagick or numpy is missing.
 set -u
-program="$1"
-mode="${2:-bare}"
-built="$1"
-source "$(dirname "$0")/../../../../trelvo/app/tests/xvfb-display.sh"
-ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
-  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
-command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
-python=""
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import numpy' >/dev/null 2>&1; then python="$p"; break; fi
-done
-[[ -n "$python" ]] || { echo "skipped: numpy is missing"; exit 77; }
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
+shots=wave-player-prefs
+source "$(dirname "$0")/keymap-session.sh"
+library_beside_program
 source "$(dirname "$0")/../../../audio/tests/driver-page.sh"
 export HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt" HOST_AUDIO_OUT="$work/out.wav"
-sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 2 sine 440 gain -6 || exit 1
+tone 2
 
-shot() {
-  screenshot "$1"
-  [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/wave-player-prefs-$mode-$1.png"
-  return 0
-}
-# The colour of the screen pixel X, Y as six hex digits.
-pixel() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" "$1" "$2" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace(): at += 1
-    if data[at:at + 1] == b'#':
-        at = data.index(b'\n', at); continue
-    end = at
-    while not data[end:end + 1].isspace(): end += 1
-    fields.append(data[at:end]); at = end
-w = int(fields[1]); at += 1
-x, y = int(sys.argv[2]), int(sys.argv[3])
-p = data[at + 3 * (y * w + x): at + 3 * (y * w + x) + 3]
-print('%02x%02x%02x' % tuple(p))
-PY
-}
-click_at() { xdo "$frame" mousemove $((wx + $1)) $((wy + $2)) click 1; }
 # The check boxes of the PC AV column, top to bottom: "x y filled" each.
 left_boxes() {
   local x0
@@ -78,46 +41,6 @@ wave_box() {
   y1=$(echo "${rows[1]}" | cut -d' ' -f2)
   y3=$(echo "${rows[3]}" | cut -d' ' -f2)
   spacing=$(((y3 - y1) / 2))
-}
-# The key map window opened by a double click on the WAVE track's name.
-open_key_map() {
-  window_origin "$frame" || fail "the frame has no place"
-  xdo "$frame" mousemove $((wx + 215)) $((wy + 416)) click --repeat 2 --delay 60 1
-  rows_shown() { [[ "$(pixel $((wx + 295)) $((wy + 129)))" == "f0f0e8" ]]; }
-  wait_until 10 rows_shown || fail "the double click on the WAVE track opened no key map window"
-}
-# C5 (row y 283) given the tone through the open dialog.
-assign_c5() {
-  click_at 85 283
-  local dialog
-  dialog=$(find_window "^Open$")
-  [[ -n "$dialog" ]] || fail "a click on C5's file name opened no open dialog"
-  xtype "$dialog" "$work/tone.wav"
-  xkey "$dialog" Return 2>/dev/null
-  wait_gone "$dialog" || fail "the open dialog did not take the file"
-  settle "$frame"
-  filter_on() { [[ "$(pixel $((wx + 357)) $((wy + 283)))" == "ffffff" ]]; }
-  wait_until 5 filter_on || fail "C5 shows no file after it was assigned"
-}
-# A press on C5's note name; status 0 when the output grew past 0.8 MB
-# (the tone and what follows) within 20 s.
-press_c5() {
-  xdo "$frame" mousemove $((wx + 35)) $((wy + 283)) mousedown 1
-  played() { [[ $(stat -c %s "$HOST_AUDIO_OUT.partial" 2>/dev/null || echo 0) -gt 800000 ]]; }
-  wait_until 20 played
-  local status=$?
-  xdo "$frame" mouseup 1
-  return $status
-}
-# Quits without saving the song.
-quit_unsaved() {
-  focus_frame
-  xkey "$frame" alt+F4
-  local box
-  box=$(second_window "$frame")
-  [[ -n "$box" ]] && { click_control "$box" 101 || fail "the question has no Don't save button"; }
-  ends "$sequencer" || fail "the sequencer did not quit cleanly"
-  sequencer=""
 }
 # The output holds the 440 Hz tone (1.5 % either side) above -20 dB for
 # SECONDS (3 % either side); its peak and length are printed:
@@ -201,7 +124,7 @@ view_item() {
 }
 wave_span() {
   import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" $((wy + 283)) <<'PY'
+  "$python" - "$work/now.ppm" $((wy + c5)) <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 f = data.split(maxsplit=4)
@@ -221,15 +144,15 @@ wait_until 5 span_345 || fail "the wave display spans $(wave_span) columns, expe
 shot wave-display
 # The range's start handle dragged 100 columns right: the key plays from
 # about 25600 frames (snapped back to a zero crossing), 1.42 s of the tone.
-xdo "$frame" mousemove $((left + 3)) $((wy + 283)) mousedown 1
-for dx in 20 40 60 80 100; do xdo "$frame" mousemove $((left + 3 + dx)) $((wy + 283)); done
+xdo "$frame" mousemove $((left + 3)) $((wy + c5)) mousedown 1
+for dx in 20 40 60 80 100; do xdo "$frame" mousemove $((left + 3 + dx)) $((wy + c5)); done
 # C5's wave display on the screen: "marked" while the button is held (a
 # line in the wave's colour marks the column before the new start over the
 # display's whole height; the tone alone fills about half of it), "dimmed"
 # after the release (about half the waveform's pixels left of the range).
 c5_wave() {
   import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  "$python" - "$work/now.ppm" $((wy + 283)) "$left" "$1" <<'PY'
+  "$python" - "$work/now.ppm" $((wy + c5)) "$left" "$1" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
 f = data.split(maxsplit=4)
@@ -273,8 +196,8 @@ print(' '.join(str(x) for x in range(a, b) if f[4][3 * (w * y + x): 3 * (w * y +
 PY
 }
 thumb=$(bar_edges)
-xdo "$frame" mousemove $((left + 345 + 3)) $((wy + 283)) mousedown 1
-xdo "$frame" mousemove $((wx + 630)) $((wy + 283))
+xdo "$frame" mousemove $((left + 345 + 3)) $((wy + c5)) mousedown 1
+xdo "$frame" mousemove $((wx + 630)) $((wy + c5))
 scrolled_left() { [[ "$(bar_edges)" != "$thumb" ]] && (($(wave_left) <= left - 16)); }
 wait_until 10 scrolled_left || { xdo "$frame" mouseup 1; fail "a drag beyond the window's edge did not scroll the rows"; }
 xdo "$frame" mouseup 1
@@ -285,15 +208,9 @@ wait_until 10 scrolled_back || { xdo "$frame" mouseup 1; fail "the bar's left ar
 xdo "$frame" mouseup 1
 view_item 1
 view_item 2
-press_c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
-xkey "$frame" ctrl+s
-save=$(find_window "^Save")
-[[ -n "$save" ]] || fail "Ctrl+S showed no save dialog"
-xtype "$save" "$work/keys.MSP"
-xkey "$save" Return 2>/dev/null
-wait_file "$work/keys.MSP" || fail "the song was not saved"
-quit_unsaved
-wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
+press_key $c5 || fail "C5 wrote no sound into the WAV-file output chosen in the preferences"
+save_song_as "$work/keys.MSP"
+quit_closing_output
 check_tone "$HOST_AUDIO_OUT" 1.42
 
 # Third start: the new song is closed when the saved one is opened (File >
@@ -301,20 +218,12 @@ check_tone "$HOST_AUDIO_OUT" 1.42
 # on the device the preferences name.
 export HOST_AUDIO_OUT="$work/reopened.wav"
 start
-xkey "$frame" ctrl+o
-dialog=$(find_window "^Open")
-[[ -n "$dialog" ]] || fail "Ctrl+O showed no open dialog"
-xtype "$dialog" "$work/keys.MSP"
-xkey "$dialog" Return 2>/dev/null
-wait_gone "$dialog" || fail "the open dialog did not take the song"
-settle "$frame"
+open_song "$work/keys.MSP"
 open_key_map
-filter_on() { [[ "$(pixel $((wx + 357)) $((wy + 283)))" == "ffffff" ]]; }
 wait_until 5 filter_on || fail "the opened song's key map shows no file on C5"
 shot reopened
-press_c5 || fail "the opened song's key wrote no sound after the new song was closed"
-quit_unsaved
-wait_file "$HOST_AUDIO_OUT" || fail "the WAV-file output was not closed"
+press_key $c5 || fail "the opened song's key wrote no sound after the new song was closed"
+quit_closing_output
 check_tone "$HOST_AUDIO_OUT" 1.42
 
 # Fourth start: the page shows the box kept; unchecked, it stays so.
@@ -339,7 +248,7 @@ export HOST_AUDIO_OUT="$work/off.wav"
 start
 open_key_map
 assign_c5
-xdo "$frame" mousemove $((wx + 35)) $((wy + 283)) mousedown 1
+xdo "$frame" mousemove $((wx + 35)) $((wy + c5)) mousedown 1
 settle "$frame"
 xdo "$frame" mouseup 1
 quit_unsaved
