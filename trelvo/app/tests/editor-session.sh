@@ -19,15 +19,20 @@ fail() {
   exit 1
 }
 
-# Starts $program on FILE ($work/in.wav), its output into $work/log.txt, and
-# waits for the window that shows the project "in" and for the main window:
-# sets $editor (the process), $window, $frame and the main window's client
-# origin $wx $wy; a failure when one does not come.
+# Starts $program on the WAVs named (else $work/in.wav), its output into
+# $work/log.txt, and waits for the window that shows the last of them and
+# for the main window: sets $editor (the process), $opened (that last WAV),
+# $window, $frame and the main window's client origin $wx $wy; a failure
+# when one does not come. start_editor [WAV...]
 start_editor() {
-  "$program" "${1:-$work/in.wav}" >>"$work/log.txt" 2>&1 &
+  local name
+  (($#)) || set -- "$work/in.wav"
+  opened="${!#}"
+  name=$(basename "$opened")
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
   editor=$!
-  window=$(find_window "in.HDP")
-  [[ -n "$window" ]] || fail "no window shows the file"
+  window=$(find_window "${name%.*}.HDP")
+  [[ -n "$window" ]] || fail "no window shows $name"
   frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
   [[ -n "$frame" ]] || fail "no main window"
   window_origin "$frame" || fail "the main window has no place on the screen"
@@ -36,8 +41,8 @@ start_editor() {
 # Opens a menu of the bar with a click TITLE_X pixels into the main window and
 # picks an item by its key: menu_key TITLE_X KEY.
 menu_key() { bar_menu "$frame" "$@"; }
-# Runs COMMAND... and waits until $work/in.wav is written anew.
-saved_after() { written_after "$work/in.wav" "$@"; }
+# Runs COMMAND... and waits until the WAV the editor opened is written anew.
+saved_after() { written_after "$opened" "$@"; }
 
 # Marks a range on the first lane of the project window with a drag from X1
 # over X2 to X3 (pixels into the window, 167 down): sets the window's place

@@ -131,13 +131,7 @@ PY
 # mono file stays as it was.
 sox -n -b 16 -r 44100 -c 1 "$work/mono.wav" synth 1.5 pinknoise gain -6 || exit 1
 cp "$work/mono.wav" "$work/mono-reference.wav"
-"$program" "$work/mono.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-window=$(find_window "mono.HDP")
-[[ -n "$window" ]] || fail "no window shows the mono file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window for the mono file"
-window_origin "$frame" || fail "the main window has no place on the screen"
+start_editor "$work/mono.wav"
 menu_key 258 s
 dialog=$(find_window "^Room Simulator - destructive$")
 [[ -n "$dialog" ]] || fail "the room simulator dialog does not open on the mono file"
