@@ -43,6 +43,20 @@ start_editor() {
 menu_key() { bar_menu "$frame" "$@"; }
 # Runs COMMAND... and waits until the WAV the editor opened is written anew.
 saved_after() { written_after "$opened" "$@"; }
+# File > Save Project, then a copy of the saved WAV as $work/NAME.wav; a
+# failure when the WAV is not written: save_copy NAME AFTER (what came
+# before the save, for the message).
+save_copy() {
+  saved_after menu_key 15 s || fail "Save Project did not write the WAV after $2"
+  cp "$opened" "$work/$1.wav"
+}
+# Keeps the screenshots and closes the editor with Alt+F4: exits 1 unless it
+# ends with status 0.
+close_editor() {
+  keep
+  xkey "$window" alt+F4
+  ends "$editor" || exit 1
+}
 
 # Marks a range on the first lane of the project window with a drag from X1
 # over X2 to X3 (pixels into the window, 167 down): sets the window's place

@@ -39,11 +39,9 @@ xkey "$eq" Return
 wait_gone "$eq" || fail "the editor stays"
 settle "$window"
 shot processed
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the module ran"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the module ran"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 keep
 xkey "$window" alt+F4
 ends "$editor"

@@ -30,8 +30,7 @@ shot marked
 # Channels", "Reverse", "Fade In/Out...".
 effects_item 17 1 reverse-item || fail "the Effects menu did not take the click on Reverse"
 shot reversed
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after Reverse"
-cp "$work/in.wav" "$work/reversed.wav"
+save_copy reversed "Reverse"
 
 effects_item 18 1 fade-item || fail "the Effects menu did not take the click on Fade In/Out"
 fade=$(find_window "^Fade In/Out$")
@@ -47,32 +46,16 @@ xkey "$fade" alt+o
 wait_gone "$fade" || fail "OK did not close the fade dialog"
 settle "$window"
 shot faded
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the fade"
-cp "$work/in.wav" "$work/faded.wav"
+save_copy faded "the fade"
 
 xkey "$window" ctrl+z
 xkey "$window" ctrl+z
 shot undone
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after two undos"
-cp "$work/in.wav" "$work/undone.wav"
-keep
-xkey "$window" alt+F4
-ends "$editor" || exit 1
+save_copy undone "two undos"
+close_editor
 
 # The marked range: where the reversed save first and last differs.
-range=$("$py" - "$work/reference.wav" "$work/reversed.wav" <<'PY'
-import sys
-import soundfile as sf
-a, b = (sf.read(n, dtype="int16")[0] for n in sys.argv[1:])
-import numpy as np
-if a.shape != b.shape:
-    sys.exit("FAIL: the reversed save has %s samples, the original %s" % (b.shape, a.shape))
-diff = np.flatnonzero((a != b).any(axis=1))
-if not len(diff):
-    sys.exit("FAIL: the saved WAV is the original: nothing was reversed")
-print(diff[0], diff[-1] + 1)
-PY
-) || { echo "$range"; exit 1; }
+range=$("$py" "$tests/changed_range.py" "$work/reference.wav" "$work/reversed.wav" reversed) || { echo "$range"; exit 1; }
 read -r from to <<<"$range"
 n=$((to - from))
 # 100 pixels of a window showing the second in about 555 pixels.

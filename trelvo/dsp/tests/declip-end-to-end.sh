@@ -50,11 +50,9 @@ click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
 shot applied
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the declipping"
-cp "$work/clip.wav" "$work/processed.wav"
+save_copy processed "the declipping"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/clip.wav" "$work/undone.wav"
+save_copy undone "the undo"
 # Presets: the dialog opened again, "-3" typed as the level and saved
 # with "&Save" as "Gentle"; the level typed back to "-0.1", then "Gentle"
 # picked in the list brings "-3" back; Escape.

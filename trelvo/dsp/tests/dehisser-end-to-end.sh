@@ -92,11 +92,9 @@ click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
 shot applied
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the dehisser"
-cp "$work/hiss.wav" "$work/processed.wav"
+save_copy processed "the dehisser"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/hiss.wav" "$work/undone.wav"
+save_copy undone "the undo"
 open_dialog 2
 shot reopened
 xkey "$dialog" Escape

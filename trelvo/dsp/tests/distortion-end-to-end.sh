@@ -78,11 +78,9 @@ import -window "$dialog" -depth 8 "$work/meters-reset.ppm" || fail "no image of 
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the distortion"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the distortion"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 keep
 xkey "$window" alt+F4
 ends "$editor"

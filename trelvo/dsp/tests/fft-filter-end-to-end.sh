@@ -125,11 +125,9 @@ shot preview
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the filter"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the filter"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 # Opened again, the dialog shows the curve it was closed with; Escape
 # closes it without filtering.
 menu_key 258 f

@@ -44,11 +44,9 @@ click_control "$dialog" 1 || fail "no OK button"
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
 shot stretched
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the stretch"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the stretch"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 shot undone
 keep
 xkey "$window" alt+F4
