@@ -13,20 +13,13 @@ set -u
 program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 [[ "$mode" == openbox ]] && start_openbox
 watch_drawing
 profile="$HOST_CONFIG_HOME/VirtualStore$(cd "$(dirname "$program")" && pwd)/trelvo.ini"
 mkdir -p "$(dirname "$profile")"
 printf '[Factors]\r\nFlags=%d\r\n[Tip]\r\nStartUp=1\r\n' $((0x2410AC03 & ~0x2000)) >"$profile"
-shot() { screenshot "$mode-$1"; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  keep
-  [[ -n "${editor:-}" ]] && kill "$editor" 2>/dev/null
-  exit 1
-}
+shot_prefix="$mode-"
 comment="$work/in.ASC"
 line="Take 3 is the keeper"
 # The comment dialog from the Options menu (reached from Playback, its

@@ -15,6 +15,7 @@ set -u
 program="$1"
 mode="${2:-bare}"
 source "$(dirname "$0")/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 command -v soxi >/dev/null 2>&1 || { echo "skipped: soxi is missing"; exit 77; }
 # A python with numpy (the one on the path may be another installation).
 py=""
@@ -35,15 +36,7 @@ mkdir -p "$(dirname "$profile")"
 # time-code generator.
 printf '[Factors]\r\nFlags=%d\r\n[Tip]\r\nStartUp=1\r\n[Paths]\r\nHDDirectory=%s/\r\n[Accelerators]\r\nAccelNumbers=1\r\nAcc000=b 7a 8364\r\n' \
   $((0x2410AC03 & ~0x2000)) "$audio" >"$profile"
-shot() { screenshot "$mode-$1"; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  keep
-  [[ -n "${editor:-}" ]] && kill "$editor" 2>/dev/null
-  exit 1
-}
+shot_prefix="$mode-"
 # Clicks the edit ID of DIALOG, replaces its text by TEXT.
 enter() {
   click_control "$1" "$2" || fail "no field $2 to type into"

@@ -12,26 +12,15 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
 # An 800 Hz sine at -20 dB: the band's boost can lift it without clipping.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 2 sine 800 gain -20 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-# TITLE_X KEY: opens a bar menu with the mouse and picks an item by its key.
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/in.wav" "$@"; }
+start_editor
 
 # Effects, then "&Equalizer..." by its key.
 menu_key 258 e
@@ -50,11 +39,9 @@ xkey "$eq" Return
 wait_gone "$eq" || fail "the editor stays"
 settle "$window"
 shot processed
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the module ran"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the module ran"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 keep
 xkey "$window" alt+F4
 ends "$editor"

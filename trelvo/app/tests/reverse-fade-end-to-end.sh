@@ -13,6 +13,7 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 py=/usr/bin/python3
 [[ -x "$py" ]] && "$py" -c "import numpy, soundfile" 2>/dev/null || { echo "skipped: numpy or soundfile is missing"; exit 77; }
@@ -21,39 +22,15 @@ tests="$(cd "$(dirname "$0")" && pwd)"
 # Noise, so that every frame of the range is told from its neighbours.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 whitenoise gain -6 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { screenshot "$1"; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-fx=$wx fy=$wy
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# The Effects title on the bar, and a popup's item: 17 pixels a text item,
-# 9 a separator, under the bar.
-bar_y=$((fy + 9))
-item_y() { echo $((fy + 20 + 3 + $1 * 17 + $2 * 9 + 8)); }
-# ITEM SEPARATORS: picks an item of the Effects menu with the mouse.
-effects_item() {
-  xdo "$frame" mousemove $((fx + 258)) $bar_y click 1 &&
-    xdo "$frame" mousemove $((fx + 276)) "$(item_y "$1" "$2")" && shot "$3" && xdo "$frame" click 1
-}
-saved_after() { written_after "$work/in.wav" bar_menu "$frame" 15 s; }
-
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
+start_editor
+mark_range 96 146 196
 shot marked
 # Effects: fifteen entries, a separator, "Remove DC Offset", "Switch
 # Channels", "Reverse", "Fade In/Out...".
 effects_item 17 1 reverse-item || fail "the Effects menu did not take the click on Reverse"
 shot reversed
-saved_after || fail "Save Project did not write the WAV after Reverse"
-cp "$work/in.wav" "$work/reversed.wav"
+save_copy reversed "Reverse"
 
 effects_item 18 1 fade-item || fail "the Effects menu did not take the click on Fade In/Out"
 fade=$(find_window "^Fade In/Out$")
@@ -69,32 +46,16 @@ xkey "$fade" alt+o
 wait_gone "$fade" || fail "OK did not close the fade dialog"
 settle "$window"
 shot faded
-saved_after || fail "Save Project did not write the WAV after the fade"
-cp "$work/in.wav" "$work/faded.wav"
+save_copy faded "the fade"
 
 xkey "$window" ctrl+z
 xkey "$window" ctrl+z
 shot undone
-saved_after || fail "Save Project did not write the WAV after two undos"
-cp "$work/in.wav" "$work/undone.wav"
-keep
-xkey "$window" alt+F4
-ends "$editor" || exit 1
+save_copy undone "two undos"
+close_editor
 
 # The marked range: where the reversed save first and last differs.
-range=$("$py" - "$work/reference.wav" "$work/reversed.wav" <<'PY'
-import sys
-import soundfile as sf
-a, b = (sf.read(n, dtype="int16")[0] for n in sys.argv[1:])
-import numpy as np
-if a.shape != b.shape:
-    sys.exit("FAIL: the reversed save has %s samples, the original %s" % (b.shape, a.shape))
-diff = np.flatnonzero((a != b).any(axis=1))
-if not len(diff):
-    sys.exit("FAIL: the saved WAV is the original: nothing was reversed")
-print(diff[0], diff[-1] + 1)
-PY
-) || { echo "$range"; exit 1; }
+range=$("$py" "$tests/changed_range.py" "$work/reference.wav" "$work/reversed.wav" reversed) || { echo "$range"; exit 1; }
 read -r from to <<<"$range"
 n=$((to - from))
 # 100 pixels of a window showing the second in about 555 pixels.

@@ -18,6 +18,7 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 py=/usr/bin/python3
 [[ -x "$py" ]] && "$py" -c "import numpy, soundfile" 2>/dev/null || { echo "skipped: numpy or soundfile is missing"; exit 77; }
@@ -25,31 +26,9 @@ py=/usr/bin/python3
 # Noise loud enough that doubling clips some samples.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 1 whitenoise gain -4 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { screenshot "$1"; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-fx=$wx fy=$wy
-eval "$(xdotool getwindowgeometry --shell "$window")"
-bar_y=$((fy + 9))
-# A popup's item under the bar: 17 pixels a text item, 9 a separator.
-item_y() { echo $((fy + 20 + 3 + $1 * 17 + $2 * 9 + 8)); }
-# Opens Effects and points at its item ITEM (below SEPARATORS separators).
-effects_point() {
-  xdo "$frame" mousemove $((fx + 258)) $bar_y click 1 && xdo "$frame" mousemove $((fx + 276)) "$(item_y "$1" "$2")"
-}
-effects_item() { effects_point "$1" "$2" && shot "$3" && xdo "$frame" click 1; }
-saved_after() { written_after "$work/in.wav" bar_menu "$frame" 15 s; }
-
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 96)) $y mousedown 1 mousemove $((X + 146)) $y mousemove $((X + 196)) $y mouseup 1
+start_editor
+mark_range 96 146 196
 shot marked
 # Effects: fifteen entries, a separator, "Remove DC Offset", "Switch
 # Channels", "Reverse", "Fade In/Out...", "Set Zero", then "Invert Phase"
@@ -58,14 +37,12 @@ effects_point 20 1 || fail "the Effects menu did not open"
 shot invert-submenu
 xkey "$frame" l || fail "the Invert Phase submenu did not take its key"
 settle "$window"
-saved_after || fail "Save Project did not write the WAV after the inversion"
-cp "$work/in.wav" "$work/inverted.wav"
+save_copy inverted "the inversion"
 
 effects_item 21 1 double-item || fail "the Effects menu did not take the click on Double amplitude"
 settle "$window"
 shot doubled
-saved_after || fail "Save Project did not write the WAV after doubling the amplitude"
-cp "$work/in.wav" "$work/doubled.wav"
+save_copy doubled "doubling the amplitude"
 
 effects_item 25 1 split-item || fail "the Effects menu did not take the click on Stereo-Wave -> Mono"
 wait_file "$work/in_Left.WAV" 20 && wait_file "$work/in_Right.WAV" 20 || fail "Stereo-Wave -> Mono wrote no mono WAVs"
@@ -76,38 +53,21 @@ settle "$window"
 effects_item 24 1 halve-item || fail "the Effects menu did not take the click on Divide samples"
 settle "$window"
 shot halved
-saved_after || fail "Save Project did not write the WAV after Divide samples"
-cp "$work/in.wav" "$work/halved.wav"
+save_copy halved "Divide samples"
 xkey "$window" ctrl+z
 settle "$window"
 shot undone
-saved_after || fail "Save Project did not write the WAV after Undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "Undo"
 effects_item 23 1 double-samples-item || fail "the Effects menu did not take the click on Double samples"
 settle "$window"
 shot doubled-samples
-saved_after || fail "Save Project did not write the WAV after Double samples"
-cp "$work/in.wav" "$work/twice.wav"
-keep
-xkey "$window" alt+F4
-ends "$editor" || exit 1
+save_copy twice "Double samples"
+close_editor
 
-# The marked range: where the inverted save first and last differs.
-range=$("$py" - "$work/reference.wav" "$work/inverted.wav" <<'PY'
-import sys
-import numpy as np
-import soundfile as sf
-a, b = (sf.read(n, dtype="int16")[0] for n in sys.argv[1:])
-if a.shape != b.shape:
-    sys.exit("FAIL: the inverted save has %s samples, the original %s" % (b.shape, a.shape))
-if (a[:, 1] != b[:, 1]).any():
-    sys.exit("FAIL: the left-only inversion changed the right side")
-diff = np.flatnonzero(a[:, 0] != b[:, 0])
-if not len(diff):
-    sys.exit("FAIL: the saved WAV is the original: nothing was inverted")
-print(diff[0], diff[-1] + 1)
-PY
-) || { echo "$range"; exit 1; }
+# The marked range: where the left side of the inverted save first and last
+# differs (its right side as it was).
+range=$("$py" "$(dirname "$0")/changed_range.py" "$work/reference.wav" "$work/inverted.wav" inverted left) ||
+  { echo "$range"; exit 1; }
 read -r from to <<<"$range"
 n=$((to - from))
 ((7500 <= n && n <= 8400)) || { echo "FAIL: $n frames inverted for a 100-pixel drag"; exit 1; }

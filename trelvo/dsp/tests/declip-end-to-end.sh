@@ -14,29 +14,18 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
 sox -n -b 16 -r 44100 -c 1 "$work/original.wav" synth 3 sine 440 gain -3 || exit 1
 sox "$work/original.wav" "$work/clip.wav" gain 6 2>/dev/null || exit 1
 cp "$work/clip.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/clip.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "clip.HDP")
-[[ -n "$window" ]] || fail "no window shows clip.wav"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/clip.wav" "$@"; }
+start_editor "$work/clip.wav"
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+mark_range 150 250 400
 shot range
 
 # Effects, then down to its eleventh item, "&Declipping...".
@@ -61,11 +50,9 @@ click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
 shot applied
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the declipping"
-cp "$work/clip.wav" "$work/processed.wav"
+save_copy processed "the declipping"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/clip.wav" "$work/undone.wav"
+save_copy undone "the undo"
 # Presets: the dialog opened again, "-3" typed as the level and saved
 # with "&Save" as "Gentle"; the level typed back to "-0.1", then "Gentle"
 # picked in the list brings "-3" back; Escape.

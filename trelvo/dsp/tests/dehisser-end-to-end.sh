@@ -14,6 +14,7 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
@@ -21,21 +22,11 @@ sox -R -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 3 whitenoise vol 0.0002 ||
 sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 3 sine 1000 vol 0.5 || exit 1
 sox -m -v 1 "$work/tone.wav" -v 1 "$work/noise.wav" "$work/hiss.wav" || exit 1
 cp "$work/hiss.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
 bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
 
-"$program" "$work/hiss.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "hiss.HDP")
-[[ -n "$window" ]] || fail "no window shows hiss.wav"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/hiss.wav" "$@"; }
+start_editor "$work/hiss.wav"
 open_dialog() {
   xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
   # Its fourteenth item, "Dehisser...".
@@ -47,9 +38,7 @@ open_dialog() {
   settle "$dialog"
 }
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+mark_range 150 250 400
 shot range
 
 open_dialog 1
@@ -103,11 +92,9 @@ click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
 shot applied
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the dehisser"
-cp "$work/hiss.wav" "$work/processed.wav"
+save_copy processed "the dehisser"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/hiss.wav" "$work/undone.wav"
+save_copy undone "the undo"
 open_dialog 2
 shot reopened
 xkey "$dialog" Escape

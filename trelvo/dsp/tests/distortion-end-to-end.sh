@@ -15,6 +15,7 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
@@ -34,19 +35,9 @@ sys.exit(0 if lit else 1)
 PY
 }
 cp "$work/in.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
 keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/in.wav" "$@"; }
+start_editor
 
 # Effects, then down to its eighth item, "Distortion...".
 xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
@@ -87,11 +78,9 @@ import -window "$dialog" -depth 8 "$work/meters-reset.ppm" || fail "no image of 
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the distortion"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the distortion"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 keep
 xkey "$window" alt+F4
 ends "$editor"

@@ -16,32 +16,20 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
 # Two tones at -12 dB each: 200 Hz to keep, 5 kHz to remove.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 3 sine 200 synth 3 sine mix 5000 gain -7 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
 # The live preview plays at the device's own pace (a second and a half of it is heard).
 export HOST_AUDIO_CLOCK=realtime
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/in.wav" "$@"; }
+start_editor
 
 # A range over the middle of the first lane.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+mark_range 150 250 400
 shot range
 
 menu_key 258 f
@@ -137,11 +125,9 @@ shot preview
 xdo "$dialog" mousemove --window "$dialog" "$okx" "$oky" click 1
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the filter"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the filter"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 # Opened again, the dialog shows the curve it was closed with; Escape
 # closes it without filtering.
 menu_key 258 f

@@ -17,6 +17,7 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
@@ -24,22 +25,11 @@ sox -R -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 3 whitenoise vol 0.05 || e
 sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth 3 sine 300-3000 vol 0.5 || exit 1
 sox -m -v 1 "$work/sweep.wav" -v 1 "$work/noise.wav" "$work/noisy.wav" || exit 1
 cp "$work/noisy.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 # Real time: the preview plays while the dialog takes its clicks.
 export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
 bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
 
-"$program" "$work/noisy.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "noisy.HDP")
-[[ -n "$window" ]] || fail "no window shows noisy.wav"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/noisy.wav" "$@"; }
+start_editor "$work/noisy.wav"
 open_dialog() {
   xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
   # Its fifteenth item, "Spectral Noise Reduction...".
@@ -52,9 +42,7 @@ open_dialog() {
 }
 
 # A range over the middle of the lane.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+mark_range 150 250 400
 shot range
 
 open_dialog 1
@@ -128,11 +116,9 @@ click_control "$dialog" 1 || fail "the dialog has no OK button"
 wait_gone "$dialog" 60 || fail "the dialog stays after OK"
 settle "$window"
 shot applied
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the noise reduction"
-cp "$work/noisy.wav" "$work/processed.wav"
+save_copy processed "the noise reduction"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/noisy.wav" "$work/undone.wav"
+save_copy undone "the undo"
 # Opened again: Escape closes it without processing.
 open_dialog 2
 shot reopened

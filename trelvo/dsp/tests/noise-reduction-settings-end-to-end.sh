@@ -15,6 +15,7 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
@@ -22,20 +23,9 @@ sox -R -n -r 44100 -b 16 -c 1 "$work/noise.wav" synth 3 whitenoise vol 0.05 || e
 sox -n -r 44100 -b 16 -c 1 "$work/sweep.wav" synth 3 sine 300-3000 vol 0.5 || exit 1
 sox -m -v 1 "$work/sweep.wav" -v 1 "$work/noise.wav" "$work/noisy.wav" || exit 1
 cp "$work/noisy.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 export HOST_AUDIO_OUT="$work/out.wav"
 
-"$program" "$work/noisy.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "noisy.HDP")
-[[ -n "$window" ]] || fail "no window shows noisy.wav"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/noisy.wav" "$@"; }
+start_editor "$work/noisy.wav"
 # Whether control ID of WINDOW was last drawn disabled (its style's
 # WS_DISABLED bit).
 disabled() {
@@ -66,9 +56,7 @@ apply() {
   cp "$work/noisy.wav" "$work/$1.wav"
 }
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+mark_range 150 250 400
 
 # First run with the dialog's own settings.
 open_dialog first

@@ -15,30 +15,20 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
 # Three seconds: 440 Hz on the left, 660 Hz on the right.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 3 sine 440 sine 660 gain -8 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
 # The real-time preview plays at the device's own pace.
 export HOST_AUDIO_CLOCK=realtime
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
+start_editor
 
 # A range over the middle of the first lane.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((Y + 167))
-xdo "$window" mousemove $((X + 150)) $y mousedown 1 mousemove $((X + 250)) $y mousemove $((X + 400)) $y mouseup 1
+mark_range 150 250 400
 shot range
 
 # Effects, then down to its third item, "Resample / Timestretching...".

@@ -17,6 +17,7 @@ wm="${2:-none}"
 # The room types the build put beside the program.
 shipped="$(dirname "$1")/fx-preset"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
@@ -45,18 +46,8 @@ for f in "$shipped"/*.rms; do
 done
 printf '[Reverb]\ndiffusdamp=100\nhighfreqdamp=100\nlowfreqdamp=100\nlenght=100\nfrefl=100\nImpulseResponseFile=%s\n' \
   "$work/rev_hall.wav" >"$presets/Hall.rms"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
+start_editor
 # The main window's title names the active project window.
 frame_names() { xdotool getwindowname "$frame" 2>/dev/null | grep -q -- "$1"; }
 
@@ -146,13 +137,7 @@ PY
 # mono file stays as it was.
 sox -n -b 16 -r 44100 -c 1 "$work/mono.wav" synth 1.5 pinknoise gain -6 || exit 1
 cp "$work/mono.wav" "$work/mono-reference.wav"
-"$program" "$work/mono.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-window=$(find_window "mono.HDP")
-[[ -n "$window" ]] || fail "no window shows the mono file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window for the mono file"
-window_origin "$frame" || fail "the main window has no place on the screen"
+start_editor "$work/mono.wav"
 menu_key 258 s
 dialog=$(find_window "^Room Simulator - destructive$")
 [[ -n "$dialog" ]] || fail "the room simulator dialog does not open on the mono file"

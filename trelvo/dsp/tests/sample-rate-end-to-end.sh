@@ -11,22 +11,15 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
 # Four seconds: 1000 Hz on the left, 1500 Hz on the right.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 4 sine 1000 sine 1500 gain -8 || exit 1
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1-$wm.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
+shot_prefix="$wm-"
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
+start_editor
 
 # The WAV file a project NAME keeps its samples in, whatever the case of
 # its extension.

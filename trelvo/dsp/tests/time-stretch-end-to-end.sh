@@ -11,25 +11,15 @@ set -u
 program="$1"
 wm="${2:-none}"
 source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../app/tests/editor-session.sh"
 [[ "$wm" == openbox ]] && start_openbox
 watch_drawing
 
 # Ten seconds: 440 Hz on the left, 660 Hz on the right.
 sox -n -b 16 -r 44100 -c 2 "$work/in.wav" synth 10 sine 440 sine 660 gain -8 || exit 1
 cp "$work/in.wav" "$work/reference.wav"
-shot() { command -v import >/dev/null 2>&1 && import -window root "$work/$1.png" 2>/dev/null; true; }
-keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; true; }
 
-"$program" "$work/in.wav" >>"$work/log.txt" 2>&1 &
-editor=$!
-fail() { echo "FAIL ($wm): $*"; cat "$work/log.txt"; keep; kill "$editor" 2>/dev/null; exit 1; }
-window=$(find_window "in.HDP")
-[[ -n "$window" ]] || fail "no window shows the file"
-frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
-[[ -n "$frame" ]] || fail "no main window"
-window_origin "$frame" || fail "the main window has no place on the screen"
-menu_key() { bar_menu "$frame" "$@"; }
-saved_after() { written_after "$work/in.wav" "$@"; }
+start_editor
 
 # Effects, then down to its third item, "Resample / Timestretching...".
 xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
@@ -54,11 +44,9 @@ click_control "$dialog" 1 || fail "no OK button"
 wait_gone "$dialog" || fail "the dialog stays after OK"
 settle "$window"
 shot stretched
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the stretch"
-cp "$work/in.wav" "$work/processed.wav"
+save_copy processed "the stretch"
 menu_key 46 u
-saved_after menu_key 15 s || fail "Save Project did not write the WAV after the undo"
-cp "$work/in.wav" "$work/undone.wav"
+save_copy undone "the undo"
 shot undone
 keep
 xkey "$window" alt+F4

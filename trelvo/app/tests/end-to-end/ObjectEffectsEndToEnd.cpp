@@ -31,6 +31,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/ObjectEffectSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
 #include "trelvo/app/ProjectCommands.h"
@@ -63,14 +64,6 @@ namespace {
 // The room simulator dialog's "Create Copy" box.
 constexpr int kRoomCreateCopy = 306;
 
-// The program's popup menus on the screen.
-int ShownPopups() {
-  int n = 0;
-  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
-    if (IsWindowVisible(w)) ++n;
-  return n;
-}
-
 int ObjectCount(ProjektInfo* vip) {
   int n = 0;
   for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects); o; o = NextEntry(o)) ++n;
@@ -84,29 +77,10 @@ void MarkRange(ProjektInfo* vip, LONG from, LONG to) {
   Settle();
 }
 
-// Effects > Switch Channels: the bar's "Effects" title clicked, then the
-// entry's key once the menu shows, while this thread runs the menu's loop
-// until `done` holds.
+// Effects > Switch Channels (its key "w"), run until `done` holds.
 template <typename F>
-bool SwitchChannelsFromTheMenu(const std::string& frame, F done, const char* shot, const char* key = "w") {
-  std::thread user([&] {
-    Xdo("mousemove --window " + frame + " 258 9 click 1");
-    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
-    Shot(shot);
-    Xdo(std::string("key --window ") + frame + " " + key);
-  });
-  const bool ok = PumpUntil(done, 20);
-  user.join();
-  return ok;
-}
-
-// The frame's X window has the keyboard, and the project's view the focus.
-void GiveKeyboard(const std::string& frame, CVex4View* view) {
-  Xdo("windowactivate --sync " + frame);
-  Settle();
-  view->SetFocus();
-  Settle();
-  xsession::WaitFor([&] { return Capture("xdotool getwindowfocus 2>/dev/null") == frame; }, 10000);
+bool SwitchChannelsFromTheMenu(const std::string& frame, F done, const char* shot) {
+  return EffectFromTheMenu(frame, done, shot, "w");
 }
 
 TEST(WaveEditEndToEnd, EffectsOnTheRangeAndSaveAsUnderTheTypedName) {
@@ -207,30 +181,18 @@ TEST(ObjectEffectsEndToEnd, OverlappingObjectsOfOneFileSwitchItsChannelsOnce) {
   ProjektInfo* vip = NewStereoVip("overlap.VIP", 4);
   ASSERT_NE(vip, nullptr);
   // Track 1 plays 0 .. 22050 of the file at 0, track 2 11025 .. 33075 at 2 s.
-  g_GlobalInfo->gi_CurrentWaveProject = wave;
   const struct {
     LONG from, to, at, track;
   } spans[] = {{0, 22050, 0, 0}, {11025, 33075, 88200, 1}};
-  for (const auto& span : spans) {
-    wave->pi_RangeInfo.ri_Left = span.from;
-    wave->pi_RangeInfo.ri_Right = span.to;
-    wave->pi_SelectedRange = nullptr;
-    ASSERT_NE(InsertWaveObjects(vip, span.at, span.track, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0,
-                                nullptr, 1),
-              nullptr);
-  }
+  for (const auto& span : spans) ASSERT_TRUE(InsertSpan(vip, wave, span.from, span.to, span.at, span.track));
   for (LONG t = 0; t < 2; ++t)
     for (auto* o = FirstEntry<PlayListEntry>(&Track(vip, t)->si_Objects); o; o = NextEntry(o)) {
       ASSERT_EQ(o->ple_PI, wave);
       o->ple_Flags |= OF_SELECTED;
     }
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
-  Settle();
-  CVex4View* view = GetProjectView(vip);
-  ASSERT_NE(view, nullptr);
-  const std::string frame = XWindowTitled("^Quarn Trelvo");
-  ASSERT_FALSE(frame.empty());
-  GiveKeyboard(frame, view);
+  CVex4View* view = nullptr;
+  std::string frame;
+  ASSERT_NO_FATAL_FAILURE(ShowWithKeyboard(vip, view, frame));
   // The arrangement as placed is the step Undo goes back to.
   ASSERT_NE(SaveUndoSnapshot(vip, 0, 1, 0), nullptr);
   const LONG frames = wave->pi_Length;
@@ -284,27 +246,13 @@ std::vector<float> FirstSamples(ProjektInfo* p, LONG frames) {
 }
 
 TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) {
-  const std::string wav = gWork + "/room.wav";
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  ProjektInfo* vip = NewStereoVip("room.VIP", 4);
-  ASSERT_NE(vip, nullptr);
-  g_GlobalInfo->gi_CurrentWaveProject = wave;
-  wave->pi_RangeInfo.ri_Left = 0;
-  wave->pi_RangeInfo.ri_Right = 22050;
-  wave->pi_SelectedRange = nullptr;
-  ASSERT_NE(InsertWaveObjects(vip, 0, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1),
-            nullptr);
-  PlayListEntry* object = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
-  ASSERT_NE(object, nullptr);
-  object->ple_Flags |= OF_SELECTED;
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
-  Settle();
-  CVex4View* view = GetProjectView(vip);
-  ASSERT_NE(view, nullptr);
-  const std::string frame = XWindowTitled("^Quarn Trelvo");
-  ASSERT_FALSE(frame.empty());
-  GiveKeyboard(frame, view);
+  SelectedSpan s;
+  ASSERT_NO_FATAL_FAILURE(OpenSelectedSpan(s, gWork + "/room.wav", "room.VIP", 0, 22050, 0));
+  ProjektInfo* const wave = s.wave;
+  ProjektInfo* const vip = s.vip;
+  PlayListEntry* const object = s.object;
+  CVex4View* const view = s.view;
+  const std::string& frame = s.frame;
   // "Create Copy" shows checked (every effect's copy bit is set at first)
   // and is cleared by the mouse: the object's span of the file is processed.
   g_Settings.UndoFunctionFlags = -1;
@@ -312,8 +260,8 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   {
     DialogUser user;
     user.Start("^Room Simulator", [](DialogUser& u) { ClickCopyBoxAndOk(u, BST_CHECKED, "room-dialog.png"); });
-    const bool ran = SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
-                                               "room-menu.png", "s");
+    const bool ran =
+        EffectFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; }, "room-menu.png", "s");
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "Room Simulator showed no dialog";
     ASSERT_TRUE(ran) << "the room simulator did not run on the object";
@@ -329,8 +277,8 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   {
     DialogUser user;
     user.Start("^Room Simulator", [](DialogUser& u) { ClickCopyBoxAndOk(u, BST_UNCHECKED, "room-copy-dialog.png"); });
-    const bool ran = SwitchChannelsFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; },
-                                               "room-copy-menu.png", "s");
+    const bool ran =
+        EffectFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; }, "room-copy-menu.png", "s");
     user.Join();
     ASSERT_TRUE(ran) << "the room simulator did not run into a copy";
   }
@@ -404,28 +352,11 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
 // next, in one group, playing new mono files of that span (read back by
 // sox in the script).
 TEST(ObjectEffectsEndToEnd, StereoToMonoSplitsTheSelectedObjectOntoTwoTracks) {
-  const std::string wav = gWork + "/split.wav";
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  ProjektInfo* vip = NewStereoVip("split.VIP", 4);
-  ASSERT_NE(vip, nullptr);
-  g_GlobalInfo->gi_CurrentWaveProject = wave;
-  wave->pi_RangeInfo.ri_Left = 11025;
-  wave->pi_RangeInfo.ri_Right = 33075;
-  wave->pi_SelectedRange = nullptr;
-  ASSERT_NE(InsertWaveObjects(vip, 44100, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1),
-            nullptr);
-  PlayListEntry* object = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
-  ASSERT_NE(object, nullptr);
-  host::CopyBounded(object->ple_Name, sizeof object->ple_Name, "take.wav");
-  object->ple_Flags |= OF_SELECTED;
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
-  Settle();
-  CVex4View* view = GetProjectView(vip);
-  ASSERT_NE(view, nullptr);
-  const std::string frame = XWindowTitled("^Quarn Trelvo");
-  ASSERT_FALSE(frame.empty());
-  GiveKeyboard(frame, view);
+  SelectedSpan s;
+  ASSERT_NO_FATAL_FAILURE(OpenSelectedSpan(s, gWork + "/split.wav", "split.VIP", 11025, 33075, 44100, "take.wav"));
+  ProjektInfo* const wave = s.wave;
+  ProjektInfo* const vip = s.vip;
+  const std::string& frame = s.frame;
   std::thread user([&] {
     Xdo("mousemove --window " + frame + " 258 9 click 1");
     if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;

@@ -19,6 +19,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/ObjectEffectSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
@@ -40,21 +41,6 @@ CVex4App gApp;
 namespace {
 
 constexpr int kGraph = 507;  // the hidden group box whose rectangle is the graph
-
-int ShownPopups() {
-  int n = 0;
-  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
-    if (IsWindowVisible(w)) ++n;
-  return n;
-}
-
-void GiveKeyboard(const std::string& frame, CVex4View* view) {
-  Xdo("windowactivate --sync " + frame);
-  Settle();
-  view->SetFocus();
-  Settle();
-  xsession::WaitFor([&] { return Capture("xdotool getwindowfocus 2>/dev/null") == frame; }, 10000);
-}
 
 std::vector<float> Samples(ProjektInfo* p) {
   SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
@@ -91,41 +77,22 @@ TEST(FftFilterVipEndToEnd, TheFilterFromTheMenuFiltersTheSelectedObjectAndUndoGi
   g_Settings.Flags |= 0x80;            // commands are enabled by their rules
   g_Settings.UndoFunctionFlags = 0;    // no "Create Copy": the span in place
   const std::string wav = gWork + "/vip.wav";
-  ProjektInfo* wave = LoadWaveProject(wav.c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
-  ASSERT_NE(wave, nullptr);
-  ProjektInfo* vip = NewStereoVip("fft.VIP", 4);
-  ASSERT_NE(vip, nullptr);
-  g_GlobalInfo->gi_CurrentWaveProject = wave;
-  wave->pi_RangeInfo.ri_Left = 22050;
-  wave->pi_RangeInfo.ri_Right = 110250;
-  wave->pi_SelectedRange = nullptr;
-  ASSERT_NE(InsertWaveObjects(vip, 0, 0, kDefaultObjectColour1, kDefaultObjectColour2, 0, nullptr, 0, nullptr, 1),
-            nullptr);
-  PlayListEntry* object = FirstEntry<PlayListEntry>(&Track(vip, 0)->si_Objects);
-  ASSERT_NE(object, nullptr);
-  object->ple_Flags |= OF_SELECTED;
-  ASSERT_NE(CreateProjectWindow(vip), nullptr);
-  Settle();
-  CVex4View* view = GetProjectView(vip);
-  ASSERT_NE(view, nullptr);
-  const std::string frame = XWindowTitled("^Quarn Trelvo");
-  ASSERT_FALSE(frame.empty());
-  GiveKeyboard(frame, view);
+  SelectedSpan s;
+  ASSERT_NO_FATAL_FAILURE(OpenSelectedSpan(s, wav, "fft.VIP", 22050, 110250, 0));
+  ProjektInfo* const wave = s.wave;
+  ProjektInfo* const vip = s.vip;
+  PlayListEntry* const object = s.object;
+  CVex4View* const view = s.view;
+  const std::string& frame = s.frame;
   ASSERT_NE(SaveUndoSnapshot(vip, 0, 1, 0), nullptr);  // the arrangement as placed
   const std::vector<float> original = Samples(wave);
   const LONG snapshots = vip->pi_UndoSnapshotCount;
   {
     DialogUser user;
     user.Start("^FFT Filter/ Spectrum Analyser", DrawCurveAndOk);
-    // Effects > FFT Filter: the bar's "Effects" title, then the entry's key.
-    std::thread menu([&] {
-      Xdo("mousemove --window " + frame + " 258 9 click 1");
-      if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
-      Shot("vip-menu.png");
-      Xdo("key --window " + frame + " f");
-    });
-    const bool ran = PumpUntil([&] { return vip->pi_UndoSnapshotCount > snapshots; }, 60);
-    menu.join();
+    // Effects > FFT Filter, by its key.
+    const bool ran =
+        EffectFromTheMenu(frame, [&] { return vip->pi_UndoSnapshotCount > snapshots; }, "vip-menu.png", "f", 60);
     user.Join();
     ASSERT_FALSE(user.Window().empty()) << "the menu showed no FFT filter dialog";
     ASSERT_TRUE(ran) << "the FFT filter did not run on the object";
