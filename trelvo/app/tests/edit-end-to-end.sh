@@ -42,7 +42,7 @@ xkey "$window" ctrl+z
 saved_after s || { echo "FAIL: S did not write the WAV after the undo"; cat "$work/log.txt"; kill "$editor"; exit 1; }
 cp "$work/in.wav" "$work/undone.wav"
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 python3 - "$work/reference.wav" "$work/spliced.wav" "$work/undone.wav" <<'PY' || exit 1
 import sys, wave

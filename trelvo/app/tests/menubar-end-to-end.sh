@@ -77,7 +77,7 @@ settle "$project"
 shot rate-project
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 [[ "$(soxi -r "$work/in_22KHz.WAV")" == 22050 && "$(soxi -s "$work/in_22KHz.WAV")" == 22050 ]] ||
   { echo "FAIL: the new project's WAV is $(soxi -r "$work/in_22KHz.WAV") Hz, $(soxi -s "$work/in_22KHz.WAV") frames"; exit 1; }
 # The same second through sox's own rate change: the two agree.

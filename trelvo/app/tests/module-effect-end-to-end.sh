@@ -44,7 +44,7 @@ menu_key 46 u
 save_copy undone "the undo"
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 # Levels as sox measures them (RMS of the first and last half second).
 rms() { sox "$1" -n trim "$2" 0.5 stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }

@@ -65,7 +65,7 @@ menu_key 46 u
 save_copy undone "the undo"
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 /usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" <<'PY' || exit 1
 import sys, wave

@@ -101,7 +101,7 @@ xkey "$dialog" Escape
 wait_gone "$dialog" || fail "Escape does not close the dialog"
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 /usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" "$work/preview.wav" "$work/rendered.wav" <<'PY' || exit 1
 import sys

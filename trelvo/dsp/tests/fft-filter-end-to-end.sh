@@ -168,7 +168,7 @@ xkey "$dialog" Escape
 wait_gone "$dialog" || fail "Escape does not close the dialog"
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 # What the program writes beside itself lands in the test's virtual store.
 state=$(find "$work" -path '*fx-preset/fftfilt.tfi' | head -1)

@@ -99,7 +99,7 @@ written_after "$work/in.wav" menu_key 15 s || fail "Save Project did not write t
 shot applied
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 /usr/bin/python3 - "$work" "$(dirname "$0")/room_reference.py" "$HOST_CONFIG_HOME/audio-out.wav" <<'PY' || exit 1
 import subprocess
@@ -157,7 +157,7 @@ shot stereo
 written_after "$work/mono_Stereo.WAV" menu_key 15 s || fail "Save Project did not write the stereo WAV"
 keep
 xkey "$stereo" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 /usr/bin/python3 - "$work" "$(dirname "$0")/room_reference.py" <<'PY' || exit 1
 import subprocess

@@ -50,7 +50,7 @@ save_copy undone "the undo"
 shot undone
 keep
 xkey "$window" alt+F4
-ends "$editor"
+ends "$editor" || exit 1
 
 /usr/bin/python3 - "$work/reference.wav" "$work/processed.wav" "$work/undone.wav" <<'PY' || exit 1
 import sys, wave
