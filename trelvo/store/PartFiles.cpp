@@ -443,8 +443,9 @@ int RenameFile(const char* source, const char* target, int ask, HMMIO* holder) {
     char have[32], need[32];
     FormatSampleCount64(static_cast<LONGLONG>(std::min<ULONGLONG>(space, 0x7FFFFFFFFFFFFFFFULL)), have);
     FormatSampleCount64(length, need);
-    char drive = host::UpperChar(target[0]);
-    std::string text = host::Format(Text(IDS_NO_DISK_SPACE).c_str(), drive, have, need);
+    // The drive is named by the mount point of the target's folder.
+    std::string text =
+        host::Format(WithMountPointDrive(Text(IDS_NO_DISK_SPACE)).c_str(), MountPointOf(target).c_str(), have, need);
     TwoReq(text.c_str(), IDS_OTHER_DIRECTORY, IDS_CANCEL, nullptr);
     return 0;
   }

@@ -645,7 +645,10 @@ TEST_F(RenameFileTest, NotEnoughSpaceOnTheOtherDriveIsReported) {
   EXPECT_EQ(RenameFile(Path("huge.WAV").c_str(), (other + "/huge.WAV").c_str(), 1, nullptr), 0);
   EXPECT_TRUE(Exists(Path("huge.WAV")));
   EXPECT_FALSE(Exists(other + "/huge.WAV"));
-  EXPECT_EQ(shown.rfind("Warning!\n The free disk space on drive '/:' is\n", 0), 0u) << shown;
+  // The drive named by the mount point of the target's folder.
+  EXPECT_EQ(shown.rfind("Warning!\n The free disk space on drive '" + MountPointOf(other.c_str()) + "' is\n", 0), 0u)
+      << shown;
+  EXPECT_NE(MountPointOf(other.c_str()), "/");
   EXPECT_NE(shown.find(" Bytes, but the project needs\n"), std::string::npos);
   EXPECT_NE(shown.find(" Bytes space on disk!"), std::string::npos);
   EXPECT_NE(shown.find('.'), std::string::npos);  // digit groups
