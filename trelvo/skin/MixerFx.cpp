@@ -1030,12 +1030,8 @@ void ShowMixerFileName(ProjektInfo* project) {
 void OnMixerFileNameButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
   if (!p) return;
   ReleaseCapture();
-  char folder[MAX_PATH] = "", name[MAX_PATH];
-  host::CopyBounded(folder, sizeof folder, g_Settings.OutputProjectName);
-  GetFileNamePart(g_Settings.OutputProjectName, name);
-  char* slash = std::max(std::strrchr(folder, '/'), std::strrchr(folder, '\\'));
-  if (slash) slash[1] = '\0';
-  else folder[0] = '\0';
+  char folder[MAX_PATH] = "", name[MAX_PATH] = "";
+  SplitFolderAndFileName(g_Settings.OutputProjectName, folder, name);
   MakeUniqueProjectName(nullptr, name, folder, ".WAV");
   if (!FileOpenDialog(21292, folder, name, 21265)) return;
   // The dialog leaves the whole path chosen in the shared path.
