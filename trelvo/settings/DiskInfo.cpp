@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "host/kernel/Files.h"
+#include "host/kernel/Paths.h"
 
 namespace {
 
@@ -47,17 +48,25 @@ UINT DriveTypeOf(const std::string& folder) {
 }  // namespace
 
 std::string MountPointOf(const char* path) {
-  std::string at = path && *path ? path : "/";
+  // A path of the program's own form (drive letters, backslashes) is asked
+  // about where it lies on this system.
+  std::string at = path && *path ? host::ToHostPath(path, host::PathUse::Read) : "/";
+  if (at.empty() || at[0] != '/') return "/";
+  // The folder above `p`; the root stays the root.
+  auto parent = [](const std::string& p) {
+    const size_t cut = p.rfind('/');
+    return cut == std::string::npos || cut == 0 ? std::string("/") : p.substr(0, cut);
+  };
   while (at.size() > 1 && at.back() == '/') at.pop_back();
   struct stat st;
-  while (at.size() > 1 && ::stat(at.c_str(), &st) != 0) at = at.substr(0, std::max<size_t>(1, at.rfind('/')));
+  while (at.size() > 1 && ::stat(at.c_str(), &st) != 0) at = parent(at);
   if (::stat(at.c_str(), &st) != 0) return "/";
   const dev_t device = st.st_dev;
   // The last parent on the same device.
   while (at.size() > 1) {
-    const std::string up = at.substr(0, std::max<size_t>(1, at.rfind('/')));
-    struct stat parent;
-    if (::stat(up.c_str(), &parent) != 0 || parent.st_dev != device) break;
+    const std::string up = parent(at);
+    struct stat parentStat;
+    if (::stat(up.c_str(), &parentStat) != 0 || parentStat.st_dev != device) break;
     at = up;
   }
   return at;

@@ -104,6 +104,9 @@ TEST(MountPoint, TheLastParentOnTheSameFileSystem) {
   } cases[] = {
       {"/proc/self/status", "/proc"}, {"/proc/", "/proc"}, {"/proc", "/proc"},
       {"/proc/no/such/file", "/proc"}, {"/proc//", "/proc"}, {"/", "/"}, {"", "/"},
+      // Paths of the program's own form (the drive letter stands for the
+      // file-system root here): they ended in an endless walk up.
+      {"C:\\proc\\self\\status", "/proc"}, {"C:\\proc\\none", "/proc"},
   };
   for (const auto& c : cases) EXPECT_EQ(MountPointOf(c.path), c.mount) << c.path;
   EXPECT_EQ(WithMountPointDrive("drive '%c:' is %s"), "drive '%s' is %s");
