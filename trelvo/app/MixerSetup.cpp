@@ -295,10 +295,7 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
           std::string path;
           if (!ChoosePresetFile(dialog, true, &path)) return TRUE;
           if (!WriteMixerSetupFile(path, s->values, s->current)) {
-            const std::string reason = WriteFailureReason(GetLastError());
-            MessageBoxText(
-                ("The file\n" + path + "\ncould not be written." + (reason.empty() ? "" : "\n" + reason)).c_str(),
-                MB_OK | MB_ICONSTOP);
+            MessageBoxText(FileNotWrittenText(path, GetLastError()).c_str(), MB_OK | MB_ICONSTOP);
           }
           FillCombo(dialog);
           return TRUE;

@@ -112,9 +112,7 @@ void OnOK(HWND dialog, CommentDialog* c) {
     // dialog stays open with the typed text, so nothing typed is lost.
     const std::string path = ProjectCommentPath(c->project);
     if (!host::WriteFileAtomically(host::ToHostPath(path.c_str(), host::PathUse::Write), bytes)) {
-      const std::string reason = WriteFailureReason(GetLastError());
-      const std::string text = "The file\n" + path + "\ncould not be written." + (reason.empty() ? "" : "\n" + reason);
-      MessageBoxText(text.c_str(), MB_OK | MB_ICONSTOP);
+      MessageBoxText(FileNotWrittenText(path, GetLastError()).c_str(), MB_OK | MB_ICONSTOP);
       SetFocus(edit);
       return;
     }

@@ -229,6 +229,11 @@ std::string WriteFailureReason(DWORD error) {
   }
 }
 
+std::string FileNotWrittenText(const std::string& path, DWORD error) {
+  const std::string reason = WriteFailureReason(error);
+  return "The file\n" + path + "\ncould not be written." + (reason.empty() ? "" : "\n" + reason);
+}
+
 bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual) {
   const DWORD why = GetLastError();
   // The figures alone do not say why: the reason follows them.

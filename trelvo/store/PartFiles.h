@@ -46,6 +46,9 @@ bool ReportWriteError(const char* name, LONGLONG requested, LONGLONG actual);
 // disk, a missing folder, a file or folder that cannot be written; empty
 // for other codes.
 std::string WriteFailureReason(DWORD error);
+// "The file\n<path>\ncould not be written.", with the reason for `error`
+// on a line of its own when there is one.
+std::string FileNotWrittenText(const std::string& path, DWORD error);
 // Whether the current operation of this thread has reported a write error.
 bool WriteErrorReported();
 
