@@ -182,9 +182,6 @@ bool RecordingRuns() { return IsRecordFlagSet() != 0; }
 
 FolderOpener gFolderOpener = host::OpenFolderInFileManager;
 
-// The VIP's float mix from its start to its length, rendered through a
-// play unit without a device, streamed into the integer WAV file.
-// `nameBits` is the bit depth the proposed file name carries (0: none).
 // Whether the drive of `target` holds a WAV of `frames` stereo frames of
 // `bits`: 1 yes, 2 the user chose "Other Directory", 0 "Cancel". A file on
 // a CD drive is never written there.
@@ -201,7 +198,9 @@ int ExportTargetHasRoom(ProjektInfo* vip, const char* target, LONG frames, LONG 
   return CheckDiskSpace(vip, &check, 1, 1);
 }
 
-// `length` frames are rendered from the start.
+// The VIP's float mix, `length` frames from its start, rendered through a
+// play unit without a device, streamed into the integer WAV file.
+// `nameBits` is the bit depth the proposed file name carries (0: none).
 int ExportRenderedVip(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG length) {
   char target[MAX_PATH];
   if (path && *path)
