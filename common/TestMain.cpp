@@ -55,6 +55,25 @@ bool MakeRoot() {
   return true;
 }
 
+// Every test starts in the folder the run started in: a test whose file
+// dialog changed the current folder to one it then removed would leave the
+// tests after it in a folder that no longer exists (where commands they
+// start cannot run).
+class KeepCurrentFolder : public testing::EmptyTestEventListener {
+ public:
+  KeepCurrentFolder() {
+    std::error_code ec;
+    start_ = fs::current_path(ec);
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    std::error_code ec;
+    if (!start_.empty() && fs::current_path(ec) != start_) fs::current_path(start_, ec);
+  }
+
+ private:
+  fs::path start_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +81,7 @@ int main(int argc, char** argv) {
   // Also when a test ends the program early.
   std::atexit(RemoveRoot);
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new KeepCurrentFolder);
   const int result = RUN_ALL_TESTS();
   RemoveRoot();
   return result;
