@@ -381,7 +381,6 @@ int PreviewEffectOnRange(ProjektInfo* project, LONG effect, void* settings) {
                                                PeakFor(effect, source, object->ple_SourceStart, object->ple_SourceEnd))
                             : 0;
       }
-      project = source;
     }
   }
   g_KeepRunning = 1;

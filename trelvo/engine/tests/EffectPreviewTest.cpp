@@ -393,11 +393,16 @@ TEST_F(EffectPreviewTest, TheRenderedPreviewOfAnObjectTakesItsSource) {
   o->ple_Flags |= OF_SELECTED;
   vip->pi_RangeInfo.ri_Left = 40000;
   vip->pi_RangeInfo.ri_Right = 30000;
+  // The preview processes the channels the VIP's choice names, not its source's.
+  vip->pi_Options |= PO_PROCESS_LEFT_ONLY;
+  wave->pi_Options &= ~static_cast<DWORD>(PO_PROCESS_LEFT_ONLY | PO_PROCESS_RIGHT_ONLY);
   ASSERT_EQ(PreviewEffectOnRange(vip, 32, nullptr), 1);
   StopPlayback(3);
   ASSERT_TRUE(PumpUntil(PlaybackFinished));
   ProjektInfo* preview = FindPreviewProject();
   ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->pi_Options & (PO_PROCESS_LEFT_ONLY | PO_PROCESS_RIGHT_ONLY), static_cast<DWORD>(PO_PROCESS_LEFT_ONLY));
+  vip->pi_Options &= ~static_cast<DWORD>(PO_PROCESS_LEFT_ONLY);
   const std::vector<int16_t> got = Samples(preview);
   ASSERT_EQ(got.size(), 11025u);
   // Its first and last frames have no neighbours in the filter bank.
