@@ -383,6 +383,20 @@ BOOL CAudioEffect::LoadUserChunk(RiffReader* file, const MMCKINFO* chunk) {
   const bool defaults = kind == 3 || kind == 6 || kind == 9;
   if (current || defaults) {
     if (CAudioParameterBuffer* b = AcquireParameterBuffer(id)) {
+      // A stored gain or level that is no number (a damaged file) would reach
+      // the kernel as it is: such an element takes the buffer's own default
+      // (the flat gain of a filter curve), or 0 where it has none.
+      if (kind == PARAM_BUFFER_FLOAT || kind == PARAM_BUFFER_FLOAT + 1) {
+        const float* fallback = static_cast<const float*>(b->pb_DefaultData);
+        const LONG count = std::min<LONG>(n / 4, b->GetElementCount());
+        for (LONG i = 0; i < n / 4; ++i) {
+          float v;
+          std::memcpy(&v, &data[static_cast<size_t>(i) * 4], sizeof v);
+          if (std::isfinite(v)) continue;
+          v = fallback && i < count && std::isfinite(fallback[i]) ? fallback[i] : 0.0f;
+          std::memcpy(&data[static_cast<size_t>(i) * 4], &v, sizeof v);
+        }
+      }
       if (current && b->GetKind() == kind) b->SetData(data.data(), n);
       if (defaults && b->GetKind() == kind - 1) b->SetDefaultData(data.data(), n);
       ReleaseParameterBuffer(b);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,27 @@ TEST_F(EffectStorageTest, NamesBuffersAndUserData) {
   EXPECT_EQ(std::memcmp(b->pb_Data, curve, sizeof curve), 0);
   d.ReleaseParameterBuffer(b);
   EXPECT_EQ(d.blocks, e.blocks);
+
+  // Elements that are no number (a damaged file) come back as the buffer's
+  // defaults; the others as stored.
+  {
+    const float damaged[3] = {std::numeric_limits<float>::quiet_NaN(), 5, -std::numeric_limits<float>::infinity()};
+    std::string bad = file;
+    const size_t at = bad.find(curveBytes);
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, sizeof damaged, reinterpret_cast<const char*>(damaged), sizeof damaged);
+    StoredEffect y;
+    ASSERT_TRUE(Read(bad, [&](RiffReader& r, const MMCKINFO& c) {
+      DWORD header[6] = {kEffectFormatVersion, 0, 2, 500, 0, e.GetEffectFlags()};
+      return y.LoadEffectDataFromRiffChunk(&r, &c, header) != 0;
+    }));
+    b = y.AcquireParameterBuffer(7);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetElementValue(0), 1.0f);
+    EXPECT_EQ(b->GetElementValue(1), 5.0f);
+    EXPECT_EQ(b->GetElementValue(2), 3.0f);
+    y.ReleaseParameterBuffer(b);
+  }
 
   // A data chunk of another size than its header gives fails the effect.
   std::string shortData = file;
