@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ TEST_F(FftFilterFilesTest, KeysInTheirOrderAndTheCurveLayout) {
 
 // Missing keys keep their values ("Vol" and "Volold" fall back to 0 and 1);
 // a "Resolution" that is not a power of two in range is not taken; a short
-// curve file fills what it holds.
+// curve file fills what it holds, its gains that are no number flat.
 TEST_F(FftFilterFilesTest, DefaultsSizeCheckAndShortCurves) {
   const std::string ini = dir_ + "/p.fff";
   {
@@ -98,7 +99,9 @@ TEST_F(FftFilterFilesTest, DefaultsSizeCheckAndShortCurves) {
   }
   {
     std::ofstream f(dir_ + "/p.ffx", std::ios::binary);
-    const float g[10] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+    // Gains that are no number (a damaged file) are read as the flat gain.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float g[10] = {nan, 0.25f, inf, 0.25f, -inf, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
     f.write(reinterpret_cast<const char*>(g), sizeof g);
   }
   engineParams.Gitter = 1;
@@ -110,6 +113,10 @@ TEST_F(FftFilterFilesTest, DefaultsSizeCheckAndShortCurves) {
   EXPECT_EQ(engineParams.Gitter, 1);
   EXPECT_EQ(engineParams.Vol, 0.0f);
   EXPECT_EQ(engineState.Volold, 1.0f);
+  EXPECT_EQ(g_Curves.filterGain[1][0], 1.0f);
+  EXPECT_EQ(g_Curves.filterGain[1][1], 0.25f);
+  EXPECT_EQ(g_Curves.filterGain[1][2], 1.0f);
+  EXPECT_EQ(g_Curves.filterGain[1][4], 1.0f);
   EXPECT_EQ(g_Curves.filterGain[1][9], 0.25f);
   EXPECT_EQ(g_Curves.filterGain[1][10], 1.0f);
   {
