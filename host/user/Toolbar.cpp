@@ -523,7 +523,32 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 const bool gToolbarClass = RegisterControlClass(TOOLBARCLASSNAME, ToolbarProc, CS_DBLCLKS);
 
+// The state of a toolbar that exists; null for any other window.
+std::shared_ptr<ToolbarData> ExistingData(HWND hwnd) {
+  std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  return std::dynamic_pointer_cast<ToolbarData>(w->control);
+}
+
 }  // namespace
+
+SIZE ToolbarBitmapSize(HWND toolbar) {
+  const std::shared_ptr<ToolbarData> d = ExistingData(toolbar);
+  return d ? d->bitmapSize : SIZE{0, 0};
+}
+
+bool DrawToolbarImage(HWND toolbar, HDC dc, int image, int x, int y) {
+  const std::shared_ptr<ToolbarData> d = ExistingData(toolbar);
+  if (!d || image < 0) return false;
+  for (const Strip& s : d->strips)
+    if (image >= s.first && image < s.first + s.count && s.bitmap) {
+      DrawImage(dc, *d, image, x, y, true);
+      return true;
+    }
+  return false;
+}
+
 }  // namespace host::user
 
 HWND CreateToolbarEx(HWND parent, DWORD style, UINT id, int bitmaps, HINSTANCE bitmapModule, UINT_PTR bitmapId,

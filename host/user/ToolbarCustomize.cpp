@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/DeviceContext.h"
+#include "host/gdi/Fonts.h"
+#include "host/gdi/Shapes.h"
+#include "host/gdi/Text.h"
 #include "host/user/CommonControls.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
@@ -29,6 +33,10 @@ struct Session {
   std::vector<size_t> availableRows;  // list row 1.. -> offered entry (row 0 the separator)
 };
 
+// The session of the dialog being made: its lists measure their rows before
+// the dialog has its session.
+const Session* gOpening = nullptr;
+
 LRESULT Notify(Session& s, UINT code, int item, const TBBUTTON* button) {
   NMTOOLBAR nm{};
   nm.iItem = item;
@@ -50,6 +58,46 @@ std::string TextOf(const Session& s, const TBBUTTON& b) {
   for (const Offered& o : s.offered)
     if (!IsSeparator(o.button) && o.button.idCommand == b.idCommand) return o.text;
   return std::to_string(b.idCommand);
+}
+
+// The picture of a row: the offered button's for the left list (none for
+// the separator row), the bar button's for the right one.
+int ImageOfRow(const Session& s, int list, int row) {
+  if (list == IDC_TBC_AVAILABLE) {
+    if (row <= 0 || static_cast<size_t>(row - 1) >= s.availableRows.size()) return -1;
+    return s.offered[s.availableRows[static_cast<size_t>(row - 1)]].button.iBitmap;
+  }
+  TBBUTTON b{};
+  if (row < 0 || !SendMessage(s.toolbar, TB_GETBUTTON, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&b)) ||
+      IsSeparator(b))
+    return -1;
+  return b.iBitmap;
+}
+
+// A row is the button's picture on the face colour, then its name.
+void DrawRow(const Session& s, const DRAWITEMSTRUCT& d) {
+  if (static_cast<int>(d.itemID) < 0) return;
+  const bool selected = (d.itemState & ODS_SELECTED) != 0;
+  RECT r = d.rcItem;
+  FillRect(d.hDC, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const SIZE image = ToolbarBitmapSize(s.toolbar);
+  const int cell = image.cx + 6;
+  RECT face{r.left + 1, r.top + 1, r.left + cell - 1, r.bottom - 1};
+  FillRect(d.hDC, &face, GetSysColorBrush(COLOR_3DFACE));
+  const int picture = ImageOfRow(s, static_cast<int>(d.CtlID), static_cast<int>(d.itemID));
+  if (picture >= 0)
+    DrawToolbarImage(s.toolbar, d.hDC, picture, r.left + 3, r.top + (r.bottom - r.top - image.cy) / 2);
+  char text[256] = {};
+  SendMessage(d.hwndItem, LB_GETTEXT, d.itemID, reinterpret_cast<LPARAM>(text));
+  RECT t = r;
+  t.left += cell + 3;
+  SetBkMode(d.hDC, TRANSPARENT);
+  SetTextColor(d.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  HFONT font = reinterpret_cast<HFONT>(SendMessage(d.hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(d.hDC, font) : nullptr;
+  DrawText(d.hDC, text, -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (old) SelectObject(d.hDC, old);
+  if (d.itemState & ODS_FOCUS) DrawFocusRect(d.hDC, &r);
 }
 
 int Selection(HWND dialog, int list) {
@@ -158,6 +206,19 @@ INT_PTR CALLBACK CustomizeProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       Refill(dialog, *reinterpret_cast<Session*>(lParam), 0, 0);
       return TRUE;
+    case WM_MEASUREITEM: {
+      // Rows tall enough for the pictures (known once the dialog is made).
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      const Session* any = s ? s : gOpening;
+      const SIZE image = any ? ToolbarBitmapSize(any->toolbar) : SIZE{16, 15};
+      m->itemHeight = static_cast<UINT>(std::max<LONG>(16, image.cy + 4));
+      SetWindowLongPtr(dialog, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      if (!s) return FALSE;
+      DrawRow(*s, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_COMMAND: {
       if (!s) return FALSE;
       const int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -193,25 +254,26 @@ DialogLayout CustomizeLayout() {
   s.pointSize = 8;
   s.x = 20;
   s.y = 20;
-  s.cx = 356;
+  s.cx = 396;
   s.cy = 152;
   s.caption = "Customize Toolbar";
   auto add = [&](const char* cls, const char* text, int id, short x, short y, short cx, short cy, DWORD style) {
     s.items.push_back({cls, text, id, x, y, cx, cy, static_cast<DWORD>(style | WS_VISIBLE), 0, nullptr});
   };
-  const DWORD list = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP;
+  const DWORD list = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER |
+                     WS_TABSTOP | WS_GROUP;
   const DWORD push = BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP;
-  add("Static", "A&vailable buttons:", -1, 4, 4, 110, 8, SS_LEFT);
-  add("ListBox", "", IDC_TBC_AVAILABLE, 4, 14, 110, 132, list);
-  add("Button", "&Add ->", IDC_TBC_ADD, 120, 50, 56, 14, push);
-  add("Button", "<- &Remove", IDC_TBC_REMOVE, 120, 70, 56, 14, push);
-  add("Static", "&Toolbar buttons:", -1, 182, 4, 110, 8, SS_LEFT);
-  add("ListBox", "", IDC_TBC_CURRENT, 182, 14, 110, 132, list);
-  add("Button", "&Close", IDCANCEL, 298, 14, 54, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
-  add("Button", "R&eset", IDC_TBC_RESET, 298, 32, 54, 14, push);
-  add("Button", "&Help", IDC_TBC_HELP, 298, 50, 54, 14, push);
-  add("Button", "Move &Up", IDC_TBC_UP, 298, 78, 54, 14, push);
-  add("Button", "Move &Down", IDC_TBC_DOWN, 298, 96, 54, 14, push);
+  add("Static", "A&vailable buttons:", -1, 4, 4, 130, 8, SS_LEFT);
+  add("ListBox", "", IDC_TBC_AVAILABLE, 4, 14, 130, 132, list);
+  add("Button", "&Add ->", IDC_TBC_ADD, 140, 50, 56, 14, push);
+  add("Button", "<- &Remove", IDC_TBC_REMOVE, 140, 70, 56, 14, push);
+  add("Static", "&Toolbar buttons:", -1, 202, 4, 130, 8, SS_LEFT);
+  add("ListBox", "", IDC_TBC_CURRENT, 202, 14, 130, 132, list);
+  add("Button", "&Close", IDCANCEL, 338, 14, 54, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP);
+  add("Button", "R&eset", IDC_TBC_RESET, 338, 32, 54, 14, push);
+  add("Button", "&Help", IDC_TBC_HELP, 338, 50, 54, 14, push);
+  add("Button", "Move &Up", IDC_TBC_UP, 338, 78, 54, 14, push);
+  add("Button", "Move &Down", IDC_TBC_DOWN, 338, 96, 54, 14, push);
   return s;
 }
 
@@ -235,7 +297,9 @@ void RunToolbarCustomize(HWND toolbar, HWND notify) {
     s.offered.push_back({nm.tbButton, text});
   }
   const DialogLayout layout = CustomizeLayout();
+  gOpening = &s;
   HWND dialog = CreateDialogFromLayout(nullptr, layout, toolbar, CustomizeProc, reinterpret_cast<LPARAM>(&s));
+  gOpening = nullptr;
   if (dialog) RunModal(dialog, GetAncestor(toolbar, GA_ROOT), IDD_CUSTOMIZE_TOOLBAR, layout.caption, nullptr);
   Notify(s, TBN_ENDADJUST, -1, nullptr);
 }

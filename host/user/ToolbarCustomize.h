@@ -21,4 +21,8 @@ enum : int {
 // (TBN_GETBUTTONINFO) beside the bar's own, which the user adds, removes and
 // moves; every change is asked for and told to `notify`.
 void RunToolbarCustomize(HWND toolbar, HWND notify);
+// The size of `toolbar`'s button pictures, and picture `image` drawn at x, y
+// (false when the bar has no such picture).
+SIZE ToolbarBitmapSize(HWND toolbar);
+bool DrawToolbarImage(HWND toolbar, HDC dc, int image, int x, int y);
 }  // namespace host::user

@@ -11,6 +11,7 @@
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
 #include "host/user/Scripted.h"
+#include "host/user/ToolbarCustomize.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/Profile.h"
 #include "trelvo/app/Vex4App.h"
@@ -228,6 +229,86 @@ TEST(ToolbarCustomize, TheEditorCommandOpensTheDialogThatRearrangesTheBar) {
   frame->SendMessage(WM_COMMAND, 33516, 0);
   EXPECT_EQ(during, (std::vector<UINT>{33302, 33025, 33024}));
   EXPECT_EQ(Commands(bar), during);
+  Store("19398", "193981", nullptr);
+  ASSERT_TRUE(bar.LoadBarLayout(19398, 165, 0));
+}
+
+// Pixels of the picture in a list row that differ from `image` of the bar
+// drawn alone (-1 when the row cannot be read).
+int PictureDifference(HWND dialog, int list, int row, HWND bar, int image) {
+  HWND l = GetDlgItem(dialog, list);
+  ::SendMessage(l, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+  RECT r{};
+  if (::SendMessage(l, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return -1;
+  ::InvalidateRect(l, nullptr, TRUE);
+  ::UpdateWindow(l);
+  const SIZE size = host::user::ToolbarBitmapSize(bar);
+  HDC dc = ::GetDC(l);
+  HDC mem = ::CreateCompatibleDC(dc);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(dc, size.cx, size.cy);
+  HGDIOBJ old = ::SelectObject(mem, bitmap);
+  int differ = host::user::DrawToolbarImage(bar, mem, image, 0, 0) ? 0 : -1;
+  const int x0 = r.left + 3, y0 = r.top + (r.bottom - r.top - size.cy) / 2;
+  for (int y = 0; differ >= 0 && y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) differ += ::GetPixel(dc, x0 + x, y0 + y) != ::GetPixel(mem, x, y);
+  ::SelectObject(mem, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(mem);
+  ::ReleaseDC(l, dc);
+  return differ;
+}
+
+// Whether a list row's picture cell holds the face colour only.
+bool BareCell(HWND dialog, int list, int row, HWND bar) {
+  HWND l = GetDlgItem(dialog, list);
+  ::SendMessage(l, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+  ::UpdateWindow(l);
+  RECT r{};
+  if (::SendMessage(l, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return false;
+  HDC dc = ::GetDC(l);
+  bool bare = true;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = r.left + 3; x < r.left + 3 + host::user::ToolbarBitmapSize(bar).cx; ++x)
+      bare = bare && ::GetPixel(dc, x, y) == ::GetSysColor(COLOR_3DFACE);
+  ::ReleaseDC(l, dc);
+  return bare;
+}
+
+// Each row shows the button's picture before its name; the separator row
+// shows none.
+TEST(ToolbarCustomize, TheRowsShowTheButtonsPictures) {
+  CMainFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  CUniToolBar& bar = frame->m_wndRange;
+  Store("19398", "193981", "3,33024,0,33025,");
+  ASSERT_TRUE(bar.LoadBarLayout(19398, 165, 0));
+  UINT id, style;
+  int first = -1, last = -1;
+  bar.GetButtonInfo(0, id, style, first);
+  bar.GetButtonInfo(2, id, style, last);
+  ASSERT_NE(first, last);
+  int onFirst = -1, firstAsLast = -1, onLast = -1, onZoom = -1, height = 0;
+  bool separatorBare = false, onFirstOffered = false;
+  host::test::PushDialogScript(kCustomizeDialog, [&](HWND dialog) {
+    onFirst = PictureDifference(dialog, kCurrent, 0, bar.m_hWnd, first);
+    firstAsLast = PictureDifference(dialog, kCurrent, 0, bar.m_hWnd, last);
+    onLast = PictureDifference(dialog, kCurrent, 2, bar.m_hWnd, last);
+    const int row = RowOf(dialog, kAvailable, "Zoom Mouse Mode");
+    onZoom = row >= 1 ? PictureDifference(dialog, kAvailable, row, bar.m_hWnd, 84) : -1;
+    height = static_cast<int>(::SendDlgItemMessage(dialog, kCurrent, LB_GETITEMHEIGHT, 0, 0));
+    // The separator rows' picture cells hold the face colour only.
+    separatorBare = BareCell(dialog, kAvailable, 0, bar.m_hWnd) && BareCell(dialog, kCurrent, 1, bar.m_hWnd);
+    onFirstOffered = !BareCell(dialog, kAvailable, 1, bar.m_hWnd);
+    host::test::ClickButton(dialog, IDCANCEL);
+  });
+  frame->SendMessage(WM_COMMAND, 33516, 0);
+  EXPECT_EQ(onFirst, 0);
+  EXPECT_GT(firstAsLast, 0) << "the two buttons' pictures differ";
+  EXPECT_EQ(onLast, 0);
+  EXPECT_EQ(onZoom, 0);
+  EXPECT_GE(height, host::user::ToolbarBitmapSize(bar.m_hWnd).cy + 4);
+  EXPECT_TRUE(separatorBare);
+  EXPECT_TRUE(onFirstOffered) << "the first offered button shows a picture";
   Store("19398", "193981", nullptr);
   ASSERT_TRUE(bar.LoadBarLayout(19398, 165, 0));
 }
