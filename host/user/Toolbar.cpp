@@ -13,6 +13,7 @@
 #include "host/user/BuiltinClasses.h"
 #include "host/user/CommCtrl.h"
 #include "host/user/CommonControls.h"
+#include "host/user/Cursors.h"
 #include "host/user/Draw.h"
 #include "host/user/Images.h"
 #include "host/user/Input.h"
@@ -44,6 +45,7 @@ struct ToolbarData : ControlData {
   HWND tooltips = nullptr;
   int pressed = -1;
   bool captured = false;
+  int dragged = -1;  // the button moved by the mouse on an adjustable bar
   int indent = 0;
   int rows = 1;
   DWORD exStyle = 0;
@@ -217,6 +219,26 @@ void Paint(HWND hwnd, HDC dc, const ToolbarData& d) {
             enabled ? SysColor(COLOR_BTNTEXT) : SysColor(COLOR_GRAYTEXT));
     }
   }
+}
+
+// Where a button dropped at p goes: before the button (or separator) under
+// p, after the last one right of or below them all; -1 outside the bar.
+int DropIndex(HWND hwnd, const ToolbarData& d, POINT p) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  if (!PtInRect(&c, p)) return -1;
+  std::vector<RECT> boxes = Layout(hwnd, d);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (PtInRect(&boxes[i], p)) return static_cast<int>(i);
+  return static_cast<int>(d.buttons.size());
+}
+
+// Whether a press starts moving a button: on an adjustable bar, with Alt
+// held (the alternative drag style) or else with Shift.
+bool StartsDrag(HWND hwnd) {
+  const LONG style = GetWindowLong(hwnd, GWL_STYLE);
+  if (!(style & CCS_ADJUSTABLE)) return false;
+  return (GetKeyState((style & TBSTYLE_ALTDRAG) ? VK_MENU : VK_SHIFT) & 0x8000) != 0;
 }
 
 int ButtonAt(HWND hwnd, const ToolbarData& d, POINT p) {
@@ -477,6 +499,55 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       int i = ButtonAt(hwnd, *d, p);
+      if (msg == WM_LBUTTONDOWN && StartsDrag(hwnd)) {
+        const int at = DropIndex(hwnd, *d, p);
+        if (at < 0 || at >= static_cast<int>(d->buttons.size())) return 0;
+        NMTOOLBAR nm{};
+        nm.iItem = d->buttons[static_cast<size_t>(at)].idCommand;
+        nm.tbButton = d->buttons[static_cast<size_t>(at)];
+        SendNotify(hwnd, NotifyWindow(hwnd, *d), TBN_BEGINDRAG, &nm.hdr);
+        d->dragged = at;
+        d->captured = true;
+        SetCapture(hwnd);
+        SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
+        return 0;
+      }
+      if (msg == WM_LBUTTONUP && d->dragged >= 0) {
+        // Dropped on the bar the button moves there; dropped off it, it is
+        // removed when the owner agrees.
+        const int from = d->dragged;
+        d->dragged = -1;
+        d->captured = false;
+        ReleaseCapture();
+        if (from >= static_cast<int>(d->buttons.size())) return 0;
+        HWND to = NotifyWindow(hwnd, *d);
+        NMTOOLBAR nm{};
+        nm.iItem = d->buttons[static_cast<size_t>(from)].idCommand;
+        nm.tbButton = d->buttons[static_cast<size_t>(from)];
+        SendNotify(hwnd, to, TBN_ENDDRAG, &nm.hdr);
+        const int at = DropIndex(hwnd, *d, p);
+        bool changed = false;
+        if (at < 0) {
+          NMTOOLBAR q{};
+          q.iItem = from;
+          q.tbButton = d->buttons[static_cast<size_t>(from)];
+          if (SendNotify(hwnd, to, TBN_QUERYDELETE, &q.hdr)) {
+            SendMessage(hwnd, TB_DELETEBUTTON, static_cast<WPARAM>(from), 0);
+            changed = true;
+          }
+        } else if (at != from && at != from + 1) {
+          const TBBUTTON b = d->buttons[static_cast<size_t>(from)];
+          SendMessage(hwnd, TB_DELETEBUTTON, static_cast<WPARAM>(from), 0);
+          SendMessage(hwnd, TB_INSERTBUTTON, static_cast<WPARAM>(at > from ? at - 1 : at), reinterpret_cast<LPARAM>(&b));
+          changed = true;
+        }
+        if (changed) {
+          NMHDR h{};
+          SendNotify(hwnd, to, TBN_TOOLBARCHANGE, &h);
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+      }
       if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {  // a quick second click is a click too
         if (i < 0 || !(d->buttons[static_cast<size_t>(i)].fsState & TBSTATE_ENABLED)) return 0;
         const TBBUTTON& pressedButton = d->buttons[static_cast<size_t>(i)];
@@ -509,6 +580,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (d->captured) {
         d->captured = false;
         d->pressed = -1;
+        d->dragged = -1;
         InvalidateRect(hwnd, nullptr, FALSE);
       }
       return 0;

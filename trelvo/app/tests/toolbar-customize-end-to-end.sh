@@ -5,8 +5,8 @@
 # removed and "Zoom Mouse Mode" added in front; once closed the bar on the
 # screen must look different, the toolbar file written at the close must
 # hold the new order, and after a restart the bar must look as it did
-# after the change. Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick
-# (or openbox) is missing.
+# after the change; bare, an Alt drag then moves its first button. Exits 77
+# (skipped) when Xvfb, xdotool, sox, ImageMagick (or openbox) is missing.
 set -u
 program="$1"
 mode="${2:-bare}"
@@ -98,8 +98,26 @@ xdo "$main" mousemove $((wx + 300)) $((wy + 300))
 bar_shot restarted
 again=$(differ "$work/after.png" "$work/restarted.png")
 [[ "$again" == 0 ]] || fail "after a restart the bar differs from the changed one (${again:-?} pixels)"
+moved=""
+if [[ "$mode" == bare ]]; then
+  # With Alt held the first button is dragged onto the third: it goes before
+  # it. (Under openbox an Alt drag moves the window instead.)
+  read -r left top _ _ <<<"$(grep -E '^control 59419 ' "$HOST_DISPLAY_DUMP/$main.txt" | head -1 | awk '{print $5, $6, $7, $8}')"
+  y=$((wy + top + 15))
+  xdo "$main" mousemove $((wx + left + 15)) $y keydown alt mousedown 1 mousemove $((wx + left + 41)) $y \
+    mousemove $((wx + left + 67)) $y mouseup 1 keyup alt || fail "no Alt drag on the bar"
+  xdo "$main" mousemove $((wx + 300)) $((wy + 300))
+  bar_shot dragged
+  [[ "$(differ "$work/restarted.png" "$work/dragged.png")" -gt 50 ]] || fail "the Alt drag left the bar as it was"
+  moved=" and an Alt drag moved its first button"
+fi
 xkey "$frame" alt+F4
 xkey "$main" alt+F4
 ends "$editor" || { keep; exit 1; }
+if [[ "$mode" == bare ]]; then
+  expected="30,32899,33302,32983,57603,0,57635,57634,57637,32942,0,32968,32969,0,33048,33050,32921,32812,32813,0,33562,33156,0,102,32956,32957,32958,0,32903,33217,33271,"
+  got=$(tb_value)
+  [[ "$got" == "$expected" ]] || fail "after the Alt drag the toolbar file holds ${got:-nothing} for the main toolbar"
+fi
 keep
-echo "($mode) the main toolbar lost its first button and got Zoom Mouse Mode in front; the order outlived a restart"
+echo "($mode) the main toolbar lost its first button and got Zoom Mouse Mode in front; the order outlived a restart$moved"

@@ -10,6 +10,7 @@
 #include "host/afx/Afx.h"
 #include "host/user/Controls.h"
 #include "host/user/Dialog.h"
+#include "host/user/Input.h"
 #include "host/user/Scripted.h"
 #include "host/user/ToolbarCustomize.h"
 #include "trelvo/app/MainFrame.h"
@@ -309,6 +310,68 @@ TEST(ToolbarCustomize, TheRowsShowTheButtonsPictures) {
   EXPECT_GE(height, host::user::ToolbarBitmapSize(bar.m_hWnd).cy + 4);
   EXPECT_TRUE(separatorBare);
   EXPECT_TRUE(onFirstOffered) << "the first offered button shows a picture";
+  Store("19398", "193981", nullptr);
+  ASSERT_TRUE(bar.LoadBarLayout(19398, 165, 0));
+}
+
+// With Alt held a button is dragged along the bar, or off it to remove it;
+// without Alt the press is a plain click. The bar is laid out again after
+// each change and the new order is what its layout stores.
+TEST(ToolbarCustomize, AltDragsMoveButtonsAlongTheBarOrOffIt) {
+  CMainFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  CUniToolBar& bar = frame->m_wndRange;
+  Store("19398", "193981", "4,33024,0,33025,33302,");
+  ASSERT_TRUE(bar.LoadBarLayout(19398, 165, 0));
+  ASSERT_EQ(Commands(bar), (std::vector<UINT>{33024, 0, 33025, 33302}));
+  // The bars have their places once the frame is shown.
+  const bool shown = frame->IsWindowVisible();
+  frame->ShowWindow(SW_SHOW);
+  frame->ShowControlBar(&bar, TRUE, FALSE);
+  frame->RecalcLayout();
+  host::test::PumpUntilIdle();
+  auto centre = [&](int i) {
+    RECT r{};
+    ::SendMessage(bar.m_hWnd, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto drag = [&](LPARAM from, LPARAM to, bool alt) {
+    host::SetKeyState(VK_MENU, alt);
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, from);
+    bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, to);
+    bar.SendMessage(WM_LBUTTONUP, 0, to);
+    host::SetKeyState(VK_MENU, false);
+    host::test::PumpUntilIdle();
+  };
+  // The last button onto the first: it goes in front.
+  drag(centre(3), centre(0), true);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{33302, 33024, 0, 33025}));
+  // The first past the end of the bar (right of every button): it goes last.
+  RECT client{};
+  ::GetClientRect(bar.m_hWnd, &client);
+  RECT last{};
+  ::SendMessage(bar.m_hWnd, TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&last));
+  ASSERT_LT(last.right, client.right - 1);
+  drag(centre(0), MAKELPARAM((last.right + client.right) / 2, (last.top + last.bottom) / 2), true);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{33024, 0, 33025, 33302}));
+  // Onto a button further right: it goes before that one; onto its left
+  // neighbour: before that one too.
+  drag(centre(0), centre(2), true);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{0, 33024, 33025, 33302}));
+  drag(centre(0), centre(3), true);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{33024, 33025, 0, 33302}));
+  drag(centre(2), centre(1), true);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{33024, 0, 33025, 33302}));
+  // Dropped onto itself nothing changes; without Alt nothing moves.
+  drag(centre(2), centre(2), true);
+  drag(centre(0), centre(3), false);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{33024, 0, 33025, 33302}));
+  // The separator off the bar (below it): removed.
+  drag(centre(1), MAKELPARAM(10, client.bottom + 40), true);
+  EXPECT_EQ(Commands(bar), (std::vector<UINT>{33024, 33025, 33302}));
+  bar.SaveBarLayout(19398, 165, 0);
+  EXPECT_EQ(Stored("19398", "193981"), "3,33024,33025,33302,");
+  if (!shown) frame->ShowWindow(SW_HIDE);
   Store("19398", "193981", nullptr);
   ASSERT_TRUE(bar.LoadBarLayout(19398, 165, 0));
 }
