@@ -248,16 +248,24 @@ void WindowMovedByDisplay(HWND hwnd, RECT shown) {
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
   if (!w) return;
   RECT target;
+  unsigned serial = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    // A report supersedes the ones not yet taken: taken later, an older
+    // place would be sent back to the display as the program's own move.
+    serial = ++w->displayMoves;
     RECT d = DecorationInsets(*w);
     target = RECT{shown.left - d.left, shown.top - d.top, shown.right + d.right, shown.bottom + d.bottom};
     if (target.left == w->rect.left && target.top == w->rect.top && target.right == w->rect.right &&
         target.bottom == w->rect.bottom)
       return;
   }
-  RunOnThread(w->thread, [hwnd, target] {
+  RunOnThread(w->thread, [hwnd, target, serial, w] {
     if (!IsWindow(hwnd)) return;
+    {
+      std::lock_guard<std::recursive_mutex> lock(TableMutex());
+      if (w->displayMoves != serial) return;
+    }
     RECT now;
     GetWindowRect(hwnd, &now);
     bool sized = now.right - now.left != target.right - target.left || now.bottom - now.top != target.bottom - target.top;

@@ -61,6 +61,7 @@ struct WindowRecord {
   std::vector<HWND> children;  // z-order: the topmost first
   bool visible = false;
   bool shownInactive = false;  // last shown without activation (SW_SHOWNOACTIVATE, SW_SHOWNA)
+  unsigned displayMoves = 0;   // places the display reported, counted: only the newest is taken
   bool enabled = true;
   bool destroying = false;
   int check = BST_UNCHECKED;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/user/DisplayHook.h"
@@ -143,3 +144,56 @@ TEST_F(DisplayFocusTest, AnAltLetGoWhileTheDesktopHadTheKeyboardOpensNoMenu) {
   }
   testwin::TheLog().handler = nullptr;
 }
+
+namespace {
+
+// Places the display reported one after the other, taken by the window's
+// thread only later: the window goes to the newest place straight away and
+// never passes through the older one, which the display would otherwise be
+// told as the program's own move (a window manager's stale answer fighting
+// the program's last move).
+struct MoveDisplay : testwin::QuietDisplay {
+  void WindowMoved(HWND hwnd) override {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    moves.push_back(r);
+  }
+  std::vector<RECT> moves;
+};
+
+TEST(DisplayMoves, OnlyTheNewestReportedPlaceIsTaken) {
+  testwin::TheLog() = {};
+  HWND frame = testwin::Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  ASSERT_NE(frame, nullptr);
+  testwin::Pump();
+  MoveDisplay display;
+  host::user::SetDisplayBackend(&display);
+  RECT outer{}, client{};
+  GetWindowRect(frame, &outer);
+  GetClientRect(frame, &client);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  // The display reports where the client area is shown.
+  const LONG dx = origin.x - outer.left, dy = origin.y - outer.top;
+  const LONG extraW = (outer.right - outer.left) - (client.right - client.left);
+  auto shownAt = [&](LONG x, LONG y, LONG w, LONG h) { return RECT{x + dx, y + dy, x + dx + w, y + dy + h}; };
+  // Reported from the display's own thread, as the X connection does.
+  std::thread reports([&] {
+    host::user::WindowMovedByDisplay(frame, shownAt(50, 60, 300, 200));
+    host::user::WindowMovedByDisplay(frame, shownAt(70, 80, 320, 220));
+  });
+  reports.join();
+  testwin::Pump();
+  RECT now{};
+  GetWindowRect(frame, &now);
+  EXPECT_EQ(now.left, 70);
+  EXPECT_EQ(now.top, 80);
+  EXPECT_EQ(now.right - now.left, 320 + extraW);
+  EXPECT_FALSE(display.moves.empty());
+  for (const RECT& r : display.moves) EXPECT_NE(r.left, 50) << "the older place was taken";
+  host::user::SetDisplayBackend(nullptr);
+  DestroyWindow(frame);
+  testwin::Pump();
+}
+
+}  // namespace
