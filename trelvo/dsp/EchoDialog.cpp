@@ -26,6 +26,7 @@
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EchoParameters.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EnhancerSkin.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/PlayDialog.h"
@@ -34,6 +35,7 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/SampleInfo.h"
 
 namespace {
@@ -54,6 +56,7 @@ constexpr const char* kFilter = "(*.ech)|*.ech|(*.*)|*.*||";
 struct Dialog {
   ProjektInfo* project = nullptr;
   SampleInfo* track = nullptr;
+  LONG trackIndex = -1;
   EchoSettings* echo = nullptr;
   ReverbState* reverb = nullptr;
   EchoEdit v;
@@ -608,6 +611,9 @@ void AttachControls(Dialog& d, HWND w) {
 
 BOOL Init(Dialog& d, HWND w) {
   d.dialog = w;
+  // The title names the mixer track it edits; processing may run.
+  AppendEditModeToCaption(w, EDIT_MIXER_TRACK, d.trackIndex);
+  g_KeepRunning = 1;
   AttachControls(d, w);
   ShowWindow(GetDlgItem(w, IDC_COPY), SW_HIDE);
   EnableWindow(GetDlgItem(w, IDC_COPY), FALSE);
@@ -719,6 +725,7 @@ int RunTrackEchoDialog(ProjektInfo* project, LONG index) {
   Dialog d;
   d.project = project;
   d.track = track;
+  d.trackIndex = index;
   d.echo = &track->si_Effects.te_Echo;
   d.reverb = &track->si_Effects.te_Reverb;
   // What Cancel puts back.

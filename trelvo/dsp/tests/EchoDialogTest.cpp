@@ -292,12 +292,15 @@ TEST_F(EchoDialogTest, TheFadersSetTheValuesAndFollowTheEdits) {
                   }));
 }
 
-// The dialog's colours: the group captions in the heading colours (text
-// and brush), the edits in the edit colours, other texts in the dialog
-// colours. The buttons are colour buttons drawn by the program, the groups
-// coloured frames.
+// The title names the mixer track. The dialog's colours: the group
+// captions in the heading colours (text and brush), the edits in the edit
+// colours, other texts in the dialog colours. The buttons are colour
+// buttons drawn by the program, the groups coloured frames.
 TEST_F(EchoDialogTest, TheCaptionsAndEditsInTheSkinsColours) {
   Run([&](HWND d) {
+    char title[128] = {};
+    GetWindowText(d, title, sizeof title);
+    EXPECT_STREQ(title, "Echo / Delay / Reverb - Mixer Track 1");
     for (int id : {191, 190, 194, 3, 1, 2, 57670}) {
       EXPECT_NE(dynamic_cast<CColorButton*>(CWnd::FromHandlePermanent(GetDlgItem(d, id))), nullptr) << id;
       EXPECT_EQ(GetWindowLongPtr(GetDlgItem(d, id), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << id;
