@@ -810,6 +810,8 @@ BOOL OnCommand(Editor& e, int id, int code) {
     case IDC_SETUP2:
     case IDC_SETUP3:
       if (code == BN_CLICKED && id - IDC_SETUP1 != e.self->m_Setups.current) SwitchSetup(e, id - IDC_SETUP1);
+      // A double click on the first setup shows the parameters anew.
+      if (code == BN_DBLCLK && id == IDC_SETUP1) RefreshControls(e);
       return TRUE;
     case IDC_PRESETS:
       if (code == CBN_SELCHANGE) ApplyPresetEntry(e);

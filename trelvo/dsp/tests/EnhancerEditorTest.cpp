@@ -555,6 +555,28 @@ TEST_F(EnhancerEditorTest, SetupsKeepTheirSettings) {
   EXPECT_EQ(P("flankensteil"), 25.0f);
 }
 
+// A double click on "Setup 1" shows parameters changed behind the
+// editor's back; a single click on the current setup changes nothing.
+TEST_F(EnhancerEditorTest, ADoubleClickOnTheFirstSetupShowsTheParametersAnew) {
+  std::vector<std::string> texts;
+  std::vector<int> positions;
+  Run([&](HWND d) {
+    HWND setup = GetDlgItem(d, 265);
+    a_->DspSetEnhancerParam("stereo2", 33, 0);
+    SendMessage(setup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessage(setup, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    texts.push_back(Text(d, 1005));
+    positions.push_back(FaderAt(d, 915)->GetPos());
+    SendMessage(setup, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessage(setup, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    texts.push_back(Text(d, 1005));
+    positions.push_back(FaderAt(d, 915)->GetPos());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"100.0", " 33.0"}));
+  EXPECT_EQ(positions, (std::vector<int>{100, 33}));
+}
+
 TEST_F(EnhancerEditorTest, PresetsWriteTwiceTheSameAndReadBack) {
   a_->DspSetEnhancerParam("volume", -5, 0);
   a_->DspSetEnhancerParam("stereo1", 37.5f, 0);
