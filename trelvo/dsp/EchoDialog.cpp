@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "host/gdi/PensAndBrushes.h"
@@ -20,10 +21,12 @@
 #include "host/user/Paint.h"
 #include "host/user/Resources.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EchoParameters.h"
+#include "trelvo/dsp/EditModeCaption.h"
 #include "trelvo/dsp/EnhancerSkin.h"
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/engine/PlayDialog.h"
@@ -32,6 +35,7 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/Progress.h"
 #include "trelvo/store/SampleInfo.h"
 
 namespace {
@@ -52,6 +56,7 @@ constexpr const char* kFilter = "(*.ech)|*.ech|(*.*)|*.*||";
 struct Dialog {
   ProjektInfo* project = nullptr;
   SampleInfo* track = nullptr;
+  LONG trackIndex = -1;
   EchoSettings* echo = nullptr;
   ReverbState* reverb = nullptr;
   EchoEdit v;
@@ -61,6 +66,8 @@ struct Dialog {
   CWnd owner;
   RL_Fader delayFader, decayFader, roomFader, colourFader;
   TWEdit bpmEdit, roomEdit, colourEdit;
+  CColorButton buttons[7];
+  CColoredFrame frames[7];
 };
 
 std::string g_LoadFolder, g_SaveFolder;
@@ -515,23 +522,33 @@ void RegisterTemplate() {
       t.items.push_back({cls, text, id, static_cast<short>(x), static_cast<short>(y), static_cast<short>(cx),
                          static_cast<short>(cy), style});
     };
+    // The frames first, so that their captions and the controls inside
+    // them paint over their lines.
+    const DWORD frame = SS_LEFT | WS_VISIBLE;
+    add("STATIC", "", 1089, 2, 0, 316, 78, frame);
+    add("STATIC", "", 844, 4, 78, 74, 88, frame);
+    add("STATIC", "", 189, 80, 78, 98, 88, frame);
+    add("STATIC", "", 176, 180, 78, 138, 88, frame);
+    add("STATIC", "", 562, 4, 166, 174, 58, frame);
+    add("STATIC", "", 182, 180, 166, 138, 58, frame);
+    add("STATIC", "", 850, 2, 224, 316, 20, frame);
     // The graph: 400 x 100 pixels right of its labels.
     add("STATIC", "", IDC_GRAPH, 40, 14, 254, 60, SS_LEFT);
-    add("BUTTON", "&Mode", 845, 6, 80, 70, 84, BS_GROUPBOX | WS_VISIBLE);
+    add("STATIC", "&Mode", 845, 8, 78, 24, 8, label);
     const char* modes[5] = {"1 Delay", "Feedback", "Multi Tap", "Track Delay", "Reverb"};
     for (int m = 0; m < 5; ++m) add("BUTTON", modes[m], IDC_MODE_FIRST + m, 12, 92 + 14 * m, 60, 10, radio | (m == 0 ? WS_GROUP : 0));
-    add("BUTTON", "Echo Delay / Re&v. Time", 849, 80, 80, 96, 84, BS_GROUPBOX | WS_VISIBLE);
+    add("STATIC", "Echo Delay / Re&v. Time", 849, 84, 78, 84, 8, label);
     add("STATIC", "", IDC_DELAY_FADER, 84, 90, 18, 70, skinned | WS_GROUP);
     add("STATIC", "BPM:", -1, 106, 92, 40, 8, label);
     add("EDIT", "", IDC_BPM, 106, 102, 64, 12, edit);
     add("STATIC", "M&illisec.:", -1, 106, 120, 40, 8, label);
     add("COMBOBOX", "", IDC_DELAY_COMBO, 106, 130, 64, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
-    add("BUTTON", "&Wet / Dry Balance (%)", 847, 180, 80, 114, 84, BS_GROUPBOX | WS_VISIBLE);
+    add("STATIC", "&Wet / Dry Balance (%)", 847, 184, 78, 82, 8, label);
     add("STATIC", "", IDC_DECAY_FADER, 184, 90, 18, 70, skinned);
     add("STATIC", "Wet", -1, 206, 92, 30, 8, label);
     add("COMBOBOX", "", IDC_DECAY_COMBO, 206, 116, 60, 80, CBS_DROPDOWN | WS_VSCROLL | tab);
     add("STATIC", "Dry", -1, 206, 150, 30, 8, label);
-    add("BUTTON", "Reverb Prop&erties", 846, 6, 168, 170, 54, BS_GROUPBOX | WS_VISIBLE);
+    add("STATIC", "Reverb Prop&erties", 846, 8, 166, 64, 8, label);
     add("STATIC", "Room Size", -1, 12, 178, 70, 8, label);
     add("STATIC", "Large", -1, 12, 188, 26, 8, label);
     add("STATIC", "", IDC_ROOM_FADER, 38, 186, 18, 34, skinned);
@@ -542,17 +559,17 @@ void RegisterTemplate() {
     add("STATIC", "", IDC_COLOUR_FADER, 116, 186, 18, 34, skinned);
     add("STATIC", "Dark", -1, 90, 210, 26, 8, label);
     add("EDIT", "", IDC_COLOUR_EDIT, 136, 196, 34, 12, edit);
-    add("STATIC", "Presets", -1, 180, 168, 40, 8, label);
-    add("COMBOBOX", "", IDC_PRESETS, 180, 178, 114, 100, CBS_DROPDOWNLIST | WS_VSCROLL | tab);
-    add("BUTTON", "&Load", IDC_LOAD, 180, 194, 36, 12, push);
-    add("BUTTON", "&Save", IDC_SAVE, 219, 194, 36, 12, push);
-    add("BUTTON", "Delete", IDC_DELETE, 258, 194, 36, 12, push);
-    add("BUTTON", "&Bypass", IDC_BYPASS, 180, 210, 50, 10, BS_AUTOCHECKBOX | tab);
+    add("STATIC", "Presets", -1, 184, 170, 40, 8, label);
+    add("COMBOBOX", "", IDC_PRESETS, 184, 180, 110, 100, CBS_DROPDOWNLIST | WS_VSCROLL | tab);
+    add("BUTTON", "&Load", IDC_LOAD, 184, 196, 35, 12, push);
+    add("BUTTON", "&Save", IDC_SAVE, 221, 196, 35, 12, push);
+    add("BUTTON", "Delete", IDC_DELETE, 258, 196, 36, 12, push);
+    add("BUTTON", "&Bypass", IDC_BYPASS, 184, 211, 50, 10, BS_AUTOCHECKBOX | tab);
     add("BUTTON", "Create Cop&y", IDC_COPY, 0, 0, 1, 1, BS_AUTOCHECKBOX);
-    add("BUTTON", "&Play / Stop", IDC_PLAY, 6, 228, 60, 14, push);
-    add("BUTTON", "&OK", IDOK, 130, 228, 52, 14, BS_DEFPUSHBUTTON | tab);
-    add("BUTTON", "&Cancel", IDCANCEL, 186, 228, 52, 14, push);
-    add("BUTTON", "&Help", IDC_HELP_BUTTON, 242, 228, 52, 14, push);
+    add("BUTTON", "&Play / Stop", IDC_PLAY, 6, 229, 60, 13, push);
+    add("BUTTON", "&OK", IDOK, 130, 229, 52, 13, BS_DEFPUSHBUTTON | tab);
+    add("BUTTON", "&Cancel", IDCANCEL, 186, 229, 52, 13, push);
+    add("BUTTON", "&Help", IDC_HELP_BUTTON, 242, 229, 52, 13, push);
     host::RegisterDialog(nullptr, t);
   });
 }
@@ -584,10 +601,19 @@ void AttachControls(Dialog& d, HWND w) {
       e.edit->Setup(e.step, kEditNoLimit, kEditNoLimit, 0);
       e.edit->SetFormat(e.format);
     }
+  // The buttons draw themselves on light grey; the frames in their styles.
+  const int kButtons[] = {IDC_SAVE, IDC_LOAD, IDC_DELETE, IDC_PLAY, IDOK, IDCANCEL, IDC_HELP_BUTTON};
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    d.buttons[i].Attach(kButtons[i], owner, RGB(192, 192, 192), RGB(0, 0, 0), RGB(160, 160, 160), 2, 0);
+  const int kFrames[] = {844, 189, 176, 562, 182, 850, 1089};
+  for (size_t i = 0; i < std::size(kFrames); ++i) d.frames[i].Attach(kFrames[i], owner, kFrames[i] == 1089 ? 4 : 1);
 }
 
 BOOL Init(Dialog& d, HWND w) {
   d.dialog = w;
+  // The title names the mixer track it edits; processing may run.
+  AppendEditModeToCaption(w, EDIT_MIXER_TRACK, d.trackIndex);
+  g_KeepRunning = 1;
   AttachControls(d, w);
   ShowWindow(GetDlgItem(w, IDC_COPY), SW_HIDE);
   EnableWindow(GetDlgItem(w, IDC_COPY), FALSE);
@@ -626,6 +652,9 @@ INT_PTR CALLBACK EchoProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       if (d && lParam) OnFader(*d, reinterpret_cast<HWND>(lParam));
       return TRUE;
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
     case WM_MOUSEWHEEL:
       // To the control under the pointer: a fader steps, an edit counts.
       ForwardWheel(static_cast<short>(HIWORD(wParam)));
@@ -634,16 +663,10 @@ INT_PTR CALLBACK EchoProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORDLG: {
-      // The group boxes' captions in the heading colours; their insides
-      // keep the dialog's brush.
+      // The groups' captions in the heading colours.
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-      const INT_PTR brush = AnswerDialogColour(msg, wParam, lParam, false);
-      if (msg == WM_CTLCOLORSTATIC && (id == 845 || id == 846 || id == 847 || id == 849)) {
-        const DialogColours& c = GetDialogColours();
-        SetTextColor(reinterpret_cast<HDC>(wParam), c.captionText);
-        SetBkColor(reinterpret_cast<HDC>(wParam), c.captionBack);
-      }
-      return brush;
+      const bool caption = msg == WM_CTLCOLORSTATIC && (id == 845 || id == 846 || id == 847 || id == 849);
+      return AnswerDialogColour(msg, wParam, lParam, caption);
     }
     case WM_DESTROY:
       // The skinned controls go with their windows.
@@ -702,6 +725,7 @@ int RunTrackEchoDialog(ProjektInfo* project, LONG index) {
   Dialog d;
   d.project = project;
   d.track = track;
+  d.trackIndex = index;
   d.echo = &track->si_Effects.te_Echo;
   d.reverb = &track->si_Effects.te_Reverb;
   // What Cancel puts back.

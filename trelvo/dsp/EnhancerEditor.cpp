@@ -29,6 +29,7 @@
 #include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/Knob.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
@@ -71,7 +72,8 @@ enum : int {
   IDC_MULTIBAND = 310, IDC_DIRPAN = 479, IDC_BYPASS = 301, IDC_COPY = 302,
   IDC_SETUP1 = 265, IDC_SETUP2 = 266, IDC_SETUP3 = 267,
   IDC_PRESETS = 500, IDC_LOAD = 190, IDC_SAVE = 191, IDC_DELETE = 194,
-  IDC_PLAY = 189, IDC_CORRELATOR = 505, IDC_GRAPH = 507, IDC_HELP_BUTTON = 57670,
+  IDC_PLAY = 189, IDC_CORRELATOR = 505, IDC_GRAPH = 507, IDC_HELP_BUTTON = 57670, IDC_PREVIEW = 498,
+  IDC_VOLUME_BAR = 253,
 };
 constexpr UINT kTextSoloActive = 223, kTextContinue = 21247, kTextCancel = 21368;
 
@@ -81,6 +83,45 @@ const int kPanKnob[3] = {IDC_PAN1, IDC_PAN2, IDC_PAN3};
 const int kSolo[3] = {IDC_SOLO1, IDC_SOLO2, IDC_SOLO3};
 const char* const kStereo[3] = {"stereo1", "stereo2", "stereo3"};
 const char* const kPan[3] = {"pan1", "pan2", "pan3"};
+
+// The hidden scroll bars and the values they follow: the crossovers on
+// their fader scale (0..340, left to right), the widths, pans and the
+// volume 0..200 (the top is the maximum).
+struct BarOf {
+  int id;
+  const char* name;
+  bool horizontal;
+};
+const BarOf kBars[] = {{244, "freq1", true},     {247, "freq2", true},   {246, "stereo1", false},
+                       {249, "stereo2", false},  {252, "stereo3", false}, {510, "pan1", false},
+                       {511, "pan2", false},     {512, "pan3", false},   {IDC_VOLUME_BAR, "volume", false}};
+
+// The Phase Correlator button: a colour button whose face stays sunk and
+// dithered with white while the correlator it opened is open.
+class CorrelatorButton : public CColorButton {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    if (SendMessage(BM_GETCHECK, 0, 0) != BST_CHECKED) {
+      CColorButton::DrawItem(item);
+      return;
+    }
+    CDC* dc = CDC::FromHandle(item->hDC);
+    const RECT r = item->rcItem;
+    DrawBevel(dc, r, -bevelWidth);
+    const RECT face{r.left + bevelWidth, r.top + bevelWidth, r.right - bevelWidth, r.bottom - bevelWidth};
+    DrawDitherRect(dc, face, RGB(255, 255, 255));
+    char text[128] = "";
+    GetWindowText(text, sizeof text);
+    CFont* font = GetFont();
+    CFont* old = font ? dc->SelectObject(font) : nullptr;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor((item->itemState & ODS_DISABLED) ? disabledColour : textColour);
+    RECT t = face;
+    OffsetRect(&t, 1, 1);
+    dc->DrawText(text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (old) dc->SelectObject(old);
+  }
+};
 
 // Program-lifetime state of every enhancer editor.
 EnhancerSetup g_MixerSnapshot;
@@ -105,6 +146,9 @@ struct Editor {
   CRellKnob panKnob[3];
   TWEdit widthEdit[3];
   RL_UniButton solo[3];
+  CColorButton buttons[8];
+  CorrelatorButton correlatorButton;
+  CColoredFrame frames[8];
 };
 
 float P(Editor& e, const char* name) { return e.a->DspGetEnhancerParam(name); }
@@ -193,7 +237,7 @@ void EnableControls(Editor& e) {
   const BOOL multi = Multiband(e) ? TRUE : FALSE;
   for (int id : std::initializer_list<int>{IDC_WIDTH_EDIT1, IDC_WIDTH_EDIT3, IDC_GAIN_L1, IDC_GAIN_L1 + 2, IDC_GAIN_R1,
                                            IDC_GAIN_R1 + 2, IDC_SOLO1, IDC_SOLO2, IDC_SOLO3, IDC_Q_LOW, IDC_Q_NORM,
-                                           IDC_Q_HIGH, IDC_FREQ_EDIT1, IDC_FREQ_EDIT2})
+                                           IDC_Q_HIGH, IDC_FREQ_EDIT1, IDC_FREQ_EDIT2, 244, 247, 246, 252})
     if (HWND w = GetDlgItem(e.dialog, id)) EnableWindow(w, multi);
   // The Bass and High faders and knobs and the crossovers only in
   // multiband mode; the Mid ones always. They redraw at once.
@@ -203,7 +247,8 @@ void EnableControls(Editor& e) {
   }
   for (RL_Fader& f : e.freqFader)
     if (f.GetSafeHwnd()) f.EnableFader(multi);
-  if (HWND w = GetDlgItem(e.dialog, IDC_VOLUME_EDIT)) EnableWindow(w, !multi);
+  for (int id : {IDC_VOLUME_EDIT, IDC_VOLUME_BAR})
+    if (HWND w = GetDlgItem(e.dialog, id)) EnableWindow(w, !multi);
   if (HWND w = GetDlgItem(e.dialog, IDC_DIRPAN)) EnableWindow(w, TRUE);
 }
 
@@ -216,6 +261,24 @@ void SetFaders(Editor& e) {
     e.freqFader[0].SetPos(static_cast<int>(EnhancerFreqToFader(P(e, "freq1"), 75, 18000)));
   if (e.freqFader[1].GetSafeHwnd())
     e.freqFader[1].SetPos(static_cast<int>(EnhancerFreqToFader(P(e, "freq2"), 125, 19000)));
+}
+
+// The hidden scroll bars follow the values.
+void SyncBars(Editor& e) {
+  for (const BarOf& bar : kBars) {
+    HWND w = GetDlgItem(e.dialog, bar.id);
+    if (!w) continue;
+    if (bar.horizontal) {
+      const bool first = bar.name[4] == '1';
+      SetScrollRange(w, SB_CTL, 0, 340, FALSE);
+      SetScrollPos(w, SB_CTL,
+                   static_cast<int>(first ? EnhancerFreqToFader(P(e, "freq1"), 75, 18000)
+                                          : EnhancerFreqToFader(P(e, "freq2"), 125, 19000)),
+                   FALSE);
+    } else {
+      ScrollCtlSetRange(w, 200, std::clamp<LONG>(static_cast<LONG>(P(e, bar.name)), 0, 200));
+    }
+  }
 }
 
 void RefreshControls(Editor& e) {
@@ -236,6 +299,7 @@ void RefreshControls(Editor& e) {
   CheckDlgButton(e.dialog, IDC_MULTIBAND, Multiband(e) ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(e.dialog, IDC_DIRPAN, P(e, "dirpan") != 0.0f ? BST_CHECKED : BST_UNCHECKED);
   SetFaders(e);
+  SyncBars(e);
   EnableControls(e);
   --e.guard;
   EditorUpdate(e);
@@ -379,9 +443,18 @@ void RegisterTemplate() {
       d.items.push_back({cls, text, id, static_cast<short>(x), static_cast<short>(y), static_cast<short>(cx),
                          static_cast<short>(cy), style});
     };
+    // The frames first, so that their captions and the controls inside
+    // them paint over their lines.
+    const DWORD frame = SS_LEFT | WS_VISIBLE;
+    add("STATIC", "", 902, 308, 2, 164, 120, frame);
+    for (int b = 0; b < 3; ++b) add("STATIC", "", 904 + b, 4 + b * 100, 124, 98, 134, frame);
+    add("STATIC", "", 907, 308, 124, 164, 24, frame);
+    add("STATIC", "", 908, 308, 148, 164, 66, frame);
+    add("STATIC", "", 850, 308, 214, 164, 24, frame);
+    add("STATIC", "", 844, 308, 236, 164, 24, frame);
     // The graph and the filter settings.
     add("BUTTON", "Filter Graph (dB/ Hz)", IDC_GRAPH, 6, 4, 300, 120, BS_GROUPBOX);
-    add("STATIC", "Filter Settings", 903, 312, 4, 150, 8, label);
+    add("STATIC", "Filter Settings", 903, 314, 2, 52, 8, label);
     add("STATIC", "Split-Freq 1:", -1, 312, 16, 50, 8, label);
     add("STATIC", "", IDC_FREQ1, 362, 12, 70, 14, skinned);
     add("EDIT", "", IDC_FREQ_EDIT1, 434, 14, 34, 12, edit | ES_READONLY);
@@ -405,14 +478,13 @@ void RegisterTemplate() {
     add("BUTTON", "lin", IDC_YLIN, 390, 92, 30, 10, radio | WS_GROUP);
     add("BUTTON", "log", IDC_YLOG, 422, 92, 30, 10, radio);
     add("BUTTON", "&Multi Band Mode ", IDC_MULTIBAND, 312, 106, 80, 10, check | WS_GROUP);
-    add("BUTTON", "&Direction Pan Mode", IDC_DIRPAN, 394, 106, 78, 10, check);
+    add("BUTTON", "&Direction Pan Mode", IDC_DIRPAN, 394, 106, 76, 10, check);
     add("BUTTON", "solo mode", IDC_SOLO_MODE, 0, 0, 1, 1, BS_AUTOCHECKBOX);
     // The three bands.
     const char* names[3] = {"Bass", "Mid", "High"};
     for (int b = 0; b < 3; ++b) {
       const int x = 6 + b * 100;
-      add("BUTTON", "", 904 + b, x, 128, 96, 128, BS_GROUPBOX | WS_VISIBLE);
-      add("STATIC", names[b], 909 + b, x + 6, 134, 40, 8, label);
+      add("STATIC", names[b], 909 + b, x + 2, 124, 18, 8, label);
       add("STATIC", "Expand", -1, x + 30, 146, 30, 8, label);
       add("STATIC", "Normal", -1, x + 30, 177, 30, 8, label);
       add("STATIC", "Mono", -1, x + 30, 208, 30, 8, label);
@@ -428,23 +500,28 @@ void RegisterTemplate() {
       add("STATIC", "solo", -1, x + 71, 135, 20, 8, label);
     }
     add("EDIT", "", IDC_VOLUME_EDIT, 0, 0, 1, 1, ES_LEFT);
+    // The scroll bars kept in step with the values, never shown.
+    for (const BarOf& bar : kBars) add("SCROLLBAR", "", bar.id, 0, 0, 1, 1, bar.horizontal ? SBS_HORZ : SBS_VERT);
     // Setups, presets and the buttons.
-    add("BUTTON", "", 850, 312, 128, 156, 128, BS_GROUPBOX | WS_VISIBLE);
-    add("BUTTON", "Setup &1", IDC_SETUP1, 318, 136, 44, 10, radio | WS_GROUP);
-    add("BUTTON", "Setup &2", IDC_SETUP2, 366, 136, 44, 10, radio);
-    add("BUTTON", "Setup &3", IDC_SETUP3, 414, 136, 44, 10, radio);
-    add("STATIC", "Presets", -1, 318, 152, 40, 8, label);
-    add("COMBOBOX", "", IDC_PRESETS, 318, 162, 144, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab | WS_GROUP);
-    add("BUTTON", "&Load", IDC_LOAD, 318, 180, 46, 14, push);
-    add("BUTTON", "&Save", IDC_SAVE, 367, 180, 46, 14, push);
-    add("BUTTON", "Delete", IDC_DELETE, 416, 180, 46, 14, push);
-    add("BUTTON", "&Bypass", IDC_BYPASS, 318, 202, 60, 10, check);
+    add("BUTTON", "Setup &1", IDC_SETUP1, 318, 134, 44, 10, radio | WS_GROUP);
+    add("BUTTON", "Setup &2", IDC_SETUP2, 366, 134, 44, 10, radio);
+    add("BUTTON", "Setup &3", IDC_SETUP3, 414, 134, 44, 10, radio);
+    add("STATIC", "Presets", -1, 318, 156, 40, 8, label);
+    add("COMBOBOX", "", IDC_PRESETS, 318, 166, 144, 120, CBS_DROPDOWNLIST | WS_VSCROLL | tab | WS_GROUP);
+    add("BUTTON", "&Load", IDC_LOAD, 318, 182, 46, 14, push);
+    add("BUTTON", "&Save", IDC_SAVE, 367, 182, 46, 14, push);
+    add("BUTTON", "Delete", IDC_DELETE, 416, 182, 46, 14, push);
+    add("BUTTON", "&Bypass", IDC_BYPASS, 318, 200, 60, 10, check);
     add("BUTTON", "Create Cop&y", IDC_COPY, 0, 0, 1, 1, BS_AUTOCHECKBOX);
-    add("BUTTON", "&Play / Stop", IDC_PLAY, 318, 218, 70, 14, push);
-    add("BUTTON", "Phas&e Correlator", IDC_CORRELATOR, 392, 218, 70, 14, BS_CHECKBOX | BS_PUSHLIKE | tab);
-    add("BUTTON", "&OK", IDOK, 318, 238, 46, 14, BS_DEFPUSHBUTTON | tab);
-    add("BUTTON", "&Cancel", IDCANCEL, 367, 238, 46, 14, push);
-    add("BUTTON", "&Help", IDC_HELP_BUTTON, 416, 238, 46, 14, push);
+    add("BUTTON", "&Play / Stop", IDC_PLAY, 318, 221, 70, 14, push);
+    add("BUTTON", "Phas&e Correlator", IDC_CORRELATOR, 392, 221, 70, 14, BS_CHECKBOX | BS_PUSHLIKE | tab);
+    add("BUTTON", "&OK", IDOK, 318, 243, 46, 14, BS_DEFPUSHBUTTON | tab);
+    add("BUTTON", "&Cancel", IDCANCEL, 367, 243, 46, 14, push);
+    add("BUTTON", "&Help", IDC_HELP_BUTTON, 416, 243, 46, 14, push);
+    // Buttons the editor has no use for, never shown.
+    add("BUTTON", "Pre&view", IDC_PREVIEW, 0, 0, 1, 1, BS_PUSHBUTTON);
+    add("BUTTON", "FFT", 1011, 0, 0, 1, 1, BS_PUSHBUTTON);
+    add("BUTTON", "&FFT-3D", 1012, 0, 0, 1, 1, BS_PUSHBUTTON);
     host::RegisterDialog(nullptr, d);
   });
 }
@@ -493,6 +570,14 @@ void AttachControls(Editor& e, HWND dialog) {
                            owner, IDB_HFADER_THUMB, IDB_HFADER_THUMB_HOME, IDB_HFADER_TRACK,
                            FADER_HORIZONTAL | FADER_REPAINT_NOW, IDB_HFADER_OVERLAY, noBar);
     }
+  // The buttons draw themselves on light grey; the group frames in their
+  // two styles.
+  const COLORREF face = RGB(192, 192, 192), text = RGB(0, 0, 0), greyed = RGB(160, 160, 160);
+  const int kButtons[] = {IDC_SAVE, IDC_LOAD, IDC_DELETE, IDOK, IDCANCEL, IDC_HELP_BUTTON, IDC_PREVIEW, IDC_PLAY};
+  for (size_t i = 0; i < std::size(kButtons); ++i) e.buttons[i].Attach(kButtons[i], owner, face, text, greyed, 2, 0);
+  e.correlatorButton.Attach(IDC_CORRELATOR, owner, face, text, greyed, 2, 0);
+  const int kFrames[] = {850, 902, 904, 905, 906, 907, 908, 844};
+  for (size_t i = 0; i < std::size(kFrames); ++i) e.frames[i].Attach(kFrames[i], owner, kFrames[i] == 844 ? 4 : 1);
 }
 
 // The skinned control behind a window, or null.
@@ -518,7 +603,13 @@ BOOL InitEditor(Editor& e, HWND dialog) {
   g_KeepRunning = 1;
   if (!e.self->m_Setups.initialised) e.self->m_Setups.StoreAll(e.a);
   CheckRadioButton(dialog, IDC_SETUP1, IDC_SETUP3, IDC_SETUP1 + e.self->m_Setups.current);
-  for (int id : {IDC_GRAPH, IDC_COPY, IDC_SOLO_MODE, IDC_Q_HIDDEN, IDC_VOLUME_EDIT}) HideControl(dialog, id);
+  for (int id : std::initializer_list<int>{IDC_GRAPH, IDC_COPY, IDC_SOLO_MODE, IDC_Q_HIDDEN, IDC_VOLUME_EDIT,
+                                           IDC_PREVIEW, 1011, 1012})
+    HideControl(dialog, id);
+  // At least 451 pixels high.
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  if (r.bottom - r.top < 451) SetWindowPos(dialog, nullptr, 0, 0, r.right - r.left, 451, SWP_NOMOVE | SWP_NOZORDER);
   CheckDlgButton(dialog, IDC_BYPASS, e.cancelBypass != 0.0f ? BST_CHECKED : BST_UNCHECKED);
   // Solo starts off.
   Set(e, "mute", 0);
@@ -562,6 +653,19 @@ void OnFader(Editor& e, RL_Fader* fader) {
     ShowPanGains(e);
   }
   EditorUpdate(e);
+  SyncBars(e);
+}
+
+// The volume bar scrolled: 0..200, 10 a page; the edit shows it.
+void OnVolumeBar(Editor& e, UINT code, LONG position) {
+  HWND bar = GetDlgItem(e.dialog, IDC_VOLUME_BAR);
+  const LONG now = std::clamp<LONG>(static_cast<LONG>(P(e, "volume")), 0, 200);
+  Set(e, "volume", static_cast<float>(ScrollCtlHandle(code, position, bar, 200, now, 10)));
+  ++e.guard;
+  SetText(e.dialog, IDC_VOLUME_EDIT, "%.0f", static_cast<LONG>(P(e, "volume")));
+  --e.guard;
+  SyncBars(e);
+  EditorUpdate(e);
 }
 
 // A knob turned: its value is 200 - pan.
@@ -571,6 +675,7 @@ void OnKnob(Editor& e, int id, int value) {
     if (id == kPanKnob[b] && (b == 1 || multi)) Set(e, kPan[b], static_cast<float>(200 - value));
   ShowPanGains(e);
   EditorUpdate(e);
+  SyncBars(e);
 }
 
 // The correlator beside the dialog, its top at the dialog's top: on the
@@ -633,6 +738,17 @@ BOOL OnCommand(Editor& e, int id, int code) {
       if (end == text || !std::isfinite(v)) return TRUE;
       Set(e, kStereo[b], std::clamp(v, 1.0f, 200.0f));
       if (e.widthFader[b].GetSafeHwnd()) e.widthFader[b].SetPos(static_cast<int>(P(e, kStereo[b])));
+      SyncBars(e);
+      EditorUpdate(e);
+      return TRUE;
+    }
+    case IDC_VOLUME_EDIT: {
+      // A typed volume (a whole number); the parameter keeps it in its range.
+      if (code != EN_CHANGE || e.guard) return TRUE;
+      char text[32] = {};
+      GetDlgItemText(d, id, text, sizeof text);
+      Set(e, "volume", static_cast<float>(std::atol(text)));
+      SyncBars(e);
       EditorUpdate(e);
       return TRUE;
     }
@@ -694,6 +810,8 @@ BOOL OnCommand(Editor& e, int id, int code) {
     case IDC_SETUP2:
     case IDC_SETUP3:
       if (code == BN_CLICKED && id - IDC_SETUP1 != e.self->m_Setups.current) SwitchSetup(e, id - IDC_SETUP1);
+      // A double click on the first setup shows the parameters anew.
+      if (code == BN_DBLCLK && id == IDC_SETUP1) RefreshControls(e);
       return TRUE;
     case IDC_PRESETS:
       if (code == CBN_SELCHANGE) ApplyPresetEntry(e);
@@ -803,9 +921,15 @@ INT_PTR CALLBACK EnhancerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (e)
-        if (RL_Fader* f = FaderOf(*e, reinterpret_cast<HWND>(lParam))) OnFader(*e, f);
+      if (!e) return TRUE;
+      if (RL_Fader* f = FaderOf(*e, reinterpret_cast<HWND>(lParam)))
+        OnFader(*e, f);
+      else if (msg == WM_VSCROLL && lParam && GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_VOLUME_BAR)
+        OnVolumeBar(*e, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
       return TRUE;
+    case WM_DRAWITEM:
+      // The colour buttons draw themselves.
+      return ReflectDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)) ? TRUE : FALSE;
     case WM_KNOB_CHANGE:
       if (e) OnKnob(*e, static_cast<int>(wParam), static_cast<int>(lParam));
       return TRUE;

@@ -20,6 +20,7 @@
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/SkinSurface.h"
 #include "trelvo/dsp/EchoDialog.h"
@@ -291,16 +292,33 @@ TEST_F(EchoDialogTest, TheFadersSetTheValuesAndFollowTheEdits) {
                   }));
 }
 
-// The dialog's colours: the group captions' texts in the heading colours
-// over the dialog's brush (their insides stay the dialog's), the edits in
-// the edit colours, other texts in the dialog colours.
+// The title names the mixer track. The dialog's colours: the group
+// captions in the heading colours (text and brush), the edits in the edit
+// colours, other texts in the dialog colours. The buttons are colour
+// buttons drawn by the program, the groups coloured frames.
 TEST_F(EchoDialogTest, TheCaptionsAndEditsInTheSkinsColours) {
   Run([&](HWND d) {
+    char title[128] = {};
+    GetWindowText(d, title, sizeof title);
+    EXPECT_STREQ(title, "Echo / Delay / Reverb - Mixer Track 1");
+    for (int id : {191, 190, 194, 3, 1, 2, 57670}) {
+      EXPECT_NE(dynamic_cast<CColorButton*>(CWnd::FromHandlePermanent(GetDlgItem(d, id))), nullptr) << id;
+      EXPECT_EQ(GetWindowLongPtr(GetDlgItem(d, id), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << id;
+    }
+    for (int id : {844, 189, 176, 562, 182, 850, 1089}) {
+      auto* f = dynamic_cast<CColoredFrame*>(CWnd::FromHandlePermanent(GetDlgItem(d, id)));
+      ASSERT_NE(f, nullptr) << id;
+      EXPECT_EQ(f->style, id == 1089 ? 4 : 1) << id;
+    }
     const DialogColours& c = GetDialogColours();
     HDC dc = CreateCompatibleDC(nullptr);
     const LRESULT dialogBrush = SendMessage(d, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                                             reinterpret_cast<LPARAM>(GetDlgItem(d, 851)));
+    const LRESULT captionBrush = SendMessage(d, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                             reinterpret_cast<LPARAM>(GetDlgItem(d, 845)));
     EXPECT_NE(dialogBrush, 0);
+    EXPECT_NE(captionBrush, 0);
+    EXPECT_NE(captionBrush, dialogBrush);
     const struct {
       UINT message;
       int id;
@@ -314,7 +332,7 @@ TEST_F(EchoDialogTest, TheCaptionsAndEditsInTheSkinsColours) {
       const LRESULT brush =
           SendMessage(d, k.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, k.id)));
       if (k.message == WM_CTLCOLORSTATIC) {
-        EXPECT_EQ(brush, dialogBrush) << k.id;
+        EXPECT_EQ(brush, k.text == c.captionText ? captionBrush : dialogBrush) << k.id;
       }
       EXPECT_EQ(GetTextColor(dc), k.text) << k.id;
       EXPECT_EQ(GetBkColor(dc), k.back) << k.id;

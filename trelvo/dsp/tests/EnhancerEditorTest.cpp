@@ -31,6 +31,7 @@
 #include "trelvo/dsp/EffectPresets.h"
 #include "trelvo/dsp/EnhancerPresets.h"
 #include "trelvo/arrange/DialogColours.h"
+#include "trelvo/bmpdlg/Controls.h"
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/bmpdlg/Knob.h"
@@ -382,6 +383,105 @@ TEST_F(EnhancerEditorTest, TheCaptionsAndEditsInTheSkinsColours) {
   });
 }
 
+// The hidden scroll bars follow the values: the crossovers on their fader
+// scale, the widths, pans and volume 0..200 from the top; the typed volume
+// and the volume bar set the volume, the bar only outside multiband mode.
+TEST_F(EnhancerEditorTest, TheHiddenScrollBarsFollowTheValues) {
+  const struct {
+    const char* name;
+    float value;
+  } kParams[] = {{"stereo1", 30}, {"stereo2", 60}, {"stereo3", 170}, {"pan1", 20},  {"pan2", 110},
+                 {"pan3", 180},   {"freq1", 1000}, {"freq2", 5000},  {"volume", 10}, {"twochannel", 1}};
+  for (const auto& k : kParams) a_->DspSetEnhancerParam(k.name, k.value, 0);
+  const int kIds[] = {244, 247, 246, 249, 252, 510, 511, 512, 253};
+  auto bars = [&](HWND d) {
+    std::vector<int> v;
+    for (int id : kIds) v.push_back(GetScrollPos(GetDlgItem(d, id), SB_CTL));
+    return v;
+  };
+  auto enabled = [&](HWND d) {
+    std::string s;
+    for (int id : kIds) s += IsWindowEnabled(GetDlgItem(d, id)) ? '1' : '0';
+    return s;
+  };
+  const int f1 = EnhancerFreqToFader(1000, 75, 18000), f2 = EnhancerFreqToFader(5000, 125, 19000);
+  std::vector<std::vector<int>> seen;
+  std::vector<std::string> live, volumeText;
+  Run([&](HWND d) {
+    for (int id : kIds) EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, id))) << id;
+    seen.push_back(bars(d));
+    live.push_back(enabled(d));
+    SetDlgItemText(d, 1002, "50");  // Bass width typed
+    Drag(d, 915, -1000);            // Mid to the top: 200
+    Turn(d, 901, 30);               // Mid knob 90 + 30: pan 80
+    Drag(d, 913, 1000);             // crossover 2 to its end
+    seen.push_back(bars(d));
+    Click(d, 310);  // multiband off: the volume is typed and scrolled
+    live.push_back(enabled(d));
+    SetDlgItemText(d, 1010, "7");
+    seen.push_back(bars(d));
+    HWND volume = GetDlgItem(d, 253);
+    SendMessage(d, WM_VSCROLL, MAKEWPARAM(SB_PAGEUP, 0), reinterpret_cast<LPARAM>(volume));
+    volumeText.push_back(Text(d, 1010));
+    SendMessage(d, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(volume));
+    volumeText.push_back(Text(d, 1010));
+    seen.push_back(bars(d));
+    Click(d, IDOK);
+  });
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], (std::vector<int>{f1, f2, 170, 140, 30, 180, 90, 20, 190}));
+  EXPECT_EQ(seen[1], (std::vector<int>{f1, 340, 150, 0, 30, 180, 120, 20, 190}));
+  EXPECT_EQ(seen[2].back(), 193);
+  EXPECT_EQ(seen[3].back(), 184);
+  EXPECT_EQ(volumeText, (std::vector<std::string>{"17", "16"}));
+  EXPECT_EQ(live, (std::vector<std::string>{"111111110", "000101111"}));
+  EXPECT_EQ(P("volume"), 16.0f);
+  EXPECT_EQ(P("pan2"), 80.0f);
+}
+
+// The buttons are colour buttons drawn by the program (the Phase
+// Correlator one sunk and dithered with white while checked) and the group
+// frames its coloured frames; the buttons without a use stay hidden.
+TEST_F(EnhancerEditorTest, ButtonsAndFramesAreTheSkinnedOnes) {
+  Run([&](HWND d) {
+    for (int id : {191, 190, 194, 1, 2, 57670, 505, 498, 189}) {
+      EXPECT_NE(dynamic_cast<CColorButton*>(CWnd::FromHandlePermanent(GetDlgItem(d, id))), nullptr) << id;
+      EXPECT_EQ(GetWindowLongPtr(GetDlgItem(d, id), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << id;
+    }
+    for (int id : {850, 902, 904, 905, 906, 907, 908, 844}) {
+      auto* f = dynamic_cast<CColoredFrame*>(CWnd::FromHandlePermanent(GetDlgItem(d, id)));
+      ASSERT_NE(f, nullptr) << id;
+      EXPECT_EQ(f->style, id == 844 ? 4 : 1) << id;
+    }
+    for (int id : {498, 1011, 1012}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, id))) << id;
+    // The correlator button drawn into a picture of its size, unchecked and
+    // checked: the light pixels of a row inside its face.
+    HWND b = GetDlgItem(d, 505);
+    RECT r{};
+    GetClientRect(b, &r);
+    auto lightInRow = [&](bool checked) {
+      SendMessage(b, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+      HDC screen = GetDC(nullptr);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      DRAWITEMSTRUCT item{ODT_BUTTON, 505, 0, ODA_DRAWENTIRE, 0, b, dc, r, 0};
+      SendMessage(d, WM_DRAWITEM, 505, reinterpret_cast<LPARAM>(&item));
+      int light = 0;
+      for (int x = 3; x < r.right - 3; ++x) light += GetPixel(dc, x, 4) == RGB(255, 255, 255);
+      SelectObject(dc, old);
+      DeleteObject(bitmap);
+      DeleteDC(dc);
+      ReleaseDC(nullptr, screen);
+      return light;
+    };
+    EXPECT_EQ(lightInRow(false), 0);
+    EXPECT_GE(lightInRow(true), (r.right - 6) / 2 - 1);
+    SendMessage(b, BM_SETCHECK, BST_UNCHECKED, 0);
+    Click(d, IDCANCEL);
+  });
+}
+
 TEST_F(EnhancerEditorTest, SoloAsksBeforeOkAndReleasesWhenClickedAgain) {
   a_->DspSetEnhancerParam("twochannel", 1, 0);
   bool stayedOpen = false;
@@ -453,6 +553,28 @@ TEST_F(EnhancerEditorTest, SetupsKeepTheirSettings) {
   setups.Switch(a_, 1, false);
   setups.Switch(a_, 2, false);
   EXPECT_EQ(P("flankensteil"), 25.0f);
+}
+
+// A double click on "Setup 1" shows parameters changed behind the
+// editor's back; a single click on the current setup changes nothing.
+TEST_F(EnhancerEditorTest, ADoubleClickOnTheFirstSetupShowsTheParametersAnew) {
+  std::vector<std::string> texts;
+  std::vector<int> positions;
+  Run([&](HWND d) {
+    HWND setup = GetDlgItem(d, 265);
+    a_->DspSetEnhancerParam("stereo2", 33, 0);
+    SendMessage(setup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessage(setup, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    texts.push_back(Text(d, 1005));
+    positions.push_back(FaderAt(d, 915)->GetPos());
+    SendMessage(setup, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessage(setup, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    texts.push_back(Text(d, 1005));
+    positions.push_back(FaderAt(d, 915)->GetPos());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"100.0", " 33.0"}));
+  EXPECT_EQ(positions, (std::vector<int>{100, 33}));
 }
 
 TEST_F(EnhancerEditorTest, PresetsWriteTwiceTheSameAndReadBack) {

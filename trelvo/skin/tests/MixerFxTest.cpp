@@ -191,7 +191,7 @@ TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
       {false, true, 275, -1, 169, "Compressor / Expander / Noise Gate / Limiter - Mixer Track 1"},
       {false, true, 203, 1, 153, "Track 1"},
       {false, true, 274, -1, 153, "Track 1"},
-      {false, true, 276, -1, 111, "Echo / Delay / Reverb"},
+      {false, true, 276, -1, 111, "Echo / Delay / Reverb - Mixer Track 1"},
       {true, false, 333, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
       {true, true, 333, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},
       {true, true, 216, -1, 169, "Compressor / Expander / Noise Gate / Limiter"},

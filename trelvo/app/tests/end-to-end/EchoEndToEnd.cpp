@@ -1,7 +1,7 @@
 // The running application on a real X display (run by echo-end-to-end.sh
 // under Xvfb): a VIP with noise bursts on its first track. View > Mixer,
-// then a right click on track 1's delay knob opens "Echo / Delay / Reverb";
-// the user picks "1 Delay", types 120 BPM (500 ms) and a level of 50 and
+// then a right click on track 1's delay knob opens "Echo / Delay / Reverb -
+// Mixer Track 1"; the user picks "1 Delay", types 120 BPM (500 ms) and a level of 50 and
 // switches Bypass off, and OK keeps them in the track's echo. Space plays the project on the file
 // device, whose output the script compares with numpy's echo of the bursts. Screenshots
 // go to $E2E_WORK.
@@ -37,7 +37,7 @@ CVex4App gApp;
 
 namespace {
 
-constexpr const char* kCaption = "Echo / Delay / Reverb";
+constexpr const char* kCaption = "Echo / Delay / Reverb - Mixer Track 1";
 
 PlayListEntry* Place(ProjektInfo* vip, ProjektInfo* wave) {
   PlayListEntry* o = CreatePlayListEntry("E2E", __LINE__);
