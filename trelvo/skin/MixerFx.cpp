@@ -269,12 +269,14 @@ void OnMasterEnhancerKnob(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int
 }
 
 // The master's editors by control: the limiter's (216, 319, 333 and label
-// 669) and the FFT filter's (213, 313, 324 and label 660) open the master
-// chain's effect; the mixer's values follow what the editor left.
+// 669), the FFT filter's (213, 313, 324 and label 660) and the stereo
+// enhancer's (214, 314 and label 670: the only way to its editor) open the
+// master chain's effect; the mixer's values follow what the editor left.
 int MasterEditCode(int id) {
   switch (id) {
     case 216: case 319: case 333: case 669: return MIXFX_DYNAMICS;
     case 213: case 313: case 324: case 660: return MIXFX_FFT;
+    case 214: case 314: case 670: return MIXFX_ENHANCER;
     default: return 0;
   }
 }
@@ -290,13 +292,6 @@ void OnMasterFxEdit(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, floa
   ReleaseCapture();
   EditMasterFx(p, code, 0, MASTER_FX_EDIT_SWITCH_ON);
   g_CurrentProject = current;
-  UpdateMixer(p);
-  MarkModified(p);
-}
-
-// The enhancer's switch and label: its values read again.
-void OnMasterRefresh(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
-  if (!p) return;
   UpdateMixer(p);
   MarkModified(p);
 }
@@ -370,7 +365,6 @@ void BindMasterControls(SctrlControl* master) {
     if (MasterEditCode(c->id)) c->onRightClick = OnMasterFxEdit;
     // The edit buttons open their editor on a click too.
     if (c->id == 324 || c->id == 333) c->onChange = OnMasterFxEdit;
-    if (c->id == 314 || c->id == 670) c->onRightClick = OnMasterRefresh;
     if (c->id == 212 || c->id == 217 || c->id == 320) c->onRightClick = OnMasterEqEdit;
   }
 }

@@ -6,7 +6,8 @@
 # the upper frequencies must lower the 5 kHz tone in what the file device
 # played and leave the 500 Hz tone as it was; the editor's In and Out
 # meters show the played level, and after a Reset Out shows the lowered
-# output while In stays. Exits 77 (skipped) when
+# output while In stays. A right click on the master's "Stereo Enh." label
+# then opens the stereo enhancer's editor. Exits 77 (skipped) when
 # Xvfb, xdotool, sox, ImageMagick or numpy is missing.
 set -u
 program="$1"
@@ -26,7 +27,7 @@ status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in master-mixer master-fft-open master-fft-editor-open master-fft-drawn master-fft-editor-drawn \
-  master-fft-editor-metering master-fft-editor-reset; do
+  master-fft-editor-metering master-fft-editor-reset master-enhancer-editor; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 for shot in master-fft-editor-metering master-fft-editor-reset; do

@@ -180,8 +180,8 @@ TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
   Vip(2);
   TrackEffectBlock& e = TrackOf(0)->si_Effects;
   // Which control opens which editor, by a right click or a click; every
-  // editor is cancelled. The master's limiter and FFT filter are the
-  // editors of the master chain's own effects.
+  // editor is cancelled. The master's limiter, FFT filter and stereo
+  // enhancer are the editors of the master chain's own effects.
   const struct {
     bool master, right;
     int id, sub, dialog;
@@ -202,6 +202,9 @@ TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
       {true, true, 213, -1, 0, "FFT"},
       {true, true, 313, -1, 0, "FFT"},
       {true, true, 660, -1, 0, "FFT"},
+      {true, true, 214, -1, 1565, "Multiband Stereo Enhancer"},
+      {true, true, 314, -1, 1565, "Multiband Stereo Enhancer"},
+      {true, true, 670, -1, 1565, "Multiband Stereo Enhancer"},
       {true, true, 212, 2, 153, "Master"},
       {true, true, 217, 0, 153, "Master"},
       {true, true, 320, -1, 153, "Master"},
@@ -243,12 +246,7 @@ TEST_F(MixerFxTest, EachEditControlOpensItsEditor) {
   // The EQ editors switch a flat equalizer off again afterwards.
   EXPECT_TRUE(e.te_Flags & TE_EQ_BYPASSED);
   EXPECT_TRUE(v_->pi_Master.mc_Flags & MC_EQ_BYPASSED);
-  // The enhancer's switch and label have no editor: no dialog.
-  for (int id : {314, 670}) {
-    host::test::ResetScripts();
-    Master(id)->onRightClick(Master(id), v_, nullptr, kSctrlNoTrack, 0, 0);
-    EXPECT_TRUE(host::test::TakeDialogRecords().empty()) << id;
-  }
+  EXPECT_EQ(SwitchMasterFx(v_, MIXFX_ENHANCER, MASTER_FX_QUERY, 0), 1);
   host::test::ResetScripts();
   g_CurrentProject = current;
 }

@@ -233,6 +233,26 @@ TEST(MasterFftFilterEndToEnd, TheMixersFftEditButtonOpensTheEditorWhoseCurveFilt
   ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60));
   ASSERT_EQ(std::rename(out.c_str(), (gWork + "/master.wav").c_str()), 0);
   std::ofstream(gWork + "/master.txt") << changedFrame << "\n";
+
+  // A right click on the master's "Stereo Enh." label opens the master
+  // chain's multiband stereo enhancer in its editor; Cancel closes it.
+  SctrlControl* label = SctrlFind(GetMixerRoot(vip), 670, -1, 0);
+  ASSERT_TRUE(label && (label->state & SCT_VISIBLE)) << "no stereo enhancer label in the master strip";
+  bool enhancer = false;
+  DialogUser editorUser;
+  editorUser.Start("^Multiband Stereo Enhancer", [&](DialogUser& u) {
+    if (!u.Settled()) return;
+    enhancer = true;
+    Capture("import -window " + u.Window() + " " + gWork + "/master-enhancer-editor.png");
+    Shot("master-enhancer-open.png");
+    if (u.Do("key --window " + u.Window() + " Escape")) u.WaitClosed();
+  });
+  const POINT on = InMixer(mixer, label->x + label->width / 2, label->y + label->height / 2);
+  Xdo("mousemove --window " + window + " " + std::to_string(on.x) + " " + std::to_string(on.y) + " click 3");
+  EXPECT_TRUE(PumpUntil([&] { return editorUser.Finished(); }, 60));
+  EXPECT_TRUE(editorUser.Closed());
+  editorUser.Join();
+  EXPECT_TRUE(enhancer) << "the label's right click opened no stereo enhancer editor";
 }
 
 }  // namespace
