@@ -12,6 +12,7 @@
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/audio/StandbyFiles.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/platform/Alerts.h"
@@ -25,13 +26,14 @@ namespace {
 bool gHintShown = false;
 uint32_t gStoredMask = 0;
 
-bool AskWithSaveDialog(const char* title, char* folder, char* baseName) {
-  FileSpec spec{};
-  char name[64];
+bool AskWithSaveDialog(const char* title, uint8_t pathFlags, char* folder, char* baseName) {
+  char chosenFolder[MAX_PATH], name[kRecordBaseNameChars];
+  CopyCut(chosenFolder, sizeof chosenFolder, folder);
   CopyCut(name, sizeof name, baseName);
-  if (!AskSaveAudioFileName(&spec, name, nullptr, nullptr, nullptr, 0, title)) return false;
+  // Recordings are WAVE files.
+  if (!AskRecordBaseName(chosenFolder, sizeof chosenFolder, name, sizeof name, pathFlags, title, kTypeWAVE)) return false;
   // A rooted folder without a drive lies on the current drive, C:.
-  std::string chosen = spec.folder;
+  std::string chosen = chosenFolder;
   if (!(chosen.size() >= 2 && chosen[1] == ':') && !chosen.empty() && (chosen[0] == '\\' || chosen[0] == '/'))
     chosen = "C:" + chosen;
   CopyCut(folder, kRecordFolderChars, chosen.c_str());
@@ -258,7 +260,7 @@ int AskRecordPath(int device, int channel, int mode, bool alert) {
     char base[kRecordBaseNameChars] = {};
     CopyCut(folder, sizeof folder, PathFolderOf(working).c_str());
     CopyCut(base, sizeof base, PathBaseNameOf(working).c_str());
-    if (!gAsk || !gAsk(title.c_str(), folder, base)) return 0;
+    if (!gAsk || !gAsk(title.c_str(), working[RecordPathField::Flags], folder, base)) return 0;
     const int16_t take = Get16(working + RecordPathField::Take);
     StoreRecordPath(working, folder, base);
     if (PathBaseNameOf(working) == base && take) Put16(working + RecordPathField::Take, static_cast<uint16_t>(take));

@@ -63,8 +63,9 @@ void DriveText(int drive, char* out);
 void FreeSpaceText(char* out, int drive);
 
 // The question for a record folder and base name (the save dialog unless a
-// test replaces it): false when cancelled.
-using RecordBaseNameQuestion = bool (*)(const char* title, char* folder, char* baseName);
+// test replaces it), given the record path's flags (which of drive, folder
+// and name it holds): false when cancelled.
+using RecordBaseNameQuestion = bool (*)(const char* title, uint8_t pathFlags, char* folder, char* baseName);
 RecordBaseNameQuestion& AskRecordBaseNameHook();
 // Whether a drive can take recordings of a device's channel (the device
 // table's knowledge; null: every drive of the system).

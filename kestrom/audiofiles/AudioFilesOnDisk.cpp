@@ -291,6 +291,48 @@ int AskSaveAudioFileName(FileSpec* spec, char* nameOut, int32_t* typeIndex, char
   return 1;
 }
 
+int AskRecordBaseName(char* folder, int32_t folderSize, char* baseName, int32_t baseSize, uint8_t pathFlags,
+                      const char* title, uint32_t type) {
+  constexpr size_t kLongestBaseName = 23;  // room is left for the take number and the extension
+  const AudioFileType* t = FindTypeEntry(type ? type : kTypeWAVE);
+  std::string pattern = t->mono;
+  if (!pattern.empty()) pattern.back() = '?';
+  FileDialogRec r{};
+  r.title = title;
+  r.entries = 1;
+  r.entryNames[0] = t->displayName ? t->displayName : "";
+  r.entryPatterns[0] = pattern.c_str();
+  char path[MAX_PATH] = {}, start[MAX_PATH] = {}, name[MAX_PATH] = {};
+  // Where the dialog starts: no folder without a drive, the drive's root
+  // without a folder.
+  if (pathFlags & 0x01) {
+    if ((pathFlags & 0x02) && folder && folder[0]) Copy(start, sizeof start, folder);
+    else if (folder && folder[0] && folder[1] == ':') std::snprintf(start, sizeof start, "%c:\\", folder[0]);
+  }
+  Copy(name, sizeof name, (pathFlags & 0x04) && baseName && baseName[0] ? baseName : "AUDIO");
+  r.path = path;
+  r.pathSize = sizeof path;
+  r.folder = start;
+  r.folderSize = sizeof start;
+  r.name = name;
+  r.nameSize = sizeof name;
+  r.filterIndex = 1;
+  for (;;) {
+    do {
+      if (!RunFileDialog(&r, 2)) return 0;
+    } while (CheckPathLength(path));
+    StripExtension(name);
+    if (std::strlen(name) <= kLongestBaseName) break;
+    if (AlertFormat(1, "[1][\"&\"|is too long.|^P needs space|for name extensions.|(Maximum of % characters)][Ok|Cancel]",
+                    {name, static_cast<int32_t>(kLongestBaseName)}) != 1)
+      return 0;
+    name[kLongestBaseName] = 0;
+  }
+  if (folder) Copy(folder, static_cast<size_t>(folderSize), start);
+  if (baseName) Copy(baseName, static_cast<size_t>(baseSize), name);
+  return 1;
+}
+
 // ---- Files ---------------------------------------------------------------------
 
 int32_t CreatePresizedFile(const FileSpec* spec, uint32_t type, int32_t size, FileRef* ref) {

@@ -42,6 +42,14 @@ int RunFileDialog(FileDialogRec* request, int mode);
 uint32_t AskOpenAudioFile(FileSpec* spec, const char* initial, bool splitStereo = false);
 int AskSaveAudioFileName(FileSpec* spec, char* name, int32_t* typeIndex, char* pathOut, const uint32_t* typeCodes,
                          int typeCount, const char* title);
+// The record folder and the base name of recording files, in a save dialog
+// of `type`'s files (one pattern for its mono, left and right files):
+// `folder` and `baseName` bring the stored ones, `pathFlags` (the record
+// path's flags) tells which of drive, folder and name are set, and both get
+// the chosen ones (the name without its extension, at most 23 characters).
+// 1 when confirmed, 0 when cancelled.
+int AskRecordBaseName(char* folder, int32_t folderSize, char* baseName, int32_t baseSize, uint8_t pathFlags,
+                      const char* title, uint32_t type);
 
 int32_t CreatePresizedFile(const FileSpec* spec, uint32_t type, int32_t size, FileRef* ref);
 int32_t CreateAudioFileWithHeader(const FileSpec* spec, FileRef* ref, int32_t frames, int32_t rate, uint32_t type,

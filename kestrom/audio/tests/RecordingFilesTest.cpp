@@ -75,7 +75,7 @@ class RecordingFilesTest : public kestrom::testing::SongTest {
     RecordPathMode() = kGlobalRecordPathMode;
     RecordOptions() = kRecordOptionsDefault | kRecordPreallocateOption;
     ResetRecordPath(GetGlobalRecordPath(), 0);
-    AskRecordBaseNameHook() = [](const char*, char*, char*) { return false; };
+    AskRecordBaseNameHook() = [](const char*, uint8_t, char*, char*) { return false; };
 
     EngineLink& l = AudioEngineLink();
     l = EngineLink{};
@@ -283,7 +283,7 @@ TEST_F(RecordingFilesTest, AskingForAPathLoopsUntilItPassesOrIsCancelled) {
   static int answer;
   titles.clear();
   answer = 0;
-  AskRecordBaseNameHook() = [](const char* title, char* folder, char* base) {
+  AskRecordBaseNameHook() = [](const char* title, uint8_t, char* folder, char* base) {
     titles.push_back(title);
     if (++answer == 1) {
       std::strcpy(folder, "R:\\missing\\");

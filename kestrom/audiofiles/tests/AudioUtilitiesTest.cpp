@@ -12,6 +12,7 @@
 #include "host/com/Com.h"
 #include "host/com/tests/ShellLinkBytes.h"
 #include "host/kernel/Time.h"
+#include "host/user/Scripted.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileInfo.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
@@ -190,6 +191,82 @@ TEST_F(AudioDiskTest, NameAndPathChecks) {
   EXPECT_EQ(::MakeFileSpec(3, folder_.c_str(), "gone.wav", &spec), fnfErr);
   AlertDiskFull(3, "for Mixdown.");
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][Not enough space on disk|or partition \"D:\"|for Mixdown.][Ok]"});
+}
+
+// The record folder and base name: one pattern for the type's mono, left
+// and right files, the start by the record path's flags, the extension
+// stripped, a name of 24 characters or more cut to 23 after the question
+// (or Cancel).
+TEST_F(AudioDiskTest, TheRecordBaseNameDialogStartsByThePathFlagsAndKeepsRoomForTakeNumbers) {
+  const struct {
+    uint8_t flags;
+    const char *folder, *name;
+    const char *initialDir, *initialName;
+  } starts[] = {
+      {0x0F, "D:\\takes\\", "Vox", "D:\\takes\\", "Vox"},
+      {0x0B, "D:\\takes\\", "", "D:\\takes\\", "AUDIO"},
+      {0x09, "D:\\takes\\", "Vox", "D:\\", "AUDIO"},  // no folder: the drive's root
+      {0x00, "D:\\takes\\", "Vox", nullptr, "AUDIO"},  // no drive: none given (the dialog's own)
+  };
+  for (const auto& c : starts) {
+    SCOPED_TRACE(static_cast<int>(c.flags));
+    host::test::FileDialogAnswer answer;
+    answer.files = {Path("Guitar.wav")};
+    host::test::PushFileDialogAnswer(answer);
+    char folder[128], name[32];
+    std::strcpy(folder, c.folder);
+    std::strcpy(name, c.name);
+    ASSERT_EQ(AskRecordBaseName(folder, sizeof folder, name, sizeof name, c.flags, "Audio Recording. Save as:", kTypeWAVE), 1);
+    const std::vector<host::test::FileDialogRecord> asked = host::test::TakeFileDialogRecords();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].title, "Audio Recording. Save as:");
+    if (c.initialDir)
+      EXPECT_EQ(asked[0].initialDir, c.initialDir);
+    else
+      EXPECT_NE(asked[0].initialDir.substr(0, 2), "D:") << asked[0].initialDir;
+    EXPECT_EQ(asked[0].fileName, c.initialName);
+    EXPECT_NE(asked[0].filter.find("*.wa?"), std::string::npos) << asked[0].filter;
+    EXPECT_EQ(std::string(name), "Guitar");
+    EXPECT_EQ(std::string(folder), folder_ + "/");
+  }
+  // 24 characters: the question; Ok cuts the name to 23 and asks again,
+  // Cancel ends with nothing chosen.
+  const std::string longName(24, 'n');
+  for (int button : {1, 2}) {
+    SCOPED_TRACE(button);
+    host::test::FileDialogAnswer answer;
+    answer.files = {Path(longName + ".wav")};
+    host::test::PushFileDialogAnswer(answer);
+    if (button == 1) {
+      answer.files = {Path(std::string(23, 'n') + ".wav")};
+      host::test::PushFileDialogAnswer(answer);
+    }
+    answers_ = {button};
+    char folder[128] = "", name[32] = "";
+    EXPECT_EQ(AskRecordBaseName(folder, sizeof folder, name, sizeof name, 0x0F, "t", kTypeWAVE), button == 1 ? 1 : 0);
+    // (^P stands for the program's name.)
+    const std::vector<std::string> alerts = Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("[1][\"" + longName + "\"|is too long.|", 0), 0u) << alerts[0];
+    EXPECT_NE(alerts[0].find(" needs space|for name extensions.|(Maximum of 23 characters)][Ok|Cancel]"), std::string::npos)
+        << alerts[0];
+    const std::vector<host::test::FileDialogRecord> asked = host::test::TakeFileDialogRecords();
+    ASSERT_EQ(asked.size(), button == 1 ? 2u : 1u);
+    if (button == 1) {
+      EXPECT_EQ(asked[1].fileName, std::string(23, 'n')) << "asked again with the cut name";
+      EXPECT_EQ(std::string(name), std::string(23, 'n'));
+    }
+  }
+  // A cancelled dialog leaves both as they were.
+  host::test::FileDialogAnswer cancel;
+  cancel.ok = false;
+  host::test::PushFileDialogAnswer(cancel);
+  char folder[128] = "D:\\takes\\", name[32] = "Vox";
+  EXPECT_EQ(AskRecordBaseName(folder, sizeof folder, name, sizeof name, 0x0F, "t", kTypeWAVE), 0);
+  EXPECT_EQ(std::string(folder), "D:\\takes\\");
+  EXPECT_EQ(std::string(name), "Vox");
+  host::test::TakeFileDialogRecords();
 }
 
 TEST_F(AudioDiskTest, ShortcutsResolveToTheirTargets) {
