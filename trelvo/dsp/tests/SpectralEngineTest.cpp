@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "host/kernel/Memory.h"
 #include "host/user/Scripted.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
@@ -279,6 +280,53 @@ TEST_F(SpectralEngineTest, ACurveStoreThatCannotBeMadeFailsTheRun) {
   EXPECT_EQ(ApplyFftFilter(p, p, 0, 8000, 1), 0);
   EXPECT_EQ(g_Curves.curvesReady, 0);
   EXPECT_EQ(Values(p), input);
+}
+
+// The allocator refusing the curve store, at each of its 15 blocks (the
+// preview output, the engine's output ring, spectrum, gain and filtered
+// spectrum of three slots, four work arrays): the run reports failure, the
+// user reads the allocator's message, the samples stay as they were and no
+// block is kept; the next run with room filters.
+TEST_F(SpectralEngineTest, ARefusedCurveStoreAllocationFailsTheRunAndTellsTheUser) {
+  engineParams.Resolution = 256;
+  engineParams.Filter_Precision = 3;
+  std::vector<float> input(8000);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = std::round(10000.0 * std::sin(0.05 * i));
+  ProjektInfo* p = Wave(input, false);
+  const LONG held = GetMemTypeCount(12);
+  for (int after = 0; after < 15; ++after) {
+    g_Curves.curvesFirstUse = 0;
+    FreeFftFilterBuffers();
+    ASSERT_EQ(GetMemTypeCount(12), held) << after;
+    host::test::FailGlobalAllocs(1, after);
+    const int result = ApplyFftFilter(p, p, 1000, 7000, 1);
+    host::test::FailGlobalAllocs(0);
+    EXPECT_EQ(result, 0) << "refused block " << after;
+    EXPECT_EQ(g_Curves.curvesReady, 0) << after;
+    EXPECT_FALSE(FilterBankAllocated()) << after;
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u) << after;
+    EXPECT_EQ(boxes[0].text,
+              "Memory Allocation failed !\n\nPlease check your system settings for Virtual Memory and restart the program");
+    EXPECT_EQ(Values(p), input) << after;
+    g_Curves.curvesFirstUse = 0;
+    FreeFftFilterBuffers();
+    EXPECT_EQ(GetMemTypeCount(12), held) << "blocks kept after refused block " << after;
+  }
+  // The 16th block is the filter bank's: the store is made, the pass fails.
+  host::test::FailGlobalAllocs(1, 15);
+  EXPECT_EQ(ApplyFftFilter(p, p, 1000, 7000, 1), 0);
+  host::test::FailGlobalAllocs(0);
+  EXPECT_EQ(g_Curves.curvesReady, 1);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  EXPECT_EQ(Values(p), input);
+  g_Curves.curvesFirstUse = 1;
+  ASSERT_TRUE(PrepareSpectralCurves());
+  SetGains(1, 0.5f);
+  ASSERT_EQ(ApplyFftFilter(p, p, 1000, 7000, 1), 1);
+  const std::vector<float> out = Values(p);
+  EXPECT_NEAR(out[4000], input[4000] * 0.5f, 1.0f);
+  EXPECT_EQ(out[500], input[500]);
 }
 
 // The preview stream: one playback block per call through the frame
