@@ -327,7 +327,6 @@ void FillFftPresetList(HWND dialog) {
     FindClose(find);
   }
   SendMessage(list, CB_SETCURSEL, 0, 0);
-  EnableWindow(GetDlgItem(dialog, IDC_PRESET_DELETE), SendMessage(list, CB_GETCOUNT, 0, 0) > 1);
 }
 
 std::string SelectedPreset(HWND dialog) {

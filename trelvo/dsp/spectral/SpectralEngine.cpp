@@ -288,10 +288,11 @@ int AnalyseRange(const Source& src, LONGLONG start, LONGLONG length) {
     case 2: frames = 8 * length / n; hop = n / 8; break;
     default: frames = length / n; hop = n; break;
   }
-  // Full frames lie inside the range; the rest after the last one becomes
-  // one more, zero-padded frame when few frames were found.
-  LONGLONG full = 0;
-  while (full < frames && full * hop + n <= length) ++full;
+  // Every frame starts inside the range, and what it reaches past the
+  // range's end counts as zero, so nothing outside the range is analysed;
+  // the rest from the hop after the last frame becomes one more,
+  // zero-padded frame when few frames were found.
+  const LONGLONG full = frames;
   const LONGLONG restFrom = full * hop;
   const bool rest = restFrom < length && ((engineParams.Analyse_Precision == 0 && full < 6) ||
                                           (engineParams.Analyse_Precision == 1 && full < 3) ||

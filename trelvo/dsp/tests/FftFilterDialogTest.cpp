@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "host/afx/Afx.h"
+#include "host/kernel/Files.h"
+#include "host/kernel/Profile.h"
 #include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/app/ProgramResources.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/arrange/DialogColours.h"
 #include "trelvo/arrange/ObjectEditor.h"
@@ -25,6 +28,7 @@
 #include "trelvo/bmpdlg/Fader.h"
 #include "trelvo/bmpdlg/UniButton.h"
 #include "trelvo/dsp/OfflineEffectTable.h"
+#include "trelvo/dsp/fftfilter/FftFilterFiles.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
 #include "trelvo/dsp/spectral/SpectralEngine.h"
@@ -45,6 +49,7 @@ constexpr int kDialog = 226;
 constexpr int kCreateCopy = 302, kVolumeText = 804, kReset = 352;
 constexpr int kZoomFilter = 1016, kZoomSpectrum = 1017, kVolume = 1018, kScroll = 1019;
 constexpr int kScrollDown = 1141, kScrollUp = 1142;
+constexpr int kPresets = 981, kPresetDelete = 115;
 constexpr UINT kFftFilterCommand = 226;
 constexpr double kRate = 44100.0;
 
@@ -462,6 +467,114 @@ TEST_F(FftFilterDialogTest, OkFiltersTheSelectedObjectsSpanAndUndoRestoresIt) {
   EXPECT_LT(Db(Level(after, a, b, 5000)), Db(Level(original, a, b, 5000)) - 40.0) << "5 kHz not removed";
   UndoProject(vip, 0);
   EXPECT_EQ(RecordValues(take), original) << "Undo did not give the span its samples back";
+}
+
+// The preset list: entry 0 "Unsaved Parameters  (Offline Editing) " and
+// the presets of the folder, entry 0 selected. Delete asks "The preset will
+// be deleted! Are you sure?"; Cancel keeps the files, OK deletes the
+// preset's settings and curve files and rebuilds the list with entry 0
+// selected; asked for entry 0 it deletes nothing, also once the last
+// preset is gone.
+TEST_F(FftFilterDialogTest, ThePresetListAndDeletingAPreset) {
+  ProjektInfo* p = Stereo("presets", 60000, [](LONG i) { return Tone(1000, i); });
+  ASSERT_NE(p, nullptr);
+  const std::string folder = FftPresetFolder();
+  const auto file = [&](const std::string& name, const char* ext) { return folder + name + ext; };
+  const auto exists = [](const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  for (const char* name : {"bright", "calm"}) {
+    ASSERT_TRUE(WritePrivateProfileString("Spektral-Filter-Parameter", "Resolution", "2048", file(name, ".fff").c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("x", "y", "z", file(name, ".ffx").c_str()));
+  }
+  // A curve file alone and another kind of file are no presets.
+  ASSERT_TRUE(WritePrivateProfileString("x", "y", "z", file("lonely", ".ffx").c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("x", "y", "z", file("notes", ".txt").c_str()));
+  const auto both = [&](const char* name) { return exists(file(name, ".fff")) && exists(file(name, ".ffx")); };
+  const auto none = [&](const char* name) { return !exists(file(name, ".fff")) && !exists(file(name, ".ffx")); };
+  const auto entries = [](HWND d) {
+    std::vector<std::string> v;
+    HWND list = GetDlgItem(d, kPresets);
+    for (LRESULT i = 0; i < SendMessage(list, CB_GETCOUNT, 0, 0); ++i) {
+      char t[260] = "";
+      SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+      v.push_back(t);
+    }
+    return v;
+  };
+  const auto without = [](std::vector<std::string> v, const std::vector<std::string>& gone) {
+    for (const auto& g : gone) v.erase(std::remove(v.begin(), v.end(), g), v.end());
+    return v;
+  };
+  // The requester of each Delete: its text and buttons.
+  struct Asked {
+    std::string text, first, second;
+  };
+  std::vector<Asked> asked;
+  struct Step {
+    std::vector<std::string> list;
+    LRESULT selected;
+    bool deleteEnabled;
+  };
+  std::vector<Step> steps;
+  bool brightKeptByCancel = false, brightGone = false, calmKeptByEntry0 = false, calmGone = false;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    HWND list = GetDlgItem(d, kPresets);
+    const auto record = [&] {
+      steps.push_back({entries(d), SendMessage(list, CB_GETCURSEL, 0, 0),
+                       IsWindowEnabled(GetDlgItem(d, kPresetDelete)) != FALSE});
+    };
+    // Selects an entry by its text (entry 0 when none), then Delete answered with `button`.
+    const auto deleteEntry = [&](const char* name, int button) {
+      const LRESULT i =
+          name ? SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)) : 0;
+      SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&asked, button](HWND q) {
+        asked.push_back({Text(q, IDC_REQUESTER_TEXT), Text(q, 1), Text(q, 2)});
+        host::test::ClickButton(q, button);
+      });
+      host::test::ClickButton(d, kPresetDelete);
+      record();
+    };
+    record();
+    deleteEntry("bright", 2);  // Cancel
+    brightKeptByCancel = both("bright");
+    deleteEntry("bright", 1);  // OK
+    brightGone = none("bright");
+    deleteEntry(nullptr, 1);
+    calmKeptByEntry0 = both("calm");
+    deleteEntry("calm", 1);
+    calmGone = none("calm");
+    deleteEntry(nullptr, 1);
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunFftFilterDialog(p), 0);
+  ASSERT_EQ(steps.size(), 6u);
+  const std::vector<std::string>& opened = steps[0].list;
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened[0], "Unsaved Parameters  (Offline Editing) ");
+  for (const char* name : {"bright", "calm"}) EXPECT_EQ(std::count(opened.begin(), opened.end(), name), 1) << name;
+  EXPECT_EQ(without(opened, {"lonely", "notes"}), opened) << "a file that is no preset is listed";
+  ASSERT_EQ(asked.size(), 5u);
+  for (const Asked& a : asked) {
+    EXPECT_EQ(a.text, "The preset will be deleted! Are you sure?");
+    EXPECT_EQ(a.first, "OK");
+    EXPECT_EQ(a.second, "Cancel");
+  }
+  EXPECT_TRUE(brightKeptByCancel) << "Cancel deleted the preset";
+  EXPECT_TRUE(brightGone) << "OK left a file of the preset";
+  EXPECT_TRUE(calmKeptByEntry0) << "deleting entry 0 removed a preset";
+  EXPECT_TRUE(calmGone);
+  const std::vector<std::string> kWant[] = {opened, opened, without(opened, {"bright"}), without(opened, {"bright"}),
+                                            without(opened, {"bright", "calm"}), without(opened, {"bright", "calm"})};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].list, kWant[i]) << "step " << i;
+    EXPECT_TRUE(steps[i].deleteEnabled) << "step " << i;
+    if (i != 1) {
+      EXPECT_EQ(steps[i].selected, 0) << "step " << i;
+    }
+  }
+  EXPECT_TRUE(exists(file("lonely", ".ffx")));
+  DeleteFile(file("lonely", ".ffx").c_str());
+  DeleteFile(file("notes", ".txt").c_str());
 }
 
 }  // namespace

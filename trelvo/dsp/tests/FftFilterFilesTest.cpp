@@ -144,6 +144,11 @@ TEST_F(FftFilterFilesTest, DefaultsSizeCheckAndShortCurves) {
 
 }  // namespace
 
+#include "host/user/Controls.h"
+#include "host/user/Dialog.h"
+#include "host/user/Messages.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
 #include "trelvo/dsp/fftfilter/FftAdvancedSettings.h"
 
 namespace {
@@ -167,6 +172,44 @@ TEST(FftAdvancedSettings, EditFieldsAreHeldWithinTheirLimits) {
     EXPECT_EQ(AdvancedFieldValue(c.id, c.text, &clamped), c.value) << c.id << " " << c.text;
     EXPECT_EQ(clamped, c.clamped) << c.id << " " << c.text;
   }
+}
+
+// The filter bank's "Precision" radios store its framing codes, Low 8,
+// Normal 3 and High 4; a paint checks the radio of the code held (none for
+// a code the window offers no radio for) and clears no mark.
+TEST(FftAdvancedSettings, PrecisionRadiosStoreTheFramingCodes) {
+  const SpectralParams kept = engineParams;
+  engineParams = SpectralParams{};
+  const struct {
+    int id;
+    int32_t code;
+  } kRadios[] = {{363, 8}, {374, 3}, {373, 4}};
+  HWND w = OpenFftAdvancedSettings(nullptr, false, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(g_FftAdvancedOpen, 1);
+  for (const auto& r : kRadios) {
+    engineParams.Filter_Precision = 0;
+    host::test::ClickButton(w, r.id);
+    EXPECT_EQ(engineParams.Filter_Precision, r.code) << r.id;
+  }
+  const auto clearMarks = [&] {
+    for (const auto& o : kRadios) CheckDlgButton(w, o.id, BST_UNCHECKED);
+  };
+  for (const auto& r : kRadios) {
+    clearMarks();
+    engineParams.Filter_Precision = r.code;
+    SendMessage(w, WM_PAINT, 0, 0);
+    for (const auto& o : kRadios)
+      EXPECT_EQ(IsDlgButtonChecked(w, o.id) == BST_CHECKED, o.id == r.id) << r.code << " " << o.id;
+  }
+  clearMarks();
+  engineParams.Filter_Precision = 10;
+  SendMessage(w, WM_PAINT, 0, 0);
+  for (const auto& o : kRadios) EXPECT_NE(IsDlgButtonChecked(w, o.id), BST_CHECKED) << o.id;
+  host::test::ClickButton(w, IDCANCEL);
+  EXPECT_EQ(g_FftAdvancedOpen, 0);
+  EXPECT_FALSE(IsWindow(w));
+  engineParams = kept;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The spectral frame engine of a DSP context: geometry, FIFO drift, pre-roll
+// The spectral frame engine of a DSP context: geometry, windows, FIFO drift, pre-roll
 // and output clamping tables; the identity kernel offline and in real time;
 // allocation failure and Escape; the offline and real-time runs of one
 // fixed curve against each other and against the offline spectral engine.
@@ -133,6 +133,47 @@ TEST(FrameEngine, GeometryPerPrecision) {
   EXPECT_EQ(FramesPerBuffer(3, 16384, 8192, 5461), 5);
   EXPECT_EQ(FramesPerBuffer(5, 16384, 8192, 9362), 2);
   EXPECT_EQ(FramesPerBuffer(5, 8192, 8192, 4681), 5);
+}
+
+// The windows, for every framing code: the analysis window is the Hamming
+// half window (exact pi) times sin(i pi / N) / (i pi / N) with pi 3.14159,
+// scaled to a sum of 2; the synthesis window takes the hop D for N and the
+// reciprocal scale, S / 2, S being the analysis window's sum before scaling.
+TEST(FrameEngine, AnalysisAndSynthesisWindowValues) {
+  const struct {
+    LONG p, n;
+  } kCases[] = {{3, 256}, {4, 256}, {8, 256}, {2, 512}, {5, 256}, {7, 256}, {10, 256}, {3, 2048}};
+  for (const auto& c : kCases) {
+    SpectralFrameEngine e;
+    e.resolution = c.n;
+    e.precision = c.p;
+    ASSERT_TRUE(e.Start(2048)) << c.p;
+    const FrameGeometry& g = e.Geometry();
+    const LONG a = g.M, d = g.Hs;
+    ASSERT_EQ(a, (g.L - 1) / 2) << c.p;
+    const double pi = std::acos(-1.0), sincPi = 3.14159;
+    std::vector<double> hamming(static_cast<size_t>(a) + 1), analysis(hamming.size()), synthesis(hamming.size());
+    double sum = 0.0;
+    for (LONG i = 0; i <= a; ++i) {
+      hamming[i] = i == 0 ? 1.0 : 0.54 + 0.46 * std::cos(i * pi / a);
+      const double x = i * sincPi / c.n, y = i * sincPi / d;
+      analysis[i] = hamming[i] * (i == 0 ? 1.0 : std::sin(x) / x);
+      synthesis[i] = hamming[i] * (i == 0 ? 1.0 : std::sin(y) / y);
+      sum += i == 0 ? analysis[i] : 2.0 * analysis[i];
+    }
+    ASSERT_GT(sum, 0.0);
+    double tapSum = 0.0;
+    for (LONG j = -a; j <= a; ++j) {
+      const size_t i = static_cast<size_t>(std::abs(j));
+      const double wantA = analysis[i] * 2.0 / sum, wantS = synthesis[i] * sum / 2.0;
+      ASSERT_NEAR(e.AnalysisTap(j), wantA, 1e-6 * analysis[0] * 2.0 / sum) << c.p << " " << c.n << " tap " << j;
+      ASSERT_NEAR(e.SynthesisTap(j), wantS, 1e-6 * sum / 2.0) << c.p << " " << c.n << " tap " << j;
+      tapSum += e.AnalysisTap(j);
+    }
+    EXPECT_NEAR(tapSum, 2.0, 1e-4) << c.p;
+    // The edges: Hamming's 0.08 times the sinc there.
+    EXPECT_NEAR(e.SynthesisTap(a) / e.SynthesisTap(0), 0.08 * synthesis[a] / hamming[a], 1e-6) << c.p;
+  }
 }
 
 TEST(FrameEngine, DriftPreRollAndSixteenBitTables) {

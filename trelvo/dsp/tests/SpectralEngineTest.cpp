@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "host/kernel/Memory.h"
 #include "host/user/Scripted.h"
 #include "trelvo/dsp/FftWrappers.h"
 #include "trelvo/dsp/fftfilter/FftFilterDialog.h"
@@ -281,6 +282,53 @@ TEST_F(SpectralEngineTest, ACurveStoreThatCannotBeMadeFailsTheRun) {
   EXPECT_EQ(Values(p), input);
 }
 
+// The allocator refusing the curve store, at each of its 15 blocks (the
+// preview output, the engine's output ring, spectrum, gain and filtered
+// spectrum of three slots, four work arrays): the run reports failure, the
+// user reads the allocator's message, the samples stay as they were and no
+// block is kept; the next run with room filters.
+TEST_F(SpectralEngineTest, ARefusedCurveStoreAllocationFailsTheRunAndTellsTheUser) {
+  engineParams.Resolution = 256;
+  engineParams.Filter_Precision = 3;
+  std::vector<float> input(8000);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = std::round(10000.0 * std::sin(0.05 * i));
+  ProjektInfo* p = Wave(input, false);
+  const LONG held = GetMemTypeCount(12);
+  for (int after = 0; after < 15; ++after) {
+    g_Curves.curvesFirstUse = 0;
+    FreeFftFilterBuffers();
+    ASSERT_EQ(GetMemTypeCount(12), held) << after;
+    host::test::FailGlobalAllocs(1, after);
+    const int result = ApplyFftFilter(p, p, 1000, 7000, 1);
+    host::test::FailGlobalAllocs(0);
+    EXPECT_EQ(result, 0) << "refused block " << after;
+    EXPECT_EQ(g_Curves.curvesReady, 0) << after;
+    EXPECT_FALSE(FilterBankAllocated()) << after;
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u) << after;
+    EXPECT_EQ(boxes[0].text,
+              "Memory Allocation failed !\n\nPlease check your system settings for Virtual Memory and restart the program");
+    EXPECT_EQ(Values(p), input) << after;
+    g_Curves.curvesFirstUse = 0;
+    FreeFftFilterBuffers();
+    EXPECT_EQ(GetMemTypeCount(12), held) << "blocks kept after refused block " << after;
+  }
+  // The 16th block is the filter bank's: the store is made, the pass fails.
+  host::test::FailGlobalAllocs(1, 15);
+  EXPECT_EQ(ApplyFftFilter(p, p, 1000, 7000, 1), 0);
+  host::test::FailGlobalAllocs(0);
+  EXPECT_EQ(g_Curves.curvesReady, 1);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
+  EXPECT_EQ(Values(p), input);
+  g_Curves.curvesFirstUse = 1;
+  ASSERT_TRUE(PrepareSpectralCurves());
+  SetGains(1, 0.5f);
+  ASSERT_EQ(ApplyFftFilter(p, p, 1000, 7000, 1), 1);
+  const std::vector<float> out = Values(p);
+  EXPECT_NEAR(out[4000], input[4000] * 0.5f, 1.0f);
+  EXPECT_EQ(out[500], input[500]);
+}
+
 // The preview stream: one playback block per call through the frame
 // engine's real-time run, continuing across calls and round the loop; with
 // unity gains the loop itself, later by the engine's delay (2L + Ha frames,
@@ -403,6 +451,77 @@ TEST_F(SpectralEngineTest, AnalysisMessagesFramesAndBins) {
   g_Engine.analysisFirstOfTwo = 0;
   ASSERT_EQ(RunSpectralEngine(0, si, nullptr, 0, 20480, 20480, 20480, 1, 1), 1);
   EXPECT_NEAR(g_Curves.spectrum[1][0], 5000.0f, 0.5f);
+}
+
+// The analysis against a direct sum: f frames of N samples at the hop of
+// the precision (0: N, 1: N/2, 2: N/8), f = floor(len / hop); one more
+// frame for the rest after the last one's start when few frames were found
+// (precision 0 below 6, 1 below 3) and always at precision 2; the rectangular
+// or the Hann window; |bin| summed, floored at 1.0, / frames / N x 100. What
+// a frame reaches past the range's end counts as zero: the channel holds
+// other samples before and after the range, which must not be analysed.
+TEST_F(SpectralEngineTest, AnalysisPrecisionsAndWindowsAgainstADirectSum) {
+  const struct {
+    int16_t precision, accuracy;
+    LONG n, length;
+    LONG frames;  // with the rest frame
+  } kCases[] = {
+      {1, 1, 256, 1000, 7}, {1, 2, 256, 1000, 7}, {1, 2, 256, 300, 3}, {2, 1, 256, 1000, 32},
+      {2, 2, 512, 2000, 32}, {0, 2, 256, 1000, 4}, {0, 2, 256, 2000, 7},
+      // At the edges of the rest frame: a range of whole hops has no rest;
+      // 6 frames at precision 0 and 3 at precision 1 take none.
+      {2, 1, 256, 1024, 32}, {0, 1, 256, 1600, 6}, {1, 1, 256, 400, 3},
+  };
+  const LONG start = 700;
+  for (const auto& c : kCases) {
+    std::vector<float> values = Noise(static_cast<size_t>(start + c.length + 900), 21);
+    for (LONG i = 0; i < c.length; ++i) values[start + i] = std::round(values[start + i] * 0.5f + 6000.0f * std::sin(0.3 * i));
+    for (size_t i = start + c.length; i < values.size(); ++i) values[i] = 20000.0f;  // after the range
+    ProjektInfo* p = Wave(values, false);
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    engineParams.Resolution = c.n;
+    engineParams.Mode = 1;
+    engineParams.Channels = 1;
+    engineParams.Analyse_Precision = c.precision;
+    engineParams.Analyse_Accuracy = c.accuracy;
+    ASSERT_TRUE(PrepareSpectralCurves());
+    ASSERT_EQ(RunSpectralEngine(0, si, nullptr, start, c.length, c.length, static_cast<LONG>(values.size()), 1, 1), 1);
+    EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+
+    const LONG n = c.n, hop = c.precision == 0 ? n : c.precision == 1 ? n / 2 : n / 8;
+    const LONG f = c.length / hop;
+    std::vector<LONG> at;
+    for (LONG j = 0; j < f; ++j) at.push_back(j * hop);
+    const bool rest = f * hop < c.length && ((c.precision == 0 && f < 6) || (c.precision == 1 && f < 3) || c.precision == 2);
+    if (rest) at.push_back(f * hop);
+    ASSERT_EQ(static_cast<LONG>(at.size()), c.frames) << c.precision << " " << c.length;
+    std::vector<double> sum(static_cast<size_t>(n / 2), 0.0), x(static_cast<size_t>(n));
+    for (LONG from : at) {
+      for (LONG i = 0; i < n; ++i) {
+        const double w = c.accuracy == 2 ? (1.0 - std::cos(6.283185 * i / (n - 1))) / 2.0 : 1.0;
+        x[i] = from + i < c.length ? values[start + from + i] * w : 0.0;
+      }
+      for (LONG k = 0; k < n / 2; ++k) {
+        double re = 0.0, im = 0.0;
+        for (LONG i = 0; i < n; ++i) {
+          const double ph = 2.0 * M_PI * static_cast<double>((static_cast<long long>(k) * i) % n) / n;
+          re += x[i] * std::cos(ph);
+          im -= x[i] * std::sin(ph);
+        }
+        sum[k] += std::hypot(re, im);
+      }
+    }
+    int off = 0;
+    for (LONG k = 0; k < n / 2; ++k) {
+      const double want = std::max(sum[k], 1.0) / static_cast<double>(at.size()) / n * 100.0;
+      const double got = g_Curves.spectrum[1][k];
+      if (std::fabs(got - want) > 1e-4 * want + 1e-6) {
+        if (++off <= 3) ADD_FAILURE() << "precision " << c.precision << " window " << c.accuracy << " len " << c.length
+                                      << " bin " << k << ": " << got << " instead of " << want;
+      }
+    }
+    EXPECT_EQ(off, 0) << "bins off, precision " << c.precision << " window " << c.accuracy << " len " << c.length;
+  }
 }
 
 // The curve store follows the FFT size; the curve operations.
