@@ -116,6 +116,8 @@ while ((pages < 2)); do
   ((SECONDS < deadline)) || fail "the view did not follow the playback cursor ($pages scrolls; ticks $ticks)"
   state following || fail "no screenshot"
   ((play_lit == 1)) || fail "the file stopped playing after $pages scrolls"
+  # (A shot taken while the view was being drawn shows no ticks: looked again.)
+  [[ -n "$fits" ]] || continue
   if [[ " $fits " == *" $scroll "* ]]; then
     before=$shot_from
     continue
@@ -139,10 +141,11 @@ done
 # the cursor leaves it and the file goes on playing.
 insertion=$((rl + width / 2))
 xdo "$frame" mousemove "$insertion" "$rows_y" click 1
-await "a click while playing did not take Catch off" 'state catch-off && ((catch_lit == 0))' catch-off
+await "a click while playing did not take Catch off" 'state catch-off && ((catch_lit == 0)) && [[ -n "$fits" ]]' catch-off
 held="$fits"
-await "the cursor did not leave the view" 'state cursor-gone && [[ "$cursor" == - ]]' cursor-gone
-state left
+# Gone in two shots in a row (one taken while the view was drawn may lack it).
+gone() { state "$1" && [[ -n "$fits" && "$cursor" == - ]]; }
+await "the cursor did not leave the view" 'gone cursor-gone && gone left' left
 ((play_lit == 1)) || fail "the file stopped playing before the cursor left the view"
 [[ "$fits" == "$held" ]] || fail "without Catch the view scrolled (ticks fit {$held}, then {$fits})"
 echo "Catch off: the cursor left the view at column $scroll while the file played on"
