@@ -694,6 +694,21 @@ bool SomethingPlays() {
   return (song && SongByte(song, EngineSongField::PlayFlag)) || IsAuditionActive() || gEditor.cursor >= 0;
 }
 
+// A running audition of this file takes a non-empty range as its own (with
+// the region's index when the range is the region's): by default the
+// selection.
+void RangeToAudition(int32_t start, int32_t end) {
+  SampleEditorState* s = Refresh();
+  if (!s || !IsAuditionActive() || end <= start) return;
+  int32_t region = -1;
+  if (s->region >= 0 && s->region < AF32(s->file, AF::Count)) {
+    const uint8_t* g = RegionOf(s->file, s->region);
+    if (AF32(g, RF::Start) == start && AF32(g, RF::Length) == end - start) region = s->region;
+  }
+  SetAuditionRegion(gEditor.fileId, region, start, end - start, true);
+}
+void SelectionToAudition() { RangeToAudition(gEditor.state.selStart, gEditor.state.selEnd); }
+
 // A handle held for more than 250 ms drags the region's anchor, start or end
 // (the linked partner's region alike); afterwards the region is the selection
 // and the engine and the other windows hear of the change.
@@ -737,13 +752,16 @@ bool ClickRegionHandle(HWND hwnd, uint8_t* file, int x, int y, int32_t spp) {
   while (StillDown()) apply();
   apply();
   ReleaseMouse(nullptr);
+  // Afterwards the region is the selection and the audition's range.
+  gEditor.state.selStart = now.start;
+  gEditor.state.selEnd = now.start + now.length;
   if (now.start != pressed.start || now.length != pressed.length || now.anchor != pressed.anchor) {
     const int32_t id = FindAudioFileNumber(file);
     RegionChanged(id, index);
     if (uint8_t* partner = GetLinkedPartner(file)) RegionChanged(FindAudioFileNumber(partner), index);
-    if (IsAuditionActive()) SetAuditionRegion(id, index, now.start, now.length, false);
     updates::PostUpdateMessage(1032, gEditor.view, id, static_cast<int16_t>(index), nullptr, nullptr, 0);
   }
+  SelectionToAudition();
   InvalidateRect(hwnd, nullptr, FALSE);
   return true;
 }
@@ -1034,6 +1052,7 @@ void ShowRegionInEditor(int32_t id, int32_t region, int32_t songPosition) {
   const Layout l = LayoutOf(gEditor.window->window, file);
   if (other && SamplesPerPixel(gEditor.zoom) >= 128) gEditor.zoom = ZoomToFit(std::max(end - start, 1), l.width);
   if (other || end > start) gEditor.scroll = std::max(ColumnOfSample(start, SamplesPerPixel(gEditor.zoom)) - 20, 0);
+  SelectionToAudition();
   RedrawWindow(nullptr, 0);
 }
 
@@ -1419,7 +1438,13 @@ int32_t SampleEditorCommand(int number) {
     case 1: r = SampleEditorUndoRedo(); break;
     case 2: r = SampleCut(); break;
     case 3: r = SampleCopy(); break;
-    case 4: r = SamplePaste(); break;
+    case 4: {
+      // The pasted frames end where the paste leaves the insertion point.
+      const int32_t from = s->selStart;
+      r = SamplePaste();
+      if (r > 0) RangeToAudition(from, s->selEnd);
+      break;
+    }
     case 5: r = SampleClear(); break;
     case 6: s->selStart = 0; s->selEnd = FramesOf(s->file); break;
     case 10: r = NormalizeSelection(); break;
@@ -1439,6 +1464,9 @@ int32_t SampleEditorCommand(int number) {
       if (n >= kDisplayFirst && n <= kDisplayLast) r = DisplayOption(n, 0, s);
       break;
   }
+  // Select All, and the range an undo or redo leaves selected, become the
+  // range of a running audition.
+  if (n == 6 || (n == 1 && r > 0)) SelectionToAudition();
   RedrawWindow(nullptr, 0);
   return r;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
@@ -16,8 +17,10 @@
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramMenus.h"
+#include "kestrom/sampleeditor/ChannelFiles.h"
 #include "kestrom/sampleeditor/SampleEditorDisplay.h"
 #include "kestrom/sampleeditor/SampleEditorWindow.h"
+#include "kestrom/sampleeditor/SampleEdits.h"
 #include "kestrom/sampleeditor/SampleEngine.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -424,6 +427,80 @@ TEST_F(SampleEditorLinkTest, TheViewMenusTimeFormatsAndAmplitudeItemsAreRadioIte
   SampleEditorCommand(36);
   EXPECT_EQ(checked(36), 0);
   EXPECT_EQ(checked(37), 0);  // Wave Color... is no check item
+}
+
+TEST_F(SampleEditorLinkTest, WhileTheFilePlaysTheSelectionsOfSelectAllUndoAndLinkBecomeTheAuditionsRange) {
+  const int32_t a = AddTone("A.wav");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(OpenSampleEditorFor(a, 1), 1);
+  Step();
+  WindowRec* w = Editor();
+  ASSERT_NE(w, nullptr);
+  WindowView(w)->editor.viewFlags |= kLink;
+  const uint8_t prefs = SampleFunctionPrefs();
+  SampleFunctionPrefs() |= 0x4;  // no question before a function
+  // An audition of frames 5000..5100 of the file, its segments handed to
+  // the engine once (another region is taken only then).
+  AuditionRequest request;
+  request.kind = 1;
+  request.channel = 4;
+  request.file = a;
+  request.start = 5000;
+  request.length = 100;
+  request.stream = 7;
+  ASSERT_TRUE(SetAuditionRequest(request));
+  RegionProvider(0, 100, 1, 4);
+  auto range = [] {
+    const AuditionRequest& r = CurrentAuditionRequest();
+    return std::to_string(r.region) + ":" + std::to_string(r.start) + "+" + std::to_string(r.length);
+  };
+  // Edit > Select All: the whole file, not a region's range.
+  SampleEditorCommand(6);
+  EXPECT_EQ(range(), "-1:0+44100");
+  // Region 1 shown through Link: its index and range.
+  updates::PostUpdateMessage(1048, nullptr, a, 1, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(range(), "1:1000+2000");
+  // Region 1's end handle dragged 20 pixels (80 frames) left.
+  const POINT end{XOf(3000), 88 + 8};
+  DragSteps(w, {{end, 0}, {POINT{end.x - 10, end.y}, 0}, {POINT{end.x - 20, end.y}, 0}});
+  EXPECT_EQ(range(), "1:1000+1920");
+  // The range an undo leaves selected: from the region's start, but not the
+  // region's range.
+  Selection(1000, 1500);
+  ASSERT_EQ(SampleEditorCommand(15), 1);  // Invert
+  Selection(0, 10);
+  ASSERT_EQ(SampleEditorCommand(1), 1);   // Undo
+  EXPECT_EQ(range(), "-1:1000+500");
+  // A paste, over a selection or at an insertion point: the pasted frames.
+  Selection(2000, 2100);
+  ASSERT_EQ(SampleEditorCommand(3), 1);  // Copy: the audition stays
+  EXPECT_EQ(range(), "-1:1000+500");
+  Selection(6000, 6300);
+  ASSERT_EQ(SampleEditorCommand(4), 1);  // Paste
+  EXPECT_EQ(range(), "-1:6000+100");
+  Selection(8000, 8000);
+  ASSERT_EQ(SampleEditorCommand(4), 1);
+  EXPECT_EQ(range(), "-1:8000+100");
+  // A region index the file lacks selects nothing: the audition stays.
+  updates::PostUpdateMessage(1048, nullptr, a, 7, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 0);
+  EXPECT_EQ(range(), "-1:8000+100");
+  // Region 0, the whole file, shown through Link.
+  updates::PostUpdateMessage(1048, nullptr, a, 0, nullptr, nullptr, 0);
+  Step();
+  EXPECT_EQ(range(), "0:0+44000");
+  // With no audition Select All only selects (the file, 200 frames shorter
+  // by the first paste, 100 longer by the second).
+  DropAuditionRequest();
+  SampleEditorCommand(6);
+  EXPECT_EQ(CurrentSampleEditor()->selEnd, 44000);
+  EXPECT_FALSE(AuditionRequested());
+  SampleFunctionPrefs() = prefs;
+  // The clipboard and undo files go, as the tests after expect.
+  ClearSampleUndo(0);
+  DeleteAllChannelFiles();
 }
 
 }  // namespace
