@@ -440,14 +440,14 @@ void PlaceControl(SctrlControl* c, int x, int y, int w, int h) {
   SctrlSetSize(c, w, h);
 }
 
-// The unit displays and the time-menu button are built over the range
-// length; a skin moves them. Without one they would write over its value,
-// so they take the free row under the buttons: the unit line at the left,
-// the unit's name at the right, with the menu button over it.
+// The unit displays are built over the range length; a skin moves them.
+// Without one they would write over its value, so they take the free row
+// under the buttons: the unit line (a click on it opens the unit menu) at
+// the left, the unit's name at the right.
 void PlaceBuiltInUnitDisplays(SctrlControl* root) {
   for (SctrlControl* c = root->firstChild; c; c = c->next) {
     if (c->id == TPC_TIMEUNITS) PlaceControl(c, 24, 63, 176, 14);
-    else if (c->id == TPC_TIMEFORMAT || c->id == TPC_TIMEMENU) PlaceControl(c, 204, 63, 96, 14);
+    else if (c->id == TPC_TIMEFORMAT) PlaceControl(c, 204, 63, 96, 14);
   }
 }
 

@@ -406,9 +406,16 @@ read -r times pointer below length unit <<<"$(looks)"
 echo "without the skin folder the console draws its built-in controls ($times text, $pointer pointer pixels," \
   "the range length in $length and the unit's name in $unit text pixels)"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-noskin-$mode.png"
-# Its close button works where the built-in layout puts it.
 window_origin "$console" || fail "the console without the skin has no place"
 cx=$wx cy=$wy
+# A click on the unit line's row opens the time-unit menu; Escape closes it.
+click 60 70
+wait_until 10 menu_shown || fail "a click on the unit line opened no time-unit menu"
+xdotool key Escape
+no_menu() { ! menu_shown; }
+wait_until 10 no_menu || fail "Escape did not close the time-unit menu"
+echo "the unit line's row opens the time-unit menu"
+# Its close button works where the built-in layout puts it.
 click 367 11
 wait_gone "$console" || fail "the close button did not close the console without the skin"
 quit_editor || fail "the editor without the skin did not end"
