@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/gdi/GdiObjects.h"
+#include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
 #include "trelvo/app/SmpteEdit.h"
@@ -270,6 +271,9 @@ LONG UpdateTimeFields(ProjektInfo* project, LONG position, LONG kind, DWORD flag
   if (!project) return 0;
   // The large time display follows the same values, cell by cell.
   if (flags & TFU_FROM_KIND) RefreshTimeDisplayDigits(project, flags & (TFU_FROM_KIND | TFU_EVERY_FIELD));
+  // So do the transport console's times of the active project.
+  if ((flags & TFU_FROM_KIND) && (flags & TFU_EVERY_FIELD) && project == GetActiveProject())
+    UpdateTransportTimes(project);
   if (project->pi_TimeFieldLayout & TFL_NO_FIELDS) return 0;
   CVex4View* view = GetProjectView(project);
   ViewTimeEdits* edits = view ? Find(view, false) : nullptr;

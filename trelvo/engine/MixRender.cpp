@@ -403,7 +403,7 @@ void InvertLeftChannel(void* buffer, LONG offset, LONG frames) {
 
 // ---- Meters -------------------------------------------------------------------------------
 
-PeakPositionListEntry* QueueMeterEntry(AudioOutUnit*, LONGLONG position, LONG peakLeft, LONG peakRight, LONG target,
+PeakPositionListEntry* QueueMeterEntry(AudioOutUnit* unit, LONGLONG position, LONG peakLeft, LONG peakRight, LONG target,
                                        LONG rmsLeft, LONG rmsRight, LONG rmsFrames) {
   CListLock lock;
   ListHeader* list = MeterList();
@@ -422,6 +422,7 @@ PeakPositionListEntry* QueueMeterEntry(AudioOutUnit*, LONGLONG position, LONG pe
   e->ppe_Values[5] = rmsLeft;
   e->ppe_Values[6] = rmsRight;
   e->ppe_Values[7] = rmsFrames;
+  e->ppe_Values[8] = unit ? unit->pu_DeviceIndex : -1;
   AddListHead(list, e, count);
   return e;
 }
@@ -443,7 +444,10 @@ LONG TakeMeterEntriesWith(LONGLONG upToPosition, MeterEntryFeed feed, void* user
     const LONGLONG pos = static_cast<LONGLONG>(static_cast<uint32_t>(e->ppe_Values[0])) |
                          (static_cast<LONGLONG>(e->ppe_Values[1]) << 32);
     if (pos > upToPosition) break;
-    if (feed) feed(e->ppe_Values[4], e->ppe_Values[2], e->ppe_Values[3], pos, user);
+    if (feed) {
+      const LONG* v = e->ppe_Values;
+      feed(MeterEntryValues{v[4], v[2], v[3], pos, v[5], v[6], v[7], v[8]}, user);
+    }
     RemoveListTail(list, MeterCount());
     FreePeakPositionListEntry(e);
     ++taken;
@@ -496,7 +500,7 @@ void MeasureBufferPeaks(AudioOutUnit* unit, const void* buffer, LONG offset, LON
       rmsRight = static_cast<LONG>(std::min(sr, 2147483647.0));
     }
     position += static_cast<LONGLONG>(window / speed);
-    QueueMeterEntry(unit, position, l, r, target, rmsLeft, rmsRight, n);
+    QueueMeterEntry(unit, position, l, r, target, rmsLeft, rmsRight, rms ? n : 0);
   }
 }
 

@@ -154,8 +154,19 @@ void MeasureBufferPeaks(AudioOutUnit* unit, const void* buffer, LONG offset, LON
 // (the entries go back to their pool). Returns how many it took.
 LONG GetMeterEntryCount();
 LONG TakeMeterEntries(LONGLONG upToPosition);
-// The same, handing each entry's target, peaks and position to `feed` first.
-using MeterEntryFeed = void (*)(LONG target, LONG peakLeft, LONG peakRight, LONGLONG position, void* user);
+// One waiting entry as the display takes it: its target, peaks, position,
+// the RMS sums of squares (s^2 / 32768 over 16-bit-scaled samples) with the
+// frames they cover (0 when none were taken) and the output device of the
+// unit that queued it (-1 without one).
+struct MeterEntryValues {
+  LONG target;
+  LONG peakLeft, peakRight;
+  LONGLONG position;
+  LONG sumsLeft, sumsRight, frames;
+  LONG device;
+};
+// The same, handing each entry to `feed` first.
+using MeterEntryFeed = void (*)(const MeterEntryValues& entry, void* user);
 LONG TakeMeterEntriesWith(LONGLONG upToPosition, MeterEntryFeed feed, void* user);
 // The peak words of the master of a unit and of a track (by list index)
 // from the last buffer.

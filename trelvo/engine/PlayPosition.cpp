@@ -23,6 +23,7 @@
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/TrackMeters.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/Visualisation.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -94,13 +95,25 @@ bool OutsideSection(ProjektInfo* p, LONG sample) {
   return sample < d.di_FirstSample || sample > d.di_LastSample;
 }
 
-void FeedMeter(LONG target, LONG left, LONG right, LONGLONG, void* user) {
-  if (target >= 0) FeedTrackMeter(static_cast<ProjektInfo*>(user), target, left, right, timeGetTime());
-  // The master's peaks (no track) go to the mixer's master meters.
-  else if (g_MixerMeterHooks.feed) g_MixerMeterHooks.feed(static_cast<ProjektInfo*>(user), target, left, right);
+void FeedMeter(const MeterEntryValues& e, void* user) {
+  if (e.target >= 0) {
+    FeedTrackMeter(static_cast<ProjektInfo*>(user), e.target, e.peakLeft, e.peakRight, timeGetTime());
+    return;
+  }
+  // The master's peaks (no track) go to the mixer's master meters and to
+  // the visualisation.
+  if (g_MixerMeterHooks.feed) g_MixerMeterHooks.feed(static_cast<ProjektInfo*>(user), e.target, e.peakLeft, e.peakRight);
+  ReportTrackLevels(e);
 }
 
 }  // namespace
+
+void ReportTrackLevels(const MeterEntryValues& e) {
+  if (e.target >= 0) return;
+  const LONG device = GetVisualizedDeviceIndex();
+  if (device >= 0 && e.device != device) return;
+  FeedOsciEngineLevels(e.peakLeft, e.peakRight, e.sumsLeft, e.sumsRight, e.frames);
+}
 
 LONG FollowSection(LONG start, LONG width, LONG a, LONG length, bool pageMode, bool backward, LONG* end) {
   if (end) *end = start + width;

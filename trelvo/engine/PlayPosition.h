@@ -11,6 +11,7 @@
 #include "host/base/Types.h"
 
 struct AudioOutUnit;
+struct MeterEntryValues;
 struct ProjektInfo;
 
 enum : int { IDD_PRELOAD = 159 };
@@ -25,6 +26,11 @@ void UpdatePlayPosition(AudioOutUnit* unit);
 // and the time fields show the range again.
 void UpdatePlayPositionTick();
 void DrawPlayCursor(AudioOutUnit* unit);
+// The level report of one output as the display takes it: a master entry of
+// the output the visualisation follows (the one that drives playback while
+// it follows "Master", else that device) goes to its playback levels with
+// its sums of squares; track entries and other outputs do not.
+void ReportTrackLevels(const MeterEntryValues& entry);
 void ClearPendingPositionLists();
 // The modal "Preload" dialog; playback starts when the user closes it.
 void ShowPreloadDialog();

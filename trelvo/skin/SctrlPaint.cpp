@@ -374,7 +374,13 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
   if (paint) {
     switch (w->backgroundMode) {
       case 0:
-        DrawSkinBitmap(w->bitmaps[0], dc, w->x, w->y, nullptr, 0);
+        if (w->bitmaps[0]) {
+          DrawSkinBitmap(w->bitmaps[0], dc, w->x, w->y, nullptr, 0);
+        } else {
+          // Without a picture the window is plain black, old texts included.
+          const RECT all = ZoomedRect(w);
+          FillRectColor(dc, all.left, all.top, all.right - all.left, all.bottom - all.top, RGB(0, 0, 0));
+        }
         break;
       case 1:
         if (SkinBitmap* b = w->bitmaps[0]) {

@@ -430,6 +430,27 @@ void InitTimes(SctrlControl* root) {
   }
 }
 
+// Moves a control of the console to (x, y) of the window, w by h.
+void PlaceControl(SctrlControl* c, int x, int y, int w, int h) {
+  if (!c || !c->parent) return;
+  c->relX = x;
+  c->relY = y;
+  c->x = c->parent->x + x;
+  c->y = c->parent->y + y;
+  SctrlSetSize(c, w, h);
+}
+
+// The unit displays are built over the range length; a skin moves them.
+// Without one they would write over its value, so they take the free row
+// under the buttons: the unit line (a click on it opens the unit menu) at
+// the left, the unit's name at the right.
+void PlaceBuiltInUnitDisplays(SctrlControl* root) {
+  for (SctrlControl* c = root->firstChild; c; c = c->next) {
+    if (c->id == TPC_TIMEUNITS) PlaceControl(c, 24, 63, 176, 14);
+    else if (c->id == TPC_TIMEFORMAT) PlaceControl(c, 204, 63, 96, 14);
+  }
+}
+
 void InitPlay(SctrlControl* root) {
   if (SctrlControl* c = Button(root, TPC_SMALLPLAY, 160, 31, 49, 29, kMomentary, OnPlaybackOptions))
     c->onRightClick = OnPlaybackOptions;
@@ -754,8 +775,9 @@ void InitTransportConsole() {
   // draw what they draw without pictures: the times, the position line and
   // the knob's pointer. The log says which file was missing, once a run.
   static bool told = false;
-  if (!told && !LayoutFileExists("transport.ini", w)) {
-    std::fprintf(stderr, "trelvo: no skin: %stransport.ini is missing.\n", w->bitmapList->folders);
+  if (!LayoutFileExists("transport.ini", w)) {
+    PlaceBuiltInUnitDisplays(w);
+    if (!told) std::fprintf(stderr, "trelvo: no skin: %stransport.ini is missing.\n", w->bitmapList->folders);
     told = true;
   }
   if (w->windowStyle & 1) SctrlSetSize(w, w->width + 4, w->height + 21);

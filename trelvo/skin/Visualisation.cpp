@@ -40,6 +40,11 @@ std::atomic<bool> gPreloading{false};
 std::atomic<LONG> gDevice{-1};
 std::atomic<bool> gRmsShown{false};
 std::atomic<LONG> gResets{0};
+// When the engine last reported the visualised output's levels with sums
+// of squares (main thread), -1 never.
+LONG gEngineSumsAt = -1;
+// How long such a report leaves the sums to the engine.
+constexpr LONG kEngineSumsHold = 250;
 
 LONG Now(LONG now) { return now < 0 ? static_cast<LONG>(timeGetTime() & 0x7FFFFFFF) : now; }
 
@@ -406,8 +411,10 @@ void FeedPlaybackOsci(AudioOutUnit* unit, ProjektInfo* project) {
     if (displays[i] && displays[i]->mode == OSCI_MODE_PEAK && (displays[i]->s().OsciFlags & OSCI_FLAG_RMS)) rms = true;
   gRmsShown.store(rms, std::memory_order_relaxed);
   // The level measurement runs on every tick, of the block now audible; the
-  // peak meters draw it, with its RMS while one of them shows RMS.
-  MeasureLevels(c, data + offset, frames, wide, rms, now);
+  // peak meters draw it with the engine's reports. The RMS sums come from
+  // the engine's reports while it sends them, else from this block.
+  const bool engineSums = gEngineSumsAt >= 0 && now >= gEngineSumsAt && now - gEngineSumsAt <= kEngineSumsHold;
+  MeasureLevels(c, data + offset, frames, wide, rms && !engineSums, now);
   // The FX rack first: its meters, and its stereo display as a scope user.
   int scopeUsers = FXRackPlaybackPass(c, data, frames, offset, format, now) ? 1 : 0, spectrumUsers = 0;
   for (int i = 0; i < count; ++i) {
@@ -475,6 +482,7 @@ void FeedOsciEngineLevels(LONG peakLeft, LONG peakRight, double sumSquaresLeft, 
                           LONG samples) {
   UpdateChannelLevel(&gPlayback, 0, peakLeft, sumSquaresLeft, samples);
   UpdateChannelLevel(&gPlayback, 1, peakRight, sumSquaresRight, samples);
+  if (samples > 0) gEngineSumsAt = Now(-1);
 }
 
 void NoteOsciBufferSent(LONG index) {

@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "trelvo/arrange/SoloStates.h"
 #include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/PlayPosition.h"
 #include "trelvo/engine/tests/MixFixture.h"
 #include "trelvo/skin/TrackSettings.h"
+#include "trelvo/skin/Visualisation.h"
 
 namespace {
 
@@ -354,6 +357,67 @@ TEST_F(MixRenderTest, MasterMetersHoldTheBufferPeak) {
   EXPECT_NEAR(g_MasterPeakHoldDb[0], -6.02, 0.01);
   EXPECT_NEAR(g_MasterPeakHoldDb[1], -12.04, 0.01);
   EXPECT_GT(GetMeterEntryCount(), 0);
+}
+
+// The master's level entries carry their sums of squares and device to the
+// display, which reports those of the visualised output to the playback
+// visualisation: a master of 16384 left and -8192 right gives RMS 16384 and
+// 8192; an entry of another device, or of a track, reports nothing.
+TEST_F(MixRenderTest, MasterLevelReportsFeedTheVisualisedOutputsLevels) {
+  ProjektInfo* v = Vip(1, kLen);
+  ASSERT_NE(v, nullptr);
+  Object(TrackOf(v, 0), Constant(kLen, 16384, -8192), 0, kLen);
+  v->pi_Window = nullptr;
+  AudioOutUnit* u = Open(v);
+  u->pu_DeviceIndex = 2;
+  TakeMeterEntries(0x7FFFFFFFFFFFFFFFLL);
+  SetOsciRmsShown(true);
+  Render(u);
+  Render(u);
+  SetOsciRmsShown(false);
+  const LONG device = u->pu_DeviceIndex;
+  const struct {
+    LONG visualised;
+    bool fed;
+  } rows[] = {{-1, true}, {device, true}, {device + 1, false}, {0, false}};
+  for (const auto& row : rows) {
+    // The same entries again for each row: queued once, kept in a copy.
+    static std::vector<MeterEntryValues> taken;
+    if (taken.empty())
+      TakeMeterEntriesWith(0x7FFFFFFFFFFFFFFFLL, [](const MeterEntryValues& e, void*) { taken.push_back(e); }, nullptr);
+    ASSERT_FALSE(taken.empty());
+    SetVisualizedDevice(row.visualised);
+    OsciCollector* c = GetOsciCollector(OSCI_KIND_PLAYBACK);
+    ResetOsciCollector(c, true);
+    LONG frames = 0;
+    for (const MeterEntryValues& e : taken) {
+      EXPECT_EQ(e.target, -1);
+      EXPECT_EQ(e.device, device);
+      frames += e.frames;
+      ReportTrackLevels(e);
+    }
+    EXPECT_EQ(frames, 2 * kFrames) << "every rendered frame has its sums";
+    if (row.fed) {
+      EXPECT_FLOAT_EQ(c->stats[0].hold, 16384.f) << row.visualised;
+      EXPECT_NEAR(c->stats[0].rms, 16384.f, 1.f) << row.visualised;
+      EXPECT_NEAR(c->stats[1].rms, 8192.f, 1.f) << row.visualised;
+    } else {
+      EXPECT_EQ(c->stats[0].hold, 0.f) << row.visualised;
+      EXPECT_EQ(c->stats[0].rms, 0.f) << row.visualised;
+    }
+  }
+  // A track's entry is the track meters' alone.
+  SetVisualizedDevice(-1);
+  ResetOsciCollector(GetOsciCollector(OSCI_KIND_PLAYBACK), true);
+  ReportTrackLevels(MeterEntryValues{0, 20000, 20000, 0, 1 << 20, 1 << 20, 2048, device});
+  EXPECT_EQ(GetOsciCollector(OSCI_KIND_PLAYBACK)->stats[0].hold, 0.f);
+  // Without RMS shown the entries carry no sums and no frames.
+  Render(u);
+  LONG sums = 0;
+  TakeMeterEntriesWith(
+      0x7FFFFFFFFFFFFFFFLL, [](const MeterEntryValues& e, void* user) { *static_cast<LONG*>(user) += e.frames + e.sumsLeft; },
+      &sums);
+  EXPECT_EQ(sums, 0);
 }
 
 TEST_F(MixRenderTest, MeterListDropsTheOldestPast15000) {

@@ -131,6 +131,23 @@ TEST_F(ArrangementSkinDrawingTest, ClippedTiledAndStretchedLooksCoverExactlyThei
   }
 }
 
+// The bottom bar: its tile repeated from the left edge up to the right
+// corner piece (the last copy cut there), the corner at the right end.
+TEST_F(ArrangementSkinDrawingTest, TheBottomBarTilesUpToItsRightCornerPiece) {
+  Layout("[BOTTOM_TILE]\nbitmap0=cols.bmp,0,0,+12,+6\n[BOTTOM_RIGHTCORNER]\nbitmap0=button.bmp,0,0,+10,+8\n");
+  skintest::Canvas canvas(60, 12, kBack);
+  DrawBottomBar(canvas.dc(), 4, 40, 1);
+  for (int x = 0; x < 60; ++x) {
+    const int t = (x - 4) % 12;
+    const COLORREF want = x < 4 || x >= 40 ? kBack : x >= 30 ? kGrey : t < 2 ? kRed : t < 10 ? kGreen : kBlue;
+    EXPECT_EQ(canvas.At(x, 2), want) << x;
+  }
+  EXPECT_EQ(canvas.At(10, 0), kBack);
+  EXPECT_EQ(canvas.At(10, 6), kGreen);
+  EXPECT_EQ(canvas.At(10, 7), kBack);  // the tile is 6 rows high, the corner 8
+  EXPECT_EQ(canvas.At(35, 8), kGrey);
+}
+
 TEST_F(ArrangementSkinDrawingTest, ButtonsAndTheHeaderColumnAreDrawnFromTheirLooks) {
   Layout("[dialog]\ntrackselectcolor=255,0,0\n"
          "[MUTE_BUTTON]\nbbox=0,0,+10,+8\nbitmap0=button.bmp,0,0,+10,+8\nbitmap1=button.bmp,10,0,+10,+8\n"

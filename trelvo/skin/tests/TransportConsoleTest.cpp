@@ -484,7 +484,8 @@ TEST_F(TransportConsoleTest, WithoutItsSkinTheControlsDrawAtTheirBuiltInPlaces) 
     int least;
   } looks[] = {
       {"the range start's text", {57, 0, 126, 30}, text, 30},
-      {"the unit's name", {145, 0, 214, 20}, text, 10},
+      {"the range length's text", {145, 0, 214, 20}, text, 10},
+      {"the unit's name, under the buttons", {204, 63, 300, 79}, text, 10},
       // 123456 of 441000 samples: 0.28 of the way, at x 24 + 275 * 0.28.
       {"the slider's line at the cursor", {97, 18, 104, 30}, exactly(220, 220, 220), 12},
       {"the knob's pointer, straight up", {336, 24, 343, 33}, exactly(255, 150, 150), 8},
@@ -504,9 +505,42 @@ TEST_F(TransportConsoleTest, WithoutItsSkinTheControlsDrawAtTheirBuiltInPlaces) 
   const int end = span(232, 300);
   EXPECT_GE(end, 8);
   EXPECT_LE(end, 10);
-  EXPECT_LE(span(145, 214), 9);
+  // The range length in its normal font alone: no unit text over it.
+  const int length = span(145, 214);
+  EXPECT_GE(length, 8);
+  EXPECT_LE(length, 10);
   // The rest of the window is its plain background: no message over it.
-  EXPECT_EQ(count(0, 45, 300, 79, text), 0);
+  EXPECT_EQ(count(0, 45, 300, 63, text), 0);
+  EXPECT_EQ(count(0, 63, 204, 79, text), 0);  // samples have no unit line
+  // The texts of the times and units lie apart, inside the window.
+  const int texts[] = {TPC_RANGESTART, TPC_RANGEEND, TPC_RANGELENGTH, TPC_TIMEUNITS, TPC_TIMEFORMAT};
+  const SctrlControl* root = GetTransportConsoleState().root;
+  for (int a : texts) {
+    const SctrlControl* c = Control(a);
+    EXPECT_TRUE(c->relX >= 0 && c->relY >= 0 && c->relX + c->width <= root->width &&
+                c->relY + c->height <= root->height)
+        << a;
+    for (int b : texts) {
+      const SctrlControl* d = Control(b);
+      if (a >= b) continue;
+      EXPECT_FALSE(c->relX < d->relX + d->width && d->relX < c->relX + c->width && c->relY < d->relY + d->height &&
+                   d->relY < c->relY + c->height)
+          << a << " and " << b << " overlap";
+    }
+  }
+  // An SMPTE unit's line under the buttons, at its text origin 30 in.
+  p->pi_TimeFormat = TF_SMPTE_25;
+  RefreshTransport(p);
+  UpdateWindow(console);
+  EXPECT_GE(count(54, 63, 200, 79, text), 20) << "the unit line";
+  EXPECT_EQ(count(0, 63, 52, 79, text), 0) << "the unit line starts at its text origin";
+  // A cursor empties the length and end: repainted alone, their old texts go.
+  ASSERT_GE(count(145, 0, 214, 20, text), 10);
+  SetRangeFromTo(p, 5000, -1);
+  UpdateTransportTimes(p);
+  UpdateWindow(console);
+  EXPECT_EQ(count(145, 0, 214, 20, text), 0) << "the old length";
+  EXPECT_EQ(count(232, 0, 300, 20, text), 0) << "the old end";
   // The in-place editor of the range start takes the large font, the range
   // end's its own editor font (the normal one).
   const struct {
@@ -578,9 +612,9 @@ TEST_F(TransportConsoleTest, LoopSwitchesThePlayOnceFlagAndTheDisplaysFollowTheR
   EXPECT_EQ(Lit(TPC_LOOP, 0), 1);
   UpdateTransportLoop(nullptr);
   EXPECT_EQ(Lit(TPC_LOOP, 0), 0);
-  // A range shows start, length and end; a cursor only its position.
+  // A range shows start, length and end; a cursor only its position. The
+  // displays follow the active project's range wherever it is set.
   SetRangeFromTo(p, 1000, 3000);
-  UpdateTransportTimes(p);
   char want[64];
   FormatTransportTime(p, 1000, 0, want, sizeof want);
   EXPECT_STREQ(Control(TPC_RANGESTART)->text, want);
@@ -589,8 +623,13 @@ TEST_F(TransportConsoleTest, LoopSwitchesThePlayOnceFlagAndTheDisplaysFollowTheR
   FormatTransportTime(p, 3000, 2, want, sizeof want);
   EXPECT_STREQ(Control(TPC_RANGEEND)->text, want);
   EXPECT_STREQ(Control(TPC_TIMEFORMAT)->text, "Samples");
+  // Another project's range leaves them as they are.
+  ProjektInfo* other = Project(PROJECT_VIP, 441000);
+  ASSERT_NE(other, nullptr);
+  SetRangeFromTo(other, 5000, 9000);
+  FormatTransportTime(p, 2000, 1, want, sizeof want);
+  EXPECT_STREQ(Control(TPC_RANGELENGTH)->text, want);
   SetRangeFromTo(p, 220500, -1);
-  UpdateTransportTimes(p);
   EXPECT_STREQ(Control(TPC_RANGEEND)->text, "");
   EXPECT_STREQ(Control(TPC_RANGELENGTH)->text, "");
   EXPECT_DOUBLE_EQ(Control(TPC_POSITION)->value, 0.5);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SkinTestSupport.h"
@@ -205,6 +207,38 @@ TEST_F(VisualisationTest, ThePlaybackPassGivesASineItsRmsThreeDecibelsBelowThePe
     EXPECT_EQ(playback()->stats[ch].peak, 16384.f) << ch;
     EXPECT_NEAR(playback()->stats[ch].rms, 16384 / std::sqrt(2.0), 0.5) << ch;
   }
+  CloseFloatingWindows();
+}
+
+// While the engine reports the output's sums of squares the pass adds none
+// of its own (the same sound would count twice); once its reports stop
+// (a wave project's fill sends none) the pass takes the RMS from the block.
+TEST_F(VisualisationTest, ThePassLeavesTheRmsSumsToTheEnginesReportsWhileTheyCome) {
+  GetOsciRecord(0).OsciType = OSCI_MODE_PEAK;
+  GetOsciRecord(0).OsciFlags |= OSCI_FLAG_RMS;
+  ASSERT_TRUE(OpenNewOsciWindow());
+  std::vector<BYTE> sine = Stereo16(2048, [](LONG i, int) { return std::lround(16384 * std::cos(2 * M_PI * i / 64.0)); });
+  auto unit = std::make_unique<AudioOutUnit>();
+  unit->pu_Buffers[0] = sine.data();
+  unit->pu_BufferCount = 4;
+  unit->pu_BufferBytes = static_cast<LONG>(sine.size());
+  unit->pu_Bits = 16;
+  NoteOsciBufferSent(-2);
+  NoteOsciBufferSent(1);
+  // The engine's report: 1024 frames at a constant 8192.
+  const double sums = 1024.0 * 8192 * 8192 / 32768.0;
+  FeedOsciEngineLevels(8192, 8192, sums, sums, 1024);
+  FeedPlaybackOsci(unit.get(), nullptr);
+  for (int ch = 0; ch < 2; ++ch) {
+    const OsciChannelStats& st = playback()->stats[ch];
+    EXPECT_EQ(st.peak, 16384.f) << ch;  // the pass's peak of the block
+    EXPECT_NEAR(st.rms, 8192.f, 0.5) << ch;
+    EXPECT_EQ(st.sampleCount, 0) << ch;
+  }
+  // No report for longer than the engine's hold: the block's own sums.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  FeedPlaybackOsci(unit.get(), nullptr);
+  for (int ch = 0; ch < 2; ++ch) EXPECT_NEAR(playback()->stats[ch].rms, 16384 / std::sqrt(2.0), 0.5) << ch;
   CloseFloatingWindows();
 }
 

@@ -350,8 +350,9 @@ ends "$editor" || exit 1
 
 # Without the skin folder beside the program the console's controls keep
 # their built-in places and draw without pictures: the times in the text
-# colour, the position slider's line and the scrub knob's pointer; the log
-# names the missing file.
+# colour, the position slider's line and the scrub knob's pointer, the
+# unit's name under the buttons, clear of the range length; the log names
+# the missing file.
 mkdir -p "$work/bare"
 cp "$program" "$work/bare/trelvo" || exit 1
 "$work/bare/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
@@ -384,20 +385,37 @@ def count(x0, y0, x1, y1, match):
     return sum(1 for y in range(y0, min(y1, h)) for x in range(x0, min(x1, w)) if match(*px(x, y)))
 text = lambda r, g, b: r > 150 and g > 150 and r - b > 40 and g - b > 40
 print(count(0, 0, w, 30, text), count(330, 20, 350, 36, lambda r, g, b: (r, g, b) == (255, 150, 150)),
-      count(0, 45, 300, h, text))
+      count(0, 45, 300, 63, text) + count(0, 63, 204, h, text), count(145, 0, 214, 18, text),
+      count(204, 63, 300, h, text))
 PY
 }
 text_pixels() { local l; read -r l _ _ <<<"$(looks)"; echo "$l"; }
-has_text() { (($(text_pixels) > 60)); }
+has_text() { (($(text_pixels) > 25)); }
 wait_until 10 has_text || fail "the console without its skin shows no text ($(text_pixels) pixels)"
-read -r times pointer below <<<"$(looks)"
+# A range marked in the project window: the console shows its length where
+# the unit's name stood over it before.
+eval "$(xdotool getwindowgeometry --shell "$frame")"
+xdo "$frame" mousemove $((X + 96)) $((Y + 167)) mousedown 1 mousemove $((X + 146)) $((Y + 167)) \
+  mousemove $((X + 196)) $((Y + 167)) mouseup 1
+length_shown() { local l; read -r _ _ _ l _ <<<"$(looks)"; ((l > 10)); }
+wait_until 10 length_shown || fail "the console without its skin shows no range length ($(looks))"
+read -r times pointer below length unit <<<"$(looks)"
 ((pointer >= 8)) || fail "the console without its skin shows no knob pointer ($pointer pixels)"
 ((below == 0)) || fail "the console without its skin shows text below its times ($below pixels)"
-echo "without the skin folder the console draws its built-in controls ($times text, $pointer pointer pixels)"
+((unit > 10)) || fail "the console without its skin shows no unit name under its buttons ($unit pixels)"
+echo "without the skin folder the console draws its built-in controls ($times text, $pointer pointer pixels," \
+  "the range length in $length and the unit's name in $unit text pixels)"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-noskin-$mode.png"
-# Its close button works where the built-in layout puts it.
 window_origin "$console" || fail "the console without the skin has no place"
 cx=$wx cy=$wy
+# A click on the unit line's row opens the time-unit menu; Escape closes it.
+click 60 70
+wait_until 10 menu_shown || fail "a click on the unit line opened no time-unit menu"
+xdotool key Escape
+no_menu() { ! menu_shown; }
+wait_until 10 no_menu || fail "Escape did not close the time-unit menu"
+echo "the unit line's row opens the time-unit menu"
+# Its close button works where the built-in layout puts it.
 click 367 11
 wait_gone "$console" || fail "the close button did not close the console without the skin"
 quit_editor || fail "the editor without the skin did not end"
