@@ -70,6 +70,9 @@ void Fire(const TimerSlot& s) {
     s.callback(s.id, 0, s.user, 0, 0);
 }
 
+// How far behind a periodic timer is brought back by calls in a row.
+constexpr int64_t kLongestCatchUpNs = 50'000'000;
+
 void RunTimers() {
   SetDeviceThread("mm-timer", THREAD_PRIORITY_TIME_CRITICAL);
   // Deadlines are kept to the microsecond: no slack for grouping wake-ups
@@ -96,10 +99,13 @@ void RunTimers() {
     TimerSlot copy = *due;
     due->running = true;
     if (due->flags & TIME_PERIODIC) {
-      // The next deadline keeps to the period's grid; periods missed in a
-      // stall are skipped.
+      // The next deadline keeps to the period's grid. Periods missed in a
+      // short stall are made up, one call after the other, so that a clock
+      // counting the calls keeps time on a loaded machine; after a longer
+      // stall (the machine suspended) the grid moves on past now.
       due->dueNs += due->periodNs;
-      if (due->dueNs <= now) due->dueNs += ((now - due->dueNs) / due->periodNs + 1) * due->periodNs;
+      if (now - due->dueNs > kLongestCatchUpNs)
+        due->dueNs += ((now - due->dueNs) / due->periodNs + 1) * due->periodNs;
     }
     lock.unlock();
     Fire(copy);

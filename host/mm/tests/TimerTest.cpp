@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -95,6 +97,37 @@ TEST(MultimediaTimer, APeriodicTimerKeepsItsPeriodWithoutDrift) {
     if (worst.empty()) break;
   }
   EXPECT_TRUE(worst.empty()) << worst;
+}
+
+// A callback that holds the timer thread for a while (as a loaded machine
+// does) gets the periods it missed made up right after: the number of calls
+// keeps to the time gone by. Measured again (at most five runs) when another
+// stall of the machine came on top.
+struct Stalling {
+  std::atomic<int> calls{0};
+};
+void CALLBACK StallOnce(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* s = reinterpret_cast<Stalling*>(user);
+  if (s->calls.fetch_add(1) == 5) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(MultimediaTimer, APeriodicTimerMakesUpThePeriodsAStallTook) {
+  std::string last;
+  for (int run = 0; run < 5; ++run) {
+    Stalling s;
+    const int64_t start = host::MonotonicNanoseconds();
+    UINT id = timeSetEvent(2, 1, StallOnce, reinterpret_cast<DWORD_PTR>(&s), TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int calls = s.calls.load();
+    const double elapsed = (host::MonotonicNanoseconds() - start) / 1e6;
+    ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    // Skipped, the stall would cost its ten periods.
+    const double due = elapsed / 2.0;
+    if (calls >= due - 4.0 && calls <= due + 1.0) return;
+    last = std::to_string(calls) + " calls in " + std::to_string(elapsed) + " ms";
+  }
+  ADD_FAILURE() << last;
 }
 
 TEST(MultimediaTimer, AOneShotTimerFiresOnceAndCanReArmItself) {
