@@ -25,6 +25,7 @@
 #include "host/base/Strings.h"
 #include "host/display/Display.h"
 #include "host/gdi/Surface.h"
+#include "host/kernel/Time.h"
 #include "host/user/Cursors.h"
 #include "host/user/Input.h"
 #include "host/user/Messages.h"
@@ -216,6 +217,23 @@ struct X11Display::Impl {
   bool raisePending = false;
   HWND raiseWindow = nullptr;
   Time lastInputTime = CurrentTime;
+  // The tick count less the server's time, at its smallest so far: input
+  // keeps the time the server gave it (a double click is two presses close
+  // in the user's time, however late the program takes them), on the tick
+  // clock and never ahead of it.
+  bool serverTimeKnown = false;
+  DWORD serverTimeOffset = 0;  // modulo 2^32, as both clocks are
+  DWORD MessageTimeOf(Time serverTime) {
+    const DWORD now = GetTickCount();
+    const DWORD t = static_cast<DWORD>(serverTime);
+    const DWORD offset = now - t;
+    if (!serverTimeKnown || static_cast<int32_t>(offset - serverTimeOffset) < 0) serverTimeOffset = offset;
+    serverTimeKnown = true;
+    const DWORD time = t + serverTimeOffset;
+    // Never after now (a server clock running ahead of ours), nor 0 ("now").
+    const DWORD shown = static_cast<int32_t>(now - time) < 0 ? now : time;
+    return shown ? shown : 1;
+  }
 
   Window dndSource = 0;
   POINT dndPoint{0, 0};
@@ -1281,6 +1299,7 @@ struct X11Display::Impl {
       keysDown[k.keycode] = e;
     else
       keysDown.erase(k.keycode);
+    e.time = MessageTimeOf(k.time);
     InjectInput(e);
   }
 
@@ -1373,6 +1392,7 @@ struct X11Display::Impl {
           if (pressed != byX.end() && pressed->second != focusWanted) focusWanted = nullptr;
         }
         InputEvent e;
+        e.time = MessageTimeOf(ev.xbutton.time);
         e.screen = POINT{ev.xbutton.x_root, ev.xbutton.y_root};
         unsigned b = ev.xbutton.button;
         if (b == Button4 || b == Button5) {
@@ -1400,6 +1420,7 @@ struct X11Display::Impl {
         InputEvent e;
         e.type = InputEvent::Type::MouseMove;
         e.screen = POINT{ev.xmotion.x_root, ev.xmotion.y_root};
+        e.time = MessageTimeOf(ev.xmotion.time);
         InjectInput(e);
         break;
       }

@@ -169,6 +169,26 @@ TEST_F(XvfbTest, ProgramWindowShowsPaintsTakesKeysAndCloses) {
   EXPECT_LT(down, drag);
   EXPECT_LT(drag, up);
 
+  // Clicks keep the time the server gave them, however late the program
+  // takes them: two clicks 700 ms apart made while it was held up are two
+  // clicks, two 60 ms apart a double click.
+  for (int delay : {700, 60}) {
+    const size_t from = ReadFile(log).size();
+    kill(probe, SIGSTOP);
+    Shell("DISPLAY=" + name + " timeout 10 " + xdotool + " mousemove --window " + id + " 30 30 click --repeat 2 --delay " +
+          std::to_string(delay) + " 1 2>/dev/null");
+    kill(probe, SIGCONT);
+    auto ups = [&] {
+      const std::string tail = ReadFile(log).substr(from);
+      size_t n = 0;
+      for (size_t at = tail.find("WM_LBUTTONUP 30"); at != std::string::npos; at = tail.find("WM_LBUTTONUP 30", at + 1)) ++n;
+      return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return ups() >= 2; }, 5000)) << ReadFile(log).substr(from);
+    const std::string tail = ReadFile(log).substr(from);
+    EXPECT_EQ(tail.find("WM_LBUTTONDBLCLK 30") != std::string::npos, delay < 500) << delay << " ms apart: " << tail;
+  }
+
   // A key let go while another program's window has the keyboard (its
   // release never reaches the program) is released when the window gets the
   // keyboard back, so that its next press is a fresh one.

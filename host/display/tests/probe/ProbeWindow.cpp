@@ -102,6 +102,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_LBUTTONDOWN: Log("WM_LBUTTONDOWN", LOWORD(lParam)); break;
+    case WM_LBUTTONDBLCLK: Log("WM_LBUTTONDBLCLK", LOWORD(lParam)); break;
     case WM_LBUTTONUP: Log("WM_LBUTTONUP", LOWORD(lParam)); break;
     case WM_MOUSEMOVE:
       if (wParam & MK_LBUTTON) Log("WM_MOUSEMOVE_DRAG", LOWORD(lParam));
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = ProbeProc;
   wc.lpszClassName = "ProbeWindow";
   RegisterClass(&wc);
