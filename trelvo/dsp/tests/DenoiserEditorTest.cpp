@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/user/CommCtrl.h"
@@ -20,6 +21,7 @@
 #include "trelvo/dsp/DspEngines.h"
 #include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/noise/DenoiserPresets.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
 
 namespace {
@@ -117,6 +119,21 @@ TEST_F(DenoiserEditorTest, TheNoiseAndMaterialListsLoadATableRowIntoTheDenoiser)
     EXPECT_EQ(e_->m_PresetRows.Presnoise, r.noise);
     EXPECT_EQ(e_->m_PresetRows.Presaudio, r.material);
   }
+}
+
+// A pair outside the table changes nothing.
+TEST_F(DenoiserEditorTest, APairOutsideTheTableChangesNothing) {
+  DenoiserPresetRows rows;
+  const Frame before = Now();
+  for (const auto& [noise, material] : std::vector<std::pair<int, int>>{{7, 0}, {0, 5}, {-1, 2}, {3, -1}}) {
+    EXPECT_FALSE(ApplyDenoiserPresetRow(ctx_, &rows, noise, material)) << noise << "/" << material;
+    EXPECT_EQ(rows.Presnoise, 3);
+    EXPECT_EQ(rows.Presaudio, 3);
+    const Frame f = Now();
+    EXPECT_EQ(std::vector<float>({float(f.n), float(f.precision), f.mix, f.strength}),
+              std::vector<float>({float(before.n), float(before.precision), before.mix, before.strength}));
+  }
+  EXPECT_TRUE(ApplyDenoiserPresetRow(ctx_, &rows, 6, 4));
 }
 
 // Absorption, the fine fader, the mix, resolution and precision buttons
