@@ -36,6 +36,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/Vex4App.h"
 #include "trelvo/store/Locks.h"
+#include "trelvo/store/ProjectWindows.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/dsp/DspEditors.h"
 #include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
@@ -494,6 +495,7 @@ class CRackDialog : public CBitmapDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The window's controls brought in line with their records.
   void Sync();
+  void OpenDenoiserEditor();
   // Paints the window of a bitmap display at once.
   void Redraw(const RackCtrl* rec);
   CDynMenu* menu = nullptr;
@@ -553,6 +555,26 @@ BOOL CRackDialog::OnInitDialog() {
   built_ = true;
   Sync();
   return result;
+}
+
+// The denoiser's editor over the rack; the module shows what it changed and
+// the rack's live spectra go on afterwards.
+void CRackDialog::OpenDenoiserEditor() {
+  CVirtualDenoiser* d = rack_->DenoiserEffect();
+  CDSP1* editor = d ? d->FindNoiseEditor() : nullptr;
+  if (!editor) return;
+  if (!editor->m_Project) editor->m_Project = g_CurrentProject;
+  const bool live = KillTimer(kLiveSpectraTimer) != 0;
+  if (live) CloseDisplaySpectrumFeed();
+  editor->DoModal();
+  if (live) {
+    editor->m_LiveShown = false;
+    OpenDisplaySpectrumFeed(editor->m_Context);
+    SetTimer(kLiveSpectraTimer, 30, nullptr);
+  }
+  if (rack_->denoiser) rack_->denoiser->UpdateFromEffect();
+  Sync();
+  RedrawDenoiserSpectrum();
 }
 
 void CRackDialog::Placement() {
@@ -640,9 +662,11 @@ void CRackDialog::Bind(RackCtrl* c, const char* section, POINT off) {
         auto* w = new CUserBitmapCtrl;
         b.wnd.reset(w);
         UserDrawFn draw = nullptr;
+        DWORD style = SS_CENTER;
         if (rack_->enhancer && c == rack_->enhancer->display) draw = DrawRackStereoDisplay;
-        if (rack_->denoiser && c == rack_->denoiser->Find("SpectrumDisplay")) draw = DrawDenoiserSpectrum;
-        ok = CreateUserBitmapCtrlFromSurface(w, e, c->id, draw, nullptr, nullptr, "", 12, RGB(255, 255, 0), SS_CENTER,
+        // The denoiser's print view reports a double click: it opens the denoiser's editor.
+        if (rack_->denoiser && c == rack_->denoiser->Find("SpectrumDisplay")) draw = DrawDenoiserSpectrum, style |= SS_NOTIFY;
+        ok = CreateUserBitmapCtrlFromSurface(w, e, c->id, draw, nullptr, nullptr, "", 12, RGB(255, 255, 0), style,
                                              0, this, section, bg_.get(), &off, nullptr);
         b.kind = Bound::BITMAP;
       } else {
@@ -786,6 +810,10 @@ LRESULT CRackDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         PullEdit();
         rack->Key(VK_RETURN);  // Enter commits a typed length, it does not close
         Sync();
+        return 0;
+      }
+      if (RackCtrl* view = rack->denoiser ? rack->denoiser->Find("SpectrumDisplay") : nullptr; view && id == view->id) {
+        if (code == STN_DBLCLK) OpenDenoiserEditor();
         return 0;
       }
       if (code == EN_KILLFOCUS) {

@@ -35,7 +35,7 @@ fi
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$work"/*.wav "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in close-open close-dragged close-menu close-preset close-compressor-off ok-open ok-dragged close-rack ok-rack-dragged \
-    stereo-before stereo-playing spectrum-before spectrum-playing stereo-rack-playing spectrum-rack-playing; do
+    stereo-before stereo-playing spectrum-before spectrum-playing stereo-rack-playing spectrum-rack-playing denoiser-editor; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 "$py" - "$work" <<'PY' || exit 1

@@ -22,7 +22,9 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/SpectralEffects.h"
 #include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEngines.h"
+#include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
 #include "trelvo/AudioEffects/EffectTypes.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -169,6 +171,13 @@ class CEditorApp : public CWinApp {
         Print("inversflag", a->DspGetDenoiserParam("inversflag"));
         Print("SubBassFilterFlag", a->DspGetDenoiserParam("SubBassFilterFlag"));
         Print("bypflag", a->DspGetDenoiserParam("bypflag"));
+        Print("mix", a->DspGetDenoiserParam("mix"));
+        TDspEngineContext* ctx = c->GetEngine()->Context;
+        std::printf("fftsize %ld\nprecision %ld\n", static_cast<long>(ctx->FrameSetup->FftSize),
+                    static_cast<long>(ctx->FrameSetup->Precision));
+        SHORT attack = -1, release = -1, smooth = -1;
+        GetDenoiserSmoothing(ctx, &attack, &release, &smooth);
+        std::printf("attack %d\nrelease %d\nsmooth %d\n", attack, release, smooth);
       }
       std::fflush(stdout);
       c->CloseEffect();

@@ -80,17 +80,37 @@ bool LoadDenoiserPreset(TDspEngineContext* c, DenoiserPresetRows* r, const char*
     shown.Freq_lin_vs_log = static_cast<SHORT>(ReadKey("Scalex", 1, path));
     shown.dB_lin_vs_log = static_cast<SHORT>(ReadKey("Scaley", 2, path));
   }
-  {
-    // Between two of the kernel's buffers; a new size is built at the next.
-    DspSpectralGuard guard(c);
-    // A file without a valid precision (the key's default 1 has no framing) loads as "Normal".
-    c->FrameSetup->Precision = ValidNoisePrecision(precision);
-    if (c->FrameSetup->FftSize != n) {
-      c->FrameSetup->FftSize = n;
-      if (c->RunState) c->RunState->KeepSettings = 1;
-      if (c->Controls) c->Controls->DenoiseResetPending = 1;
-    }
-  }
+  SetDenoiserFrame(c, n, precision);
+  c->Params->DspSetDenoiserParam("ampfaktor", NoiseStrengthFactor(r->Strength, r->StrengthFine));
   SetDenoiserSmoothing(c, attack, release, smooth);
+  return true;
+}
+
+void SetDenoiserFrame(TDspEngineContext* c, LONG n, LONG precision) {
+  if (!c || !c->FrameSetup) return;
+  // Between two of the kernel's buffers; a new size is built at the next.
+  DspSpectralGuard guard(c);
+  // A code without framing (a preset's default 1) runs as "Normal".
+  c->FrameSetup->Precision = ValidNoisePrecision(precision);
+  if (c->EffectGraph) c->EffectGraph->Settings.Filter_Precision = c->FrameSetup->Precision;
+  if (c->FrameSetup->FftSize != n) {
+    c->FrameSetup->FftSize = n;
+    if (c->RunState) c->RunState->KeepSettings = 1;
+    if (c->Controls) c->Controls->DenoiseResetPending = 1;
+  }
+}
+
+bool ApplyDenoiserPresetRow(TDspEngineContext* c, DenoiserPresetRows* r, LONG presnoise, LONG presaudio) {
+  NoisePresetValues v{};
+  if (!c || !c->Params || !r || !NoisePresetRowValues(presnoise, presaudio, &v)) return false;
+  r->Presnoise = static_cast<SHORT>(presnoise);
+  r->Presaudio = static_cast<SHORT>(presaudio);
+  r->Stren = v.Stren;
+  r->Strength = v.Strength;
+  r->StrengthFine = v.StrengthFine;
+  c->Params->DspSetDenoiserParam("ampfaktor", NoiseStrengthFactor(v.Strength, v.StrengthFine));
+  c->Params->DspSetDenoiserParam("mix", static_cast<float>(v.MixVex50));
+  SetDenoiserFrame(c, FftSizeOfRes(v.Res), v.precision);
+  SetDenoiserSmoothing(c, v.Attack, v.Release, v.Smooth);
   return true;
 }

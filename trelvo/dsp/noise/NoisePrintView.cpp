@@ -16,7 +16,9 @@
 #include "host/user/Window.h"
 #include "trelvo/dsp/DspContext.h"
 #include "trelvo/dsp/DspEditors.h"
+#include "trelvo/dsp/DspKernels.h"
 #include "trelvo/dsp/DspParams.h"
+#include "trelvo/dsp/noise/GainPostProcess.h"
 #include "trelvo/dsp/spectral/DisplaySpectrumFeed.h"
 #include "trelvo/dsp/spectral/EffectGraph.h"
 
@@ -144,12 +146,15 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
   s.Zoomy = 490;  // the level span unzoomed
   g.State.FftSize = s.Resolution;
   g.State.Headroom = 1.0f;
-  // The level axis spans the print's own range.
+  // The level axis spans the print's own range, raised to hold the
+  // adjusted print (the strength times it) as well.
   DspSpectrumRange savedRange{};
   if (m_Context->SpectrumRange) {
     savedRange = *m_Context->SpectrumRange;
+    const float strength = m_Context->Params->DspGetDenoiserParam("ampfaktor");
     m_Context->SpectrumRange->sr_Lower = m_Context->Params->DspGetDenoiserParam("SpektrMin");
-    m_Context->SpectrumRange->sr_Upper = m_Context->Params->DspGetDenoiserParam("SpektrMax");
+    m_Context->SpectrumRange->sr_Upper =
+        m_Context->Params->DspGetDenoiserParam("SpektrMax") * std::max(1.0f, std::isfinite(strength) ? strength : 1.0f);
   }
   CreateGraphGdiObjects(m_Context);
   GraphGdiObjects& o = g.Gdi;
@@ -178,6 +183,10 @@ void CDSP1::DrawNoiseGraph(LONG left, LONG right, HDC dc, LONG fftSize, float, L
     std::vector<float> adjusted(static_cast<size_t>(bins));
     const float strength = m_Context->Params->DspGetDenoiserParam("ampfaktor");
     for (LONG i = 0; i < bins; ++i) adjusted[i] = shown[i] * strength;
+    // Smoothed as the denoiser smooths its gains across bins.
+    SHORT attack = 0, release = 0, smooth = 0;
+    if (GetDenoiserSmoothing(m_Context, &attack, &release, &smooth) && smooth > 0)
+      AverageGainAcrossBinsFine(adjusted.data(), adjusted.data(), static_cast<int>(2 * bins), smooth);
     const LONG view = s.ViewSelector >= 1 && s.ViewSelector <= 3 ? s.ViewSelector : 1;
     HPEN printPen = view == 2 ? o.startAnalysisPen : view == 3 ? o.endAnalysisPen : o.staticAnalysisPen;
     HPEN adjustedPen = view == 2 ? o.startFilteredPen : view == 3 ? o.endFilteredPen : o.staticFilteredPen;

@@ -523,22 +523,29 @@ void ApplyNoiseReductionDefaults() {
   UpdateStrengthFactor();
 }
 
-bool ApplyNoisePresetRow(LONG presnoise, LONG presaudio) {
-  if (presnoise < 0 || presnoise > 6 || presaudio < 0 || presaudio > 4) return false;
+bool NoisePresetRowValues(LONG presnoise, LONG presaudio, NoisePresetValues* out) {
+  if (!out || presnoise < 0 || presnoise > 6 || presaudio < 0 || presaudio > 4) return false;
   const PresetRow& r = kPresetTable[presaudio][presnoise];
+  *out = {r.res, r.stren, StrengthOfStren(r.stren), r.fine, r.precision, r.smooth, r.attack, r.release, r.mix};
+  return true;
+}
+
+bool ApplyNoisePresetRow(LONG presnoise, LONG presaudio) {
+  NoisePresetValues r{};
+  if (!NoisePresetRowValues(presnoise, presaudio, &r)) return false;
   NoiseReductionState& s = g_NoiseReduction;
   s.Presnoise = static_cast<SHORT>(presnoise);
   s.Presaudio = static_cast<SHORT>(presaudio);
-  s.Res = r.res;
-  s.Stren = r.stren;
-  s.Strength = StrengthOfStren(r.stren);
-  s.StrengthFine = r.fine;
+  s.Res = r.Res;
+  s.Stren = r.Stren;
+  s.Strength = r.Strength;
+  s.StrengthFine = r.StrengthFine;
   noiseReductionParams.Filter_Precision = r.precision;
-  noiseReductionParams.Resolution = FftSizeOfRes(r.res);
-  g_NoiseSmoothing.Smooth = r.smooth;
-  g_NoiseSmoothing.Attack = r.attack;
-  g_NoiseSmoothing.Release = r.release;
-  g_NoiseSmoothing.MixVex50 = r.mix;
+  noiseReductionParams.Resolution = FftSizeOfRes(r.Res);
+  g_NoiseSmoothing.Smooth = r.Smooth;
+  g_NoiseSmoothing.Attack = r.Attack;
+  g_NoiseSmoothing.Release = r.Release;
+  g_NoiseSmoothing.MixVex50 = r.MixVex50;
   g_NoiseSmoothing.gateOffset = -65;
   UpdateStrengthFactor();
   return true;

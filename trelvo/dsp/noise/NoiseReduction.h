@@ -135,8 +135,14 @@ void RegisterNoiseReduction();
 // ---- Settings: first opening, the built-in table, preset files ----
 // The first-opening defaults of the settings.
 void ApplyNoiseReductionDefaults();
-// The built-in row of a noise type (0-6) and audio material (0-4); false
-// for a pair outside the table (nothing changes).
+// The values of the built-in row of a noise type (0-6) and audio material
+// (0-4); false for a pair outside the table.
+struct NoisePresetValues {
+  SHORT Res, Stren, Strength, StrengthFine, precision, Smooth, Attack, Release, MixVex50;
+};
+bool NoisePresetRowValues(LONG presnoise, LONG presaudio, NoisePresetValues* out);
+// Applies that row to the offline settings; false for a pair outside the
+// table (nothing changes).
 bool ApplyNoisePresetRow(LONG presnoise, LONG presaudio);
 // A preset file's [Denoising] values; a missing or invalid precision loads
 // as 3, a key "Mix" forces MixVex50 40. False when the file does not exist.

@@ -73,6 +73,8 @@ constexpr LONG kCreateCopyEffect = 34;
 constexpr LONG kUndoCodeNoiseReduction = 34;
 constexpr LONG kPlayBufferFrames = 8192;  // at least, while the dialog is open
 constexpr UINT kTextNoNoiseSample = 207;
+// The Help button's command, which the main window answers.
+constexpr int kHelpCommand = 57670;
 constexpr const char* kExt = "nrd";
 constexpr const char* kFilter = "(*.nrd)|*.nrd|(*.*)|*.*||";
 constexpr const char* kNoiseFilter = "RAP & HDP & WAV (*.rap;*.hdp;*.wav;)|*.rap;*.hdp;*.wav;|All files (*.*)|*.*||";
@@ -150,19 +152,19 @@ void RegisterTemplate() {
     add(TRACKBAR_CLASS, "", IDC_FINE, 230, 90, 20, 84, fader | WS_GROUP);
     add("EDIT", "", IDC_STRENGTH, 170, 178, 60, 12, edit | WS_DISABLED);
     // Mix.
-    add("BUTTON", "Mix (Reduction)", -1, 290, 66, 60, 130, BS_GROUPBOX | WS_VISIBLE);
-    add(TRACKBAR_CLASS, "", IDC_MIX, 310, 80, 20, 94, fader);
-    add("EDIT", "", IDC_MIX_EDIT, 296, 178, 28, 12, edit);
-    add("STATIC", "-dB", -1, 326, 180, 18, 9, label);
+    add("BUTTON", "Mix (Reduction)", -1, 290, 66, 66, 130, BS_GROUPBOX | WS_VISIBLE);
+    add(TRACKBAR_CLASS, "", IDC_MIX, 313, 80, 20, 94, fader);
+    add("EDIT", "", IDC_MIX_EDIT, 298, 178, 28, 12, edit);
+    add("STATIC", "-dB", -1, 328, 180, 18, 9, label);
     // Resolution and precision.
-    add("STATIC", "Resol&ution:", -1, 356, 70, 56, 9, label);
-    add("BUTTON", "Low", IDC_RES_LOW, 358, 82, 50, 10, radio | WS_GROUP);
-    add("BUTTON", "Medium", IDC_RES_MEDIUM, 358, 94, 50, 10, radio);
-    add("BUTTON", "High", IDC_RES_HIGH, 358, 106, 50, 10, radio);
-    add("STATIC", "P&recision:", -1, 356, 124, 56, 9, label);
-    add("BUTTON", "Low", IDC_PREC_LOW, 358, 136, 50, 10, radio | WS_GROUP);
-    add("BUTTON", "Normal", IDC_PREC_NORMAL, 358, 148, 50, 10, radio);
-    add("BUTTON", "High", IDC_PREC_HIGH, 358, 160, 50, 10, radio);
+    add("STATIC", "Resol&ution:", -1, 362, 70, 56, 9, label);
+    add("BUTTON", "Low", IDC_RES_LOW, 364, 82, 50, 10, radio | WS_GROUP);
+    add("BUTTON", "Medium", IDC_RES_MEDIUM, 364, 94, 50, 10, radio);
+    add("BUTTON", "High", IDC_RES_HIGH, 364, 106, 50, 10, radio);
+    add("STATIC", "P&recision:", -1, 362, 124, 56, 9, label);
+    add("BUTTON", "Low", IDC_PREC_LOW, 364, 136, 50, 10, radio | WS_GROUP);
+    add("BUTTON", "Normal", IDC_PREC_NORMAL, 364, 148, 50, 10, radio);
+    add("BUTTON", "High", IDC_PREC_HIGH, 364, 160, 50, 10, radio);
     // The graph (the hidden group box's rectangle, with room for the
     // axis labels around it) and its display buttons.
     add("BUTTON", "Graph", IDC_GRAPH, 30, 214, 356, 96, BS_GROUPBOX);
@@ -187,7 +189,7 @@ void RegisterTemplate() {
     add("BUTTON", "Create cop&y", IDC_CREATE_COPY, 8, 358, 70, 10, BS_AUTOCHECKBOX | tab);
     add("BUTTON", "&OK", IDOK, 248, 354, 50, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP);
     add("BUTTON", "&Cancel", IDCANCEL, 302, 354, 50, 16, push);
-    add("BUTTON", "&Help", IDHELP, 356, 354, 50, 16, push | WS_DISABLED);
+    add("BUTTON", "&Help", kHelpCommand, 356, 354, 50, 16, push);
     host::RegisterDialog(nullptr, d);
   }
 }
@@ -488,6 +490,9 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
   switch (id) {
     case IDC_SETTINGS:
       OpenSettings(dialog, d);
+      return TRUE;
+    case kHelpCommand:
+      ForwardHelpToMainWindow();
       return TRUE;
     case IDC_NOISE:
       if (code == CBN_SELCHANGE) NoiseSelected(dialog, d);

@@ -242,6 +242,8 @@ TEST(DenoiserPresets, PrecisionRtIsWrittenBeforePrecisionAndPrecisionDecides) {
   EXPECT_EQ(k.ctx->FrameSetup->Precision, 8);
   EXPECT_EQ(k.ctx->FrameSetup->FftSize, 4096);
   EXPECT_EQ(k.ctx->Controls->DenoiseResetPending, 1);
+  // Strength 6, fine -7: S = 6 - 7 x 0.081103005 is the denoiser's strength.
+  EXPECT_NEAR(k.ctx->Params->DspGetDenoiserParam("ampfaktor"), 5.432279f, 1e-5f);
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(k.Buffer());
   LONG bins = 0;
   EXPECT_TRUE(DenoiserBlockPrint(k.ctx, 0, &bins));

@@ -28,6 +28,7 @@
 #include "trelvo/dsp/spectral/SpectralParams.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/VPointer.h"
+#include "trelvo/dsp/tests/FrameCommandHook.h"
 #include "trelvo/dsp/tests/NoiseReductionFixture.h"
 #include "trelvo/store/tests/ProjectFileFixture.h"
 
@@ -176,6 +177,37 @@ TEST_F(NrAdvancedSettingsTest, ASizeOutsideTheListSelectsNoEntry) {
     EXPECT_EQ(shown, size == 2048 ? 3 : -1) << size;
     EXPECT_EQ(time, 4) << size;
   }
+}
+
+// The dialog's Help asks the main window for help, as the real-time
+// denoiser editor's does.
+TEST_F(NrAdvancedSettingsTest, TheDialogsHelpGoesToTheMainWindowAsTheDenoisersEditorsDoes) {
+  ProjektInfo* target = Wave("target", std::vector<float>(20000, 0.0f));
+  FrameCommandHook frame;
+  std::vector<UINT> during;
+  host::test::PushDialogScript(kDialog, [&](HWND d) {
+    host::test::ClickButton(d, 57670);
+    during = FrameCommandHook::ids;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunNoiseReductionDialog(target), nullptr);
+  EXPECT_EQ(during, std::vector<UINT>{57670});
+  // The real-time denoiser's editor, the same.
+  auto* c = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->EnsureEngine(), 1);
+  CDSP1* e = static_cast<CVirtualDenoiser*>(c->FindMember(200))->FindNoiseEditor();
+  e->m_SampleFolder = dir_;
+  during.clear();
+  FrameCommandHook::ids.clear();
+  host::test::PushDialogScript(IDD_NOISE_REDUCTION, [&](HWND d) {
+    host::test::ClickButton(d, 57670);
+    during = FrameCommandHook::ids;
+    host::test::ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(e->DoModal(), 2);
+  EXPECT_EQ(during, std::vector<UINT>{57670});
+  c->CloseEffect();
 }
 
 TEST_F(NrAdvancedSettingsTest, AMonoProjectsChannelsCannotBeChosen) {

@@ -195,6 +195,25 @@ click_control "$settings" 373 || fail "the settings have no High precision"
 click_control "$settings" 2 || fail "the settings have no Close button"
 wait_gone "$settings" || fail "Close does not close the denoiser's settings"
 settle "$window"
+# The table row of "Hard Broadband Noise" with "Speaking Voice" (2048,
+# precision 4, smoothing 12, attack 5, release 30, mix 12), then High
+# absorption (strength 9), High resolution (8192) and a mix depth of 20
+# typed: the denoiser plays with them after OK.
+pick_item() {  # control id, index in its list
+  click_control "$window" "$1" || fail "no list $1"
+  xkey "$window" Home || fail "xdotool"
+  for _ in $(seq "$2"); do xkey "$window" Down; done
+  xkey "$window" Return
+}
+pick_item 387 4
+pick_item 388 0
+click_control "$window" 321 || fail "no High absorption"
+click_control "$window" 383 || fail "no High resolution"
+type_field 255 20
+drawn "$window" noise-rows || fail "the noise editor is not drawn after the table row"
+for label in "9.000000" "Absorption" "Artifact Suppression" "Mix \\(Reduction\\)"; do
+  shows "$window" '[A-Za-z0-9.]+' "$label" || fail "the noise editor does not show \"$label\""
+done
 [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/noise*.png "$KEEP_SHOTS"/ 2>/dev/null
 # The capture button has the focus (Enter would press it again): OK is clicked.
 click_control "$window" 1 2>/dev/null
@@ -202,6 +221,9 @@ ends "$editor" || fail "the noise editor did not end after OK"
 editor=""
 grep -q "^result 1$" "$work/log.txt" || fail "OK did not end the noise editor with 1"
 grep -q "^name NoisePrint$" "$work/log.txt" || fail "the learned print is not the denoiser's"
+for want in "ampfaktor 9" "mix 20" "fftsize 8192" "precision 4" "attack 5" "release 30" "smooth 12"; do
+  grep -qx "$want" "$work/log.txt" || fail "the editor's controls did not give \"$want\": $(tr '\n' ' ' <"$work/log.txt")"
+done
 
 # The editor of the playing denoiser: the spectrum after the denoiser
 # (green, over the one before it) is drawn over the print; with Removed

@@ -11,6 +11,7 @@
 #include "host/base/Config.h"
 #include "host/base/tests/TestFiles.h"
 #include "host/user/Dialog.h"
+#include "host/user/Messages.h"
 #include "host/user/Scripted.h"
 #include "trelvo/AudioEffects/AudioEffect.h"
 #include "trelvo/AudioEffects/EffectChain.h"
@@ -992,6 +993,49 @@ TEST_F(FxRackTest, TheDenoisersLengthFieldAndSpectrumInTheWindow) {
   });
   EXPECT_EQ(OpenDenoiserRack(&c.chain), 2);
   EXPECT_TRUE(checked);
+  std::error_code ec;
+  fs::remove(ini, ec);
+}
+
+// A double click on the denoiser's print view opens the denoiser's editor
+// (a single click does not); what the editor set shows in the module.
+TEST_F(FxRackTest, ADoubleClickOnTheDenoisersPrintViewOpensItsEditor) {
+  RackFolder program{fs::path(std::string(GetBitmapFolder()))};
+  const fs::path ini = program.dir / "Surface.ini";
+  host::test::WriteWholeFile(ini.string(),
+                             "[denoiser]\nborder=0,0,60,120\nPowerBtn=2,2,20,12\nSpectrumDisplay=2,30,58,110\n"
+                             "[audiofxrack]\nborder=0,180,60,200\n");
+  Chain c({203});
+  int editorRuns = 0;
+  bool checked = false;
+  host::test::PushDialogScript(900, [&](HWND dialog) {
+    [&] {
+      CAudioFXRack* rack = OpenFXRack();
+      ASSERT_NE(rack, nullptr);
+      CDenoiserModule* m = rack->denoiser;
+      ASSERT_NE(m, nullptr);
+      HWND view = GetDlgItem(dialog, Ctrl(m, "SpectrumDisplay")->id);
+      ASSERT_NE(view, nullptr);
+      host::test::PushDialogScript(IDD_NOISE_REDUCTION, [&](HWND editor) {
+        ++editorRuns;
+        SetDlgItemText(editor, 463, "30");
+        host::test::ClickButton(editor, IDOK);
+      });
+      SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+      SendMessage(view, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+      EXPECT_EQ(editorRuns, 0) << "a single click";
+      SendMessage(view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+      EXPECT_EQ(editorRuns, 1);
+      EXPECT_EQ(m->effect->GetParameterValueById(0), 30.0f) << "the editor's strength";
+      EXPECT_FALSE(rack->ended());
+      checked = true;
+    }();
+    host::test::ResetScripts();
+    SendMessage(dialog, WM_COMMAND, 60203, 0);
+  });
+  OpenDenoiserRack(&c.chain);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(editorRuns, 1);
   std::error_code ec;
   fs::remove(ini, ec);
 }

@@ -440,6 +440,25 @@ TEST(FxRackEndToEnd, TheStereoDisplayAndTheDenoisersSpectrumShowWhatPlays) {
       return;
     }
     failure = PlayAndWatch(u, rack, *spectrum, "spectrum", 20);
+    // A double click on the print view opens the denoiser's editor over the
+    // rack; Escape closes it and the rack stays.
+    if (failure.empty()) {
+      const POINT c = Centre(*spectrum);
+      u.Do("mousemove --window " + u.Window() + " " + std::to_string(c.x) + " " + std::to_string(c.y) +
+           " click --repeat 2 --delay 60 1");
+      const std::string editor = xsession::FindWindowByTitle("^Noise Reduction$", 10000);
+      if (editor.empty()) {
+        failure = "a double click on the print view opened no editor";
+      } else {
+        u.Settled();
+        Shot("denoiser-editor.png");
+        xsession::XdotoolLine("key --window " + editor + " Escape");
+        if (!xsession::WaitFor([&] { return xsession::FindWindowByTitle("^Noise Reduction$", 0).empty(); }, 10000))
+          failure = "Escape did not close the denoiser's editor";
+        else if (!rack->shown)
+          failure = "the rack closed with the denoiser's editor";
+      }
+    }
     if (failure.empty() && Click(u, rack->buttons[0])) u.WaitClosed();
   });
   // Dropped, the list's second row (below "No Effect") is the denoiser.
