@@ -115,7 +115,11 @@ scroll=0 pages=0 deadline=$((SECONDS + 20)) before=$(now_us)
 while ((pages < 2)); do
   ((SECONDS < deadline)) || fail "the view did not follow the playback cursor ($pages scrolls; ticks $ticks)"
   state following || fail "no screenshot"
-  ((play_lit == 1)) || fail "the file stopped playing after $pages scrolls"
+  # (Play unlit in a shot taken while the header was drawn: looked again.)
+  if ((play_lit != 1)); then
+    state following || fail "no screenshot"
+    ((play_lit == 1)) || fail "the file stopped playing after $pages scrolls"
+  fi
   # (A shot taken while the view was being drawn shows no ticks: looked again.)
   [[ -n "$fits" ]] || continue
   if [[ " $fits " == *" $scroll "* ]]; then
