@@ -25,6 +25,7 @@ class SkinWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSkinWindowState();
+    clock_ = g_SkinClock;
     g_SkinClock = FakeClock;
     gNow = 100000;
     RegisterSkinWindowClasses(0);
@@ -43,8 +44,9 @@ class SkinWindowTest : public ::testing::Test {
     DestroyWindow(hwnd);
     UnregisterSkinWindow(&entry);
     SctrlDestroy(win);
-    g_SkinClock = timeGetTime;
+    g_SkinClock = clock_;
   }
+  DWORD (*clock_)() = nullptr;
   void Key(WPARAM vk) { SendMessage(hwnd, WM_KEYDOWN, vk, 0); }
   void Press(int x, int y) {
     SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));

@@ -216,6 +216,18 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   ASSERT_TRUE(ClickOn(snap));
   ASSERT_TRUE(PumpUntil([&] { return snap->buttonState == 1 && std::string(snapName->text) == "Snap 1"; }))
       << "no snapshot stored";
+  // A double click on its name opens the field's editor; the typed name and
+  // Return make it the slot's name.
+  ASSERT_TRUE(ClickOn(snapName, "click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(PumpUntil([&] { return root->editing == snapName && root->editor; })) << "no editor opened";
+  ASSERT_TRUE(Xdo("type --delay 30 Verse"));
+
+  ASSERT_TRUE(Xdo("key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !root->editor && GetMixerSnapshotName(vip, 0) == "Verse"; }))
+      << "the slot's name is \"" << GetMixerSnapshotName(vip, 0) << "\", the field shows \"" << snapName->text << "\"";
+  EXPECT_EQ(std::string(snapName->text), "Verse");
+  Settle();
+  Shot("buttons-snapshot-name.png");
   // The effect mute and an input attenuation.
   SctrlControl* fxMute = SctrlFind(root, 402, -1, -1);
   SctrlControl* minus12 = SctrlFind(root, 412, -1, 2);
