@@ -963,16 +963,32 @@ int CreateMixerSurface(ProjektInfo* project) {
   UpdateMixerWindow(project);
   ShowMixerFileName(project);
   s->views[0].placement = RECT{};
-  // The view the project was saved with: its hidden sections and master.
+  // The view the project was saved with: its hidden sections and master,
+  // and the window's place, taken when the window opens.
   if (const ProjectFileState* fs = GetProjectFileState(project); fs && fs->pf_HasMixerStates) {
     const MixerView saved = GetViewState(fs->pf_MixerStates[0]);
     if ((saved.flags & 1) || saved.editFlags) {
       s->views[0] = saved;
-      s->views[0].placement = RECT{};
       RestoreMixerView(project, 0);
     }
   }
   return 1;
+}
+
+// Applies the placement of view slot 0 to the open window; false when none
+// is stored or it could not be used (empty, larger than the screen, its
+// caption off the screen: a file's placement from another display).
+static bool ApplyStoredPlacement(MixerSurface* s, HWND hwnd) {
+  const RECT& r = s->views[0].placement;
+  if (!hwnd || r.right == 0) return false;
+  RECT screen;
+  GetVirtualScreenRect(&screen);
+  const LONG width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0 || width > screen.right - screen.left || height > screen.bottom - screen.top ||
+      !IsRectOnScreen(&r))
+    return false;
+  SetWindowPos(hwnd, nullptr, r.left, r.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
 }
 
 void FreeMixerSurface(ProjektInfo* project, int clear) {
@@ -1014,12 +1030,7 @@ int ToggleMixerWindow(ProjektInfo* project) {
   if (!hwnd) return 0;
   gEntry.hwnd = hwnd;
   s->acceptedWidth = -1;
-  const MixerView& v = s->views[0];
-  if (v.placement.right != 0)
-    SetWindowPos(hwnd, nullptr, v.placement.left, v.placement.top, v.placement.right - v.placement.left,
-                 v.placement.bottom - v.placement.top, SWP_NOZORDER);
-  else
-    ResizeMixerWindow(project, -1, -1, 0);
+  if (!ApplyStoredPlacement(s, hwnd)) ResizeMixerWindow(project, -1, -1, 0);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   return 1;
@@ -1042,7 +1053,7 @@ void SelectMixerVip(ProjektInfo* project) {
   s->window->hwnd = open;
   gEntry.root = s->window;
   s->acceptedWidth = -1;
-  ResizeMixerWindow(project, -1, -1, 0);
+  if (!ApplyStoredPlacement(s, open)) ResizeMixerWindow(project, -1, -1, 0);
   SctrlInvalidate(s->window);
 }
 

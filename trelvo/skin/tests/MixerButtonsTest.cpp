@@ -665,7 +665,7 @@ TEST_F(MixerButtonsTest, ShowingTheTracksBringsBackTheCountTheyHadOrEightAfterNo
 }
 
 // The hidden sections and master of the current view come back with the
-// saved project, their boxes set; the window's place is not taken over.
+// saved project, their boxes set.
 TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
   Vip(4);
   const struct {
@@ -698,6 +698,65 @@ TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
   EXPECT_FALSE(SctrlFind(strip0, 203, 0, 0)->state & SCT_VISIBLE) << "the EQ is shown";
   EXPECT_EQ(SctrlFind(strip0, 200, 0, -1)->y, faderY);
   EXPECT_EQ(GetMixerView(loaded, 0)->placement.right, 0);
+}
+
+// The window's place, stored when it closes, comes back with the saved
+// project when the window opens; a stored place that does not fit the
+// screen (empty, larger than it, its caption off it) is not taken: the
+// window opens where the last one closed, at the mixer's own size.
+TEST_F(MixerButtonsTest, TheWindowsPlaceIsKeptWithTheProject) {
+  Vip(4);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  HWND h = GetMixerWindow(v_);
+  RECT opened{};
+  GetWindowRect(h, &opened);
+  // Moved, and made half as high: the mixer zooms to 0.5.
+  RECT client{};
+  GetClientRect(h, &client);
+  const int frameH = opened.bottom - opened.top - client.bottom;
+  SetWindowPos(h, nullptr, 137, 91, opened.right - opened.left, 290 + frameH, SWP_NOZORDER);
+  RECT moved{};
+  GetWindowRect(h, &moved);
+  ASSERT_EQ(moved.left, 137);
+  ASSERT_DOUBLE_EQ(Root()->zoomY, 0.5);
+  ASSERT_LT(moved.right - moved.left, opened.right - opened.left);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);  // closed: the view keeps the place
+  const std::string path = dir_ + "/place.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  EXPECT_EQ(GetMixerView(loaded, 0)->placement.left, 137);
+  // Where the last window closed is elsewhere: the stored place decides.
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  SetWindowPos(GetMixerWindow(v_), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+  RECT now{};
+  GetWindowRect(GetMixerWindow(loaded), &now);
+  EXPECT_EQ(now.left, moved.left);
+  EXPECT_EQ(now.top, moved.top);
+  EXPECT_EQ(now.right - now.left, moved.right - moved.left);
+  EXPECT_EQ(now.bottom - now.top, moved.bottom - moved.top);
+  SetWindowPos(GetMixerWindow(loaded), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+
+  RECT screen;
+  GetVirtualScreenRect(&screen);
+  const RECT unusable[] = {{screen.right + 50, 40, screen.right + 750, 600},
+                           {10, 10, 10 + 2 * (screen.right - screen.left), 600},
+                           {200, 100, 200, 700}};
+  for (const RECT& r : unusable) {
+    SCOPED_TRACE(r.left);
+    // As a file from another display would give it.
+    const_cast<MixerView*>(GetMixerView(loaded, 0))->placement = r;
+    ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+    GetWindowRect(GetMixerWindow(loaded), &now);
+    EXPECT_TRUE(IsRectOnScreen(&now));
+    EXPECT_EQ(now.left, 300);  // where the last window closed
+    EXPECT_EQ(now.right - now.left, moved.right - moved.left);  // the mixer's size at its zoom
+    ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+  }
 }
 
 // A name typed into a snapshot's field (the in-place editor, confirmed) is

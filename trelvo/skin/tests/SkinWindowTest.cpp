@@ -265,9 +265,14 @@ TEST_F(SkinWindowTest, EditorEscapeKeepsAndEnterTakesTheValue) {
     SctrlBeginEdit(fader);
     ASSERT_NE(win->editor, nullptr);
     EXPECT_EQ(win->editing, fader);
+    // Its keys are text, not the program's shortcuts; the window's are not.
+    const HWND editor = win->editor;
+    EXPECT_TRUE(IsSkinEditor(editor));
+    EXPECT_FALSE(IsSkinEditor(hwnd));
     SetWindowText(win->editor, r.text);
     SendMessage(win->editor, WM_KEYDOWN, r.key, 0);
     EXPECT_EQ(win->editor, nullptr);
+    EXPECT_FALSE(IsSkinEditor(editor));
     EXPECT_DOUBLE_EQ(fader->value, r.value) << r.text;
   }
 }
