@@ -904,6 +904,8 @@ void FreeMixerSkin() {
   gSkinReady = false;
 }
 
+static void SaveAllMixerLinks(ProjektInfo* project);
+
 int CreateMixerSurface(ProjektInfo* project) {
   if (!project || !IsValidVip(project)) return 0;
   if (Surface(project)) return 1;
@@ -962,6 +964,10 @@ int CreateMixerSurface(ProjektInfo* project) {
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
   ShowMixerFileName(project);
+  // The link groups the project was saved with, over what the switches set.
+  g_SaveMixerLinks = SaveAllMixerLinks;
+  RestoreMasterLinks(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
   s->views[0].placement = RECT{};
   // The view the project was saved with: its hidden sections and master,
   // and the window's place, taken when the window opens.
@@ -1062,6 +1068,7 @@ void SelectMixerVip(ProjektInfo* project) {
 void RemoveMixerWindowStrips(ProjektInfo* project) {
   MixerSurface* s = Surface(project);
   if (!s || s->window->kind != SCTRL_EMBEDDED_WINDOW) return;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) SaveStripLinks(project, t);
   s->window->windowStyle |= 1u << 16;
   for (SctrlControl* g = s->tracks->firstChild; g;) {
     SctrlControl* next = g->next;
@@ -1088,6 +1095,7 @@ void BuildMixerWindowStrips(ProjektInfo* project) {
   ApplyMixerLayout(s);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
   FitMixerToStrips(project);
   ArrangeMixerColumnsAndSections(project, G().trackWidth, 0);
   SctrlInvalidate(s->window);
@@ -1453,6 +1461,91 @@ void RestoreMixerView(ProjektInfo* project, int slot) {
                  v.placement.bottom - v.placement.top, SWP_NOZORDER | SWP_NOACTIVATE);
   else
     ResizeMixerWindow(project, -1, -1, 1);
+}
+
+// --- Link entries ---------------------------------------------------------------
+
+namespace {
+
+bool HasFaderPart(const SctrlControl* c) {
+  return c->kind == SCTRL_FADER || c->kind == SCTRL_HFADER || c->kind == SCTRL_KNOB;
+}
+
+// One entry per table row and column of the controls under `root`, in the
+// table's order: running number, id, column, group, flags, 0, the link base
+// (a 64-bit float, for controls with a fader part); a control that is not
+// there gives zeros after the running number. The entry after the last
+// ends the list (id -1).
+void SaveLinks(SctrlControl* root, const SctrlCtrlInfo* table, ControlState* out, int limit) {
+  int k = 0;
+  for (int row = 1; table[row].id > 0 && k < limit; ++row)
+    for (int col = 0; col < std::max(table[row].columns, 1) && k < limit; ++col, ++k) {
+      ControlState& e = out[k];
+      e = ControlState{};
+      e.cs_Words[0] = k;
+      const SctrlControl* c = SctrlFind(root, table[row].id, -1, col);
+      if (!c) continue;
+      e.cs_Words[1] = table[row].id;
+      e.cs_Words[2] = col;
+      e.cs_Words[3] = c->linkGroup;
+      e.cs_Words[4] = static_cast<LONG>(c->linkFlags);
+      if (HasFaderPart(c)) std::memcpy(&e.cs_Words[6], &c->linkBase, sizeof c->linkBase);
+    }
+  if (k < limit) {
+    out[k] = ControlState{};
+    out[k].cs_Words[0] = k;
+    out[k].cs_Words[1] = -1;
+  }
+}
+
+void RestoreLinks(SctrlControl* root, const ControlState* in, int limit) {
+  for (int k = 0; k < limit && in[k].cs_Words[1] != -1; ++k) {
+    const LONG* w = in[k].cs_Words;
+    if (w[1] <= 0) continue;
+    SctrlControl* c = SctrlFind(root, w[1], -1, w[2]);
+    if (!c) continue;
+    c->linkGroup = w[3];
+    c->linkFlags = static_cast<DWORD>(w[4]);
+    if (HasFaderPart(c)) std::memcpy(&c->linkBase, &w[6], sizeof c->linkBase);
+  }
+}
+
+// The master's entries: its own controls, not the strips'.
+SctrlControl* MasterLinkRoot(MixerSurface* s) { return s ? s->window : nullptr; }
+
+}  // namespace
+
+// Before a project or mixer file is written: every link entry of its mixer.
+static void SaveAllMixerLinks(ProjektInfo* project) {
+  if (!Surface(project)) return;
+  SaveMasterLinks(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) SaveStripLinks(project, t);
+}
+
+void SaveStripLinks(ProjektInfo* project, SampleInfo* track) {
+  SctrlControl* g = project && track ? GetStripGroup(project, TrackNumber(project, track)) : nullptr;
+  TrackFileState* ts = g ? GetTrackFileState(project, track) : nullptr;
+  if (ts) SaveLinks(g, StripCtrlTable, ts->tf_ControlStates, kTrackControlStates);
+}
+
+void RestoreStripLinks(ProjektInfo* project, SampleInfo* track) {
+  SctrlControl* g = project && track ? GetStripGroup(project, TrackNumber(project, track)) : nullptr;
+  TrackFileState* ts = g ? GetTrackFileState(project, track) : nullptr;
+  if (ts) RestoreLinks(g, ts->tf_ControlStates, kTrackControlStates);
+}
+
+void SaveMasterLinks(ProjektInfo* project) {
+  SctrlControl* root = MasterLinkRoot(Surface(project));
+  ProjectFileState* fs = root ? GetProjectFileState(project) : nullptr;
+  if (!fs) return;
+  SaveLinks(root, MasterCtrlTable, fs->pf_ControlStates, kProjectControlStates);
+  fs->pf_HasControlStates = true;
+}
+
+void RestoreMasterLinks(ProjektInfo* project) {
+  SctrlControl* root = MasterLinkRoot(Surface(project));
+  ProjectFileState* fs = root ? GetProjectFileState(project) : nullptr;
+  if (fs && fs->pf_HasControlStates) RestoreLinks(root, fs->pf_ControlStates, kProjectControlStates);
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {

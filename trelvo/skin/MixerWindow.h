@@ -94,6 +94,14 @@ void HideMixerMaster(ProjektInfo* project, int hide);
 // A stored view back: its hidden sections (with their boxes), edit flags,
 // the master shown or hidden, and its placement when the window is open.
 void RestoreMixerView(ProjektInfo* project, int slot);
+// The link groups of a strip's controls (in the track's record, 20 entries)
+// and of the mixer's own controls (in the project's, 150 entries), kept
+// with the project: saved before strips are removed and before the project
+// is written, restored when strips are built and when the mixer is made.
+void SaveStripLinks(ProjektInfo* project, SampleInfo* track);
+void RestoreStripLinks(ProjektInfo* project, SampleInfo* track);
+void SaveMasterLinks(ProjektInfo* project);
+void RestoreMasterLinks(ProjektInfo* project);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.

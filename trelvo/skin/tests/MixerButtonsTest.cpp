@@ -700,6 +700,87 @@ TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
   EXPECT_EQ(GetMixerView(loaded, 0)->placement.right, 0);
 }
 
+// Link groups made by the Group button are kept with the project (the
+// strips' and the master's), and through a rebuild of the strips; a moved
+// fader of a reopened group moves the others.
+TEST_F(MixerButtonsTest, LinkGroupsAreKeptWithTheProject) {
+  Vip(4);
+  SctrlControl* w = Root();
+  SctrlControl* f0 = Strip(0, 200);
+  SctrlControl* f2 = Strip(2, 200);
+  SctrlControl* p1 = Strip(1, 201);
+  SctrlControl* m0 = Button(212, 1);  // a master EQ knob
+  ASSERT_TRUE(f0 && f2 && p1 && m0);
+  SctrlSelect(w, f0, 0);
+  SctrlSelect(w, f2, SCK_CTRL);
+  SctrlSelect(w, m0, SCK_CTRL);
+  Click(Button(430));
+  SctrlSelect(w, nullptr, 0);
+  const int group = f0->linkGroup;
+  ASSERT_NE(group, 0);
+  ASSERT_EQ(m0->linkGroup, group);
+  m0->linkFlags = 2;  // inverted
+  const double base = f2->linkBase;
+  // The entries in the table's order, one per column: running number, id,
+  // column, group, flags, 0, the link base's two words; the master's list
+  // ends after its last control.
+  SaveStripLinks(v_, TrackOf(2));
+  SaveMasterLinks(v_);
+  const ControlState* strip2 = GetTrackFileState(v_, TrackOf(2))->tf_ControlStates;
+  LONG baseWords[2];
+  std::memcpy(baseWords, &base, sizeof base);
+  const LONG expected[][8] = {{0, 200, 0, group, 16, 0, baseWords[0], baseWords[1]},  // 16: the volume law
+                              {1, 201, 0, 0, 0, 0, 0, 0},
+                              {2, 202, 0, 0, 0, 0, 0, 0},
+                              {3, 202, 1, 0, 0, 0, 0, 0},
+                              {7, 203, 3, 0, 0, 0, 0, 0}};
+  for (const auto& e : expected)
+    for (int word = 0; word < 8; ++word) {
+      if (word >= 6 && e[1] != 200) continue;  // a knob's base: its value
+      EXPECT_EQ(strip2[e[0]].cs_Words[word], e[word]) << "entry " << e[0] << " word " << word;
+    }
+  int masterCount = 0;
+  for (int row = 1; MasterCtrlTable[row].id > 0; ++row) masterCount += std::max(MasterCtrlTable[row].columns, 1);
+  ASSERT_LT(masterCount, 150);
+  const ControlState* master = GetProjectFileState(v_)->pf_ControlStates;
+  EXPECT_EQ(master[masterCount].cs_Words[0], masterCount);
+  EXPECT_EQ(master[masterCount].cs_Words[1], -1);
+  EXPECT_GT(master[masterCount - 1].cs_Words[1], 0);
+  const LONG knob[] = {5, 212, 1, group, 2, 0};  // after 210 and 211, two columns each
+  for (int word = 0; word < 6; ++word) EXPECT_EQ(master[5].cs_Words[word], knob[word]) << "word " << word;
+  // The strips rebuilt (as after a track change) keep their groups.
+  BuildMixerWindowStrips(v_);
+  EXPECT_EQ(Strip(0, 200)->linkGroup, group);
+  EXPECT_EQ(Strip(2, 200)->linkGroup, group);
+  EXPECT_EQ(Strip(3, 200)->linkGroup, 0);
+  const std::string path = dir_ + "/groups.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  auto strip = [&](int n, int id) { return SctrlFind(GetStripGroup(loaded, n), id, n, -1); };
+  const struct {
+    SctrlControl* c;
+    int group;
+  } rows[] = {{strip(0, 200), group},
+              {strip(2, 200), group},
+              {SctrlFind(GetMixerRoot(loaded), 212, kSctrlNoTrack, 1), group},
+              {SctrlFind(GetMixerRoot(loaded), 212, kSctrlNoTrack, 0), 0},
+              {strip(1, 200), 0},
+              {strip(1, 201), p1->linkGroup},
+              {SctrlFind(GetMixerRoot(loaded), 210, kSctrlNoTrack, 1), Button(210, 1)->linkGroup}};
+  for (const auto& r : rows) {
+    ASSERT_NE(r.c, nullptr);
+    EXPECT_EQ(r.c->linkGroup, r.group) << r.c->id << " " << r.c->index << "/" << r.c->subindex;
+  }
+  EXPECT_DOUBLE_EQ(strip(2, 200)->linkBase, base);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 212, kSctrlNoTrack, 1)->linkFlags, 2u);
+  Move(strip(0, 200), DbToFaderPos(-10));
+  EXPECT_NEAR(strip(2, 200)->value, DbToFaderPos(-10), 1e-6);
+  EXPECT_EQ(GetVipTrack(loaded, 2)->si_Volume, GetVipTrack(loaded, 0)->si_Volume);
+  EXPECT_EQ(GetVipTrack(loaded, 1)->si_Volume, TrackOf(1)->si_Volume);
+}
+
 // The window's place, stored when it closes, comes back with the saved
 // project when the window opens; a stored place that does not fit the
 // screen (empty, larger than it, its caption off it) is not taken: the
