@@ -935,6 +935,7 @@ void OnMixerLoadSetupButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int
   if (!LoadMixerSetupAsk(p)) return;
   RefreshMixerSwitches(p);
   UpdateMixerWindow(p);
+  RestoreMixerLinks(p);
   SctrlRebaseLinks(GetMixerRoot(p), 0, 1);
   MarkModified(p);
 }

@@ -966,8 +966,7 @@ int CreateMixerSurface(ProjektInfo* project) {
   ShowMixerFileName(project);
   // The link groups the project was saved with, over what the switches set.
   g_SaveMixerLinks = SaveAllMixerLinks;
-  RestoreMasterLinks(project);
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
+  RestoreMixerLinks(project);
   s->views[0].placement = RECT{};
   // The view the project was saved with: its hidden sections and master,
   // and the window's place, taken when the window opens.
@@ -1548,6 +1547,12 @@ void RestoreMasterLinks(ProjektInfo* project) {
   if (fs && fs->pf_HasControlStates) RestoreLinks(root, fs->pf_ControlStates, kProjectControlStates);
 }
 
+void RestoreMixerLinks(ProjektInfo* project) {
+  if (!Surface(project)) return;
+  RestoreMasterLinks(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
+}
+
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {
   MixerSurface* s = Surface(project);
   return s && slot >= 0 && slot <= 4 ? &s->views[slot] : nullptr;
@@ -1983,6 +1988,7 @@ int ClickMixerSnapshot(ProjektInfo* project, int slot, int shift) {
     if (done) {
       UpdateMixerWindow(project);
       RefreshMixerSwitches(project);
+      RestoreMixerLinks(project);
       MarkModified(project);
     }
     if (button) button->buttonState = 1;

@@ -102,6 +102,8 @@ void SaveStripLinks(ProjektInfo* project, SampleInfo* track);
 void RestoreStripLinks(ProjektInfo* project, SampleInfo* track);
 void SaveMasterLinks(ProjektInfo* project);
 void RestoreMasterLinks(ProjektInfo* project);
+// Both, for the master and every strip (after a setup or snapshot is read).
+void RestoreMixerLinks(ProjektInfo* project);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.

@@ -781,6 +781,44 @@ TEST_F(MixerButtonsTest, LinkGroupsAreKeptWithTheProject) {
   EXPECT_EQ(GetVipTrack(loaded, 1)->si_Volume, TrackOf(1)->si_Volume);
 }
 
+// A mixer setup and a snapshot hold the link groups: loaded or restored
+// after the group was taken apart, they bring it back.
+TEST_F(MixerButtonsTest, SetupsAndSnapshotsBringLinkGroupsBack) {
+  Vip(2);
+  SctrlControl* w = Root();
+  SctrlControl* f0 = Strip(0, 200);
+  SctrlControl* p1 = Strip(1, 201);
+  SctrlSelect(w, f0, 0);
+  SctrlSelect(w, p1, SCK_CTRL);
+  Click(Button(430));
+  SctrlSelect(w, nullptr, 0);
+  const int group = f0->linkGroup;
+  ASSERT_NE(group, 0);
+  const std::string file = dir_ + "/groups.MIX";
+  host::test::FileDialogAnswer answer;
+  answer.files = {file};
+  host::test::PushFileDialogAnswer(answer);
+  Click(Button(408));
+  ASSERT_EQ(ClickMixerSnapshot(v_, 2, 0), 1);
+  const struct {
+    const char* how;
+    bool setup;
+  } rows[] = {{"setup", true}, {"snapshot", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.how);
+    f0->linkGroup = p1->linkGroup = 0;
+    if (r.setup) {
+      host::test::PushFileDialogAnswer(answer);
+      Click(Button(407));
+    } else {
+      ASSERT_EQ(ClickMixerSnapshot(v_, 2, 0), 1);
+    }
+    EXPECT_EQ(Strip(0, 200)->linkGroup, group);
+    EXPECT_EQ(Strip(1, 201)->linkGroup, group);
+    EXPECT_EQ(Strip(1, 200)->linkGroup, 0);
+  }
+}
+
 // The window's place, stored when it closes, comes back with the saved
 // project when the window opens; a stored place that does not fit the
 // screen (empty, larger than it, its caption off it) is not taken: the
