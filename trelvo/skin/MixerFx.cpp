@@ -28,6 +28,7 @@
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerAutomation.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
@@ -810,8 +811,10 @@ bool ConfirmReset(UINT button) {
 
 void ResetAllMixerFx(ProjektInfo* project) {
   if (!project) return;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
-    ResetTrackEffectBlock(&t->si_Effects);
+  int tracks = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) ++tracks;
+  for (int n = 0; n < tracks; ++n)
+    if (TrackEffectBlock* mix = GetMixTrackPtr(project, n)) ResetTrackEffectBlock(mix);
   for (int id : {204, 203, 274, 275, 276}) {
     int n = 0;
     for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++n)

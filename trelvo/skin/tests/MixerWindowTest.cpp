@@ -345,6 +345,21 @@ TEST_F(MixerWindowTest, TheAutomationSwitchTurnsOnTheTracksEnvelopes) {
   EXPECT_EQ(TrackOf(v, 2)->si_TrackFlags & envelopes, 0u);
 }
 
+// The mix record of a track by its number; a number past the tracks gives
+// none and an entry in the crash log.
+TEST_F(MixerWindowTest, MixRecordsAreFoundByTrackNumber) {
+  ProjektInfo* v = Vip(3);
+  ClearCrashLog();
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(GetMixTrackPtr(v, n), &TrackOf(v, n)->si_Effects) << n;
+  EXPECT_EQ(CrashLog().find("GetMixTrackPtr"), std::string::npos);
+  for (int n : {3, -1}) {
+    ClearCrashLog();
+    EXPECT_EQ(GetMixTrackPtr(v, n), nullptr) << n;
+    EXPECT_NE(CrashLog().find("GetMixTrackPtr fails!"), std::string::npos) << n;
+  }
+  EXPECT_EQ(GetMixTrackPtr(nullptr, 0), nullptr);
+}
+
 TEST_F(MixerWindowTest, HeldFadersWriteTheirEnvelopesAndOthersFollowThem) {
   ProjektInfo* v = Vip(5);
   v->pi_Length = 100000;
