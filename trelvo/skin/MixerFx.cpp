@@ -27,6 +27,7 @@
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/MixerAutomation.h"
 #include "trelvo/skin/MixerStrips.h"
@@ -238,6 +239,28 @@ void OnMasterMono(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x)
   MarkModified(p);
 }
 
+// The bounce: the options of a mono master mix prepared, then the main
+// frame's "Track Bouncing..." command.
+void OnMasterBounce(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  ReleaseCapture();
+  g_Settings.Flags3 &= ~(0xFu << 23);
+  if (p->pi_Master.mc_Flags & MC_MONO_FOLD) g_Settings.Flags3 |= 1u << 23;
+  if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, 32960, 0);
+}
+
+// The master's destination: the routing menu of the master output, then
+// its device in the text.
+void OnMasterDestination(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  ReleaseCapture();
+  POINT at{};
+  GetCursorPos(&at);
+  CWnd* frame = AfxGetMainWnd();
+  ShowTrackRoutingPopup(p, at, frame ? frame->m_hWnd : nullptr, -1);
+  UpdateStripOutputNames(p, 0);
+}
+
 void OnMasterNormalize(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) {
   if (p && x > 0.5f) NormalizeMasterVolume(p);
 }
@@ -346,8 +369,32 @@ int EditTrackFx(ProjektInfo* project, SampleInfo* track, int code, int flags) {
   return 1;
 }
 
+std::string MasterDestinationText(LONG device, const char* name) {
+  if (device == -1) return "???";
+  if (device < -1) return "-------";
+  char text[64];
+  const size_t length = std::strlen(name);
+  if (length > 18)
+    std::snprintf(text, sizeof text, "%ld:%.9s...%s", static_cast<long>(device + 1), name, name + length - 6);
+  else
+    std::snprintf(text, sizeof text, "%ld:%s", static_cast<long>(device + 1), name);
+  return text;
+}
+
+void UpdateStripOutputNames(ProjektInfo* project, int n) {
+  SctrlControl* c = MasterControl(project, 325, -1);
+  MixerChannel* m = GetMixerChannel(project, n);
+  if (!c || !m) return;
+  c->buttonState = 0;
+  char name[128] = {};
+  if (m->mc_Device >= 0) GetWaveOutDeviceName(m->mc_Device, name, sizeof name);
+  SctrlChangeText(c, MasterDestinationText(m->mc_Device, name).c_str(), 49);
+  SctrlRedraw(c);
+}
+
 void UpdateMasterControls(ProjektInfo* project) {
   if (!GetMixerRoot(project)) return;
+  UpdateStripOutputNames(project, 0);
   const MixerChannel& m = project->pi_Master;
   LinkMasterFaders(project, (m.mc_Flags & MASTER_LINKED) != 0);
   for (int k = 0; k < 4; ++k) {
@@ -364,7 +411,7 @@ void BindMasterControls(SctrlControl* master) {
   } const binds[] = {{310, OnMasterLink},     {311, OnMasterDirectX},  {328, OnMasterMono},
                      {312, OnMasterNormalize}, {313, OnMasterFxSwitch}, {314, OnMasterFxSwitch},
                      {319, OnMasterFxSwitch}, {213, OnMasterFxKnob},     {216, OnMasterFxKnob},
-                     {214, OnMasterEnhancerKnob}};
+                     {214, OnMasterEnhancerKnob}, {327, OnMasterBounce}, {325, OnMasterDestination}};
   for (const auto& b : binds)
     for (SctrlControl* c = SctrlFind(master, b.id, -1, -1); c; c = nullptr) c->onChange = b.fn;
   for (SctrlControl* c = master ? master->firstChild : nullptr; c; c = c->next) {
@@ -373,6 +420,7 @@ void BindMasterControls(SctrlControl* master) {
     if (c->id == 324 || c->id == 333) c->onChange = OnMasterFxEdit;
     if (c->id == 314 || c->id == 670) c->onRightClick = OnMasterRefresh;
     if (c->id == 212 || c->id == 217 || c->id == 320) c->onRightClick = OnMasterEqEdit;
+    if (c->id == 325) c->onRightClick = OnMasterDestination;
   }
 }
 

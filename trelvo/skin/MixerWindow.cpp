@@ -569,6 +569,16 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   SctrlSetText(mono, "Mono", 0, 2);
   mono->style |= SCS_SMALL | SCS_CENTRED;
   mono->buttonFlags = 2 | 1;
+  // The master's destination and the bounce button at the top, where the
+  // master has no AUX controls (the Part's place is the DirectX switch's).
+  SctrlControl* destination = Make(m, SCTRL_BUTTON, 5, 10, w - 10, 14, 325, kSctrlNoTrack, 0, 1);
+  destination->style |= SCS_SMALL | SCS_CENTRED | SCS_FRAME;
+  destination->buttonFlags = 1 | 2 | 4;
+  SctrlControl* bounce = Make(m, SCTRL_BUTTON, (w - 45) / 2, 30, 45, 14, 327, kSctrlNoTrack, 0, 1);
+  SctrlSetBitmaps(bounce, nullptr, "vex_trackinfo.bmp", nullptr);
+  SctrlSetText(bounce, "Bounce", 0, 2);
+  bounce->style |= SCS_SMALL | SCS_CENTRED;
+  bounce->buttonFlags = 1 | 2 | 4;
   // The mix-to-file check box holds its state; the name button beside it
   // shows and chooses the output file's name.
   SctrlControl* toFile = CheckBox(m, 3, 563, 60, "mix to file", 414, 3);

@@ -21,6 +21,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/engine/TrackMix.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/MixerTables.h"
@@ -386,6 +387,55 @@ TEST_F(MixerButtonsTest, HelpOpensTheProgramsHelp) {
   MSG msg{};
   ASSERT_TRUE(PeekMessage(&msg, GetMainFrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 57670u);  // the Help menu's "Help"
+}
+
+// The master's bounce button prepares the bounce's channel options from
+// the master's mono switch and asks the main frame for "Track Bouncing...".
+TEST_F(MixerButtonsTest, TheBounceButtonAsksForTrackBouncing) {
+  Vip(2);
+  SctrlControl* bounce = Button(327);
+  ASSERT_NE(bounce, nullptr);
+  EXPECT_STREQ(bounce->text, "Bounce");
+  const DWORD kept = g_Settings.Flags3;
+  for (bool mono : {true, false}) {
+    SCOPED_TRACE(mono);
+    g_Settings.Flags3 = 0x7000001u | (0xFu << 23);  // every bounce bit, and one beside them
+    if (mono) v_->pi_Master.mc_Flags |= MC_MONO_FOLD;
+    else v_->pi_Master.mc_Flags &= ~static_cast<DWORD>(MC_MONO_FOLD);
+    Click(bounce);
+    EXPECT_EQ(g_Settings.Flags3, 0x1u | (mono ? 1u << 23 : 0u));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessage(&msg, GetMainFrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 32960u);
+  }
+  g_Settings.Flags3 = kept;
+}
+
+// The master's destination names the device its output plays on.
+TEST_F(MixerButtonsTest, TheMasterDestinationNamesItsDevice) {
+  const struct {
+    LONG device;
+    const char* name;
+    const char* shown;
+  } rows[] = {{-1, "", "???"},
+              {-2, "", "-------"},
+              {-7, "", "-------"},
+              {0, "Default", "1:Default"},
+              {2, "eighteen charsxxxx", "3:eighteen charsxxxx"},
+              {2, "abcdefghijklmnopqrs", "3:abcdefghi...nopqrs"}};
+  for (const auto& r : rows) EXPECT_EQ(MasterDestinationText(r.device, r.name), r.shown) << r.device << r.name;
+  Vip(2);
+  SctrlControl* destination = Button(325);
+  ASSERT_NE(destination, nullptr);
+  v_->pi_Master.mc_Device = -2;
+  UpdateMixerWindow(v_);
+  EXPECT_STREQ(destination->text, "-------");
+  v_->pi_Master.mc_Device = 0;
+  UpdateMixerWindow(v_);
+  char name[128] = {};
+  GetWaveOutDeviceName(0, name, sizeof name);
+  EXPECT_EQ(std::string(destination->text), MasterDestinationText(0, name));
+  EXPECT_EQ(destination->text[0], '1');
 }
 
 TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {

@@ -228,6 +228,21 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   EXPECT_EQ(std::string(snapName->text), "Verse");
   Settle();
   Shot("buttons-snapshot-name.png");
+  // The master's "Bounce" opens the track bouncing dialog; Escape closes it.
+  bool bounceShown = false;
+  DialogUser bounce;
+  bounce.Start("^Track Bouncing$", [&](DialogUser& u) {
+    bounceShown = true;
+    u.Settled();
+    Shot("buttons-bounce.png");
+    if (u.Do("key Escape")) u.WaitClosed();
+  });
+  ASSERT_TRUE(ClickOn(SctrlFind(root, 327, -1, -1)));
+  EXPECT_TRUE(PumpUntil([&] { return bounce.Finished(); }, 30));
+  bounce.Join();
+  EXPECT_TRUE(bounceShown) << "no bouncing dialog";
+  EXPECT_TRUE(bounce.Closed()) << "the bouncing dialog stays open";
+  Settle();
   // The effect mute and an input attenuation.
   SctrlControl* fxMute = SctrlFind(root, 402, -1, -1);
   SctrlControl* minus12 = SctrlFind(root, 412, -1, 2);
