@@ -663,8 +663,10 @@ void ShowStripRoutingMenu(ProjektInfo* project, int n) {
   GetCursorPos(&at);
   CWnd* frame = AfxGetMainWnd();
   ShowTrackRoutingPopup(project, at, frame ? frame->m_hWnd : nullptr, n);
-  // The command changed the output when one was chosen: the label follows.
+  // The command changed the output when one was chosen: the label follows,
+  // and tracks on more than one device play each on its own.
   UpdateStripDestination(project, GetVipTrack(project, n));
+  CheckMixerOutputMode(project);
 }
 
 void ShowStripTrackMenu(ProjektInfo* project, int n) {

@@ -13,6 +13,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
 #include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -1561,6 +1562,82 @@ void RestoreMixerLinks(ProjektInfo* project) {
   if (!Surface(project)) return;
   RestoreMasterLinks(project);
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
+}
+
+// --- Output modes -------------------------------------------------------------
+
+namespace {
+constexpr LONG kSingleOutput = 1, kMultiOutput = 2;
+constexpr DWORD kMultiClears = 0x600;
+}  // namespace
+
+void SetMixerOutputMode(ProjektInfo* project, int multi) {
+  if (!project || !IsValidVip(project)) return;
+  MixerChannel& m = project->pi_Master;
+  if (multi) {
+    project->pi_PlayDeviceMode = kMultiOutput;
+    m.mc_Flags = (m.mc_Flags & ~kMultiClears) | MC_OUTPUT_BYPASS;
+  } else {
+    project->pi_PlayDeviceMode = kSingleOutput;
+    m.mc_Flags &= ~static_cast<DWORD>(MC_OUTPUT_BYPASS);
+  }
+  UpdateProjectViews(project, PV_HEADERS);
+}
+
+void ApplyMixerOutputMode(ProjektInfo* project) {
+  if (!project || !IsValidVip(project)) return;
+  MixerChannel& m = project->pi_Master;
+  MixerSurface* s = Surface(project);
+  int shift = 0;
+  if (project->pi_PlayDeviceMode == kMultiOutput) {
+    m.mc_Flags = (m.mc_Flags & ~kMultiClears) | MC_OUTPUT_BYPASS;
+  } else {
+    m.mc_Flags &= ~static_cast<DWORD>(MC_OUTPUT_BYPASS);
+    // A master counted as shown comes back on the screen.
+    if (s && s->master && !(s->master->state & SCT_SHOWN) && s->masterShown) {
+      s->master->state |= SCT_SHOWN;
+      shift = s->master->width;
+      SctrlMoveSection(s->master, shift, 0, 1, 0);
+    }
+  }
+  UpdateProjectViews(project, PV_HEADERS);
+  if (!s) return;
+  SctrlControl* w = s->window;
+  if (shift) {
+    SctrlMoveSection(s->tail, shift, 0, -1, 0);
+    SctrlSetSize(w, w->width + shift, w->height);
+    w->winWidth += shift;
+  }
+  UpdateMixerSections(project);
+  RefreshMixerSwitches(project);
+  s->acceptedWidth = -1;
+  ResizeMixerWindow(project, -1, -1, 1);
+  SctrlInvalidate(w);
+}
+
+void ChangeMixerOutputMode(ProjektInfo* project, int multi) {
+  SetMixerOutputMode(project, multi);
+  ApplyMixerOutputMode(project);
+}
+
+LONG CheckMixerOutputMode(ProjektInfo* project) {
+  if (!project || !IsValidVip(project)) return -1;
+  LONG common = -1;
+  bool any = false, several = false;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (t->si_TrackKind & ROUTE_TO_SUBMIX) continue;
+    // A track on the default output or switched inactive names no device.
+    const LONG device = GetTrackRouting(t)->tr_Target;
+    if (device < 0) continue;
+    if (!any) common = device, any = true;
+    else if (device != common) several = true;
+  }
+  if (several) {
+    if (project->pi_PlayDeviceMode != kMultiOutput) ChangeMixerOutputMode(project, 1);
+    return -1;
+  }
+  if (project->pi_PlayDeviceMode == kMultiOutput) ChangeMixerOutputMode(project, 0);
+  return any ? common : -1;
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {

@@ -104,6 +104,17 @@ void SaveMasterLinks(ProjektInfo* project);
 void RestoreMasterLinks(ProjektInfo* project);
 // Both, for the master and every strip (after a setup or snapshot is read).
 void RestoreMixerLinks(ProjektInfo* project);
+// Output modes of a virtual project: 1 every track through the master, 2
+// the tracks on their own devices. Setting the mode sets the master
+// channel's flags of it; applying it brings the window in line (the master
+// shown in mode 1). CheckMixerOutputMode looks at the devices of the tracks
+// that feed no bus and name one (not the default output, not inactive):
+// more than one gives mode 2 and -1, else mode 1 and the common device (-1
+// without such tracks).
+void SetMixerOutputMode(ProjektInfo* project, int multi);
+void ApplyMixerOutputMode(ProjektInfo* project);
+void ChangeMixerOutputMode(ProjektInfo* project, int multi);
+LONG CheckMixerOutputMode(ProjektInfo* project);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.
