@@ -928,6 +928,30 @@ TEST_F(MixerButtonsTest, TheWindowsPlaceIsKeptWithTheProject) {
   }
 }
 
+// The open window handed to another project takes that project's stored
+// place; without one it keeps its own.
+TEST_F(MixerButtonsTest, TheWindowHandedOverTakesTheProjectsPlace) {
+  ProjektInfo* first = Vip(2);
+  ProjektInfo* second = Vip(2);
+  ProjektInfo* third = Vip(2);
+  v_ = first;
+  ASSERT_EQ(ToggleMixerWindow(first), 1);
+  HWND h = GetMixerWindow(first);
+  RECT r{};
+  GetWindowRect(h, &r);
+  const RECT stored{151, 77, 151 + (r.right - r.left), 77 + (r.bottom - r.top)};
+  const_cast<MixerView*>(GetMixerView(second, 0))->placement = stored;
+  SelectMixerVip(second);
+  ASSERT_EQ(GetMixerWindow(second), h);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 151);
+  EXPECT_EQ(r.top, 77);
+  SelectMixerVip(third);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 151);  // kept where it was
+  ToggleMixerWindow(third);
+}
+
 // A name typed into a snapshot's field (the in-place editor, confirmed) is
 // the slot's; storing keeps it, and it is saved with the project.
 TEST_F(MixerButtonsTest, ATypedSnapshotNameIsKeptByTheStoreAndTheFile) {
