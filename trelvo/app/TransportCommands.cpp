@@ -31,6 +31,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/UndoSnapshots.h"
 #include "trelvo/arrange/NewVip.h"
+#include "trelvo/skin/MixerWindow.h"
 
 namespace {
 
@@ -268,16 +269,15 @@ bool TransportCommand(ProjektInfo* project, UINT id) {
       CloseAllAudioOutUnits();
       CloseAllUnits();
       return true;
-    // The mode only; the mixer's device strips are not rebuilt.
+    // The output mode with the master's flags of it; the mixer follows.
     case ID_PLAY_DEVICE_SINGLE:
-      if (IsVip(project)) project->pi_PlayDeviceMode = PLAY_DEVICE_SINGLE;
+      if (IsVip(project)) ChangeMixerOutputMode(project, 0);
       return true;
     case ID_PLAY_DEVICE_MULTI:
-      if (IsVip(project)) project->pi_PlayDeviceMode = PLAY_DEVICE_MULTI;
+      if (IsVip(project)) ChangeMixerOutputMode(project, 1);
       return true;
     case ID_PLAY_DEVICE_TOGGLE:
-      if (IsVip(project) && !IsPlaying())
-        SetVipPlayDeviceMode(project, project->pi_PlayDeviceMode == PLAY_DEVICE_SINGLE);
+      if (IsVip(project) && !IsPlaying()) ChangeMixerOutputMode(project, project->pi_PlayDeviceMode == PLAY_DEVICE_SINGLE);
       return true;
     case ID_ACTIVATE_PROJECT: ActivateProject(project, 0x1 | 0x2); return true;
     default:

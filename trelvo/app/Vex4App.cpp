@@ -38,6 +38,7 @@
 #include "trelvo/arrange/NewVip.h"
 #include "trelvo/arrange/ObjectEditor.h"
 #include "trelvo/arrange/UndoDialogs.h"
+#include "trelvo/skin/SkinWindow.h"
 #include "trelvo/engine/DiskCache.h"
 #include "trelvo/engine/MixCommands.h"
 #include "trelvo/engine/PeakThread.h"
@@ -522,6 +523,9 @@ BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
     g_KeyRepeat = false;
     RunDeferredRestart();
   }
+  // Keys typed into a skinned window's in-place editor (a mixer value or
+  // snapshot name) are its text.
+  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && IsSkinEditor(pMsg->hwnd)) translate = false;
   if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && (key == VK_LEFT || key == VK_RIGHT) &&
       IsViewMouseTracking())
     SteerScrub(pMsg->message == WM_KEYDOWN, key == VK_LEFT);

@@ -10,6 +10,7 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -20,6 +21,16 @@ namespace {
 LONG gPreviousPosition = 0;
 
 }  // namespace
+
+TrackEffectBlock* GetMixTrackPtr(ProjektInfo* project, int n) {
+  if (!project) return nullptr;
+  SampleInfo* track = n >= 0 ? GetVipTrack(project, n) : nullptr;
+  if (!track) {
+    InternalFailure("GetMixTrackPtr fails!", "Mixer", 150);
+    return nullptr;
+  }
+  return &track->si_Effects;
+}
 
 void RedrawTrackWithPartner(ProjektInfo* project, SampleInfo* track, int n) {
   if (!project || !track) return;

@@ -12,6 +12,11 @@ struct SampleInfo;
 
 // The track in every view, then its partner: the linked track of a
 // one-channel track, else the other track of its strip pair.
+struct TrackEffectBlock;
+
+// The mix record of track n (in list order); null, with an internal failure
+// in the crash log, when the project has no track n.
+TrackEffectBlock* GetMixTrackPtr(ProjektInfo* project, int n);
 void RedrawTrackWithPartner(ProjektInfo* project, SampleInfo* track, int n);
 // Strip n of the mixer project under automation: its volume envelope (and
 // a two-channel track's panorama envelope) switched on.

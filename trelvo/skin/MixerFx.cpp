@@ -27,7 +27,9 @@
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixRender.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/engine/TrackMix.h"
+#include "trelvo/skin/MixerAutomation.h"
 #include "trelvo/skin/MixerStrips.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
@@ -237,6 +239,28 @@ void OnMasterMono(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x)
   MarkModified(p);
 }
 
+// The bounce: the options of a mono master mix prepared, then the main
+// frame's "Track Bouncing..." command.
+void OnMasterBounce(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  ReleaseCapture();
+  g_Settings.Flags3 &= ~(0xFu << 23);
+  if (p->pi_Master.mc_Flags & MC_MONO_FOLD) g_Settings.Flags3 |= 1u << 23;
+  if (HWND frame = GetMainFrameWindow()) PostMessage(frame, WM_COMMAND, 32960, 0);
+}
+
+// The master's destination: the routing menu of the master output, then
+// its device in the text.
+void OnMasterDestination(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) {
+  if (!p) return;
+  ReleaseCapture();
+  POINT at{};
+  GetCursorPos(&at);
+  CWnd* frame = AfxGetMainWnd();
+  ShowTrackRoutingPopup(p, at, frame ? frame->m_hWnd : nullptr, -1);
+  UpdateStripOutputNames(p, 0);
+}
+
 void OnMasterNormalize(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float x) {
   if (p && x > 0.5f) NormalizeMasterVolume(p);
 }
@@ -340,8 +364,32 @@ int EditTrackFx(ProjektInfo* project, SampleInfo* track, int code, int flags) {
   return 1;
 }
 
+std::string MasterDestinationText(LONG device, const char* name) {
+  if (device == -1) return "???";
+  if (device < -1) return "-------";
+  char text[64];
+  const size_t length = std::strlen(name);
+  if (length > 18)
+    std::snprintf(text, sizeof text, "%ld:%.9s...%s", static_cast<long>(device + 1), name, name + length - 6);
+  else
+    std::snprintf(text, sizeof text, "%ld:%s", static_cast<long>(device + 1), name);
+  return text;
+}
+
+void UpdateStripOutputNames(ProjektInfo* project, int n) {
+  SctrlControl* c = MasterControl(project, 325, -1);
+  MixerChannel* m = GetMixerChannel(project, n);
+  if (!c || !m) return;
+  c->buttonState = 0;
+  char name[128] = {};
+  if (m->mc_Device >= 0) GetWaveOutDeviceName(m->mc_Device, name, sizeof name);
+  SctrlChangeText(c, MasterDestinationText(m->mc_Device, name).c_str(), 49);
+  SctrlRedraw(c);
+}
+
 void UpdateMasterControls(ProjektInfo* project) {
   if (!GetMixerRoot(project)) return;
+  UpdateStripOutputNames(project, 0);
   const MixerChannel& m = project->pi_Master;
   LinkMasterFaders(project, (m.mc_Flags & MASTER_LINKED) != 0);
   for (int k = 0; k < 4; ++k) {
@@ -358,7 +406,7 @@ void BindMasterControls(SctrlControl* master) {
   } const binds[] = {{310, OnMasterLink},     {311, OnMasterDirectX},  {328, OnMasterMono},
                      {312, OnMasterNormalize}, {313, OnMasterFxSwitch}, {314, OnMasterFxSwitch},
                      {319, OnMasterFxSwitch}, {213, OnMasterFxKnob},     {216, OnMasterFxKnob},
-                     {214, OnMasterEnhancerKnob}};
+                     {214, OnMasterEnhancerKnob}, {327, OnMasterBounce}, {325, OnMasterDestination}};
   for (const auto& b : binds)
     for (SctrlControl* c = SctrlFind(master, b.id, -1, -1); c; c = nullptr) c->onChange = b.fn;
   for (SctrlControl* c = master ? master->firstChild : nullptr; c; c = c->next) {
@@ -366,6 +414,7 @@ void BindMasterControls(SctrlControl* master) {
     // The edit buttons open their editor on a click too.
     if (c->id == 324 || c->id == 333) c->onChange = OnMasterFxEdit;
     if (c->id == 212 || c->id == 217 || c->id == 320) c->onRightClick = OnMasterEqEdit;
+    if (c->id == 325) c->onRightClick = OnMasterDestination;
   }
 }
 
@@ -608,8 +657,10 @@ void ShowStripRoutingMenu(ProjektInfo* project, int n) {
   GetCursorPos(&at);
   CWnd* frame = AfxGetMainWnd();
   ShowTrackRoutingPopup(project, at, frame ? frame->m_hWnd : nullptr, n);
-  // The command changed the output when one was chosen: the label follows.
+  // The command changed the output when one was chosen: the label follows,
+  // and tracks on more than one device play each on its own.
   UpdateStripDestination(project, GetVipTrack(project, n));
+  CheckMixerOutputMode(project);
 }
 
 void ShowStripTrackMenu(ProjektInfo* project, int n) {
@@ -804,8 +855,10 @@ bool ConfirmReset(UINT button) {
 
 void ResetAllMixerFx(ProjektInfo* project) {
   if (!project) return;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t))
-    ResetTrackEffectBlock(&t->si_Effects);
+  int tracks = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) ++tracks;
+  for (int n = 0; n < tracks; ++n)
+    if (TrackEffectBlock* mix = GetMixTrackPtr(project, n)) ResetTrackEffectBlock(mix);
   for (int id : {204, 203, 274, 275, 276}) {
     int n = 0;
     for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++n)
@@ -929,6 +982,7 @@ void OnMixerLoadSetupButton(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int
   if (!LoadMixerSetupAsk(p)) return;
   RefreshMixerSwitches(p);
   UpdateMixerWindow(p);
+  RestoreMixerLinks(p);
   SctrlRebaseLinks(GetMixerRoot(p), 0, 1);
   MarkModified(p);
 }

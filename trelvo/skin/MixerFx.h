@@ -64,6 +64,11 @@ void ResetPeakHold(ProjektInfo* project);
 // Master section: the switch states and the values from the master record.
 void RefreshMasterSwitches(ProjektInfo* project);
 void UpdateMasterControls(ProjektInfo* project);
+// The master destination's text (control 325) for channel n's device:
+// "???" for none, "-------" below that, else "D:name" (D counted from 1; a
+// name past 18 characters as its first 9, "..." and its last 6).
+void UpdateStripOutputNames(ProjektInfo* project, int n);
+std::string MasterDestinationText(LONG device, const char* name);
 // Attaches the master section's callbacks to its controls.
 void BindMasterControls(SctrlControl* master);
 

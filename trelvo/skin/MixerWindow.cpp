@@ -13,6 +13,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
 #include "trelvo/arrange/HeaderControls.h"
+#include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/dsp/EchoDialog.h"
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -569,6 +570,16 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   SctrlSetText(mono, "Mono", 0, 2);
   mono->style |= SCS_SMALL | SCS_CENTRED;
   mono->buttonFlags = 2 | 1;
+  // The master's destination and the bounce button at the top, where the
+  // master has no AUX controls (the Part's place is the DirectX switch's).
+  SctrlControl* destination = Make(m, SCTRL_BUTTON, 5, 10, w - 10, 14, 325, kSctrlNoTrack, 0, 1);
+  destination->style |= SCS_SMALL | SCS_CENTRED | SCS_FRAME;
+  destination->buttonFlags = 1 | 2 | 4;
+  SctrlControl* bounce = Make(m, SCTRL_BUTTON, (w - 45) / 2, 30, 45, 14, 327, kSctrlNoTrack, 0, 1);
+  SctrlSetBitmaps(bounce, nullptr, "vex_trackinfo.bmp", nullptr);
+  SctrlSetText(bounce, "Bounce", 0, 2);
+  bounce->style |= SCS_SMALL | SCS_CENTRED;
+  bounce->buttonFlags = 1 | 2 | 4;
   // The mix-to-file check box holds its state; the name button beside it
   // shows and chooses the output file's name.
   SctrlControl* toFile = CheckBox(m, 3, 563, 60, "mix to file", 414, 3);
@@ -904,6 +915,8 @@ void FreeMixerSkin() {
   gSkinReady = false;
 }
 
+static void SaveAllMixerLinks(ProjektInfo* project);
+
 int CreateMixerSurface(ProjektInfo* project) {
   if (!project || !IsValidVip(project)) return 0;
   if (Surface(project)) return 1;
@@ -962,17 +975,36 @@ int CreateMixerSurface(ProjektInfo* project) {
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
   ShowMixerFileName(project);
+  // The link groups the project was saved with, over what the switches set.
+  g_SaveMixerLinks = SaveAllMixerLinks;
+  RestoreMixerLinks(project);
   s->views[0].placement = RECT{};
-  // The view the project was saved with: its hidden sections and master.
+  // The view the project was saved with: its hidden sections and master,
+  // and the window's place, taken when the window opens.
   if (const ProjectFileState* fs = GetProjectFileState(project); fs && fs->pf_HasMixerStates) {
     const MixerView saved = GetViewState(fs->pf_MixerStates[0]);
     if ((saved.flags & 1) || saved.editFlags) {
       s->views[0] = saved;
-      s->views[0].placement = RECT{};
       RestoreMixerView(project, 0);
     }
   }
   return 1;
+}
+
+// Applies the placement of view slot 0 to the open window; false when none
+// is stored or it could not be used (empty, larger than the screen, its
+// caption off the screen: a file's placement from another display).
+static bool ApplyStoredPlacement(MixerSurface* s, HWND hwnd) {
+  const RECT& r = s->views[0].placement;
+  if (!hwnd || r.right == 0) return false;
+  RECT screen;
+  GetVirtualScreenRect(&screen);
+  const LONG width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0 || width > screen.right - screen.left || height > screen.bottom - screen.top ||
+      !IsRectOnScreen(&r))
+    return false;
+  SetWindowPos(hwnd, nullptr, r.left, r.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
 }
 
 void FreeMixerSurface(ProjektInfo* project, int clear) {
@@ -1014,12 +1046,7 @@ int ToggleMixerWindow(ProjektInfo* project) {
   if (!hwnd) return 0;
   gEntry.hwnd = hwnd;
   s->acceptedWidth = -1;
-  const MixerView& v = s->views[0];
-  if (v.placement.right != 0)
-    SetWindowPos(hwnd, nullptr, v.placement.left, v.placement.top, v.placement.right - v.placement.left,
-                 v.placement.bottom - v.placement.top, SWP_NOZORDER);
-  else
-    ResizeMixerWindow(project, -1, -1, 0);
+  if (!ApplyStoredPlacement(s, hwnd)) ResizeMixerWindow(project, -1, -1, 0);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   return 1;
@@ -1042,7 +1069,7 @@ void SelectMixerVip(ProjektInfo* project) {
   s->window->hwnd = open;
   gEntry.root = s->window;
   s->acceptedWidth = -1;
-  ResizeMixerWindow(project, -1, -1, 0);
+  if (!ApplyStoredPlacement(s, open)) ResizeMixerWindow(project, -1, -1, 0);
   SctrlInvalidate(s->window);
 }
 
@@ -1051,6 +1078,7 @@ void SelectMixerVip(ProjektInfo* project) {
 void RemoveMixerWindowStrips(ProjektInfo* project) {
   MixerSurface* s = Surface(project);
   if (!s || s->window->kind != SCTRL_EMBEDDED_WINDOW) return;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) SaveStripLinks(project, t);
   s->window->windowStyle |= 1u << 16;
   for (SctrlControl* g = s->tracks->firstChild; g;) {
     SctrlControl* next = g->next;
@@ -1077,6 +1105,7 @@ void BuildMixerWindowStrips(ProjektInfo* project) {
   ApplyMixerLayout(s);
   RefreshMixerSwitches(project);
   UpdateMixerWindow(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
   FitMixerToStrips(project);
   ArrangeMixerColumnsAndSections(project, G().trackWidth, 0);
   SctrlInvalidate(s->window);
@@ -1442,6 +1471,173 @@ void RestoreMixerView(ProjektInfo* project, int slot) {
                  v.placement.bottom - v.placement.top, SWP_NOZORDER | SWP_NOACTIVATE);
   else
     ResizeMixerWindow(project, -1, -1, 1);
+}
+
+// --- Link entries ---------------------------------------------------------------
+
+namespace {
+
+bool HasFaderPart(const SctrlControl* c) {
+  return c->kind == SCTRL_FADER || c->kind == SCTRL_HFADER || c->kind == SCTRL_KNOB;
+}
+
+// One entry per table row and column of the controls under `root`, in the
+// table's order: running number, id, column, group, flags, 0, the link base
+// (a 64-bit float, for controls with a fader part); a control that is not
+// there gives zeros after the running number. The entry after the last
+// ends the list (id -1).
+void SaveLinks(SctrlControl* root, const SctrlCtrlInfo* table, ControlState* out, int limit) {
+  int k = 0;
+  for (int row = 1; table[row].id > 0 && k < limit; ++row)
+    for (int col = 0; col < std::max(table[row].columns, 1) && k < limit; ++col, ++k) {
+      ControlState& e = out[k];
+      e = ControlState{};
+      e.cs_Words[0] = k;
+      const SctrlControl* c = SctrlFind(root, table[row].id, -1, col);
+      if (!c) continue;
+      e.cs_Words[1] = table[row].id;
+      e.cs_Words[2] = col;
+      e.cs_Words[3] = c->linkGroup;
+      e.cs_Words[4] = static_cast<LONG>(c->linkFlags);
+      if (HasFaderPart(c)) std::memcpy(&e.cs_Words[6], &c->linkBase, sizeof c->linkBase);
+    }
+  if (k < limit) {
+    out[k] = ControlState{};
+    out[k].cs_Words[0] = k;
+    out[k].cs_Words[1] = -1;
+  }
+}
+
+void RestoreLinks(SctrlControl* root, const ControlState* in, int limit) {
+  for (int k = 0; k < limit && in[k].cs_Words[1] != -1; ++k) {
+    const LONG* w = in[k].cs_Words;
+    if (w[1] <= 0) continue;
+    SctrlControl* c = SctrlFind(root, w[1], -1, w[2]);
+    if (!c) continue;
+    c->linkGroup = w[3];
+    c->linkFlags = static_cast<DWORD>(w[4]);
+    if (HasFaderPart(c)) std::memcpy(&c->linkBase, &w[6], sizeof c->linkBase);
+  }
+}
+
+// The master's entries: its own controls, not the strips'.
+SctrlControl* MasterLinkRoot(MixerSurface* s) { return s ? s->window : nullptr; }
+
+}  // namespace
+
+// Before a project or mixer file is written: every link entry of its mixer.
+static void SaveAllMixerLinks(ProjektInfo* project) {
+  if (!Surface(project)) return;
+  SaveMasterLinks(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) SaveStripLinks(project, t);
+}
+
+void SaveStripLinks(ProjektInfo* project, SampleInfo* track) {
+  SctrlControl* g = project && track ? GetStripGroup(project, TrackNumber(project, track)) : nullptr;
+  TrackFileState* ts = g ? GetTrackFileState(project, track) : nullptr;
+  if (ts) SaveLinks(g, StripCtrlTable, ts->tf_ControlStates, kTrackControlStates);
+}
+
+void RestoreStripLinks(ProjektInfo* project, SampleInfo* track) {
+  SctrlControl* g = project && track ? GetStripGroup(project, TrackNumber(project, track)) : nullptr;
+  TrackFileState* ts = g ? GetTrackFileState(project, track) : nullptr;
+  if (ts) RestoreLinks(g, ts->tf_ControlStates, kTrackControlStates);
+}
+
+void SaveMasterLinks(ProjektInfo* project) {
+  SctrlControl* root = MasterLinkRoot(Surface(project));
+  ProjectFileState* fs = root ? GetProjectFileState(project) : nullptr;
+  if (!fs) return;
+  SaveLinks(root, MasterCtrlTable, fs->pf_ControlStates, kProjectControlStates);
+  fs->pf_HasControlStates = true;
+}
+
+void RestoreMasterLinks(ProjektInfo* project) {
+  SctrlControl* root = MasterLinkRoot(Surface(project));
+  ProjectFileState* fs = root ? GetProjectFileState(project) : nullptr;
+  if (fs && fs->pf_HasControlStates) RestoreLinks(root, fs->pf_ControlStates, kProjectControlStates);
+}
+
+void RestoreMixerLinks(ProjektInfo* project) {
+  if (!Surface(project)) return;
+  RestoreMasterLinks(project);
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) RestoreStripLinks(project, t);
+}
+
+// --- Output modes -------------------------------------------------------------
+
+namespace {
+constexpr LONG kSingleOutput = 1, kMultiOutput = 2;
+constexpr DWORD kMultiClears = 0x600;
+}  // namespace
+
+void SetMixerOutputMode(ProjektInfo* project, int multi) {
+  if (!project || !IsValidVip(project)) return;
+  MixerChannel& m = project->pi_Master;
+  if (multi) {
+    project->pi_PlayDeviceMode = kMultiOutput;
+    m.mc_Flags = (m.mc_Flags & ~kMultiClears) | MC_OUTPUT_BYPASS;
+  } else {
+    project->pi_PlayDeviceMode = kSingleOutput;
+    m.mc_Flags &= ~static_cast<DWORD>(MC_OUTPUT_BYPASS);
+  }
+  UpdateProjectViews(project, PV_HEADERS);
+}
+
+void ApplyMixerOutputMode(ProjektInfo* project) {
+  if (!project || !IsValidVip(project)) return;
+  MixerChannel& m = project->pi_Master;
+  MixerSurface* s = Surface(project);
+  int shift = 0;
+  if (project->pi_PlayDeviceMode == kMultiOutput) {
+    m.mc_Flags = (m.mc_Flags & ~kMultiClears) | MC_OUTPUT_BYPASS;
+  } else {
+    m.mc_Flags &= ~static_cast<DWORD>(MC_OUTPUT_BYPASS);
+    // A master counted as shown comes back on the screen.
+    if (s && s->master && !(s->master->state & SCT_SHOWN) && s->masterShown) {
+      s->master->state |= SCT_SHOWN;
+      shift = s->master->width;
+      SctrlMoveSection(s->master, shift, 0, 1, 0);
+    }
+  }
+  UpdateProjectViews(project, PV_HEADERS);
+  if (!s) return;
+  SctrlControl* w = s->window;
+  if (shift) {
+    SctrlMoveSection(s->tail, shift, 0, -1, 0);
+    SctrlSetSize(w, w->width + shift, w->height);
+    w->winWidth += shift;
+  }
+  UpdateMixerSections(project);
+  RefreshMixerSwitches(project);
+  s->acceptedWidth = -1;
+  ResizeMixerWindow(project, -1, -1, 1);
+  SctrlInvalidate(w);
+}
+
+void ChangeMixerOutputMode(ProjektInfo* project, int multi) {
+  SetMixerOutputMode(project, multi);
+  ApplyMixerOutputMode(project);
+}
+
+LONG CheckMixerOutputMode(ProjektInfo* project) {
+  if (!project || !IsValidVip(project)) return -1;
+  LONG common = -1;
+  bool any = false, several = false;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t)) {
+    if (t->si_TrackKind & ROUTE_TO_SUBMIX) continue;
+    // A track on the default output or switched inactive names no device.
+    const LONG device = GetTrackRouting(t)->tr_Target;
+    if (device < 0) continue;
+    if (!any) common = device, any = true;
+    else if (device != common) several = true;
+  }
+  if (several) {
+    if (project->pi_PlayDeviceMode != kMultiOutput) ChangeMixerOutputMode(project, 1);
+    return -1;
+  }
+  if (project->pi_PlayDeviceMode == kMultiOutput) ChangeMixerOutputMode(project, 0);
+  return any ? common : -1;
 }
 
 const MixerView* GetMixerView(ProjektInfo* project, int slot) {
@@ -1879,6 +2075,7 @@ int ClickMixerSnapshot(ProjektInfo* project, int slot, int shift) {
     if (done) {
       UpdateMixerWindow(project);
       RefreshMixerSwitches(project);
+      RestoreMixerLinks(project);
       MarkModified(project);
     }
     if (button) button->buttonState = 1;

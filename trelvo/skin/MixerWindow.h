@@ -94,6 +94,27 @@ void HideMixerMaster(ProjektInfo* project, int hide);
 // A stored view back: its hidden sections (with their boxes), edit flags,
 // the master shown or hidden, and its placement when the window is open.
 void RestoreMixerView(ProjektInfo* project, int slot);
+// The link groups of a strip's controls (in the track's record, 20 entries)
+// and of the mixer's own controls (in the project's, 150 entries), kept
+// with the project: saved before strips are removed and before the project
+// is written, restored when strips are built and when the mixer is made.
+void SaveStripLinks(ProjektInfo* project, SampleInfo* track);
+void RestoreStripLinks(ProjektInfo* project, SampleInfo* track);
+void SaveMasterLinks(ProjektInfo* project);
+void RestoreMasterLinks(ProjektInfo* project);
+// Both, for the master and every strip (after a setup or snapshot is read).
+void RestoreMixerLinks(ProjektInfo* project);
+// Output modes of a virtual project: 1 every track through the master, 2
+// the tracks on their own devices. Setting the mode sets the master
+// channel's flags of it; applying it brings the window in line (the master
+// shown in mode 1). CheckMixerOutputMode looks at the devices of the tracks
+// that feed no bus and name one (not the default output, not inactive):
+// more than one gives mode 2 and -1, else mode 1 and the common device (-1
+// without such tracks).
+void SetMixerOutputMode(ProjektInfo* project, int multi);
+void ApplyMixerOutputMode(ProjektInfo* project);
+void ChangeMixerOutputMode(ProjektInfo* project, int multi);
+LONG CheckMixerOutputMode(ProjektInfo* project);
 const MixerView* GetMixerView(ProjektInfo* project, int slot);
 
 // Strip values.

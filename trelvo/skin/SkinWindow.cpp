@@ -33,7 +33,10 @@ const char* const kSkinWindowClassZoom = "New Style Mixer Window Class Zoom";
 const char* const kMixerEditClass = "MixerEdit";
 ProjektInfo* (*g_MixerProject)() = nullptr;
 ProjektInfo* (*g_ActiveProject)() = nullptr;
-DWORD (*g_SkinClock)() = timeGetTime;
+// A press counts at the time its message was queued: presses that wait in
+// the queue and are handled in one pass keep the times they were made at.
+static DWORD PressTime() { return GetMessageTime(); }
+DWORD (*g_SkinClock)() = PressTime;
 
 namespace {
 
@@ -457,6 +460,13 @@ SctrlControl* FindSkinWindowRoot(HWND hwnd) {
     if (e->hwnd == hwnd || e->root->hwnd == hwnd || e->root->editor == hwnd) return e->root;
   }
   return nullptr;
+}
+
+bool IsSkinEditor(HWND hwnd) {
+  if (!hwnd) return false;
+  for (SkinWindowEntry* e = gRegistry; e; e = e->next)
+    if (e->root && e->root->editor == hwnd) return true;
+  return false;
 }
 
 SctrlControl* SctrlFindNeighbour(SctrlControl* root, SctrlControl* from, int direction) {

@@ -47,6 +47,9 @@ int GetSkinWindowKind(HWND hwnd);
 SctrlControl* FindSkinWindowRoot(HWND hwnd);
 SctrlControl* SctrlFindNeighbour(SctrlControl* root, SctrlControl* from, int direction);
 void SctrlBeginEdit(SctrlControl* c);
+// Whether the window is the open in-place editor of a skinned window (its
+// keys are typed text, not the program's shortcuts).
+bool IsSkinEditor(HWND hwnd);
 void SctrlEndEdit(SctrlControl* c, int confirm);
 ATOM RegisterMixerEditClass();
 void ShowControlProperties(SctrlControl* c, SkinWindowEntry* entry);
@@ -66,7 +69,8 @@ void GetVirtualScreenRect(RECT* out);
 void GetPrimaryScreenRect(RECT* out);
 // Clears the framework-wide state of the window procedure.
 void ResetSkinWindowState();
-// The multimedia clock the procedure reads; tests may set their own.
+// The clock the procedure reads a press's time from (the time its message
+// was queued); tests may set their own.
 extern DWORD (*g_SkinClock)();
 
 // Start-up of the skinned windows: the registry emptied, the shared skin

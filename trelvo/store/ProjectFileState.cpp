@@ -92,3 +92,9 @@ void ClearMixerSetupSlot(MixerSetupSlot* slot) {
   if (slot->ms_Data) MyGlobalFree(slot->ms_Data, slot->ms_CompressedBytes, kMixerSlotMemType);
   *slot = MixerSetupSlot{};
 }
+
+void (*g_SaveMixerLinks)(ProjektInfo* project) = nullptr;
+
+void SaveMixerLinksForWrite(ProjektInfo* project) {
+  if (g_SaveMixerLinks && project) g_SaveMixerLinks(project);
+}

@@ -108,6 +108,11 @@ struct ProjectFileState {
 
 // The record of a project, made on first use; null for a null project.
 ProjectFileState* GetProjectFileState(ProjektInfo* project);
+// Set by the mixer: puts the link groups of its controls into the record
+// before a project or mixer file is written from it; null when none.
+extern void (*g_SaveMixerLinks)(ProjektInfo* project);
+// Calls it when set.
+void SaveMixerLinksForWrite(ProjektInfo* project);
 // The record of a track of a project (made on first use).
 TrackFileState* GetTrackFileState(ProjektInfo* project, const SampleInfo* track);
 // Frees the slot data, the note text and the track records (when the

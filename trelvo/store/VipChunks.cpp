@@ -604,6 +604,7 @@ int WriteStoredViews(ProjektInfo* project, RiffWriter& out) {
 
 int WriteVirtualProject(ProjektInfo* project, const char* fileName, HMMIO file, int report) {
   if (!project || !file) return 0;
+  SaveMixerLinksForWrite(project);
   RiffWriter out(file, fileName, report);
   out.GatherSmallWrites();
   if (!out.BeginForm(MakeFourcc("QUIB"))) return 0;

@@ -505,6 +505,7 @@ int WriteMasterEffects(ProjektInfo* project, RiffWriter& out) {
 
 int WriteMixerFile(ProjektInfo* project, const char* fileName, HMMIO file) {
   if (!project || !file) return 0;
+  SaveMixerLinksForWrite(project);
   RiffWriter out(file, fileName, 1);
   BYTE h[kMixerHeaderBytes] = {};
   PutLe64(h, project->pi_Length);

@@ -26,7 +26,7 @@ status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help \
-  buttons-tail buttons-no-tracks; do
+  buttons-snapshot-name buttons-bounce buttons-tail buttons-no-tracks; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 /usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" "$work/muted.wav" "$work/volume1.txt" <<'PY' || exit 1

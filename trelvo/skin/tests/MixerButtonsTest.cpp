@@ -21,6 +21,7 @@
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/engine/TrackMix.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/MixerFx.h"
 #include "trelvo/skin/MixerTables.h"
@@ -388,6 +389,55 @@ TEST_F(MixerButtonsTest, HelpOpensTheProgramsHelp) {
   EXPECT_EQ(msg.wParam, 57670u);  // the Help menu's "Help"
 }
 
+// The master's bounce button prepares the bounce's channel options from
+// the master's mono switch and asks the main frame for "Track Bouncing...".
+TEST_F(MixerButtonsTest, TheBounceButtonAsksForTrackBouncing) {
+  Vip(2);
+  SctrlControl* bounce = Button(327);
+  ASSERT_NE(bounce, nullptr);
+  EXPECT_STREQ(bounce->text, "Bounce");
+  const DWORD kept = g_Settings.Flags3;
+  for (bool mono : {true, false}) {
+    SCOPED_TRACE(mono);
+    g_Settings.Flags3 = 0x7000001u | (0xFu << 23);  // every bounce bit, and one beside them
+    if (mono) v_->pi_Master.mc_Flags |= MC_MONO_FOLD;
+    else v_->pi_Master.mc_Flags &= ~static_cast<DWORD>(MC_MONO_FOLD);
+    Click(bounce);
+    EXPECT_EQ(g_Settings.Flags3, 0x1u | (mono ? 1u << 23 : 0u));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessage(&msg, GetMainFrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 32960u);
+  }
+  g_Settings.Flags3 = kept;
+}
+
+// The master's destination names the device its output plays on.
+TEST_F(MixerButtonsTest, TheMasterDestinationNamesItsDevice) {
+  const struct {
+    LONG device;
+    const char* name;
+    const char* shown;
+  } rows[] = {{-1, "", "???"},
+              {-2, "", "-------"},
+              {-7, "", "-------"},
+              {0, "Default", "1:Default"},
+              {2, "eighteen charsxxxx", "3:eighteen charsxxxx"},
+              {2, "abcdefghijklmnopqrs", "3:abcdefghi...nopqrs"}};
+  for (const auto& r : rows) EXPECT_EQ(MasterDestinationText(r.device, r.name), r.shown) << r.device << r.name;
+  Vip(2);
+  SctrlControl* destination = Button(325);
+  ASSERT_NE(destination, nullptr);
+  v_->pi_Master.mc_Device = -2;
+  UpdateMixerWindow(v_);
+  EXPECT_STREQ(destination->text, "-------");
+  v_->pi_Master.mc_Device = 0;
+  UpdateMixerWindow(v_);
+  char name[128] = {};
+  GetWaveOutDeviceName(0, name, sizeof name);
+  EXPECT_EQ(std::string(destination->text), MasterDestinationText(0, name));
+  EXPECT_EQ(destination->text[0], '1');
+}
+
 TEST_F(MixerButtonsTest, TheFxResetPutsTheMastersEffectsBackToTheirDefaults) {
   Vip(2);
   MixerChannel& m = v_->pi_Master;
@@ -665,7 +715,7 @@ TEST_F(MixerButtonsTest, ShowingTheTracksBringsBackTheCountTheyHadOrEightAfterNo
 }
 
 // The hidden sections and master of the current view come back with the
-// saved project, their boxes set; the window's place is not taken over.
+// saved project, their boxes set.
 TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
   Vip(4);
   const struct {
@@ -698,6 +748,208 @@ TEST_F(MixerButtonsTest, HiddenSectionsAndMasterAreKeptWithTheProject) {
   EXPECT_FALSE(SctrlFind(strip0, 203, 0, 0)->state & SCT_VISIBLE) << "the EQ is shown";
   EXPECT_EQ(SctrlFind(strip0, 200, 0, -1)->y, faderY);
   EXPECT_EQ(GetMixerView(loaded, 0)->placement.right, 0);
+}
+
+// Link groups made by the Group button are kept with the project (the
+// strips' and the master's), and through a rebuild of the strips; a moved
+// fader of a reopened group moves the others.
+TEST_F(MixerButtonsTest, LinkGroupsAreKeptWithTheProject) {
+  Vip(4);
+  SctrlControl* w = Root();
+  SctrlControl* f0 = Strip(0, 200);
+  SctrlControl* f2 = Strip(2, 200);
+  SctrlControl* p1 = Strip(1, 201);
+  SctrlControl* m0 = Button(212, 1);  // a master EQ knob
+  ASSERT_TRUE(f0 && f2 && p1 && m0);
+  SctrlSelect(w, f0, 0);
+  SctrlSelect(w, f2, SCK_CTRL);
+  SctrlSelect(w, m0, SCK_CTRL);
+  Click(Button(430));
+  SctrlSelect(w, nullptr, 0);
+  const int group = f0->linkGroup;
+  ASSERT_NE(group, 0);
+  ASSERT_EQ(m0->linkGroup, group);
+  m0->linkFlags = 2;  // inverted
+  const double base = f2->linkBase;
+  // The entries in the table's order, one per column: running number, id,
+  // column, group, flags, 0, the link base's two words; the master's list
+  // ends after its last control.
+  SaveStripLinks(v_, TrackOf(2));
+  SaveMasterLinks(v_);
+  const ControlState* strip2 = GetTrackFileState(v_, TrackOf(2))->tf_ControlStates;
+  LONG baseWords[2];
+  std::memcpy(baseWords, &base, sizeof base);
+  const LONG expected[][8] = {{0, 200, 0, group, 16, 0, baseWords[0], baseWords[1]},  // 16: the volume law
+                              {1, 201, 0, 0, 0, 0, 0, 0},
+                              {2, 202, 0, 0, 0, 0, 0, 0},
+                              {3, 202, 1, 0, 0, 0, 0, 0},
+                              {7, 203, 3, 0, 0, 0, 0, 0}};
+  for (const auto& e : expected)
+    for (int word = 0; word < 8; ++word) {
+      if (word >= 6 && e[1] != 200) continue;  // a knob's base: its value
+      EXPECT_EQ(strip2[e[0]].cs_Words[word], e[word]) << "entry " << e[0] << " word " << word;
+    }
+  int masterCount = 0;
+  for (int row = 1; MasterCtrlTable[row].id > 0; ++row) masterCount += std::max(MasterCtrlTable[row].columns, 1);
+  ASSERT_LT(masterCount, 150);
+  const ControlState* master = GetProjectFileState(v_)->pf_ControlStates;
+  EXPECT_EQ(master[masterCount].cs_Words[0], masterCount);
+  EXPECT_EQ(master[masterCount].cs_Words[1], -1);
+  EXPECT_GT(master[masterCount - 1].cs_Words[1], 0);
+  const LONG knob[] = {5, 212, 1, group, 2, 0};  // after 210 and 211, two columns each
+  for (int word = 0; word < 6; ++word) EXPECT_EQ(master[5].cs_Words[word], knob[word]) << "word " << word;
+  // The strips rebuilt (as after a track change) keep their groups.
+  BuildMixerWindowStrips(v_);
+  EXPECT_EQ(Strip(0, 200)->linkGroup, group);
+  EXPECT_EQ(Strip(2, 200)->linkGroup, group);
+  EXPECT_EQ(Strip(3, 200)->linkGroup, 0);
+  const std::string path = dir_ + "/groups.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  auto strip = [&](int n, int id) { return SctrlFind(GetStripGroup(loaded, n), id, n, -1); };
+  const struct {
+    SctrlControl* c;
+    int group;
+  } rows[] = {{strip(0, 200), group},
+              {strip(2, 200), group},
+              {SctrlFind(GetMixerRoot(loaded), 212, kSctrlNoTrack, 1), group},
+              {SctrlFind(GetMixerRoot(loaded), 212, kSctrlNoTrack, 0), 0},
+              {strip(1, 200), 0},
+              {strip(1, 201), p1->linkGroup},
+              {SctrlFind(GetMixerRoot(loaded), 210, kSctrlNoTrack, 1), Button(210, 1)->linkGroup}};
+  for (const auto& r : rows) {
+    ASSERT_NE(r.c, nullptr);
+    EXPECT_EQ(r.c->linkGroup, r.group) << r.c->id << " " << r.c->index << "/" << r.c->subindex;
+  }
+  EXPECT_DOUBLE_EQ(strip(2, 200)->linkBase, base);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(loaded), 212, kSctrlNoTrack, 1)->linkFlags, 2u);
+  Move(strip(0, 200), DbToFaderPos(-10));
+  EXPECT_NEAR(strip(2, 200)->value, DbToFaderPos(-10), 1e-6);
+  EXPECT_EQ(GetVipTrack(loaded, 2)->si_Volume, GetVipTrack(loaded, 0)->si_Volume);
+  EXPECT_EQ(GetVipTrack(loaded, 1)->si_Volume, TrackOf(1)->si_Volume);
+}
+
+// A mixer setup and a snapshot hold the link groups: loaded or restored
+// after the group was taken apart, they bring it back.
+TEST_F(MixerButtonsTest, SetupsAndSnapshotsBringLinkGroupsBack) {
+  Vip(2);
+  SctrlControl* w = Root();
+  SctrlControl* f0 = Strip(0, 200);
+  SctrlControl* p1 = Strip(1, 201);
+  SctrlSelect(w, f0, 0);
+  SctrlSelect(w, p1, SCK_CTRL);
+  Click(Button(430));
+  SctrlSelect(w, nullptr, 0);
+  const int group = f0->linkGroup;
+  ASSERT_NE(group, 0);
+  const std::string file = dir_ + "/groups.MIX";
+  host::test::FileDialogAnswer answer;
+  answer.files = {file};
+  host::test::PushFileDialogAnswer(answer);
+  Click(Button(408));
+  ASSERT_EQ(ClickMixerSnapshot(v_, 2, 0), 1);
+  const struct {
+    const char* how;
+    bool setup;
+  } rows[] = {{"setup", true}, {"snapshot", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.how);
+    f0->linkGroup = p1->linkGroup = 0;
+    if (r.setup) {
+      host::test::PushFileDialogAnswer(answer);
+      Click(Button(407));
+    } else {
+      ASSERT_EQ(ClickMixerSnapshot(v_, 2, 0), 1);
+    }
+    EXPECT_EQ(Strip(0, 200)->linkGroup, group);
+    EXPECT_EQ(Strip(1, 201)->linkGroup, group);
+    EXPECT_EQ(Strip(1, 200)->linkGroup, 0);
+  }
+}
+
+// The window's place, stored when it closes, comes back with the saved
+// project when the window opens; a stored place that does not fit the
+// screen (empty, larger than it, its caption off it) is not taken: the
+// window opens where the last one closed, at the mixer's own size.
+TEST_F(MixerButtonsTest, TheWindowsPlaceIsKeptWithTheProject) {
+  Vip(4);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  HWND h = GetMixerWindow(v_);
+  RECT opened{};
+  GetWindowRect(h, &opened);
+  // Moved, and made half as high: the mixer zooms to 0.5.
+  RECT client{};
+  GetClientRect(h, &client);
+  const int frameH = opened.bottom - opened.top - client.bottom;
+  SetWindowPos(h, nullptr, 137, 91, opened.right - opened.left, 290 + frameH, SWP_NOZORDER);
+  RECT moved{};
+  GetWindowRect(h, &moved);
+  ASSERT_EQ(moved.left, 137);
+  ASSERT_DOUBLE_EQ(Root()->zoomY, 0.5);
+  ASSERT_LT(moved.right - moved.left, opened.right - opened.left);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);  // closed: the view keeps the place
+  const std::string path = dir_ + "/place.vip";
+  ASSERT_EQ(WriteProjectFile(v_, path.c_str(), 0, 1), 1);
+  ProjektInfo* loaded = OpenProject(path.c_str(), 0, 0, 1, 0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(CreateMixerSurface(loaded), 1);
+  EXPECT_EQ(GetMixerView(loaded, 0)->placement.left, 137);
+  // Where the last window closed is elsewhere: the stored place decides.
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  SetWindowPos(GetMixerWindow(v_), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_EQ(ToggleMixerWindow(v_), 1);
+  ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+  RECT now{};
+  GetWindowRect(GetMixerWindow(loaded), &now);
+  EXPECT_EQ(now.left, moved.left);
+  EXPECT_EQ(now.top, moved.top);
+  EXPECT_EQ(now.right - now.left, moved.right - moved.left);
+  EXPECT_EQ(now.bottom - now.top, moved.bottom - moved.top);
+  SetWindowPos(GetMixerWindow(loaded), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+
+  RECT screen;
+  GetVirtualScreenRect(&screen);
+  const RECT unusable[] = {{screen.right + 50, 40, screen.right + 750, 600},
+                           {10, 10, 10 + 2 * (screen.right - screen.left), 600},
+                           {200, 100, 200, 700}};
+  for (const RECT& r : unusable) {
+    SCOPED_TRACE(r.left);
+    // As a file from another display would give it.
+    const_cast<MixerView*>(GetMixerView(loaded, 0))->placement = r;
+    ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+    GetWindowRect(GetMixerWindow(loaded), &now);
+    EXPECT_TRUE(IsRectOnScreen(&now));
+    EXPECT_EQ(now.left, 300);  // where the last window closed
+    EXPECT_EQ(now.right - now.left, moved.right - moved.left);  // the mixer's size at its zoom
+    ASSERT_EQ(ToggleMixerWindow(loaded), 1);
+  }
+}
+
+// The open window handed to another project takes that project's stored
+// place; without one it keeps its own.
+TEST_F(MixerButtonsTest, TheWindowHandedOverTakesTheProjectsPlace) {
+  ProjektInfo* first = Vip(2);
+  ProjektInfo* second = Vip(2);
+  ProjektInfo* third = Vip(2);
+  v_ = first;
+  ASSERT_EQ(ToggleMixerWindow(first), 1);
+  HWND h = GetMixerWindow(first);
+  RECT r{};
+  GetWindowRect(h, &r);
+  const RECT stored{151, 77, 151 + (r.right - r.left), 77 + (r.bottom - r.top)};
+  const_cast<MixerView*>(GetMixerView(second, 0))->placement = stored;
+  SelectMixerVip(second);
+  ASSERT_EQ(GetMixerWindow(second), h);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 151);
+  EXPECT_EQ(r.top, 77);
+  SelectMixerVip(third);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 151);  // kept where it was
+  ToggleMixerWindow(third);
 }
 
 // A name typed into a snapshot's field (the in-place editor, confirmed) is

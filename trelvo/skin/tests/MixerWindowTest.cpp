@@ -11,6 +11,7 @@
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/engine/MixerChannels.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/engine/TrackMix.h"
@@ -343,6 +344,62 @@ TEST_F(MixerWindowTest, TheAutomationSwitchTurnsOnTheTracksEnvelopes) {
   TrackOf(v, 2)->si_Effects.te_Flags |= STRIP_AUTOMATION;
   StartTrackAutomation(2);
   EXPECT_EQ(TrackOf(v, 2)->si_TrackFlags & envelopes, 0u);
+}
+
+// The output mode follows the devices of the tracks that feed no bus: one
+// device keeps every track through the master (mode 1, that device; the
+// default output and an inactive track name none), two
+// give the tracks their own devices (mode 2, the master's output stage
+// bypassed, its flags 0x600 cleared).
+TEST_F(MixerWindowTest, TheOutputModeFollowsTheTracksDevices) {
+  ProjektInfo* v = Vip(3);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  MixerChannel& m = v->pi_Master;
+  const struct {
+    LONG devices[3];
+    bool bus;  // track 3 feeds a bus
+    LONG result, mode;
+  } rows[] = {{{0, 0, 0}, false, 0, 1},  {{0, 1, 0}, false, -1, 2}, {{2, 2, 2}, false, 2, 1},
+              {{0, 0, 1}, true, 0, 1},   {{1, 0, 0}, false, -1, 2}, {{1, 1, 1}, false, 1, 1},
+              {{-1, 3, -2}, false, 3, 1}, {{-1, -1, -1}, false, -1, 1}};  // default output, inactive
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.devices[0] * 100 + r.devices[1] * 10 + r.devices[2]);
+    for (int n = 0; n < 3; ++n) GetTrackRouting(TrackOf(v, n))->tr_Target = r.devices[n];
+    if (r.bus) TrackOf(v, 2)->si_TrackKind |= ROUTE_TO_SUBMIX;
+    else TrackOf(v, 2)->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+    m.mc_Flags |= 0x600;
+    EXPECT_EQ(CheckMixerOutputMode(v), r.result);
+    EXPECT_EQ(v->pi_PlayDeviceMode, r.mode);
+    EXPECT_EQ((m.mc_Flags & MC_OUTPUT_BYPASS) != 0, r.mode == 2);
+    if (r.mode == 2) {
+      EXPECT_EQ(m.mc_Flags & 0x600u, 0u);
+    }
+  }
+  TrackOf(v, 2)->si_TrackKind &= ~static_cast<DWORD>(ROUTE_TO_SUBMIX);
+  // Set by hand: the same flags; single output shows the master.
+  ChangeMixerOutputMode(v, 1);
+  EXPECT_EQ(v->pi_PlayDeviceMode, 2);
+  EXPECT_TRUE(m.mc_Flags & MC_OUTPUT_BYPASS);
+  ChangeMixerOutputMode(v, 0);
+  EXPECT_EQ(v->pi_PlayDeviceMode, 1);
+  EXPECT_FALSE(m.mc_Flags & MC_OUTPUT_BYPASS);
+  EXPECT_TRUE(SctrlFind(GetMixerRoot(v), 210, kSctrlNoTrack, 0)->state & SCT_VISIBLE);
+  ToggleMixerWindow(v);
+}
+
+// The mix record of a track by its number; a number past the tracks gives
+// none and an entry in the crash log.
+TEST_F(MixerWindowTest, MixRecordsAreFoundByTrackNumber) {
+  ProjektInfo* v = Vip(3);
+  ClearCrashLog();
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(GetMixTrackPtr(v, n), &TrackOf(v, n)->si_Effects) << n;
+  EXPECT_EQ(CrashLog().find("GetMixTrackPtr"), std::string::npos);
+  for (int n : {3, -1}) {
+    ClearCrashLog();
+    EXPECT_EQ(GetMixTrackPtr(v, n), nullptr) << n;
+    EXPECT_NE(CrashLog().find("GetMixTrackPtr fails!"), std::string::npos) << n;
+  }
+  EXPECT_EQ(GetMixTrackPtr(nullptr, 0), nullptr);
 }
 
 TEST_F(MixerWindowTest, HeldFadersWriteTheirEnvelopesAndOthersFollowThem) {

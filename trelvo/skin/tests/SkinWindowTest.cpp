@@ -25,6 +25,7 @@ class SkinWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSkinWindowState();
+    clock_ = g_SkinClock;
     g_SkinClock = FakeClock;
     gNow = 100000;
     RegisterSkinWindowClasses(0);
@@ -43,8 +44,9 @@ class SkinWindowTest : public ::testing::Test {
     DestroyWindow(hwnd);
     UnregisterSkinWindow(&entry);
     SctrlDestroy(win);
-    g_SkinClock = timeGetTime;
+    g_SkinClock = clock_;
   }
+  DWORD (*clock_)() = nullptr;
   void Key(WPARAM vk) { SendMessage(hwnd, WM_KEYDOWN, vk, 0); }
   void Press(int x, int y) {
     SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
@@ -263,9 +265,14 @@ TEST_F(SkinWindowTest, EditorEscapeKeepsAndEnterTakesTheValue) {
     SctrlBeginEdit(fader);
     ASSERT_NE(win->editor, nullptr);
     EXPECT_EQ(win->editing, fader);
+    // Its keys are text, not the program's shortcuts; the window's are not.
+    const HWND editor = win->editor;
+    EXPECT_TRUE(IsSkinEditor(editor));
+    EXPECT_FALSE(IsSkinEditor(hwnd));
     SetWindowText(win->editor, r.text);
     SendMessage(win->editor, WM_KEYDOWN, r.key, 0);
     EXPECT_EQ(win->editor, nullptr);
+    EXPECT_FALSE(IsSkinEditor(editor));
     EXPECT_DOUBLE_EQ(fader->value, r.value) << r.text;
   }
 }

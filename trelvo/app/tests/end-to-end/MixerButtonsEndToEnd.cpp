@@ -216,6 +216,33 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   ASSERT_TRUE(ClickOn(snap));
   ASSERT_TRUE(PumpUntil([&] { return snap->buttonState == 1 && std::string(snapName->text) == "Snap 1"; }))
       << "no snapshot stored";
+  // A double click on its name opens the field's editor; the typed name and
+  // Return make it the slot's name.
+  ASSERT_TRUE(ClickOn(snapName, "click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(PumpUntil([&] { return root->editing == snapName && root->editor; })) << "no editor opened";
+  ASSERT_TRUE(Xdo("type --delay 30 Verse"));
+
+  ASSERT_TRUE(Xdo("key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !root->editor && GetMixerSnapshotName(vip, 0) == "Verse"; }))
+      << "the slot's name is \"" << GetMixerSnapshotName(vip, 0) << "\", the field shows \"" << snapName->text << "\"";
+  EXPECT_EQ(std::string(snapName->text), "Verse");
+  Settle();
+  Shot("buttons-snapshot-name.png");
+  // The master's "Bounce" opens the track bouncing dialog; Escape closes it.
+  bool bounceShown = false;
+  DialogUser bounce;
+  bounce.Start("^Track Bouncing$", [&](DialogUser& u) {
+    bounceShown = true;
+    u.Settled();
+    Shot("buttons-bounce.png");
+    if (u.Do("key Escape")) u.WaitClosed();
+  });
+  ASSERT_TRUE(ClickOn(SctrlFind(root, 327, -1, -1)));
+  EXPECT_TRUE(PumpUntil([&] { return bounce.Finished(); }, 30));
+  bounce.Join();
+  EXPECT_TRUE(bounceShown) << "no bouncing dialog";
+  EXPECT_TRUE(bounce.Closed()) << "the bouncing dialog stays open";
+  Settle();
   // The effect mute and an input attenuation.
   SctrlControl* fxMute = SctrlFind(root, 402, -1, -1);
   SctrlControl* minus12 = SctrlFind(root, 412, -1, 2);
