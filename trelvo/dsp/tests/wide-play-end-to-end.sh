@@ -3,7 +3,9 @@
 # openbox (second argument "openbox"), on the file device: with the device
 # width the profile leaves (24 bits) the space key plays it into a 24-bit
 # WAV whose samples are the float samples rounded to 24 bits, as numpy
-# computes them (the profile asks for rounding without dither); with the
+# computes them (the profile asks for rounding without dither), and a range
+# marked with the mouse plays backward after Playback "Change Play
+# Direction" and the space key, in 24 bits likewise; with the
 # devices limited to 16 bits ("Flags2" 0x200 in the profile) the same file
 # plays into a 16-bit WAV of the samples rounded to 16 bits.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy (or openbox) is missing.
@@ -50,6 +52,21 @@ play() {
   screenshot "$1" || true
   wait_played "$work/out.wav" || fail "the $1 play left no output file"
   mv "$work/out.wav" "$work/$1.wav"
+  if [[ -n "${2:-}" ]]; then
+    # About 8000 frames marked by a 100-pixel drag, Playback > Change Play
+    # Direction, and the space key plays them backward once.
+    local frame X Y
+    frame=$(xdotool search --name "^Quarn Trelvo" 2>/dev/null | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdo "$window" mousemove $((X + 96)) $((Y + 167)) mousedown 1 mousemove $((X + 146)) $((Y + 167)) \
+      mousemove $((X + 196)) $((Y + 167)) mouseup 1
+    settle "$window"
+    bar_menu "$frame" 311 d || fail "the Playback menu did not open"
+    settle "$window"
+    xkey "$window" space
+    wait_played "$work/out.wav" || fail "the $2 play left no output file"
+    mv "$work/out.wav" "$work/$1-$2.wav"
+  fi
   xkey "$window" alt+F4
   ends "$editor" || exit 1
 }
@@ -90,11 +107,44 @@ print("%d frames as numpy rounds them to %d bits (%d samples with a low byte)" %
 PY
 }
 
-play wide
+play wide reversed
 [[ "$(soxi -b "$work/wide.wav")" == 24 && "$(soxi -c "$work/wide.wav")" == 2 ]] ||
   fail "the output has $(soxi -b "$work/wide.wav") bits and $(soxi -c "$work/wide.wav") channels, not 24 and 2"
 said=$(compare wide 24) || fail "24 bits: $said"
 echo "24 bits: $said"
+# Backward: the marked range from its last frame to its first in 24 bits
+# (each left sample of the file differs, so the first one played names the
+# range's end), then silence.
+[[ "$(soxi -b "$work/wide-reversed.wav")" == 24 ]] || fail "the backward output has $(soxi -b "$work/wide-reversed.wav") bits"
+said=$("$py" - "$work/in.wav" "$work/wide-reversed.wav" <<'PY'
+import sys
+import numpy as np
+def chunk(path):
+    data = open(path, "rb").read()
+    at = data.find(b"data")
+    return data[at + 8:at + 8 + int.from_bytes(data[at + 4:at + 8], "little")]
+source = np.frombuffer(chunk(sys.argv[1]), "<f4").astype(np.float64).reshape(-1, 2)
+want = np.clip(np.rint(source * 8388607.0), -8388608, 8388352).astype(np.int64)
+b = np.frombuffer(chunk(sys.argv[2]), np.uint8)
+b = b[: len(b) // 6 * 6].reshape(-1, 3).astype(np.int64)
+played = (((b[:, 0] | b[:, 1] << 8 | b[:, 2] << 16) ^ 0x800000) - 0x800000).reshape(-1, 2)
+if not len(played) or not played[0].any():
+    sys.exit("FAIL: the backward output starts with silence")
+at = np.nonzero((want == played[0]).all(axis=1))[0]
+if len(at) != 1:
+    sys.exit("FAIL: the first frame played backward is no frame of the file")
+end = int(at[0]) + 1
+n = 0
+while n < len(played) and n < end and (played[n] == want[end - 1 - n]).all():
+    n += 1
+if n < 7000:
+    sys.exit("FAIL: only %d frames before %d were played backward" % (n, end))
+if played[n:].any():
+    sys.exit("FAIL: after [%d, %d) backward the output is not silent" % (end - n, end))
+print("[%d, %d) from its end to its start as numpy rounds it to 24 bits, then silence" % (end - n, end))
+PY
+) || fail "backward: $said"
+echo "backward: $said"
 
 # The devices limited to 16 bits, as the System/Audio options keep it.
 "$py" - "$profile" <<'PY' || exit 1
