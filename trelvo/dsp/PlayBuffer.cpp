@@ -64,10 +64,39 @@ int RecordCount(const AudioOutUnit* u) { return u->pu_Readers[1] ? 2 : (u->pu_Re
 
 LONG Interleave(const SampleInfo* si) { return si && si->si_Channels == 2 ? 2 : 1; }
 
+// Bytes of one sample in the unit's format: 3 packed 24-bit, else 2.
+LONG SampleBytes(const AudioOutUnit* u) { return u->pu_OutputFormat == OUTPUT_PCM24 ? 3 : 2; }
+
 // The frames a channel buffer holds (with its margin: a varispeed fill at
 // twice the speed reads one frame more than two buffers).
 LONG ChannelBufferFrames(const AudioOutUnit* u, int i, const SampleInfo* si) {
-  return (u->pu_ChannelBufferBytes[i] + kBufferMargin) / (2 * Interleave(si));
+  return (u->pu_ChannelBufferBytes[i] + kBufferMargin) / (SampleBytes(u) * Interleave(si));
+}
+
+inline LONG Get24(const BYTE* p) {
+  return static_cast<LONG>(static_cast<DWORD>(p[0]) << 8 | static_cast<DWORD>(p[1]) << 16 |
+                           static_cast<DWORD>(p[2]) << 24) >>
+         8;
+}
+inline void Put24(BYTE* p, LONG v) {
+  p[0] = static_cast<BYTE>(v);
+  p[1] = static_cast<BYTE>(v >> 8);
+  p[2] = static_cast<BYTE>(v >> 16);
+}
+// Sample i of a buffer in the unit's format, and its store.
+inline LONG GetSampleAt(const BYTE* b, LONGLONG i, LONG size) {
+  if (size == 3) return Get24(b + 3 * i);
+  SHORT v;
+  std::memcpy(&v, b + 2 * i, 2);
+  return v;
+}
+inline void PutSampleAt(BYTE* b, LONGLONG i, LONG size, LONG v) {
+  if (size == 3) {
+    Put24(b + 3 * i, v);
+    return;
+  }
+  const SHORT s = static_cast<SHORT>(v);
+  std::memcpy(b + 2 * i, &s, 2);
 }
 
 // The speed as the fill uses it: cut down to a multiple of 1/65536 and held
@@ -101,11 +130,34 @@ void ConvertTo16(const BYTE* from, LONG type, LONG bits, SHORT* to, LONG count, 
   }
 }
 
+// 8-bit and 16-bit data into the unit's format: 16-bit samples as above; a
+// packed 24-bit unit takes the 16-bit value with a zero low byte.
+void ConvertToUnit(const BYTE* from, LONG type, LONG bits, BYTE* to, LONG count, bool fileData, LONG size) {
+  if (size == 2) {
+    ConvertTo16(from, type, bits, reinterpret_cast<SHORT*>(to), count, fileData);
+    return;
+  }
+  if (type == 2 && (bits >= 16 || bits <= 0)) {
+    Convert16To24Bit(to, reinterpret_cast<const SHORT*>(from), 0, 0, count);
+    return;
+  }
+  // In steps that fit a small stack block, so the fill allocates nothing.
+  constexpr LONG kBlock = 256;
+  SHORT block[kBlock];
+  for (LONG done = 0; done < count;) {
+    const LONG n = count - done < kBlock ? count - done : kBlock;
+    ConvertTo16(from + static_cast<LONGLONG>(done) * type, type, bits, block, n, fileData);
+    Convert16To24Bit(to, block, done, 0, n);
+    done += n;
+  }
+}
+
 // Reads `frames` frames at `position` of every played record into the
 // channel buffers at frame `at`. 0 when a page is missing or the request
 // does not fit.
 int ReadChannelsAt(AudioOutUnit* u, LONG position, LONG frames, LONG at) {
   if (frames <= 0) return 1;
+  const LONG ss = SampleBytes(u);
   for (int i = 0; i < RecordCount(u); ++i) {
     VPointer* p = u->pu_Readers[i];
     SampleInfo* si = p->vp_SI;
@@ -114,12 +166,12 @@ int ReadChannelsAt(AudioOutUnit* u, LONG position, LONG frames, LONG at) {
     const LONGLONG first = static_cast<LONGLONG>(position) * c;
     LONG samples = frames * c;
     if (position < 0 || first + samples > si->si_Length) return 0;
-    SHORT* out = reinterpret_cast<SHORT*>(u->pu_ChannelBuffers[i]) + static_cast<LONGLONG>(at) * c;
+    BYTE* out = u->pu_ChannelBuffers[i] + static_cast<LONGLONG>(at) * c * ss;
     if (si->si_Flags2 & SF2_DIRECT_READ) {
       const LONG size = si->si_FileBytesPerSample > 0 ? si->si_FileBytesPerSample : si->si_BytesPerSample;
       if ((size != 1 && size != 2) || !u->pu_DirectBuffer || samples * size > u->pu_DirectBufferBytes) return 0;
       if (!ReadSampleData(si, u->pu_DirectBuffer, samples * size, first * size)) return 0;
-      ConvertTo16(u->pu_DirectBuffer, size, si->si_Bits, out, samples, true);
+      ConvertToUnit(u->pu_DirectBuffer, size, si->si_Bits, out, samples, true, ss);
       continue;
     }
     if (u->pu_ReaderAt[i] != first) {
@@ -136,12 +188,14 @@ int ReadChannelsAt(AudioOutUnit* u, LONG position, LONG frames, LONG at) {
       LONG avail = static_cast<LONG>((p->vp_BlockEnd - p->vp_Current) / type);
       LONG k = avail < samples ? avail : samples;
       if (k <= 0) return 0;
-      if (type == 4) {
-        FloatToPcm16Dither(out, reinterpret_cast<const float*>(p->vp_Current), k);
+      if (type == 4 && ss == 3) {
+        FloatToPcm24Dither(out, reinterpret_cast<const float*>(p->vp_Current), 0, 0, k);
+      } else if (type == 4) {
+        FloatToPcm16Dither(reinterpret_cast<SHORT*>(out), reinterpret_cast<const float*>(p->vp_Current), k);
       } else {
-        ConvertTo16(p->vp_Current, type, si->si_Bits, out, k, false);
+        ConvertToUnit(p->vp_Current, type, si->si_Bits, out, k, false, ss);
       }
-      out += k;
+      out += static_cast<LONGLONG>(k) * ss;
       p->vp_Current += static_cast<LONGLONG>(k) * type;
       samples -= k;
     }
@@ -152,10 +206,10 @@ int ReadChannelsAt(AudioOutUnit* u, LONG position, LONG frames, LONG at) {
 
 void SilenceChannelsAt(AudioOutUnit* u, LONG at, LONG frames) {
   if (frames <= 0) return;
+  const LONG ss = SampleBytes(u);
   for (int i = 0; i < RecordCount(u); ++i) {
     const LONG c = Interleave(RecordOf(u, i));
-    std::memset(reinterpret_cast<SHORT*>(u->pu_ChannelBuffers[i]) + static_cast<LONGLONG>(at) * c, 0,
-                static_cast<size_t>(frames) * c * 2);
+    std::memset(u->pu_ChannelBuffers[i] + static_cast<LONGLONG>(at) * c * ss, 0, static_cast<size_t>(frames) * c * ss);
   }
 }
 
@@ -247,11 +301,13 @@ int FillForward(AudioOutUnit* u) {
       // One pass is read, then copied forward onto itself until the buffer is full.
       const LONG from = u->pu_WriteOffset;
       if (!ReadAll(u, loop)) return 0;
+      const LONG ss = SampleBytes(u);
       for (int i = 0; i < RecordCount(u); ++i) {
-        const LONG c = Interleave(RecordOf(u, i));
-        SHORT* b = reinterpret_cast<SHORT*>(u->pu_ChannelBuffers[i]);
-        const LONGLONG end = static_cast<LONGLONG>(u->pu_FramesToRead) * c;
-        for (LONGLONG s = static_cast<LONGLONG>(from + loop) * c; s < end; ++s) b[s] = b[s - static_cast<LONGLONG>(loop) * c];
+        const LONGLONG frameBytes = Interleave(RecordOf(u, i)) * ss;
+        BYTE* b = u->pu_ChannelBuffers[i];
+        const LONGLONG end = static_cast<LONGLONG>(u->pu_FramesToRead) * frameBytes;
+        const LONGLONG back = static_cast<LONGLONG>(loop) * frameBytes;
+        for (LONGLONG x = static_cast<LONGLONG>(from + loop) * frameBytes; x < end; ++x) b[x] = b[x - back];
       }
       const LONG loops = left / loop;
       u->pu_ReadPosition = u->pu_LoopStart + left - loops * loop;
@@ -325,16 +381,19 @@ int FillBackward(AudioOutUnit* u) {
 // Resamples `inFrames` read frames into `outFrames` output frames at the
 // speed; the unit's stream keeps the fraction and the last frames between
 // buffers. Returns the input frames consumed.
-LONG ResampleUnitFrames(AudioOutUnit* u, SHORT* out, const SHORT* in, LONG outFrames, double speed, LONG channels) {
+LONG ResampleUnitFrames(AudioOutUnit* u, BYTE* out, const BYTE* in, LONG outFrames, double speed, LONG channels) {
   const LinearResampler& r = u->pu_Resample;
+  const LONG ss = SampleBytes(u);
   const LONG step = static_cast<LONG>(std::fabs(speed) * 65536.0);
   if (step <= 0) {
     // Standing still: the last frame is held.
     for (LONG f = 0; f < outFrames; ++f)
-      for (LONG c = 0; c < channels; ++c) out[static_cast<LONGLONG>(f) * channels + c] = static_cast<SHORT>(r.lr_Current[c]);
+      for (LONG c = 0; c < channels; ++c) PutSampleAt(out, static_cast<LONGLONG>(f) * channels + c, ss, r.lr_Current[c]);
     return 0;
   }
-  return ResampleUnit16(u, out, in, outFrames * channels, speed, channels);
+  if (ss == 3) return ResampleUnit24(u, out, in, outFrames * channels, speed, channels);
+  return ResampleUnit16(u, reinterpret_cast<SHORT*>(out), reinterpret_cast<const SHORT*>(in), outFrames * channels,
+                        speed, channels);
 }
 
 }  // namespace
@@ -504,19 +563,24 @@ int FillPlayBuffer(AudioOutUnit* unit, int finalFlag, LONG bufferIndex, LONG* pe
   const DWORD word = ChannelWord(unit);
   SampleInfo* first = RecordOf(unit, 0);
   const int records = RecordCount(unit);
+  const LONG ss = SampleBytes(unit);
   if (first && (word & (PW_MUTE_RIGHT | PW_MUTE_LEFT))) {
     if (Interleave(first) == 2) {
-      SHORT* b = reinterpret_cast<SHORT*>(unit->pu_ChannelBuffers[0]);
+      BYTE* b = unit->pu_ChannelBuffers[0];
       const LONG side = (word & PW_MUTE_RIGHT) ? 1 : 0;
-      for (LONG f = 0; f < read; ++f) b[2 * f + side] = 0;
+      for (LONG f = 0; f < read; ++f) std::memset(b + (2 * static_cast<LONGLONG>(f) + side) * ss, 0, static_cast<size_t>(ss));
     } else if (records == 2) {
       const int which = (word & PW_MUTE_RIGHT) ? 1 : 0;
-      std::memset(unit->pu_ChannelBuffers[which], 0, static_cast<size_t>(read) * 2);
+      std::memset(unit->pu_ChannelBuffers[which], 0, static_cast<size_t>(read) * ss);
     }
   }
-  // 6. Peaks.
+  // 6. Peaks (the meters read 16-bit magnitudes).
   LONG left = 0, right = 0;
-  if (first) MeasureBufferPeaks(unit->pu_ChannelBuffers[0], read, 16, Interleave(first), &left, &right);
+  if (first) MeasureBufferPeaks(unit->pu_ChannelBuffers[0], read, ss * 8, Interleave(first), &left, &right);
+  if (ss == 3) {
+    left >>= 8;
+    right >>= 8;
+  }
   unit->pu_Peaks[0] = left;
   unit->pu_Peaks[1] = right;
   if (peak) *peak = right;
@@ -534,35 +598,41 @@ int FillPlayBuffer(AudioOutUnit* unit, int finalFlag, LONG bufferIndex, LONG* pe
   BYTE* target = vari ? unit->pu_ConvBuffer : output;
   if (!target) return 0;
   const LONG channels = unit->pu_Channels;
-  const LONG targetFrames = (vari ? unit->pu_ConvBufferBytes : GetUnitBufferBytes(unit) + kBufferMargin) / (2 * channels);
+  const LONG targetFrames = (vari ? unit->pu_ConvBufferBytes : GetUnitBufferBytes(unit) + kBufferMargin) / (ss * channels);
   if (read > targetFrames) return 0;
-  SHORT* t = reinterpret_cast<SHORT*>(target);
-  const SHORT* c0 = reinterpret_cast<const SHORT*>(unit->pu_ChannelBuffers[0]);
+  BYTE* t = target;
+  const BYTE* c0 = unit->pu_ChannelBuffers[0];
   if (records == 2 && channels == 2) {
-    const SHORT* c1 = reinterpret_cast<const SHORT*>(unit->pu_ChannelBuffers[1]);
+    const BYTE* c1 = unit->pu_ChannelBuffers[1];
     const bool stereo0 = Interleave(first) == 2;
-    for (LONG f = 0; f < read; ++f) {
-      t[2 * f] = stereo0 ? c0[2 * f] : c0[f];
-      t[2 * f + 1] = Interleave(RecordOf(unit, 1)) == 2 ? c1[2 * f + 1] : c1[f];
+    const bool stereo1 = Interleave(RecordOf(unit, 1)) == 2;
+    for (LONGLONG f = 0; f < read; ++f) {
+      PutSampleAt(t, 2 * f, ss, GetSampleAt(c0, stereo0 ? 2 * f : f, ss));
+      PutSampleAt(t, 2 * f + 1, ss, GetSampleAt(c1, stereo1 ? 2 * f + 1 : f, ss));
     }
   } else if (Interleave(first) == channels) {
-    std::memcpy(t, c0, static_cast<size_t>(read) * channels * 2);
+    std::memcpy(t, c0, static_cast<size_t>(read) * channels * ss);
   } else if (channels == 2) {
-    for (LONG f = 0; f < read; ++f) t[2 * f] = t[2 * f + 1] = c0[f];
+    for (LONGLONG f = 0; f < read; ++f) {
+      const LONG v = GetSampleAt(c0, f, ss);
+      PutSampleAt(t, 2 * f, ss, v);
+      PutSampleAt(t, 2 * f + 1, ss, v);
+    }
   } else {
-    for (LONG f = 0; f < read; ++f) t[f] = static_cast<SHORT>((c0[2 * f] >> 1) + (c0[2 * f + 1] >> 1));
+    for (LONGLONG f = 0; f < read; ++f)
+      PutSampleAt(t, f, ss, (GetSampleAt(c0, 2 * f, ss) >> 1) + (GetSampleAt(c0, 2 * f + 1, ss) >> 1));
   }
   // 8. Backward play.
   if (back) {
-    if (channels == 2)
-      ReverseStereo16(target, read);
+    if (ss == 3)
+      channels == 2 ? ReverseStereo24(target, read) : ReverseMono24(target, read);
     else
-      ReverseMono16(target, read);
+      channels == 2 ? ReverseStereo16(target, read) : ReverseMono16(target, read);
   }
   // 9. Varispeed.
   LONG consumed = read;
   if (vari) {
-    consumed = ResampleUnitFrames(unit, reinterpret_cast<SHORT*>(output), t, F, s, channels);
+    consumed = ResampleUnitFrames(unit, output, t, F, s, channels);
     if (filled == 2) unit->pu_ReadPosition = back ? remembered - consumed : remembered + consumed;
     if (consumed != read) {
       char text[48];
@@ -573,8 +643,11 @@ int FillPlayBuffer(AudioOutUnit* unit, int finalFlag, LONG bufferIndex, LONG* pe
   unit->pu_PlayedOffset += consumed;
   // 10. Mono.
   if ((word & PW_MONO) && channels == 2) {
-    SHORT* o = reinterpret_cast<SHORT*>(output);
-    for (LONG f = 0; f < F; ++f) o[2 * f] = o[2 * f + 1] = static_cast<SHORT>((o[2 * f] >> 1) + (o[2 * f + 1] >> 1));
+    for (LONGLONG f = 0; f < F; ++f) {
+      const LONG m = (GetSampleAt(output, 2 * f, ss) >> 1) + (GetSampleAt(output, 2 * f + 1, ss) >> 1);
+      PutSampleAt(output, 2 * f, ss, m);
+      PutSampleAt(output, 2 * f + 1, ss, m);
+    }
   }
   return 1;
 }

@@ -15,6 +15,7 @@
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/PlaybackControl.h"
@@ -191,11 +192,14 @@ int PrepareWaveReaders(AudioOutUnit* unit) {
 
 int AllocateRenderBuffers(AudioOutUnit* unit) {
   const LONG floatBytes = unit->pu_Frames * 8 + kBufferMargin;
+  // A packed 24-bit unit's channel buffers hold two buffers of stereo
+  // frames of 6 bytes (a varispeed fill at twice the speed).
+  const LONG channelBytes = unit->pu_Frames * (unit->pu_OutputFormat == OUTPUT_PCM24 ? 12 : 8);
   for (int i = 0; i < 2; ++i) {
     if (unit->pu_FirstChannel + i >= unit->pu_EndChannel) break;
-    unit->pu_ChannelBuffers[i] = BorrowShared(gChannelSlots[i], floatBytes);
+    unit->pu_ChannelBuffers[i] = BorrowShared(gChannelSlots[i], channelBytes + kBufferMargin);
     if (!unit->pu_ChannelBuffers[i]) return 0;
-    unit->pu_ChannelBufferBytes[i] = unit->pu_Frames * 8;
+    unit->pu_ChannelBufferBytes[i] = channelBytes;
   }
   unit->pu_RenderBufferBytes = unit->pu_Frames * 8;
   unit->pu_RenderBuffer = static_cast<BYTE*>(MyGlobalAlloc(floatBytes, kUnitBufferClass, 0));
@@ -293,6 +297,16 @@ int OpenSpecialUnit(AudioOutUnit* unit, LONG deviceIndex, HWND window, LONG chan
 }
 
 }  // namespace
+
+LONG PlayUnitBits(const ProjektInfo* project) {
+  if (!project || project->pi_Type != PROJECT_WAVE) return 16;
+  // The devices are used with at most 16 bits.
+  if (g_Settings.Flags2 & 0x200) return 16;
+  // 24 bits (or 32, of which a play unit carries 24) only serve samples
+  // finer than 16 bits: float channels.
+  const SampleInfo* si = FirstEntry<SampleInfo>(&const_cast<ProjektInfo*>(project)->pi_Channels);
+  return si && si->si_BytesPerSample == 4 ? 24 : 16;
+}
 
 LONG PlayBufferFrames(ProjektInfo* project) { return project ? ProjectBufferFrames(project) : g_Settings.RamBuffer; }
 
@@ -463,22 +477,24 @@ int OpenAudioOutUnit(AudioOutUnit* unit, ProjektInfo* project, LONG deviceIndex,
   // 4. Device and format.
   unit->pu_DeviceIndex = deviceIndex;
   unit->pu_Device = MapWaveOutDevice(deviceIndex);
-  unit->pu_Bits = 16;
-  unit->pu_BytesPerSample = 2;
+  const bool wide = deviceIndex != -1 && PlayUnitBits(project) == 24;
+  unit->pu_Bits = wide ? 24 : 16;
+  unit->pu_BytesPerSample = wide ? 3 : 2;
+  unit->pu_OutputFormat = wide ? OUTPUT_PCM24 : OUTPUT_PCM16;
   unit->pu_Rate = project->pi_Rate;
   unit->pu_Window = window;
   unit->pu_PlayPosition = -1;
   unit->pu_BufferCount = PlayBufferCount();
   // 5. The device.
   if (deviceIndex != -1) {
-    PostPlaybackStatusText(STATUS_SLOT_UNIT, 0x70002, "16 Bit Playback!");
+    PostPlaybackStatusText(STATUS_SLOT_UNIT, 0x70002, wide ? "24 Bit Playback!" : "16 Bit Playback!");
     if (!OpenWaveOutDevice(unit)) return 0;
   }
   // 6. Buffer sizes.
   unit->pu_State = UNIT_OPEN;
   unit->pu_Frames = unit->pu_Frames2 = frames;
   unit->pu_BufferMs = InitUnitTiming(unit);
-  unit->pu_BufferBytes = frames * unit->pu_Channels * 2;
+  unit->pu_BufferBytes = frames * unit->pu_Channels * unit->pu_BytesPerSample;
   // 7. Headers and buffers (a failure has closed the unit).
   if (!CreateUnitBuffers(unit)) return 0;
   // 8. Float and work buffers, and the readers of a wave project.

@@ -203,6 +203,9 @@ void PumpOneMessage();
 
 // The play buffer count of the settings, held to the unit's slots (1..10).
 LONG PlayBufferCount();
+// The sample width of a wave project's play unit on a device by the device
+// width setting and the project's samples: 24 (packed) or 16.
+LONG PlayUnitBits(const ProjektInfo* project);
 // Frames per play buffer of a project's kind (8192 RAM, 16384 studio, ...).
 LONG PlayBufferFrames(ProjektInfo* project);
 

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/PlayUnits.h"
 
 LONG g_MixResolution = MIX_FLOAT;
@@ -577,6 +578,16 @@ LONG ResampleUnit16(AudioOutUnit* unit, SHORT* out, const SHORT* in, LONG sample
   state.lr_Out = out;
   if (channels == 2) return ResampleStream<2, 2>(&state, samples, StepFor(speed));
   if (channels == 1) return ResampleStream<1, 2>(&state, samples, StepFor(speed));
+  return 0;
+}
+
+LONG ResampleUnit24(AudioOutUnit* unit, BYTE* out, const BYTE* in, LONG samples, double speed, LONG channels) {
+  if (!unit || unit->pu_OutputFormat != OUTPUT_PCM24) return 0;
+  LinearResampler& state = unit->pu_Resample;
+  state.lr_In = in;
+  state.lr_Out = out;
+  if (channels == 2) return ResampleStream<2, 3>(&state, samples, StepFor(speed));
+  if (channels == 1) return ResampleStream<1, 3>(&state, samples, StepFor(speed));
   return 0;
 }
 

@@ -141,5 +141,7 @@ LONG Resample24(BYTE* out, const BYTE* in, LONG samples, double speed, LONG chan
 // Resample16; nothing (0) when the unit's output format is not 16-bit.
 struct AudioOutUnit;
 LONG ResampleUnit16(AudioOutUnit* unit, SHORT* out, const SHORT* in, LONG samples, double speed, LONG channels);
+// The same for a unit of packed 24-bit samples; nothing (0) for any other unit.
+LONG ResampleUnit24(AudioOutUnit* unit, BYTE* out, const BYTE* in, LONG samples, double speed, LONG channels);
 // Starts new streams for Resample16 and Resample24.
 void ResetProgramResamplers();

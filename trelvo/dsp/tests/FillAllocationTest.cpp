@@ -25,7 +25,9 @@
 #include "trelvo/engine/tests/PlaybackFixture.h"
 
 // The allocations of each thread; other threads of the program may allocate
-// at any time and are not counted.
+// at any time and are not counted. The replacements pair malloc with free,
+// which the compiler cannot see through once it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 thread_local long tAllocations = 0;
 }  // namespace
@@ -54,13 +56,22 @@ TEST_F(FillAllocationTest, AThousandFillsAllocateNothing) {
   const std::string wav = MakeWav("fill.wav", "-r 44100 -b 16 -c 2", "synth 2 sine 440");
   ProjektInfo* file = OpenWav(wav);
   ProjektInfo* ram = MakeRamProject(44100, true, [](LONG i) { return (i * 7) % 20000 - 10000; });
-  ASSERT_TRUE(file && ram);
+  // Float samples played on a device at 24 bits.
+  const std::string floatWav = MakeWav("float.wav", "-r 44100 -e floating-point -b 32 -c 2", "synth 2 sine 440");
+  ProjektInfo* floats = OpenWav(floatWav);
+  ASSERT_TRUE(file && ram && floats);
+  UseFileDevice();
+  const DWORD flags2 = g_Settings.Flags2;
+  g_Settings.Flags2 = 0;
   const struct {
     const char* what;
     ProjektInfo* project;
     double speed;
     DWORD flags;
+    LONG device = -1;
   } cases[] = {
+      {"float file, 24 bits, forward", floats, 1.0, PF_LOOP, 0},
+      {"float file, 24 bits, 1.5x backward", floats, -1.5, PF_LOOP | PF_BACKWARD, 0},
       {"memory, forward", ram, 1.0, PF_LOOP},
       {"memory, backward", ram, -1.0, PF_LOOP | PF_BACKWARD},
       {"memory, 1.5x", ram, 1.5, PF_LOOP},
@@ -77,7 +88,8 @@ TEST_F(FillAllocationTest, AThousandFillsAllocateNothing) {
     SetProjectPlayFlags(c.project, c.flags);
     SetPlaySpeed(c.speed);
     AudioOutUnit* u = &g_AudioOutUnits[0];
-    ASSERT_EQ(OpenAudioOutUnit(u, c.project, -1, nullptr), 1) << c.what;
+    ASSERT_EQ(OpenAudioOutUnit(u, c.project, c.device, nullptr), 1) << c.what;
+    EXPECT_EQ(u->pu_Bits, c.device == -1 ? 16 : 24) << c.what;
     ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1) << c.what;
     const long before = tAllocations;
     int failed = 0;
@@ -89,8 +101,10 @@ TEST_F(FillAllocationTest, AThousandFillsAllocateNothing) {
     EXPECT_EQ(u->pu_EndReached, 0) << c.what;
     CloseAllAudioOutUnits();
   }
+  g_Settings.Flags2 = flags2;
   Drop(ram);
   Drop(file);
+  Drop(floats);
 }
 
 // An object's stretcher allocates nothing per block once it is made (its

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "trelvo/dsp/DitherNoise.h"
 #include "trelvo/dsp/PlayBuffer.h"
+#include "trelvo/engine/FloatOutput.h"
 #include "trelvo/engine/tests/PlaybackFixture.h"
 
 namespace {
@@ -396,6 +398,272 @@ TEST_F(PlayBufferTest, ReverseRoutinesAndPeaks) {
     EXPECT_EQ(l, c.left) << c.bits << " bits, " << c.channels;
     EXPECT_EQ(r, c.right) << c.bits << " bits, " << c.channels;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Packed 24-bit play units: the width from the device width setting and the
+// project's samples, and the fill in that width.
+class WidePlayUnitTest : public PlaybackFixture {
+ protected:
+  void SetUp() override {
+    PlaybackFixture::SetUp();
+    flags2_ = g_Settings.Flags2;
+    dither_ = g_Settings.DitherFlags;
+    g_Settings.DitherFlags = DITHER_NONE;
+    g_PreRollMillis = 0;
+    g_PlayAll = 0;
+    g_BackToStart = 0;
+    ClearPositionHistory();
+    UseFileDevice();
+  }
+  void TearDown() override {
+    g_Settings.Flags2 = flags2_;
+    g_Settings.DitherFlags = dither_;
+    PlaybackFixture::TearDown();
+  }
+
+  // A stereo RAM project of float samples: left of frame f is f / 8388607
+  // of full scale, right the negated value.
+  static ProjektInfo* FloatRamp(LONG frames) {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_WAVE;
+    params.pp_Channels = 1;
+    params.pp_Rate = 1000;
+    params.pp_Sample.sp_Length = frames;
+    params.pp_Sample.sp_Bits = 32;
+    params.pp_Sample.sp_CreationFlags = SI_RAM | SI_STEREO;
+    std::strcpy(params.pp_Name, "float");
+    ProjektInfo* p = CreateProjekt(&params);
+    if (!p) return nullptr;
+    p->pi_Rate = 1000;
+    SampleInfo* si = FirstEntry<SampleInfo>(&p->pi_Channels);
+    VPointer* w = CreatePointer(si, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    if (!w) return p;
+    for (LONGLONG i = 0; i < si->si_Length; ++i) {
+      const double v = Value(static_cast<LONG>(i / 2)) / 8388607.0;
+      WriteSample(w, static_cast<float>((i & 1) ? -v : v));
+    }
+    FreeVPointer(w, __FILE__, __LINE__);
+    return p;
+  }
+  // Frame f's left value in 24-bit steps: above 16 bits, so that a 16-bit
+  // path would lose it.
+  static LONG Value(LONG f) { return 70000 + 3 * f; }
+
+  AudioOutUnit* Unit(ProjektInfo* p, LONG frames, DWORD playFlags, LONG device = 0) {
+    g_Settings.RamBuffer = frames;
+    SetProjectPlayFlags(p, playFlags);
+    AudioOutUnit* u = &g_AudioOutUnits[0];
+    EXPECT_EQ(OpenAudioOutUnit(u, p, device, nullptr), 1);
+    return u;
+  }
+  static LONG At(const AudioOutUnit* u, LONG sample, LONG index = 0) {
+    const BYTE* b = u->pu_Buffers[index] + 3 * static_cast<size_t>(sample);
+    return static_cast<LONG>(static_cast<DWORD>(b[0]) << 8 | static_cast<DWORD>(b[1]) << 16 |
+                             static_cast<DWORD>(b[2]) << 24) >>
+           8;
+  }
+  // Frames whose left is not `expect[f]` or whose right is not its negation.
+  static int Mismatches(const AudioOutUnit* u, const std::vector<LONG>& expect, LONG index = 0) {
+    int bad = 0;
+    for (size_t f = 0; f < expect.size(); ++f)
+      if (At(u, 2 * f, index) != expect[f] || At(u, 2 * f + 1, index) != -expect[f]) ++bad;
+    return bad;
+  }
+
+ private:
+  DWORD flags2_ = 0;
+  LONG dither_ = 0;
+};
+
+TEST_F(WidePlayUnitTest, TheDeviceWidthSettingAndTheSamplesChooseTheUnitsWidth) {
+  ProjektInfo* wide = FloatRamp(4000);
+  ProjektInfo* narrow = MakeRamProject(4000, true, [](LONG i) { return i; }, 1000);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_NE(narrow, nullptr);
+  ASSERT_EQ(FirstEntry<SampleInfo>(&wide->pi_Channels)->si_BytesPerSample, 4);
+  struct Case {
+    DWORD flags2;
+    bool floatSamples;
+    LONG device, bits;
+  };
+  const Case cases[] = {
+      {0x200, true, 0, 16},   // at most 16 bits
+      {0, true, 0, 24},       // at most 24 bits
+      {0x100, true, 0, 24},   // at most 32: a unit carries 24
+      {0x8, true, 0, 24},     // the option word's other bits do not matter
+      {0, false, 0, 16},      // 16-bit samples play at their width
+      {0, true, -1, 16},      // a render without a device reads 16-bit data
+  };
+  EXPECT_EQ(PlayUnitBits(nullptr), 16);
+  for (const Case& c : cases) {
+    g_Settings.Flags2 = c.flags2;
+    EXPECT_EQ(PlayUnitBits(c.floatSamples ? wide : narrow), c.floatSamples && c.flags2 != 0x200 ? 24 : 16) << c.flags2;
+    AudioOutUnit* u = Unit(c.floatSamples ? wide : narrow, 1000, PF_ONCE, c.device);
+    const LONG bytes = c.bits / 8;
+    EXPECT_EQ(u->pu_Bits, c.bits) << c.flags2 << " " << c.floatSamples << " " << c.device;
+    EXPECT_EQ(u->pu_BytesPerSample, bytes) << c.flags2;
+    EXPECT_EQ(u->pu_OutputFormat, c.bits == 24 ? OUTPUT_PCM24 : OUTPUT_PCM16) << c.flags2;
+    EXPECT_EQ(u->pu_BufferBytes, 1000 * 2 * bytes) << c.flags2;
+    CloseAllAudioOutUnits();
+  }
+  Drop(wide);
+  Drop(narrow);
+}
+
+TEST_F(WidePlayUnitTest, AWideUnitLoopsReversesMutesAndFoldsInTwentyFourBits) {
+  g_Settings.Flags2 = 0;
+  ProjektInfo* p = FloatRamp(1000);
+  ASSERT_NE(p, nullptr);
+  // A 100-frame loop through an 850-frame buffer, and where the next continues.
+  p->pi_RangeInfo.ri_Left = 200;
+  p->pi_RangeInfo.ri_Right = 300;
+  AudioOutUnit* u = Unit(p, 850, PF_LOOP);
+  ASSERT_EQ(u->pu_OutputFormat, OUTPUT_PCM24);
+  std::vector<LONG> expect(850);
+  for (LONG f = 0; f < 850; ++f) expect[f] = Value(200 + f % 100);
+  LONG peak = -1;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, &peak), 1);
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_ReadPosition, 250);
+  // The meters get 16-bit magnitudes.
+  EXPECT_EQ(peak, Value(299) >> 8);
+  EXPECT_EQ(u->pu_Peaks[0], Value(299) >> 8);
+  CloseAllAudioOutUnits();
+  // Backward over the range, once: the range's frames last first, then silence.
+  u = Unit(p, 150, PF_ONCE | PF_BACKWARD);
+  u->pu_ReadPosition = 300;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  expect.assign(150, 0);
+  for (LONG f = 0; f < 100; ++f) expect[f] = Value(299 - f);
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  EXPECT_EQ(u->pu_EndReached, 1);
+  CloseAllAudioOutUnits();
+  // Muted sides and the mono fold, read at frame 10 of the range.
+  struct Case {
+    DWORD word;
+    LONG left, right;
+  };
+  const LONG v = Value(210);
+  const Case cases[] = {{0, v, -v}, {PW_MUTE_RIGHT, v, 0}, {PW_MUTE_LEFT, 0, -v}, {PW_MONO, (v >> 1) + (-v >> 1), (v >> 1) + (-v >> 1)}};
+  for (const Case& c : cases) {
+    GetProjectPlayWords(p)->pw_ChannelWord = c.word;
+    u = Unit(p, 50, PF_ONCE);
+    ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+    EXPECT_EQ(At(u, 20), c.left) << c.word;
+    EXPECT_EQ(At(u, 21), c.right) << c.word;
+    CloseAllAudioOutUnits();
+  }
+  GetProjectPlayWords(p)->pw_ChannelWord = 0;
+  Drop(p);
+}
+
+TEST_F(WidePlayUnitTest, VarispeedResamplesTwentyFourBitFramesAndStaysInItsBuffers) {
+  g_Settings.Flags2 = 0;
+  ProjektInfo* p = FloatRamp(20000);
+  ASSERT_NE(p, nullptr);
+  AudioOutUnit* u = Unit(p, 1000, PF_ONCE);
+  SetPlaySpeed(1.5);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  const LONGLONG step = 3 * 65536 / 2;
+  EXPECT_EQ(u->pu_FramesToRead, static_cast<LONG>(step * 1000 / 65536) + 1);
+  // Linear interpolation one frame late, in 24-bit steps (3 a frame).
+  int bad = 0;
+  for (LONG f = 1; f < 1000; ++f) {
+    const LONGLONG pos = (f + 1) * step;
+    const LONG k = static_cast<LONG>(pos / 65536), frac = static_cast<LONG>(pos % 65536);
+    const LONG left = Value(k - 2) + static_cast<LONG>((static_cast<LONGLONG>(frac) * 3) >> 16);
+    const LONG right = -Value(k - 2) + static_cast<LONG>((static_cast<LONGLONG>(frac) * -3) >> 16);
+    if (At(u, 2 * f) != left || At(u, 2 * f + 1) != right) ++bad;
+  }
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(u->pu_ReadPosition, 1500);
+  // Twice the speed and beyond: two buffers and a frame, held in the wide
+  // channel buffers, forward and backward.
+  for (const double speed : {2.0, 8.0, -8.0}) {
+    CloseAllAudioOutUnits();
+    u = Unit(p, 1000, speed < 0 ? PF_LOOP | PF_BACKWARD : PF_LOOP);
+    u->pu_ReadPosition = u->pu_PlayPosition = 10000;
+    SetPlaySpeed(speed);
+    for (LONG i = 0; i < 4; ++i) {
+      const LONG at = u->pu_ReadPosition;
+      ASSERT_EQ(FillPlayBuffer(u, 1, i % u->pu_BufferCount, nullptr), 1) << speed;
+      EXPECT_EQ(u->pu_FramesToRead, 2001) << speed;
+      EXPECT_EQ(std::abs(u->pu_ReadPosition - at), 2000) << speed;
+    }
+  }
+  SetPlaySpeed(1.0);
+  Drop(p);
+}
+
+TEST_F(WidePlayUnitTest, SixteenAndEightBitDataGetAZeroLowByteInAWideUnit) {
+  // A 16-bit and an 8-bit record read into a unit of packed 24-bit samples
+  // (the unit made wide after opening: its buffers hold these frames).
+  ProjektInfo* p = MakeRamProject(1000, true, [](LONG i) { return (i & 1) ? -(i / 2) * 7 : (i / 2) * 7; }, 1000);
+  ASSERT_NE(p, nullptr);
+  AudioOutUnit* u = Unit(p, 850, PF_ONCE, -1);
+  u->pu_OutputFormat = OUTPUT_PCM24;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  std::vector<LONG> expect(850);
+  for (LONG f = 0; f < 850; ++f) expect[f] = f * 7 * 256;
+  EXPECT_EQ(Mismatches(u, expect), 0);
+  Drop(p);
+  // 8-bit file data: (x - 128) << 8, then the zero low byte.
+  std::string wav = MakeWav("u8.wav", "-b 8 -e unsigned -r 8000 -c 1", "synth 0.375 sine 100");
+  std::string image = host::test::ReadWholeFile(wav);
+  const size_t data = image.find("data");
+  ASSERT_NE(data, std::string::npos);
+  p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  g_Settings.TestBuffer = 1000;
+  SetProjectPlayFlags(p, PF_ONCE);
+  u = &g_AudioOutUnits[0];
+  ASSERT_EQ(OpenAudioOutUnit(u, p, -1, nullptr), 1);
+  u->pu_OutputFormat = OUTPUT_PCM24;
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  int bad = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int x = static_cast<unsigned char>(image[data + 8 + i]);
+    if (At(u, i) != (x - 128) * 65536) ++bad;
+  }
+  EXPECT_EQ(bad, 0);
+  Drop(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WidePlayUnitTest, FloatFileSamplesAreRoundedToTwentyFourBitsWithoutDither) {
+  g_Settings.Flags2 = 0;
+  // A float WAV whose samples fall between 24-bit steps.
+  const std::string wav = MakeWav("float.wav", "-r 1000 -e floating-point -b 32 -c 2", "synth 1 sine 37 sine 91");
+  ProjektInfo* p = OpenWav(wav);
+  ASSERT_NE(p, nullptr);
+  const std::string image = host::test::ReadWholeFile(wav);
+  const size_t data = image.find("data");
+  ASSERT_NE(data, std::string::npos);
+  SetProjectPlayFlags(p, PF_ONCE);
+  g_Settings.TestBuffer = 500;
+  g_Settings.RamBuffer = 500;
+  AudioOutUnit* u = &g_AudioOutUnits[0];
+  ASSERT_EQ(OpenAudioOutUnit(u, p, 0, nullptr), 1);
+  ASSERT_EQ(u->pu_OutputFormat, OUTPUT_PCM24);
+  ASSERT_EQ(FillPlayBuffer(u, 1, 0, nullptr), 1);
+  int bad = 0, fine = 0;
+  for (LONG i = 0; i < 2 * u->pu_Frames; ++i) {
+    float x;
+    std::memcpy(&x, image.data() + data + 8 + 4 * i, 4);
+    const LONG want = static_cast<LONG>(std::nearbyint(static_cast<double>(x) * 8388607.0));
+    if (At(u, i) != want) ++bad;
+    if (want & 0xFF) ++fine;
+  }
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(fine, u->pu_Frames);  // the low byte carries the samples' detail
+  Drop(p);
 }
 
 }  // namespace
