@@ -4,6 +4,7 @@
 #include <climits>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "kestrom/audio/AudioConfig.h"
@@ -13,7 +14,10 @@
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/song/NewSong.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/EventTags.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
@@ -91,6 +95,8 @@ struct Build {
   std::array<std::array<int, kPlayListChannels>, kPlayListDeviceKinds> last;
   std::set<int32_t> visited;
   std::set<int32_t> alerted;
+  std::set<const uint8_t*> refused;    // launches whose sequence was reached before
+  std::vector<uint8_t*> duplicates;    // region events among them
   bool counting = false;
   bool usesOnly = false;  // counts the region uses and changes nothing else
 };
@@ -120,8 +126,10 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   if (last >= 0 && !(event[4] & 0x10)) {
     PlayListEntry& p = b.entries[static_cast<size_t>(last)];
     if (!p.ownEnd || p.end > start) {
+      // A looped placement loops only up to the new start; one that is not
+      // looped ends there and stays unlooped.
       p.end = start;
-      p.ownEnd = 1;
+      if (!p.ownEnd) p.ownEnd = kEndedByNext;
     }
   }
   if (event[4]) return;
@@ -136,7 +144,7 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
     int64_t end = static_cast<int64_t>(start) - loopWord;
     end = std::min<int64_t>(end, static_cast<int64_t>(endLimit) + kBar1);
     e.end = end < 0 ? 0x7F000000 : static_cast<int32_t>(end);
-    e.ownEnd = 1;
+    e.ownEnd = kOwnEnd;
   }
   if (b.counting) return;
   b.entries.push_back(e);
@@ -149,8 +157,51 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   }
 }
 
-void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth) {
-  if (depth > 32 || !b.visited.insert(sequence).second) return;
+// The walk of one sequence's events at an offset. Every sequence is walked
+// once: one reached again is a duplicate or circular reference, and the
+// walk of that launch stops. The repeats of a looped launch walk what the
+// first pass walked again (`repeat`), launches refused there left out.
+void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth, bool repeat);
+
+// A looped launch: the loop's end (its loop end word, or the song's end
+// without one), at most the end limit. The walk counts positions from bar 1.
+int32_t LoopEndOf(const uint8_t* e, int32_t position, int32_t endLimit) {
+  const uint32_t word = GetU32(e + 6);
+  // As the sequencer plays it: the song's end, when it has one.
+  const int32_t songEnd = Get32(CurrentSong() + SongField::SongEnd);
+  int64_t end = int64_t{songEnd > 0 && songEnd < kSongEndLimit ? songEnd : kSongEndLimit} - kBar1;
+  if (word != kNoLoopEnd && Get32(e + 6) < 0) end = int64_t{position} - Get32(e + 6);
+  return static_cast<int32_t>(std::min<int64_t>(end, endLimit));
+}
+
+void WalkChild(Build& b, uint8_t* e, int32_t position, int32_t endLimit, int depth, bool repeat) {
+  const int32_t child = GetLaunchSeq(e);
+  const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
+  if (child <= 0 || childOffset < INT32_MIN || b.refused.count(e)) return;
+  if (!repeat && !b.visited.insert(child).second) {
+    // Reached again: nothing of it is walked from here.
+    b.refused.insert(e);
+    if (e[0] == kStatusRegionLaunch && !b.usesOnly) b.duplicates.push_back(e);
+    return;
+  }
+  const bool loops = e[0] == kStatusLaunch && (e[5] & 0x02);
+  const int32_t loopEnd = loops ? LoopEndOf(e, position, endLimit) : endLimit;
+  const size_t before = b.entries.size();
+  WalkLaunch(b, child, static_cast<int32_t>(childOffset), loopEnd, depth + 1, repeat);
+  // Up to nesting depth 8 a looped launch that placed regions repeats them
+  // every sequence length until its loop end.
+  const int64_t length = GetSeqLength(child);
+  if (!loops || b.entries.size() == before || length <= 0 || depth + 1 > kMaxLoopDepth) return;
+  for (int64_t at = int64_t{position} + length; at < loopEnd && at >= 0; at += length) {
+    const size_t count = b.entries.size();
+    if (count >= kPlayListMaxEntries) break;
+    WalkLaunch(b, child, static_cast<int32_t>(at - kBar1), loopEnd, depth + 1, true);
+    if (b.entries.size() == count) break;
+  }
+}
+
+void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth, bool repeat) {
+  if (depth > 32) return;
   uint8_t* seq = GetSeq(sequence);
   if (!seq || seq == NullObject(CurrentSong())) return;
   const int32_t tracks = Get16(seq + SeqField::TrackListSize) / kTrackEntrySize;
@@ -174,17 +225,30 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
       }
       const int32_t position = static_cast<int32_t>(wide);
       if (status == kStatusRegionLaunch) {
-        AddPlacement(b, e, position, endLimit);
-        seq = GetSeq(seqNumber);  // use counts never move memory, but stay safe
+        // The sequence of its Hyper Draw data first (once: a repeat adds
+        // nothing of it), then the region.
+        if (!repeat) WalkChild(b, e, position, endLimit, depth, false);
+        if (b.entries.size() < kPlayListMaxEntries) AddPlacement(b, e, position, endLimit);
       } else if (status == kStatusLaunch) {
-        int32_t child = GetLaunchSeq(e);
-        const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
-        if (child > 0 && childOffset >= INT32_MIN)
-          WalkLaunch(b, child, static_cast<int32_t>(childOffset), endLimit, depth + 1);
+        WalkChild(b, e, position, endLimit, depth, repeat);
       }
     }
     e = NextEvent(e);
   }
+}
+
+// Region events that shared their Hyper Draw sequence with another lose
+// their reference to it (the latest event first, so that the earlier ones
+// do not move), and the user is told.
+void RemoveDuplicateReferences(Build& b) {
+  if (b.duplicates.empty()) return;
+  std::sort(b.duplicates.begin(), b.duplicates.end(), std::greater<uint8_t*>());
+  StructLock();
+  for (uint8_t* e : b.duplicates) RemoveExtraCell(e, kRegionSequenceTag);
+  StructUnlock();
+  b.duplicates.clear();
+  updates::PostSongMessage(130);
+  AlertBox(1, "[1][Duplicated reference to|the same HyperDraw data|from audio region removed.][OK]");
 }
 
 int32_t RegionLength(int32_t file, int32_t region) {
@@ -195,7 +259,7 @@ int32_t RegionLength(int32_t file, int32_t region) {
 void ApplyLoops(std::vector<PlayListEntry>& entries) {
   for (PlayListEntry& e : entries) {
     const int32_t length = RegionLength(e.file, e.region);
-    if (!e.ownEnd || length <= kShortestLoopedRegion || !gHooks.posDeltaForSamples) continue;
+    if (e.ownEnd != kOwnEnd || length <= kShortestLoopedRegion || !gHooks.posDeltaForSamples) continue;
     int32_t step = gHooks.posDeltaForSamples(e.start, length);
     if (gHooks.samplesBetween && gHooks.samplesBetween(e.start, e.start + step) < length && (step & 0x700))
       step += 256;
@@ -476,7 +540,9 @@ int32_t BuildAudioPlayList() {
   // Event positions count from the song's folder origin, shifted by the
   // root folder's start offset (as the arrange window shows them).
   const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0);
+  b.visited.insert(kRootFolder);
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+  RemoveDuplicateReferences(b);
   std::stable_sort(b.entries.begin(), b.entries.end(),
                    [](const PlayListEntry& x, const PlayListEntry& y) { return x.start < y.start; });
   ApplyLoops(b.entries);
@@ -495,7 +561,8 @@ void CountRegionUses() {
   b.usesOnly = true;
   ResetRegionUses();
   const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0);
+  b.visited.insert(kRootFolder);
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
 }
 
 // ---- Segments ------------------------------------------------------------------

@@ -20,8 +20,14 @@ constexpr int kPlayListChannels = 24;   // track channels 0..23
 constexpr int kPlayListDeviceKinds = 11;  // device kinds 0..10
 constexpr int kPlayListMaxRepeats = 400;
 constexpr int32_t kShortestLoopedRegion = 11024;  // regions of at most this many samples are not repeated
+constexpr int kMaxLoopDepth = 8;  // looped launches nested deeper play once
+// The entries a build makes at most: a looped launch of a short sequence to
+// a far end stops repeating there.
+constexpr size_t kPlayListMaxEntries = 65536;
 constexpr int kAudioObjectType = 17;
 constexpr int kMutedObjectType = 3;
+
+constexpr uint8_t kOwnEnd = 1, kEndedByNext = 2;
 
 // One placement (28 bytes, as the engine's play state keeps it).
 struct PlayListEntry {
@@ -30,7 +36,7 @@ struct PlayListEntry {
   int32_t region;    // region index
   int16_t channel;   // track channel 0..23
   uint8_t kind;      // device kind 0..10
-  uint8_t ownEnd;    // 1: `end` holds the placement's own end
+  uint8_t ownEnd;    // kOwnEnd: `end` is the looped placement's own end; kEndedByNext: the next placement's start
   int32_t end;
   int32_t repeats;   // of a looped placement, 0..400
   int32_t step;      // loop step in positions

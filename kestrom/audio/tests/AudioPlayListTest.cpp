@@ -13,7 +13,9 @@
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -109,9 +111,9 @@ TEST_F(AudioPlayListTest, EntriesAreSortedAndAnOverlappedEntryEndsAtTheNext) {
   EXPECT_EQ(e[0].start, Pos(0));
   EXPECT_EQ(e[0].channel, 2);
   EXPECT_EQ(e[0].kind, 1);
-  EXPECT_EQ(e[0].ownEnd, 1);
+  EXPECT_EQ(e[0].ownEnd, kEndedByNext);
   EXPECT_EQ(e[0].end, Pos(960));
-  EXPECT_EQ(e[0].repeats, 0);  // cut, not looped: its step is longer than what is left
+  EXPECT_EQ(e[0].repeats, 0);  // cut, not looped
   EXPECT_EQ(e[1].file, b);
   EXPECT_EQ(e[1].ownEnd, 0);
   EXPECT_EQ(Get16(GetRegionAt(a, 0) + RF::Uses), 1);
@@ -523,6 +525,105 @@ TEST_F(AudioPlayListTest, TheProviderReportsALastTurnThatPassedTheNewRightLocato
   EXPECT_EQ(PlayListTurnOf(1).start, 640);
   EXPECT_EQ(PlayListTurnOf(1).shift, 640 - 320);
   EXPECT_EQ(PlayListTurnOf(1).end, 640 + 320);
+}
+
+}  // namespace
+
+namespace {
+
+// An audio region event inside a sequence, `ticks` from its bar 1.
+uint8_t* PlaceIn(int32_t seq, int32_t file, int32_t object, int32_t ticks) {
+  uint8_t* e = InsertEventCells(GetSeq(seq), 6, ((ticks << 8) + kBar1) | kStatusRegionLaunch, 8);
+  EXPECT_NE(e, nullptr);
+  InitLaunchEvent(e, 1, kAudioRegionLaunch, object);
+  Put16(e + 12, static_cast<uint16_t>(file));
+  Put16(e + 18, 0);
+  Put16(e + 22, 0);
+  e[4] = 0;
+  return e;
+}
+
+// A launch of a sequence that loops (loop end `span` ticks after its start,
+// or none when 0).
+void Loop(uint8_t* launch, int32_t spanTicks) {
+  launch[5] |= 0x02;
+  Put32(launch + 6, spanTicks ? static_cast<uint32_t>(-(spanTicks << 8)) : kNoLoopEnd);
+}
+
+// A looped launch of a sequence repeats the regions it holds every sequence
+// length up to its loop end, as the sequencer repeats its MIDI.
+TEST_F(AudioPlayListTest, LoopedLaunchesRepeatTheirRegionsToTheLoopEnd) {
+  struct Case {
+    const char* name;
+    bool loops;
+    int32_t span;        // loop end, ticks after the launch (0: none, the song's end)
+    int32_t songEnd;     // ticks from bar 1 (0: none)
+    std::vector<int32_t> regions;  // ticks inside the sequence
+    std::vector<int32_t> starts;   // the placements, ticks from bar 1
+  };
+  // The launch at tick 1000, the sequence 400 ticks long.
+  const Case cases[] = {
+      {"no loop", false, 0, 0, {0, 100}, {1000, 1100}},
+      {"three and a quarter turns", true, 1250, 0, {0, 100}, {1000, 1100, 1400, 1500, 1800, 1900, 2200}},
+      {"a region at the loop end is not placed", true, 800, 0, {0}, {1000, 1400}},
+      {"no loop end: to the song's end", true, 0, 2600, {50}, {1050, 1450, 1850, 2250}},
+      {"nothing to repeat", true, 1400, 0, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t object = AudioObject(4);
+    const int32_t file = File(1000);
+    const int32_t seq = NewSequence();
+    ASSERT_GT(InsertTrack(seq, 1, object), 0);
+    SetSeqLength(seq, 400 << 8);
+    for (int32_t t : k.regions) PlaceIn(seq, file, object, t);
+    uint8_t* launch = AddLaunch(kRootFolder, (Pos(1000) - kBar1) + Get32(Song() + SongField::FolderOrigin) -
+                                                 GetSeqStart(kRootFolder), 1, seq);
+    ASSERT_NE(launch, nullptr);
+    if (k.loops) Loop(launch, k.span);
+    Put32(Song() + SongField::SongEnd, k.songEnd ? static_cast<uint32_t>(Pos(k.songEnd)) : 0);
+    BuildAudioPlayList();
+    std::vector<int32_t> starts;
+    for (const PlayListEntry& e : AudioPlayListEntries()) starts.push_back((e.start - kBar1) >> 8);
+    EXPECT_EQ(starts, k.starts);
+    // The channel plays each repeat: a node apiece, ending where the next begins.
+    const PlayChannel& c = PlayChannelOf(1, 4);
+    ASSERT_EQ(c.nodes.size(), k.starts.size());
+    for (size_t i = 0; i < k.starts.size(); ++i) EXPECT_EQ(c.nodes[i].start, Pos(k.starts[i])) << i;
+    EXPECT_TRUE(Alerts().empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Looped launches repeat up to nesting depth 8; deeper ones play once.
+TEST_F(AudioPlayListTest, LoopedLaunchesNestedDeeperThanEightPlayOnce) {
+  for (int depth : {8, 9}) {
+    SCOPED_TRACE(depth);
+    const int32_t object = AudioObject(2);
+    const int32_t file = File(1000);
+    // A chain of sequences, each launched at bar 1 of its parent; the last
+    // one, at nesting `depth`, is looped twice over and holds the region.
+    int32_t parent = kRootFolder;
+    uint8_t* launch = nullptr;
+    for (int d = 1; d <= depth; ++d) {
+      const int32_t seq = NewSequence();
+      ASSERT_GT(InsertTrack(seq, 1, object), 0);
+      SetSeqLength(seq, 400 << 8);
+      const int32_t at = parent == kRootFolder
+                             ? Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder)
+                             : kBar1;
+      launch = AddLaunch(parent, at, 1, seq);
+      ASSERT_NE(launch, nullptr);
+      parent = seq;
+    }
+    PlaceIn(parent, file, object, 0);
+    Loop(launch, 800);
+    BuildAudioPlayList();
+    EXPECT_EQ(AudioPlayListEntries().size(), depth <= kMaxLoopDepth ? 2u : 1u);
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
