@@ -13,6 +13,8 @@
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventTags.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -624,6 +626,62 @@ TEST_F(AudioPlayListTest, LoopedLaunchesNestedDeeperThanEightPlayOnce) {
     TearDown();
     SetUp();
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool Posted(int code) {
+  int count = 0;
+  const updates::UpdateMessage* m = updates::PostedMessages(&count);
+  for (int i = 0; i < count; ++i)
+    if (m[i].code == code) return true;
+  return false;
+}
+
+// Two region events that play the same Hyper Draw sequence: the later one
+// loses its reference, the user is told once, and both regions still play.
+TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnAlert) {
+  const int32_t object = AudioObject(1);
+  const int32_t file = File(1000);
+  const int32_t shared = NewSequence();
+  uint8_t* first = Place(file, object, 0);
+  SetLaunchSeq(first, shared);
+  SetLaunchSeq(Place(file, object, 500), shared);
+  const int32_t own = NewSequence();
+  uint8_t* third = Place(file, object, 900);  // a sequence of its own: kept
+  SetLaunchSeq(third, own);
+  Place(file, object, 1200);  // no Hyper Draw data
+  // A sequence launched twice from the folder is not a region's reference.
+  const int32_t twice = NewSequence();
+  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder), 1, twice);
+  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) + (100 << 8), 1, twice);
+  // Counting the uses alone mends nothing.
+  std::vector<int32_t> sequences, ticks;
+  auto regions = [&] {
+    sequences.clear();
+    ticks.clear();
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && Get32(e) < 0x7F000000; e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch) {
+        sequences.push_back(GetLaunchSeq(e));
+        ticks.push_back(((Get32(e) & 0x7FFFFF00) - (Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder))) >> 8);
+      }
+  };
+  CountRegionUses();
+  EXPECT_TRUE(Alerts().empty());
+  regions();
+  EXPECT_EQ(sequences, (std::vector<int32_t>{shared, shared, own, -1}));
+  ASSERT_EQ(BuildAudioPlayList(), 4);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{
+                          "[1][Duplicated reference to|the same HyperDraw data|from audio region removed.][OK]"});
+  EXPECT_TRUE(Posted(130));
+  regions();
+  EXPECT_EQ(sequences, (std::vector<int32_t>{shared, -1, own, -1}));
+  EXPECT_EQ(ticks, (std::vector<int32_t>{0, 500, 900, 1200})) << "the events stay whole and in place";
+  // Mended: the next build says nothing.
+  ASSERT_EQ(BuildAudioPlayList(), 4);
+  EXPECT_TRUE(Alerts().empty());
 }
 
 }  // namespace
