@@ -19,6 +19,7 @@
 #include "kestrom/song/EventTags.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SeqTree.h"
@@ -271,16 +272,60 @@ void ApplyLoops(std::vector<PlayListEntry>& entries) {
   }
 }
 
+bool gVolumeAlertSilenced = false;
+std::set<const uint8_t*> gDepthAlertSilenced;  // songs whose "No mess" was chosen
+
+// A file that the device holds no stream of: one of a width it cannot play
+// is counted, one on a volume that is not there is told of (once a build).
+void CheckUnstreamed(int kind, const PlayListEntry& e, std::array<int, 3>& depths, bool& volumeTold) {
+  const uint8_t* record = GetAudioFile(e.file);
+  if (!record) return;
+  const int bits = AF16(record, AF::Bits);
+  if (gHooks.playsBitDepth && !gHooks.playsBitDepth(kind, bits)) {
+    if (bits == 8 || bits == 16 || bits == 24) ++depths[static_cast<size_t>(bits / 8 - 1)];
+    return;
+  }
+  char volume[64] = "";
+  if (volumeTold || gVolumeAlertSilenced || !gHooks.volumeAvailable ||
+      gHooks.volumeAvailable(e.file, volume, sizeof volume))
+    return;
+  volumeTold = true;
+  char name[kAudioFileNameChars + 1];
+  std::memcpy(name, record + AF::Name, kAudioFileNameChars);
+  name[kAudioFileNameChars] = 0;
+  if (AlertFormat(1, "[1][\"@\"|can't be played back|on Track %|from drive/partition|\"@\"][Ok|No Mess]",
+                  {name, e.channel + 1, volume}) == 2)
+    gVolumeAlertSilenced = true;
+}
+
+void TellUnplayableDepths(int kind, const std::array<int, 3>& depths) {
+  uint8_t* song = CurrentSong();
+  for (size_t i = 0; i < depths.size(); ++i) {
+    if (!depths[i] || gDepthAlertSilenced.count(song)) continue;
+    const char* label = gHooks.deviceLabel ? gHooks.deviceLabel(kind) : "";
+    if (AlertFormat(1,
+                    "[1][% audio region(s) or file(s)|with a % bit format found.|This format can't be played|back "
+                    "thru &.][Ok|No mess]",
+                    {depths[i], static_cast<int>(8 * (i + 1)), label ? label : ""}) == 2)
+      gDepthAlertSilenced.insert(song);
+  }
+}
+
 void Distribute(const std::vector<PlayListEntry>& entries) {
-  for (int kind = 0; kind < kPlayListDeviceKinds; ++kind)
+  bool volumeTold = false;
+  for (int kind = 0; kind < kPlayListDeviceKinds; ++kind) {
+    std::array<int, 3> depths{};
     for (int channel = 0; channel < kPlayListChannels; ++channel) {
       std::vector<ChannelNode> nodes;
       for (const PlayListEntry& e : entries) {
         if (e.kind != kind || e.channel != channel) continue;
         uint8_t* g = GetRegionAt(e.file, e.region);
         if (!g) continue;
-        ChannelNode n{e.start, AF32(g, RF::Length), gHooks.streamFileOf ? gHooks.streamFileOf(kind, e.file) : 0,
-                      e.file, e.region, AF32(g, RF::Start)};
+        const int32_t stream = gHooks.streamFileOf ? gHooks.streamFileOf(kind, e.file) : 0;
+        if (!stream) CheckUnstreamed(kind, e, depths, volumeTold);
+        g = GetRegionAt(e.file, e.region);
+        if (!g) continue;
+        ChannelNode n{e.start, AF32(g, RF::Length), stream, e.file, e.region, AF32(g, RF::Start)};
         for (int r = 0; r <= e.repeats; ++r) {
           nodes.push_back(n);
           n.start += e.step;
@@ -296,11 +341,15 @@ void Distribute(const std::vector<PlayListEntry>& entries) {
       c.nodes = std::move(nodes);
       c.state.store(255, std::memory_order_release);
     }
+    TellUnplayableDepths(kind, depths);
+  }
 }
 
 }  // namespace
 
 PlayListServices& PlayListHooks() { return gHooks; }
+bool& MissingVolumeAlertSilenced() { return gVolumeAlertSilenced; }
+bool UnplayableDepthAlertSilenced() { return gDepthAlertSilenced.count(CurrentSong()) > 0; }
 
 PlayChannel& PlayChannelOf(int kind, int channel) {
   return gChannels[static_cast<size_t>(std::clamp(kind, 0, kPlayListDeviceKinds - 1))]

@@ -74,7 +74,19 @@ struct PlayListServices {
   int32_t (*posDeltaForSamples)(int32_t start, int32_t samples) = nullptr;
   // A channel that plays (or no longer plays) regions after a build.
   void (*channelPlays)(int kind, int channel, bool plays) = nullptr;
+  // For a file the device holds no stream of: whether the device plays its
+  // sample width, and whether the volume it lies on is there (its name).
+  // Unset: no check.
+  bool (*playsBitDepth)(int kind, int bits) = nullptr;
+  bool (*volumeAvailable)(int32_t file, char* volume, size_t size) = nullptr;
+  const char* (*deviceLabel)(int kind) = nullptr;
 };
+// "No Mess" of the alert about a file on a volume that is not there: it is
+// not shown again while the program runs.
+bool& MissingVolumeAlertSilenced();
+// "No mess" of the alert about files of a width a device cannot play, for
+// the current song.
+bool UnplayableDepthAlertSilenced();
 PlayListServices& PlayListHooks();
 
 // The channel record's part that the play list owns.

@@ -291,6 +291,23 @@ TEST_F(AudioMainRoadTest, ALoopedSequencePlaysItsRegionAgainEverySequenceLength)
   ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
 }
 
+// The folder of a file went away after the song found it: playing tells the
+// user which file on which track and drive cannot be played, and plays on.
+TEST_F(AudioMainRoadTest, AFileWhoseFolderWentAwayIsToldOfWhenPlayed) {
+  DropWave("synth 0.5 sine 440", kBar1);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+  Alerts();
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  const std::vector<std::string> alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "[1][\"source.wav\"|can't be played back|on Track 1|from drive/partition|\"" + folder_ +
+                           "/\"][Ok|No Mess]");
+  const auto out = Play(4096);
+  EXPECT_TRUE(std::all_of(out[0].begin(), out[0].end(), [](float v) { return v == 0.0f; }));
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+}
+
 TEST_F(AudioMainRoadTest, OneStreamFilePerAudioFileAndEngine) {
   DropWave("synth 1 whitenoise", kBar1);
   FileSpec spec{};

@@ -685,3 +685,67 @@ TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnA
 }
 
 }  // namespace
+
+namespace {
+
+// Files the device holds no stream of: widths it cannot play are counted
+// and told per width, a file on a volume that is not there is told of once
+// a build; "No mess"/"No Mess" silences each.
+TEST_F(AudioPlayListTest, FilesWithoutAStreamAreToldOfByWidthAndMissingVolume) {
+  struct FileCase {
+    int bits;
+    bool streamed, volume;
+    const char* name;
+  };
+  static std::vector<FileCase> files;
+  files = {{24, false, true, "Deep1"}, {24, false, true, "Deep2"}, {8, false, true, "Thin"},
+           {24, true, true, "Streamed"}, {16, false, false, "Gone1"}, {16, false, false, "Gone2"},
+           {16, true, false, "Held"}};
+  static std::vector<int32_t> ids;
+  ids.clear();
+  auto index = [](int32_t id) {
+    return static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+  };
+  static size_t (*indexOf)(int32_t) = nullptr;
+  indexOf = +index;
+  PlayListServices& h = PlayListHooks();
+  h.streamFileOf = [](int, int32_t file) { return files[indexOf(file)].streamed ? file + 100 : 0; };
+  h.playsBitDepth = [](int, int bits) { return bits == 16; };
+  h.volumeAvailable = [](int32_t file, char* volume, size_t size) {
+    std::snprintf(volume, size, "E:");
+    return files[indexOf(file)].volume;
+  };
+  h.deviceLabel = [](int) { return "ASIO"; };
+  int channel = 0;
+  for (const FileCase& f : files) {
+    const int32_t id = File(1000);
+    ids.push_back(id);
+    uint8_t* r = GetAudioFile(id);
+    SetAF16(r, AF::Bits, static_cast<int16_t>(f.bits));
+    std::memset(r + AF::Name, 0, kAudioFileNameChars);
+    std::memcpy(r + AF::Name, f.name, std::strlen(f.name));
+    Place(id, AudioObject(channel++), 0);
+  }
+  ASSERT_EQ(BuildAudioPlayList(), 7);
+  const std::string deep = "[1][2 audio region(s) or file(s)|with a 24 bit format found.|This format can't be "
+                           "played|back thru ASIO.][Ok|No mess]";
+  const std::string thin = "[1][1 audio region(s) or file(s)|with a 8 bit format found.|This format can't be "
+                           "played|back thru ASIO.][Ok|No mess]";
+  const std::string gone = "[1][\"Gone1\"|can't be played back|on Track 5|from drive/partition|\"E:\"][Ok|No Mess]";
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{gone, thin, deep}));
+  // Every build tells again, until "No Mess" and "No mess".
+  Answer(2);
+  Answer(2);
+  BuildAudioPlayList();
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{gone, thin}));
+  EXPECT_TRUE(MissingVolumeAlertSilenced());
+  EXPECT_TRUE(UnplayableDepthAlertSilenced());
+  BuildAudioPlayList();
+  EXPECT_TRUE(Alerts().empty());
+  // The files still have their nodes: a stream may come later.
+  EXPECT_EQ(PlayChannelOf(1, 0).nodes.size(), 1u);
+  EXPECT_EQ(PlayChannelOf(1, 0).nodes[0].streamFile, 0);
+  MissingVolumeAlertSilenced() = false;
+}
+
+}  // namespace
