@@ -16,6 +16,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileInfo.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
@@ -553,6 +554,15 @@ void AskAboutFirstJob() {
 }
 
 // ---- Utilities -------------------------------------------------------------------
+
+void RecordFolderSpec(FileSpec* spec) {
+  std::memset(spec, 0, sizeof *spec);
+  const uint8_t* path = GetGlobalRecordPath();
+  if (!path) return;
+  spec->drive = Get16(path + RecordPathField::Drive);
+  const std::string folder = RecordPathFolder(path);
+  std::snprintf(spec->folder, sizeof spec->folder, "%s", folder.c_str());
+}
 
 namespace {
 char gFill = ' ';

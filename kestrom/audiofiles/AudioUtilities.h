@@ -71,6 +71,8 @@ char& NumberFillChar();
 int ForEachOpenSong(int (*function)(void* data), void* data);
 void* ChainBlocks(void* buffer, int32_t total, int32_t blockSize);
 int32_t CountChain(const void* first);
+// The global record path's drive and folder, its name empty.
+void RecordFolderSpec(FileSpec* spec);
 
 // ---- Folders ---------------------------------------------------------------------
 int32_t OpenOrCreateFolder(FileSpec* spec);
