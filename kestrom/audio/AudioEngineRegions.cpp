@@ -16,6 +16,7 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Alerts.h"
 
 namespace AF = AudioFileField;
 
@@ -199,4 +200,6 @@ void ConnectPlayList() {
   h.playsBitDepth = PlaysBitDepth;
   h.volumeAvailable = VolumeAvailable;
   h.deviceLabel = DeviceKindLabel;
+  AudioDeviceServices().allocatePlayListBuffers = [] { return AllocPlayListBuffers() == 0; };
+  if (!AudioDeviceServices().reportError) AudioDeviceServices().reportError = [](int32_t code) { ReportError(code); };
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <set>
 
 #include "kestrom/audio/AudioConfig.h"
@@ -73,20 +74,28 @@ std::atomic<bool> gCycleMismatch{false};
 Turn& TurnOf(int64_t k) { return gTurns[static_cast<size_t>(k % kTurns)]; }
 std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
 
-constexpr int kSegmentPool = 4096;
-std::array<Segment, kSegmentPool> gPool;
+// The segment pool: allocated once when the drivers launch (the provider
+// on the engine's thread allocates nothing), zero-filled and chained.
+Segment* gPool = nullptr;
 Segment* gFree = nullptr;
 int gFreeCount = 0;
 bool gPoolReady = false;
+void* (*gPoolAllocator)(size_t) = nullptr;
 
-void ReadyPool() {
-  if (gPoolReady) return;
+bool ReadyPool() {
+  if (gPoolReady) return true;
+  void* block = gPoolAllocator ? gPoolAllocator(sizeof(Segment) * kSegmentPool)
+                               : ::operator new(sizeof(Segment) * kSegmentPool, std::nothrow);
+  if (!block) return false;
+  std::memset(block, 0, sizeof(Segment) * kSegmentPool);
+  gPool = static_cast<Segment*>(block);
   for (int i = kSegmentPool - 1; i >= 0; --i) {
-    gPool[static_cast<size_t>(i)].next = gFree;
-    gFree = &gPool[static_cast<size_t>(i)];
+    gPool[i].next = gFree;
+    gFree = &gPool[i];
   }
   gFreeCount = kSegmentPool;
   gPoolReady = true;
+  return true;
 }
 
 // The build's working state: the entries and the last entry of each
@@ -616,8 +625,20 @@ void CountRegionUses() {
 
 // ---- Segments ------------------------------------------------------------------
 
+int32_t AllocPlayListBuffers() { return ReadyPool() ? 0 : -108; }
+bool ReleasePlayListBuffers() {
+  if (!gPoolReady) return true;
+  if (gFreeCount != kSegmentPool) return false;
+  ::operator delete(static_cast<void*>(gPool));
+  gPool = gFree = nullptr;
+  gFreeCount = 0;
+  gPoolReady = false;
+  return true;
+}
+void*(*&PlayListPoolAllocator())(size_t) { return gPoolAllocator; }
+
 Segment* NewSegment() {
-  ReadyPool();
+  if (!ReadyPool()) return nullptr;
   Segment* s = gFree;
   if (!s) return nullptr;
   gFree = s->next;
@@ -634,7 +655,7 @@ void FreeSegment(Segment* s) {
 }
 
 int FreeSegmentCount() {
-  ReadyPool();
+  if (!ReadyPool()) return 0;
   return gFreeCount;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -161,6 +162,15 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel);
 // cut (and continued behind it when it reached beyond), later ones it
 // overlaps are shifted behind it or, when covered, returned to the pool.
 void InsertSegment(Segment** list, Segment* segment);
+// The segment pool the provider takes its segments from, allocated when
+// the drivers launch: 0, or -108 when there is no memory for it (nothing
+// plays then). Kept once made.
+constexpr int kSegmentPool = 4096;
+int32_t AllocPlayListBuffers();
+// Frees the pool when every segment is back in it; false while one is out.
+bool ReleasePlayListBuffers();
+// What allocates the pool (a test may refuse); null: the heap.
+void*(*&PlayListPoolAllocator())(size_t);
 Segment* NewSegment();
 void FreeSegment(Segment* segment);
 int FreeSegmentCount();

@@ -749,3 +749,38 @@ TEST_F(AudioPlayListTest, FilesWithoutAStreamAreToldOfByWidthAndMissingVolume) {
 }
 
 }  // namespace
+
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineRegions.h"
+
+namespace {
+
+// The segment pool is made when the drivers launch; without memory for it
+// the launch fails with -108 and the provider hands out nothing.
+TEST_F(AudioPlayListTest, TheSegmentPoolIsMadeAtLaunchAndItsLackReported) {
+  ASSERT_TRUE(ReleasePlayListBuffers());
+  PlayListPoolAllocator() = [](size_t) -> void* { return nullptr; };
+  const PlayListServices hooks = PlayListHooks();
+  ConnectPlayList();
+  const auto allocate = AudioDeviceServices().allocatePlayListBuffers;
+  ASSERT_NE(allocate, nullptr);
+  PlayListHooks() = hooks;
+  EXPECT_FALSE(allocate());
+  EXPECT_EQ(AllocPlayListBuffers(), -108);
+  EXPECT_EQ(NewSegment(), nullptr);
+  EXPECT_EQ(FreeSegmentCount(), 0);
+  Place(File(1000), AudioObject(3), 0);
+  BuildAudioPlayList();
+  EXPECT_EQ(RegionProvider(0, 1000, 1, 3), nullptr) << "nothing to hand out";
+  PlayListPoolAllocator() = nullptr;
+  EXPECT_TRUE(allocate());
+  EXPECT_EQ(FreeSegmentCount(), kSegmentPool);
+  const Segment* s = RegionProvider(0, 1000, 1, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->length, 1000);
+  EXPECT_FALSE(ReleasePlayListBuffers()) << "a segment is out";
+  EXPECT_EQ(AllocPlayListBuffers(), 0) << "kept";
+  AudioDeviceServices() = DeviceServices{};
+}
+
+}  // namespace
