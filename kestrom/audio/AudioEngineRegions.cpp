@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
+#include "host/kernel/Files.h"
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngine.h"
@@ -14,6 +16,7 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Alerts.h"
 
 namespace AF = AudioFileField;
 
@@ -87,6 +90,24 @@ void ChannelPlays(int kind, int channel, bool plays) {
   }
   if (r->level == 255) r->paramCallback(r, kParamLevel, level);
   if (r->pan == 255) r->paramCallback(r, kParamPan, pan);
+}
+
+bool PlaysBitDepth(int kind, int bits) {
+  const AudioDevice* d = GetAudioDevice(kind);
+  return !d || !d->driver || DevicePlaysBitDepth(d, bits);
+}
+
+// The folder a file lies in must be there; the volume's name is its drive
+// ("C:"), or the folder's path where it has none.
+bool VolumeAvailable(int32_t file, char* volume, size_t size) {
+  const uint8_t* record = GetAudioFile(file);
+  if (!record || size == 0) return true;
+  FileSpec spec{};
+  AudioFileSpecOf(&spec, record);
+  if (!spec.folder[0] || GetFileAttributes(spec.folder) != INVALID_FILE_ATTRIBUTES) return true;
+  const size_t n = spec.folder[1] == ':' ? 2 : std::strlen(spec.folder);
+  std::snprintf(volume, size, "%.*s", static_cast<int>(std::min(n, size - 1)), spec.folder);
+  return false;
 }
 
 }  // namespace
@@ -176,4 +197,9 @@ void ConnectPlayList() {
   h.samplesBetween = SongSamplesBetween;
   h.posDeltaForSamples = PosDeltaForSamplesSong;
   h.channelPlays = ChannelPlays;
+  h.playsBitDepth = PlaysBitDepth;
+  h.volumeAvailable = VolumeAvailable;
+  h.deviceLabel = DeviceKindLabel;
+  AudioDeviceServices().allocatePlayListBuffers = [] { return AllocPlayListBuffers() == 0; };
+  if (!AudioDeviceServices().reportError) AudioDeviceServices().reportError = [](int32_t code) { ReportError(code); };
 }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <set>
 
 #include "kestrom/audio/AudioConfig.h"
@@ -13,8 +15,12 @@
 #include "kestrom/editors/ArrangeFunctions.h"
 #include "kestrom/engine/RecordTrack.h"
 #include "kestrom/song/NewSong.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
+#include "kestrom/song/EventTags.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SeqTree.h"
@@ -68,20 +74,28 @@ std::atomic<bool> gCycleMismatch{false};
 Turn& TurnOf(int64_t k) { return gTurns[static_cast<size_t>(k % kTurns)]; }
 std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
 
-constexpr int kSegmentPool = 4096;
-std::array<Segment, kSegmentPool> gPool;
+// The segment pool: allocated once when the drivers launch (the provider
+// on the engine's thread allocates nothing), zero-filled and chained.
+Segment* gPool = nullptr;
 Segment* gFree = nullptr;
 int gFreeCount = 0;
 bool gPoolReady = false;
+void* (*gPoolAllocator)(size_t) = nullptr;
 
-void ReadyPool() {
-  if (gPoolReady) return;
+bool ReadyPool() {
+  if (gPoolReady) return true;
+  void* block = gPoolAllocator ? gPoolAllocator(sizeof(Segment) * kSegmentPool)
+                               : ::operator new(sizeof(Segment) * kSegmentPool, std::nothrow);
+  if (!block) return false;
+  std::memset(block, 0, sizeof(Segment) * kSegmentPool);
+  gPool = static_cast<Segment*>(block);
   for (int i = kSegmentPool - 1; i >= 0; --i) {
-    gPool[static_cast<size_t>(i)].next = gFree;
-    gFree = &gPool[static_cast<size_t>(i)];
+    gPool[i].next = gFree;
+    gFree = &gPool[i];
   }
   gFreeCount = kSegmentPool;
   gPoolReady = true;
+  return true;
 }
 
 // The build's working state: the entries and the last entry of each
@@ -91,6 +105,8 @@ struct Build {
   std::array<std::array<int, kPlayListChannels>, kPlayListDeviceKinds> last;
   std::set<int32_t> visited;
   std::set<int32_t> alerted;
+  std::set<const uint8_t*> refused;    // launches whose sequence was reached before
+  std::vector<uint8_t*> duplicates;    // region events among them
   bool counting = false;
   bool usesOnly = false;  // counts the region uses and changes nothing else
 };
@@ -120,8 +136,10 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   if (last >= 0 && !(event[4] & 0x10)) {
     PlayListEntry& p = b.entries[static_cast<size_t>(last)];
     if (!p.ownEnd || p.end > start) {
+      // A looped placement loops only up to the new start; one that is not
+      // looped ends there and stays unlooped.
       p.end = start;
-      p.ownEnd = 1;
+      if (!p.ownEnd) p.ownEnd = kEndedByNext;
     }
   }
   if (event[4]) return;
@@ -136,7 +154,7 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
     int64_t end = static_cast<int64_t>(start) - loopWord;
     end = std::min<int64_t>(end, static_cast<int64_t>(endLimit) + kBar1);
     e.end = end < 0 ? 0x7F000000 : static_cast<int32_t>(end);
-    e.ownEnd = 1;
+    e.ownEnd = kOwnEnd;
   }
   if (b.counting) return;
   b.entries.push_back(e);
@@ -149,8 +167,51 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   }
 }
 
-void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth) {
-  if (depth > 32 || !b.visited.insert(sequence).second) return;
+// The walk of one sequence's events at an offset. Every sequence is walked
+// once: one reached again is a duplicate or circular reference, and the
+// walk of that launch stops. The repeats of a looped launch walk what the
+// first pass walked again (`repeat`), launches refused there left out.
+void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth, bool repeat);
+
+// A looped launch: the loop's end (its loop end word, or the song's end
+// without one), at most the end limit. The walk counts positions from bar 1.
+int32_t LoopEndOf(const uint8_t* e, int32_t position, int32_t endLimit) {
+  const uint32_t word = GetU32(e + 6);
+  // As the sequencer plays it: the song's end, when it has one.
+  const int32_t songEnd = Get32(CurrentSong() + SongField::SongEnd);
+  int64_t end = int64_t{songEnd > 0 && songEnd < kSongEndLimit ? songEnd : kSongEndLimit} - kBar1;
+  if (word != kNoLoopEnd && Get32(e + 6) < 0) end = int64_t{position} - Get32(e + 6);
+  return static_cast<int32_t>(std::min<int64_t>(end, endLimit));
+}
+
+void WalkChild(Build& b, uint8_t* e, int32_t position, int32_t endLimit, int depth, bool repeat) {
+  const int32_t child = GetLaunchSeq(e);
+  const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
+  if (child <= 0 || childOffset < INT32_MIN || b.refused.count(e)) return;
+  if (!repeat && !b.visited.insert(child).second) {
+    // Reached again: nothing of it is walked from here.
+    b.refused.insert(e);
+    if (e[0] == kStatusRegionLaunch && !b.usesOnly) b.duplicates.push_back(e);
+    return;
+  }
+  const bool loops = e[0] == kStatusLaunch && (e[5] & 0x02);
+  const int32_t loopEnd = loops ? LoopEndOf(e, position, endLimit) : endLimit;
+  const size_t before = b.entries.size();
+  WalkLaunch(b, child, static_cast<int32_t>(childOffset), loopEnd, depth + 1, repeat);
+  // Up to nesting depth 8 a looped launch that placed regions repeats them
+  // every sequence length until its loop end.
+  const int64_t length = GetSeqLength(child);
+  if (!loops || b.entries.size() == before || length <= 0 || depth + 1 > kMaxLoopDepth) return;
+  for (int64_t at = int64_t{position} + length; at < loopEnd && at >= 0; at += length) {
+    const size_t count = b.entries.size();
+    if (count >= kPlayListMaxEntries) break;
+    WalkLaunch(b, child, static_cast<int32_t>(at - kBar1), loopEnd, depth + 1, true);
+    if (b.entries.size() == count) break;
+  }
+}
+
+void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, int depth, bool repeat) {
+  if (depth > 32) return;
   uint8_t* seq = GetSeq(sequence);
   if (!seq || seq == NullObject(CurrentSong())) return;
   const int32_t tracks = Get16(seq + SeqField::TrackListSize) / kTrackEntrySize;
@@ -174,17 +235,30 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
       }
       const int32_t position = static_cast<int32_t>(wide);
       if (status == kStatusRegionLaunch) {
-        AddPlacement(b, e, position, endLimit);
-        seq = GetSeq(seqNumber);  // use counts never move memory, but stay safe
+        // The sequence of its Hyper Draw data first (once: a repeat adds
+        // nothing of it), then the region.
+        if (!repeat) WalkChild(b, e, position, endLimit, depth, false);
+        if (b.entries.size() < kPlayListMaxEntries) AddPlacement(b, e, position, endLimit);
       } else if (status == kStatusLaunch) {
-        int32_t child = GetLaunchSeq(e);
-        const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
-        if (child > 0 && childOffset >= INT32_MIN)
-          WalkLaunch(b, child, static_cast<int32_t>(childOffset), endLimit, depth + 1);
+        WalkChild(b, e, position, endLimit, depth, repeat);
       }
     }
     e = NextEvent(e);
   }
+}
+
+// Region events that shared their Hyper Draw sequence with another lose
+// their reference to it (the latest event first, so that the earlier ones
+// do not move), and the user is told.
+void RemoveDuplicateReferences(Build& b) {
+  if (b.duplicates.empty()) return;
+  std::sort(b.duplicates.begin(), b.duplicates.end(), std::greater<uint8_t*>());
+  StructLock();
+  for (uint8_t* e : b.duplicates) RemoveExtraCell(e, kRegionSequenceTag);
+  StructUnlock();
+  b.duplicates.clear();
+  updates::PostSongMessage(130);
+  AlertBox(1, "[1][Duplicated reference to|the same HyperDraw data|from audio region removed.][OK]");
 }
 
 int32_t RegionLength(int32_t file, int32_t region) {
@@ -195,7 +269,7 @@ int32_t RegionLength(int32_t file, int32_t region) {
 void ApplyLoops(std::vector<PlayListEntry>& entries) {
   for (PlayListEntry& e : entries) {
     const int32_t length = RegionLength(e.file, e.region);
-    if (!e.ownEnd || length <= kShortestLoopedRegion || !gHooks.posDeltaForSamples) continue;
+    if (e.ownEnd != kOwnEnd || length <= kShortestLoopedRegion || !gHooks.posDeltaForSamples) continue;
     int32_t step = gHooks.posDeltaForSamples(e.start, length);
     if (gHooks.samplesBetween && gHooks.samplesBetween(e.start, e.start + step) < length && (step & 0x700))
       step += 256;
@@ -207,16 +281,60 @@ void ApplyLoops(std::vector<PlayListEntry>& entries) {
   }
 }
 
+bool gVolumeAlertSilenced = false;
+std::set<const uint8_t*> gDepthAlertSilenced;  // songs whose "No mess" was chosen
+
+// A file that the device holds no stream of: one of a width it cannot play
+// is counted, one on a volume that is not there is told of (once a build).
+void CheckUnstreamed(int kind, const PlayListEntry& e, std::array<int, 3>& depths, bool& volumeTold) {
+  const uint8_t* record = GetAudioFile(e.file);
+  if (!record) return;
+  const int bits = AF16(record, AF::Bits);
+  if (gHooks.playsBitDepth && !gHooks.playsBitDepth(kind, bits)) {
+    if (bits == 8 || bits == 16 || bits == 24) ++depths[static_cast<size_t>(bits / 8 - 1)];
+    return;
+  }
+  char volume[64] = "";
+  if (volumeTold || gVolumeAlertSilenced || !gHooks.volumeAvailable ||
+      gHooks.volumeAvailable(e.file, volume, sizeof volume))
+    return;
+  volumeTold = true;
+  char name[kAudioFileNameChars + 1];
+  std::memcpy(name, record + AF::Name, kAudioFileNameChars);
+  name[kAudioFileNameChars] = 0;
+  if (AlertFormat(1, "[1][\"@\"|can't be played back|on Track %|from drive/partition|\"@\"][Ok|No Mess]",
+                  {name, e.channel + 1, volume}) == 2)
+    gVolumeAlertSilenced = true;
+}
+
+void TellUnplayableDepths(int kind, const std::array<int, 3>& depths) {
+  uint8_t* song = CurrentSong();
+  for (size_t i = 0; i < depths.size(); ++i) {
+    if (!depths[i] || gDepthAlertSilenced.count(song)) continue;
+    const char* label = gHooks.deviceLabel ? gHooks.deviceLabel(kind) : "";
+    if (AlertFormat(1,
+                    "[1][% audio region(s) or file(s)|with a % bit format found.|This format can't be played|back "
+                    "thru &.][Ok|No mess]",
+                    {depths[i], static_cast<int>(8 * (i + 1)), label ? label : ""}) == 2)
+      gDepthAlertSilenced.insert(song);
+  }
+}
+
 void Distribute(const std::vector<PlayListEntry>& entries) {
-  for (int kind = 0; kind < kPlayListDeviceKinds; ++kind)
+  bool volumeTold = false;
+  for (int kind = 0; kind < kPlayListDeviceKinds; ++kind) {
+    std::array<int, 3> depths{};
     for (int channel = 0; channel < kPlayListChannels; ++channel) {
       std::vector<ChannelNode> nodes;
       for (const PlayListEntry& e : entries) {
         if (e.kind != kind || e.channel != channel) continue;
         uint8_t* g = GetRegionAt(e.file, e.region);
         if (!g) continue;
-        ChannelNode n{e.start, AF32(g, RF::Length), gHooks.streamFileOf ? gHooks.streamFileOf(kind, e.file) : 0,
-                      e.file, e.region, AF32(g, RF::Start)};
+        const int32_t stream = gHooks.streamFileOf ? gHooks.streamFileOf(kind, e.file) : 0;
+        if (!stream) CheckUnstreamed(kind, e, depths, volumeTold);
+        g = GetRegionAt(e.file, e.region);
+        if (!g) continue;
+        ChannelNode n{e.start, AF32(g, RF::Length), stream, e.file, e.region, AF32(g, RF::Start)};
         for (int r = 0; r <= e.repeats; ++r) {
           nodes.push_back(n);
           n.start += e.step;
@@ -232,11 +350,15 @@ void Distribute(const std::vector<PlayListEntry>& entries) {
       c.nodes = std::move(nodes);
       c.state.store(255, std::memory_order_release);
     }
+    TellUnplayableDepths(kind, depths);
+  }
 }
 
 }  // namespace
 
 PlayListServices& PlayListHooks() { return gHooks; }
+bool& MissingVolumeAlertSilenced() { return gVolumeAlertSilenced; }
+bool UnplayableDepthAlertSilenced() { return gDepthAlertSilenced.count(CurrentSong()) > 0; }
 
 PlayChannel& PlayChannelOf(int kind, int channel) {
   return gChannels[static_cast<size_t>(std::clamp(kind, 0, kPlayListDeviceKinds - 1))]
@@ -476,7 +598,9 @@ int32_t BuildAudioPlayList() {
   // Event positions count from the song's folder origin, shifted by the
   // root folder's start offset (as the arrange window shows them).
   const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0);
+  b.visited.insert(kRootFolder);
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+  RemoveDuplicateReferences(b);
   std::stable_sort(b.entries.begin(), b.entries.end(),
                    [](const PlayListEntry& x, const PlayListEntry& y) { return x.start < y.start; });
   ApplyLoops(b.entries);
@@ -495,13 +619,26 @@ void CountRegionUses() {
   b.usesOnly = true;
   ResetRegionUses();
   const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0);
+  b.visited.insert(kRootFolder);
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
 }
 
 // ---- Segments ------------------------------------------------------------------
 
+int32_t AllocPlayListBuffers() { return ReadyPool() ? 0 : -108; }
+bool ReleasePlayListBuffers() {
+  if (!gPoolReady) return true;
+  if (gFreeCount != kSegmentPool) return false;
+  ::operator delete(static_cast<void*>(gPool));
+  gPool = gFree = nullptr;
+  gFreeCount = 0;
+  gPoolReady = false;
+  return true;
+}
+void*(*&PlayListPoolAllocator())(size_t) { return gPoolAllocator; }
+
 Segment* NewSegment() {
-  ReadyPool();
+  if (!ReadyPool()) return nullptr;
   Segment* s = gFree;
   if (!s) return nullptr;
   gFree = s->next;
@@ -518,7 +655,7 @@ void FreeSegment(Segment* s) {
 }
 
 int FreeSegmentCount() {
-  ReadyPool();
+  if (!ReadyPool()) return 0;
   return gFreeCount;
 }
 

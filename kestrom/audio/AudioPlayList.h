@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,14 @@ constexpr int kPlayListChannels = 24;   // track channels 0..23
 constexpr int kPlayListDeviceKinds = 11;  // device kinds 0..10
 constexpr int kPlayListMaxRepeats = 400;
 constexpr int32_t kShortestLoopedRegion = 11024;  // regions of at most this many samples are not repeated
+constexpr int kMaxLoopDepth = 8;  // looped launches nested deeper play once
+// The entries a build makes at most: a looped launch of a short sequence to
+// a far end stops repeating there.
+constexpr size_t kPlayListMaxEntries = 65536;
 constexpr int kAudioObjectType = 17;
 constexpr int kMutedObjectType = 3;
+
+constexpr uint8_t kOwnEnd = 1, kEndedByNext = 2;
 
 // One placement (28 bytes, as the engine's play state keeps it).
 struct PlayListEntry {
@@ -30,7 +37,7 @@ struct PlayListEntry {
   int32_t region;    // region index
   int16_t channel;   // track channel 0..23
   uint8_t kind;      // device kind 0..10
-  uint8_t ownEnd;    // 1: `end` holds the placement's own end
+  uint8_t ownEnd;    // kOwnEnd: `end` is the looped placement's own end; kEndedByNext: the next placement's start
   int32_t end;
   int32_t repeats;   // of a looped placement, 0..400
   int32_t step;      // loop step in positions
@@ -68,7 +75,19 @@ struct PlayListServices {
   int32_t (*posDeltaForSamples)(int32_t start, int32_t samples) = nullptr;
   // A channel that plays (or no longer plays) regions after a build.
   void (*channelPlays)(int kind, int channel, bool plays) = nullptr;
+  // For a file the device holds no stream of: whether the device plays its
+  // sample width, and whether the volume it lies on is there (its name).
+  // Unset: no check.
+  bool (*playsBitDepth)(int kind, int bits) = nullptr;
+  bool (*volumeAvailable)(int32_t file, char* volume, size_t size) = nullptr;
+  const char* (*deviceLabel)(int kind) = nullptr;
 };
+// "No Mess" of the alert about a file on a volume that is not there: it is
+// not shown again while the program runs.
+bool& MissingVolumeAlertSilenced();
+// "No mess" of the alert about files of a width a device cannot play, for
+// the current song.
+bool UnplayableDepthAlertSilenced();
 PlayListServices& PlayListHooks();
 
 // The channel record's part that the play list owns.
@@ -143,6 +162,15 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel);
 // cut (and continued behind it when it reached beyond), later ones it
 // overlaps are shifted behind it or, when covered, returned to the pool.
 void InsertSegment(Segment** list, Segment* segment);
+// The segment pool the provider takes its segments from, allocated when
+// the drivers launch: 0, or -108 when there is no memory for it (nothing
+// plays then). Kept once made.
+constexpr int kSegmentPool = 4096;
+int32_t AllocPlayListBuffers();
+// Frees the pool when every segment is back in it; false while one is out.
+bool ReleasePlayListBuffers();
+// What allocates the pool (a test may refuse); null: the heap.
+void*(*&PlayListPoolAllocator())(size_t);
 Segment* NewSegment();
 void FreeSegment(Segment* segment);
 int FreeSegmentCount();

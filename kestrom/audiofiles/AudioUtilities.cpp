@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/Edges.h"
 #include "host/gdi/Fonts.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/PensAndBrushes.h"
@@ -15,6 +16,7 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileInfo.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
@@ -307,10 +309,123 @@ bool StepFirstJob() {
   return true;
 }
 
+// ---- The background window: the first job's name and file, its bar and
+// the time it still needs; a double click asks about the job.
+constexpr const char* kBackgroundClass = "KestromBackground";
+constexpr const char* kBackgroundTitle = "Background Process";
+HWND gBackground = nullptr;
+POINT gBackgroundAt{20, 40};
+BackgroundView gBackgroundView;
+
+std::string JobFileNameOf(const Job& j);
+
+void UpdateBackgroundView() {
+  BackgroundView v;
+  if (!Jobs().empty()) {
+    const Job& j = Jobs().front();
+    v.title = j.name + " \"" + JobFileNameOf(j) + "\"";
+    const int64_t span = int64_t{j.last} - j.first;
+    const int64_t done = int64_t{j.current} + j.buffered - j.first;
+    v.barFill = span > 0 ? static_cast<int>(std::clamp<int64_t>(done * kBackgroundBarWidth / span, 0, kBackgroundBarWidth)) : 0;
+    if (j.started != 0 && done > 0) {
+      const int64_t elapsed = static_cast<int64_t>(TickCount() - j.started);
+      const int64_t seconds = (elapsed * span / done - elapsed) / 60 + 1;
+      v.remaining = std::to_string(seconds) + " sec.";
+    }
+  }
+  gBackgroundView = v;
+}
+
+void DrawBackground(HDC dc) {
+  RECT all{0, 0, kBackgroundWidth, kBackgroundHeight};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  DrawEdge(dc, &all, EDGE_SUNKEN, BF_RECT);
+  SetBkMode(dc, TRANSPARENT);
+  const BackgroundView& v = gBackgroundView;
+  SIZE size{};
+  GetTextExtentPoint32(dc, v.title.c_str(), static_cast<int>(v.title.size()), &size);
+  TextOut(dc, std::max(2, static_cast<int>((kBackgroundWidth - size.cx) / 2)), 3, v.title.c_str(),
+          static_cast<int>(v.title.size()));
+  RECT bar{10, 19, 10 + kBackgroundBarWidth, 29};
+  FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FrameRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT filled{10, 19, 10 + v.barFill, 29};
+  FillRect(dc, &filled, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (!v.remaining.empty()) {
+    GetTextExtentPoint32(dc, v.remaining.c_str(), static_cast<int>(v.remaining.size()), &size);
+    TextOut(dc, (kBackgroundWidth - size.cx) / 2, 31, v.remaining.c_str(), static_cast<int>(v.remaining.size()));
+  }
+}
+
+LRESULT CALLBACK BackgroundProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      if (hwnd == gBackground) gBackground = nullptr;
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      DrawBackground(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_MOVE: {
+      // Where the user put it is where it opens next.
+      RECT r{};
+      GetWindowRect(hwnd, &r);
+      gBackgroundAt = POINT{r.left, r.top};
+      break;
+    }
+    case WM_LBUTTONDBLCLK:
+      AskAboutFirstJob();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void OpenBackgroundWindow() {
+  if (gBackground) return;
+  WNDCLASS wc{};
+  if (!GetClassInfo(TheApp().instance, kBackgroundClass, &wc)) {
+    wc = WNDCLASS{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = BackgroundProc;
+    wc.hInstance = TheApp().instance;
+    wc.lpszClassName = kBackgroundClass;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    RegisterClass(&wc);
+  }
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_VISIBLE, exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  RECT r{0, 0, kBackgroundWidth, kBackgroundHeight};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  const POINT at = gBackgroundAt;
+  gBackground = CreateWindowEx(exStyle, kBackgroundClass, kBackgroundTitle, style, at.x, at.y, r.right - r.left, r.bottom - r.top,
+                               FrameWindow(), nullptr, TheApp().instance, nullptr);
+}
+
+// After the queue changed: the window shows the first job, or goes when
+// none is left.
+void SyncBackgroundWindow() {
+  if (Jobs().empty()) {
+    if (gBackground) DestroyWindow(gBackground);
+    gBackground = nullptr;
+    gBackgroundView = BackgroundView{};
+    return;
+  }
+  UpdateBackgroundView();
+  if (gBackground) InvalidateRect(gBackground, nullptr, FALSE);
+}
+
 }  // namespace
 
 int& BackgroundJobWidth() { return gJobWidth; }
 int BackgroundJobCount() { return static_cast<int>(Jobs().size()); }
+HWND BackgroundWindow() { return gBackground; }
+const BackgroundView& BackgroundWindowView() { return gBackgroundView; }
 
 int QueueBackgroundJob(uint8_t* record, int32_t first, int32_t last, JobProcessFn process, const void* data,
                        int32_t bytes, const char* message, JobFinishFn finish, int32_t flags, int32_t value,
@@ -374,7 +489,9 @@ void DropBackgroundJobs(int32_t id) {
 void RunBackgroundStep() {
   if (Jobs().empty()) return;
   if (static_cast<int32_t>(TickCount() - Jobs().front().nextRun) < 0) return;
+  OpenBackgroundWindow();
   StepFirstJob();
+  SyncBackgroundWindow();
 }
 
 namespace {
@@ -392,7 +509,9 @@ void FinishFirstJob() {
   gPausePacing = pause;
 }
 
-std::string JobFileName(const Job& j) {
+std::string JobFileNameOf(const Job& j);
+std::string JobFileName(const Job& j) { return JobFileNameOf(j); }
+std::string JobFileNameOf(const Job& j) {
   uint8_t* r = JobRecord(j);
   if (!r) return "";
   char name[kAudioFileNameChars + 1];
@@ -421,6 +540,7 @@ void FinishJobsOf(uint8_t* record, int32_t id) {
     record = GetAudioFile(id);
     if (!record) break;
   }
+  SyncBackgroundWindow();
 }
 
 void AskAboutFirstJob() {
@@ -430,9 +550,19 @@ void AskAboutFirstJob() {
   if (answer == 1) RemoveJob(0, 0, 0);
   if (answer == 3)
     for (int n = 0; n < 100 && !Jobs().empty(); ++n) FinishFirstJob();
+  SyncBackgroundWindow();
 }
 
 // ---- Utilities -------------------------------------------------------------------
+
+void RecordFolderSpec(FileSpec* spec) {
+  std::memset(spec, 0, sizeof *spec);
+  const uint8_t* path = GetGlobalRecordPath();
+  if (!path) return;
+  spec->drive = Get16(path + RecordPathField::Drive);
+  const std::string folder = RecordPathFolder(path);
+  std::snprintf(spec->folder, sizeof spec->folder, "%s", folder.c_str());
+}
 
 namespace {
 char gFill = ' ';

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/kernel/Files.h"
 #include "kestrom/platform/Files.h"
@@ -43,6 +44,17 @@ void RunBackgroundStep();
 void FinishJobsOf(uint8_t* record, int32_t id);
 void AskAboutFirstJob();
 int BackgroundJobCount();
+// The background window (null while no job runs): a sunken frame with the
+// first job's name and file, a bar of its progress and the time it still
+// needs once it has run; a double click asks about the job.
+constexpr int kBackgroundWidth = 240, kBackgroundHeight = 48, kBackgroundBarWidth = 220;
+HWND BackgroundWindow();
+struct BackgroundView {
+  std::string title;      // name, blank, file name in quotation marks
+  int barFill = 0;        // 0..220
+  std::string remaining;  // seconds still needed, once the job has run
+};
+const BackgroundView& BackgroundWindowView();
 // The width in bits that a job's process function is handed (16 unless set).
 int& BackgroundJobWidth();
 
@@ -59,6 +71,8 @@ char& NumberFillChar();
 int ForEachOpenSong(int (*function)(void* data), void* data);
 void* ChainBlocks(void* buffer, int32_t total, int32_t blockSize);
 int32_t CountChain(const void* first);
+// The global record path's drive and folder, its name empty.
+void RecordFolderSpec(FileSpec* spec);
 
 // ---- Folders ---------------------------------------------------------------------
 int32_t OpenOrCreateFolder(FileSpec* spec);

@@ -36,7 +36,10 @@
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventCells.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -95,12 +98,16 @@ class AudioMainRoadTest : public kestrom::testing::SongTest {
   }
   // Track 1 of the root folder plays an audio object on channel 0; a WAV
   // made by sox is dropped on it at `at`. Its 16-bit samples.
-  std::vector<int16_t> DropWave(const char* synth, int32_t at) {
+  // In another sequence than the root folder, `at` counts from its bar 1.
+  std::vector<int16_t> DropWave(const char* synth, int32_t at, int32_t folder = kRootFolder) {
     uint8_t* env = NewEnvObject(17, -1);
     EXPECT_NE(env, nullptr);
     const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
     GetEnvObject(number)[EnvField::Channel] = 0;
-    Put16(GetTrackEntry(kRootFolder, 1) + 6, static_cast<uint16_t>(number));
+    if (folder != kRootFolder && GetTrackCount(folder) < 1) {
+      EXPECT_GT(InsertTrack(folder, 1, number), 0);
+    }
+    Put16(GetTrackEntry(folder, 1) + 6, static_cast<uint16_t>(number));
     const std::string path = folder_ + "/source.wav";
     const std::string make = "sox -n -r 44100 -b 16 -c 1 '" + path + "' " + synth + " 2>/dev/null";
     EXPECT_EQ(std::system(make.c_str()), 0);
@@ -108,8 +115,9 @@ class AudioMainRoadTest : public kestrom::testing::SongTest {
     PathToFileSpec(path.c_str(), &spec);
     // The folder's events count from the song's origin less the root
     // folder's start offset: the event position of song position `at`.
-    const int32_t event = at - kBar1 + static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
-    EXPECT_GE(DropAudioFileOnTrack(&spec, kRootFolder, 1, event), 0);
+    const int32_t event = folder != kRootFolder ? at
+                          : at - kBar1 + static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+    EXPECT_GE(DropAudioFileOnTrack(&spec, folder, 1, event), 0);
     // The samples behind the 44-byte header sox writes.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     std::vector<int16_t> samples;
@@ -246,6 +254,58 @@ TEST_F(AudioMainRoadTest, InACycleTheRegionPlaysAgainFromTheCycleStartAtEachWrap
   ASSERT_EQ(StartAudioAtPosition(kBar1 + kBar / 2, 1), 1);
   EXPECT_EQ(CycleWrapSamples(), 0);
   SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+}
+
+// A sequence of one bar holding a half-second region, launched at bar 1
+// and looped up to bar 3 and a half: the region sounds at each bar's start,
+// and no more after the loop's end.
+TEST_F(AudioMainRoadTest, ALoopedSequencePlaysItsRegionAgainEverySequenceLength) {
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  StructUnlock();
+  ASSERT_NE(slot, nullptr);
+  const int32_t seq = static_cast<int32_t>(slot - TableStart(Song(), kSeqTable));
+  SetSeqLength(seq, kBar);
+  const std::vector<int16_t> source = DropWave("synth 0.5 whitenoise gain -6", kBar1, seq);
+  ASSERT_EQ(source.size(), 22050u);
+  StructLock();
+  const int32_t at = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+  uint8_t* launch = InsertEventCells(GetSeq(kRootFolder), 4, at | kStatusLaunch, 0);
+  InitLaunchEvent(launch, 1, seq, 64);
+  StructUnlock();
+  ASSERT_NE(launch, nullptr);
+  launch[5] |= 0x02;
+  Put32(launch + 6, static_cast<uint32_t>(-(2 * kBar + kBar / 2)));
+  MarkAudioPlayList();
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  EXPECT_EQ(AudioPlayListEntries().size(), 3u);
+  const auto out = Play(5 * 88200);
+  int bad = -1;
+  for (int i = 0; i < 5 * 88200 && bad < 0; ++i) {
+    const int bar = i / 88200, in = i % 88200;
+    const float want = bar < 3 && in < 22050 ? source[static_cast<size_t>(in)] / 32768.0f : 0.0f;
+    for (const auto& channel : out)
+      if (std::fabs(channel[static_cast<size_t>(i)] - want) > 1.0f / 32768) bad = i;
+  }
+  EXPECT_EQ(bad, -1) << "frame " << bad << " is not the loop's";
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+}
+
+// The folder of a file went away after the song found it: playing tells the
+// user which file on which track and drive cannot be played, and plays on.
+TEST_F(AudioMainRoadTest, AFileWhoseFolderWentAwayIsToldOfWhenPlayed) {
+  DropWave("synth 0.5 sine 440", kBar1);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+  Alerts();
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  const std::vector<std::string> alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "[1][\"source.wav\"|can't be played back|on Track 1|from drive/partition|\"" + folder_ +
+                           "/\"][Ok|No Mess]");
+  const auto out = Play(4096);
+  EXPECT_TRUE(std::all_of(out[0].begin(), out[0].end(), [](float v) { return v == 0.0f; }));
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
 }
 
 TEST_F(AudioMainRoadTest, OneStreamFilePerAudioFileAndEngine) {

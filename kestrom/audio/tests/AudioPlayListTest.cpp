@@ -13,7 +13,11 @@
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/song/EventTags.h"
+#include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -109,9 +113,9 @@ TEST_F(AudioPlayListTest, EntriesAreSortedAndAnOverlappedEntryEndsAtTheNext) {
   EXPECT_EQ(e[0].start, Pos(0));
   EXPECT_EQ(e[0].channel, 2);
   EXPECT_EQ(e[0].kind, 1);
-  EXPECT_EQ(e[0].ownEnd, 1);
+  EXPECT_EQ(e[0].ownEnd, kEndedByNext);
   EXPECT_EQ(e[0].end, Pos(960));
-  EXPECT_EQ(e[0].repeats, 0);  // cut, not looped: its step is longer than what is left
+  EXPECT_EQ(e[0].repeats, 0);  // cut, not looped
   EXPECT_EQ(e[1].file, b);
   EXPECT_EQ(e[1].ownEnd, 0);
   EXPECT_EQ(Get16(GetRegionAt(a, 0) + RF::Uses), 1);
@@ -523,6 +527,260 @@ TEST_F(AudioPlayListTest, TheProviderReportsALastTurnThatPassedTheNewRightLocato
   EXPECT_EQ(PlayListTurnOf(1).start, 640);
   EXPECT_EQ(PlayListTurnOf(1).shift, 640 - 320);
   EXPECT_EQ(PlayListTurnOf(1).end, 640 + 320);
+}
+
+}  // namespace
+
+namespace {
+
+// An audio region event inside a sequence, `ticks` from its bar 1.
+uint8_t* PlaceIn(int32_t seq, int32_t file, int32_t object, int32_t ticks) {
+  uint8_t* e = InsertEventCells(GetSeq(seq), 6, ((ticks << 8) + kBar1) | kStatusRegionLaunch, 8);
+  EXPECT_NE(e, nullptr);
+  InitLaunchEvent(e, 1, kAudioRegionLaunch, object);
+  Put16(e + 12, static_cast<uint16_t>(file));
+  Put16(e + 18, 0);
+  Put16(e + 22, 0);
+  e[4] = 0;
+  return e;
+}
+
+// A launch of a sequence that loops (loop end `span` ticks after its start,
+// or none when 0).
+void Loop(uint8_t* launch, int32_t spanTicks) {
+  launch[5] |= 0x02;
+  Put32(launch + 6, spanTicks ? static_cast<uint32_t>(-(spanTicks << 8)) : kNoLoopEnd);
+}
+
+// A looped launch of a sequence repeats the regions it holds every sequence
+// length up to its loop end, as the sequencer repeats its MIDI.
+TEST_F(AudioPlayListTest, LoopedLaunchesRepeatTheirRegionsToTheLoopEnd) {
+  struct Case {
+    const char* name;
+    bool loops;
+    int32_t span;        // loop end, ticks after the launch (0: none, the song's end)
+    int32_t songEnd;     // ticks from bar 1 (0: none)
+    std::vector<int32_t> regions;  // ticks inside the sequence
+    std::vector<int32_t> starts;   // the placements, ticks from bar 1
+  };
+  // The launch at tick 1000, the sequence 400 ticks long.
+  const Case cases[] = {
+      {"no loop", false, 0, 0, {0, 100}, {1000, 1100}},
+      {"three and a quarter turns", true, 1250, 0, {0, 100}, {1000, 1100, 1400, 1500, 1800, 1900, 2200}},
+      {"a region at the loop end is not placed", true, 800, 0, {0}, {1000, 1400}},
+      {"no loop end: to the song's end", true, 0, 2600, {50}, {1050, 1450, 1850, 2250}},
+      {"nothing to repeat", true, 1400, 0, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t object = AudioObject(4);
+    const int32_t file = File(1000);
+    const int32_t seq = NewSequence();
+    ASSERT_GT(InsertTrack(seq, 1, object), 0);
+    SetSeqLength(seq, 400 << 8);
+    for (int32_t t : k.regions) PlaceIn(seq, file, object, t);
+    uint8_t* launch = AddLaunch(kRootFolder, (Pos(1000) - kBar1) + Get32(Song() + SongField::FolderOrigin) -
+                                                 GetSeqStart(kRootFolder), 1, seq);
+    ASSERT_NE(launch, nullptr);
+    if (k.loops) Loop(launch, k.span);
+    Put32(Song() + SongField::SongEnd, k.songEnd ? static_cast<uint32_t>(Pos(k.songEnd)) : 0);
+    BuildAudioPlayList();
+    std::vector<int32_t> starts;
+    for (const PlayListEntry& e : AudioPlayListEntries()) starts.push_back((e.start - kBar1) >> 8);
+    EXPECT_EQ(starts, k.starts);
+    // The channel plays each repeat: a node apiece, ending where the next begins.
+    const PlayChannel& c = PlayChannelOf(1, 4);
+    ASSERT_EQ(c.nodes.size(), k.starts.size());
+    for (size_t i = 0; i < k.starts.size(); ++i) EXPECT_EQ(c.nodes[i].start, Pos(k.starts[i])) << i;
+    EXPECT_TRUE(Alerts().empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Looped launches repeat up to nesting depth 8; deeper ones play once.
+TEST_F(AudioPlayListTest, LoopedLaunchesNestedDeeperThanEightPlayOnce) {
+  for (int depth : {8, 9}) {
+    SCOPED_TRACE(depth);
+    const int32_t object = AudioObject(2);
+    const int32_t file = File(1000);
+    // A chain of sequences, each launched at bar 1 of its parent; the last
+    // one, at nesting `depth`, is looped twice over and holds the region.
+    int32_t parent = kRootFolder;
+    uint8_t* launch = nullptr;
+    for (int d = 1; d <= depth; ++d) {
+      const int32_t seq = NewSequence();
+      ASSERT_GT(InsertTrack(seq, 1, object), 0);
+      SetSeqLength(seq, 400 << 8);
+      const int32_t at = parent == kRootFolder
+                             ? Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder)
+                             : kBar1;
+      launch = AddLaunch(parent, at, 1, seq);
+      ASSERT_NE(launch, nullptr);
+      parent = seq;
+    }
+    PlaceIn(parent, file, object, 0);
+    Loop(launch, 800);
+    BuildAudioPlayList();
+    EXPECT_EQ(AudioPlayListEntries().size(), depth <= kMaxLoopDepth ? 2u : 1u);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool Posted(int code) {
+  int count = 0;
+  const updates::UpdateMessage* m = updates::PostedMessages(&count);
+  for (int i = 0; i < count; ++i)
+    if (m[i].code == code) return true;
+  return false;
+}
+
+// Two region events that play the same Hyper Draw sequence: the later one
+// loses its reference, the user is told once, and both regions still play.
+TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnAlert) {
+  const int32_t object = AudioObject(1);
+  const int32_t file = File(1000);
+  const int32_t shared = NewSequence();
+  uint8_t* first = Place(file, object, 0);
+  SetLaunchSeq(first, shared);
+  SetLaunchSeq(Place(file, object, 500), shared);
+  const int32_t own = NewSequence();
+  uint8_t* third = Place(file, object, 900);  // a sequence of its own: kept
+  SetLaunchSeq(third, own);
+  Place(file, object, 1200);  // no Hyper Draw data
+  // A sequence launched twice from the folder is not a region's reference.
+  const int32_t twice = NewSequence();
+  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder), 1, twice);
+  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) + (100 << 8), 1, twice);
+  // Counting the uses alone mends nothing.
+  std::vector<int32_t> sequences, ticks;
+  auto regions = [&] {
+    sequences.clear();
+    ticks.clear();
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && Get32(e) < 0x7F000000; e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch) {
+        sequences.push_back(GetLaunchSeq(e));
+        ticks.push_back(((Get32(e) & 0x7FFFFF00) - (Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder))) >> 8);
+      }
+  };
+  CountRegionUses();
+  EXPECT_TRUE(Alerts().empty());
+  regions();
+  EXPECT_EQ(sequences, (std::vector<int32_t>{shared, shared, own, -1}));
+  ASSERT_EQ(BuildAudioPlayList(), 4);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{
+                          "[1][Duplicated reference to|the same HyperDraw data|from audio region removed.][OK]"});
+  EXPECT_TRUE(Posted(130));
+  regions();
+  EXPECT_EQ(sequences, (std::vector<int32_t>{shared, -1, own, -1}));
+  EXPECT_EQ(ticks, (std::vector<int32_t>{0, 500, 900, 1200})) << "the events stay whole and in place";
+  // Mended: the next build says nothing.
+  ASSERT_EQ(BuildAudioPlayList(), 4);
+  EXPECT_TRUE(Alerts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Files the device holds no stream of: widths it cannot play are counted
+// and told per width, a file on a volume that is not there is told of once
+// a build; "No mess"/"No Mess" silences each.
+TEST_F(AudioPlayListTest, FilesWithoutAStreamAreToldOfByWidthAndMissingVolume) {
+  struct FileCase {
+    int bits;
+    bool streamed, volume;
+    const char* name;
+  };
+  static std::vector<FileCase> files;
+  files = {{24, false, true, "Deep1"}, {24, false, true, "Deep2"}, {8, false, true, "Thin"},
+           {24, true, true, "Streamed"}, {16, false, false, "Gone1"}, {16, false, false, "Gone2"},
+           {16, true, false, "Held"}};
+  static std::vector<int32_t> ids;
+  ids.clear();
+  auto index = [](int32_t id) {
+    return static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+  };
+  static size_t (*indexOf)(int32_t) = nullptr;
+  indexOf = +index;
+  PlayListServices& h = PlayListHooks();
+  h.streamFileOf = [](int, int32_t file) { return files[indexOf(file)].streamed ? file + 100 : 0; };
+  h.playsBitDepth = [](int, int bits) { return bits == 16; };
+  h.volumeAvailable = [](int32_t file, char* volume, size_t size) {
+    std::snprintf(volume, size, "E:");
+    return files[indexOf(file)].volume;
+  };
+  h.deviceLabel = [](int) { return "ASIO"; };
+  int channel = 0;
+  for (const FileCase& f : files) {
+    const int32_t id = File(1000);
+    ids.push_back(id);
+    uint8_t* r = GetAudioFile(id);
+    SetAF16(r, AF::Bits, static_cast<int16_t>(f.bits));
+    std::memset(r + AF::Name, 0, kAudioFileNameChars);
+    std::memcpy(r + AF::Name, f.name, std::strlen(f.name));
+    Place(id, AudioObject(channel++), 0);
+  }
+  ASSERT_EQ(BuildAudioPlayList(), 7);
+  const std::string deep = "[1][2 audio region(s) or file(s)|with a 24 bit format found.|This format can't be "
+                           "played|back thru ASIO.][Ok|No mess]";
+  const std::string thin = "[1][1 audio region(s) or file(s)|with a 8 bit format found.|This format can't be "
+                           "played|back thru ASIO.][Ok|No mess]";
+  const std::string gone = "[1][\"Gone1\"|can't be played back|on Track 5|from drive/partition|\"E:\"][Ok|No Mess]";
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{gone, thin, deep}));
+  // Every build tells again, until "No Mess" and "No mess".
+  Answer(2);
+  Answer(2);
+  BuildAudioPlayList();
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{gone, thin}));
+  EXPECT_TRUE(MissingVolumeAlertSilenced());
+  EXPECT_TRUE(UnplayableDepthAlertSilenced());
+  BuildAudioPlayList();
+  EXPECT_TRUE(Alerts().empty());
+  // The files still have their nodes: a stream may come later.
+  EXPECT_EQ(PlayChannelOf(1, 0).nodes.size(), 1u);
+  EXPECT_EQ(PlayChannelOf(1, 0).nodes[0].streamFile, 0);
+  MissingVolumeAlertSilenced() = false;
+}
+
+}  // namespace
+
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineRegions.h"
+
+namespace {
+
+// The segment pool is made when the drivers launch; without memory for it
+// the launch fails with -108 and the provider hands out nothing.
+TEST_F(AudioPlayListTest, TheSegmentPoolIsMadeAtLaunchAndItsLackReported) {
+  ASSERT_TRUE(ReleasePlayListBuffers());
+  PlayListPoolAllocator() = [](size_t) -> void* { return nullptr; };
+  const PlayListServices hooks = PlayListHooks();
+  ConnectPlayList();
+  const auto allocate = AudioDeviceServices().allocatePlayListBuffers;
+  ASSERT_NE(allocate, nullptr);
+  PlayListHooks() = hooks;
+  EXPECT_FALSE(allocate());
+  EXPECT_EQ(AllocPlayListBuffers(), -108);
+  EXPECT_EQ(NewSegment(), nullptr);
+  EXPECT_EQ(FreeSegmentCount(), 0);
+  Place(File(1000), AudioObject(3), 0);
+  BuildAudioPlayList();
+  EXPECT_EQ(RegionProvider(0, 1000, 1, 3), nullptr) << "nothing to hand out";
+  PlayListPoolAllocator() = nullptr;
+  EXPECT_TRUE(allocate());
+  EXPECT_EQ(FreeSegmentCount(), kSegmentPool);
+  const Segment* s = RegionProvider(0, 1000, 1, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->length, 1000);
+  EXPECT_FALSE(ReleasePlayListBuffers()) << "a segment is out";
+  EXPECT_EQ(AllocPlayListBuffers(), 0) << "kept";
+  AudioDeviceServices() = DeviceServices{};
 }
 
 }  // namespace

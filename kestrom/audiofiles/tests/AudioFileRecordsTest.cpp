@@ -364,6 +364,9 @@ TEST_F(AudioFileRecordsTest, RegionEventTailAndUseReset) {
 #include "host/kernel/Time.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
+#include "host/user/Messages.h"
+#include "host/user/MessageQueue.h"
+#include "host/user/Window.h"
 
 namespace {
 
@@ -438,6 +441,103 @@ TEST_F(AudioFileRecordsTest, BackgroundJobsReadTheFileBlockByBlockInIdleSteps) {
   EXPECT_EQ(Alerts(), (std::vector<std::string>{"[2][\"\"|is still in process.][Abort|Continue|Finish]",
                                                 "[2][\"\"|is still in process.][Abort|Continue|Finish]"}));
   EXPECT_EQ(gJobs.finished.size(), 2u);
+  std::filesystem::remove_all(folder);
+}
+
+// While a job runs its window shows the job's name and file, a bar that
+// fills as the file is read and, once it has run, the time it still needs;
+// it goes when no job is left and opens again where the user moved it; a
+// double click asks about the job.
+TEST_F(AudioFileRecordsTest, TheBackgroundWindowShowsTheFirstJobWhileItRuns) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "jobwindow";
+  std::filesystem::create_directories(folder);
+  FileSpec spec{};
+  PathToFileSpec((folder / "long.wav").c_str(), &spec);
+  FileRef ref = 0;
+  ASSERT_EQ(CreateAudioFileWithHeader(&spec, &ref, 1000000, 44100, kTypeWAVE, nullptr, true, 16, 1), 0);
+  FSClose(ref);
+  const int32_t id = Make("long.wav", 1000000);
+  std::snprintf(reinterpret_cast<char*>(GetAudioFile(id) + AF::Folder), 128, "%s/", folder.c_str());
+  SetAF32(GetAudioFile(id), AF::DataOffset, 44);
+  gJobs = JobLog{};
+  int32_t data[4] = {};
+  auto queue = [&] {
+    return QueueBackgroundJob(GetAudioFile(id), 0, 1000000, CountFrames, data, sizeof data, "m", Finished,
+                              kJobAllowed, 1, "Creating Overview for", 10000);
+  };
+  ASSERT_EQ(queue(), 1);
+  EXPECT_EQ(BackgroundWindow(), nullptr) << "opened by the first step";
+  int64_t ticks = 0;
+  auto step = [&] {
+    ticks += 100;  // ms: past the next run
+    host::test::SetTickOffset(ticks);
+    RunBackgroundStep();
+  };
+  step();
+  ASSERT_NE(BackgroundWindow(), nullptr);
+  RECT client{};
+  GetClientRect(BackgroundWindow(), &client);
+  EXPECT_EQ(client.right, kBackgroundWidth);
+  EXPECT_EQ(client.bottom, kBackgroundHeight);
+  EXPECT_EQ(BackgroundWindowView().title, "Creating Overview for \"long.wav\"");
+  const uint32_t started = TickCount();
+  // A minute later the first block is processed: the time still needed is
+  // (elapsed x (last - first) / (position - first) - elapsed) / 60 + 1 s.
+  ticks += 60000;
+  host::test::SetTickOffset(ticks);
+  RunBackgroundStep();
+  const int64_t elapsed = static_cast<int64_t>(TickCount() - started), done = gJobs.frames;
+  ASSERT_GT(done, 0);
+  ASSERT_LT(done, 1000000);
+  std::vector<std::string> candidates;
+  for (int64_t e = elapsed - 2; e <= elapsed + 2; ++e)
+    candidates.push_back(std::to_string((e * 1000000 / done - e) / 60 + 1) + " sec.");
+  EXPECT_NE(std::find(candidates.begin(), candidates.end(), BackgroundWindowView().remaining), candidates.end())
+      << BackgroundWindowView().remaining << " for " << elapsed << " ticks, " << done << " frames";
+  EXPECT_EQ(BackgroundWindowView().barFill, static_cast<int>(220 * done / 1000000));
+  // Read blocks fill the bar: (current + buffered - first) / (last - first) of 220.
+  std::vector<int> fills;
+  std::vector<std::string> remaining;
+  for (int i = 0; i < 100 && BackgroundJobCount() > 0; ++i) {
+    fills.push_back(BackgroundWindowView().barFill);
+    remaining.push_back(BackgroundWindowView().remaining);
+    step();
+  }
+  ASSERT_GE(fills.size(), 3u);
+  EXPECT_GT(fills[0], 0);
+  EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
+  EXPECT_LT(fills[0], 220);
+  EXPECT_EQ(fills.back(), 220);
+  EXPECT_FALSE(remaining.back().empty());
+  EXPECT_EQ(remaining.back().substr(remaining.back().size() - 5), " sec.");
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_EQ(BackgroundWindow(), nullptr) << "no job left";
+  EXPECT_EQ(gJobs.frames, 1000000);
+
+  // Moved by the user, it opens there the next time.
+  ASSERT_EQ(queue(), 1);
+  step();
+  ASSERT_NE(BackgroundWindow(), nullptr);
+  SetWindowPos(BackgroundWindow(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // A double click asks; Abort ends the job and the window.
+  answers_ = {1};
+  SendMessage(BackgroundWindow(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(20, 20));
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[2][\"long.wav\"|is still in process.][Abort|Continue|Finish]"}));
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_EQ(BackgroundWindow(), nullptr);
+  ASSERT_EQ(queue(), 1);
+  step();
+  ASSERT_NE(BackgroundWindow(), nullptr);
+  RECT at{};
+  GetWindowRect(BackgroundWindow(), &at);
+  EXPECT_EQ(at.left, 300);
+  EXPECT_EQ(at.top, 200);
+  answers_ = {3};  // Finish runs it to its end
+  SendMessage(BackgroundWindow(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(20, 20));
+  Alerts();
+  EXPECT_EQ(BackgroundJobCount(), 0);
+  EXPECT_EQ(BackgroundWindow(), nullptr);
+  host::test::SetTickOffset(0);
   std::filesystem::remove_all(folder);
 }
 

@@ -450,3 +450,30 @@ TEST_F(AudioDiskTest, StereoFilesSplitIntoTwoMonoFiles) {
 }
 
 }  // namespace
+
+#include "kestrom/audio/RecordPaths.h"
+
+namespace {
+
+// The record folder: the global record path's drive and folder, no name.
+TEST(RecordFolder, IsTheGlobalRecordPathWithoutItsName) {
+  uint8_t* path = GetGlobalRecordPath();
+  ASSERT_NE(path, nullptr);
+  std::vector<uint8_t> saved(path, path + kRecordPathSize);
+  struct Case {
+    const char *folder, *name;
+    int drive;
+  } cases[] = {{"D:\\Takes\\", "Vox", 3}, {"C:\\", "", 2}};
+  for (const Case& c : cases) {
+    StoreRecordPath(path, c.folder, c.name);
+    FileSpec spec;
+    std::memset(&spec, 0x55, sizeof spec);
+    RecordFolderSpec(&spec);
+    EXPECT_STREQ(spec.folder, c.folder);
+    EXPECT_STREQ(spec.name, "");
+    EXPECT_EQ(spec.drive, c.drive) << c.folder;
+  }
+  std::memcpy(path, saved.data(), saved.size());
+}
+
+}  // namespace
