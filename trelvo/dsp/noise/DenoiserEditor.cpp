@@ -126,13 +126,7 @@ void ShowButtons(HWND dialog, TwinRun* run) {
   // A size from the settings window without a button checks none.
   if (n == 2048 || n == 4096 || n == 8192)
     CheckDlgButton(dialog, n == 2048 ? IDC_RES_LOW : n == 8192 ? IDC_RES_HIGH : IDC_RES_MEDIUM, BST_CHECKED);
-  if (p == 8 || p == 3 || p == 4)
-    CheckDlgButton(dialog, p == 8 ? IDC_PREC_LOW : p == 4 ? IDC_PREC_HIGH : IDC_PREC_NORMAL, BST_CHECKED);
-  const struct {
-    int id;
-    LONG code;
-  } hidden[] = {{IDC_HIDDEN_TEST, 10}, {IDC_HIDDEN_NORMAL, 3}, {IDC_HIDDEN_HIGH, 4}, {IDC_HIDDEN_LOW, 8}};
-  for (const auto& h : hidden) CheckDlgButton(dialog, h.id, h.code == p ? BST_CHECKED : BST_UNCHECKED);
+  ShowPrecision(dialog, p);
   if (const EffectGraphSettings* v = ViewOf(e)) {
     CheckRadioButton(dialog, IDC_VIEW_BARS, IDC_VIEW_LINES, v->Drawmode == 2 ? IDC_VIEW_BARS : IDC_VIEW_LINES);
     CheckRadioButton(dialog, IDC_FREQ_LIN, IDC_FREQ_LOG, v->Freq_lin_vs_log == 2 ? IDC_FREQ_LOG : IDC_FREQ_LIN);

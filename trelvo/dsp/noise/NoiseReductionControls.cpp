@@ -93,6 +93,16 @@ void SetNumber(HWND dialog, int id, long value) {
   SetDlgItemText(dialog, id, text);
 }
 
+void ShowPrecision(HWND dialog, LONG p) {
+  if (p == 8 || p == 3 || p == 4)
+    CheckDlgButton(dialog, p == 8 ? IDC_PREC_LOW : p == 4 ? IDC_PREC_HIGH : IDC_PREC_NORMAL, BST_CHECKED);
+  const struct {
+    int id;
+    LONG code;
+  } hidden[] = {{IDC_HIDDEN_TEST, 10}, {IDC_HIDDEN_NORMAL, 3}, {IDC_HIDDEN_HIGH, 4}, {IDC_HIDDEN_LOW, 8}};
+  for (const auto& h : hidden) CheckDlgButton(dialog, h.id, h.code == p ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void FillPresetList(HWND dialog) {
   HWND combo = GetDlgItem(dialog, IDC_PRESETS);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);

@@ -75,6 +75,11 @@ void SetFader(HWND dialog, const Fader& f, LONG value);
 // `value` written into the field `id`.
 void SetNumber(HWND dialog, int id, long value);
 
+// The precision code `p` (8 low, 3 normal, 4 high, 10 test) on the hidden
+// group, and on the visible buttons when it has one there (they are
+// unchecked beforehand).
+void ShowPrecision(HWND dialog, LONG p);
+
 // The preset list: the unsaved entry, then the preset files; the first selected.
 void FillPresetList(HWND dialog);
 

@@ -110,13 +110,7 @@ void ShowState(HWND dialog, NrDialog* d) {
   if (s.Res >= 1 && s.Res <= 3)
     CheckDlgButton(dialog, s.Res == 1 ? IDC_RES_LOW : s.Res == 3 ? IDC_RES_HIGH : IDC_RES_MEDIUM, BST_CHECKED);
   const LONG p = noiseReductionParams.Filter_Precision;
-  if (p == 8 || p == 3 || p == 4)
-    CheckDlgButton(dialog, p == 8 ? IDC_PREC_LOW : p == 4 ? IDC_PREC_HIGH : IDC_PREC_NORMAL, BST_CHECKED);
-  const struct {
-    int id;
-    LONG code;
-  } hidden[] = {{IDC_HIDDEN_TEST, 10}, {IDC_HIDDEN_NORMAL, 3}, {IDC_HIDDEN_HIGH, 4}, {IDC_HIDDEN_LOW, 8}};
-  for (const auto& h : hidden) CheckDlgButton(dialog, h.id, h.code == p ? BST_CHECKED : BST_UNCHECKED);
+  ShowPrecision(dialog, p);
   const SpectralParams& v = noiseReductionParams;
   CheckRadioButton(dialog, IDC_VIEW_BARS, IDC_VIEW_LINES, v.Drawmode == 2 ? IDC_VIEW_BARS : IDC_VIEW_LINES);
   CheckRadioButton(dialog, IDC_FREQ_LIN, IDC_FREQ_LOG, v.Freq_lin_vs_log == 2 ? IDC_FREQ_LOG : IDC_FREQ_LIN);
