@@ -27,6 +27,7 @@
 #include "trelvo/dsp/OfflineEffectTable.h"
 #include "trelvo/dsp/RangeEffect.h"
 #include "trelvo/dsp/noise/NoiseReduction.h"
+#include "trelvo/dsp/noise/NoiseReductionControls.h"
 #include "trelvo/dsp/noise/NoiseSpectrumDisplay.h"
 #include "trelvo/dsp/noise/NrAdvancedSettings.h"
 #include "trelvo/dsp/spectral/SpectralCurves.h"
@@ -49,40 +50,21 @@
 
 namespace {
 
+using namespace noise_controls;
+
 enum : int {
   IDD_NOISE_REDUCTION_GL = 200,
-  IDC_PRESETS = 981, IDC_PRESET_LOAD = 483, IDC_PRESET_SAVE = 389, IDC_PRESET_DELETE = 393,
   IDC_NOISE = 251, IDC_NOISE_PLAY = 326, IDC_NOISE_LOAD = 998,
-  IDC_NOISE_TYPE = 387, IDC_MATERIAL = 388,
-  IDC_ATTACK = 995, IDC_RELEASE = 996, IDC_SMOOTH = 997,
-  IDC_ATTACK_EDIT = 256, IDC_RELEASE_EDIT = 258, IDC_SMOOTH_EDIT = 259,
-  IDC_FINE = 993, IDC_ABS_LOW = 386, IDC_ABS_MEDIUM = 320, IDC_ABS_HIGH = 321, IDC_STRENGTH = 463,
-  IDC_MIX = 994, IDC_MIX_EDIT = 255,
-  IDC_RES_LOW = 381, IDC_RES_MEDIUM = 382, IDC_RES_HIGH = 383,
-  IDC_PREC_LOW = 384, IDC_PREC_NORMAL = 385, IDC_PREC_HIGH = 322,
-  IDC_PREVIEW = 189, IDC_PLAY_STOP = 491, IDC_PLAY_ORIGINAL = 494,
+  IDC_PLAY_ORIGINAL = 494,
   IDC_CREATE_COPY = 302,
   IDC_SETTINGS = 1009,
-  IDC_GRAPH = 507,
-  IDC_VIEW_BARS = 484, IDC_VIEW_LINES = 485, IDC_FREQ_LIN = 486, IDC_FREQ_LOG = 487, IDC_DB_LIN = 488, IDC_DB_LOG = 489,
-  // The hidden precision group the settings window keeps in step.
-  IDC_HIDDEN_TEST = 390, IDC_HIDDEN_LOW = 392, IDC_HIDDEN_NORMAL = 391, IDC_HIDDEN_HIGH = 328,
 };
 // The effect's number, which names its "Create Copy" bit.
 constexpr LONG kCreateCopyEffect = 34;
 constexpr LONG kUndoCodeNoiseReduction = 34;
 constexpr LONG kPlayBufferFrames = 8192;  // at least, while the dialog is open
 constexpr UINT kTextNoNoiseSample = 207;
-// The Help button's command, which the main window answers.
-constexpr int kHelpCommand = 57670;
-constexpr const char* kExt = "nrd";
-constexpr const char* kFilter = "(*.nrd)|*.nrd|(*.*)|*.*||";
 constexpr const char* kNoiseFilter = "RAP & HDP & WAV (*.rap;*.hdp;*.wav;)|*.rap;*.hdp;*.wav;|All files (*.*)|*.*||";
-const char* const kNoiseTypes[] = {"Medium Tonal Noise (e.g. Hum)", "Hard Tonal Noise (e.g. hum)", "Low Broadband Noise",
-                                   "Medium Broadband Noise", "Hard Broadband Noise", "Grammophone1 (Medium)",
-                                   "Grammophone2 (Hard)"};
-const char* const kMaterials[] = {"Speaking Voice", "Singing Voice", "Fast Beats / Percussion  ", "Songs",
-                                  "Orchestral Instuments"};
 
 bool s_firstOpening = true;
 bool s_firstShowing = true;
@@ -96,113 +78,23 @@ struct NrDialog {
   HWND advanced = nullptr;  // the open settings window
 };
 
-// Faders: trackbars count from the top, the values from the bottom.
-struct Fader {
-  int id, edit;
-  LONG top;
-};
-const Fader kFaders[] = {{IDC_ATTACK, IDC_ATTACK_EDIT, 100}, {IDC_RELEASE, IDC_RELEASE_EDIT, 100},
-                         {IDC_SMOOTH, IDC_SMOOTH_EDIT, 20},  {IDC_FINE, 0, 40},
-                         {IDC_MIX, IDC_MIX_EDIT, 40}};
-
 // Registered on every run: the denoiser's editor registers its own
 // template under the same number.
 void RegisterTemplate() {
-  {
-    const DWORD tab = WS_TABSTOP | WS_VISIBLE;
-    const DWORD push = BS_PUSHBUTTON | tab, label = SS_LEFT | WS_VISIBLE;
-    const DWORD radio = BS_AUTORADIOBUTTON | tab;
-    const DWORD fader = TBS_VERT | TBS_NOTICKS | tab;
-    const DWORD edit = ES_AUTOHSCROLL | WS_BORDER | tab;
-    const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | tab;
-    host::DialogResource d =
-        host::MakeDialogResource(IDD_NOISE_REDUCTION_GL, "Noise Reduction", host::kModalDialogStyle, 420, 372);
-    auto add = [&](const char* cls, const char* text, int id, short x, short y, short w, short h, DWORD style) {
-      d.items.push_back({cls, text, id, x, y, w, h, style});
-    };
-    add("COMBOBOX", "", IDC_PRESETS, 8, 6, 200, 120, list);
-    add("BUTTON", "&Load", IDC_PRESET_LOAD, 212, 5, 36, 14, push);
-    add("BUTTON", "&Save", IDC_PRESET_SAVE, 252, 5, 36, 14, push);
-    add("BUTTON", "Delete", IDC_PRESET_DELETE, 292, 5, 36, 14, push);
-    add("STATIC", "Noise Sample:", -1, 8, 28, 56, 9, label);
-    add("COMBOBOX", "", IDC_NOISE, 66, 26, 180, 120, list);
-    add("BUTTON", "Play", IDC_NOISE_PLAY, 250, 25, 36, 14, push);
-    add("BUTTON", "Load", IDC_NOISE_LOAD, 290, 25, 36, 14, push);
-    add("STATIC", "Noise:", -1, 8, 48, 56, 9, label);
-    add("COMBOBOX", "", IDC_NOISE_TYPE, 66, 46, 140, 120, list);
-    add("STATIC", "Audio Material:", -1, 212, 48, 56, 9, label);
-    add("COMBOBOX", "", IDC_MATERIAL, 270, 46, 140, 120, list);
-    // Artifact suppression.
-    add("BUTTON", "Artifact Suppression", -1, 8, 66, 150, 130, BS_GROUPBOX | WS_VISIBLE);
-    add("STATIC", "Smooth Attack:", -1, 12, 78, 46, 16, label);
-    add("STATIC", "Smooth Release:", -1, 60, 78, 46, 16, label);
-    add("STATIC", "Static Filter Smooth:", -1, 108, 78, 48, 16, label);
-    add(TRACKBAR_CLASS, "", IDC_ATTACK, 22, 96, 20, 78, fader);
-    add(TRACKBAR_CLASS, "", IDC_RELEASE, 70, 96, 20, 78, fader);
-    add(TRACKBAR_CLASS, "", IDC_SMOOTH, 118, 96, 20, 78, fader);
-    add("EDIT", "", IDC_ATTACK_EDIT, 16, 178, 32, 12, edit);
-    add("EDIT", "", IDC_RELEASE_EDIT, 64, 178, 32, 12, edit);
-    add("EDIT", "", IDC_SMOOTH_EDIT, 112, 178, 32, 12, edit);
-    // Absorption.
-    add("BUTTON", "Absorption", -1, 164, 66, 120, 130, BS_GROUPBOX | WS_VISIBLE);
-    add("BUTTON", "Low", IDC_ABS_LOW, 170, 80, 44, 10, radio | WS_GROUP);
-    add("BUTTON", "Medium", IDC_ABS_MEDIUM, 170, 94, 44, 10, radio);
-    add("BUTTON", "High", IDC_ABS_HIGH, 170, 108, 44, 10, radio);
-    add("STATIC", "Fine", -1, 226, 78, 30, 9, label);
-    add(TRACKBAR_CLASS, "", IDC_FINE, 230, 90, 20, 84, fader | WS_GROUP);
-    add("EDIT", "", IDC_STRENGTH, 170, 178, 60, 12, edit | WS_DISABLED);
-    // Mix.
-    add("BUTTON", "Mix (Reduction)", -1, 290, 66, 66, 130, BS_GROUPBOX | WS_VISIBLE);
-    add(TRACKBAR_CLASS, "", IDC_MIX, 313, 80, 20, 94, fader);
-    add("EDIT", "", IDC_MIX_EDIT, 298, 178, 28, 12, edit);
-    add("STATIC", "-dB", -1, 328, 180, 18, 9, label);
-    // Resolution and precision.
-    add("STATIC", "Resol&ution:", -1, 362, 70, 56, 9, label);
-    add("BUTTON", "Low", IDC_RES_LOW, 364, 82, 50, 10, radio | WS_GROUP);
-    add("BUTTON", "Medium", IDC_RES_MEDIUM, 364, 94, 50, 10, radio);
-    add("BUTTON", "High", IDC_RES_HIGH, 364, 106, 50, 10, radio);
-    add("STATIC", "P&recision:", -1, 362, 124, 56, 9, label);
-    add("BUTTON", "Low", IDC_PREC_LOW, 364, 136, 50, 10, radio | WS_GROUP);
-    add("BUTTON", "Normal", IDC_PREC_NORMAL, 364, 148, 50, 10, radio);
-    add("BUTTON", "High", IDC_PREC_HIGH, 364, 160, 50, 10, radio);
-    // The graph (the hidden group box's rectangle, with room for the
-    // axis labels around it) and its display buttons.
-    add("BUTTON", "Graph", IDC_GRAPH, 30, 214, 356, 96, BS_GROUPBOX);
-    add("STATIC", "View Mode:", -1, 8, 322, 40, 9, label);
-    add("BUTTON", "Lines", IDC_VIEW_LINES, 50, 321, 32, 10, radio | WS_GROUP);
-    add("BUTTON", "Bars", IDC_VIEW_BARS, 84, 321, 30, 10, radio);
-    add("STATIC", "Freq lin/ log", -1, 130, 322, 50, 9, label);
-    add("BUTTON", "lin", IDC_FREQ_LIN, 182, 321, 26, 10, radio | WS_GROUP);
-    add("BUTTON", "log", IDC_FREQ_LOG, 210, 321, 26, 10, radio);
-    add("STATIC", "dB lin/ log", -1, 250, 322, 44, 9, label);
-    add("BUTTON", "lin", IDC_DB_LIN, 296, 321, 26, 10, radio | WS_GROUP);
-    add("BUTTON", "log", IDC_DB_LOG, 324, 321, 26, 10, radio);
-    // Listening and closing.
-    add("BUTTON", "&Pre&view", IDC_PREVIEW, 8, 334, 56, 14, push | WS_GROUP);
-    add("BUTTON", "&Play / Stop", IDC_PLAY_STOP, 68, 334, 56, 14, push);
-    add("BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 128, 334, 60, 14, push);
-    add("BUTTON", "S&ettings ...", IDC_SETTINGS, 192, 334, 56, 14, push);
-    add("BUTTON", "Test", IDC_HIDDEN_TEST, 0, 0, 1, 1, BS_AUTORADIOBUTTON | WS_GROUP);
-    add("BUTTON", "Niedrig", IDC_HIDDEN_LOW, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
-    add("BUTTON", "Normal", IDC_HIDDEN_NORMAL, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
-    add("BUTTON", "Hoch", IDC_HIDDEN_HIGH, 0, 0, 1, 1, BS_AUTORADIOBUTTON);
-    add("BUTTON", "Create cop&y", IDC_CREATE_COPY, 8, 358, 70, 10, BS_AUTOCHECKBOX | tab);
-    add("BUTTON", "&OK", IDOK, 248, 354, 50, 16, BS_DEFPUSHBUTTON | tab | WS_GROUP);
-    add("BUTTON", "&Cancel", IDCANCEL, 302, 354, 50, 16, push);
-    add("BUTTON", "&Help", kHelpCommand, 356, 354, 50, 16, push);
-    host::RegisterDialog(nullptr, d);
-  }
-}
-
-void SetFader(HWND dialog, const Fader& f, LONG value) {
-  value = std::clamp<LONG>(value, 0, f.top);
-  SendDlgItemMessage(dialog, f.id, TBM_SETPOS, TRUE, f.top - value);
-}
-
-void SetNumber(HWND dialog, int id, long value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%ld", value);
-  SetDlgItemText(dialog, id, text);
+  host::DialogResource d =
+      host::MakeDialogResource(IDD_NOISE_REDUCTION_GL, "Noise Reduction", host::kModalDialogStyle, 420, 372);
+  noise_controls::OwnRows own;
+  own.sample = {{"STATIC", "Noise Sample:", -1, 8, 28, 56, 9, kLabel},
+                {"COMBOBOX", "", IDC_NOISE, 66, 26, 180, 120, kList},
+                {"BUTTON", "Play", IDC_NOISE_PLAY, 250, 25, 36, 14, kPush},
+                {"BUTTON", "Load", IDC_NOISE_LOAD, 290, 25, 36, 14, kPush}};
+  own.strengthStyle = WS_DISABLED;
+  own.listening = {{"BUTTON", "Play Ori&ginal", IDC_PLAY_ORIGINAL, 128, 334, 60, 14, kPush},
+                   {"BUTTON", "S&ettings ...", IDC_SETTINGS, 192, 334, 56, 14, kPush}};
+  own.switches = {{"BUTTON", "Create cop&y", IDC_CREATE_COPY, 8, 358, 70, 10, kCheck}};
+  own.closingY = 354;
+  noise_controls::AddNoiseReductionControls(d, own);
+  host::RegisterDialog(nullptr, d);
 }
 
 // Radio buttons, edits and faders from the state.
@@ -218,13 +110,7 @@ void ShowState(HWND dialog, NrDialog* d) {
   if (s.Res >= 1 && s.Res <= 3)
     CheckDlgButton(dialog, s.Res == 1 ? IDC_RES_LOW : s.Res == 3 ? IDC_RES_HIGH : IDC_RES_MEDIUM, BST_CHECKED);
   const LONG p = noiseReductionParams.Filter_Precision;
-  if (p == 8 || p == 3 || p == 4)
-    CheckDlgButton(dialog, p == 8 ? IDC_PREC_LOW : p == 4 ? IDC_PREC_HIGH : IDC_PREC_NORMAL, BST_CHECKED);
-  const struct {
-    int id;
-    LONG code;
-  } hidden[] = {{IDC_HIDDEN_TEST, 10}, {IDC_HIDDEN_NORMAL, 3}, {IDC_HIDDEN_HIGH, 4}, {IDC_HIDDEN_LOW, 8}};
-  for (const auto& h : hidden) CheckDlgButton(dialog, h.id, h.code == p ? BST_CHECKED : BST_UNCHECKED);
+  ShowPrecision(dialog, p);
   const SpectralParams& v = noiseReductionParams;
   CheckRadioButton(dialog, IDC_VIEW_BARS, IDC_VIEW_LINES, v.Drawmode == 2 ? IDC_VIEW_BARS : IDC_VIEW_LINES);
   CheckRadioButton(dialog, IDC_FREQ_LIN, IDC_FREQ_LOG, v.Freq_lin_vs_log == 2 ? IDC_FREQ_LOG : IDC_FREQ_LIN);
@@ -317,14 +203,6 @@ void NoiseSelected(HWND dialog, NrDialog* d, bool recomputeLevels = false) {
     UpdateAdjustedNoiseCurve();
   }
   RedrawGraph(dialog);
-}
-
-void FillPresetList(HWND dialog) {
-  HWND combo = GetDlgItem(dialog, IDC_PRESETS);
-  SendMessage(combo, CB_RESETCONTENT, 0, 0);
-  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPresetUnsavedEntry));
-  AddPresetNames(combo, kExt);
-  SendMessage(combo, CB_SETCURSEL, 0, 0);
 }
 
 void PresetLoaded(HWND dialog, NrDialog* d) {
@@ -509,16 +387,16 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       if (code != CBN_SELCHANGE) return TRUE;
       const LRESULT k = SendDlgItemMessage(dialog, IDC_PRESETS, CB_GETCURSEL, 0, 0);
       const std::string name = SelectedText(dialog, IDC_PRESETS);
-      if (k > 0 && !IsBlank(name) && LoadNoiseReductionPreset(PresetPath(name, kExt).c_str())) PresetLoaded(dialog, d);
+      if (k > 0 && !IsBlank(name) && LoadNoiseReductionPreset(PresetPath(name, kPresetExt).c_str())) PresetLoaded(dialog, d);
       return TRUE;
     }
     case IDC_PRESET_LOAD: {
-      const std::string path = AskPresetFile(dialog, false, kFilter, kExt, &s_presetFolder);
+      const std::string path = AskPresetFile(dialog, false, kPresetFilter, kPresetExt, &s_presetFolder);
       if (!path.empty() && LoadNoiseReductionPreset(path.c_str())) PresetLoaded(dialog, d);
       return TRUE;
     }
     case IDC_PRESET_SAVE: {
-      const std::string path = AskPresetFile(dialog, true, kFilter, kExt, &s_presetFolder);
+      const std::string path = AskPresetFile(dialog, true, kPresetFilter, kPresetExt, &s_presetFolder);
       if (path.empty()) return TRUE;
       char file[MAX_PATH];
       NoisePresetFileName(path.c_str(), file, sizeof file);
@@ -527,7 +405,7 @@ BOOL Command(HWND dialog, NrDialog* d, int id, int code) {
       return TRUE;
     }
     case IDC_PRESET_DELETE:
-      DeleteSelectedPreset(GetDlgItem(dialog, IDC_PRESETS), kExt);
+      DeleteSelectedPreset(GetDlgItem(dialog, IDC_PRESETS), kPresetExt);
       return TRUE;
     case IDC_NOISE_LOAD: {
       char folder[MAX_PATH] = "", name[MAX_PATH] = "NoisePrintSamples.wav";
@@ -649,10 +527,7 @@ INT_PTR CALLBACK NrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       PrepareSpectralCurves();
       CreateNoiseGraph(dialog);
       RegisterNoiseReduction();
-      for (const Fader& f : kFaders) SendDlgItemMessage(dialog, f.id, TBM_SETRANGE, TRUE, MAKELPARAM(0, f.top));
-      for (const char* t : kNoiseTypes) SendDlgItemMessage(dialog, IDC_NOISE_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-      for (const char* t : kMaterials) SendDlgItemMessage(dialog, IDC_MATERIAL, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-      FillPresetList(dialog);
+      FillControls(dialog);
       if (s_firstShowing) {
         ApplyNoisePresetRow(g_NoiseReduction.Presnoise, g_NoiseReduction.Presaudio);
         s_firstShowing = false;

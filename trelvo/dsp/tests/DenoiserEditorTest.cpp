@@ -262,5 +262,33 @@ TEST_F(DenoiserEditorTest, OpeningShowsTheDenoiserAndCancelKeepsOnlyWhatActedAtO
   EXPECT_EQ(ctx_->FrameSetup->FftSize, 4096);
 }
 
+// The precision the effect runs with is checked on its button, and on the
+// hidden group the settings window reads; a code without a visible button
+// (the settings window's "Test") checks none of the three.
+TEST_F(DenoiserEditorTest, OpeningShowsThePrecisionOnTheVisibleAndTheHiddenButtons) {
+  enum : int { kHiddenTest = 390, kHiddenLow = 392, kHiddenNormal = 391, kHiddenHigh = 328 };
+  const struct {
+    LONG code;
+    std::vector<bool> visible, hidden;  // low, normal, high; test, low, normal, high
+  } rows[] = {
+      {8, {true, false, false}, {false, true, false, false}},
+      {3, {false, true, false}, {false, false, true, false}},
+      {4, {false, false, true}, {false, false, false, true}},
+      {10, {false, false, false}, {true, false, false, false}},
+  };
+  for (const auto& r : rows) {
+    ctx_->FrameSetup->Precision = r.code;
+    std::vector<bool> visible, hidden;
+    host::test::PushDialogScript(IDD_NOISE_REDUCTION, [&](HWND dialog) {
+      visible = {Checked(dialog, kPrecLow), Checked(dialog, kPrecNormal), Checked(dialog, kPrecHigh)};
+      hidden = {Checked(dialog, kHiddenTest), Checked(dialog, kHiddenLow), Checked(dialog, kHiddenNormal),
+                Checked(dialog, kHiddenHigh)};
+      host::test::ClickButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(e_->DoModal(), 2);
+    EXPECT_EQ(visible, r.visible) << "precision " << r.code;
+    EXPECT_EQ(hidden, r.hidden) << "precision " << r.code;
+  }
+}
 
 }  // namespace
