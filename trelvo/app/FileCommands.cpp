@@ -29,7 +29,6 @@
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DiskSpace.h"
 #include "trelvo/settings/DiskInfo.h"
-#include "trelvo/arrange/Navigation.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/RangeLists.h"
@@ -716,11 +715,10 @@ LONG VipRenderFrames(LONGLONG frames, LONG bytesPerSample) {
 
 namespace {
 
-// The VIP's mix from its start to `end`, as long as a rendering of
-// `bytesPerSample` values allows: a longer one is cut there, after message
-// 1038 says so.
-int ExportVipCut(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG bytesPerSample, LONG end) {
-  const LONGLONG length = end > 0 ? end : 0;
+// The VIP's mix from its start, as long as a rendering of `bytesPerSample`
+// values allows: a longer one is cut there, after message 1038 says so.
+int ExportVipCut(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG bytesPerSample) {
+  const LONGLONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
   const LONG frames = VipRenderFrames(length, bytesPerSample);
   if (frames < length) ShowRenderTooLong();
   return ExportRenderedVip(vip, bits, path, nameBits, frames);
@@ -732,10 +730,7 @@ int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* pat
   EnsureFileCommandStrings();
   if (!project) return 0;
   if (project->pi_Type == PROJECT_VIP) {
-    // The project's length, or the end of its last object when that comes first.
-    const LONG last = GetLastObjectEnd(project, LOE_SKIP_SILENT);
-    const LONG end = last > 0 && last < project->pi_Length ? last : project->pi_Length;
-    return ExportVipCut(project, bits, path, bits, kRenderBytes, end);
+    return ExportVipCut(project, bits, path, bits, kRenderBytes);
   }
   return ExportIntegerWav(project, bits, nullptr, path);
 }
@@ -744,9 +739,7 @@ int ExportProjectAsWave(ProjektInfo* project, const char* path) {
   EnsureFileCommandStrings();
   if (!project) return 0;
   if (project->pi_Type == PROJECT_VIP) {
-    // To the end of the last object; the project's length when none ends after 0.
-    const LONG last = GetLastObjectEnd(project, LOE_SKIP_SILENT);
-    return ExportVipCut(project, 16, path, 0, 2, last > 0 ? last : project->pi_Length);
+    return ExportVipCut(project, 16, path, 0, 2);
   }
   if (project->pi_Type != PROJECT_WAVE) return 0;
   char target[MAX_PATH];

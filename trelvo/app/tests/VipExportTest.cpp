@@ -62,7 +62,7 @@ class VipExportTest : public MixFixture {
   std::string dir_;
 };
 
-TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthToTheLastObjectsEnd) {
+TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthForTheWholeProject) {
   ProjektInfo* source = Constant(3000, 24576, -8192);
   ProjektInfo* v = Vip(1, 5000);
   ASSERT_TRUE(source && v);
@@ -75,12 +75,12 @@ TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthToTheLastObjectsEnd) {
   int bits = 0;
   const std::string d = DataOf(path, &bits);
   EXPECT_EQ(bits, 24);
-  // The project lasts 5000 frames, its object ends at 3000: so does the file.
-  ASSERT_EQ(d.size(), 3000u * 2 * 3);
-  // 0.75 and -0.25 of full scale inside the object, to its last frame.
+  ASSERT_EQ(d.size(), 5000u * 2 * 3);
+  // 0.75 and -0.25 of full scale inside the object, silence behind it.
   EXPECT_NEAR(At24(d, 2 * 1500), 6291456, 2);
   EXPECT_NEAR(At24(d, 2 * 1500 + 1), -2097152, 2);
-  EXPECT_NEAR(At24(d, 2 * 2999), 6291456, 2);
+  EXPECT_EQ(At24(d, 2 * 4999), 0);
+  EXPECT_EQ(At24(d, 2 * 4000 + 1), 0);
   // The range the user had is back.
   EXPECT_EQ(v->pi_RangeInfo.ri_Left, 100);
   EXPECT_EQ(v->pi_RangeInfo.ri_Right, 200);
@@ -88,16 +88,15 @@ TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthToTheLastObjectsEnd) {
 
 TEST_F(VipExportTest, TheWaveExportOfAVipWritesItsMixIn16Bits) {
   ProjektInfo* source = Constant(2000, 24576, -8192);
-  ProjektInfo* v = Vip(1, 4000);
+  ProjektInfo* v = Vip(1, 3000);
   ASSERT_TRUE(source && v);
-  v->pi_Length = 4000;
+  v->pi_Length = 3000;
   ASSERT_NE(Object(TrackOf(v, 0), source, 1000, 3000), nullptr);
   const std::string path = dir_ + "/mix.wav";
   ASSERT_EQ(ExportProjectAsWave(v, path.c_str()), 1);
   int bits = 0;
   const std::string d = DataOf(path, &bits);
   EXPECT_EQ(bits, 16);
-  // From 0 to the object's end, not the project's.
   ASSERT_EQ(d.size(), 3000u * 2 * 2);
   auto at = [&](size_t i) {
     return static_cast<SHORT>(static_cast<unsigned char>(d[2 * i]) | (static_cast<unsigned char>(d[2 * i + 1]) << 8));

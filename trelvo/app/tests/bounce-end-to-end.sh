@@ -60,8 +60,8 @@ for name, got, want in (("track bounce", track, a[lo:hi]),
 print("the track bounce holds a.wav's range, the mixdown a.wav + b.wav there")
 PY
 # The exported WAV of the VIP's mix against sox's mix of both sources at
-# unity gain (within the step of the dither of the float mix), ending where
-# the last object ends: with the sources, though the project is longer.
+# unity gain, silence after their two seconds (both within the step of the
+# dither of the float mix).
 sox -m -v 1 "$work/a-before.wav" -v 1 "$work/b-before.wav" -t raw -e signed -b 16 "$work/soxall.raw" ||
   { echo "FAIL: sox cannot mix a.wav and b.wav"; exit 1; }
 [[ "$(soxi -b "$work/exported.wav" 2>/dev/null)" == 16 && "$(soxi -c "$work/exported.wav" 2>/dev/null)" == 2 ]] ||
@@ -75,11 +75,14 @@ def samples(name):
         a.frombytes(f.read())
     return a
 want, got = samples(sys.argv[1]), samples(sys.argv[2])
-if len(got) != len(want):
+if len(got) < len(want):
     sys.exit("FAIL: the exported WAV has %d samples, sox -m %d" % (len(got), len(want)))
 worst = max(abs(x - y) for x, y in zip(got, want))
 if worst > 1:
     sys.exit("FAIL: the exported mix is up to %d steps from sox -m" % worst)
+tail = max((abs(x) for x in got[len(want):]), default=0)
+if tail > 1:
+    sys.exit("FAIL: after the sources end the exported WAV reaches %d, not silence within the dither's step" % tail)
 print("the exported WAV is sox -m's mix of a.wav and b.wav within %d step (%d frames)" % (worst, len(got) // 2))
 PY
 # The mixdown against sox's mix of the same sources at unity gain over the
