@@ -111,7 +111,7 @@ await "the Play button did not light" 'state playing && ((play_lit == 1))' playi
 # columns into the view: in the first shot after it the cursor lies 20
 # columns in, or as many more as can have played since the shot before it
 # began (44100 / 128 columns a second, and 15 for the program's own lag).
-scroll=0 pages=0 deadline=$((SECONDS + 20)) before=$(now_us)
+scroll=0 pages=0 misses=0 deadline=$((SECONDS + 20)) before=$(now_us)
 while ((pages < 2)); do
   ((SECONDS < deadline)) || fail "the view did not follow the playback cursor ($pages scrolls; ticks $ticks)"
   state following || fail "no screenshot"
@@ -132,7 +132,12 @@ while ((pages < 2)); do
   done
   [[ -n "$next" ]] ||
     fail "the view scrolled from column $scroll to one of {$fits} (ticks $ticks), not a page less 20 columns on or more"
-  [[ "$cursor" != - ]] || fail "after the scroll to column $next the cursor is not in view (lines: $lines)"
+  # (A shot taken while the cursor was redrawn lacks it: looked again, three times at most.)
+  if [[ "$cursor" == - ]]; then
+    ((++misses <= 3)) || fail "after the scroll to column $next the cursor is not in view (lines: $lines)"
+    continue
+  fi
+  misses=0
   played=$(( (shot_to - before) * 44100 / 128 / 1000000 + 15 ))
   in=$((cursor - rl))
   ((in >= 20 && in <= 20 + played)) ||
