@@ -27,7 +27,13 @@ bool IsHeader(const uint8_t* r) { return Type(r) == kConfigHeader; }
 uint32_t HeaderFlags(const uint8_t* block) { return GetU32(block + ConfigField::Capabilities); }
 int ClassCount(const uint8_t* header, int c) { return Get16(header + ConfigField::ClassCounts + 2 * c); }
 int SubCapacity(const uint8_t* container, int t) { return Get16(container + ObjField::SubCapacities + 2 * t); }
-int SlotCount(const uint8_t* container) { return Get16(container + ConfigField::SlotCount); }
+// The slots a container's record holds: a stored count beyond the record's
+// length (a damaged song) counts only the slots that lie inside it.
+int SlotCount(const uint8_t* container) {
+  const int stored = Get16(container + ConfigField::SlotCount);
+  const int room = (Len(container) - ConfigField::Slots) / 4;
+  return std::max(0, std::min(stored, room));
+}
 uint8_t* EndRecord(uint8_t* block) { return block + GetU32(block + ConfigField::UsedLength); }
 
 // The slot of a record in its container by class (objects) or type.
