@@ -549,9 +549,15 @@ bool LayoutTrackRows(ProjektInfo* project, const DisplayLayout& layout, LONG res
   return true;
 }
 
+LONG BottomBarHeight(const ProjektInfo* project) {
+  if (!project || IsVerticalLayout(project) || !SkinDrawsDisplayFrame() || !HasSkinPartBitmap(SKIN_BOTTOM_TILE, 0, 0))
+    return 0;
+  return std::max<LONG>(0, GetSkinPartHeight(SKIN_BOTTOM_TILE, 0, 0));
+}
+
 void LayoutProjectDisplays(ProjektInfo* project, const DisplayLayout& given) {
   if (!project) return;
-  LayoutTrackRows(project, OrientedLayout(project, given), kScrollBarHeight);
+  LayoutTrackRows(project, OrientedLayout(project, given), kScrollBarHeight + BottomBarHeight(project));
 }
 
 COLORREF TrackBackgroundColour(const ProjektInfo* project) {
@@ -617,6 +623,7 @@ int DrawProjectDisplay(ProjektInfo* project, HDC dc, const DisplayLayout& given,
   DrawRuler(project, mem, RECT{ox, oy, ox + w, oy + kRulerHeight}, firstLane);
   DrawTrackGaps(project, mem, r, d);
   DrawScrollBar(mem, project, HScrollBarRectIn(project, r, d), firstLane);
+  if (const LONG bottom = BottomBarHeight(project)) DrawBottomBar(mem, r.left, r.right, r.bottom - bottom);
   if (HasVScrollBar(project, d)) DrawVScrollBar(project, mem, VScrollBarRectIn(project, r, d), d);
   if (const CVex4View* view = GetProjectView(project)) DrawDisplayCorner(project, mem, *view, d);
   off.Blit();
@@ -668,7 +675,7 @@ int DrawScrollBars(ProjektInfo* project, HDC dc, const DisplayLayout& given) {
   int bars = 0;
   for (LONG d = 0; d < layout.count; ++d) {
     const RECT& r = layout.displays[d];
-    if (r.right <= r.left || r.bottom - r.top < kScrollBarHeight) continue;
+    if (r.right <= r.left || r.bottom - r.top < kScrollBarHeight + BottomBarHeight(project)) continue;
     const DisplayInfo* firstLane = nullptr;
     LONG index = 0;
     for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t && !firstLane; t = NextEntry(t), ++index)
@@ -847,7 +854,9 @@ bool HasVScrollBar(const ProjektInfo* project, LONG d) {
 }
 
 RECT HScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d) {
-  RECT bar{r.left, r.bottom - kScrollBarHeight, r.right, r.bottom};
+  // A skin's bottom bar lies under the scroll bar.
+  const LONG bottom = r.bottom - BottomBarHeight(project);
+  RECT bar{r.left, bottom - kScrollBarHeight, r.right, bottom};
   const CVex4View* view = project ? GetProjectView(project) : nullptr;
   if (!view || d < 0 || d > 2) return bar;
   // The bar ends before the horizontal zoom and menu buttons and starts
@@ -867,7 +876,7 @@ RECT HScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d) {
 }
 
 RECT VScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d) {
-  RECT bar{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight};
+  RECT bar{r.right - kVScrollBarWidth, r.top, r.right, r.bottom - kScrollBarHeight - BottomBarHeight(project)};
   const CVex4View* view = project ? GetProjectView(project) : nullptr;
   if (!view || d < 0 || d > 2) return bar;
   // Above the vertical zoom and menu buttons.

@@ -165,8 +165,12 @@ int RedrawTimeRulers(ProjektInfo* project);
 // free at their right): a VIP's when its tracks do not all fit, a wave
 // project's window always.
 bool HasVScrollBar(const ProjektInfo* project, LONG d);
+// The height of the row a skin's bottom bar takes under each display's
+// scroll bar: its tile's height when the skin gives the tile a picture, else
+// 0 (the scroll bar is the bottom row).
+LONG BottomBarHeight(const ProjektInfo* project);
 // The bars of display d within its rectangle r: the horizontal one in the
-// bottom row, less the zoom and menu buttons that the view lays out at its
+// bottom row (above the bottom bar), less the zoom and menu buttons that the view lays out at its
 // right (and display 1's channel buttons at its left); the vertical one in
 // the right column above the vertical zoom and menu buttons.
 RECT HScrollBarRectIn(const ProjektInfo* project, const RECT& r, LONG d);

@@ -234,8 +234,12 @@ int DrawTrackHeaders(ProjektInfo* project, HDC dc, const CVex4View& view) {
     const DisplayInfo& di = t->si_Displays[0];
     const LONG left = view.ClientArea().left;
     const LONG top = di.di_Top;
-    const LONG bottom = i + 1 < headers.size() && headers[i + 1].th_Track ? headers[i + 1].th_Track->si_Displays[0].di_Top
-                                                                          : di.di_Top + di.di_Height + 5;
+    const bool last = !(i + 1 < headers.size() && headers[i + 1].th_Track);
+    LONG bottom = last ? di.di_Top + di.di_Height + 5 : headers[i + 1].th_Track->si_Displays[0].di_Top;
+    // Over a skin's bottom bar the last header runs down beside the scroll
+    // bar to the bottom corner.
+    if (last && BottomBarHeight(project) > 0 && view.Layout().count > 0)
+      bottom = std::max(bottom, view.Layout().displays[0].bottom - GetBottomBarHeight());
     // The header's background: the skin's header column, else a raised
     // panel per track.
     if (HasSkinPartBitmap(SKIN_TRACK_TILE, 0, 0)) {

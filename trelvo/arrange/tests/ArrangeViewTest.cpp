@@ -586,6 +586,70 @@ TEST_F(ArrangeViewTest, SkinGapLinesUnderEachTrackMarkTheCurrentOne) {
   ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+// A skin whose bottom tile has a picture gets a bottom bar under each
+// display's scroll bar: the tracks end above the bar, the scroll bar sits on
+// it, and the bar is the tile up to its right corner piece; without the
+// picture the scroll bar is the bottom row.
+TEST_F(ArrangeViewTest, ASkinsBottomBarTakesARowUnderTheScrollBar) {
+  char pattern[] = "/tmp/bottomskinXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/";
+  const std::string savedSkin = g_Settings.VIPSkin;
+  g_Settings.VIPSkin[0] = 0;
+  const COLORREF tile = RGB(60, 50, 40), corner = RGB(10, 200, 10);
+  skintest::WriteBmp(dir + "frame.bmp", 16, 20, [](int, int) { return RGB(90, 90, 90); });
+  skintest::WriteBmp(dir + "tile.bmp", 16, 10, [&](int, int) { return tile; });
+  skintest::WriteBmp(dir + "corner.bmp", 7, 10, [&](int, int) { return corner; });
+  auto skin = [&](bool bottom) {
+    FILE* f = std::fopen((dir + "vip.ini").c_str(), "w");
+    if (!f) return false;
+    std::fputs("[TOP_MARKERTILE]\nbitmap0=frame.bmp,0,0,+16,+20\n[TOP_LEFTCORNER]\nbitmap0=frame.bmp,0,0,+16,+20\n", f);
+    if (bottom)
+      std::fputs("[BOTTOM_TILE]\nbbox=0,0,16,10\nbitmap0=tile.bmp,0,0,+16,+10\n"
+                 "[BOTTOM_RIGHTCORNER]\nbbox=0,0,7,10\nbitmap0=corner.bmp,0,0,+7,+10\n",
+                 f);
+    std::fclose(f);
+    return LoadArrangementSkin(dir.c_str()) != 0;
+  };
+  ProjektInfo* vip = MakeVip(2);
+  const DisplayLayout layout = ComputeDisplayLayout(RECT{0, 0, 400, 300}, 1, 0);
+  const RECT& r = layout.displays[0];
+  struct Case {
+    bool bottom;
+    LONG bar;  // the bottom bar's height
+  };
+  for (const Case& k : {Case{true, 10}, Case{false, 0}}) {
+    SCOPED_TRACE(k.bottom ? "with a bottom tile" : "without");
+    ASSERT_TRUE(skin(k.bottom));
+    EXPECT_EQ(BottomBarHeight(vip), k.bar);
+    LayoutProjectDisplays(vip, layout);
+    const RECT h = HScrollBarRectIn(vip, r, 0);
+    EXPECT_EQ(h.bottom, r.bottom - k.bar);
+    EXPECT_EQ(h.top, r.bottom - k.bar - kScrollBarHeight);
+    EXPECT_EQ(VScrollBarRectIn(vip, r, 0).bottom, h.top);
+    LONG lowest = 0;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Channels); t; t = NextEntry(t))
+      lowest = std::max(lowest, t->si_Displays[0].di_Top + t->si_Displays[0].di_Height);
+    EXPECT_LE(lowest, h.top);
+    EXPECT_GT(lowest, h.top - 12);
+    gditest::DibDC c(400, 300);
+    White(c, 400, 300);
+    DrawProject(vip, c.dc(), layout);
+    int tiled = 0, cornered = 0;
+    for (LONG y = r.bottom - 10; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) {
+        const COLORREF got = GetPixel(c.dc(), x, y);
+        tiled += got == tile && x < r.right - 7;
+        cornered += got == corner && x >= r.right - 7;
+      }
+    EXPECT_EQ(tiled, k.bottom ? (r.right - r.left - 7) * 10 : 0);
+    EXPECT_EQ(cornered, k.bottom ? 7 * 10 : 0);
+  }
+  LoadDefaultArrangementSkin();
+  std::strcpy(g_Settings.VIPSkin, savedSkin.c_str());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST_F(ArrangeViewTest, FaderClicksAndFineDrag) {
   HeaderButton f{};
   f.hb_X = 10;

@@ -548,7 +548,6 @@ ARRANGEMENT_GEOMETRY = [
     ('VOLUME_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
     ('PAN_FADERVALUE', (112, 34, 158, 48), (46, 14), None),
     ('PEAKMETER_SCALE', (2, 70, 158, 82), (156, 12), None),
-    ('BOTTOM_TILE', (0, 0, 16, 12), (16, 12), None),
     ('LOADSTATUS1_BUTTON', (2, 1, 10, 10), (8, 9), None),
     ('LOADSTATUS2_BUTTON', (11, 1, 19, 10), (8, 9), None),
     ('LOADSTATUS3_BUTTON', (20, 1, 28, 10), (8, 9), None),
@@ -596,6 +595,9 @@ ARRANGEMENT_FRAME = [
     ('TOP_MARKERTILE', (0, 0, 16, 20), [(16, 20, (150, 156, 170)), (16, 20, (200, 140, 140)), (16, 20, (140, 170, 200))], []),
     ('TOP_RIGHTCORNER', (0, 0, 6, 20), [(6, 20, (32, 32, 36))], []),
     ('BOTTOM_LEFTCORNER', (0, 0, HEADER_WIDTH, 12), [(HEADER_WIDTH, 12, (48, 48, 56)), (HEADER_WIDTH, 12, (52, 52, 62))], []),
+    # The bottom bar under each display's scroll bar, and its right end.
+    ('BOTTOM_TILE', (0, 0, 16, 12), [(16, 12, (58, 54, 46))], []),
+    ('BOTTOM_RIGHTCORNER', (0, 0, 12, 12), [(12, 12, (26, 24, 20))], []),
     ('HSCROLLBAR', (0, 0, 8, 12), [(8, 12, (38, 38, 44)), (8, 12, (140, 140, 160)), (3, 12, (180, 180, 200)),
                                    (3, 12, (100, 100, 110))], ['textcolorRGB=235,235,235']),
     ('HSCROLL_RIGHTEND', (0, 0, 4, 12), [(4, 12, (20, 20, 24))], []),

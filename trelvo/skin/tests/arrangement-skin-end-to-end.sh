@@ -9,7 +9,8 @@
 # buttons (their dark frame 0x0F0F12), and the display's frame: the marker
 # bar's tile (0x969CAA) with the range in its own look (0xC88C8C), the left
 # and bottom corners of the first display (0x2A2C3C, 0x34343E) and the
-# scroll bar's thumb (0x8C8CA0), the track meters' dark look (0x182818) and
+# scroll bar's thumb (0x8C8CA0), the bottom bar under it (its tile 0x3A362E
+# and right corner 0x1A1814), the track meters' dark look (0x182818) and
 # the two markers as the skin's stretched bars (0xF0C85A, ends 0x785A1E).
 # The two-line tip over an object (tip.png, its box in tip.txt) shows the
 # pale title band (0xFFFFE1), the skin's line colour under it (0xFF8000) and
@@ -41,6 +42,7 @@ for want in "9696A0 40 the header tile's left edge" "19191E 40 the header's lowe
             "969CAA 2000 the marker bar's tile" "C88C8C 100 the range in the marker bar" \
             "2A2C3C 1000 the first display's left corner" "34343E 500 the first display's bottom corner" \
             "8C8CA0 200 the scroll bar's thumb" "182818 400 the track meters' dark look" \
+            "3A362E 3000 the bottom bar's tile" "1A1814 60 the bottom bar's right corner" \
             "F0C85A 150 the markers' stretched bars" "785A1E 100 the markers' bar ends"; do
   read -r colour least what <<<"$want"
   n=$(pixels "$work/view.png" "$colour")
