@@ -410,7 +410,7 @@ int DrawSyncDiagnostics(bool drawLabels) {
   bool any = false;
   int shown = 0;
   for (AudioDevice* d = FirstActiveDevice(); d && shown < kSyncDeviceRows; d = d->next, y += kSyncListRow, ++shown) {
-    const std::string t = std::string(DeviceKindLabel(d->kind)) + "  " + Num(d->lastDeviation);
+    const std::string t = std::string(DeviceKindLabel(d->kind)) + "  " + Num(d->syncOffset);
     DrawStringInColors(62, y, t.c_str(), RGB(0, 0, 0), kFace);
     any = true;
   }
@@ -451,7 +451,7 @@ std::vector<std::string> NominalRateLines() {
   return {std::string("Frame Rate [fps]  ") + fps,
           "Rate Control Base  " + (loop ? Num(loop->currentBase) : std::string("-")),
           "Rate Control Output  " + (loop ? Num(loop->output) : std::string("-")),
-          "Offset  " + (d ? Num(d->lastDeviation) : std::string("-"))};
+          "Offset  " + (d ? Num(d->syncOffset) : std::string("-"))};
 }
 
 int DrawNominalRateField(int y) {

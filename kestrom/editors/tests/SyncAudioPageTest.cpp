@@ -158,16 +158,16 @@ TEST_F(SyncAudioPageTest, TheListShowsTheStateAndTheRateFieldTheSongRate) {
   InitRateControl(&loop, 50000);
   RateControlStep(0, 300, &loop, 0);  // drift limited to 100: output 50000 + (100/40)/4 smoothed
   void* savedRecord = device->syncRecord;
-  const int32_t savedOffset = device->lastDeviation;
+  const int32_t savedOffset = device->syncOffset;
   device->syncRecord = &loop;
-  device->lastDeviation = -37;
+  device->syncOffset = -37;
   EXPECT_EQ(NominalRateLines(), (std::vector<std::string>{"Frame Rate [fps]  29.97", "Rate Control Base  50000",
                                                           "Rate Control Output  " + std::to_string(loop.output),
                                                           "Offset  -37"}));
   device->syncRecord = nullptr;
   EXPECT_EQ(NominalRateLines()[1], "Rate Control Base  -");
   device->syncRecord = savedRecord;
-  device->lastDeviation = savedOffset;
+  device->syncOffset = savedOffset;
   CurrentSong()[EngineSongField::SmpteFormat] = 0;
   EXPECT_EQ(NominalRateLines()[0], "Frame Rate [fps]  24.00");
   // A changed value is drawn again; the labels stay.
