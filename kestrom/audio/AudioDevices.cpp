@@ -7,6 +7,7 @@
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/audio/AudioSync.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/AlertFormat.h"
@@ -420,6 +421,7 @@ uint32_t SetAllSampleRates(int32_t rate) {
   uint32_t mask = 0;
   for (AudioDevice* d = gTable.first; d; d = d->next) {
     d->followedRate = rate;
+    if (auto* loop = static_cast<RateControl*>(d->syncRecord)) InitRateControl(loop, rate);
     bool listed = (d->featureFlags & kFeatureRateSwitch) != 0;
     for (int32_t i = 0, n = Info(d->driver, 18); i < n && !listed; ++i)
       listed = Call(gLink.GetSampleRateAt, d->driver, i) == rate;
@@ -472,6 +474,10 @@ void GiveVarispeed(AudioDevice* d, int32_t rate) {
   if (const int32_t r = Call(gLink.SetVarispeed, d->driver, rate - AudioSampleRate())) ShowDriverErrorAlert(d->kind, r);
 }
 }  // namespace
+
+void SetDeviceVarispeed(int kind, int32_t rate) {
+  if (AudioDevice* d = GetAudioDevice(kind); d && d->driver) GiveVarispeed(d, rate);
+}
 
 void FollowExternalRate(bool externalSync) {
   const int32_t nominal = AudioSampleRate();

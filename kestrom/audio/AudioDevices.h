@@ -52,6 +52,9 @@ struct AudioDevice {
   int32_t measuredRate = 0;
   int32_t followedRate = 0;
   int32_t lastDeviation = 0;
+  // Under external sync: samples the device ran ahead of the song (behind:
+  // negative) since the measurement started.
+  int32_t syncOffset = 0;
   uint32_t capabilityFlags = 0;
   uint32_t reserved1 = 0;
   uint32_t featureFlags = 0;
@@ -139,6 +142,8 @@ int32_t CommonSampleRate();
 int SyncModeOf(const AudioDevice* device);
 const char* SyncModeName(int mode, int kind, bool narrow);
 void FollowExternalRate(bool externalSync);
+// A device with varispeed runs at this rate (from the next change on).
+void SetDeviceVarispeed(int kind, int32_t rate);
 uint32_t SetVarispeedAll(int64_t speed);
 
 uint32_t PollAudioDevices(uint32_t ticks);

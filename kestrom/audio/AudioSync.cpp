@@ -22,6 +22,9 @@ namespace {
 SyncServices gHooks;
 SyncState gSync;
 int gBudget = kSyncAlertBudget;
+// The rate-control loops of the devices that trim their clock (mode 1).
+RateControl gLoops[kSyncDeviceKinds];
+static_assert(kSyncDeviceKinds == kDeviceKinds);
 
 constexpr int32_t kFrameRates[6] = {240000, 250000, 300000, 300000, 299700, 299700};
 
@@ -95,7 +98,7 @@ AudioEngine* RunningEngine() {
 uint32_t ProgramClock() { return GetTickCount(); }
 bool ProgramActive() {
   uint8_t* song = CurrentSong();
-  return song && song[EngineSongField::PlayFlag] && !song[EngineSongField::SyncSource] && RunningEngine();
+  return song && song[EngineSongField::PlayFlag] && RunningEngine();
 }
 // The song's samples run on through the cycle wraps as the audio's do.
 int32_t ProgramSongSamples() { return SamplesBetweenSong(PlayListOrigin(), SongPlayPosition()) + CycleWrapSamples(); }
@@ -123,6 +126,62 @@ void ProgramTempoFactor(int32_t factor) {
   SetEngineTempo(static_cast<int32_t>(Get32(song + EngineSongField::Tempo)), song);
 }
 void ProgramStop() { TransportStop(0); }
+int ProgramExternal() {
+  uint8_t* song = CurrentSong();
+  if (!song || !(song[EngineSongField::SyncSource] & 0x19)) return 0;
+  return AudioExternalSyncLocked() ? 1 : -1;
+}
+int32_t ProgramDevicePosition(int kind) { return GetAudioPosition(kind) - LatencySamples(); }
+
+// The running devices in their list order.
+template <typename F>
+void ForRunningDevices(F f) {
+  const uint32_t running = gHooks.runningMask ? gHooks.runningMask() : 0;
+  for (AudioDevice* d = gHooks.firstDevice ? gHooks.firstDevice() : nullptr; d; d = d->next)
+    if ((running & d->bit) && d->kind >= 0 && d->kind < kSyncDeviceKinds) f(d);
+}
+
+// A measurement starts: each device's position, and a fresh loop at the
+// device's rate for the devices that trim their clock.
+void StartDeviceMeasurements() {
+  if (!gHooks.devicePosition) return;
+  ForRunningDevices([](AudioDevice* d) {
+    gSync.deviceStart[d->kind] = gHooks.devicePosition(d->kind);
+    d->syncOffset = 0;
+    if (SyncModeOf(d) == 1) {
+      RateControl* loop = &gLoops[d->kind];
+      InitRateControl(loop, d->followedRate > 0 ? d->followedRate : gHooks.nominalRate);
+      d->syncRecord = loop;
+    }
+  });
+}
+
+// Under a locked external clock the song leads: each device follows it by
+// its sync mode. Mode 1 steers the device's clock; modes 2 and 3 measure
+// the rate the device would need (taken at the next start) and its offset.
+void FollowExternalClock(int32_t song, uint32_t now) {
+  if (!gHooks.devicePosition) return;
+  const int32_t reference = song - gSync.referenceSong;
+  ForRunningDevices([&](AudioDevice* d) {
+    const int32_t elapsed = gHooks.devicePosition(d->kind) - gSync.deviceStart[d->kind];
+    d->syncOffset = elapsed - reference;
+    const int mode = SyncModeOf(d);
+    if (mode == 1) {
+      auto* loop = static_cast<RateControl*>(d->syncRecord);
+      if (!loop) return;
+      const int32_t before = loop->output;
+      // The drift is the song's lead over the device: a lagging device is
+      // sped up, a leading one slowed down.
+      if (RateControlStep(elapsed, reference, loop, 0) != before) {
+        if (gHooks.setDeviceRate) gHooks.setDeviceRate(d->kind, loop->output);
+        gSync.nextStep = now + 350;
+      }
+    } else if ((mode == 2 || mode == 3) && elapsed > 0 && reference > 0) {
+      const int64_t scale = d->followedRate > 0 ? d->followedRate : gHooks.nominalRate;
+      d->measuredRate = static_cast<int32_t>(scale * reference / elapsed);
+    }
+  });
+}
 
 }  // namespace
 
@@ -139,6 +198,11 @@ void InstallAudioSyncServices() {
   h.nudgeSong = ProgramNudge;
   h.applyTempoFactor = ProgramTempoFactor;
   h.stopTransport = ProgramStop;
+  h.external = ProgramExternal;
+  h.firstDevice = FirstActiveDevice;
+  h.runningMask = RunningDeviceMask;
+  h.devicePosition = ProgramDevicePosition;
+  h.setDeviceRate = SetDeviceVarispeed;
   h.nominalRate = AudioSampleRate() > 0 ? AudioSampleRate() : 44100;
 }
 
@@ -262,15 +326,23 @@ uint32_t AudioMidiSync() {
     gSync.referenceSong = song;
     gSync.referenceAudio = audio;
     gSync.state = 1;
+    StartDeviceMeasurements();
     return gSync.nextStep;
   }
   gSync.lastSample = audio;
   gSync.lastSong = song;
-  // 6. The song follows the audio by single blocks.
   const int32_t drift = (audio - gSync.referenceAudio) - (song - gSync.referenceSong);
   gSync.drift = drift;
   gSync.lowDeviation = std::min(gSync.lowDeviation, drift);
   gSync.highDeviation = std::max(gSync.highDeviation, drift);
+  // 5. An external clock: the devices follow the song, which is never
+  // moved; not locked yet, nothing is followed.
+  if (const int external = h.external ? h.external() : 0) {
+    gSync.nextStep = now + gSync.interval;
+    if (external > 0) FollowExternalClock(song, now);
+    return gSync.nextStep;
+  }
+  // 6. The song follows the audio by single blocks.
   if (std::abs(drift) < 2 * block) {
     gSync.nudgeRun = gSync.nudgeTotal = gSync.nudgeDirection = 0;
   } else {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+struct AudioDevice;
+constexpr int kSyncDeviceKinds = 11;
+
 constexpr int32_t kSyncStepInterval = 1000;  // ms
 constexpr int kSyncAlertBudget = 3;
 
@@ -26,6 +29,7 @@ struct SyncState {
   int32_t lastTempo = 0;
   bool restart = false;
   int32_t frameRate = 0;  // frames per second x 10000
+  int32_t deviceStart[kSyncDeviceKinds] = {};  // each device's position at the measurement start
 };
 
 struct RateControl {
@@ -48,6 +52,12 @@ struct SyncServices {
   void (*nudgeSong)(int32_t samples) = nullptr;
   void (*applyTempoFactor)(int32_t factor) = nullptr;
   void (*stopTransport)() = nullptr;
+  // The song follows an external source: 0 no, 1 locked to it, -1 not locked.
+  int (*external)() = nullptr;
+  AudioDevice* (*firstDevice)() = nullptr;  // the active devices, linked by next
+  uint32_t (*runningMask)() = nullptr;
+  int32_t (*devicePosition)(int kind) = nullptr;            // less the latency
+  void (*setDeviceRate)(int kind, int32_t rate) = nullptr;  // the varispeed of a trimmed clock
   int32_t nominalRate = 44100;
   uint8_t options = 0;  // 0x20 MIDI for audio instruments, 0x80 measure only
 };

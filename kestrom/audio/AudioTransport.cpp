@@ -449,6 +449,8 @@ void FollowLocators() {
 
 }  // namespace
 
+bool AudioExternalSyncLocked() { return ExternalSync() && ExternalSyncLocked(); }
+
 int32_t AudioPeriodicStep(int) {
   if (AuditionPeriodicHook()) AuditionPeriodicHook()();
   ServeEngineAsks();

@@ -94,3 +94,5 @@ void UnparkAfterEdit();
 // countdown, the delayed restart and the device poll (at most every 60
 // ticks). 0 (nothing is recorded here).
 int32_t AudioPeriodicStep(int flag);
+// The song follows an external source and is locked to it.
+bool AudioExternalSyncLocked();

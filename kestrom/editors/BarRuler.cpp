@@ -671,6 +671,9 @@ int RulerClick(EditorView* view, HWND window, int x, int y) {
       prevUpper = hi;
     }
     RangeStatusLine(drop, lo, hi, SongWord(song, leftField) > SongWord(song, rightField));
+    // The song plays on meanwhile: the position line and the audio follow
+    // the range as it is now.
+    RunPeriodicStep();
     Sleep(2);
   }
   ReleaseMouse(window);

@@ -391,6 +391,18 @@ std::vector<std::string> SyncDiagnosticValues() {
           Num(s.repeats)};
 }
 
+namespace {
+// The first open device, none when no driver is open.
+AudioDevice* FirstOpenDevice() { return ActiveDeviceCount() > 0 ? FirstActiveDevice() : nullptr; }
+}  // namespace
+
+std::vector<std::string> SyncDeviceRows() {
+  std::vector<std::string> rows;
+  for (AudioDevice* d = FirstOpenDevice(); d && static_cast<int>(rows.size()) < kSyncDeviceRows; d = d->next)
+    rows.push_back(std::string(DeviceKindLabel(d->kind)) + "  " + Num(d->syncOffset));
+  return rows;
+}
+
 int DrawSyncDiagnostics(bool drawLabels) {
   const std::vector<std::string> labels = SyncDiagnosticLabels();
   const std::vector<std::string> values = SyncDiagnosticValues();
@@ -407,14 +419,12 @@ int DrawSyncDiagnostics(bool drawLabels) {
   // The devices: their names and stored offsets.
   int y = kSyncListY + 8 * kSyncListRow + 4;
   DrawStringInColors(18, y, "SSA:", kInk, kFace);
-  bool any = false;
-  int shown = 0;
-  for (AudioDevice* d = FirstActiveDevice(); d && shown < kSyncDeviceRows; d = d->next, y += kSyncListRow, ++shown) {
-    const std::string t = std::string(DeviceKindLabel(d->kind)) + "  " + Num(d->lastDeviation);
+  const std::vector<std::string> rows = SyncDeviceRows();
+  for (const std::string& t : rows) {
     DrawStringInColors(62, y, t.c_str(), RGB(0, 0, 0), kFace);
-    any = true;
+    y += kSyncListRow;
   }
-  if (!any) y += kSyncListRow;
+  if (rows.empty()) y += kSyncListRow;
   return y + 4;
 }
 
@@ -446,12 +456,12 @@ std::vector<std::string> NominalRateLines() {
   char fps[32];
   std::snprintf(fps, sizeof fps, "%d.%02d", frames / 10000, frames % 10000 / 100);
   // The loop of the first device that trims its clock, and its offset.
-  AudioDevice* d = FirstActiveDevice();
+  AudioDevice* d = FirstOpenDevice();
   const RateControl* loop = d ? static_cast<const RateControl*>(d->syncRecord) : nullptr;
   return {std::string("Frame Rate [fps]  ") + fps,
           "Rate Control Base  " + (loop ? Num(loop->currentBase) : std::string("-")),
           "Rate Control Output  " + (loop ? Num(loop->output) : std::string("-")),
-          "Offset  " + (d ? Num(d->lastDeviation) : std::string("-"))};
+          "Offset  " + (d ? Num(d->syncOffset) : std::string("-"))};
 }
 
 int DrawNominalRateField(int y) {

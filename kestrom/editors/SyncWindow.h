@@ -71,6 +71,8 @@ std::vector<std::string> SyncDiagnosticValues();
 // Draws the list at its rows; without labels only the values that changed
 // since the last drawing. Returns the row below it.
 int DrawSyncDiagnostics(bool drawLabels);
+// The "SSA:" rows: each open device's label and offset, at most three.
+std::vector<std::string> SyncDeviceRows();
 // Where the bar splits: the value's place in its range on `width` pixels.
 int DeviationMeterSplit(int32_t value, int32_t range, int width);
 // A bar split at the value, a 3-pixel marker there, a centre mark, and the

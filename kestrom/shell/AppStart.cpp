@@ -22,6 +22,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
 #include "kestrom/shell/KeyCommands.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "host/asio/Asio.h"
 #include "kestrom/audio/AudioDevices.h"
@@ -93,6 +94,20 @@ void UserInterfaceStep() {
   gStepHadWork = gStepHadWork || updates::PostedBytes() > 0 || PendingJobs() > 0 || BackgroundJobCount() > 0;
 }
 
+// The step of the loops that wait for the mouse (drags, held buttons): the
+// update step, and the audio side's step as in the main loop, so that audio
+// follows locators moved, wraps and restarts while a button is held.
+namespace {
+void WaitingStep() {
+  static bool inside = false;
+  updates::uperiodic();
+  if (inside) return;
+  inside = true;
+  AudioPeriodicStep(0);
+  inside = false;
+}
+}  // namespace
+
 int32_t UserInterfaceSleep() {
   // Awake while something goes on: the song plays or records, the step had
   // work, a button is held, the engine's poll has something to show or do.
@@ -114,6 +129,7 @@ void FillAppRecord() {
   app.quitHook = AppQuit;
   app.activationHook = AppActivated;
   app.idleHook = UserInterfaceStep;
+  PeriodicStep() = WaitingStep;
   app.sleepHook = UserInterfaceSleep;
   app.modifiedHook = ModifiedHook;
   app.openFilter = "All suitable files";

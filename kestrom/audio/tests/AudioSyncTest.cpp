@@ -3,11 +3,15 @@
 // and song position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioSync.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Preferences.h"
 
 namespace {
 
@@ -245,6 +249,151 @@ TEST_F(AudioSyncStepTest, AfterTheAlertBudgetARecognisedRateIsTakenWithoutAQuest
   EXPECT_EQ(gFactor, 0);
   EXPECT_EQ(AudioSyncState().currentRate, 44100);
   EXPECT_EQ(gStops, 0);
+}
+
+// Devices under an external clock: each runs at its own rate (a trimmed
+// one at the rate last given to it) while the song runs at 44100.
+struct SimDevice {
+  AudioDevice record;
+  double rate = 44100, position = 0;
+  uint32_t at = 0;
+};
+SimDevice gDevices[kSyncDeviceKinds];
+int gExternal = 1;
+std::vector<std::pair<int, int32_t>> gRatesGiven;
+
+int32_t DevicePosition(int kind) {
+  SimDevice& d = gDevices[kind];
+  d.position += d.rate * (gNow - d.at) / 1000;
+  d.at = gNow;
+  return static_cast<int32_t>(d.position);
+}
+
+class ExternalSyncStepTest : public AudioSyncStepTest {
+ protected:
+  void SetUp() override {
+    AudioSyncStepTest::SetUp();
+    SyncServices& h = SyncHooks();
+    h.external = [] { return gExternal; };
+    h.firstDevice = [] { return first_; };
+    h.runningMask = [] { return running_; };
+    h.devicePosition = DevicePosition;
+    h.setDeviceRate = [](int kind, int32_t rate) {
+      gRatesGiven.emplace_back(kind, rate);
+      gDevices[kind].rate = rate;
+    };
+    gExternal = 1;
+    gRatesGiven.clear();
+    first_ = nullptr;
+    running_ = 0;
+    std::memset(PrefsBlock() + kPrefsSyncModes, 0, kSyncDeviceKinds);
+  }
+  void TearDown() override {
+    std::memset(PrefsBlock() + kPrefsSyncModes, 0, kSyncDeviceKinds);
+    AudioSyncStepTest::TearDown();
+  }
+  // A running device of KIND, chosen mode MODE, running at RATE; appended
+  // to the active list.
+  AudioDevice* Add(int kind, int mode, uint32_t features, double rate) {
+    SimDevice& d = gDevices[kind];
+    d = SimDevice{};
+    d.record.kind = static_cast<int16_t>(kind);
+    d.record.bit = 1u << kind;
+    d.record.featureFlags = features;
+    d.rate = rate;
+    d.at = gNow;
+    PrefsBlock()[kPrefsSyncModes + kind] = static_cast<uint8_t>(mode);
+    AudioDevice** link = &first_;
+    while (*link) link = &(*link)->next;
+    *link = &d.record;
+    running_ |= d.record.bit;
+    return &d.record;
+  }
+  static inline AudioDevice* first_ = nullptr;
+  static inline uint32_t running_ = 0;
+};
+
+TEST_F(ExternalSyncStepTest, EachDeviceFollowsALockedClockByItsSyncMode) {
+  // The trimmed device starts 100 Hz slow; the others run 1 % fast or slow.
+  AudioDevice* trimmed = Add(1, 1, kFeatureVarispeed, 44000);
+  AudioDevice* fast = Add(9, 2, kFeatureRateSwitch, 44541);
+  AudioDevice* slow = Add(5, 3, 0, 43659);
+  AudioDevice* stalled = Add(7, 2, kFeatureRateSwitch, 0);  // its position never moves
+  ASSERT_EQ(SyncModeOf(trimmed), 1);
+  ASSERT_EQ(SyncModeOf(fast), 2);
+  ASSERT_EQ(SyncModeOf(slow), 3);
+  ASSERT_EQ(SyncModeOf(stalled), 2);
+  Run(3000);  // the measurement is set up
+  // Each step asks for the next one interval later, or 350 ms after it gave
+  // the trimmed device a rate.
+  std::vector<uint32_t> waits;
+  gNow = AudioSyncState().nextStep;
+  uint32_t lastStep = gNow;
+  while (gNow < 63000) {
+    lastStep = gNow;
+    const size_t given = gRatesGiven.size();
+    const uint32_t next = AudioMidiSync();
+    const uint32_t wait = next - gNow;
+    EXPECT_EQ(wait, gRatesGiven.size() > given ? 350u : 1000u) << "at " << gNow;
+    waits.push_back(wait);
+    gNow = next;
+  }
+  EXPECT_NE(std::count(waits.begin(), waits.end(), 350u), 0);
+  EXPECT_NE(std::count(waits.begin(), waits.end(), 1000u), 0);
+  EXPECT_EQ(gNudges, 0) << "the song follows the external clock, never the audio";
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(gFactor, 0) << "no rate is applied to the song";
+
+  // Mode 1: the loop gave rates to the trimmed device only, within its
+  // limits; sped up while it lagged, it keeps within a block of the song.
+  ASSERT_FALSE(gRatesGiven.empty());
+  int32_t fastest = 0;
+  for (const auto& [kind, rate] : gRatesGiven) {
+    EXPECT_EQ(kind, 1);
+    EXPECT_GE(rate, 35000);
+    EXPECT_LE(rate, 65000);
+    fastest = std::max(fastest, rate);
+  }
+  EXPECT_GT(fastest, 44100) << "a device behind the song is sped up";
+  EXPECT_LT(std::abs(trimmed->syncOffset), 512) << trimmed->syncOffset;
+  ASSERT_NE(trimmed->syncRecord, nullptr);
+  EXPECT_EQ(static_cast<RateControl*>(trimmed->syncRecord)->output, gRatesGiven.back().second);
+
+  // Modes 2 and 3: the rate each would need (44100 x song / device samples)
+  // and the samples it ran ahead (behind) since the measurement started.
+  const struct {
+    AudioDevice* device;
+    double rate;
+  } measured[] = {{fast, 44541}, {slow, 43659}};
+  for (const auto& m : measured) {
+    const double wanted = 44100.0 * 44100.0 / m.rate;
+    EXPECT_NEAR(m.device->measuredRate, wanted, 2) << m.rate;
+    const double seconds = (lastStep - AudioSyncState().startClock) / 1000.0;
+    EXPECT_NEAR(m.device->syncOffset, (m.rate - 44100) * seconds, 2)
+        << m.rate;
+    EXPECT_EQ(m.device->syncRecord, nullptr);
+  }
+  EXPECT_EQ(stalled->measuredRate, 0) << "no rate from a device that did not run";
+}
+
+TEST_F(ExternalSyncStepTest, NothingFollowsAnUnlockedClockAndTheInternalStepLeavesTheDevices) {
+  const struct {
+    int external;
+    bool nudges;  // the song is moved toward the audio
+  } cases[] = {{-1, false}, {0, true}};
+  for (const auto& c : cases) {
+    SetUp();
+    gExternal = c.external;
+    AudioDevice* trimmed = Add(1, 1, kFeatureVarispeed, 44000);
+    AudioDevice* fast = Add(9, 2, kFeatureRateSwitch, 44541);
+    Run(3000);
+    gSongOffset = -5000;
+    Run(5000);
+    EXPECT_TRUE(gRatesGiven.empty()) << c.external;
+    EXPECT_EQ(fast->measuredRate, 0) << c.external;
+    EXPECT_EQ(trimmed->syncOffset, 0) << c.external;
+    EXPECT_EQ(gNudges > 0, c.nudges) << c.external;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 # with an audio object on track 1 is opened and a 10 s noise WAV made by sox
 # is dropped there at bar 1. The cycle is drawn by a drag in the bar ruler's
 # upper strip from bar 2 to bar 5; Play starts at the left locator; early in
-# the first turn the range is dragged one bar on, to bar 3 .. bar 6; the
-# position line is watched jumping back to bar 3 twice, then Stop. The
+# the first turn the range is dragged one bar on, to bar 3 .. bar 6, and the
+# button is held until the position line has jumped back to bar 3 (the song
+# and its audio take the range while it is dragged); after a second jump,
+# Stop. The
 # WAV-file device's output holds, frame by frame, the source frame at the
 # song position of each output frame: from bar 2 (2 s, frame 88200) on up to
 # the new right locator (bar 6, 10 s), then from the new left locator (bar 3,
@@ -50,11 +52,10 @@ await "the position line did not pass bar 2 and an eighth" 'x=$(line_x); [[ -n "
 xdo "$frame" mousemove $((bar3 + bar / 2)) "$cy" mousedown 1
 xdo "$frame" mousemove "$bar4" "$cy"
 xdo "$frame" mousemove $((bar4 + bar / 2)) "$cy"
-xdo "$frame" mouseup 1
 await "the ruler does not show the cycle moved to bar 3 .. bar 6" \
   '[[ $(strip_colour $((bar2 + bar / 2))) == "$plain" && $(strip_colour $((bar5 + bar / 2))) != "$plain" && $(strip_colour $((bar6 + bar / 2))) == "$plain" ]]' moved
-# The line runs on to bar 6 and jumps back to bar 3; after the second jump,
-# Stop.
+# The line runs on to bar 6 and jumps back to bar 3 while the button is
+# still down; then the button is let go, and after the second jump, Stop.
 jumps=0
 last=""
 counted() {
@@ -72,7 +73,8 @@ counted() {
   ((jumps >= want))
 }
 want=1
-await "the position line did not jump back to bar 3" counted cycling
+await "the position line did not jump back to bar 3 while the range was held" counted cycling
+xdo "$frame" mouseup 1
 want=2
 await "the position line did not jump back to bar 3 a second time" counted
 xkey "$frame" Return

@@ -152,22 +152,33 @@ TEST_F(SyncAudioPageTest, TheListShowsTheStateAndTheRateFieldTheSongRate) {
   // The song's frame rate code 4 (29.97); the first device's loop after a
   // step from 50000 and its stored offset.
   CurrentSong()[EngineSongField::SmpteFormat] = 4;
-  AudioDevice* device = FirstActiveDevice();
-  ASSERT_NE(device, nullptr);
+  // No driver open: no device rows, no offset.
+  ASSERT_EQ(ActiveDeviceCount(), 0);
+  EXPECT_TRUE(SyncDeviceRows().empty());
+  EXPECT_EQ(NominalRateLines()[3], "Offset  -");
+  // The ASIO device open (a driver that is never called here).
+  AudioDevice* device = GetAudioDevice(9);
+  int standIn = 0;
+  device->driver = reinterpret_cast<AudioEngine*>(&standIn);
+  RebuildActiveList();
+  ASSERT_EQ(FirstActiveDevice(), device);
   RateControl loop;
   InitRateControl(&loop, 50000);
   RateControlStep(0, 300, &loop, 0);  // drift limited to 100: output 50000 + (100/40)/4 smoothed
   void* savedRecord = device->syncRecord;
-  const int32_t savedOffset = device->lastDeviation;
+  const int32_t savedOffset = device->syncOffset;
   device->syncRecord = &loop;
-  device->lastDeviation = -37;
+  device->syncOffset = -37;
   EXPECT_EQ(NominalRateLines(), (std::vector<std::string>{"Frame Rate [fps]  29.97", "Rate Control Base  50000",
                                                           "Rate Control Output  " + std::to_string(loop.output),
                                                           "Offset  -37"}));
+  EXPECT_EQ(SyncDeviceRows(), std::vector<std::string>{"ASIO  -37"});
   device->syncRecord = nullptr;
   EXPECT_EQ(NominalRateLines()[1], "Rate Control Base  -");
   device->syncRecord = savedRecord;
-  device->lastDeviation = savedOffset;
+  device->syncOffset = savedOffset;
+  device->driver = nullptr;
+  RebuildActiveList();
   CurrentSong()[EngineSongField::SmpteFormat] = 0;
   EXPECT_EQ(NominalRateLines()[0], "Frame Rate [fps]  24.00");
   // A changed value is drawn again; the labels stay.
