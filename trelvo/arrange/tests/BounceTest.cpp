@@ -263,7 +263,7 @@ TEST_F(BounceTest, TheRenderIsAFileInTheRecordFolderWithAFreeName) {
 }
 
 // The bounce of a whole project is its mix: the same frames as the VIP's
-// WAV export, in a file that sox reads as 16-bit stereo of that length.
+// WAV export (before the export's run-on), in a file that sox reads as 16-bit stereo of that length.
 TEST_F(BounceTest, TheBounceOfAProjectEqualsItsMixRenderAndSoxReadsIt) {
   if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
   ProjektInfo* v = Vip(2, 6000);
@@ -305,8 +305,13 @@ TEST_F(BounceTest, TheBounceOfAProjectEqualsItsMixRenderAndSoxReadsIt) {
     std::ifstream in(r, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string mix = raw(exported), bounce = raw(bounced);
-  ASSERT_EQ(mix.size(), 6000u * 4);
+  std::string mix = raw(exported);
+  const std::string bounce = raw(bounced);
+  // The export runs on by "StudioBuffer" frames of silence after the last
+  // object; the bounce is the project's length.
+  ASSERT_EQ(mix.size(), (6000u + kFrames) * 4);
+  EXPECT_EQ(mix.find_first_not_of('\0', 6000u * 4), std::string::npos) << "the run-on is silent";
+  mix.resize(6000u * 4);
   EXPECT_TRUE(mix == bounce) << "the bounce differs from the mix render";
   const auto frames = Frames(w);
   ASSERT_EQ(frames.size(), 6000u);
