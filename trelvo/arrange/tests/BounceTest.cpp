@@ -272,6 +272,15 @@ class BounceMarksTest : public BounceTest {
     *static_cast<LONG*>(table) = 1;
     std::memcpy(static_cast<BYTE*>(table) + 4, &send, sizeof send);
     TrackOf(v, 4)->si_Effects.te_Sends = table;
+    // Track 0 sends at full level to the AUX too; track 1 names track 6,
+    // which takes no sends.
+    const SendEntry full{0, 5, 1.0f}, other{0, 6, 1.0f};
+    for (const auto& [track, entry] : {std::pair{0, &full}, std::pair{1, &other}}) {
+      table = MyGlobalAlloc(SendTableBytes(1), kSendTableMemType, 0);
+      *static_cast<LONG*>(table) = 1;
+      std::memcpy(static_cast<BYTE*>(table) + 4, entry, sizeof *entry);
+      TrackOf(v, track)->si_Effects.te_Sends = table;
+    }
     v->pi_RangeInfo.ri_Left = 1000;
     v->pi_RangeInfo.ri_Right = 3000;
     return v;
@@ -296,9 +305,13 @@ TEST_F(BounceMarksTest, TheSelectionMarksTracksThroughBusesAndSends) {
       {"routed to a bus outside", 0, 0, {O, L, L, L, L, L, L}, 100},
       {"a bus: its inputs, nested", 3, 3, {0, 0, 0, 0, L, L, L}, 1100},
       {"a nested bus, its bus outside", 2, 2, {L, 0, O, L, L, L, L}, 1000},
-      {"an AUX: its sender by send", 5, 5, {L, L, L, L, S, 0, L}, 2000},
-      {"an AUX and its sender", 4, 5, {L, L, L, L, 0, 0, L}, 6000},
-      {"a bus, a track and an AUX, named last to first", 5, 3, {0, 0, 0, 0, 0, 0, L}, 7100},
+      {"an AUX: its senders by send", 5, 5, {S, L, L, L, S, 0, L}, 2100},
+      {"an AUX and a sender", 4, 5, {S, L, L, L, 0, 0, L}, 6100},
+      // Track 0 is heard through its bus: its output is kept.
+      {"a bus, a track and an AUX, named last to first", 5, 3, {0, 0, 0, 0, 0, 0, L}, 7200},
+      {"from a track to its bus", 0, 3, {0, 0, 0, 0, L, L, L}, 1100},
+      {"to a nested bus, the outer bus outside", 2, 0, {O, 0, O, L, L, L, L}, 1100},
+      {"past the last track", 5, 9, {S, L, L, L, S, 0, 0}, 10100},
       {"no track selection: the current", -1, -1, {L, L, L, L, L, L, 0}, 8000},
   };
   for (const Case& c : cases) {
@@ -317,6 +330,18 @@ TEST_F(BounceMarksTest, TheSelectionMarksTracksThroughBusesAndSends) {
     ClearBounceMarks(v);
     for (LONG i = 0; i < 7; ++i) EXPECT_EQ(TrackOf(v, i)->si_Flags2 & kBounceMarks, 0u) << "track " << i;
     EXPECT_NE(TrackOf(v, 6)->si_Flags2 & SF2_PEAKS_PENDING, 0u);
+  }
+  // Submix tracks routed into each other: the marking ends.
+  {
+    ProjektInfo* loop = Routed();
+    loop->pi_RangeInfo.ri_Left = 1000;
+    TrackOf(loop, 3)->si_TrackKind |= ROUTE_TO_SUBMIX;
+    GetTrackRouting(TrackOf(loop, 3))->tr_Target = 2;
+    Select(loop, 3, 3);
+    MarkTracksForBounce(loop);
+    const DWORD marks[7] = {0, 0, 0, O, L, L, L};
+    for (LONG i = 0; i < 7; ++i) EXPECT_EQ(TrackOf(loop, i)->si_Flags2 & kBounceMarks, marks[i]) << "track " << i;
+    ClearBounceMarks(loop);
   }
   // A cursor marks the current track alone, whatever tracks it names; a
   // stale send mark of a marked track goes.
