@@ -60,8 +60,9 @@ for name, got, want in (("track bounce", track, a[lo:hi]),
 print("the track bounce holds a.wav's range, the mixdown a.wav + b.wav there")
 PY
 # The exported WAV of the VIP's mix against sox's mix of both sources at
-# unity gain, silence after their two seconds (both within the step of the
-# dither of the float mix).
+# unity gain, then the run-on of "StudioBuffer" (8000) frames after the last
+# object's end in silence (both within the step of the dither of the float
+# mix).
 sox -m -v 1 "$work/a-before.wav" -v 1 "$work/b-before.wav" -t raw -e signed -b 16 "$work/soxall.raw" ||
   { echo "FAIL: sox cannot mix a.wav and b.wav"; exit 1; }
 [[ "$(soxi -b "$work/exported.wav" 2>/dev/null)" == 16 && "$(soxi -c "$work/exported.wav" 2>/dev/null)" == 2 ]] ||
@@ -75,8 +76,8 @@ def samples(name):
         a.frombytes(f.read())
     return a
 want, got = samples(sys.argv[1]), samples(sys.argv[2])
-if len(got) < len(want):
-    sys.exit("FAIL: the exported WAV has %d samples, sox -m %d" % (len(got), len(want)))
+if len(got) != len(want) + 2 * 8000:
+    sys.exit("FAIL: the exported WAV has %d samples, sox -m %d and the run-on 16000" % (len(got), len(want)))
 worst = max(abs(x - y) for x, y in zip(got, want))
 if worst > 1:
     sys.exit("FAIL: the exported mix is up to %d steps from sox -m" % worst)

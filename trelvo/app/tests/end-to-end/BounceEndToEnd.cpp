@@ -85,6 +85,7 @@ std::string FileOf(ProjektInfo* w) {
 
 TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  g_Settings.StudioBuffer = 8000;  // the profile's default: the export's run-on
   host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, (gWork + "/").c_str());
   ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
