@@ -436,6 +436,11 @@ PlayListEntry* RenderTrackRange(ProjektInfo* vip, LONG trackIndex, const char* n
       MarkTracksForBounce(vip);
       r.ri_StartChannel = first;
       r.ri_EndChannel = last;
+      // Tracks heard only by their sends go on sending into the AUX track
+      // after the render replaced its range: their sends stay out of it.
+      for (SampleInfo* t : TracksOf(vip))
+        if (t->si_Flags2 & BOUNCE_BY_SEND)
+          t->si_Flags2 = (t->si_Flags2 & ~static_cast<DWORD>(BOUNCE_BY_SEND)) | BOUNCE_LEFT_OUT;
     } else {
       for (SampleInfo* t : TracksOf(vip))
         if (t != target) t->si_Flags2 |= BOUNCE_LEFT_OUT;

@@ -356,8 +356,9 @@ TEST_F(BounceMarksTest, TheSelectionMarksTracksThroughBusesAndSends) {
 }
 
 // Track Bouncing of a bus renders what its inputs play through it onto the
-// bus and takes that out of the inputs; a plain track renders alone. No
-// marks are left.
+// bus and takes that out of the inputs; a plain track renders alone; an AUX
+// track without the sends, which its senders go on sending. No marks are
+// left.
 TEST_F(BounceMarksTest, TrackBouncingABusTakesItsInputsIntoTheRender) {
   struct Case {
     const char* name;
@@ -368,6 +369,7 @@ TEST_F(BounceMarksTest, TrackBouncingABusTakesItsInputsIntoTheRender) {
       {"the bus", 3, 1100, {true, true, true, true, false, false, false}},
       {"a plain track", 6, 8000, {false, false, false, false, false, false, true}},
       {"routed to a bus", 0, 100, {true, false, false, false, false, false, false}},
+      {"an AUX", 5, 0, {false, false, false, false, false, true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
