@@ -28,6 +28,7 @@
 #include "trelvo/app/NumberFormat.h"
 #include "trelvo/app/ResourceStrings.h"
 #include "trelvo/arrange/DiskSpace.h"
+#include "trelvo/arrange/Navigation.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ProjectViews.h"
@@ -713,12 +714,21 @@ LONG VipRenderFrames(LONGLONG frames, LONG bytesPerSample) {
   return static_cast<LONG>(std::min(frames, most));
 }
 
+LONGLONG VipMixdownFrames(ProjektInfo* vip) {
+  if (!vip) return 0;
+  const LONG last = GetLastObjectEnd(vip, LOE_SKIP_SILENT);
+  const LONGLONG end = last > 0 ? last : vip->pi_Length;
+  if (end <= 0) return 0;
+  return end + std::max<LONG>(g_Settings.StudioBuffer, 0);
+}
+
 namespace {
 
-// The VIP's mix from its start, as long as a rendering of `bytesPerSample`
-// values allows: a longer one is cut there, after message 1038 says so.
+// The VIP's mix from its start (VipMixdownFrames), as long as a rendering
+// of `bytesPerSample` values allows: a longer one is cut there, after
+// message 1038 says so.
 int ExportVipCut(ProjektInfo* vip, LONG bits, const char* path, LONG nameBits, LONG bytesPerSample) {
-  const LONGLONG length = vip->pi_Length > 0 ? vip->pi_Length : 0;
+  const LONGLONG length = VipMixdownFrames(vip);
   const LONG frames = VipRenderFrames(length, bytesPerSample);
   if (frames < length) ShowRenderTooLong();
   return ExportRenderedVip(vip, bits, path, nameBits, frames);

@@ -95,13 +95,14 @@ void GetTemplateFolder(char* out);
 // Saving a VIP as a template (not for wave-edit VIPs).
 int SaveProjectAsTemplate(ProjektInfo* vip);
 
-// Exports the project (a VIP rendered first) as an integer WAV file of
-// `bits`; path null asks for the file. A VIP whose float rendering would
+// Exports the project (a VIP rendered first, VipMixdownFrames long) as an
+// integer WAV file of `bits`; path null asks for the file. A VIP whose float rendering would
 // pass 2 GB shows message 1038 and only its first 268,435,328 frames are
 // rendered.
 int ExportFloatProjectAsInteger(ProjektInfo* project, LONG bits, const char* path);
 // "&Wave...": a wave project as a WAV file of its own format, a VIP as the
-// 16-bit WAV file of its mix (cut at 2 GB after message 1038); path null
+// 16-bit WAV file of its mix (VipMixdownFrames long, cut at 2 GB after
+// message 1038); path null
 // asks for the file.
 int ExportProjectAsWave(ProjektInfo* project, const char* path);
 // The float rendering of a VIP of `frames` stereo frames fits in 2 GB.
@@ -109,6 +110,12 @@ bool VipRenderFits(LONGLONG frames);
 // The frames of a VIP of `frames` stereo frames that a rendering of values
 // of `bytesPerSample` bytes renders: all of them, or as many as fit in 2 GB.
 LONG VipRenderFrames(LONGLONG frames, LONG bytesPerSample);
+// The frames a whole-project mixdown of a VIP renders: from 0 to the end
+// of its last object on a track that is heard (its length when no object
+// ends after 0), run on by the "StudioBuffer" setting's frames so that an
+// echo or reverb after the last object is kept; 0 for a project with
+// neither objects nor length.
+LONGLONG VipMixdownFrames(ProjektInfo* vip);
 
 // Starts an external program on a hard-disk wave project with one channel
 // file of one or two channels: the user confirms the program (starting

@@ -36,6 +36,7 @@
 #include "trelvo/engine/TakeFiles.h"
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/TrackSettings.h"
 #include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
@@ -60,19 +61,39 @@ std::vector<SampleInfo*> TracksOf(ProjektInfo* vip) {
   return tracks;
 }
 
-// The work bits a render sets, saved per track and put back afterwards so
-// that a track the user switched off stays off.
-struct SavedWorkBits {
-  std::vector<std::pair<SampleInfo*, DWORD>> bits;
-  explicit SavedWorkBits(ProjektInfo* vip) {
-    for (SampleInfo* t : TracksOf(vip))
-      bits.emplace_back(t, t->si_Flags2 & (BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT));
-  }
-  ~SavedWorkBits() {
-    for (auto& [t, b] : bits)
-      t->si_Flags2 = (t->si_Flags2 & ~static_cast<DWORD>(BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT)) | b;
-  }
+// The bounce marks a render sets are cleared on every track when it ends,
+// whatever it ended with.
+struct BounceMarksCleared {
+  ProjektInfo* vip;
+  ~BounceMarksCleared() { ClearBounceMarks(vip); }
 };
+
+// Whether track `sender` sends to track number `target`.
+bool SendsTo(SampleInfo* sender, LONG target) {
+  void* table = sender->si_Effects.te_Sends;
+  const LONG count = SendTableCount(table);
+  if (count <= 0) return false;
+  const auto* entries = reinterpret_cast<const SendEntry*>(static_cast<const BYTE*>(table) + sizeof(LONG));
+  for (LONG i = 0; i < count; ++i)
+    if (entries[i].se_Target == target) return true;
+  return false;
+}
+
+bool RoutedInto(SampleInfo* t, LONG bus) {
+  return (t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target == bus;
+}
+
+// A submix track and every track routed into it, through nested submix
+// tracks, are heard (`depth` stops a routing loop).
+void HearSubmix(const std::vector<SampleInfo*>& tracks, LONG bus, int depth) {
+  tracks[bus]->si_Flags2 &= ~static_cast<DWORD>(BOUNCE_LEFT_OUT);
+  if (depth >= static_cast<int>(tracks.size())) return;
+  for (LONG j = 0; j < static_cast<LONG>(tracks.size()); ++j) {
+    if (j == bus || !RoutedInto(tracks[j], bus)) continue;
+    tracks[j]->si_Flags2 &= ~static_cast<DWORD>(BOUNCE_LEFT_OUT);
+    if (tracks[j]->si_TrackKind & ROUTE_IS_SUBMIX) HearSubmix(tracks, j, depth + 1);
+  }
+}
 
 // A name for the rendered project that neither an open project nor a file
 // of the folder has: "<base>_Bounce<n>".
@@ -155,6 +176,16 @@ void DropProject(ProjektInfo* w) {
   if (w) CloseAndDeleteProject(w);
 }
 
+// Whether a track plays whole in a render (not only by its sends): not
+// left out, muted, outside the solo tracks or inactive.
+bool HeardWhole(SampleInfo* t, bool solo) {
+  if (solo && !(t->si_TrackFlags & TF_SOLO)) return false;
+  if ((t->si_TrackFlags & TF_MUTED) && !(t->si_TrackFlags & TF_SOLO)) return false;
+  if (t->si_Flags2 & (BOUNCE_LEFT_OUT | BOUNCE_BY_SEND)) return false;
+  // An inactive track plays on no output: it is not heard either.
+  return (t->si_TrackKind & ROUTE_TO_SUBMIX) || GetTrackRouting(t)->tr_Target > kTrackInactive;
+}
+
 bool HasSolo(ProjektInfo* vip) {
   for (SampleInfo* t : TracksOf(vip))
     if (t->si_TrackFlags & TF_SOLO) return true;
@@ -190,6 +221,48 @@ void RangeOf(const ProjektInfo* vip, LONG* left, LONG* right) {
 }
 
 }  // namespace
+
+void MarkTracksForBounce(ProjektInfo* vip) {
+  if (!vip || vip->pi_Type != PROJECT_VIP) return;
+  const std::vector<SampleInfo*> tracks = TracksOf(vip);
+  const LONG n = static_cast<LONG>(tracks.size());
+  if (n < 1) return;
+  const RangeInfo& r = vip->pi_RangeInfo;
+  LONG first = GetCurrentTrack(vip), last = first;
+  if (r.ri_Left != r.ri_Right && r.ri_StartChannel >= 0) {
+    first = r.ri_StartChannel;
+    last = r.ri_EndChannel >= 0 ? r.ri_EndChannel : first;
+    if (last < first) std::swap(first, last);
+  }
+  first = std::clamp<LONG>(first, 0, n - 1);
+  last = std::clamp<LONG>(last, 0, n - 1);
+  auto selected = [&](LONG i) { return i >= first && i <= last; };
+  for (SampleInfo* t : tracks) t->si_Flags2 |= BOUNCE_LEFT_OUT;
+  for (LONG i = first; i <= last; ++i) {
+    SampleInfo* t = tracks[i];
+    if ((t->si_TrackKind & ROUTE_TO_SUBMIX) && !selected(GetTrackRouting(t)->tr_Target))
+      t->si_Flags2 |= BOUNCE_TO_OUTPUT;
+    if (t->si_TrackKind & ROUTE_IS_SUBMIX)
+      HearSubmix(tracks, i, 0);
+    else
+      t->si_Flags2 &= ~static_cast<DWORD>(BOUNCE_LEFT_OUT | BOUNCE_BY_SEND);
+  }
+  // The senders of a marked AUX track after that: a track heard whole
+  // already (marked, or in a marked submix) keeps its own output.
+  for (LONG i = first; i <= last; ++i) {
+    if (!(tracks[i]->si_TrackKind & ROUTE_IS_AUX)) continue;
+    for (LONG j = 0; j < n; ++j) {
+      SampleInfo* s = tracks[j];
+      if (j == i || !(s->si_Flags2 & BOUNCE_LEFT_OUT) || !SendsTo(s, i)) continue;
+      s->si_Flags2 = (s->si_Flags2 & ~static_cast<DWORD>(BOUNCE_LEFT_OUT)) | BOUNCE_BY_SEND;
+    }
+  }
+}
+
+void ClearBounceMarks(ProjektInfo* vip) {
+  if (!vip) return;
+  for (SampleInfo* t : TracksOf(vip)) t->si_Flags2 &= ~kBounceMarks;
+}
 
 ProjektInfo* RenderVipSpan(ProjektInfo* vip, LONG from, LONG to, int floatSamples, const char* name,
                            double* peak16) {
@@ -306,24 +379,16 @@ ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples) {
   SampleInfo* target = GetVipTrack(vip, track);
   if (!target) return nullptr;
   // 3.-4. The render, with the current track receiving it.
-  ProjektInfo* w = nullptr;
+  BounceMarksCleared cleared{vip};
+  target->si_Flags2 |= BOUNCE_RECEIVES;
   double peak = 0.0;
-  {
-    SavedWorkBits saved(vip);
-    target->si_Flags2 |= BOUNCE_RECEIVES;
-    w = RenderVipSpan(vip, left, right, floatSamples, nullptr, &peak);
-  }
+  ProjektInfo* w = RenderVipSpan(vip, left, right, floatSamples, nullptr, &peak);
+  target->si_Flags2 &= ~static_cast<DWORD>(BOUNCE_RECEIVES);
   if (!w) return nullptr;
   // 5. What was heard leaves the tracks that played it.
   const bool solo = HasSolo(vip);
-  for (SampleInfo* t : TracksOf(vip)) {
-    if (solo && !(t->si_TrackFlags & TF_SOLO)) continue;
-    if ((t->si_TrackFlags & TF_MUTED) && !(t->si_TrackFlags & TF_SOLO)) continue;
-    if (t->si_Flags2 & BOUNCE_LEFT_OUT) continue;
-    // An inactive track plays on no output: it was not heard either.
-    if (!(t->si_TrackKind & ROUTE_TO_SUBMIX) && GetTrackRouting(t)->tr_Target <= kTrackInactive) continue;
-    DeleteTimeFromTrack(vip, t, left, right, 0);
-  }
+  for (SampleInfo* t : TracksOf(vip))
+    if (HeardWhole(t, solo)) DeleteTimeFromTrack(vip, t, left, right, 0);
   // 6. The render goes back as one object, without automatic crossfades.
   InsertRender(vip, w, 0, w->pi_Length, left, track, 0, 0);
   // 7.
@@ -334,8 +399,14 @@ ProjektInfo* BounceRange(ProjektInfo* vip, int floatSamples) {
   return w;
 }
 
-PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const char* name, int floatSamples,
-                                        DWORD options) {
+namespace {
+
+// RenderTrackRangeToObject, the tracks it hears marked for the track alone
+// (`byMarks` false: every other track left out) or by MarkTracksForBounce
+// with the track as the selection. What every track heard whole played
+// over the range leaves it.
+PlayListEntry* RenderTrackRange(ProjektInfo* vip, LONG trackIndex, const char* name, int floatSamples, DWORD options,
+                                bool byMarks) {
   if (!vip || vip->pi_Type != PROJECT_VIP || trackIndex < 0 || trackIndex >= TrackCount(vip)) return nullptr;
   SampleInfo* target = GetVipTrack(vip, trackIndex);
   if (!target) return nullptr;
@@ -355,16 +426,35 @@ PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const
   // for playback.
   ProjektInfo* w = nullptr;
   double peak = 0.0;
+  std::vector<SampleInfo*> heard;
   {
-    SavedWorkBits saved(vip);
-    for (SampleInfo* t : TracksOf(vip))
-      if (t != target) t->si_Flags2 |= BOUNCE_LEFT_OUT;
+    BounceMarksCleared cleared{vip};
+    if (byMarks) {
+      RangeInfo& r = vip->pi_RangeInfo;
+      const LONG first = r.ri_StartChannel, last = r.ri_EndChannel;
+      r.ri_StartChannel = r.ri_EndChannel = trackIndex;
+      MarkTracksForBounce(vip);
+      r.ri_StartChannel = first;
+      r.ri_EndChannel = last;
+      // Tracks heard only by their sends go on sending into the AUX track
+      // after the render replaced its range: their sends stay out of it.
+      for (SampleInfo* t : TracksOf(vip))
+        if (t->si_Flags2 & BOUNCE_BY_SEND)
+          t->si_Flags2 = (t->si_Flags2 & ~static_cast<DWORD>(BOUNCE_BY_SEND)) | BOUNCE_LEFT_OUT;
+    } else {
+      for (SampleInfo* t : TracksOf(vip))
+        if (t != target) t->si_Flags2 |= BOUNCE_LEFT_OUT;
+    }
     target->si_Flags2 |= BOUNCE_RECEIVES | BOUNCE_TO_OUTPUT;
+    const bool solo = HasSolo(vip);
+    for (SampleInfo* t : TracksOf(vip))
+      if (t == target || HeardWhole(t, solo)) heard.push_back(t);
     w = RenderVipSpan(vip, from, to, floatSamples, name, &peak);
   }
   if (!w) return nullptr;
-  // 4.
-  DeleteTimeFromTrack(vip, target, left, right, 0);
+  // 4. The target's range (and with the marks, that of the tracks its
+  // submix brought in, whose sound is in the render now).
+  for (SampleInfo* t : heard) DeleteTimeFromTrack(vip, t, left, right, 0);
   // 5. The render overlaps what stays by half the margin on each side.
   const LONG n = w->pi_Length;
   LONG sourceLeft = n - (pre / 2 + post + (right - left));
@@ -375,6 +465,13 @@ PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const
                                   (options & BOUNCE_CROSSFADE_MARGIN) ? 1 : 0, flags);
   ReportBouncePeak(peak);
   return o;
+}
+
+}  // namespace
+
+PlayListEntry* RenderTrackRangeToObject(ProjektInfo* vip, LONG trackIndex, const char* name, int floatSamples,
+                                        DWORD options) {
+  return RenderTrackRange(vip, trackIndex, name, floatSamples, options, false);
 }
 
 bool IsTrackSpanFree(ProjektInfo* vip, LONG trackIndex, LONG position, LONG length, SampleInfo** trackOut) {
@@ -411,7 +508,7 @@ int BounceTracks(ProjektInfo* vip, const LONG* tracks, LONG count, int floatSamp
     if (!t) continue;
     char name[64];
     host::CopyBounded(name, sizeof name, t->si_Name[0] ? t->si_Name : vip->pi_Name);
-    if (RenderTrackRangeToObject(vip, tracks[i], name, floatSamples, options)) ++done;
+    if (RenderTrackRange(vip, tracks[i], name, floatSamples, options, true)) ++done;
   }
   vip->pi_RangeInfo = saved;
   if (done) {

@@ -16,7 +16,22 @@ struct SampleInfo;
 // Track work bits (si_Flags2) set for a render: the track that receives the
 // result (its own stages stay live on playback, so the render leaves them
 // out) and the tracks left out of it.
-enum : DWORD { BOUNCE_RECEIVES = 0x200, BOUNCE_LEFT_OUT = 0x400, BOUNCE_TO_OUTPUT = 0x8000 };
+// BOUNCE_TO_OUTPUT: the track plays on its own output although routed to a
+// submix track (that bus is not bounced); BOUNCE_BY_SEND: only its AUX
+// sends are heard (it sends to an AUX track that is bounced).
+enum : DWORD { BOUNCE_RECEIVES = 0x200, BOUNCE_LEFT_OUT = 0x400, BOUNCE_TO_OUTPUT = 0x8000, BOUNCE_BY_SEND = 0x10000 };
+constexpr DWORD kBounceMarks = BOUNCE_RECEIVES | BOUNCE_LEFT_OUT | BOUNCE_TO_OUTPUT | BOUNCE_BY_SEND;
+
+// Marks which tracks a bounce hears: the range's tracks (the current track
+// when the range is empty or selects no tracks). Every other track is left
+// out. A marked track routed to a submix track outside the selection plays
+// on its own output; a marked submix track brings every track routed into
+// it (through nested submix tracks); a marked AUX track brings the sends of
+// the tracks that send to it, their own output left out unless they are
+// heard otherwise.
+void MarkTracksForBounce(ProjektInfo* vip);
+// Clears the four bounce marks on every track.
+void ClearBounceMarks(ProjektInfo* vip);
 // Options of RenderTrackRangeToObject.
 enum : DWORD { BOUNCE_CROSSFADE_MARGIN = 0x100, BOUNCE_KEEP_SELECTION = 0x200 };
 // Undo text of a bounce.

@@ -36,6 +36,7 @@
 #include "trelvo/store/SampleInfo.h"
 
 LONG g_OfflineRenderActive = 0;
+LONG g_MixdownEnd = 0;
 LONG g_OutputRecordError = 0;
 float g_MasterPeakHoldDb[2] = {-100.0f, -100.0f};
 LONG g_PlayFadeHappened = 0;
@@ -604,8 +605,9 @@ bool EvaluatePlayRange(AudioOutUnit* unit, RenderRequest* request) {
       end = cursor <= 0 ? length : cursor;
     }
   }
-  start = std::clamp<LONG>(start, 0, length);
-  end = std::clamp<LONG>(end, start, length);
+  const LONG limit = std::max(length, g_MixdownEnd);
+  start = std::clamp<LONG>(start, 0, limit);
+  end = std::clamp<LONG>(end, start, limit);
   request->rr_PlayStart = start;
   request->rr_PlayEnd = end;
   // 3. The position into the pass.

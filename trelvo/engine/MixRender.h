@@ -95,6 +95,10 @@ struct PullRequest {
 // Set while an offline process renders through the engine: no master
 // chain, output stage or meters.
 extern LONG g_OfflineRenderActive;
+// While a mixdown runs on past the project's end (so that echo and reverb
+// tails after the last object are kept): the frame its span may reach;
+// 0 otherwise, when every span ends at the project's length.
+extern LONG g_MixdownEnd;
 // Set when recording the master output failed.
 extern LONG g_OutputRecordError;
 // The highest master levels in dB seen so far (left, right), -100 at start.

@@ -697,6 +697,9 @@ int PreloadUnit(AudioOutUnit* unit, LONG start) {
     if (p) {
       const bool back = unit->pu_Words && (unit->pu_Words->pw_PlayFlags & PF_BACKWARD);
       from = back ? p->pi_RangeInfo.ri_Right : p->pi_RangeInfo.ri_Left;
+      // Backward from a cursor at the start, the loop is the whole project:
+      // it plays from its end (at the start there is nothing before it).
+      if (back && p->pi_RangeInfo.ri_Left == p->pi_RangeInfo.ri_Right && from <= 0) from = p->pi_Length;
       // Clock or time-code output learns where playback starts.
       if (unit->pu_SyncUnit && !back) from = PrepareSyncOutput(p, from, 1);
     }

@@ -46,6 +46,7 @@ struct RenderState {
   LONG resolution = g_MixResolution;
   LONG offline = g_OfflineRenderActive;
   LONG playAll = g_PlayAll;
+  LONG mixdownEnd = g_MixdownEnd;
   double speed = GetPlaySpeed();
   bool progress = false;
   explicit RenderState(ProjektInfo* p) : project(p), range(p->pi_RangeInfo) {}
@@ -55,6 +56,7 @@ struct RenderState {
     g_MixResolution = resolution;
     g_OfflineRenderActive = offline;
     g_PlayAll = playAll;
+    g_MixdownEnd = mixdownEnd;
     SetPlaySpeed(speed);
     project->pi_RangeInfo = range;
   }
@@ -112,6 +114,9 @@ int RenderProject(const MixdownRequest& request, const RenderSink& sink) {
   // output stage as well.
   g_OfflineRenderActive = request.masterStages ? 0 : 1;
   g_PlayAll = 0;
+  // A span past the project's end runs the mix on there (effect tails)
+  // instead of wrapping back to its start.
+  g_MixdownEnd = request.to > project->pi_Length ? request.to : 0;
   project->pi_RangeInfo.ri_Left = request.from;
   project->pi_RangeInfo.ri_Right = request.to;
   if (request.allTracks) project->pi_RangeInfo.ri_StartChannel = project->pi_RangeInfo.ri_EndChannel = -1;

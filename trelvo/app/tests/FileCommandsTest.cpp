@@ -553,10 +553,15 @@ TEST_F(FileCommandsTest, AVipTooLongForA2GbRenderingIsCutAfterTheMessage) {
   EXPECT_EQ(boxes[0].text, "The resulting file cannot have a size larger than 2 GB.\nThe audio length will be truncated.");
   // The export goes on with the cut length: the file is asked for.
   EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
-  // One that fits asks without the message.
-  v->pi_Length = 268435328;
+  // One that fits with the render's run-on of "StudioBuffer" frames asks
+  // without the message; one frame more is cut.
+  v->pi_Length = 268435328 - g_Settings.StudioBuffer;
   Press(v, ID_EXPORT_FLOAT_16);
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
+  v->pi_Length += 1;
+  Press(v, ID_EXPORT_FLOAT_16);
+  EXPECT_EQ(host::test::TakeMessageBoxRecords().size(), 1u);
   EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
 }
 

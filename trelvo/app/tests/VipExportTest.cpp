@@ -62,7 +62,7 @@ class VipExportTest : public MixFixture {
   std::string dir_;
 };
 
-TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthForTheWholeProject) {
+TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthToTheLastObjectsEndAndItsRunOn) {
   ProjektInfo* source = Constant(3000, 24576, -8192);
   ProjektInfo* v = Vip(1, 5000);
   ASSERT_TRUE(source && v);
@@ -75,12 +75,15 @@ TEST_F(VipExportTest, TheFloatMixIsWrittenAtTheChosenDepthForTheWholeProject) {
   int bits = 0;
   const std::string d = DataOf(path, &bits);
   EXPECT_EQ(bits, 24);
-  ASSERT_EQ(d.size(), 5000u * 2 * 3);
+  // The project lasts 5000 frames, its object ends at 3000: the file holds
+  // that and the run-on of "StudioBuffer" frames.
+  ASSERT_EQ(d.size(), (3000u + kFrames) * 2 * 3);
   // 0.75 and -0.25 of full scale inside the object, silence behind it.
   EXPECT_NEAR(At24(d, 2 * 1500), 6291456, 2);
   EXPECT_NEAR(At24(d, 2 * 1500 + 1), -2097152, 2);
-  EXPECT_EQ(At24(d, 2 * 4999), 0);
-  EXPECT_EQ(At24(d, 2 * 4000 + 1), 0);
+  EXPECT_NEAR(At24(d, 2 * 2999), 6291456, 2);
+  EXPECT_EQ(At24(d, 2 * 3000), 0);
+  EXPECT_EQ(At24(d, 2 * (3000 + kFrames - 1) + 1), 0);
   // The range the user had is back.
   EXPECT_EQ(v->pi_RangeInfo.ri_Left, 100);
   EXPECT_EQ(v->pi_RangeInfo.ri_Right, 200);
@@ -97,7 +100,7 @@ TEST_F(VipExportTest, TheWaveExportOfAVipWritesItsMixIn16Bits) {
   int bits = 0;
   const std::string d = DataOf(path, &bits);
   EXPECT_EQ(bits, 16);
-  ASSERT_EQ(d.size(), 3000u * 2 * 2);
+  ASSERT_EQ(d.size(), (3000u + kFrames) * 2 * 2);
   auto at = [&](size_t i) {
     return static_cast<SHORT>(static_cast<unsigned char>(d[2 * i]) | (static_cast<unsigned char>(d[2 * i + 1]) << 8));
   };
@@ -121,9 +124,10 @@ TEST_F(VipExportTest, ALosslessBounceGivesBackItsSourceSamples) {
   ASSERT_NE(v, nullptr);
   v->pi_Length = kLength;
   ASSERT_NE(Object(TrackOf(v, 0), source, 0, kLength), nullptr);
+  // Both exports run on by "StudioBuffer" frames after the object.
   auto verdict = [&](const char* mode, const std::string& path) {
     std::string out;
-    if (FILE* p = popen((check + mode + " '" + wav + "' '" + path + "'").c_str(), "r")) {
+    if (FILE* p = popen((check + mode + " '" + wav + "' '" + path + "' " + std::to_string(kFrames)).c_str(), "r")) {
       char line[512];
       while (std::fgets(line, sizeof line, p)) out += line;
       pclose(p);
@@ -219,7 +223,7 @@ TEST_F(VipExportTest, AnExportWithoutRoomAsksForAnotherPlaceFirst) {
   EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(short_));
   int bits = 0;
-  EXPECT_EQ(DataOf(other, &bits).size(), 1000u * 2 * 3);
+  EXPECT_EQ(DataOf(other, &bits).size(), (1000u + kFrames) * 2 * 3);
   // 3. A CD drive: another place is asked for at once.
   trelvo::test::SetDriveTypeOverride(DRIVE_CDROM);
   host::test::FileDialogAnswer cancel;

@@ -4,7 +4,9 @@
 # track of a two-track VIP over the range [22050, 66150) from the Track
 # Bouncing dialog and then mixes both tracks down onto it. sox reads the two
 # rendered files: the track bounce must be a.wav's frames of the range, the
-# mixdown the sum of a.wav and b.wav there, each within one step. Then the
+# mixdown the sum of a.wav and b.wav there, each within one step. In a
+# second VIP whose first track plays a.wav through the submix track 2, Track
+# Bouncing of that submix track must render a.wav's range likewise. Then the
 # second track's object is opened for wave editing (b.wav in its window
 # with the object's region marked) and the Fade In/Out dialog runs a fade
 # out over the first second of b.wav; the Waveform Generator makes a new
@@ -30,7 +32,7 @@ sox "$work/c.wav" -t raw "$work/c.raw" || exit 1
 cp "$work/a.wav" "$work/a-before.wav" && cp "$work/b.wav" "$work/b-before.wav" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work"
 "$program" >"$work/log.txt" 2>&1 || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in arrangement export-dialog track-bouncing track-bounced peak-message mixed-down wave-editing fade-dialog waveform-generator generated \
+for shot in arrangement export-dialog track-bouncing track-bounced peak-message mixed-down bus-bouncing bus-bounced wave-editing fade-dialog waveform-generator generated \
     new-format-8bit new-format-mono new-format-24bit new-formats sample-rate sample-rate-changed; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
@@ -40,28 +42,30 @@ for f in "${files[@]}"; do
   [[ -s "$f" ]] || { echo "FAIL: the render $f is missing"; exit 1; }
   sox "$f" -t raw -e signed -b 16 "$f.raw" || { echo "FAIL: sox cannot read $f"; exit 1; }
 done
-python3 - "$work/a.raw" "$work/b.raw" "${files[0]}.raw" "${files[1]}.raw" <<'PY' || exit 1
+python3 - "$work/a.raw" "$work/b.raw" "${files[0]}.raw" "${files[1]}.raw" "${files[2]}.raw" <<'PY' || exit 1
 import array, sys
 def samples(name):
     a = array.array("h")
     with open(name, "rb") as f:
         a.frombytes(f.read())
     return a
-a, b, track, mix = (samples(n) for n in sys.argv[1:])
+a, b, track, mix, bus = (samples(n) for n in sys.argv[1:])
 lo, hi = 2 * 22050, 2 * 66150
 for name, got, want in (("track bounce", track, a[lo:hi]),
-                        ("mixdown", mix, [x + y for x, y in zip(a[lo:hi], b[lo:hi])])):
+                        ("mixdown", mix, [x + y for x, y in zip(a[lo:hi], b[lo:hi])]),
+                        ("submix track's bounce", bus, a[lo:hi])):
     if len(got) != len(want):
         sys.exit("FAIL: the %s has %d samples, the range %d" % (name, len(got), len(want)))
     bad = [i for i in range(len(want)) if abs(got[i] - want[i]) > 1]
     if bad:
         i = bad[0]
         sys.exit("FAIL: the %s differs at sample %d: %d, wanted %d" % (name, i, got[i], want[i]))
-print("the track bounce holds a.wav's range, the mixdown a.wav + b.wav there")
+print("the track bounce and the submix track's bounce hold a.wav's range, the mixdown a.wav + b.wav there")
 PY
 # The exported WAV of the VIP's mix against sox's mix of both sources at
-# unity gain, silence after their two seconds (both within the step of the
-# dither of the float mix).
+# unity gain, then the run-on of "StudioBuffer" (8000) frames after the last
+# object's end in silence (both within the step of the dither of the float
+# mix).
 sox -m -v 1 "$work/a-before.wav" -v 1 "$work/b-before.wav" -t raw -e signed -b 16 "$work/soxall.raw" ||
   { echo "FAIL: sox cannot mix a.wav and b.wav"; exit 1; }
 [[ "$(soxi -b "$work/exported.wav" 2>/dev/null)" == 16 && "$(soxi -c "$work/exported.wav" 2>/dev/null)" == 2 ]] ||
@@ -75,8 +79,8 @@ def samples(name):
         a.frombytes(f.read())
     return a
 want, got = samples(sys.argv[1]), samples(sys.argv[2])
-if len(got) < len(want):
-    sys.exit("FAIL: the exported WAV has %d samples, sox -m %d" % (len(got), len(want)))
+if len(got) != len(want) + 2 * 8000:
+    sys.exit("FAIL: the exported WAV has %d samples, sox -m %d and the run-on 16000" % (len(got), len(want)))
 worst = max(abs(x - y) for x, y in zip(got, want))
 if worst > 1:
     sys.exit("FAIL: the exported mix is up to %d steps from sox -m" % worst)

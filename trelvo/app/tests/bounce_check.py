@@ -4,11 +4,12 @@
   bounce_check.py make SOURCE FRAMES
       writes a 16-bit stereo WAV of random samples, the extremes -32768 and
       32767 among them.
-  bounce_check.py exact SOURCE BOUNCE
-      the bounce holds the source's samples, every one of them.
-  bounce_check.py dithered SOURCE BOUNCE
+  bounce_check.py exact SOURCE BOUNCE [RUN-ON]
+      the bounce holds the source's samples, every one of them (then RUN-ON
+      frames of silence).
+  bounce_check.py dithered SOURCE BOUNCE [RUN-ON]
       every sample lies within one step of the source's, the noise is there
-      and has no lean toward zero.
+      and has no lean toward zero (then RUN-ON frames within a step of 0).
 Prints "ok" or what differs; exits 0 only for "ok"."""
 import sys
 
@@ -28,9 +29,16 @@ def main():
         return 0
     want, rate = sf.read(source, dtype="int16")
     got, got_rate = sf.read(sys.argv[3], dtype="int16")
-    if got.shape != want.shape or got_rate != rate:
-        print(f"shape {got.shape} at {got_rate} Hz, wanted {want.shape} at {rate} Hz")
+    run_on = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    wanted = (want.shape[0] + run_on,) + want.shape[1:]
+    if got.shape != wanted or got_rate != rate:
+        print(f"shape {got.shape} at {got_rate} Hz, wanted {wanted} at {rate} Hz")
         return 1
+    tail = np.abs(got[want.shape[0]:].astype(np.int32))
+    if tail.size and tail.max() > (0 if mode == "exact" else 1):
+        print(f"the run-on after the source reaches {tail.max()}")
+        return 1
+    got = got[:want.shape[0]]
     diff = got.astype(np.int32) - want.astype(np.int32)
     if mode == "exact":
         wrong = np.flatnonzero(diff.reshape(-1))

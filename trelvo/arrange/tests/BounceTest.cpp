@@ -21,6 +21,8 @@
 #include "trelvo/arrange/SplitTrim.h"
 #include "trelvo/engine/tests/MixFixture.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/skin/TrackSettings.h"
+#include "trelvo/store/Memory.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/PartFiles.h"
@@ -197,13 +199,14 @@ TEST_F(BounceTest, ACursorBouncesTheWholeProjectAndAnEmptyProjectNothing) {
 TEST_F(BounceTest, ATrackRendersIntoAnObjectCrossfadedWithWhatStays) {
   g_AutoFadePresets[0].afp_FadeInMs = 10;  // 441 frames at 44.1 kHz
   ProjektInfo* v = TwoTracks();
-  // A track the user switched off stays off.
-  TrackOf(v, 1)->si_Flags2 |= BOUNCE_LEFT_OUT;
+  // Bounce marks left on a track are cleared on every track after the
+  // render, other bits of the word kept.
+  TrackOf(v, 1)->si_Flags2 |= kBounceMarks | DWORD{SF2_PEAKS_PENDING};
   PlayListEntry* o = RenderTrackRangeToObject(v, 0, "take", 0, BOUNCE_CROSSFADE_MARGIN);
   ASSERT_NE(o, nullptr);
   Keep(o->ple_PI);
-  EXPECT_NE(TrackOf(v, 1)->si_Flags2 & BOUNCE_LEFT_OUT, 0u);
-  EXPECT_EQ(TrackOf(v, 0)->si_Flags2 & (BOUNCE_LEFT_OUT | BOUNCE_RECEIVES | BOUNCE_TO_OUTPUT), 0u);
+  EXPECT_EQ(TrackOf(v, 1)->si_Flags2 & (kBounceMarks | SF2_PEAKS_PENDING), DWORD{SF2_PEAKS_PENDING});
+  EXPECT_EQ(TrackOf(v, 0)->si_Flags2 & kBounceMarks, 0u);
   // The render spans the range and the margin on each side.
   EXPECT_EQ(o->ple_PI->pi_Length, 3000 + 2 * 441);
   const auto frames = Frames(o->ple_PI);
@@ -242,6 +245,156 @@ TEST_F(BounceTest, OneTrackRendersOnItsOwnInFloat) {
   EXPECT_EQ(ObjectsOf(TrackOf(v, 0)).size(), 1u);
 }
 
+// Seven tracks: 0 into submix 3, 1 into submix 2, submix 2 into submix 3,
+// 4 sending half its level to AUX 5, 6 plain. Each plays a constant of its
+// own (left channel), the buses and the AUX nothing of their own.
+class BounceMarksTest : public BounceTest {
+ protected:
+  static constexpr LONG kLen = 4000;
+  static constexpr SHORT kLevel[7] = {100, 1000, 0, 0, 4000, 0, 8000};
+  ProjektInfo* Routed() {
+    ProjektInfo* v = Vip(7, kLen);
+    for (LONG i = 0; i < 7; ++i)
+      if (kLevel[i]) Object(TrackOf(v, i), Constant(kLen, kLevel[i], 0), 0, kLen);
+    for (LONG i = 0; i < 7; ++i) UpdateTrackOverlaps(v, TrackOf(v, i));
+    auto route = [&](LONG from, LONG bus) {
+      TrackOf(v, from)->si_TrackKind |= ROUTE_TO_SUBMIX;
+      GetTrackRouting(TrackOf(v, from))->tr_Target = bus;
+    };
+    route(0, 3);
+    route(1, 2);
+    route(2, 3);
+    TrackOf(v, 2)->si_TrackKind |= ROUTE_IS_SUBMIX;
+    TrackOf(v, 3)->si_TrackKind |= ROUTE_IS_SUBMIX;
+    TrackOf(v, 5)->si_TrackKind |= ROUTE_IS_AUX;
+    const SendEntry send{0, 5, 0.5f};
+    void* table = MyGlobalAlloc(SendTableBytes(1), kSendTableMemType, 0);
+    *static_cast<LONG*>(table) = 1;
+    std::memcpy(static_cast<BYTE*>(table) + 4, &send, sizeof send);
+    TrackOf(v, 4)->si_Effects.te_Sends = table;
+    // Track 0 sends at full level to the AUX too; track 1 names track 6,
+    // which takes no sends.
+    const SendEntry full{0, 5, 1.0f}, other{0, 6, 1.0f};
+    for (const auto& [track, entry] : {std::pair{0, &full}, std::pair{1, &other}}) {
+      table = MyGlobalAlloc(SendTableBytes(1), kSendTableMemType, 0);
+      *static_cast<LONG*>(table) = 1;
+      std::memcpy(static_cast<BYTE*>(table) + 4, entry, sizeof *entry);
+      TrackOf(v, track)->si_Effects.te_Sends = table;
+    }
+    v->pi_RangeInfo.ri_Left = 1000;
+    v->pi_RangeInfo.ri_Right = 3000;
+    return v;
+  }
+  static void Select(ProjektInfo* v, LONG first, LONG last) {
+    v->pi_RangeInfo.ri_StartChannel = first;
+    v->pi_RangeInfo.ri_EndChannel = last;
+  }
+};
+
+constexpr DWORD L = BOUNCE_LEFT_OUT, O = BOUNCE_TO_OUTPUT, S = BOUNCE_BY_SEND;
+
+// The marks of each selection, and the mix the render makes with them.
+TEST_F(BounceMarksTest, TheSelectionMarksTracksThroughBusesAndSends) {
+  struct Case {
+    const char* name;
+    LONG first, last;
+    DWORD marks[7];
+    double mix;  // the render's left channel
+  } cases[] = {
+      {"a plain track", 6, 6, {L, L, L, L, L, L, 0}, 8000},
+      {"routed to a bus outside", 0, 0, {O, L, L, L, L, L, L}, 100},
+      {"a bus: its inputs, nested", 3, 3, {0, 0, 0, 0, L, L, L}, 1100},
+      {"a nested bus, its bus outside", 2, 2, {L, 0, O, L, L, L, L}, 1000},
+      {"an AUX: its senders by send", 5, 5, {S, L, L, L, S, 0, L}, 2100},
+      {"an AUX and a sender", 4, 5, {S, L, L, L, 0, 0, L}, 6100},
+      // Track 0 is heard through its bus: its output is kept.
+      {"a bus, a track and an AUX, named last to first", 5, 3, {0, 0, 0, 0, 0, 0, L}, 7200},
+      {"from a track to its bus", 0, 3, {0, 0, 0, 0, L, L, L}, 1100},
+      {"to a nested bus, the outer bus outside", 2, 0, {O, 0, O, L, L, L, L}, 1100},
+      {"past the last track", 5, 9, {S, L, L, L, S, 0, 0}, 10100},
+      {"no track selection: the current", -1, -1, {L, L, L, L, L, L, 0}, 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* v = Routed();
+    SelectTrack(v, 6);
+    Select(v, c.first, c.last);
+    TrackOf(v, 6)->si_Flags2 |= SF2_PEAKS_PENDING;  // not a mark
+    MarkTracksForBounce(v);
+    for (LONG i = 0; i < 7; ++i) EXPECT_EQ(TrackOf(v, i)->si_Flags2 & kBounceMarks, c.marks[i]) << "track " << i;
+    ProjektInfo* w = Keep(RenderVipSpan(v, 1000, 3000, 1, "marks"));
+    ASSERT_NE(w, nullptr);
+    const auto frames = Frames(w);
+    ASSERT_EQ(frames.size(), 2000u);
+    EXPECT_NEAR(frames[500].first, c.mix, 0.5);
+    ClearBounceMarks(v);
+    for (LONG i = 0; i < 7; ++i) EXPECT_EQ(TrackOf(v, i)->si_Flags2 & kBounceMarks, 0u) << "track " << i;
+    EXPECT_NE(TrackOf(v, 6)->si_Flags2 & SF2_PEAKS_PENDING, 0u);
+  }
+  // Submix tracks routed into each other: the marking ends.
+  {
+    ProjektInfo* loop = Routed();
+    loop->pi_RangeInfo.ri_Left = 1000;
+    TrackOf(loop, 3)->si_TrackKind |= ROUTE_TO_SUBMIX;
+    GetTrackRouting(TrackOf(loop, 3))->tr_Target = 2;
+    Select(loop, 3, 3);
+    MarkTracksForBounce(loop);
+    const DWORD marks[7] = {0, 0, 0, O, L, L, L};
+    for (LONG i = 0; i < 7; ++i) EXPECT_EQ(TrackOf(loop, i)->si_Flags2 & kBounceMarks, marks[i]) << "track " << i;
+    ClearBounceMarks(loop);
+  }
+  // A cursor marks the current track alone, whatever tracks it names; a
+  // stale send mark of a marked track goes.
+  ProjektInfo* v = Routed();
+  SelectTrack(v, 4);
+  Select(v, 0, 6);
+  v->pi_RangeInfo.ri_Right = v->pi_RangeInfo.ri_Left;
+  TrackOf(v, 4)->si_Flags2 |= BOUNCE_BY_SEND;
+  MarkTracksForBounce(v);
+  for (LONG i = 0; i < 7; ++i) EXPECT_EQ(TrackOf(v, i)->si_Flags2 & kBounceMarks, i == 4 ? 0u : DWORD{L}) << i;
+  ClearBounceMarks(v);
+}
+
+// Track Bouncing of a bus renders what its inputs play through it onto the
+// bus and takes that out of the inputs; a plain track renders alone; an AUX
+// track without the sends, which its senders go on sending. No marks are
+// left.
+TEST_F(BounceMarksTest, TrackBouncingABusTakesItsInputsIntoTheRender) {
+  struct Case {
+    const char* name;
+    LONG track;
+    double level;
+    bool cleared[7];  // the range left the track
+  } cases[] = {
+      {"the bus", 3, 1100, {true, true, true, true, false, false, false}},
+      {"a plain track", 6, 8000, {false, false, false, false, false, false, true}},
+      {"routed to a bus", 0, 100, {true, false, false, false, false, false, false}},
+      {"an AUX", 5, 0, {false, false, false, false, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* v = Routed();
+    const LONG track = c.track;
+    ASSERT_EQ(BounceTracks(v, &track, 1, 1, 0), 1);
+    for (LONG i = 0; i < 7; ++i) {
+      EXPECT_EQ(TrackOf(v, i)->si_Flags2 & kBounceMarks, 0u) << i;
+      if (!kLevel[i] && i != c.track) continue;
+      // The track's own object still plays at 2000 unless the range left it.
+      bool own = false;
+      for (PlayListEntry* o : ObjectsOf(TrackOf(v, i)))
+        if (o->ple_StartZeit <= 2000 && o->ple_EndZeit > 2000 && o->ple_PI->pi_Length == kLen) own = true;
+      EXPECT_EQ(own, !c.cleared[i] && kLevel[i] != 0) << "track " << i;
+    }
+    // The render is on the bounced track over the range.
+    PlayListEntry* render = nullptr;
+    for (PlayListEntry* o : ObjectsOf(TrackOf(v, c.track)))
+      if (o->ple_StartZeit == 1000 && o->ple_PI->pi_Length == 2000) render = o;
+    ASSERT_NE(render, nullptr);
+    Keep(render->ple_PI);
+    EXPECT_NEAR(Frames(render->ple_PI)[500].first, c.level, 0.5);
+  }
+}
+
 TEST_F(BounceTest, TheRenderIsAFileInTheRecordFolderWithAFreeName) {
   ProjektInfo* v = TwoTracks();
   host::CopyBounded(v->pi_Folder, sizeof v->pi_Folder, dir_.c_str());
@@ -263,7 +416,7 @@ TEST_F(BounceTest, TheRenderIsAFileInTheRecordFolderWithAFreeName) {
 }
 
 // The bounce of a whole project is its mix: the same frames as the VIP's
-// WAV export, in a file that sox reads as 16-bit stereo of that length.
+// WAV export (before the export's run-on), in a file that sox reads as 16-bit stereo of that length.
 TEST_F(BounceTest, TheBounceOfAProjectEqualsItsMixRenderAndSoxReadsIt) {
   if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing";
   ProjektInfo* v = Vip(2, 6000);
@@ -305,8 +458,13 @@ TEST_F(BounceTest, TheBounceOfAProjectEqualsItsMixRenderAndSoxReadsIt) {
     std::ifstream in(r, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string mix = raw(exported), bounce = raw(bounced);
-  ASSERT_EQ(mix.size(), 6000u * 4);
+  std::string mix = raw(exported);
+  const std::string bounce = raw(bounced);
+  // The export runs on by "StudioBuffer" frames of silence after the last
+  // object; the bounce is the project's length.
+  ASSERT_EQ(mix.size(), (6000u + kFrames) * 4);
+  EXPECT_EQ(mix.find_first_not_of('\0', 6000u * 4), std::string::npos) << "the run-on is silent";
+  mix.resize(6000u * 4);
   EXPECT_TRUE(mix == bounce) << "the bounce differs from the mix render";
   const auto frames = Frames(w);
   ASSERT_EQ(frames.size(), 6000u);

@@ -50,6 +50,12 @@ TEST_F(FileDevicePlayTest, LoopedBackwardAndFasterPlayGiveTheSamplesNumpyCompute
   Play(p, PF_ONCE | PF_BACKWARD, -1.0, 0);
   said = Numpy(in, out, "reverse 20000 50000");
   EXPECT_NE(said.find("30000 frames as numpy computes them"), std::string::npos) << said;
+  // Backward from a cursor at 0: the whole file, from its last frame to its
+  // first, then silence.
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+  Play(p, PF_ONCE | PF_BACKWARD, -1.0, 0);
+  said = Numpy(in, out, "reverse 0 88200");
+  EXPECT_NE(said.find("88200 frames as numpy computes them"), std::string::npos) << said;
   // From a cursor at 1.5 times the speed: 40,000 frames of output.
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 5000;
   Play(p, 0, 1.5, 40000 + 4096);

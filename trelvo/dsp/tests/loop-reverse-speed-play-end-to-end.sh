@@ -5,8 +5,10 @@
 # transport console's Loop and Play loop it until Stop; Playback "Change
 # Play Direction" and the space key play it backward once; the direction
 # changed back, the console's scrub knob held at about 1.5 times the speed
-# plays it faster. Each output must hold the samples numpy computes for the same
-# range, direction and speed (played_samples.py).
+# plays it faster; backward again, Home puts the cursor at the start and the
+# space key plays the whole file backward once. Each output must hold the
+# samples numpy computes for the same range, direction and speed
+# (played_samples.py).
 # Exits 77 (skipped) when Xvfb, xdotool, numpy (or openbox) is missing.
 set -u
 program="$1"
@@ -114,6 +116,14 @@ wait_until 20 played_or_beyond 6000 || fail "the scrub knob wrote $(frames_writt
 shot faster
 xdo "$console" mouseup 1
 take_output faster
+# Backward from a cursor at the start: the whole file from its end.
+bar_menu "$frame" 311 d || fail "the Playback menu did not open"
+settle "$window"
+xkey "$window" Home
+settle "$window"
+xkey "$window" space
+take_output whole-reversed
+shot whole-reversed
 keep
 # The console's close button, then Alt+F4 on the frame ends the editor.
 click 301 10
@@ -157,3 +167,6 @@ echo "reversed: $said"
 said=$("$py" "$tests/played_samples.py" "$work/in.wav" "$work/faster.wav" speed "$from" 96338-100270 5000 2>&1) ||
   { echo "FAIL ($wm) faster: $said"; exit 1; }
 echo "faster: $said"
+said=$("$py" "$tests/played_samples.py" "$work/in.wav" "$work/whole-reversed.wav" reverse 0 44100 2>&1) ||
+  { echo "FAIL ($wm) backward from the start: $said"; exit 1; }
+echo "backward from the start: $said"

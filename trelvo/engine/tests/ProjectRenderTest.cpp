@@ -122,8 +122,14 @@ TEST_F(ProjectRenderTest, AMixdownHasTheLevelOfSoxsMixOfTheSameSourcesAndGains) 
   ASSERT_GT(rms, 0.05);
   for (const std::string& file : {exported, bounceWav}) {
     SCOPED_TRACE(file);
-    const std::vector<int16_t> got = wavfiles::WavSamples(file);
-    ASSERT_EQ(got.size(), expected.size());
+    std::vector<int16_t> got = wavfiles::WavSamples(file);
+    // The export runs on after the sources by "StudioBuffer" frames of
+    // silence; the bounce is the span alone.
+    const size_t runOn = file == exported ? static_cast<size_t>(kFrames) * 2 : 0;
+    ASSERT_EQ(got.size(), expected.size() + runOn);
+    for (size_t i = expected.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;
+    got.resize(expected.size());
+    if (runOn) wavfiles::WriteWav(file, got, 2);
     int worst = 0;
     for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
     EXPECT_LE(worst, 1) << "one step of rounding at most";
@@ -132,9 +138,11 @@ TEST_F(ProjectRenderTest, AMixdownHasTheLevelOfSoxsMixOfTheSameSourcesAndGains) 
 }
 
 // A track's echo is in the exported file as it is in what plays: the echo of
-// a short object 50 ms later at half its level.
+// a short object 50 ms later at half its level, in the run-on of the
+// profile's "StudioBuffer" (8000 frames) after the object's end.
 TEST_F(ProjectRenderTest, AnExportHoldsTheTracksEcho) {
   g_Settings.DitherFlags = 0;
+  g_Settings.StudioBuffer = 8000;
   g_EffectTailMillis = 5000;  // the program's own effect tail
   constexpr LONG kLength = 8000;
   ProjektInfo* v = Vip(1, kLength);
@@ -149,11 +157,75 @@ TEST_F(ProjectRenderTest, AnExportHoldsTheTracksEcho) {
   const std::string exported = dir_ + "/echo.wav";
   ASSERT_EQ(ExportProjectAsWave(v, exported.c_str()), 1);
   const std::vector<int16_t> got = wavfiles::WavSamples(exported);
-  ASSERT_EQ(got.size(), static_cast<size_t>(kLength) * 2);
+  ASSERT_EQ(got.size(), static_cast<size_t>(512 + 8000) * 2);
   EXPECT_NEAR(got[2 * 100], 10000, 2);
   EXPECT_EQ(got[2 * 1000], 0);
   EXPECT_NEAR(got[2 * 2400], 5000, 3);
   EXPECT_EQ(got[2 * 4000], 0);
+}
+
+// The whole-project export renders from 0 to the last object's end and runs
+// on by "StudioBuffer" frames: an echo after the last object is in the file,
+// also where the run-on passes the project's end (silence there otherwise,
+// not the project's start again); an object of a muted track does not count.
+TEST_F(ProjectRenderTest, TheExportRunsOnAfterTheLastObjectByTheStudioBuffer) {
+  g_Settings.DitherFlags = 0;
+  g_EffectTailMillis = 5000;
+  struct Case {
+    const char* name;
+    LONG length, objectStart, objectEnd, studioBuffer;
+    bool echo, mutedLater;  // a muted track with an object ending at 7000
+    LONG frames;            // written
+  } cases[] = {
+      {"inside the project", 10000, 1000, 3000, 4000, true, false, 3000 + 4000},
+      {"past the project's end", 4000, 0, 4000, 3000, true, false, 4000 + 3000},
+      {"no echo: silence after", 4000, 0, 4000, 3000, false, false, 4000 + 3000},
+      {"a muted track's object", 10000, 1000, 3000, 4000, true, true, 3000 + 4000},
+      {"the shortest run-on", 10000, 1000, 3000, 16, true, false, 3000 + 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_Settings.StudioBuffer = c.studioBuffer;
+    ProjektInfo* v = Vip(2, c.length);
+    ASSERT_NE(v, nullptr);
+    SampleInfo* t = TrackOf(v, 0);
+    Object(t, Constant(c.objectEnd - c.objectStart, 10000, -10000), c.objectStart, c.objectEnd);
+    if (c.echo) {
+      TrackEffectBlock& b = t->si_Effects;
+      b.te_Echo.es_Mode = ECHO_PLAIN;
+      b.te_Echo.es_DelayMs = 50.0f;  // 2205 frames
+      b.te_Echo.es_Level = 16384;
+      b.te_Flags |= TE_ECHO_ON;
+    }
+    if (c.mutedLater) {
+      Object(TrackOf(v, 1), Constant(1000, 3000, 3000), 6000, 7000);
+      TrackOf(v, 1)->si_TrackFlags |= TF_MUTED;
+    }
+    for (LONG k = 0; k < 2; ++k) UpdateTrackOverlaps(v, TrackOf(v, k));
+    EXPECT_EQ(VipMixdownFrames(v), c.frames);
+    const std::string exported = dir_ + "/runon.wav";
+    ASSERT_EQ(ExportProjectAsWave(v, exported.c_str()), 1);
+    const std::vector<int16_t> got = wavfiles::WavSamples(exported);
+    ASSERT_EQ(got.size(), static_cast<size_t>(c.frames) * 2);
+    EXPECT_NEAR(got[2 * (c.objectStart + 10)], 10000, 2);
+    EXPECT_NEAR(got[2 * (c.objectStart + 10) + 1], -10000, 2);
+    // After the object's end: its echo for 2205 frames, then silence.
+    if (c.studioBuffer > 2600) {
+      const int echo = c.echo ? 5000 : 0;
+      EXPECT_NEAR(got[2 * (c.objectEnd + 1000)], echo, 3);
+      EXPECT_NEAR(got[2 * (c.objectEnd + 2000) + 1], -echo, 3);
+      EXPECT_EQ(got[2 * (c.objectEnd + 2600)], 0);
+      EXPECT_EQ(got[2 * (c.frames - 1)], 0);
+    }
+  }
+  // Without objects: the project's length and the run-on; a project with
+  // neither objects nor length renders nothing.
+  g_Settings.StudioBuffer = 500;
+  ProjektInfo* bare = Vip(1, 5000);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(VipMixdownFrames(bare), 5500);
+  bare->pi_Length = 0;
+  EXPECT_EQ(VipMixdownFrames(bare), 0);
 }
 
 // The peak the bounce measures is the one sox finds in what it wrote, and

@@ -37,6 +37,7 @@
 #include "trelvo/arrange/Bounce.h"
 #include "trelvo/arrange/ObjectFlags.h"
 #include "trelvo/arrange/ObjectPositions.h"
+#include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -85,6 +86,7 @@ std::string FileOf(ProjektInfo* w) {
 
 TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   g_Settings.Flags |= 0x80;  // commands are enabled by their rules
+  g_Settings.StudioBuffer = 8000;  // the profile's default: the export's run-on
   host::CopyBounded(g_Settings.RecordDirectory, sizeof g_Settings.RecordDirectory, (gWork + "/").c_str());
   ProjektInfo* a = LoadWaveProject((gWork + "/a.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
   ProjektInfo* b = LoadWaveProject((gWork + "/b.wav").c_str(), nullptr, OPEN_WAVE_FILE, 1, nullptr, nullptr, nullptr, 0);
@@ -149,7 +151,40 @@ TEST(BounceEndToEnd, TracksAreBouncedFromTheDialogAndMixedDownFromTheCommand) {
   ProjektInfo* mix = BounceOn(vip, 0, track);
   Settle();
   Shot("mixed-down.png");
-  std::ofstream(gWork + "/bounces.txt") << FileOf(track) << "\n" << FileOf(mix) << "\n";
+
+  // Track Bouncing of a submix track: in a second VIP a's object plays
+  // through the submix track 1, which is the current track and so the one
+  // the dialog has chosen; OK renders a's range onto the submix track and
+  // takes it out of a's track.
+  ProjektInfo* busVip = NewStereoVip("bus.vip", 3);
+  ASSERT_NE(busVip, nullptr);
+  ASSERT_TRUE(Place(busVip, 0, a, 0));
+  Track(busVip, 0)->si_TrackKind |= ROUTE_TO_SUBMIX;
+  GetTrackRouting(Track(busVip, 0))->tr_Target = 1;
+  Track(busVip, 1)->si_TrackKind |= ROUTE_IS_SUBMIX;
+  ASSERT_NE(CreateProjectWindow(busVip), nullptr);
+  busVip->pi_RangeInfo.ri_Left = 22050;
+  busVip->pi_RangeInfo.ri_Right = 66150;
+  SelectTrack(busVip, 1);
+  Settle();
+  DialogUser busUser;
+  busUser.Start("^Track Bouncing", [](DialogUser& u) {
+    Shot("bus-bouncing.png");
+    if (u.Do("key Return")) u.WaitClosed();
+  });
+  AfxGetMainWnd()->PostMessage(WM_COMMAND, 32960, 0);
+  const bool busBounced = PumpUntil([&] { return BounceOn(busVip, 1, nullptr) != nullptr; }, 30);
+  busUser.Join();
+  ASSERT_TRUE(busBounced) << "no bounce on the submix track";
+  ProjektInfo* bus = BounceOn(busVip, 1, nullptr);
+  for (auto* o = FirstEntry<PlayListEntry>(&Track(busVip, 0)->si_Objects); o; o = NextEntry(o))
+    EXPECT_FALSE(o->ple_StartZeit < 66150 && o->ple_EndZeit > 22050) << "a still plays over the range";
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&busVip->pi_Channels); t; t = NextEntry(t))
+    EXPECT_EQ(t->si_Flags2 & kBounceMarks, 0u) << "a bounce mark is left";
+  Settle();
+  Shot("bus-bounced.png");
+  busVip->pi_Changes = 0;
+  std::ofstream(gWork + "/bounces.txt") << FileOf(track) << "\n" << FileOf(mix) << "\n" << FileOf(bus) << "\n";
 
   // Wave Editing of b's first object on the second track: b.wav opens in
   // its own window with the object's region as its range.
