@@ -107,9 +107,25 @@ struct Build {
   std::set<int32_t> alerted;
   std::set<const uint8_t*> refused;    // launches whose sequence was reached before
   std::vector<uint8_t*> duplicates;    // region events among them
-  bool counting = false;
-  bool usesOnly = false;  // counts the region uses and changes nothing else
+  std::vector<int32_t> path;           // the sequences being walked, outermost first
+  bool circularTold = false;
+  // The counting walk: counts the region uses, adds no entries and changes
+  // nothing else (no tracks moved, no alerts).
+  bool usesOnly = false;
 };
+
+bool OnPath(const Build& b, int32_t sequence) {
+  return std::find(b.path.begin(), b.path.end(), sequence) != b.path.end();
+}
+
+// A launch reached again that no region event makes: the song holds a
+// circular or duplicated structure. Told once a build; the launch plays
+// nothing.
+void TellCircular(Build& b) {
+  if (b.usesOnly || b.circularTold) return;
+  b.circularTold = true;
+  AlertBox(1, "[1][Circular Structure!|Please report how you did this...|Try emptying the trash.][EXIT]");
+}
 
 int32_t EventPosition(const uint8_t* e) { return Get32(e) & 0x7FFFFF00; }
 
@@ -120,11 +136,13 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   if (index < 0 || index >= AF32(record, AF::Count)) return;
   uint8_t* region = RegionOf(record, index);
   if (region[RF::State] & 0x80) return;  // a hidden or removed region
-  Put16(region + RF::Uses, static_cast<uint16_t>(Get16(region + RF::Uses) + 1));
-  if (b.usesOnly) return;
+  if (b.usesOnly) {
+    // Every placement counts, muted and unplayable ones too.
+    Put16(region + RF::Uses, static_cast<uint16_t>(Get16(region + RF::Uses) + 1));
+    return;
+  }
   const uint8_t* env = GetEnvObject(Get16(event + 16));
   if (!env || env[EnvField::Type] != kAudioObjectType || position >= endLimit) return;
-  if (b.counting && event[4]) return;
   int channel = -1, kind = -1;
   if (!gHooks.channelOfEnv || !gHooks.channelOfEnv(env, &channel, &kind)) return;
   if (channel < 0 || channel >= kPlayListChannels || kind < 0 || kind >= kPlayListDeviceKinds) return;
@@ -156,7 +174,6 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
     e.end = end < 0 ? 0x7F000000 : static_cast<int32_t>(end);
     e.ownEnd = kOwnEnd;
   }
-  if (b.counting) return;
   b.entries.push_back(e);
   last = static_cast<int>(b.entries.size()) - 1;
   if (stereo && !splits && channel + 1 < kPlayListChannels) {
@@ -188,10 +205,13 @@ void WalkChild(Build& b, uint8_t* e, int32_t position, int32_t endLimit, int dep
   const int32_t child = GetLaunchSeq(e);
   const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
   if (child <= 0 || childOffset < INT32_MIN || b.refused.count(e)) return;
-  if (!repeat && !b.visited.insert(child).second) {
-    // Reached again: nothing of it is walked from here.
+  if ((!repeat && !b.visited.insert(child).second) || OnPath(b, child)) {
+    // Reached again: nothing of it is walked from here. A region event
+    // sharing its Hyper Draw sequence loses the reference after the walk;
+    // any other launch is a circular structure.
     b.refused.insert(e);
     if (e[0] == kStatusRegionLaunch && !b.usesOnly) b.duplicates.push_back(e);
+    else TellCircular(b);
     return;
   }
   const bool loops = e[0] == kStatusLaunch && (e[5] & 0x02);
@@ -214,8 +234,25 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
   if (depth > 32) return;
   uint8_t* seq = GetSeq(sequence);
   if (!seq || seq == NullObject(CurrentSong())) return;
+  // An alias plays its target's events at its own place. The target may be
+  // walked elsewhere as well: its launches are walked as a repeat is (no
+  // visit claimed, no reference removed); a target being walked already
+  // is a circular structure. An orphan alias plays nothing.
+  int32_t seqNumber = sequence;
+  const int32_t target = GetSeqAlias(sequence);
+  if (target != 0) {
+    if (target < 0 || !SeqUsable(target) || target == sequence) return;
+    if (OnPath(b, target)) {
+      TellCircular(b);
+      return;
+    }
+    seqNumber = target;
+    seq = GetSeq(target);
+    repeat = true;
+  }
   const int32_t tracks = Get16(seq + SeqField::TrackListSize) / kTrackEntrySize;
-  const int32_t seqNumber = sequence;
+  b.path.push_back(sequence);
+  if (seqNumber != sequence) b.path.push_back(seqNumber);
   uint8_t* e = FirstHead(ObjectEvents(seq));
   while (e && Get32(e) < 0x7F000000) {
     const uint8_t status = e[0];
@@ -245,6 +282,8 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
     }
     e = NextEvent(e);
   }
+  b.path.pop_back();
+  if (seqNumber != sequence) b.path.pop_back();
 }
 
 // Region events that shared their Hyper Draw sequence with another lose
@@ -589,18 +628,28 @@ int CompleteSplitStereoTracks() {
   return added;
 }
 
+namespace {
+
+// The walk from the root folder. Event positions count from the song's
+// folder origin, shifted by the root folder's start offset (as the arrange
+// window shows them).
+void WalkSong(Build& b) {
+  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
+  b.visited.insert(kRootFolder);
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+}
+
+}  // namespace
+
 int32_t BuildAudioPlayList() {
   Build b;
   for (auto& k : b.last) k.fill(-1);
   if (!CurrentSong()) return 0;
   CompleteSplitStereoTracks();
-  ResetRegionUses();
-  // Event positions count from the song's folder origin, shifted by the
-  // root folder's start offset (as the arrange window shows them).
-  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  b.visited.insert(kRootFolder);
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+  WalkSong(b);
   RemoveDuplicateReferences(b);
+  // The second walk counts the region uses.
+  CountRegionUses();
   std::stable_sort(b.entries.begin(), b.entries.end(),
                    [](const PlayListEntry& x, const PlayListEntry& y) { return x.start < y.start; });
   ApplyLoops(b.entries);
@@ -618,9 +667,7 @@ void CountRegionUses() {
   Build b;
   b.usesOnly = true;
   ResetRegionUses();
-  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  b.visited.insert(kRootFolder);
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+  WalkSong(b);
 }
 
 // ---- Segments ------------------------------------------------------------------

@@ -108,7 +108,8 @@ PlayChannel& PlayChannelOf(int kind, int channel);
 // half (at most 21 a folder); the number of tracks added.
 int CompleteSplitStereoTracks();
 int32_t BuildAudioPlayList();
-// Counts the song's placements of each region into its use count, as the
+// The counting walk (also the build's second walk): counts the song's
+// placements of each region into its use count, as the
 // build does, and touches nothing else (no entries, tracks or alerts).
 void CountRegionUses();
 // The last build's entries, sorted, without the end marker.

@@ -653,10 +653,6 @@ TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnA
   uint8_t* third = Place(file, object, 900);  // a sequence of its own: kept
   SetLaunchSeq(third, own);
   Place(file, object, 1200);  // no Hyper Draw data
-  // A sequence launched twice from the folder is not a region's reference.
-  const int32_t twice = NewSequence();
-  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder), 1, twice);
-  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) + (100 << 8), 1, twice);
   // Counting the uses alone mends nothing.
   std::vector<int32_t> sequences, ticks;
   auto regions = [&] {
@@ -682,6 +678,81 @@ TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnA
   // Mended: the next build says nothing.
   ASSERT_EQ(BuildAudioPlayList(), 4);
   EXPECT_TRUE(Alerts().empty());
+}
+
+// Launches reached again and aliases: a structure that plays a sequence's
+// content twice over the same launch path is told of once a build and its
+// repeat plays nothing; an alias plays its target's regions at its own
+// place, also when the target plays elsewhere.
+TEST_F(AudioPlayListTest, CircularStructuresAreToldOfAndAliasesPlayTheirTargets) {
+  constexpr const char* kCircular =
+      "[1][Circular Structure!|Please report how you did this...|Try emptying the trash.][EXIT]";
+  // Sequences: 0 holds a region at tick 0 and 1 one at tick 50; each is
+  // launched from the root (or from another sequence) at a tick, possibly
+  // as an alias of another.
+  struct Launch {
+    int from;      // -1: the root folder, else the index of a sequence
+    int32_t tick;  // in its parent (from its bar 1)
+    int seq;       // the launched sequence's index
+  };
+  struct Case {
+    const char* name;
+    int sequences;
+    std::vector<int> aliasOf;  // per sequence: -1 none, -2 an orphan, else the target's index
+    std::vector<Launch> launches;
+    std::vector<int32_t> starts;  // the placements, ticks from bar 1
+    bool circular;
+  };
+  const Case cases[] = {
+      {"a sequence launched twice", 2, {-1, -1}, {{-1, 0, 0}, {-1, 1000, 0}}, {0}, true},
+      {"a sequence that launches its parent", 2, {-1, -1}, {{-1, 0, 0}, {0, 200, 1}, {1, 0, 0}}, {0, 250}, true},
+      {"an alias beside its target", 3, {-1, -1, 0}, {{-1, 0, 0}, {-1, 2000, 2}}, {0, 2000}, false},
+      {"two aliases of one target", 3, {-1, 0, 0}, {{-1, 300, 1}, {-1, 900, 2}}, {300, 900}, false},
+      {"an alias of a sequence that launches another", 4, {-1, -1, -1, 0},
+       {{-1, 0, 0}, {0, 100, 1}, {-1, 1000, 3}}, {0, 150, 1000, 1150}, false},
+      {"an alias inside its own target", 2, {-1, 0}, {{-1, 0, 0}, {0, 400, 1}}, {0}, true},
+      {"an orphan alias", 2, {-1, -2}, {{-1, 0, 0}, {-1, 700, 1}}, {0}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t object = AudioObject(3);
+    const int32_t file = File(1000);
+    SetAF16(GetAudioFile(file), AF::Next, -1);  // in the song's list of files
+    SetAF16(Song(), SongField::Word372, static_cast<int16_t>(file));
+    std::vector<int32_t> seqs;
+    for (int i = 0; i < k.sequences; ++i) {
+      const int32_t n = NewSequence();
+      ASSERT_GT(InsertTrack(n, 1, object), 0);
+      SetSeqLength(n, 400 << 8);
+      seqs.push_back(n);
+    }
+    PlaceIn(seqs[0], file, object, 0);
+    if (k.sequences > 1 && k.aliasOf[1] == -1) PlaceIn(seqs[1], file, object, 50);
+    for (int i = 0; i < k.sequences; ++i)
+      if (k.aliasOf[static_cast<size_t>(i)] != -1) {
+        const int a = k.aliasOf[static_cast<size_t>(i)];
+        Put32(GetSeq(seqs[static_cast<size_t>(i)]) + SeqField::Alias,
+              static_cast<uint32_t>(a == -2 ? 0x7FF0 : seqs[static_cast<size_t>(a)]));
+      }
+    for (const Launch& l : k.launches) {
+      const int32_t parent = l.from < 0 ? kRootFolder : seqs[static_cast<size_t>(l.from)];
+      const int32_t at = l.from < 0 ? Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) : kBar1;
+      ASSERT_NE(AddLaunch(parent, at + (l.tick << 8), 1, seqs[static_cast<size_t>(l.seq)]), nullptr);
+    }
+    BuildAudioPlayList();
+    std::vector<int32_t> starts;
+    for (const PlayListEntry& e : AudioPlayListEntries()) starts.push_back((e.start - kBar1) >> 8);
+    EXPECT_EQ(starts, k.starts);
+    EXPECT_EQ(Alerts(), k.circular ? std::vector<std::string>{kCircular} : std::vector<std::string>{});
+    // Each placement counts once among the region's uses; counting alone
+    // tells nothing.
+    EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), static_cast<int>(k.starts.size()));
+    CountRegionUses();
+    EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), static_cast<int>(k.starts.size()));
+    EXPECT_TRUE(Alerts().empty());
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
