@@ -705,6 +705,8 @@ TEST_F(AudioPlayListTest, CircularStructuresAreToldOfAndAliasesPlayTheirTargets)
   };
   const Case cases[] = {
       {"a sequence launched twice", 2, {-1, -1}, {{-1, 0, 0}, {-1, 1000, 0}}, {0}, true},
+      {"a sequence launched three times: told once", 2, {-1, -1}, {{-1, 0, 0}, {-1, 1000, 0}, {-1, 2000, 0}}, {0},
+       true},
       {"a sequence that launches its parent", 2, {-1, -1}, {{-1, 0, 0}, {0, 200, 1}, {1, 0, 0}}, {0, 250}, true},
       {"an alias beside its target", 3, {-1, -1, 0}, {{-1, 0, 0}, {-1, 2000, 2}}, {0, 2000}, false},
       {"two aliases of one target", 3, {-1, 0, 0}, {{-1, 300, 1}, {-1, 900, 2}}, {300, 900}, false},
@@ -852,6 +854,208 @@ TEST_F(AudioPlayListTest, TheSegmentPoolIsMadeAtLaunchAndItsLackReported) {
   EXPECT_FALSE(ReleasePlayListBuffers()) << "a segment is out";
   EXPECT_EQ(AllocPlayListBuffers(), 0) << "kept";
   AudioDeviceServices() = DeviceServices{};
+}
+
+}  // namespace
+
+namespace {
+
+// The audio instruments of the MIDI tests: environment object numbers, the
+// index being the place in the list.
+std::vector<int32_t> gInstrumentObjects;
+bool gCarriesMidi = false;
+
+bool TestInstrumentOf(const uint8_t* env, int* kind, int* index) {
+  for (size_t i = 0; i < gInstrumentObjects.size(); ++i)
+    if (GetEnvObject(gInstrumentObjects[i]) == env) {
+      *kind = 1;
+      *index = static_cast<int>(i);
+      return true;
+    }
+  return false;
+}
+
+class PlayListMidiTest : public AudioPlayListTest {
+ protected:
+  void SetUp() override {
+    AudioPlayListTest::SetUp();
+    gInstrumentObjects.clear();
+    gCarriesMidi = true;
+    PlayListHooks().carriesInstrumentMidi = [] { return gCarriesMidi; };
+    PlayListHooks().instrumentOfEnv = TestInstrumentOf;
+    PlayListHooks().instrumentTune = [] { return static_cast<int8_t>(-7); };
+  }
+  void TearDown() override {
+    // A build with the option off empties every instrument's nodes.
+    gCarriesMidi = false;
+    BuildAudioPlayList();
+    for (int k = 0; k < kPlayListDeviceKinds; ++k)
+      for (int i = 0; i < kPlayListInstruments; ++i) PlayInstrumentOf(k, i).state = 0;
+    AudioPlayListTest::TearDown();
+  }
+  // A sequence of 400 ticks on a track of `object`, launched from the root
+  // folder at `tick`.
+  std::pair<int32_t, uint8_t*> Sequence(int32_t object, int32_t tick) {
+    const int32_t seq = NewSequence();
+    EXPECT_GT(InsertTrack(seq, 1, object), 0);
+    SetSeqLength(seq, 400 << 8);
+    uint8_t* launch = AddLaunch(kRootFolder,
+                                (tick << 8) + Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder), 1, seq);
+    EXPECT_NE(launch, nullptr);
+    Put16(launch + 16, static_cast<uint16_t>(object));
+    return {seq, launch};
+  }
+  static std::string Dump(const std::vector<PlayListMidiEntry>& list) {
+    std::string out;
+    char cell[64];
+    for (const PlayListMidiEntry& m : list) {
+      std::snprintf(cell, sizeof cell, "%d:%02X %d/%d len %d i%d; ", (m.position - kBar1) >> 8, m.position & 0xFF,
+                    m.data1, m.data2, m.length >> 8, m.instrument);
+      out += cell;
+    }
+    return out;
+  }
+};
+
+// What the MIDI list holds of a launched sequence's events, event kind by
+// event kind: launched at tick 1000 on the first instrument, events at
+// ticks inside the sequence.
+TEST_F(PlayListMidiTest, TheListCarriesTheEventsAnInstrumentPlays) {
+  struct Event {
+    int32_t tick;
+    uint8_t status, data1, data2;
+    int32_t length;  // notes: ticks (-1: marked as without length)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    int8_t transpose;
+    bool noChannel;  // the instrument object's channel byte has bit 7 set
+    const char* list;
+  };
+  const Case cases[] = {
+      {"a note with its length and channel", {{10, 0x93, 60, 100, 96}}, 0, false, "1010:93 60/100 len 96 i0; "},
+      {"transposed; leaving the range: dropped", {{0, 0x90, 60, 90, 10}, {5, 0x90, 120, 90, 10}}, 12, false,
+       "1000:90 72/90 len 10 i0; "},
+      {"a note marked without length: dropped", {{0, 0x90, 60, 90, -1}, {1, 0x90, 61, 90, 4}}, 0, false,
+       "1001:90 61/90 len 4 i0; "},
+      {"controllers the instrument takes",
+       {{0, 0xB0, 0, 1, 0}, {1, 0xB0, 3, 1, 0}, {2, 0xB0, 7, 1, 0}, {3, 0xB0, 11, 1, 0}, {4, 0xB0, 24, 1, 0},
+        {5, 0xB0, 25, 1, 0}, {6, 0xB0, 64, 127, 0}, {7, 0xB0, 65, 1, 0}, {8, 0xB0, 6, 1, 0}},
+       0, false, "1000:B0 0/1 len 0 i0; 1003:B0 11/1 len 0 i0; 1004:B0 24/1 len 0 i0; 1006:B0 64/127 len 0 i0; "
+                 "1008:B0 6/1 len 0 i0; "},
+      {"program change and channel pressure: the value first",
+       {{0, 0xC2, 9, 5, 0}, {1, 0xD0, 0, 77, 0}}, 0, false, "1000:C2 5/0 len 0 i0; 1001:D0 77/0 len 0 i0; "},
+      {"poly pressure and pitch bend", {{0, 0xA1, 60, 30, 0}, {1, 0xE1, 0, 64, 0}}, 0, false,
+       "1000:A1 60/30 len 0 i0; 1001:E1 0/64 len 0 i0; "},
+      {"note-offs and system messages: none", {{0, 0x80, 60, 0, 0}, {1, 0xF0, 0, 0, 0}}, 0, false, ""},
+      {"before the sequence's start: none", {{-20, 0x90, 60, 90, 10}, {0, 0x90, 62, 90, 10}}, 0, false,
+       "1000:90 62/90 len 10 i0; "},
+      {"an object whose channel byte has bit 7: no channel", {{0, 0x95, 60, 90, 10}}, 0, true,
+       "1000:90 60/90 len 10 i0; "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t object = AudioObject(0);
+    gInstrumentObjects = {object};
+    GetEnvObject(object)[EnvField::MidiChannel] = k.noChannel ? 0x80 : 0;
+    auto [seq, launch] = Sequence(object, 1000);
+    launch[19] = static_cast<uint8_t>(k.transpose);
+    for (const Event& e : k.events) {
+      const int32_t at = kBar1 + (e.tick << 8);
+      if ((e.status & 0xF0) == 0x90) {
+        uint8_t* n = AddNote(seq, at, e.data1, e.data2, std::max(e.length, 1) << 8);
+        n[0] = e.status;
+        if (e.length < 0) n[kCellSize] = 0xFE;
+      } else {
+        AddEvent(seq, at, e.status, e.data1, e.data2);
+      }
+    }
+    BuildAudioPlayList();
+    EXPECT_EQ(Dump(AudioPlayListMidi()), k.list);
+    // The instrument's nodes hold the same, and are read afresh.
+    const PlayInstrument& p = PlayInstrumentOf(1, 0);
+    EXPECT_EQ(p.nodes.size(), AudioPlayListMidi().size());
+    if (!p.nodes.empty()) {
+      EXPECT_EQ(p.nodes[0].position, AudioPlayListMidi()[0].position & 0x7FFFFF00);
+      EXPECT_EQ(p.nodes[0].status, AudioPlayListMidi()[0].position & 0xFF);
+      EXPECT_EQ(p.state.load(), 255);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Which launches give events: the option, the track's object, mutes, loops
+// and the sorting of two instruments' events.
+TEST_F(PlayListMidiTest, LaunchesGiveEventsForTheirInstrumentOnlyWhenTheOptionIsOn) {
+  const int32_t first = AudioObject(0), second = AudioObject(1), plain = AudioObject(2);
+  const int32_t muted = static_cast<int32_t>(NewEnvObject(kMutedObjectType, -1) - TableStart(Song(), kEnvTable));
+  gInstrumentObjects = {first, second, muted};
+  auto note = [&](int32_t object, int32_t tick, uint8_t key) {
+    auto [seq, launch] = Sequence(object, tick);
+    AddNote(seq, kBar1, key, 100, 10 << 8);
+    return launch;
+  };
+  note(second, 300, 62);
+  note(first, 100, 60);
+  note(plain, 200, 61);          // no instrument
+  note(muted, 250, 63);          // a muted track object
+  note(first, 400, 64)[4] = 1;   // a muted launch
+  Loop(note(second, 500, 65), 800);  // looped, no regions: once
+  BuildAudioPlayList();
+  EXPECT_EQ(Dump(AudioPlayListMidi()),
+            "100:90 60/100 len 10 i0; 300:90 62/100 len 10 i1; 500:90 65/100 len 10 i1; ");
+  EXPECT_EQ(PlayInstrumentOf(1, 0).nodes.size(), 1u);
+  EXPECT_EQ(PlayInstrumentOf(1, 1).nodes.size(), 2u);
+  // An unchanged build leaves the nodes as they were read.
+  PlayInstrumentOf(1, 1).state = 0;
+  BuildAudioPlayList();
+  EXPECT_EQ(PlayInstrumentOf(1, 1).state.load(), 0);
+  // The option off: no list, the instruments' nodes emptied.
+  gCarriesMidi = false;
+  BuildAudioPlayList();
+  EXPECT_TRUE(AudioPlayListMidi().empty());
+  EXPECT_TRUE(PlayInstrumentOf(1, 1).nodes.empty());
+  EXPECT_EQ(PlayInstrumentOf(1, 1).state.load(), 255);
+}
+
+// The provider hands each event once, at its frame, with its length in
+// frames and the tune; the cycle's turns repeat what lies in it.
+TEST_F(PlayListMidiTest, TheProviderHandsEachEventOnceAtItsFrame) {
+  const int32_t object = AudioObject(0);
+  gInstrumentObjects = {object};
+  auto [seq, launch] = Sequence(object, 0);
+  AddNote(seq, kBar1 + (10 << 8), 60, 100, 20 << 8);  // frame 160, 320 frames long
+  AddEvent(seq, kBar1 + (30 << 8), 0xB0, 64, 127);    // frame 480
+  AddNote(seq, kBar1 + (60 << 8), 62, 90, 5 << 8);    // frame 960
+  BuildAudioPlayList();
+  MidiSegment out[8];
+  auto windows = [&](std::vector<std::pair<int64_t, int64_t>> list) {
+    std::string s;
+    for (auto [from, to] : list) {
+      const int n = InstrumentMidiProvider(from, to, 1, 0, out, 8);
+      for (int i = 0; i < n; ++i)
+        s += std::to_string(out[i].start) + ":" + std::to_string(out[i].status) + "/" + std::to_string(out[i].data1) +
+             "+" + std::to_string(out[i].length) + "t" + std::to_string(out[i].tune) + " ";
+      s += "| ";
+    }
+    return s;
+  };
+  EXPECT_EQ(windows({{0, 160}, {160, 481}, {481, 900}, {900, 1000}, {1000, 2000}}),
+            "| 160:144/60+320t-7 480:176/64+0t-7 | | 960:144/62+80t-7 | | ");
+  // Started over at the origin: handed again from there.
+  SetPlayListOrigin(kBar1 + (30 << 8));
+  EXPECT_EQ(windows({{0, 100}, {100, 1000}}), "0:176/64+0t-7 | 480:144/62+80t-7 | ");
+  // A cycle over ticks 20..70 from the origin at 0: the turns after the
+  // first start at the left locator (frame 320) again.
+  SetPlayListOrigin(kBar1);
+  SetPlayListCycle(true, kBar1 + (20 << 8), kBar1 + (70 << 8));
+  EXPECT_EQ(windows({{0, 1120}, {1120, 1920}, {1920, 2720}}),
+            "160:144/60+320t-7 480:176/64+0t-7 960:144/62+80t-7 | 1280:176/64+0t-7 1760:144/62+80t-7 | "
+            "2080:176/64+0t-7 2560:144/62+80t-7 | ");
+  // Nothing while an audition runs, nothing for an instrument without events.
+  EXPECT_EQ(InstrumentMidiProvider(0, 100000, 1, 1, out, 8), 0);
 }
 
 }  // namespace
