@@ -943,8 +943,12 @@ int InstrumentMidiProvider(int64_t from, int64_t to, int kind, int instrument, M
     p.takeOvers = gTakeOvers;
     p.nextNode = 0;
     p.pass = 0;
+    p.heldFrom = INT64_MAX;
   }
   p.providedTo = to;
+  // What found no room last time goes out now, late.
+  const int64_t low = std::min(from, p.heldFrom);
+  p.heldFrom = INT64_MAX;
   auto firstFrom = [&](int64_t left) {
     size_t i = 0;
     while (i < p.nodes.size() && gHooks.samplesBetween(origin, p.nodes[i].position) < left) ++i;
@@ -970,9 +974,10 @@ int InstrumentMidiProvider(int64_t from, int64_t to, int kind, int instrument, M
         passDone = true;
         break;
       }
-      if (start < std::max(from, passStart)) continue;  // its moment is gone
-      if (start >= to) break;                           // for a later call
+      if (start < std::max(low, passStart)) continue;  // its moment is gone
+      if (start >= to) break;                          // for a later call
       if (count >= capacity) {
+        p.heldFrom = start;
         full = true;
         break;
       }

@@ -143,6 +143,7 @@ struct PlayInstrument {
   int64_t pass = 0;
   uint32_t takeOvers = 0;
   int64_t providedTo = INT64_MIN;
+  int64_t heldFrom = INT64_MAX;  // an event the last call had no room for
 };
 PlayInstrument& PlayInstrumentOf(int kind, int instrument);
 // The last build's MIDI list, sorted by position, without the end marker
@@ -160,7 +161,8 @@ struct MidiSegment {
 };
 // The instrument's events at frames from..to (the cycle followed as the
 // region provider follows it), each handed out once; at most `capacity`
-// into `out`; their count. Allocates nothing.
+// into `out` (the rest, late, at the next call); their count. Allocates
+// nothing.
 int InstrumentMidiProvider(int64_t from, int64_t to, int kind, int instrument, MidiSegment* out, int capacity);
 
 // Builds the play list from the current song and distributes it; posts

@@ -905,12 +905,19 @@ class PlayListMidiTest : public AudioPlayListTest {
     Put16(launch + 16, static_cast<uint16_t>(object));
     return {seq, launch};
   }
+  // The root folder's launch of a sequence (found afresh: inserting events
+  // may move the song's memory).
+  static uint8_t* LaunchOf(int32_t seq) {
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && Get32(e) < 0x7F000000; e = NextEvent(e))
+      if (e[0] == kStatusLaunch && GetLaunchSeq(e) == seq) return e;
+    return nullptr;
+  }
   static std::string Dump(const std::vector<PlayListMidiEntry>& list) {
     std::string out;
     char cell[64];
     for (const PlayListMidiEntry& m : list) {
-      std::snprintf(cell, sizeof cell, "%d:%02X %d/%d len %d i%d; ", (m.position - kBar1) >> 8, m.position & 0xFF,
-                    m.data1, m.data2, m.length >> 8, m.instrument);
+      std::snprintf(cell, sizeof cell, "%d:%02X %d/%d len %g i%d; ", (m.position - kBar1) >> 8, m.position & 0xFF,
+                    m.data1, m.data2, m.length / 256.0, m.instrument);
       out += cell;
     }
     return out;
@@ -935,19 +942,21 @@ TEST_F(PlayListMidiTest, TheListCarriesTheEventsAnInstrumentPlays) {
   };
   const Case cases[] = {
       {"a note with its length and channel", {{10, 0x93, 60, 100, 96}}, 0, false, "1010:93 60/100 len 96 i0; "},
-      {"transposed; leaving the range: dropped", {{0, 0x90, 60, 90, 10}, {5, 0x90, 120, 90, 10}}, 12, false,
-       "1000:90 72/90 len 10 i0; "},
+      {"transposed; leaving the range: dropped", {{0, 0x90, 60, 90, 10}, {5, 0x90, 116, 90, 10}, {6, 0x90, 115, 90, 10}},
+       12, false, "1000:90 72/90 len 10 i0; 1006:90 127/90 len 10 i0; "},
+      {"transposed down to 0 and below", {{0, 0x90, 5, 90, 10}, {1, 0x90, 4, 90, 10}}, -5, false,
+       "1000:90 0/90 len 10 i0; "},
       {"a note marked without length: dropped", {{0, 0x90, 60, 90, -1}, {1, 0x90, 61, 90, 4}}, 0, false,
        "1001:90 61/90 len 4 i0; "},
       {"controllers the instrument takes",
        {{0, 0xB0, 0, 1, 0}, {1, 0xB0, 3, 1, 0}, {2, 0xB0, 7, 1, 0}, {3, 0xB0, 11, 1, 0}, {4, 0xB0, 24, 1, 0},
-        {5, 0xB0, 25, 1, 0}, {6, 0xB0, 64, 127, 0}, {7, 0xB0, 65, 1, 0}, {8, 0xB0, 6, 1, 0}},
+        {5, 0xB0, 25, 1, 0}, {6, 0xB0, 64, 127, 0}, {7, 0xB0, 65, 1, 0}, {8, 0xB0, 6, 1, 0}, {9, 0xB0, 32, 1, 0}},
        0, false, "1000:B0 0/1 len 0 i0; 1003:B0 11/1 len 0 i0; 1004:B0 24/1 len 0 i0; 1006:B0 64/127 len 0 i0; "
                  "1008:B0 6/1 len 0 i0; "},
       {"program change and channel pressure: the value first",
        {{0, 0xC2, 9, 5, 0}, {1, 0xD0, 0, 77, 0}}, 0, false, "1000:C2 5/0 len 0 i0; 1001:D0 77/0 len 0 i0; "},
-      {"poly pressure and pitch bend", {{0, 0xA1, 60, 30, 0}, {1, 0xE1, 0, 64, 0}}, 0, false,
-       "1000:A1 60/30 len 0 i0; 1001:E1 0/64 len 0 i0; "},
+      {"poly pressure and pitch bend", {{0, 0xA1, 60, 30, 0}, {1, 0xEF, 0, 64, 0}}, 0, false,
+       "1000:A1 60/30 len 0 i0; 1001:EF 0/64 len 0 i0; "},
       {"note-offs and system messages: none", {{0, 0x80, 60, 0, 0}, {1, 0xF0, 0, 0, 0}}, 0, false, ""},
       {"before the sequence's start: none", {{-20, 0x90, 60, 90, 10}, {0, 0x90, 62, 90, 10}}, 0, false,
        "1000:90 62/90 len 10 i0; "},
@@ -959,8 +968,7 @@ TEST_F(PlayListMidiTest, TheListCarriesTheEventsAnInstrumentPlays) {
     const int32_t object = AudioObject(0);
     gInstrumentObjects = {object};
     GetEnvObject(object)[EnvField::MidiChannel] = k.noChannel ? 0x80 : 0;
-    auto [seq, launch] = Sequence(object, 1000);
-    launch[19] = static_cast<uint8_t>(k.transpose);
+    const int32_t seq = Sequence(object, 1000).first;
     for (const Event& e : k.events) {
       const int32_t at = kBar1 + (e.tick << 8);
       if ((e.status & 0xF0) == 0x90) {
@@ -971,6 +979,7 @@ TEST_F(PlayListMidiTest, TheListCarriesTheEventsAnInstrumentPlays) {
         AddEvent(seq, at, e.status, e.data1, e.data2);
       }
     }
+    LaunchOf(seq)[19] = static_cast<uint8_t>(k.transpose);
     BuildAudioPlayList();
     EXPECT_EQ(Dump(AudioPlayListMidi()), k.list);
     // The instrument's nodes hold the same, and are read afresh.
@@ -993,9 +1002,9 @@ TEST_F(PlayListMidiTest, LaunchesGiveEventsForTheirInstrumentOnlyWhenTheOptionIs
   const int32_t muted = static_cast<int32_t>(NewEnvObject(kMutedObjectType, -1) - TableStart(Song(), kEnvTable));
   gInstrumentObjects = {first, second, muted};
   auto note = [&](int32_t object, int32_t tick, uint8_t key) {
-    auto [seq, launch] = Sequence(object, tick);
+    const int32_t seq = Sequence(object, tick).first;
     AddNote(seq, kBar1, key, 100, 10 << 8);
-    return launch;
+    return LaunchOf(seq);
   };
   note(second, 300, 62);
   note(first, 100, 60);
@@ -1003,10 +1012,18 @@ TEST_F(PlayListMidiTest, LaunchesGiveEventsForTheirInstrumentOnlyWhenTheOptionIs
   note(muted, 250, 63);          // a muted track object
   note(first, 400, 64)[4] = 1;   // a muted launch
   Loop(note(second, 500, 65), 800);  // looped, no regions: once
+  // An alias of the first sequence on the first instrument: its target's
+  // events at the alias's place; an orphan alias: none.
+  const int32_t target = GetLaunchSeq(FirstHead(ObjectEvents(GetSeq(kRootFolder))));  // key 60 at tick 100
+  const int32_t alias = Sequence(first, 700).first;
+  Put32(GetSeq(alias) + SeqField::Alias, static_cast<uint32_t>(target));
+  const int32_t orphan = Sequence(first, 800).first;
+  Put32(GetSeq(orphan) + SeqField::Alias, 0x7FF0u);
+  AddNote(orphan, kBar1, 70, 100, 10 << 8);
   BuildAudioPlayList();
   EXPECT_EQ(Dump(AudioPlayListMidi()),
-            "100:90 60/100 len 10 i0; 300:90 62/100 len 10 i1; 500:90 65/100 len 10 i1; ");
-  EXPECT_EQ(PlayInstrumentOf(1, 0).nodes.size(), 1u);
+            "100:90 60/100 len 10 i0; 300:90 62/100 len 10 i1; 500:90 65/100 len 10 i1; 700:90 60/100 len 10 i0; ");
+  EXPECT_EQ(PlayInstrumentOf(1, 0).nodes.size(), 2u);
   EXPECT_EQ(PlayInstrumentOf(1, 1).nodes.size(), 2u);
   // An unchanged build leaves the nodes as they were read.
   PlayInstrumentOf(1, 1).state = 0;
@@ -1025,7 +1042,7 @@ TEST_F(PlayListMidiTest, LaunchesGiveEventsForTheirInstrumentOnlyWhenTheOptionIs
 TEST_F(PlayListMidiTest, TheProviderHandsEachEventOnceAtItsFrame) {
   const int32_t object = AudioObject(0);
   gInstrumentObjects = {object};
-  auto [seq, launch] = Sequence(object, 0);
+  const int32_t seq = Sequence(object, 0).first;
   AddNote(seq, kBar1 + (10 << 8), 60, 100, 20 << 8);  // frame 160, 320 frames long
   AddEvent(seq, kBar1 + (30 << 8), 0xB0, 64, 127);    // frame 480
   AddNote(seq, kBar1 + (60 << 8), 62, 90, 5 << 8);    // frame 960
@@ -1042,20 +1059,50 @@ TEST_F(PlayListMidiTest, TheProviderHandsEachEventOnceAtItsFrame) {
     }
     return s;
   };
-  EXPECT_EQ(windows({{0, 160}, {160, 481}, {481, 900}, {900, 1000}, {1000, 2000}}),
-            "| 160:144/60+320t-7 480:176/64+0t-7 | | 960:144/62+80t-7 | | ");
+  AddEvent(seq, kBar1 + (70 << 8), 0xB0, 1, 5);      // frame 1120: the cycle's right locator below
+  BuildAudioPlayList();
+  EXPECT_EQ(windows({{0, 160}, {160, 481}, {481, 900}, {900, 1000}, {1000, 1120}, {1120, 2000}}),
+            "| 160:144/60+320t-7 480:176/64+0t-7 | | 960:144/62+80t-7 | | 1120:176/1+0t-7 | ");
+  // A window that goes back is handed again.
+  EXPECT_EQ(windows({{400, 500}}), "480:176/64+0t-7 | ");
   // Started over at the origin: handed again from there.
   SetPlayListOrigin(kBar1 + (30 << 8));
-  EXPECT_EQ(windows({{0, 100}, {100, 1000}}), "0:176/64+0t-7 | 480:144/62+80t-7 | ");
+  EXPECT_EQ(windows({{0, 100}, {100, 1000}}), "0:176/64+0t-7 | 480:144/62+80t-7 640:176/1+0t-7 | ");
+  // No room for all: the rest goes out late at the next call.
+  SetPlayListOrigin(kBar1);
+  EXPECT_EQ(InstrumentMidiProvider(0, 1000, 1, 0, out, 2), 2);
+  EXPECT_EQ(windows({{1000, 1100}}), "960:144/62+80t-7 | ");
   // A cycle over ticks 20..70 from the origin at 0: the turns after the
-  // first start at the left locator (frame 320) again.
+  // first start at the left locator (frame 320) again; the event at the
+  // right locator is never reached.
   SetPlayListOrigin(kBar1);
   SetPlayListCycle(true, kBar1 + (20 << 8), kBar1 + (70 << 8));
-  EXPECT_EQ(windows({{0, 1120}, {1120, 1920}, {1920, 2720}}),
-            "160:144/60+320t-7 480:176/64+0t-7 960:144/62+80t-7 | 1280:176/64+0t-7 1760:144/62+80t-7 | "
-            "2080:176/64+0t-7 2560:144/62+80t-7 | ");
-  // Nothing while an audition runs, nothing for an instrument without events.
+  EXPECT_EQ(windows({{0, 500}, {500, 1000}, {1000, 1500}, {1500, 2000}, {2000, 2500}, {2500, 3000}}),
+            "160:144/60+320t-7 480:176/64+0t-7 | 960:144/62+80t-7 | 1280:176/64+0t-7 | 1760:144/62+80t-7 | "
+            "2080:176/64+0t-7 | 2560:144/62+80t-7 2880:176/64+0t-7 | ");
+  SetPlayListCycle(false, 0, 0);
+  // New nodes: the walk starts over at the window.
+  SetPlayListOrigin(kBar1);
+  EXPECT_EQ(windows({{0, 500}}), "160:144/60+320t-7 480:176/64+0t-7 | ");
+  // The launch now plays a sequence of two events only.
+  const int32_t other = NewSequence();
+  ASSERT_GT(InsertTrack(other, 1, object), 0);
+  SetSeqLength(other, 400 << 8);
+  AddEvent(other, kBar1 + (40 << 8), 0xB0, 2, 9);    // frame 640
+  AddNote(other, kBar1 + (60 << 8), 62, 90, 5 << 8);  // frame 960
+  Put16(LaunchOf(seq) + 12, static_cast<uint16_t>(other));
+  BuildAudioPlayList();
+  EXPECT_EQ(windows({{500, 1000}}), "640:176/2+0t-7 960:144/62+80t-7 | ");
+  // Nothing for an instrument without events, nothing while an audition runs.
   EXPECT_EQ(InstrumentMidiProvider(0, 100000, 1, 1, out, 8), 0);
+  AuditionRequest a;
+  a.kind = 1;
+  a.file = File(1000);
+  a.length = 1000;
+  ASSERT_TRUE(SetAuditionRequest(a));
+  SetPlayListOrigin(kBar1);
+  EXPECT_EQ(InstrumentMidiProvider(0, 100000, 1, 0, out, 8), 0);
+  DropAuditionRequest();
 }
 
 }  // namespace
