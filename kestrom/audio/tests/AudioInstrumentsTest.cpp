@@ -621,6 +621,7 @@ TEST_F(InstrumentPlugInTest, TheBlockMixPlaysTheSlotsEventsFromTheProviderAtThei
                {5000, 0, 0xB0, 64, 127},     // the sustain at the same frame
                {9100, 0, 0xE0, 0, 80},       // pitch bend
                {12001, 500, 0x91, 62, 0},    // velocity 0: no note-off of its own
+               {15000, 0, 0x90, 65, 70},     // a note without length: its note-off comes as an event
                {20000, 100, 0x90, 64, 90}};
   gWindows.clear();
   e_.SetChannelOwner(kInstrument, 0, 77);
@@ -642,7 +643,7 @@ TEST_F(InstrumentPlugInTest, TheBlockMixPlaysTheSlotsEventsFromTheProviderAtThei
   std::string delivered;
   for (const TestInstrument::Delivered& d : got)
     delivered += std::to_string(d.frame) + ":" + std::to_string(d.status) + "/" + std::to_string(d.data1) + " ";
-  EXPECT_EQ(delivered, "5000:144/60 5000:176/64 8000:128/60 9100:224/0 12001:145/62 20000:144/64 20100:128/64 ");
+  EXPECT_EQ(delivered, "5000:144/60 5000:176/64 8000:128/60 9100:224/0 12001:145/62 15000:144/65 20000:144/64 20100:128/64 ");
   EXPECT_EQ(gOwnerAsked, 77);
   // The windows follow each other without a gap or an overlap.
   ASSERT_GT(gWindows.size(), 2u);
