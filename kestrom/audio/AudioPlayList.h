@@ -172,8 +172,8 @@ int InstrumentMidiProvider(int64_t from, int64_t to, int kind, int instrument, M
 int CompleteSplitStereoTracks();
 int32_t BuildAudioPlayList();
 // The counting walk (also the build's second walk): counts the song's
-// placements of each region into its use count, as the
-// build does, and touches nothing else (no entries, tracks or alerts).
+// placements of each region into its use count, muted and unplayable ones
+// too, and touches nothing else (no entries, tracks or alerts).
 void CountRegionUses();
 // The last build's entries, sorted, without the end marker.
 const std::vector<PlayListEntry>& AudioPlayListEntries();
