@@ -242,6 +242,10 @@ struct AudioRegion {
 };
 
 typedef AudioRegion* (*RegionProviderProc)(int32_t owner, int32_t from, int32_t to);
+// The sequenced MIDI of an instrument slot for frames from..to: at most
+// `capacity` events into `out` (time: the frame; value: a note's length in
+// frames, 0 for none); their count.
+typedef int32_t (*MidiProviderProc)(int32_t owner, int32_t from, int32_t to, MidiQueueEntry* out, int32_t capacity);
 typedef int32_t (*RecordTargetProvider)(int32_t from, int32_t to, int32_t recordId, RecordTarget* out);
 typedef void (*PositionCallback)(int32_t frames);
 
@@ -454,6 +458,8 @@ class AudioEngine : public AudioDriverInterface {
   int32_t GetMeterLevel(int32_t kind, int32_t index, int32_t right) override;
   int32_t SetMonitoring(int32_t) override { return 0; }
   int32_t SetRegionProvider(RegionProviderProc fn) override;
+  // Where the block mix takes the instrument slots' sequenced MIDI from.
+  void SetMidiProvider(MidiProviderProc fn) { midiProvider_ = fn; }
   int32_t SetRecordTargetProvider(RecordTargetProvider fn) override;
   int32_t AttachOutputFile(int32_t output, const RecordTarget* target) override;
   int32_t SetOutputLevel(int32_t output, int32_t level) override;
@@ -578,6 +584,10 @@ class AudioEngine : public AudioDriverInterface {
   // Merges an instrument slot's queues up to `end` and delivers them to its
   // first plug-in with their frame offsets from `from`.
   void DeliverInstrumentMidi(AudioChannel* channel, int32_t from, int32_t end);
+  // Step 5 of the block mix: the slot's events of the block from the
+  // sequencer's provider into its sequenced queue (dropped when full), a
+  // note's end kept by the instrument for its note-off.
+  void TakeSequencedMidi(AudioChannel* channel, int32_t from);
   void ResetChannels(int32_t kind);
   void SortChannels();
   void CollectRequests(AudioBuffer* buffer, bool all);
@@ -639,6 +649,7 @@ class AudioEngine : public AudioDriverInterface {
   std::atomic<int32_t> liveIndex_{0};
   int32_t generation_ = 0;
   RegionProviderProc regions_ = nullptr;
+  std::atomic<MidiProviderProc> midiProvider_{nullptr};
   RecordTargetProvider recordTargets_ = nullptr;
   PositionCallback positionCallback_ = nullptr;
   StreamFile* files_ = nullptr;

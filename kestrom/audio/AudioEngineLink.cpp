@@ -68,6 +68,10 @@ void ConnectAudioEngine() {
   l.CreateTrack = [](AudioEngine* e, int32_t i) { return Handle(e->CreateTrack(i)); };
   l.RemovePlugInNode = [](AudioEngine* e, AudioTrackHandle* t) { e->RemovePlugInNode(nullptr, t); };
   l.SetRegionProvider = [](AudioEngine* e, void* p) { return e->SetRegionProvider(reinterpret_cast<RegionProviderProc>(p)); };
+  l.SetMidiProvider = [](AudioEngine* e, void* p) {
+    e->SetMidiProvider(reinterpret_cast<MidiProviderProc>(p));
+    return 0;
+  };
   l.SetRecordTargetProvider = [](AudioEngine* e, void* p) {
     return e->SetRecordTargetProvider(reinterpret_cast<RecordTargetProvider>(p));
   };

@@ -10,6 +10,8 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngine.h"
+#include "kestrom/audio/AudioInstruments.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
@@ -17,6 +19,8 @@
 #include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Preferences.h"
+#include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
 
@@ -189,6 +193,44 @@ AudioRegion* EngineRegionProvider(int32_t owner, int32_t from, int32_t to) {
   return first;
 }
 
+int32_t EngineMidiProvider(int32_t owner, int32_t from, int32_t to, MidiQueueEntry* out, int32_t capacity) {
+  const auto* r = static_cast<const ChannelRec*>(EngineOwnerPointer(owner));
+  if (!r || r->kindCode != 67 || r->deviceKind < 0 || r->deviceKind >= kPlayListDeviceKinds || r->index < 0 ||
+      r->index >= kPlayListInstruments || !out)
+    return 0;
+  MidiSegment events[64];
+  const int n = InstrumentMidiProvider(from, to, r->deviceKind, r->index, events, std::clamp(capacity, 0, 64));
+  for (int i = 0; i < n; ++i) {
+    out[i] = MidiQueueEntry{};
+    out[i].time = static_cast<int32_t>(events[i].start);
+    out[i].value = events[i].length;
+    out[i].status = events[i].status;
+    out[i].data1 = events[i].data1;
+    out[i].data2 = events[i].data2;
+  }
+  return n;
+}
+
+namespace {
+
+// The global instrument tune in cents (signed), a preference.
+constexpr int32_t kPrefsInstrumentTune = 13010;
+
+// An audio object that shows an instrument of its device's configuration:
+// the device kind and the instrument's index.
+bool InstrumentOfAudioObject(const uint8_t* env, int* kind, int* index) {
+  if (!env || env[EnvField::Type] != kAudioEnvType) return false;
+  const uint8_t* record = GetAudioObjectOfEnv(env);
+  if (!record) return false;
+  const int type = Get16(record + ConfigField::Type);
+  if (type != kMonoInstrument && type != kStereoInstrument) return false;
+  *kind = env[AudioEnvField::Device];
+  *index = Get16(record + ConfigField::Index);
+  return true;
+}
+
+}  // namespace
+
 void ConnectPlayList() {
   PlayListServices& h = PlayListHooks();
   h.channelOfEnv = ChannelOfAudioObject;
@@ -200,6 +242,12 @@ void ConnectPlayList() {
   h.playsBitDepth = PlaysBitDepth;
   h.volumeAvailable = VolumeAvailable;
   h.deviceLabel = DeviceKindLabel;
+  h.carriesInstrumentMidi = [] {
+    const InstrumentServices& i = InstrumentHooks();
+    return i.playListCarriesMidi && i.playListCarriesMidi();
+  };
+  h.instrumentOfEnv = InstrumentOfAudioObject;
+  h.instrumentTune = [] { return static_cast<int8_t>(PrefsBlock()[kPrefsInstrumentTune]); };
   AudioDeviceServices().allocatePlayListBuffers = [] { return AllocPlayListBuffers() == 0; };
   if (!AudioDeviceServices().reportError) AudioDeviceServices().reportError = [](int32_t code) { ReportError(code); };
 }

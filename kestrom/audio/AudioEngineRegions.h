@@ -27,6 +27,11 @@ void ReopenMarkedStreams();
 // The region provider installed in every engine: the owner value is the
 // track's channel record.
 AudioRegion* EngineRegionProvider(int32_t owner, int32_t from, int32_t to);
+// The MIDI provider installed in every engine: the owner value is the
+// instrument slot's channel record; the play list's events of its
+// instrument (indexes 0..3) in the frame window.
+struct MidiQueueEntry;
+int32_t EngineMidiProvider(int32_t owner, int32_t from, int32_t to, MidiQueueEntry* out, int32_t capacity);
 
 // Fills the play list's services from the device table, the song's tempo
 // list and the audio objects.

@@ -165,6 +165,10 @@ void AudioInstrumentPlugIn::MidiInput(int32_t, const InstrumentMessage& m) {
     pending_[pendingCount_++] = {e.time + m.noteOffTime, static_cast<uint8_t>(0x80 | (m.status & 15)), m.data1};
 }
 
+void AudioInstrumentPlugIn::AddNoteOff(int32_t frame, uint8_t status, uint8_t key) {
+  if (pendingCount_ < 128) pending_[pendingCount_++] = {frame, static_cast<uint8_t>(0x80 | (status & 15)), key};
+}
+
 int32_t AudioInstrumentPlugIn::EarliestOff() const {
   int32_t best = -1;
   for (int32_t i = 0; i < pendingCount_; ++i)
@@ -189,6 +193,24 @@ void AudioInstrumentPlugIn::TakeNextNoteOff() {
 }
 
 // ---- The engine side: the queues of an instrument slot merged into a block ----------
+
+void AudioEngine::TakeSequencedMidi(AudioChannel* c, int32_t from) {
+  const MidiProviderProc provider = midiProvider_.load(std::memory_order_acquire);
+  if (!provider || !c->ownerValue || !c->queues[0]) return;
+  MidiQueueEntry events[128];
+  const int32_t n = std::min<int32_t>(
+      provider(c->ownerValue, from + positionBase_, from + block_ + positionBase_, events, 128), 128);
+  auto* instrument = dynamic_cast<AudioInstrumentPlugIn*>(c->chain);
+  for (int32_t i = 0; i < n; ++i) {
+    MidiQueueEntry e = events[i];
+    const int32_t length = e.value;
+    e.time -= positionBase_;
+    e.value = 0;
+    if (!c->queues[0]->Append(e)) continue;
+    if (instrument && (e.status & 0xF0) == 0x90 && e.data2 && length > 0)
+      instrument->AddNoteOff(e.time + length, e.status, e.data1);
+  }
+}
 
 void AudioEngine::DeliverInstrumentMidi(AudioChannel* c, int32_t from, int32_t end) {
   AudioPlugInBase* first = c->chain;

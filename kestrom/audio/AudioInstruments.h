@@ -50,6 +50,8 @@ class AudioInstrumentPlugIn : public AudioPlugInBase {
   // engine merges it with the slot's queues by time and then takes it.
   bool NextNoteOff(int32_t end, MidiQueueEntry* entry) const;
   void TakeNextNoteOff();
+  // A note-off to come at an engine frame (none when 128 are waiting).
+  void AddNoteOff(int32_t frame, uint8_t status, uint8_t key);
 
   // What the host tells a plug-in that asks where the song is: the time
   // information for the engine frame `frame` (the position its Process call

@@ -73,6 +73,8 @@ std::atomic<bool> gCycleMismatch{false};
 
 Turn& TurnOf(int64_t k) { return gTurns[static_cast<size_t>(k % kTurns)]; }
 std::array<std::array<PlayChannel, kPlayListChannels>, kPlayListDeviceKinds> gChannels;
+std::array<std::array<PlayInstrument, kPlayListInstruments>, kPlayListDeviceKinds> gInstruments;
+std::vector<PlayListMidiEntry> gMidi;
 
 // The segment pool: allocated once when the drivers launch (the provider
 // on the engine's thread allocates nothing), zero-filled and chained.
@@ -107,9 +109,27 @@ struct Build {
   std::set<int32_t> alerted;
   std::set<const uint8_t*> refused;    // launches whose sequence was reached before
   std::vector<uint8_t*> duplicates;    // region events among them
-  bool counting = false;
-  bool usesOnly = false;  // counts the region uses and changes nothing else
+  std::vector<int32_t> path;           // the sequences being walked, outermost first
+  std::vector<PlayListMidiEntry> midi;  // events for the audio instruments
+  bool carriesMidi = false;
+  bool circularTold = false;
+  // The counting walk: counts the region uses, adds no entries and changes
+  // nothing else (no tracks moved, no alerts).
+  bool usesOnly = false;
 };
+
+bool OnPath(const Build& b, int32_t sequence) {
+  return std::find(b.path.begin(), b.path.end(), sequence) != b.path.end();
+}
+
+// A launch reached again that no region event makes: the song holds a
+// circular or duplicated structure. Told once a build; the launch plays
+// nothing.
+void TellCircular(Build& b) {
+  if (b.usesOnly || b.circularTold) return;
+  b.circularTold = true;
+  AlertBox(1, "[1][Circular Structure!|Please report how you did this...|Try emptying the trash.][EXIT]");
+}
 
 int32_t EventPosition(const uint8_t* e) { return Get32(e) & 0x7FFFFF00; }
 
@@ -120,11 +140,13 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
   if (index < 0 || index >= AF32(record, AF::Count)) return;
   uint8_t* region = RegionOf(record, index);
   if (region[RF::State] & 0x80) return;  // a hidden or removed region
-  Put16(region + RF::Uses, static_cast<uint16_t>(Get16(region + RF::Uses) + 1));
-  if (b.usesOnly) return;
+  if (b.usesOnly) {
+    // Every placement counts, muted and unplayable ones too.
+    Put16(region + RF::Uses, static_cast<uint16_t>(Get16(region + RF::Uses) + 1));
+    return;
+  }
   const uint8_t* env = GetEnvObject(Get16(event + 16));
   if (!env || env[EnvField::Type] != kAudioObjectType || position >= endLimit) return;
-  if (b.counting && event[4]) return;
   int channel = -1, kind = -1;
   if (!gHooks.channelOfEnv || !gHooks.channelOfEnv(env, &channel, &kind)) return;
   if (channel < 0 || channel >= kPlayListChannels || kind < 0 || kind >= kPlayListDeviceKinds) return;
@@ -156,7 +178,6 @@ void AddPlacement(Build& b, uint8_t* event, int32_t position, int32_t endLimit) 
     e.end = end < 0 ? 0x7F000000 : static_cast<int32_t>(end);
     e.ownEnd = kOwnEnd;
   }
-  if (b.counting) return;
   b.entries.push_back(e);
   last = static_cast<int>(b.entries.size()) - 1;
   if (stereo && !splits && channel + 1 < kPlayListChannels) {
@@ -184,14 +205,69 @@ int32_t LoopEndOf(const uint8_t* e, int32_t position, int32_t endLimit) {
   return static_cast<int32_t>(std::min<int64_t>(end, endLimit));
 }
 
+// The events of a launched sequence for the audio instrument its track
+// object shows (index 0..3), from the launch's position to the end limit:
+// notes transposed by the launch (those leaving 0..127 and
+// notes marked as without length left out) with their lengths, the
+// controllers an instrument takes (64, 0-2, 4-6, 11-24), poly pressure,
+// program change, channel pressure and pitch bend. A muted launch gives
+// none.
+void CollectInstrumentEvents(Build& b, const uint8_t* launch, int32_t sequence, int32_t position, int32_t endLimit) {
+  const uint8_t* env = GetEnvObject(Get16(launch + 16));
+  if (!env || env[EnvField::Type] == kMutedObjectType || launch[4] || !gHooks.instrumentOfEnv) return;
+  int kind = -1, index = -1;
+  if (!gHooks.instrumentOfEnv(env, &kind, &index)) return;
+  if (kind < 0 || kind >= kPlayListDeviceKinds || index < 0 || index >= kPlayListInstruments) return;
+  const int32_t target = GetSeqAlias(sequence);
+  if (target != 0 && (target < 0 || !SeqUsable(target))) return;
+  uint8_t* seq = GetSeq(target ? target : sequence);
+  if (!seq || seq == NullObject(CurrentSong())) return;
+  // Walk positions count from bar 1; the list's are song positions.
+  const int64_t offset = int64_t{position} - kBar1, end = endLimit;
+  const int transpose = static_cast<int8_t>(launch[19]);
+  const bool noChannel = (env[EnvField::MidiChannel] & 0x80) != 0;
+  for (const uint8_t* e = FirstHead(ObjectEvents(seq)); e && Get32(e) < 0x7F000000; e = NextEvent(e)) {
+    const uint8_t status = e[0], type = status & 0xF0;
+    if (status < 0x90 || status > 0xEF) continue;
+    const int64_t at = int64_t{EventPosition(e)} + offset;
+    if (at < position || at >= end) continue;
+    uint8_t data1 = EventData1(e), data2 = e[4] & 0x7F;
+    int32_t length = 0;
+    if (type == 0x90) {
+      const int pitch = data1 + transpose;
+      const uint32_t second = GetU32(e + kCellSize);
+      if (pitch < 0 || pitch > 127 || ((second & 0x80000000u) && (second & 0xFF) == 0xFE)) continue;
+      data1 = static_cast<uint8_t>(pitch);
+      length = GetEventLength(e);
+    } else if (type == 0xB0) {
+      if (data1 != 64 && (data1 >= 32 || !((0x1FFF877u >> data1) & 1))) continue;
+    } else if (type == 0xC0 || type == 0xD0) {
+      data1 = e[4] & 0x7F;
+      data2 = 0;
+    }
+    if (b.midi.size() >= kPlayListMaxEntries) return;
+    PlayListMidiEntry m{};
+    m.position = static_cast<int32_t>((at + kBar1) & 0x7FFFFF00) | type | (noChannel ? 0 : status & 0x0F);
+    m.length = length;
+    m.data1 = data1;
+    m.data2 = data2;
+    m.kind = static_cast<uint8_t>(kind);
+    m.instrument = static_cast<uint8_t>(index);
+    b.midi.push_back(m);
+  }
+}
+
 void WalkChild(Build& b, uint8_t* e, int32_t position, int32_t endLimit, int depth, bool repeat) {
   const int32_t child = GetLaunchSeq(e);
   const int64_t childOffset = static_cast<int64_t>(position) - kBar1;
   if (child <= 0 || childOffset < INT32_MIN || b.refused.count(e)) return;
-  if (!repeat && !b.visited.insert(child).second) {
-    // Reached again: nothing of it is walked from here.
+  if ((!repeat && !b.visited.insert(child).second) || OnPath(b, child)) {
+    // Reached again: nothing of it is walked from here. A region event
+    // sharing its Hyper Draw sequence loses the reference after the walk;
+    // any other launch is a circular structure.
     b.refused.insert(e);
     if (e[0] == kStatusRegionLaunch && !b.usesOnly) b.duplicates.push_back(e);
+    else TellCircular(b);
     return;
   }
   const bool loops = e[0] == kStatusLaunch && (e[5] & 0x02);
@@ -201,7 +277,10 @@ void WalkChild(Build& b, uint8_t* e, int32_t position, int32_t endLimit, int dep
   // Up to nesting depth 8 a looped launch that placed regions repeats them
   // every sequence length until its loop end.
   const int64_t length = GetSeqLength(child);
-  if (!loops || b.entries.size() == before || length <= 0 || depth + 1 > kMaxLoopDepth) return;
+  if (!loops || b.entries.size() == before || length <= 0 || depth + 1 > kMaxLoopDepth) {
+    if (e[0] == kStatusLaunch && b.carriesMidi && !b.usesOnly) CollectInstrumentEvents(b, e, child, position, endLimit);
+    return;
+  }
   for (int64_t at = int64_t{position} + length; at < loopEnd && at >= 0; at += length) {
     const size_t count = b.entries.size();
     if (count >= kPlayListMaxEntries) break;
@@ -214,8 +293,25 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
   if (depth > 32) return;
   uint8_t* seq = GetSeq(sequence);
   if (!seq || seq == NullObject(CurrentSong())) return;
+  // An alias plays its target's events at its own place. The target may be
+  // walked elsewhere as well: its launches are walked as a repeat is (no
+  // visit claimed, no reference removed); a target being walked already
+  // is a circular structure. An orphan alias plays nothing.
+  int32_t seqNumber = sequence;
+  const int32_t target = GetSeqAlias(sequence);
+  if (target != 0) {
+    if (target < 0 || !SeqUsable(target) || target == sequence) return;
+    if (OnPath(b, target)) {
+      TellCircular(b);
+      return;
+    }
+    seqNumber = target;
+    seq = GetSeq(target);
+    repeat = true;
+  }
   const int32_t tracks = Get16(seq + SeqField::TrackListSize) / kTrackEntrySize;
-  const int32_t seqNumber = sequence;
+  b.path.push_back(sequence);
+  if (seqNumber != sequence) b.path.push_back(seqNumber);
   uint8_t* e = FirstHead(ObjectEvents(seq));
   while (e && Get32(e) < 0x7F000000) {
     const uint8_t status = e[0];
@@ -245,6 +341,8 @@ void WalkLaunch(Build& b, int32_t sequence, int32_t offset, int32_t endLimit, in
     }
     e = NextEvent(e);
   }
+  b.path.pop_back();
+  if (seqNumber != sequence) b.path.pop_back();
 }
 
 // Region events that shared their Hyper Draw sequence with another lose
@@ -354,9 +452,35 @@ void Distribute(const std::vector<PlayListEntry>& entries) {
   }
 }
 
+// Each instrument's events become its nodes; an instrument whose nodes
+// changed is read afresh by the provider.
+void DistributeMidi(const std::vector<PlayListMidiEntry>& midi) {
+  for (int kind = 0; kind < kPlayListDeviceKinds; ++kind)
+    for (int index = 0; index < kPlayListInstruments; ++index) {
+      std::vector<MidiNode> nodes;
+      for (const PlayListMidiEntry& m : midi)
+        if (m.kind == kind && m.instrument == index)
+          nodes.push_back({m.position & 0x7FFFFF00, m.length, m.data1, m.data2, static_cast<uint8_t>(m.position & 0xFF)});
+      PlayInstrument& p = gInstruments[static_cast<size_t>(kind)][static_cast<size_t>(index)];
+      const bool same = nodes.size() == p.nodes.size() &&
+                        std::equal(nodes.begin(), nodes.end(), p.nodes.begin(), [](const MidiNode& a, const MidiNode& b) {
+                          return a.position == b.position && a.length == b.length && a.data1 == b.data1 &&
+                                 a.data2 == b.data2 && a.status == b.status;
+                        });
+      if (same) continue;
+      p.nodes = std::move(nodes);
+      p.state.store(255, std::memory_order_release);
+    }
+}
+
 }  // namespace
 
 PlayListServices& PlayListHooks() { return gHooks; }
+PlayInstrument& PlayInstrumentOf(int kind, int instrument) {
+  return gInstruments[static_cast<size_t>(std::clamp(kind, 0, kPlayListDeviceKinds - 1))]
+                     [static_cast<size_t>(std::clamp(instrument, 0, kPlayListInstruments - 1))];
+}
+const std::vector<PlayListMidiEntry>& AudioPlayListMidi() { return gMidi; }
 bool& MissingVolumeAlertSilenced() { return gVolumeAlertSilenced; }
 bool UnplayableDepthAlertSilenced() { return gDepthAlertSilenced.count(CurrentSong()) > 0; }
 
@@ -372,6 +496,8 @@ void SetPlayListOrigin(int32_t position) {
   gOrigin.store(position, std::memory_order_relaxed);
   for (auto& kinds : gChannels)
     for (PlayChannel& c : kinds) c.state.store(255, std::memory_order_release);
+  for (auto& kinds : gInstruments)
+    for (PlayInstrument& i : kinds) i.state.store(255, std::memory_order_release);
 }
 int32_t PlayListOrigin() { return gOrigin.load(std::memory_order_relaxed); }
 
@@ -589,23 +715,39 @@ int CompleteSplitStereoTracks() {
   return added;
 }
 
+namespace {
+
+// The walk from the root folder. Event positions count from the song's
+// folder origin, shifted by the root folder's start offset (as the arrange
+// window shows them).
+void WalkSong(Build& b) {
+  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
+  b.visited.insert(kRootFolder);
+  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+}
+
+}  // namespace
+
 int32_t BuildAudioPlayList() {
   Build b;
   for (auto& k : b.last) k.fill(-1);
   if (!CurrentSong()) return 0;
   CompleteSplitStereoTracks();
-  ResetRegionUses();
-  // Event positions count from the song's folder origin, shifted by the
-  // root folder's start offset (as the arrange window shows them).
-  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  b.visited.insert(kRootFolder);
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+  b.carriesMidi = gHooks.carriesInstrumentMidi && gHooks.carriesInstrumentMidi();
+  WalkSong(b);
   RemoveDuplicateReferences(b);
+  // The second walk counts the region uses.
+  CountRegionUses();
   std::stable_sort(b.entries.begin(), b.entries.end(),
                    [](const PlayListEntry& x, const PlayListEntry& y) { return x.start < y.start; });
+  std::stable_sort(b.midi.begin(), b.midi.end(), [](const PlayListMidiEntry& x, const PlayListMidiEntry& y) {
+    return (x.position & 0x7FFFFF00) < (y.position & 0x7FFFFF00);
+  });
   ApplyLoops(b.entries);
   gEntries = b.entries;
+  gMidi = std::move(b.midi);
   Distribute(gEntries);
+  DistributeMidi(gMidi);
   gMarked = false;
   updates::PostSongMessage(1033);
   return static_cast<int32_t>(gEntries.size());
@@ -618,9 +760,7 @@ void CountRegionUses() {
   Build b;
   b.usesOnly = true;
   ResetRegionUses();
-  const int32_t origin = static_cast<int32_t>(Get32(CurrentSong() + SongField::FolderOrigin));
-  b.visited.insert(kRootFolder);
-  WalkLaunch(b, kRootFolder, GetSeqStart(kRootFolder) - origin, 0x7F000000, 0, false);
+  WalkSong(b);
 }
 
 // ---- Segments ------------------------------------------------------------------
@@ -788,6 +928,74 @@ Segment* RegionProvider(int64_t from, int64_t to, int kind, int channel) {
     c.nextNode = FirstCycleNode(c, origin, TurnOf(c.pass).left.load(std::memory_order_relaxed));
   }
   return c.segments;
+}
+
+int InstrumentMidiProvider(int64_t from, int64_t to, int kind, int instrument, MidiSegment* out, int capacity) {
+  if (kind < 0 || kind >= kPlayListDeviceKinds || instrument < 0 || instrument >= kPlayListInstruments ||
+      !gHooks.samplesBetween || AuditionRequested())
+    return 0;
+  PlayInstrument& p = gInstruments[static_cast<size_t>(kind)][static_cast<size_t>(instrument)];
+  const int32_t origin = gOrigin.load(std::memory_order_relaxed);
+  AdvanceTurns(from, to);
+  // New nodes, moved locators or a window that went back: the walk starts
+  // over in the turn that holds the window.
+  if (p.state.exchange(0, std::memory_order_acq_rel) == 255 || p.takeOvers != gTakeOvers || from < p.providedTo) {
+    p.takeOvers = gTakeOvers;
+    p.nextNode = 0;
+    p.pass = 0;
+    p.heldFrom = INT64_MAX;
+  }
+  p.providedTo = to;
+  // What found no room last time goes out now, late.
+  const int64_t low = std::min(from, p.heldFrom);
+  p.heldFrom = INT64_MAX;
+  auto firstFrom = [&](int64_t left) {
+    size_t i = 0;
+    while (i < p.nodes.size() && gHooks.samplesBetween(origin, p.nodes[i].position) < left) ++i;
+    return i;
+  };
+  if (const int64_t holding = TurnHolding(from); p.pass < holding) {
+    p.pass = holding;
+    p.nextNode = firstFrom(TurnOf(holding).left.load(std::memory_order_relaxed));
+  }
+  const int8_t tune = gHooks.instrumentTune ? gHooks.instrumentTune() : 0;
+  int count = 0;
+  bool wrapped = false;
+  for (;;) {
+    const Turn& turn = TurnOf(p.pass);
+    const int64_t shift = turn.shift.load(std::memory_order_relaxed);
+    const int64_t passStart = turn.start.load(std::memory_order_relaxed);
+    const int64_t passEnd = turn.end.load(std::memory_order_relaxed);
+    bool passDone = false, full = false;
+    for (; p.nextNode < p.nodes.size(); ++p.nextNode) {
+      const MidiNode& n = p.nodes[p.nextNode];
+      const int64_t start = gHooks.samplesBetween(origin, n.position) + shift;
+      if (start >= passEnd) {
+        passDone = true;
+        break;
+      }
+      if (start < std::max(low, passStart)) continue;  // its moment is gone
+      if (start >= to) break;                          // for a later call
+      if (count >= capacity) {
+        p.heldFrom = start;
+        full = true;
+        break;
+      }
+      MidiSegment& m = out[count++];
+      m.start = start;
+      m.length = n.length > 0 ? static_cast<int32_t>(gHooks.samplesBetween(n.position, n.position + n.length)) : 0;
+      m.status = n.status;
+      m.data1 = n.data1;
+      m.data2 = n.data2;
+      m.tune = tune;
+    }
+    if (p.nextNode >= p.nodes.size()) passDone = true;
+    if (full || !passDone || wrapped || p.pass + 1 >= gTurnCount.load(std::memory_order_relaxed)) break;
+    wrapped = true;
+    ++p.pass;
+    p.nextNode = firstFrom(TurnOf(p.pass).left.load(std::memory_order_relaxed));
+  }
+  return count;
 }
 
 void RegionChanged(int32_t file, int32_t region) {

@@ -81,6 +81,14 @@ struct PlayListServices {
   bool (*playsBitDepth)(int kind, int bits) = nullptr;
   bool (*volumeAvailable)(int32_t file, char* volume, size_t size) = nullptr;
   const char* (*deviceLabel)(int kind) = nullptr;
+  // The sequencer's option "MIDI for audio instruments": the play list
+  // carries the song's events for the audio instruments. Unset: off.
+  bool (*carriesInstrumentMidi)() = nullptr;
+  // The device kind and instrument index (0..3) of an environment object
+  // that shows an audio instrument; false for any other.
+  bool (*instrumentOfEnv)(const uint8_t* env, int* kind, int* index) = nullptr;
+  // The global instrument tune in cents (-50..50) each MIDI segment carries.
+  int8_t (*instrumentTune)() = nullptr;
 };
 // "No Mess" of the alert about a file on a volume that is not there: it is
 // not shown again while the program runs.
@@ -102,14 +110,70 @@ struct PlayChannel {
 };
 PlayChannel& PlayChannelOf(int kind, int channel);
 
+// ---- MIDI for audio instruments ------------------------------------------------
+constexpr int kPlayListInstruments = 4;  // instrument indexes 0..3 of a device kind
+
+// One event of the play list's MIDI list (12 bytes): the position with the
+// event's status in its low byte (its MIDI channel in the low four bits,
+// none when the instrument object's channel byte has bit 7 set), the note's
+// length (0 for other events), the two data bytes (for a program change or
+// channel pressure the value first), the device kind and the instrument.
+struct PlayListMidiEntry {
+  int32_t position;
+  int32_t length;
+  uint8_t data1, data2;
+  uint8_t kind, instrument;
+};
+static_assert(sizeof(PlayListMidiEntry) == 12);
+
+// An instrument's node: one event at a song position.
+struct MidiNode {
+  int32_t position;  // song position
+  int32_t length;    // note length in positions (0: none)
+  uint8_t data1, data2, status;
+};
+
+// The instrument's part of the play list, handed over as a channel's is:
+// the nodes first, then the state byte set to 255.
+struct PlayInstrument {
+  std::vector<MidiNode> nodes;
+  std::atomic<uint8_t> state{0};
+  // Provider state (engine thread).
+  size_t nextNode = 0;
+  int64_t pass = 0;
+  uint32_t takeOvers = 0;
+  int64_t providedTo = INT64_MIN;
+  int64_t heldFrom = INT64_MAX;  // an event the last call had no room for
+};
+PlayInstrument& PlayInstrumentOf(int kind, int instrument);
+// The last build's MIDI list, sorted by position, without the end marker
+// (empty while the option is off).
+const std::vector<PlayListMidiEntry>& AudioPlayListMidi();
+
+// A MIDI event handed to the engine for an instrument slot: its frame, the
+// note's length in frames (0: none), status and data bytes, and the global
+// instrument tune.
+struct MidiSegment {
+  int64_t start;
+  int32_t length;
+  uint8_t status, data1, data2;
+  int8_t tune;
+};
+// The instrument's events at frames from..to (the cycle followed as the
+// region provider follows it), each handed out once; at most `capacity`
+// into `out` (the rest, late, at the next call); their count. Allocates
+// nothing.
+int InstrumentMidiProvider(int64_t from, int64_t to, int kind, int instrument, MidiSegment* out, int capacity);
+
 // Builds the play list from the current song and distributes it; posts
 // update message 1033. Returns the number of placements.
 // Gives each split stereo track of every folder the track of its right
 // half (at most 21 a folder); the number of tracks added.
 int CompleteSplitStereoTracks();
 int32_t BuildAudioPlayList();
-// Counts the song's placements of each region into its use count, as the
-// build does, and touches nothing else (no entries, tracks or alerts).
+// The counting walk (also the build's second walk): counts the song's
+// placements of each region into its use count, muted and unplayable ones
+// too, and touches nothing else (no entries, tracks or alerts).
 void CountRegionUses();
 // The last build's entries, sorted, without the end marker.
 const std::vector<PlayListEntry>& AudioPlayListEntries();

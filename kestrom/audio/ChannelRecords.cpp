@@ -334,6 +334,7 @@ int CreateEngineTrack(int kind, int track) {
   AudioTrackHandle* t = L().CreateTrack ? L().CreateTrack(d->driver, track) : nullptr;
   if (!t) return 0;
   Call(L().SetRegionProvider, d->driver, reinterpret_cast<void*>(EngineRegionProvider));
+  Call(L().SetMidiProvider, d->driver, reinterpret_cast<void*>(EngineMidiProvider));
   Call(L().SetRecordTargetProvider, d->driver, static_cast<void*>(nullptr));
   if (Call(L().TrackSetOwner, t, static_cast<void*>(r)) == -108 || Call(L().TrackSetRecordId, t, static_cast<void*>(r)) == -108) {
     if (L().RemovePlugInNode) L().RemovePlugInNode(d->driver, t);

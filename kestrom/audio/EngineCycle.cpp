@@ -321,6 +321,7 @@ void AudioEngine::MixOneBlock() {
     if (c->index < kInstrumentSlots) {
       if (b->content) std::memset(b->samples, 0, static_cast<size_t>(b->sampleCount) * 4);
       b->start = static_cast<uint32_t>(s);
+      TakeSequencedMidi(c, s);
       DeliverInstrumentMidi(c, s, s + block_);
       b->content = 1;
     }

@@ -42,6 +42,7 @@ struct EngineLink {
   AudioTrackHandle* (*CreateTrack)(AudioEngine*, int32_t index) = nullptr;
   void (*RemovePlugInNode)(AudioEngine*, AudioTrackHandle*) = nullptr;
   int32_t (*SetRegionProvider)(AudioEngine*, void* provider) = nullptr;
+  int32_t (*SetMidiProvider)(AudioEngine*, void* provider) = nullptr;
   int32_t (*SetRecordTargetProvider)(AudioEngine*, void* provider) = nullptr;
   int32_t (*SetInputLevels)(AudioEngine*, int32_t index, int32_t left, int32_t right) = nullptr;
   int32_t (*SetLevels)(AudioEngine*, int32_t kind, int32_t index, int32_t left, int32_t right) = nullptr;

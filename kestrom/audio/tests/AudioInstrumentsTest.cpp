@@ -584,3 +584,70 @@ TEST_F(InstrumentPlugInTest, ALiveNoteOfTheSelectedInstrumentPlaysFromTheNextBlo
 }
 
 }  // namespace
+
+namespace {
+
+// The sequenced MIDI of the slot as the play list's provider would hand it:
+// each event once, when its frame falls in the window asked for.
+struct ProvidedEvent {
+  int32_t frame, length;
+  uint8_t status, data1, data2;
+};
+std::vector<ProvidedEvent> gProvided;
+std::vector<std::pair<int32_t, int32_t>> gWindows;
+int32_t gOwnerAsked = 0;
+
+int32_t TestMidiProvider(int32_t owner, int32_t from, int32_t to, MidiQueueEntry* out, int32_t capacity) {
+  gOwnerAsked = owner;
+  gWindows.push_back({from, to});
+  int32_t n = 0;
+  for (const ProvidedEvent& p : gProvided)
+    if (p.frame >= from && p.frame < to && n < capacity) {
+      out[n] = MidiQueueEntry{};
+      out[n].time = p.frame;
+      out[n].value = p.length;
+      out[n].status = p.status;
+      out[n].data1 = p.data1;
+      out[n].data2 = p.data2;
+      ++n;
+    }
+  return n;
+}
+
+// The block mix takes the slot's events from the provider, block by block,
+// and the instrument gets each at its frame, a note's note-off at its end.
+TEST_F(InstrumentPlugInTest, TheBlockMixPlaysTheSlotsEventsFromTheProviderAtTheirFrames) {
+  gProvided = {{5000, 3000, 0x90, 60, 100},  // a note with its length
+               {5000, 0, 0xB0, 64, 127},     // the sustain at the same frame
+               {9100, 0, 0xE0, 0, 80},       // pitch bend
+               {12001, 500, 0x91, 62, 0},    // velocity 0: no note-off of its own
+               {15000, 0, 0x90, 65, 70},     // a note without length: its note-off comes as an event
+               {20000, 100, 0x90, 64, 90}};
+  gWindows.clear();
+  e_.SetChannelOwner(kInstrument, 0, 77);
+  e_.SetMidiProvider(TestMidiProvider);
+  e_.Prepare();
+  e_.Start();
+  e_.StartStreaming(0);
+  std::vector<TestInstrument::Delivered> got;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e_.Part();
+  }
+  ASSERT_TRUE(NullSinkDriver::WaitIdle());
+  e_.SetMidiProvider(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(plugIn_->mutex);
+    got = plugIn_->delivered;
+  }
+  std::string delivered;
+  for (const TestInstrument::Delivered& d : got)
+    delivered += std::to_string(d.frame) + ":" + std::to_string(d.status) + "/" + std::to_string(d.data1) + " ";
+  EXPECT_EQ(delivered, "5000:144/60 5000:176/64 8000:128/60 9100:224/0 12001:145/62 15000:144/65 20000:144/64 20100:128/64 ");
+  EXPECT_EQ(gOwnerAsked, 77);
+  // The windows follow each other without a gap or an overlap.
+  ASSERT_GT(gWindows.size(), 2u);
+  for (size_t i = 1; i < gWindows.size(); ++i) EXPECT_EQ(gWindows[i].first, gWindows[i - 1].second) << i;
+}
+
+}  // namespace

@@ -291,6 +291,48 @@ TEST_F(AudioMainRoadTest, ALoopedSequencePlaysItsRegionAgainEverySequenceLength)
   ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
 }
 
+// A sequence of one bar holding a half-second region, launched at bar 1,
+// and an alias of it launched at bar 3: the region sounds at both, nothing
+// in between or after.
+TEST_F(AudioMainRoadTest, AnAliasPlaysItsTargetsRegionAtItsOwnPlace) {
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  StructUnlock();
+  ASSERT_NE(slot, nullptr);
+  const int32_t seq = static_cast<int32_t>(slot - TableStart(Song(), kSeqTable));
+  SetSeqLength(seq, kBar);
+  const std::vector<int16_t> source = DropWave("synth 0.5 whitenoise gain -6", kBar1, seq);
+  ASSERT_EQ(source.size(), 22050u);
+  StructLock();
+  slot = NewSeqSlot();
+  StructUnlock();
+  ASSERT_NE(slot, nullptr);
+  const int32_t alias = static_cast<int32_t>(slot - TableStart(Song(), kSeqTable));
+  SetSeqLength(alias, kBar);
+  Put32(GetSeq(alias) + SeqField::Alias, static_cast<uint32_t>(seq));
+  StructLock();
+  const int32_t at = static_cast<int32_t>(Get32(Song() + SongField::FolderOrigin)) - GetSeqStart(kRootFolder);
+  uint8_t* launch = InsertEventCells(GetSeq(kRootFolder), 4, at | kStatusLaunch, 0);
+  InitLaunchEvent(launch, 1, seq, 64);
+  launch = InsertEventCells(GetSeq(kRootFolder), 4, (at + 2 * kBar) | kStatusLaunch, 0);
+  InitLaunchEvent(launch, 1, alias, 64);
+  StructUnlock();
+  ASSERT_NE(launch, nullptr);
+  MarkAudioPlayList();
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  EXPECT_EQ(AudioPlayListEntries().size(), 2u);
+  const auto out = Play(5 * 88200);
+  int bad = -1;
+  for (int i = 0; i < 5 * 88200 && bad < 0; ++i) {
+    const int bar = i / 88200, in = i % 88200;
+    const float want = (bar == 0 || bar == 2) && in < 22050 ? source[static_cast<size_t>(in)] / 32768.0f : 0.0f;
+    for (const auto& channel : out)
+      if (std::fabs(channel[static_cast<size_t>(i)] - want) > 1.0f / 32768) bad = i;
+  }
+  EXPECT_EQ(bad, -1) << "frame " << bad << " is not the region's or silence";
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+}
+
 // The folder of a file went away after the song found it: playing tells the
 // user which file on which track and drive cannot be played, and plays on.
 TEST_F(AudioMainRoadTest, AFileWhoseFolderWentAwayIsToldOfWhenPlayed) {

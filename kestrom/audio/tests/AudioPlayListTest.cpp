@@ -653,10 +653,6 @@ TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnA
   uint8_t* third = Place(file, object, 900);  // a sequence of its own: kept
   SetLaunchSeq(third, own);
   Place(file, object, 1200);  // no Hyper Draw data
-  // A sequence launched twice from the folder is not a region's reference.
-  const int32_t twice = NewSequence();
-  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder), 1, twice);
-  AddLaunch(kRootFolder, Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) + (100 << 8), 1, twice);
   // Counting the uses alone mends nothing.
   std::vector<int32_t> sequences, ticks;
   auto regions = [&] {
@@ -682,6 +678,83 @@ TEST_F(AudioPlayListTest, ADuplicatedHyperDrawReferenceOfARegionIsRemovedWithAnA
   // Mended: the next build says nothing.
   ASSERT_EQ(BuildAudioPlayList(), 4);
   EXPECT_TRUE(Alerts().empty());
+}
+
+// Launches reached again and aliases: a structure that plays a sequence's
+// content twice over the same launch path is told of once a build and its
+// repeat plays nothing; an alias plays its target's regions at its own
+// place, also when the target plays elsewhere.
+TEST_F(AudioPlayListTest, CircularStructuresAreToldOfAndAliasesPlayTheirTargets) {
+  constexpr const char* kCircular =
+      "[1][Circular Structure!|Please report how you did this...|Try emptying the trash.][EXIT]";
+  // Sequences: 0 holds a region at tick 0 and 1 one at tick 50; each is
+  // launched from the root (or from another sequence) at a tick, possibly
+  // as an alias of another.
+  struct Launch {
+    int from;      // -1: the root folder, else the index of a sequence
+    int32_t tick;  // in its parent (from its bar 1)
+    int seq;       // the launched sequence's index
+  };
+  struct Case {
+    const char* name;
+    int sequences;
+    std::vector<int> aliasOf;  // per sequence: -1 none, -2 an orphan, else the target's index
+    std::vector<Launch> launches;
+    std::vector<int32_t> starts;  // the placements, ticks from bar 1
+    bool circular;
+  };
+  const Case cases[] = {
+      {"a sequence launched twice", 2, {-1, -1}, {{-1, 0, 0}, {-1, 1000, 0}}, {0}, true},
+      {"a sequence launched three times: told once", 2, {-1, -1}, {{-1, 0, 0}, {-1, 1000, 0}, {-1, 2000, 0}}, {0},
+       true},
+      {"a sequence that launches its parent", 2, {-1, -1}, {{-1, 0, 0}, {0, 200, 1}, {1, 0, 0}}, {0, 250}, true},
+      {"an alias beside its target", 3, {-1, -1, 0}, {{-1, 0, 0}, {-1, 2000, 2}}, {0, 2000}, false},
+      {"two aliases of one target", 3, {-1, 0, 0}, {{-1, 300, 1}, {-1, 900, 2}}, {300, 900}, false},
+      {"an alias of a sequence that launches another", 4, {-1, -1, -1, 0},
+       {{-1, 0, 0}, {0, 100, 1}, {-1, 1000, 3}}, {0, 150, 1000, 1150}, false},
+      {"an alias inside its own target", 2, {-1, 0}, {{-1, 0, 0}, {0, 400, 1}}, {0}, true},
+      {"an orphan alias", 2, {-1, -2}, {{-1, 0, 0}, {-1, 700, 1}}, {0}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t object = AudioObject(3);
+    const int32_t file = File(1000);
+    SetAF16(GetAudioFile(file), AF::Next, -1);  // in the song's list of files
+    SetAF16(Song(), SongField::Word372, static_cast<int16_t>(file));
+    std::vector<int32_t> seqs;
+    for (int i = 0; i < k.sequences; ++i) {
+      const int32_t n = NewSequence();
+      ASSERT_GT(InsertTrack(n, 1, object), 0);
+      SetSeqLength(n, 400 << 8);
+      seqs.push_back(n);
+    }
+    PlaceIn(seqs[0], file, object, 0);
+    if (k.sequences > 1 && k.aliasOf[1] == -1) PlaceIn(seqs[1], file, object, 50);
+    for (int i = 0; i < k.sequences; ++i)
+      if (k.aliasOf[static_cast<size_t>(i)] != -1) {
+        const int a = k.aliasOf[static_cast<size_t>(i)];
+        Put32(GetSeq(seqs[static_cast<size_t>(i)]) + SeqField::Alias,
+              static_cast<uint32_t>(a == -2 ? 0x7FF0 : seqs[static_cast<size_t>(a)]));
+      }
+    for (const Launch& l : k.launches) {
+      const int32_t parent = l.from < 0 ? kRootFolder : seqs[static_cast<size_t>(l.from)];
+      const int32_t at = l.from < 0 ? Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) : kBar1;
+      ASSERT_NE(AddLaunch(parent, at + (l.tick << 8), 1, seqs[static_cast<size_t>(l.seq)]), nullptr);
+    }
+    BuildAudioPlayList();
+    std::vector<int32_t> starts;
+    for (const PlayListEntry& e : AudioPlayListEntries()) starts.push_back((e.start - kBar1) >> 8);
+    EXPECT_EQ(starts, k.starts);
+    EXPECT_EQ(Alerts(), k.circular ? std::vector<std::string>{kCircular} : std::vector<std::string>{});
+    // Each placement counts once among the region's uses; counting alone
+    // tells nothing.
+    EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), static_cast<int>(k.starts.size()));
+    CountRegionUses();
+    EXPECT_EQ(Get16(GetRegionAt(file, 0) + RF::Uses), static_cast<int>(k.starts.size()));
+    EXPECT_TRUE(Alerts().empty());
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
@@ -781,6 +854,255 @@ TEST_F(AudioPlayListTest, TheSegmentPoolIsMadeAtLaunchAndItsLackReported) {
   EXPECT_FALSE(ReleasePlayListBuffers()) << "a segment is out";
   EXPECT_EQ(AllocPlayListBuffers(), 0) << "kept";
   AudioDeviceServices() = DeviceServices{};
+}
+
+}  // namespace
+
+namespace {
+
+// The audio instruments of the MIDI tests: environment object numbers, the
+// index being the place in the list.
+std::vector<int32_t> gInstrumentObjects;
+bool gCarriesMidi = false;
+
+bool TestInstrumentOf(const uint8_t* env, int* kind, int* index) {
+  for (size_t i = 0; i < gInstrumentObjects.size(); ++i)
+    if (GetEnvObject(gInstrumentObjects[i]) == env) {
+      *kind = 1;
+      *index = static_cast<int>(i);
+      return true;
+    }
+  return false;
+}
+
+class PlayListMidiTest : public AudioPlayListTest {
+ protected:
+  void SetUp() override {
+    AudioPlayListTest::SetUp();
+    gInstrumentObjects.clear();
+    gCarriesMidi = true;
+    PlayListHooks().carriesInstrumentMidi = [] { return gCarriesMidi; };
+    PlayListHooks().instrumentOfEnv = TestInstrumentOf;
+    PlayListHooks().instrumentTune = [] { return static_cast<int8_t>(-7); };
+  }
+  void TearDown() override {
+    // A build with the option off empties every instrument's nodes.
+    gCarriesMidi = false;
+    BuildAudioPlayList();
+    for (int k = 0; k < kPlayListDeviceKinds; ++k)
+      for (int i = 0; i < kPlayListInstruments; ++i) PlayInstrumentOf(k, i).state = 0;
+    AudioPlayListTest::TearDown();
+  }
+  // A sequence of 400 ticks on a track of `object`, launched from the root
+  // folder at `tick`.
+  std::pair<int32_t, uint8_t*> Sequence(int32_t object, int32_t tick) {
+    const int32_t seq = NewSequence();
+    EXPECT_GT(InsertTrack(seq, 1, object), 0);
+    SetSeqLength(seq, 400 << 8);
+    uint8_t* launch = AddLaunch(kRootFolder,
+                                (tick << 8) + Get32(Song() + SongField::FolderOrigin) - GetSeqStart(kRootFolder), 1, seq);
+    EXPECT_NE(launch, nullptr);
+    Put16(launch + 16, static_cast<uint16_t>(object));
+    return {seq, launch};
+  }
+  // The root folder's launch of a sequence (found afresh: inserting events
+  // may move the song's memory).
+  static uint8_t* LaunchOf(int32_t seq) {
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && Get32(e) < 0x7F000000; e = NextEvent(e))
+      if (e[0] == kStatusLaunch && GetLaunchSeq(e) == seq) return e;
+    return nullptr;
+  }
+  static std::string Dump(const std::vector<PlayListMidiEntry>& list) {
+    std::string out;
+    char cell[64];
+    for (const PlayListMidiEntry& m : list) {
+      std::snprintf(cell, sizeof cell, "%d:%02X %d/%d len %g i%d; ", (m.position - kBar1) >> 8, m.position & 0xFF,
+                    m.data1, m.data2, m.length / 256.0, m.instrument);
+      out += cell;
+    }
+    return out;
+  }
+};
+
+// What the MIDI list holds of a launched sequence's events, event kind by
+// event kind: launched at tick 1000 on the first instrument, events at
+// ticks inside the sequence.
+TEST_F(PlayListMidiTest, TheListCarriesTheEventsAnInstrumentPlays) {
+  struct Event {
+    int32_t tick;
+    uint8_t status, data1, data2;
+    int32_t length;  // notes: ticks (-1: marked as without length)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    int8_t transpose;
+    bool noChannel;  // the instrument object's channel byte has bit 7 set
+    const char* list;
+  };
+  const Case cases[] = {
+      {"a note with its length and channel", {{10, 0x93, 60, 100, 96}}, 0, false, "1010:93 60/100 len 96 i0; "},
+      {"transposed; leaving the range: dropped", {{0, 0x90, 60, 90, 10}, {5, 0x90, 116, 90, 10}, {6, 0x90, 115, 90, 10}},
+       12, false, "1000:90 72/90 len 10 i0; 1006:90 127/90 len 10 i0; "},
+      {"transposed down to 0 and below", {{0, 0x90, 5, 90, 10}, {1, 0x90, 4, 90, 10}}, -5, false,
+       "1000:90 0/90 len 10 i0; "},
+      {"a note marked without length: dropped", {{0, 0x90, 60, 90, -1}, {1, 0x90, 61, 90, 4}}, 0, false,
+       "1001:90 61/90 len 4 i0; "},
+      {"controllers the instrument takes",
+       {{0, 0xB0, 0, 1, 0}, {1, 0xB0, 3, 1, 0}, {2, 0xB0, 7, 1, 0}, {3, 0xB0, 11, 1, 0}, {4, 0xB0, 24, 1, 0},
+        {5, 0xB0, 25, 1, 0}, {6, 0xB0, 64, 127, 0}, {7, 0xB0, 65, 1, 0}, {8, 0xB0, 6, 1, 0}, {9, 0xB0, 32, 1, 0}},
+       0, false, "1000:B0 0/1 len 0 i0; 1003:B0 11/1 len 0 i0; 1004:B0 24/1 len 0 i0; 1006:B0 64/127 len 0 i0; "
+                 "1008:B0 6/1 len 0 i0; "},
+      {"program change and channel pressure: the value first",
+       {{0, 0xC2, 9, 5, 0}, {1, 0xD0, 0, 77, 0}}, 0, false, "1000:C2 5/0 len 0 i0; 1001:D0 77/0 len 0 i0; "},
+      {"poly pressure and pitch bend", {{0, 0xA1, 60, 30, 0}, {1, 0xEF, 0, 64, 0}}, 0, false,
+       "1000:A1 60/30 len 0 i0; 1001:EF 0/64 len 0 i0; "},
+      {"note-offs and system messages: none", {{0, 0x80, 60, 0, 0}, {1, 0xF0, 0, 0, 0}}, 0, false, ""},
+      {"before the sequence's start: none", {{-20, 0x90, 60, 90, 10}, {0, 0x90, 62, 90, 10}}, 0, false,
+       "1000:90 62/90 len 10 i0; "},
+      {"an object whose channel byte has bit 7: no channel", {{0, 0x95, 60, 90, 10}}, 0, true,
+       "1000:90 60/90 len 10 i0; "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t object = AudioObject(0);
+    gInstrumentObjects = {object};
+    GetEnvObject(object)[EnvField::MidiChannel] = k.noChannel ? 0x80 : 0;
+    const int32_t seq = Sequence(object, 1000).first;
+    for (const Event& e : k.events) {
+      const int32_t at = kBar1 + (e.tick << 8);
+      if ((e.status & 0xF0) == 0x90) {
+        uint8_t* n = AddNote(seq, at, e.data1, e.data2, std::max(e.length, 1) << 8);
+        n[0] = e.status;
+        if (e.length < 0) n[kCellSize] = 0xFE;
+      } else {
+        AddEvent(seq, at, e.status, e.data1, e.data2);
+      }
+    }
+    LaunchOf(seq)[19] = static_cast<uint8_t>(k.transpose);
+    BuildAudioPlayList();
+    EXPECT_EQ(Dump(AudioPlayListMidi()), k.list);
+    // The instrument's nodes hold the same, and are read afresh.
+    const PlayInstrument& p = PlayInstrumentOf(1, 0);
+    EXPECT_EQ(p.nodes.size(), AudioPlayListMidi().size());
+    if (!p.nodes.empty()) {
+      EXPECT_EQ(p.nodes[0].position, AudioPlayListMidi()[0].position & 0x7FFFFF00);
+      EXPECT_EQ(p.nodes[0].status, AudioPlayListMidi()[0].position & 0xFF);
+      EXPECT_EQ(p.state.load(), 255);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Which launches give events: the option, the track's object, mutes, loops
+// and the sorting of two instruments' events.
+TEST_F(PlayListMidiTest, LaunchesGiveEventsForTheirInstrumentOnlyWhenTheOptionIsOn) {
+  const int32_t first = AudioObject(0), second = AudioObject(1), plain = AudioObject(2);
+  const int32_t muted = static_cast<int32_t>(NewEnvObject(kMutedObjectType, -1) - TableStart(Song(), kEnvTable));
+  gInstrumentObjects = {first, second, muted};
+  auto note = [&](int32_t object, int32_t tick, uint8_t key) {
+    const int32_t seq = Sequence(object, tick).first;
+    AddNote(seq, kBar1, key, 100, 10 << 8);
+    return LaunchOf(seq);
+  };
+  note(second, 300, 62);
+  note(first, 100, 60);
+  note(plain, 200, 61);          // no instrument
+  note(muted, 250, 63);          // a muted track object
+  note(first, 400, 64)[4] = 1;   // a muted launch
+  Loop(note(second, 500, 65), 800);  // looped, no regions: once
+  // An alias of the first sequence on the first instrument: its target's
+  // events at the alias's place; an orphan alias: none.
+  const int32_t target = GetLaunchSeq(FirstHead(ObjectEvents(GetSeq(kRootFolder))));  // key 60 at tick 100
+  const int32_t alias = Sequence(first, 700).first;
+  Put32(GetSeq(alias) + SeqField::Alias, static_cast<uint32_t>(target));
+  const int32_t orphan = Sequence(first, 800).first;
+  Put32(GetSeq(orphan) + SeqField::Alias, 0x7FF0u);
+  AddNote(orphan, kBar1, 70, 100, 10 << 8);
+  BuildAudioPlayList();
+  EXPECT_EQ(Dump(AudioPlayListMidi()),
+            "100:90 60/100 len 10 i0; 300:90 62/100 len 10 i1; 500:90 65/100 len 10 i1; 700:90 60/100 len 10 i0; ");
+  EXPECT_EQ(PlayInstrumentOf(1, 0).nodes.size(), 2u);
+  EXPECT_EQ(PlayInstrumentOf(1, 1).nodes.size(), 2u);
+  // An unchanged build leaves the nodes as they were read.
+  PlayInstrumentOf(1, 1).state = 0;
+  BuildAudioPlayList();
+  EXPECT_EQ(PlayInstrumentOf(1, 1).state.load(), 0);
+  // The option off: no list, the instruments' nodes emptied.
+  gCarriesMidi = false;
+  BuildAudioPlayList();
+  EXPECT_TRUE(AudioPlayListMidi().empty());
+  EXPECT_TRUE(PlayInstrumentOf(1, 1).nodes.empty());
+  EXPECT_EQ(PlayInstrumentOf(1, 1).state.load(), 255);
+}
+
+// The provider hands each event once, at its frame, with its length in
+// frames and the tune; the cycle's turns repeat what lies in it.
+TEST_F(PlayListMidiTest, TheProviderHandsEachEventOnceAtItsFrame) {
+  const int32_t object = AudioObject(0);
+  gInstrumentObjects = {object};
+  const int32_t seq = Sequence(object, 0).first;
+  AddNote(seq, kBar1 + (10 << 8), 60, 100, 20 << 8);  // frame 160, 320 frames long
+  AddEvent(seq, kBar1 + (30 << 8), 0xB0, 64, 127);    // frame 480
+  AddNote(seq, kBar1 + (60 << 8), 62, 90, 5 << 8);    // frame 960
+  BuildAudioPlayList();
+  MidiSegment out[8];
+  auto windows = [&](std::vector<std::pair<int64_t, int64_t>> list) {
+    std::string s;
+    for (auto [from, to] : list) {
+      const int n = InstrumentMidiProvider(from, to, 1, 0, out, 8);
+      for (int i = 0; i < n; ++i)
+        s += std::to_string(out[i].start) + ":" + std::to_string(out[i].status) + "/" + std::to_string(out[i].data1) +
+             "+" + std::to_string(out[i].length) + "t" + std::to_string(out[i].tune) + " ";
+      s += "| ";
+    }
+    return s;
+  };
+  AddEvent(seq, kBar1 + (70 << 8), 0xB0, 1, 5);      // frame 1120: the cycle's right locator below
+  BuildAudioPlayList();
+  EXPECT_EQ(windows({{0, 160}, {160, 481}, {481, 900}, {900, 1000}, {1000, 1120}, {1120, 2000}}),
+            "| 160:144/60+320t-7 480:176/64+0t-7 | | 960:144/62+80t-7 | | 1120:176/1+0t-7 | ");
+  // A window that goes back is handed again.
+  EXPECT_EQ(windows({{400, 500}}), "480:176/64+0t-7 | ");
+  // Started over at the origin: handed again from there.
+  SetPlayListOrigin(kBar1 + (30 << 8));
+  EXPECT_EQ(windows({{0, 100}, {100, 1000}}), "0:176/64+0t-7 | 480:144/62+80t-7 640:176/1+0t-7 | ");
+  // No room for all: the rest goes out late at the next call.
+  SetPlayListOrigin(kBar1);
+  EXPECT_EQ(InstrumentMidiProvider(0, 1000, 1, 0, out, 2), 2);
+  EXPECT_EQ(windows({{1000, 1100}}), "960:144/62+80t-7 | ");
+  // A cycle over ticks 20..70 from the origin at 0: the turns after the
+  // first start at the left locator (frame 320) again; the event at the
+  // right locator is never reached.
+  SetPlayListOrigin(kBar1);
+  SetPlayListCycle(true, kBar1 + (20 << 8), kBar1 + (70 << 8));
+  EXPECT_EQ(windows({{0, 500}, {500, 1000}, {1000, 1500}, {1500, 2000}, {2000, 2500}, {2500, 3000}}),
+            "160:144/60+320t-7 480:176/64+0t-7 | 960:144/62+80t-7 | 1280:176/64+0t-7 | 1760:144/62+80t-7 | "
+            "2080:176/64+0t-7 | 2560:144/62+80t-7 2880:176/64+0t-7 | ");
+  SetPlayListCycle(false, 0, 0);
+  // New nodes: the walk starts over at the window.
+  SetPlayListOrigin(kBar1);
+  EXPECT_EQ(windows({{0, 500}}), "160:144/60+320t-7 480:176/64+0t-7 | ");
+  // The launch now plays a sequence of two events only.
+  const int32_t other = NewSequence();
+  ASSERT_GT(InsertTrack(other, 1, object), 0);
+  SetSeqLength(other, 400 << 8);
+  AddEvent(other, kBar1 + (40 << 8), 0xB0, 2, 9);    // frame 640
+  AddNote(other, kBar1 + (60 << 8), 62, 90, 5 << 8);  // frame 960
+  Put16(LaunchOf(seq) + 12, static_cast<uint16_t>(other));
+  BuildAudioPlayList();
+  EXPECT_EQ(windows({{500, 1000}}), "640:176/2+0t-7 960:144/62+80t-7 | ");
+  // Nothing for an instrument without events, nothing while an audition runs.
+  EXPECT_EQ(InstrumentMidiProvider(0, 100000, 1, 1, out, 8), 0);
+  AuditionRequest a;
+  a.kind = 1;
+  a.file = File(1000);
+  a.length = 1000;
+  ASSERT_TRUE(SetAuditionRequest(a));
+  SetPlayListOrigin(kBar1);
+  EXPECT_EQ(InstrumentMidiProvider(0, 100000, 1, 0, out, 8), 0);
+  DropAuditionRequest();
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 //                        argument, each pointing at the mono track object
 //                        of its index in the PC AV configuration, with that
 //                        input and input mode (1: the input names a pair)
+//   alias-of-root IN OUT  opens IN, launches from track 2 of the root
+//                        folder at bar 6 a one-bar alias of the root folder
+//                        itself (a circular structure) and writes OUT
 //   regions SONG         one line per audio region object of the root
 //                        folder: "region track T bar B beat Q tick K file
 //                        NAME frames F start S length L"
@@ -24,6 +27,9 @@
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/NewSong.h"
+#include "kestrom/song/SeqTree.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/SongFile.h"
 #include "kestrom/editors/tests/tools/SongTool.h"
@@ -34,6 +40,17 @@ namespace RF = RegionField;
 namespace {
 
 constexpr uint8_t kAudioObject = 17;
+
+int WriteSong(const char* out) {
+  uint8_t* song = CurrentSong();
+  const int64_t count = static_cast<int64_t>(GetU32(song + SongField::UsedEnd) - kSongVirtualBase) + kSongFileTail;
+  std::FILE* f = std::fopen(out, "wb");
+  if (!f || std::fwrite(song, 1, static_cast<size_t>(count), f) != static_cast<size_t>(count) || std::fclose(f) != 0) {
+    std::fprintf(stderr, "%s: not written\n", out);
+    return 1;
+  }
+  return 0;
+}
 
 int AudioTrack(const char* in, const char* out, int tracks, bool (*point)(uint8_t* env, int track) = nullptr) {
   uint8_t* song = in ? songtool::OpenSong(in) : CurrentSong();
@@ -57,14 +74,26 @@ int AudioTrack(const char* in, const char* out, int tracks, bool (*point)(uint8_
       return 1;
     }
   }
-  song = CurrentSong();
-  const int64_t count = static_cast<int64_t>(GetU32(song + SongField::UsedEnd) - kSongVirtualBase) + kSongFileTail;
-  std::FILE* f = std::fopen(out, "wb");
-  if (!f || std::fwrite(song, 1, static_cast<size_t>(count), f) != static_cast<size_t>(count) || std::fclose(f) != 0) {
-    std::fprintf(stderr, "%s: not written\n", out);
-    return 1;
-  }
-  return 0;
+  return WriteSong(out);
+}
+
+int AliasOfRoot(const char* in, const char* out) {
+  if (!songtool::OpenSong(in)) return 2;
+  constexpr int32_t kBar = 3840 << 8;
+  StructLock();
+  uint8_t* slot = NewSeqSlot();
+  StructUnlock();
+  if (!slot) return 1;
+  const int32_t alias = static_cast<int32_t>(slot - TableStart(CurrentSong(), kSeqTable));
+  Put32(GetSeq(alias) + SeqField::Alias, static_cast<uint32_t>(kRootFolder));
+  SetSeqLength(alias, kBar);
+  const int32_t at = Get32(CurrentSong() + SongField::FolderOrigin) - GetSeqStart(kRootFolder) + 5 * kBar;
+  StructLock();
+  uint8_t* e = InsertEventCells(GetSeq(kRootFolder), 4, at | kStatusLaunch, 0);
+  if (e) InitLaunchEvent(e, 2, alias, Get16(GetTrackEntry(kRootFolder, 2) + 6));
+  StructUnlock();
+  if (!e) return 1;
+  return WriteSong(out);
 }
 
 int AudioObjects(const char* in, const char* out, char** specs, int count) {
@@ -117,7 +146,9 @@ int main(int argc, char** argv) {
     return AudioTrack(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
   if (argc >= 5 && std::strcmp(argv[1], "audio-objects") == 0) return AudioObjects(argv[2], argv[3], argv + 4, argc - 4);
   if (argc == 3 && std::strcmp(argv[1], "regions") == 0) return Regions(argv[2]);
-  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | regions SONG\n",
+  if (argc == 4 && std::strcmp(argv[1], "alias-of-root") == 0) return AliasOfRoot(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | alias-of-root IN OUT | "
+               "regions SONG\n",
                argv[0]);
   return 1;
 }
