@@ -62,7 +62,7 @@ shot window
 # C5 given the tone; a click on its filter button turns the filter off.
 assign_c5
 shot assigned
-click_at 357 $c5
+click_at 389 $c5
 wait_until 5 filter_off || fail "a click on the filter button did not turn C5's filter off"
 # A drag up three rows on C5's range column: the key sounds on D#5 too.
 xdo "$frame" mousemove $((wx + 24)) $((wy + c5)) mousedown 1
@@ -89,7 +89,7 @@ shot reopened
 play_key $((c5 - 28))
 # The knob view. Its View item cannot be chosen at zoom 0: the menu stays
 # open on it until Escape, and C5's cutoff stays a value box.
-value_box() { [[ "$(pixel $((wx + 380)) $((wy + c5)))" == "f4f4ec" ]]; }
+value_box() { [[ "$(pixel $((wx + 412)) $((wy + c5)))" == "f4f4ec" ]]; }
 click_at 110 68
 xkey "$frame" Up Return Escape
 settle "$frame"
@@ -109,9 +109,10 @@ shot zoomed
 click_at 110 68
 xkey "$frame" Up Return
 settle "$frame"
-knob_x=386 knob_y=175
-# Whether a pixel within one of X, Y (from the knob's centre) is dark.
-dark_near() {
+knob_x=418 knob_y=175
+# Whether a pixel within one of X, Y (from the knob's centre) is white: the
+# window draws in its palette, a white pointer on a tinted knob.
+light_near() {
   import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
   "$python" - "$work/now.ppm" $((wx + knob_x + $1)) $((wy + knob_y + $2)) <<'PY'
 import sys
@@ -121,17 +122,17 @@ head = data.split(b'\n', 3)
 w, h = map(int, head[1].split())
 img = np.frombuffer(head[3][:w * h * 3], dtype=np.uint8).reshape(h, w, 3).astype(int)
 x, y = int(sys.argv[2]), int(sys.argv[3])
-sys.exit(0 if (img[y - 1:y + 2, x - 1:x + 2].sum(axis=2) < 150).any() else 1)
+sys.exit(0 if (img[y - 1:y + 2, x - 1:x + 2].sum(axis=2) > 600).any() else 1)
 PY
 }
-knob_at_64() { dark_near 6 -7 && ! dark_near 8 -3; }
+knob_at_64() { light_near 6 -7 && ! light_near 8 -3; }
 wait_until 5 knob_at_64 || fail "zoom 2 and the knobs item show no knob at C5's cutoff"
 shot knobs
 # A drag up 40 pixels on the knob: 10 steps, the pointer at 72 degrees.
 xdo "$frame" mousemove $((wx + knob_x)) $((wy + knob_y)) mousedown 1
 for y in 170 160 150 140 135; do xdo "$frame" mousemove $((wx + knob_x)) $((wy + y)); done
 xdo "$frame" mouseup 1
-knob_at_74() { dark_near 8 -3 && ! dark_near 6 -7; }
+knob_at_74() { light_near 8 -3 && ! light_near 6 -7; }
 wait_until 5 knob_at_74 || fail "a drag on C5's cutoff knob did not turn it"
 shot turned
 # A click on the right arrow of the horizontal bar scrolls the rows 16
@@ -151,7 +152,7 @@ click_at 594 68
 settle "$frame"
 click_at 594 68
 settle "$frame"
-scrolled_box() { [[ "$(pixel $((wx + 380)) $((wy + c5 - 144)))" == "f4f4ec" ]]; }
+scrolled_box() { [[ "$(pixel $((wx + 412)) $((wy + c5 - 144)))" == "f4f4ec" ]]; }
 wait_until 5 scrolled_box || fail "zoom 0 again shows C5's cutoff as no value box"
 quit_closing_output
 check_tone "$work/reopened.wav" 493.88

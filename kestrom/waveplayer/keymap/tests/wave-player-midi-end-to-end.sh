@@ -25,7 +25,7 @@ start
 open_key_map
 assign_c5
 # The filter off, so the level is the velocity's alone.
-click_at 357 $c5
+click_at 389 $c5
 wait_until 5 filter_off || fail "a click on the filter button did not turn C5's filter off"
 choose_file_output
 
