@@ -119,14 +119,14 @@ void CentredText(const std::string& text, int cx, int cy, COLORREF ink, bool sha
   const int tw = StringWidth(text.c_str());
   const int tx = cx - tw / 2, ty = cy - Port().cellHeight / 2;
   PushPortForeColor();
-  SetForeColor(ink);
   const int mode = Port().textMode;
   Port().textMode = kTextPlain;
   if (shadow) {
-    ShadowText(tx, ty, text.c_str());
-  } else {
-    DrawString(tx, ty, text.c_str());
+    SetForeColor(RGB(0, 0, 0));
+    DrawString(tx + 1, ty + 1, text.c_str());
   }
+  SetForeColor(ink);
+  DrawString(tx, ty, text.c_str());
   Port().textMode = mode;
   PopPortForeColor();
 }

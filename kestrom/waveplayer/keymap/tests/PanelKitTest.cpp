@@ -216,6 +216,14 @@ TEST(PanelKit, TheSkinKnobShowsItsValueButNotAZero) {
   }
   EXPECT_EQ(white[0], 0);
   EXPECT_GT(white[1], 4);
+  // Its shadow: black one pixel down and right of the text.
+  Canvas c;
+  SetPanelPalette(&kPalette);
+  DrawSkinKnob(d, 88, 0, 0, 40, 40);
+  int shadowed = 0;
+  for (int y = 12; y < 28; ++y)
+    for (int x = 8; x < 20; ++x) shadowed += IsLight(c.At(x, y)) && Sum(c.At(x + 1, y + 1)) < 150;
+  EXPECT_GT(shadowed, 2);
 }
 
 TEST(PanelKit, StripTextsShortenUntilTheyFit) {
