@@ -138,6 +138,11 @@ TEST(PanelKit, TheFaderCapSitsAtTheValueWithItsCentreLine) {
   Canvas c;
   DrawFader(10, 4, 20, 48, 64);  // cap rows 24 .. 30
   EXPECT_EQ(c.At(20, 27), 0u) << "the cap's centre line";
+  // The cap is 48 / 8 + 1 = 7 rows: its lower edge on row 30, the track below.
+  EXPECT_EQ(c.At(13, 30), RGB(0x80, 0x80, 0x80)) << "the cap's lower edge";
+  EXPECT_EQ(c.At(13, 31), kGreen) << "below the cap";
+  EXPECT_EQ(c.At(13, 24), RGB(0xFF, 0xFF, 0xFF)) << "the cap's upper edge";
+  EXPECT_EQ(c.At(13, 23), kGreen) << "above the cap";
   EXPECT_EQ(c.At(12, 27), 0u);
   EXPECT_EQ(c.At(20, 10), 0u) << "the track's centre line above the cap";
   EXPECT_EQ(c.At(18, 10), RGB(0x40, 0x40, 0x40)) << "its slot";
@@ -231,7 +236,7 @@ TEST(PanelKit, StripTextsShortenUntilTheyFit) {
     const char* text;
     const char* shorter;
   } cases[] = {{"Initialize", "Initializ"}, {"Dev ice", "Device"}, {"Lnk", "Ln"}, {"A", ""}, {"", ""},
-               {"Ae", "A"}, {"Sound Box", "SoundBox"}};
+               {"Ae", "A"}, {"Aeb", "Ab"}, {"Roland", "Rolnd"}, {"Sound Box", "SoundBox"}};
   for (const Case& t : cases) EXPECT_EQ(ShortenStripText(t.text), t.shorter) << t.text;
   Canvas c;
   const std::string fitted = FitStripText("Initialize", 30);
