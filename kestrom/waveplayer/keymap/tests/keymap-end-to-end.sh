@@ -101,10 +101,17 @@ play_key $((c5 - 28))
 # The knob view. Its View item cannot be chosen at zoom 0: the menu stays
 # open on it until Escape, and C5's cutoff stays a value box.
 value_box() { [[ "$(pixel $((wx + 412)) $((wy + c5)))" == "f4f4ec" ]]; }
+# The View button is drawn pressed (its upper edge grey) while its menu is
+# open, raised (white) again after.
+view_edge() { [[ "$(pixel $((wx + 95)) $((wy + 61)))" == "$1" ]]; }
+view_edge ffffff || fail "the View button is not drawn raised"
 click_at 110 68
+wait_until 5 view_edge 808080 || fail "the View button is not drawn pressed while its menu is open"
+shot view-menu
 xkey "$frame" Up Return Escape
 settle "$frame"
 value_box || fail "C5's cutoff shows no value box at zoom 0"
+wait_until 5 view_edge ffffff || fail "the View button stays pressed after its menu closed"
 # The wheel scrolls the rows by 144 pixels; two presses on the right half of
 # the zoom button (the last 40 pixels of the window's bar) give zoom 2: rows
 # of 30 pixels, the key at the top kept there, so C5's row lies 100 pixels
