@@ -289,10 +289,17 @@ void DrawValueBox(const ParamDisplay* d, int value, int x, int y, int width, int
   const COLORREF ink = gPalette ? gPalette->boxText : RGB(0, 0, 0);
   PaintRectInColor(x, y, width, height, fill);
   FrameRectBack(x, y, width, height);
-  const int tw = StringWidth(text.c_str());
+  // A text wider than the box is written in the small font.
+  int tw = StringWidth(text.c_str());
+  const bool small = tw > width - 3;
+  if (small) {
+    SetSmallFont();
+    tw = StringWidth(text.c_str());
+  }
   // Centred in a box taller than the text (the rows of a zoomed window).
   const int ty = y + std::max(1, (height - Port().cellHeight) / 2);
   DrawStringInColors(x + std::max(1, width - tw - 2), ty, text.c_str(), ink, fill);
+  if (small) RestoreTextFont();
 }
 
 void DrawSquareButton(int x, int y, int width, int height, bool on) {

@@ -278,6 +278,25 @@ TEST(PanelKit, StripButtonsShowPressedOnlyWhileHeldAndInvertWhenSelected) {
   EXPECT_GT(two.Count(40, 2, 78, 14, ink), 3);
 }
 
+// A value box writes a text wider than itself in the small font: nothing
+// is written beyond its right edge, and the port's font is given back.
+TEST(PanelKit, AValueBoxFitsItsTextByTheFontSize) {
+  Canvas c;
+  const int font = Port().fontNumber;
+  const int wide = StringWidth("88200");
+  ASSERT_GT(wide, 27) << "the test wants a text wider than the box";
+  DrawValueBox(nullptr, 88200, 10, 10, 30, 16);
+  EXPECT_EQ(Port().fontNumber, font);
+  auto ink = [](COLORREF p) { return GetRValue(p) < 150 && GetGValue(p) < 150 && GetBValue(p) < 150; };
+  EXPECT_GT(c.Count(11, 11, 39, 25, ink), 5) << "the text is written";
+  EXPECT_EQ(c.Count(40, 8, 70, 28, ink), 0) << "nothing beyond the box";
+  // A text that fits keeps the font and ends two pixels inside the box.
+  Canvas d;
+  DrawValueBox(nullptr, 7, 10, 10, 30, 16);
+  EXPECT_EQ(d.Count(38, 11, 40, 25, ink), 0);
+  EXPECT_GT(d.Count(30, 11, 38, 25, ink), 2);
+}
+
 TEST(WaveMapPanel, FilterValuesAreFieldsKnobsOrSkinKnobsByZoom) {
   struct Case {
     int flags, zoom, look;
