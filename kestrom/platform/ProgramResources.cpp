@@ -49,7 +49,12 @@ const TextGroup kTextGroups[] = {
               "q6: Drop", "q7:Cycle", "q8:   at", "q9:  Skip",
               "yt:[1][Do you want to delete all|existing automation data of|the right side?][Delete|Cancel]"}},
     {2, 'C', {"j2:[1][The resulting tempo|is %|Do want to use it?][Cancel|Set Tempo]",
-              "j3:[1][Change tempo of song globally|or create Tempo Change?][Globally|Create]"}},
+              "j3:[1][Change tempo of song globally|or create Tempo Change?][Globally|Create]",
+              // The wave player's messages by error code and their caption.
+              "w0:No error", "w1:Cancelled", "w2:Not enough memory", "w3:Invalid format: %s",
+              "w4:No sample data: %s", "w5:Invalid pointer", "w6:Can't transpose", "w7:No DirectSound device",
+              "w8:Can't access DirectSound device", "w9:DirectSound not initialized", "wa:File %s not found",
+              "wb:No file assigned", "wc:Invalid range", "wd:Failed to create buffer", "wg:WavePlayer Error"}},
     {3, 'G', {"of:Ohne Namen", "H5:Abbrechen"}},
 };
 

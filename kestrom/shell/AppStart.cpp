@@ -153,6 +153,14 @@ void RegisterAudioDrivers() {
 static void ConnectWavePlayer() {
   WavePlayerInputHook() = [](int status, int d1, int d2, int delay) { WavePlayerMidi(status, d1, d2, delay); };
   WavePlayerServices& services = WavePlayerHostServices();
+  // The messages are the program's texts of group C, each looked up once.
+  services.text = [](int code) -> const char* {
+    static const char* resolved[16] = {};
+    const uint32_t id = WavePlayerTextId(code);
+    if (!id) return nullptr;
+    if (!resolved[code]) resolved[code] = LookupText(id);
+    return resolved[code];
+  };
   services.chooseFile = [](char* path) {
     static const FileTypeList kWaveFiles{"Wave Files (*.WAV)\0*.WAV\0\0", 0, 1};
     StandardFileReply reply{};

@@ -70,6 +70,14 @@ int CentsForRate(int key, LONG rate);
 
 // The text of an error code as the user sees it ("" for none).
 std::string WavePlayerErrorText(int code, const WaveKeyInfo* info);
+// The localized text id (group C) of an error code's text: "w0" .. "wd" for
+// codes 0 .. 13, "wg" for 15, which is also every message's caption; 0 for
+// code 14, which has no text.
+constexpr uint32_t WavePlayerTextId(int code) {
+  return code == 15 ? 0xFF437767u
+         : code >= 0 && code <= 13 ? 0xFF437700u | static_cast<uint32_t>("0123456789abcd"[code])
+                                   : 0u;
+}
 
 // What the sequencer gives the player: its texts by error code (null: the
 // built-in English ones), its open-file dialog (1 when cancelled), the

@@ -24,6 +24,7 @@
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/JobRing.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/PortState.h"
 #include "kestrom/shell/SongDocuments.h"
 #include "kestrom/shell/ValueFormat.h"
 #include "kestrom/song/EnvironmentNames.h"
@@ -68,7 +69,8 @@ uint8_t* KeyArea(bool make) {
 
 int FieldGroup(int field) {
   switch (field) {
-    case kFieldTune: case kFieldStart: case kFieldLength: case kFieldTrigger: return 1;
+    case kFieldTune: case kFieldStart: case kFieldLength: case kFieldTrigger: case kFieldTriggerHigh:
+    case kFieldTriggerOffset: return 1;
     case kFieldRange: return 4;
     default: return 2;
   }
@@ -85,6 +87,8 @@ bool ReadField(const WaveKeyInfo& r, int field, FieldValue* v) {
     case kFieldStart: *v = {static_cast<int>(r.start), 0, static_cast<int>(std::max<uint32_t>(r.fileFrames, 1) - 1)}; return true;
     case kFieldLength: *v = {static_cast<int>(r.length), 0, static_cast<int>(r.fileFrames)}; return true;
     case kFieldTrigger: *v = {r.velocityLow, 0, 127}; return true;
+    case kFieldTriggerHigh: *v = {r.velocityHigh, 0, 127}; return true;
+    case kFieldTriggerOffset: *v = {static_cast<int>(r.triggerOffset), 0, static_cast<int>(r.fileFrames)}; return true;
     case kFieldCutoff: return filter(0);
     case kFieldResonance: return filter(1);
     case kFieldFilterAttack: return filter(2);
@@ -103,6 +107,8 @@ void WriteField(WaveKeyInfo& r, int field, int value) {
     case kFieldStart: r.start = static_cast<uint32_t>(value); break;
     case kFieldLength: r.length = static_cast<uint32_t>(value); break;
     case kFieldTrigger: r.velocityLow = static_cast<uint8_t>(value); break;
+    case kFieldTriggerHigh: r.velocityHigh = static_cast<uint8_t>(value); break;
+    case kFieldTriggerOffset: r.triggerOffset = static_cast<uint32_t>(value); break;
     case kFieldCutoff: r.filter[0] = static_cast<uint8_t>(value); break;
     case kFieldResonance: r.filter[1] = static_cast<uint8_t>(value); break;
     case kFieldFilterAttack: r.filter[2] = static_cast<uint8_t>(value); break;
@@ -121,7 +127,7 @@ bool IsFilterField(int field) { return field >= kFieldCutoff && field <= kFieldA
 const char* FieldTitle(int field) {
   static const char* const titles[kFieldCount] = {
       "", "Note", "File Name", "Tune", "Start", "Length", "Format", "Sample Rate", "Size", "Wave Display",
-      "Trigger", "Lnk", "On", "Frq", "Res", "Atk", "Dcy", "Env", "Vel", "Atk", "Dcy", "Vel"};
+      "Trigger", "Lnk", "On", "Frq", "Res", "Atk", "Dcy", "Env", "Vel", "Atk", "Dcy", "Vel", "", ""};
   return titles[field];
 }
 
@@ -304,6 +310,16 @@ int OpenWaveMapWindow() {
 
 int WaveMapViewFlags(const WindowClassRec* view) { return view ? (view->viewMode ^ kDefaultView) & 0x3F : kDefaultView; }
 
+const PanelPalette& WaveMapPalette() {
+  static const PanelPalette palette{kFace, RGB(0xF4, 0xF4, 0xEC), RGB(0, 0, 0), RGB(0x68, 0x74, 0x90)};
+  return palette;
+}
+
+int WaveMapFilterLook(int flags, int zoom) {
+  if (!(flags & kViewKnobs) || zoom <= 1) return 0;
+  return WaveMapRowHeight(zoom) >= 34 ? 2 : 1;
+}
+
 int WaveMapRowHeight(int zoom) { return 14 + 8 * std::clamp(zoom, 0, 3); }
 
 int WaveMapZoomPartAt(int x, int y, int width) {
@@ -335,7 +351,7 @@ int WaveMapColumns(int flags, int zoom, WaveMapColumn* out) {
   };
   add(kFieldRange, 12);
   add(kFieldNote, (flags & kViewKeyboard) ? 44 : 34);
-  add(kFieldFile, 84);
+  add(kFieldFile, 72);
   if (flags & kViewParameters) {
     add(kFieldTune, 34);
     add(kFieldStart, 50);
@@ -347,9 +363,12 @@ int WaveMapColumns(int flags, int zoom, WaveMapColumn* out) {
     add(kFieldSize, 60);
   }
   if (flags & kViewWave) add(kFieldWave, 1024 / (std::clamp(zoom, 0, 3) + 1));
-  add(kFieldTrigger, 40);
+  // The trigger: velocity low and high, the start offset at the high one.
+  add(kFieldTrigger, 22);
+  add(kFieldTriggerHigh, 22);
+  add(kFieldTriggerOffset, 40);
   if (flags & kViewFilter) {
-    const int w = (flags & kViewKnobs) && zoom > 1 ? WaveMapRowHeight(zoom) : 24;
+    const int w = WaveMapFilterLook(flags, zoom) ? WaveMapRowHeight(zoom) : 24;
     add(kFieldLink, 26);
     add(kFieldFilterOn, 22);
     for (int f = kFieldCutoff; f <= kFieldAmpVelocity; ++f) add(f, w);
@@ -475,9 +494,16 @@ namespace {
 const char* const kMenuTitles[3] = {"Initialize", "View", "Device"};
 const int kMenuX[4] = {0, 70, 116, 172};
 
+// The menu whose popup is open (-1: none): its button is drawn pressed.
+int gOpenMenu = -1;
+
 void DrawBar(int width) {
-  PaintRectInColor(0, 0, width, kWaveMapBarHeight, kFace);
-  for (int i = 0; i < 3; ++i) DrawStringInColors(kMenuX[i] + 6, 2, kMenuTitles[i], kInk, kFace);
+  FillPanelBackground(0, 0, width, kWaveMapBarHeight);
+  StripButtonHeld() = gOpenMenu >= 0;
+  for (int i = 0; i < 3; ++i)
+    DrawStripButton(kMenuX[i] + 1, 1, kMenuX[i + 1] - kMenuX[i] - 2, kWaveMapBarHeight - 3, kMenuTitles[i], nullptr,
+                    i == gOpenMenu ? kStripPressed : 0, kFace);
+  StripButtonHeld() = false;
   PaintRectInColor(0, kWaveMapBarHeight - 1, width, 1, RGB(0x80, 0x80, 0x80));
   DrawZoomButton(RECT{width - kWaveMapZoomWidth, 0, width, kWaveMapBarHeight - 1}, true);
 }
@@ -489,13 +515,13 @@ int BarMenuAt(int x) {
 }
 
 void DrawHeader(const WaveMapColumn* cols, int n, int x0, int y, int width) {
-  PaintRectInColor(x0, y, width, kWaveMapHeaderHeight, kFace);
+  FillPanelBackground(x0, y, width, kWaveMapHeaderHeight);
   int vcf = -1, vca = -1;
   for (int i = 0; i < n; ++i) {
     const WaveMapColumn& c = cols[i];
     if (c.field == kFieldCutoff) vcf = x0 + c.x;
     if (c.field == kFieldAmpAttack) vca = x0 + c.x;
-    DrawStringInColors(x0 + c.x + 2, y + 15, FieldTitle(c.field), kInk, kFace);
+    if (*FieldTitle(c.field)) DrawStringInColors(x0 + c.x + 2, y + 15, FieldTitle(c.field), kInk, kFace);
   }
   if (vcf >= 0) DrawStringInColors(vcf + 2, y + 1, "VCF", kInk, kFace);
   if (vca >= 0) DrawStringInColors(vca + 2, y + 1, "VCA", kInk, kFace);
@@ -586,11 +612,28 @@ void DrawRow(WindowClassRec* view, int key, int x0, int y, const WaveMapColumn* 
       if (r->flags & kKeyFilterLinked) continue;
       FieldValue v;
       ReadField(*r, c.field, &v);
-      if ((flags & kViewKnobs) && view->zoom > 1) {
+      const int look = WaveMapFilterLook(flags, view->zoom);
+      if (look == 2) {
+        ParamDisplay d;
+        d.rangeStart = v.low;
+        d.rangeEnd = v.high;
+        DrawSkinKnob(d, v.value, c.x, y, c.width, h);
+      } else if (look == 1) {
         DrawKnob(c.x, y, c.width, h, v.value * 3, false);
       } else {
         DrawValueBox(nullptr, v.value, c.x + 1, y + 1, c.width - 2, h - 2);
       }
+      continue;
+    }
+    if (c.field == kFieldLink) {
+      DrawStripButton(c.x + 1, y + 1, c.width - 2, h - 2, "Lnk", nullptr,
+                      (r->flags & kKeyFilterLinked) ? kStripSelected : 0, kRowLight);
+      continue;
+    }
+    if (c.field == kFieldTrigger || c.field == kFieldTriggerHigh || c.field == kFieldTriggerOffset) {
+      FieldValue v;
+      ReadField(*r, c.field, &v);
+      DrawValueBox(nullptr, v.value, c.x + 1, y + 1, c.width - 2, h - 2);
       continue;
     }
     if (c.field == kFieldFilterOn) {
@@ -637,7 +680,7 @@ void DrawMapRows(View*, int x, int y, void*) {
   const int width = std::max<int>(gMapView.contentWidth, gMapView.width + gMapView.hPosition);
   RECT clip{};
   GetClipBox(Port().dc, &clip);
-  PaintRectInColor(x, clip.top, width, clip.bottom - clip.top, kFace);
+  FillPanelBackground(x, clip.top, width, clip.bottom - clip.top);
   for (int key = kTopKey; key >= kBottomKey; --key) {
     const int top = y + (kTopKey - key) * h;
     if (top + h <= clip.top || top >= clip.bottom) continue;
@@ -683,10 +726,14 @@ void DrawWindow(WindowClassRec* view, WindowRec* window) {
   KeepPortFont keep;
   RECT client;
   GetClientRect(window->window, &client);
+  // The panel draws in its palette while the program draws in colour.
+  const PanelPalette* before = ActivePanelPalette();
+  SetPanelPalette(ColorDisplay() ? &WaveMapPalette() : nullptr);
   PlaceMapView(view, window);
   DrawListWindow(&gMapView, kRegionsFull, nullptr);
   KeepMapScroll(view);
   DrawBar(client.right);
+  SetPanelPalette(before);
 }
 
 void Redraw(WindowRec* window) {
@@ -704,6 +751,9 @@ int PopupAt(HMENU menu, WindowRec* window, int x, int y) {
 
 void BarClick(WindowClassRec* view, WindowRec* window, int x) {
   const int menu = BarMenuAt(x);
+  // Its button stays pressed while the menu is open.
+  gOpenMenu = menu;
+  if (menu >= 0) Redraw(window);
   HMENU popup = CreatePopupMenu();
   if (menu == 0) {
     AppendMenu(popup, MF_STRING, 1, "Default Parameters");
@@ -733,6 +783,7 @@ void BarClick(WindowClassRec* view, WindowRec* window, int x) {
   } else {
     DestroyMenu(popup);
   }
+  gOpenMenu = -1;
   Redraw(window);
 }
 
@@ -754,7 +805,8 @@ void DragValue(WindowRec* window, int key, int field, int y0) {
   WaveKeyInfo* r = WaveMapSpan().Record(key);
   FieldValue v;
   if (!r || !ReadField(*r, field, &v)) return;
-  const int start = v.value, step = (field == kFieldStart || field == kFieldLength) ? 100 : 1;
+  const int start = v.value,
+            step = (field == kFieldStart || field == kFieldLength || field == kFieldTriggerOffset) ? 100 : 1;
   const int group = FieldGroup(field);
   CaptureMouse(window->window);
   gDragInProgress = true;

@@ -9,6 +9,7 @@
 
 #include "kestrom/shell/EditorWindows.h"
 #include "kestrom/waveplayer/WaveKeyMap.h"
+#include "kestrom/waveplayer/keymap/PanelControls.h"
 
 constexpr int kWaveMapClass = 30;
 constexpr int kWavePlayerObjectNumber = 32;
@@ -60,7 +61,7 @@ enum WaveMapField {
   kFieldRange, kFieldNote, kFieldFile, kFieldTune, kFieldStart, kFieldLength, kFieldFormat, kFieldRate,
   kFieldSize, kFieldWave, kFieldTrigger, kFieldLink, kFieldFilterOn, kFieldCutoff, kFieldResonance,
   kFieldFilterAttack, kFieldFilterDecay, kFieldEnvelope, kFieldFilterVelocity, kFieldAmpAttack, kFieldAmpDecay,
-  kFieldAmpVelocity, kFieldCount
+  kFieldAmpVelocity, kFieldTriggerHigh, kFieldTriggerOffset, kFieldCount
 };
 int WaveMapColumns(int viewFlags, int zoom, WaveMapColumn* out);
 constexpr int kWaveMapBarHeight = 18;
@@ -85,6 +86,11 @@ std::string WaveMapFieldText(int key, int field);
 // The note name of a key ("C-2" for key 0).
 std::string WaveMapNoteName(int key);
 int WaveMapViewFlags(const WindowClassRec* view);
+// The panel palette the window draws in while the program draws in colour.
+const PanelPalette& WaveMapPalette();
+// How a filter value is drawn at a view and zoom: 0 a value field, 1 a knob,
+// 2 a skin knob with its value (rows of 34 pixels and more).
+int WaveMapFilterLook(int viewFlags, int zoom);
 
 // The wave display's selection (the key's range in its file): what a press
 // at column x, row y of a display `height` high takes hold of, for a

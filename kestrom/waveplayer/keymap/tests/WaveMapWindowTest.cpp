@@ -148,6 +148,16 @@ TEST_F(WaveMapSongTest, AChosenFileIsLoadedWithDefaultsAndShownInTheRow) {
   EXPECT_EQ(WaveMapFieldText(64, kFieldRate), " 44.1 kHz");
   EXPECT_EQ(WaveMapFieldText(64, kFieldFormat), "16bit  Mono");
   EXPECT_EQ(WaveMapFieldText(64, kFieldTune), "0");
+  // The trigger: velocity low and high (made to differ by the player) and
+  // the start offset, each its own field; the offset as the record keeps it.
+  EXPECT_EQ(WaveMapFieldText(64, kFieldTrigger), "0");
+  EXPECT_EQ(WaveMapFieldText(64, kFieldTriggerHigh), "1");
+  EXPECT_EQ(WaveMapFieldText(64, kFieldTriggerOffset), "0");
+  WaveMapSpan().Record(64)->triggerOffset = 2205;
+  WaveMapSpan().Record(64)->velocityHigh = 90;
+  WaveMapEditKey(64, 1);
+  EXPECT_EQ(WaveMapFieldText(64, kFieldTriggerOffset), "2205");
+  EXPECT_EQ(WaveMapFieldText(64, kFieldTriggerHigh), "90");
   // Cancelled: nothing changes.
   choice_.clear();
   WaveMapAssignFile(70, false);

@@ -19,7 +19,7 @@ tone 6
 start
 open_key_map
 assign_c5
-value_box() { [[ "$(pixel $((wx + 380)) $((wy + c5)))" == "f4f4ec" ]]; }
+value_box() { [[ "$(pixel $((wx + 412)) $((wy + c5)))" == "f4f4ec" ]]; }
 value_box || fail "C5's cutoff shows no value box"
 choose_file_output
 # The note name pressed and let go: the key holds to the end of its file.
@@ -30,8 +30,8 @@ wait_until 10 written_beyond $((from + 88200)) || { xdo "$frame" mouseup 1; fail
 xdo "$frame" mouseup 1
 # A second (of output) after the press: the cutoff dragged down 30 steps.
 wait_until 10 written_beyond $((from + 176400)) || fail "the output stopped"
-xdo "$frame" mousemove $((wx + 380)) $((wy + c5)) mousedown 1
-for dy in 20 40 60 80 100 120 121; do xdo "$frame" mousemove $((wx + 380)) $((wy + c5 + dy)); done
+xdo "$frame" mousemove $((wx + 412)) $((wy + c5)) mousedown 1
+for dy in 20 40 60 80 100 120 121; do xdo "$frame" mousemove $((wx + 412)) $((wy + c5 + dy)); done
 xdo "$frame" mouseup 1
 settle "$frame"
 shot dragged

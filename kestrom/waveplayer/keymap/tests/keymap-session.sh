@@ -36,8 +36,8 @@ click_at() { xdo "$frame" mousemove $((wx + $1)) $((wy + $2)) click 1; }
 # Key C5 (84) is the 13th row of the window. Its filter button (the inner
 # square white while the filter is on) shows once it has a file.
 c5=283
-filter_on() { [[ "$(pixel $((wx + 357)) $((wy + c5)))" == "ffffff" ]]; }
-filter_off() { [[ "$(pixel $((wx + 357)) $((wy + c5)))" == "909090" ]]; }
+filter_on() { [[ "$(pixel $((wx + 389)) $((wy + c5)))" == "ffffff" ]]; }
+filter_off() { [[ "$(pixel $((wx + 389)) $((wy + c5)))" == "909090" ]]; }
 
 # The key map window opened by a double click on the name of the started
 # sequencer's WAVE track (17); it shows the light row of B5 (the C rows are

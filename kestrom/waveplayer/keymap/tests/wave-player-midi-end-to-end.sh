@@ -7,7 +7,8 @@
 # output. Two note-ons arrive on loopback input port 1, one after the
 # other: velocity 100 and velocity 50 (levels 78 and 39 at master volume
 # 100: -4.23 and -10.25 dB). When the program has quit, the output holds the
-# tone twice, each at the source's level times its velocity's gain.
+# tone twice, each at the source's level times its velocity's gain. A
+# 24-bit file chosen for another key is refused with the player's message.
 # Usage: wave-player-midi-end-to-end.sh KESTROM MODE. Exits 77 (skipped)
 # when Xvfb, xdotool, sox, ImageMagick or numpy is missing.
 set -u
@@ -25,7 +26,7 @@ start
 open_key_map
 assign_c5
 # The filter off, so the level is the velocity's alone.
-click_at 357 $c5
+click_at 389 $c5
 wait_until 5 filter_off || fail "a click on the filter button did not turn C5's filter off"
 choose_file_output
 
@@ -40,6 +41,18 @@ wait_until 10 grown "$mark" 60000 || fail "the output stopped after the first no
 play "1 90 54 32" "1 80 54 00"
 mark=$(written)
 wait_until 20 grown "$mark" 400000 || fail "the note-on of velocity 50 was not followed by its sound"
+# A 24-bit file chosen for B5 (the row below C5) is refused with the
+# player's message in the program's texts, the path put in, under its
+# caption; after OK the row stays without a file.
+sox -n -r 44100 -b 24 -c 1 "$work/deep.wav" synth 0.2 sine 440 || exit 1
+click_at 85 $((c5 + 14))
+file_dialog "^Open$" "$work/deep.wav" "a click on B5's file name"
+box=$(find_window "^WavePlayer Error$")
+[[ -n "$box" ]] || fail "a 24-bit file gave no message titled WavePlayer Error"
+wait_until 5 shows "$box" Static "Invalid format: .*deep\.wav" || fail "the message does not say the format is invalid"
+shot refused
+xkey "$box" Return
+wait_gone "$box" || fail "the message did not close on Return"
 
 quit_closing_output
 
