@@ -19,6 +19,11 @@
 # is missing.
 shots=kestrom-audition
 source "$(dirname "$0")/audio-song-opening.sh"
+# The device keeps real time, as a sound card does: on the fast clock the
+# driver takes parts as fast as they come and, on a loaded machine, plays out
+# a region's audition ahead of the disk thread's read-ahead (silence, and the
+# audition ends by its position).
+export HOST_AUDIO_CLOCK=realtime
 
 # The first run of 8 pixels of a colour (scanning rows from X1, Y1, left of
 # X2), as "x y".
