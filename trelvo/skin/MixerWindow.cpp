@@ -820,15 +820,8 @@ std::string MixerLayoutText(MixerSurface* s) {
   size_t size = 0;
   FILE* out = open_memstream(&text, &size);
   if (!out) return {};
-  // Sections hidden and strips shown beside the first four pairs moved
-  // controls; they are written where the skin places them.
-  const DWORD hidden = s->window->editFlags & (MIX_HIDE_AUX | MIX_HIDE_FX | MIX_HIDE_EQ);
-  const std::pair<DWORD, int> sections[3] = {{MIX_HIDE_AUX, MIX_SECTION_AUX}, {MIX_HIDE_FX, MIX_SECTION_FX},
-                                             {MIX_HIDE_EQ, MIX_SECTION_EQ}};
-  for (const auto& [bit, section] : sections)
-    if (hidden & bit) ToggleMixerSection(p, section, 0);
-  const int widened = s->tracks->width - 4 * G().trackWidth;
-  if (s->scrollRight) s->scrollRight->relX -= widened;
+  // Controls are written at their places in their parents, which hidden
+  // sections and scrolled strips leave as the skin gave them.
   WriteLayout(s->window, out, MasterCtrlTable, 1);
   const MixerGeometry& g = G();
   std::fprintf(out, "head_width=%d\ntrack_width=%d\nmaster_width=%d\ntail_width=%d\nmixer_height=%d\n"
@@ -849,10 +842,6 @@ std::string MixerLayoutText(MixerSurface* s) {
     }
   WriteLayout(s->tail, out, MasterCtrlTable, 0);
   std::fclose(out);
-  if (s->scrollRight) s->scrollRight->relX += widened;
-  for (int i = 2; i >= 0; --i)
-    if (hidden & sections[i].first) ToggleMixerSection(p, sections[i].second, 1);
-  UpdateMixerSections(p);
   std::string result(text, size);
   std::free(text);
   return result;

@@ -127,6 +127,8 @@ TEST_F(MixerSkinTest, TheBitmapFolderAndTheSkinFoldersOfEachKind) {
   fs::create_directories(bitmaps_ / "NoMixer");
   copied_.push_back(bitmaps_ / "NoMixer");
   std::ofstream(bitmaps_ / "NoMixer" / "transport.ini") << "[Dialog]\n";
+  fs::create_directories(bitmaps_ / "Odd" / "mixer.ini");  // a folder of that name
+  copied_.push_back(bitmaps_ / "Odd");
   struct Row {
     const char* skin;
     std::string folder;
@@ -136,7 +138,8 @@ TEST_F(MixerSkinTest, TheBitmapFolderAndTheSkinFoldersOfEachKind) {
   const Row rows[] = {{"", base, 1},
                       {"Slate", base + "Slate/", 1},
                       {"NoMixer", base + "NoMixer/", 0},
-                      {"Gone", base + "Gone/", 0}};
+                      {"Gone", base + "Gone/", 0},
+                      {"Odd", base + "Odd/", 0}};
   for (const Row& r : rows) {
     std::strcpy(g_Settings.MixerSkin, r.skin);
     EXPECT_EQ(SkinFolderOf(SKIN_MIXER), r.folder) << r.skin;
@@ -146,8 +149,17 @@ TEST_F(MixerSkinTest, TheBitmapFolderAndTheSkinFoldersOfEachKind) {
   EXPECT_EQ(MixerSkinFolders(), base + "Slate/;" + base);
   g_Settings.MixerSkin[0] = '\0';
   EXPECT_EQ(MixerSkinFolders(), base);
-  // The default transport skin has no layout file here; no kind past 3.
+  // The other kinds by their own files; no kind outside 0 to 3.
   EXPECT_EQ(SkinHasLayout(SKIN_TRANSPORT), 0);
+  EXPECT_EQ(SkinHasLayout(SKIN_ARRANGEMENT), 0);
+  for (const char* name : {"vip.ini", "crossfade.ini"}) {
+    std::ofstream(bitmaps_ / name) << "[Dialog]\n";
+    copied_.push_back(bitmaps_ / name);
+  }
+  EXPECT_EQ(SkinHasLayout(SKIN_ARRANGEMENT), 1);
+  EXPECT_EQ(SkinHasLayout(SKIN_CROSSFADE), 1);
+  EXPECT_EQ(SkinHasLayout(SKIN_TRANSPORT), 0);
+  EXPECT_EQ(SkinHasLayout(-1), 0);
   EXPECT_EQ(SkinHasLayout(4), 0);
 }
 
@@ -211,7 +223,7 @@ TEST_F(MixerSkinTest, AHandedOverWindowShowsWhetherAVisualisationIsOpen) {
 }
 
 TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
-  ProjektInfo* v = Vip(2);
+  ProjektInfo* v = Vip(3);
   ASSERT_EQ(ToggleMixerWindow(v), 1);
   const HWND h = GetMixerWindow(v);
   SctrlControl* w = GetMixerRoot(v);
@@ -228,6 +240,15 @@ TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
   w->focused = master;
   Key(h, VK_DOWN, true);
   Key(h, VK_DOWN, true);
+  // A start-track button of the head 10 up, the tail's play button 1 left.
+  SctrlControl* start = SctrlFind(w, 609, -1, 1);
+  SctrlControl* play = SctrlFind(w, 400, -1, -1);
+  ASSERT_TRUE(start && play);
+  const int startY = start->relY, playX = play->relX;
+  w->focused = start;
+  Key(h, VK_UP, true, false, true);
+  w->focused = play;
+  Key(h, VK_LEFT, true);
   Places before;
   CollectPlaces(w, &before);
   Key(h, VK_HOME, true);
@@ -236,8 +257,18 @@ TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
   EXPECT_EQ(first.rfind("[Dialog]\n", 0), 0u) << first.substr(0, 200);
   for (const char* line : {"backgroundmode=tiled\n", "caption=1\n", "track_width=120\n", "mixer_height=580\n",
                            "[VOLUME_FADER]\ntrack=    0\n", "[VOLUME_FADER]\ntrack=    1\n", "[MASTER_VOLUME_FADER]\ncolumn=    0\n",
-                           "[GROUP_HEAD]\n", "[GROUP_TRACKS]\n", "[GROUP_TAIL]\n", "bitmap0=vex_marmor4.bmp\n"})
+                           "[GROUP_HEAD]\n", "[GROUP_TRACKS]\n", "[GROUP_MASTER]\n", "[GROUP_TAIL]\n", "bitmap0=vex_marmor4.bmp\n"})
     EXPECT_NE(first.find(line), std::string::npos) << line;
+  // Each section once: the even and the odd strip, one head.
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = first.find(what); at != std::string::npos; at = first.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("[VOLUME_FADER]\n"), 2);
+  EXPECT_EQ(count("[GROUP_HEAD]\n"), 1);
+  EXPECT_EQ(count("[Dialog]\n"), 1);
+  EXPECT_EQ(count("[SCROLL_RIGHT]\n"), 0);  // the window's own controls keep their places
   // Saving again, and after a section was hidden, gives the same bytes; the
   // window keeps the section hidden.
   Key(h, VK_HOME, true);
@@ -260,8 +291,14 @@ TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
   ASSERT_EQ(CreateMixerSurface(v), 1);
   EXPECT_EQ(Fader(v, 0)->relX, faderX + 3);
   EXPECT_EQ(SctrlFind(GetMixerRoot(v), 210, -1, 0)->relY, masterY + 2);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(v), 609, -1, 1)->relY, startY - 10);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(v), 400, -1, -1)->relX, playX - 1);
+  // Only the first pair's sections: the third strip is laid out as the first.
+  EXPECT_EQ(Fader(v, 2)->relX, faderX + 3);
   Places after;
   CollectPlaces(GetMixerRoot(v), &after);
+  std::erase_if(before, [](const auto& e) { return std::get<1>(e.first) == 2; });
+  std::erase_if(after, [](const auto& e) { return std::get<1>(e.first) == 2; });
   EXPECT_EQ(after.size(), before.size());
   int differing = 0;
   for (const auto& [key, place] : before) {
@@ -277,8 +314,9 @@ TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
 
 TEST_F(MixerSkinTest, AFailedLayoutWriteIsReportedAndLeavesTheFile) {
   ProjektInfo* v = Vip(2);
+  // The default skin's file made read-only.
   ASSERT_EQ(ToggleMixerWindow(v), 1);
-  const HWND h = GetMixerWindow(v);
+  HWND h = GetMixerWindow(v);
   Key(h, 'M', true, true, true);
   const fs::path file = bitmaps_ / "mixer.ini";
   const std::string before = ReadText(file);
@@ -293,6 +331,20 @@ TEST_F(MixerSkinTest, AFailedLayoutWriteIsReportedAndLeavesTheFile) {
   for (const auto& e : fs::directory_iterator(bitmaps_))
     if (e.path().filename().string().rfind("mixer.ini", 0) == 0) ++files;
   EXPECT_EQ(files, 1);
+
+  // The chosen skin's folder gone while the mixer shows it.
+  std::strcpy(g_Settings.MixerSkin, "Slate");
+  ReloadSkin(SKIN_MIXER);
+  h = GetMixerWindow(v);
+  ASSERT_NE(h, nullptr);
+  Key(h, 'M', true, true, true);
+  fs::remove_all(bitmaps_ / "Slate");
+  Key(h, VK_HOME, true);
+  boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The mixer layout could not be saved to " + (bitmaps_ / "Slate" / "mixer.ini").string() +
+                               ": the folder does not exist.");
+  EXPECT_FALSE(fs::exists(bitmaps_ / "Slate"));
 }
 
 }  // namespace

@@ -715,3 +715,31 @@ TEST_F(TransportConsoleTest, ResettingTheSkinResourcesReloadsThemAndKeepsTheCons
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransportConsoleTest, ReloadingASkinOpensItsWindowWhetherOrNotItWasOpen) {
+  // The transport console: closed or open before, open after, made anew.
+  InitTransportConsole();
+  ASSERT_EQ(IsTransportOpen(), 0);
+  ReloadSkin(SKIN_TRANSPORT);
+  ASSERT_EQ(IsTransportOpen(), 1);
+  Control(TPC_PLAY)->buttonState = 1;
+  ReloadSkin(SKIN_TRANSPORT);
+  EXPECT_EQ(IsTransportOpen(), 1);
+  EXPECT_EQ(Lit(TPC_PLAY), 0);
+  // The arrangement skin read again; the crossfade kind reloads nothing.
+  SkinElement* element = GetSkinElement(SKIN_MULTICARD_BUTTON, 0);
+  ASSERT_NE(element, nullptr);
+  const LONG left = element->se_Position.left;
+  element->se_Position.left += 50;
+  Control(TPC_PLAY)->buttonState = 1;
+  ReloadSkin(SKIN_CROSSFADE);
+  EXPECT_EQ(element->se_Position.left, left + 50);
+  EXPECT_EQ(Lit(TPC_PLAY), 1);
+  ReloadSkin(SKIN_ARRANGEMENT);
+  EXPECT_EQ(GetSkinElement(SKIN_MULTICARD_BUTTON, 0)->se_Position.left, left);
+  EXPECT_EQ(Lit(TPC_PLAY), 1);
+}
+
+}  // namespace
