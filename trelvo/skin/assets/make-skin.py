@@ -669,8 +669,12 @@ def time_edit_look(x, y):
 
 
 # A second mixer skin, "Slate": the default skin's places on a dark slate
-# background with light texts; the pictures it lacks are the default skin's.
+# background with light texts. Its own darker button faces replace the
+# default skin's of the same name (its folder is searched first) so that the
+# light texts read on them; the pictures it lacks are the default skin's.
 SLATE_TEXT = (225, 230, 240)
+SLATE_FACES = [('vex_play.bmp', 73, 22), ('vex_trackinfo.bmp', 45, 14), ('vex_trackinfo_s.bmp', 45, 11),
+               ('vex_smallbtn.bmp', 26, 11), ('vex_number.bmp', 16, 11), ('vex_button30.bmp', 30, 15)]
 
 
 def slate_tile(x, y, w, h):
@@ -682,6 +686,9 @@ def write_slate_mixer_skin(folder):
     skin = os.path.join(folder, 'Slate')
     os.makedirs(skin, exist_ok=True)
     write_bmp(os.path.join(skin, 'slate_tile.bmp'), 95, 95, lambda x, y: slate_tile(x, y, 95, 95))
+    for name, w, h in SLATE_FACES:
+        write_bmp(os.path.join(skin, name), w, h, lambda x, y, w=w, h=h: panel(70, (15, 15, 20))(x, y, w, h))
+    write_bmp(os.path.join(skin, 'vex_switch70.bmp'), 70, 17, lambda x, y: lamp((85, 85, 95))(x, y, 70, 17))
     with open(os.path.join(skin, 'mixer.ini'), 'w') as f:
         f.write(mixer_layout('; The "Slate" mixer skin.', 'slate_tile.bmp', SLATE_TEXT))
 
