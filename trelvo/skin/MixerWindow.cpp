@@ -1153,20 +1153,26 @@ void ReloadMixerSkin() {
   ProjektInfo* project = gMixerVip;
   if (!project || !IsValidVip(project)) return;
   CloseMixerWindow(project);
-  // Every mixer holds pictures of the shared list: each is made anew from
-  // its project (link groups kept in the records first).
-  if (g_GlobalInfo)
-    for (ProjektInfo* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); p; p = NextEntry(p))
-      if (Surface(p)) {
-        SaveAllMixerLinks(p);
-        FreeMixerSurface(p, 0);
+  {
+    // Every mixer holds pictures of the shared list: each is made anew from
+    // its project (link groups kept in the records first). The playback's
+    // refill follows the mixers' controls: it waits meanwhile.
+    CPlayLock lock;
+    if (lock.IsHeld()) {
+      if (g_GlobalInfo)
+        for (ProjektInfo* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); p; p = NextEntry(p))
+          if (Surface(p)) {
+            SaveAllMixerLinks(p);
+            FreeMixerSurface(p, 0);
+          }
+      if (Surface(project)) {
+        SaveAllMixerLinks(project);
+        FreeMixerSurface(project, 0);
       }
-  if (Surface(project)) {
-    SaveAllMixerLinks(project);
-    FreeMixerSurface(project, 0);
+      FreeSkinBitmapList(&gMixerBitmaps);
+      InitSkinBitmapList(&gMixerBitmaps, MixerSkinFolders().c_str());
+    }
   }
-  FreeSkinBitmapList(&gMixerBitmaps);
-  InitSkinBitmapList(&gMixerBitmaps, MixerSkinFolders().c_str());
   ToggleMixerWindow(project);
 }
 

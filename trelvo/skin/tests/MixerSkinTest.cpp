@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +28,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/tests/ProjectFixture.h"
@@ -207,6 +211,32 @@ TEST_F(MixerSkinTest, ReloadingTheMixerSkinRebuildsEveryMixerAndOpensTheWindow) 
   ReloadSkin(SKIN_MIXER);
   EXPECT_EQ(IsMixerWindowOpen(), 0);
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+TEST_F(MixerSkinTest, TheMixersAreMadeAnewOnlyWhileThePlaybackWaits) {
+  ProjektInfo* v = Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  // The playback's refill holds its lock (it reads the mixer's controls):
+  // the reload waits for it.
+  std::atomic<bool> holding{false}, release{false};
+  std::string seen;
+  std::thread refill([&] {
+    CPlayLock lock;
+    holding = true;
+    while (!release) std::this_thread::yield();
+    seen = Background(v);
+  });
+  while (!holding) std::this_thread::yield();
+  std::strcpy(g_Settings.MixerSkin, "Slate");
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release = true;
+  });
+  ReloadSkin(SKIN_MIXER);
+  releaser.join();
+  refill.join();
+  EXPECT_EQ(seen, "vex_marmor4.bmp");  // still the old mixer when the refill let go
+  EXPECT_EQ(Background(v), "slate_tile.bmp");
 }
 
 TEST_F(MixerSkinTest, AHandedOverWindowShowsWhetherAVisualisationIsOpen) {
