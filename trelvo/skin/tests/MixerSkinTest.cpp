@@ -285,6 +285,7 @@ TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
   const fs::path file = bitmaps_ / "mixer.ini";
   const std::string first = ReadText(file);
   EXPECT_EQ(first.rfind("[Dialog]\n", 0), 0u) << first.substr(0, 200);
+  EXPECT_LE(first.size(), 65534u) << "a longer file would not be read";
   for (const char* line : {"backgroundmode=tiled\n", "caption=1\n", "track_width=120\n", "mixer_height=580\n",
                            "[VOLUME_FADER]\ntrack=    0\n", "[VOLUME_FADER]\ntrack=    1\n", "[MASTER_VOLUME_FADER]\ncolumn=    0\n",
                            "[GROUP_HEAD]\n", "[GROUP_TRACKS]\n", "[GROUP_MASTER]\n", "[GROUP_TAIL]\n", "bitmap0=vex_marmor4.bmp\n"})
