@@ -812,8 +812,8 @@ std::string MixerSkinFolder() {
 }
 
 // The text of "mixer.ini" for the window as it stands: the window's section
-// with the skin's geometry, then the head, the tracks part, the even and the
-// odd strip, the master part and its first strip, and the tail.
+// with the skin's geometry, then the head, the tracks group, the even and the
+// odd strip, the master group and its first strip, and the tail.
 std::string MixerLayoutText(MixerSurface* s) {
   ProjektInfo* p = s->window->project;
   char* text = nullptr;
@@ -833,7 +833,7 @@ std::string MixerLayoutText(MixerSurface* s) {
   for (int n = 0; n < 2; ++n)
     if (SctrlControl* strip = GetStripGroup(p, n)) WriteLayout(strip, out, StripCtrlTable, 0);
   WriteLayout(s->master, out, MasterCtrlTable, 1);
-  // The first master strip's own section would read as the master part's
+  // The first master strip's own section would read as the master group's
   // (both are "GROUP_MASTER"): only its controls.
   for (SctrlControl* m = s->master->firstChild; m; m = m->next)
     if (m->id == 707) {

@@ -152,7 +152,7 @@ TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
   ASSERT_NE(fader, nullptr);
   const int x = fader->relX, y = fader->relY, w = fader->width, h = fader->height;
   // The keyboard back to the mixer from the closed dialog: a click on its
-  // background (the empty foot of the head part).
+  // background (the empty foot of the head group).
   ASSERT_TRUE(Xdo(MoveTo(s.window, InMixer(s.mixer, 10, 572)) + " click 1"));
   Settle();
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == s.mixer; })) << "the click gave the mixer no keyboard";
