@@ -337,21 +337,7 @@ LRESULT CMainFrame::OnShowObjectRequest(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMainFrame::OnReloadSkinRequest(WPARAM wParam, LPARAM) {
-  // The arrangement skin and its colours are read again and every project
-  // redrawn (the views point into the skin's one record, whose elements
-  // stay where they are); the transport console is built again and opened.
-  if (wParam == 0) {
-    LoadArrangementSkin(GetBitmapFolder());
-    LoadSkinColors();
-    if (g_GlobalInfo)
-      for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
-        for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
-          if (GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
-  } else if (wParam == 2) {
-    FreeTransportConsole();
-    InitTransportConsole();
-    ToggleTransportConsole();
-  }
+  ReloadSkin(static_cast<int>(wParam));
   return 1;
 }
 

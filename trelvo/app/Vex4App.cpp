@@ -526,6 +526,9 @@ BOOL CVex4App::PreTranslateMessage(MSG* pMsg) {
   // Keys typed into a skinned window's in-place editor (a mixer value or
   // snapshot name) are its text.
   if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && IsSkinEditor(pMsg->hwnd)) translate = false;
+  // A skinned window in layout-edit mode gets its keys first; the ones it
+  // does not take it posts to the main frame, whose shortcuts then see them.
+  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && IsSkinLayoutEditing(pMsg->hwnd)) translate = false;
   if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && (key == VK_LEFT || key == VK_RIGHT) &&
       IsViewMouseTracking())
     SteerScrub(pMsg->message == WM_KEYDOWN, key == VK_LEFT);

@@ -252,7 +252,6 @@ const Key kSkinKeys[] = {
     {"Skins", "MixerSkin", Form::Text, FIELD(MixerSkin), 0, ""},
     {"Skins", "TransportSkin", Form::Text, FIELD(TransportSkin), 0, ""},
 };
-const char* const kSkinLayouts[] = {"vip.ini", "mixer.ini", "transport.ini"};
 
 const Key kDeviceKeys[] = {
     {S, "RecordDevice", Form::Int, FIELD(RecordDevice), 0, nullptr},
@@ -339,15 +338,6 @@ bool FolderExists(const char* path) {
   return a != INVALID_FILE_ATTRIBUTES;
 }
 
-bool SkinLayoutReadable(const char* skin, const char* layout) {
-  if (!skin[0]) return false;
-  // The skin folders lie in the bitmap folder, where the skin lists find them.
-  const std::string path = std::string(GetBitmapFolder()) + skin + "/" + layout;
-  HANDLE f = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(f);
-  return true;
-}
 
 }  // namespace
 
@@ -443,7 +433,7 @@ void LoadSettings(const char* fontSection, LOGFONT* font) {
   ReadAll(kSkinKeys);
   char* skins[] = {s.VIPSkin, s.MixerSkin, s.TransportSkin};
   for (int i = 0; i < 3; ++i)
-    if (!SkinLayoutReadable(skins[i], kSkinLayouts[i])) skins[i][0] = '\0';
+    if (skins[i][0] && !SkinHasLayout(i)) skins[i][0] = '\0';
   // 16. Devices, clamped to the installed ones.
   ReadAll(kDeviceKeys);
   const LONG outs = static_cast<LONG>(waveOutGetNumDevs()), ins = static_cast<LONG>(waveInGetNumDevs());

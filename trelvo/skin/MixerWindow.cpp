@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "host/base/Strings.h"
+#include "host/kernel/Files.h"
 #include "host/kernel/Time.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ToolTip.h"
@@ -29,6 +32,7 @@
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/Locks.h"
+#include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/ProjectList.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -799,6 +803,69 @@ LRESULT OnMixerKey(HWND, UINT, WPARAM key, LPARAM) {
   }
 }
 
+// The mixer's skin folder (the first of its picture folders).
+std::string MixerSkinFolder() {
+  std::string f = gMixerBitmaps.folders;
+  const size_t semi = f.find(';');
+  if (semi != std::string::npos) f.resize(semi);
+  return f;
+}
+
+// The text of "mixer.ini" for the window as it stands: the window's section
+// with the skin's geometry, then the head, the tracks group, the even and the
+// odd strip, the master group and its first strip, and the tail.
+std::string MixerLayoutText(MixerSurface* s) {
+  ProjektInfo* p = s->window->project;
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return {};
+  // Controls are written at their places in their parents, which hidden
+  // sections and scrolled strips leave as the skin gave them.
+  WriteLayout(s->window, out, MasterCtrlTable, 1);
+  const MixerGeometry& g = G();
+  std::fprintf(out, "head_width=%d\ntrack_width=%d\nmaster_width=%d\ntail_width=%d\nmixer_height=%d\n"
+               "track_height=%d\naux_height=%d\nfx_height=%d\neq_height=%d\ntail_top=%d\n\n",
+               g.headWidth, g.trackWidth, g.masterWidth, g.tailWidth, g.mixerHeight, g.trackHeight, g.auxHeight,
+               g.fxHeight, g.eqHeight, g.tailTop);
+  WriteLayout(s->head, out, MasterCtrlTable, 0);
+  WriteLayout(s->tracks, out, MasterCtrlTable, 1);
+  for (int n = 0; n < 2; ++n)
+    if (SctrlControl* strip = GetStripGroup(p, n)) WriteLayout(strip, out, StripCtrlTable, 0);
+  WriteLayout(s->master, out, MasterCtrlTable, 1);
+  // The first master strip's own section would read as the master group's
+  // (both are "GROUP_MASTER"): only its controls.
+  for (SctrlControl* m = s->master->firstChild; m; m = m->next)
+    if (m->id == 707) {
+      WriteLayout(m, out, MasterCtrlTable, 4);
+      break;
+    }
+  WriteLayout(s->tail, out, MasterCtrlTable, 0);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// Ctrl+Home in layout-edit mode: the skin's "mixer.ini" is replaced whole
+// or, when it cannot be written, left as it was and the user told why.
+void OnMixerSaveLayout(SkinWindowEntry*) {
+  MixerSurface* s = Surface(gMixerVip);
+  if (!s) return;
+  const std::string text = MixerLayoutText(s);
+  const std::string path = MixerSkinFolder() + "mixer.ini";
+  if (!text.empty() && host::WriteFileAtomically(path, text)) return;
+  const int error = errno;
+  const DWORD code = GetLastError();
+  const char* reason = code == ERROR_ACCESS_DENIED           ? "access denied"
+                       : code == ERROR_PATH_NOT_FOUND        ? "the folder does not exist"
+                       : code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_FULL ? "the disk is full"
+                                                                                  : std::strerror(error);
+  char message[MAX_PATH + 160];
+  std::snprintf(message, sizeof message, "The mixer layout could not be saved to %s: %s.", path.c_str(), reason);
+  MessageBox(gEntry.hwnd, message, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // The stored views are kept with the project as its mixer window states:
 // seven words (flags, first strip, columns + 1, master strips + 1, edit
 // flags, mixer height, zoom as float bits), then the placement record
@@ -886,10 +953,17 @@ SampleInfo* GetLinkPartner(ProjektInfo* project, SampleInfo* track) {
 
 // --- Creating, opening, closing ----------------------------------------------
 
+std::string MixerSkinFolders() {
+  // A named skin's folder first; pictures it does not hold come from the
+  // default skin.
+  const std::string skin = SkinFolderOf(SKIN_MIXER);
+  return skin == GetBitmapFolder() ? skin : skin + ";" + GetBitmapFolder();
+}
+
 void InitMixerSkin() {
   if (gSkinReady) return;
   InitSkinWindows();
-  InitSkinBitmapList(&gMixerBitmaps, GetBitmapFolder());
+  InitSkinBitmapList(&gMixerBitmaps, MixerSkinFolders().c_str());
   g_FaderToLinkScale = [](double v) { return FaderToLinkScale(static_cast<float>(v)); };
   g_LinkScaleToFader = [](double v) { return LinkScaleToFader(static_cast<float>(v)); };
   g_MixerMeterHooks.feed = [](ProjektInfo* p, LONG n, LONG left, LONG right) { FeedMixerMeter(p, n, left, right); };
@@ -1040,6 +1114,7 @@ int ToggleMixerWindow(ProjektInfo* project) {
   gEntry.onDestroy = OnMixerDestroy;
   gEntry.onSize = OnMixerSize;
   gEntry.onKeyDown = OnMixerKey;
+  gEntry.onSaveLayout = OnMixerSaveLayout;
   w->winX = std::max<int>(0, gLastClosed.left);
   w->winY = std::max<int>(0, gLastClosed.top);
   HWND hwnd = CreateSkinWindow(w, 1, 0, "Trelvo");
@@ -1071,6 +1146,34 @@ void SelectMixerVip(ProjektInfo* project) {
   s->acceptedWidth = -1;
   if (!ApplyStoredPlacement(s, open)) ResizeMixerWindow(project, -1, -1, 0);
   SctrlInvalidate(s->window);
+  UpdateOsciButton(project);
+}
+
+void ReloadMixerSkin() {
+  ProjektInfo* project = gMixerVip;
+  if (!project || !IsValidVip(project)) return;
+  CloseMixerWindow(project);
+  {
+    // Every mixer holds pictures of the shared list: each is made anew from
+    // its project (link groups kept in the records first). The playback's
+    // refill follows the mixers' controls: it waits meanwhile.
+    CPlayLock lock;
+    if (lock.IsHeld()) {
+      if (g_GlobalInfo)
+        for (ProjektInfo* p = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_Vips); p; p = NextEntry(p))
+          if (Surface(p)) {
+            SaveAllMixerLinks(p);
+            FreeMixerSurface(p, 0);
+          }
+      if (Surface(project)) {
+        SaveAllMixerLinks(project);
+        FreeMixerSurface(project, 0);
+      }
+      FreeSkinBitmapList(&gMixerBitmaps);
+      InitSkinBitmapList(&gMixerBitmaps, MixerSkinFolders().c_str());
+    }
+  }
+  ToggleMixerWindow(project);
 }
 
 // --- Strips after track changes ------------------------------------------------

@@ -63,6 +63,12 @@ void FreeMixerSurface(ProjektInfo* project, int clear);
 int ToggleMixerWindow(ProjektInfo* project);
 void CloseMixerWindow(ProjektInfo* project);
 void SelectMixerVip(ProjektInfo* project);
+// The mixer's picture folders: the chosen mixer skin's folder, then the
+// default skin's when a named one is chosen.
+std::string MixerSkinFolders();
+// The mixer skin read again: the mixer project's window is closed, every
+// mixer made anew from the chosen skin's "mixer.ini" and the window opened.
+void ReloadMixerSkin();
 
 // The strips of the window (the track list changed).
 void BuildMixerWindowStrips(ProjektInfo* project);

@@ -10,11 +10,27 @@
 #include "host/user/Messages.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/arrange/ProjectViews.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinBitmaps.h"
+#include "trelvo/skin/TransportConsole.h"
+#include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/ProjectList.h"
+#include "trelvo/store/ProjektInfo.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 
+std::string FindBitmapFolder(const std::string& programFolder) {
+  const std::string beside = programFolder + "/bitmaps/";
+  const DWORD a = GetFileAttributes(beside.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return beside;
+  return programFolder + "/../bitmaps/";
+}
+
 const char* GetBitmapFolder() {
-  static const std::string folder = host::ProgramFolder() + "/bitmaps/";
+  static const std::string folder = FindBitmapFolder(host::ProgramFolder());
   return folder.c_str();
 }
 
@@ -80,4 +96,53 @@ int FillSkinList(HWND dialog, int listId, int kind, int select) {
   }
   SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
   return names.empty() ? 0 : 1;
+}
+
+std::string SkinFolderOf(int kind) {
+  std::string folder = GetBitmapFolder();
+  const char* name = SkinNameOf(kind);
+  if (name && name[0]) folder += std::string(name) + "/";
+  return folder;
+}
+
+int SkinHasLayout(int kind) {
+  if (kind < 0 || kind > 3) return 0;
+  const DWORD a = GetFileAttributes((SkinFolderOf(kind) + kSkinLayoutFiles[kind]).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+void ReloadSkin(int kind) {
+  switch (kind) {
+    case SKIN_ARRANGEMENT:
+      // The views point into the skin's one record, whose elements stay
+      // where they are; every project is redrawn from the new skin.
+      LoadArrangementSkin(GetBitmapFolder());
+      LoadSkinColors();
+      if (g_GlobalInfo)
+        for (ListHeader* list : {&g_GlobalInfo->gi_WaveProjects, &g_GlobalInfo->gi_Vips})
+          for (ProjektInfo* p = FirstEntry<ProjektInfo>(list); p; p = NextEntry(p))
+            if (GetProjectView(p)) UpdateProjectViews(p, PV_VIEW);
+      break;
+    case SKIN_MIXER:
+      ReloadMixerSkin();
+      break;
+    case SKIN_TRANSPORT:
+      FreeTransportConsole();
+      InitTransportConsole();
+      ToggleTransportConsole();
+      break;
+    default:
+      break;
+  }
+}
+
+void ResetSkinResources() {
+  FreeArrangementSkin();
+  const bool consoleOpen = IsTransportOpen() != 0;
+  FreeTransportConsole();
+  FreeSkinBitmapList(GlobalSkinBitmaps());
+  InitSkinBitmapList(GlobalSkinBitmaps(), GetBitmapFolder());
+  InitTransportConsole();
+  if (consoleOpen) ToggleTransportConsole();
+  LoadArrangementSkin(GetBitmapFolder());
 }

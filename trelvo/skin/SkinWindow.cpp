@@ -469,6 +469,11 @@ bool IsSkinEditor(HWND hwnd) {
   return false;
 }
 
+bool IsSkinLayoutEditing(HWND hwnd) {
+  SctrlControl* root = hwnd ? FindSkinWindowRoot(hwnd) : nullptr;
+  return root && root->hwnd == hwnd && (root->editFlags & (1u << 5));
+}
+
 SctrlControl* SctrlFindNeighbour(SctrlControl* root, SctrlControl* from, int direction) {
   if (!root || !from) return nullptr;
   Neighbour n{from, direction};

@@ -50,6 +50,9 @@ void SctrlBeginEdit(SctrlControl* c);
 // Whether the window is the open in-place editor of a skinned window (its
 // keys are typed text, not the program's shortcuts).
 bool IsSkinEditor(HWND hwnd);
+// Whether the window is a skinned window in layout-edit mode (its Ctrl and
+// Shift keys move and size controls; what it does not take it posts on).
+bool IsSkinLayoutEditing(HWND hwnd);
 void SctrlEndEdit(SctrlControl* c, int confirm);
 ATOM RegisterMixerEditClass();
 void ShowControlProperties(SctrlControl* c, SkinWindowEntry* entry);

@@ -287,10 +287,10 @@ MASTER_CONTROLS = [
 ]
 
 
-def mixer_layout():
-    lines = ['; The mixer of the default skin.', '[dialog]']
+def mixer_layout(title='; The mixer of the default skin.', background='vex_marmor4.bmp', text=(20, 20, 20)):
+    lines = [title, '[dialog]']
     lines += ['%s=%d' % kv for kv in MIXER_GEOMETRY]
-    lines += ['bitmap0=vex_marmor4.bmp', 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=20,20,20', '']
+    lines += ['bitmap0=%s' % background, 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=%d,%d,%d' % text, '']
 
     def section(name, column, track, box, more):
         out = ['[%s]' % name, 'column=%d' % column]
@@ -670,6 +670,31 @@ def time_edit_look(x, y):
     return TIME_PANEL
 
 
+# A second mixer skin, "Slate": the default skin's places on a dark slate
+# background with light texts. Its own darker button faces replace the
+# default skin's of the same name (its folder is searched first) so that the
+# light texts read on them; the pictures it lacks are the default skin's.
+SLATE_TEXT = (225, 230, 240)
+SLATE_FACES = [('vex_play.bmp', 73, 22), ('vex_trackinfo.bmp', 45, 14), ('vex_trackinfo_s.bmp', 45, 11),
+               ('vex_smallbtn.bmp', 26, 11), ('vex_number.bmp', 16, 11), ('vex_button30.bmp', 30, 15)]
+
+
+def slate_tile(x, y, w, h):
+    v = 58 + 10 * math.sin(2 * math.pi * (2 * x + y) / w) + 6 * math.sin(2 * math.pi * 3 * y / h)
+    return (clamp(v), clamp(v + 6), clamp(v + 14))
+
+
+def write_slate_mixer_skin(folder):
+    skin = os.path.join(folder, 'Slate')
+    os.makedirs(skin, exist_ok=True)
+    write_bmp(os.path.join(skin, 'slate_tile.bmp'), 95, 95, lambda x, y: slate_tile(x, y, 95, 95))
+    for name, w, h in SLATE_FACES:
+        write_bmp(os.path.join(skin, name), w, h, lambda x, y, w=w, h=h: panel(70, (15, 15, 20))(x, y, w, h))
+    write_bmp(os.path.join(skin, 'vex_switch70.bmp'), 70, 17, lambda x, y: lamp((85, 85, 95))(x, y, 70, 17))
+    with open(os.path.join(skin, 'mixer.ini'), 'w') as f:
+        f.write(mixer_layout('; The "Slate" mixer skin.', 'slate_tile.bmp', SLATE_TEXT))
+
+
 def write_arrangement_skin(folder):
     skin = os.path.join(folder, 'Skinned')
     os.makedirs(skin, exist_ok=True)
@@ -750,6 +775,7 @@ def main():
         f.write(mixer_layout())
     write_transport_skin(folder)
     write_arrangement_skin(folder)
+    write_slate_mixer_skin(folder)
     return 0
 
 

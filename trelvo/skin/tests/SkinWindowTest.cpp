@@ -228,9 +228,14 @@ TEST_F(SkinWindowTest, LayoutEditModeMovesAndResizes) {
   keys(true, true, false);
   Key('M');
   EXPECT_FALSE(win->editFlags & (1u << 5));
+  EXPECT_FALSE(IsSkinLayoutEditing(hwnd));
   keys(true, true, true);
   Key('M');
   EXPECT_TRUE(win->editFlags & (1u << 5));
+  // The program's shortcuts leave the window's keys to it now.
+  EXPECT_TRUE(IsSkinLayoutEditing(hwnd));
+  EXPECT_FALSE(IsSkinLayoutEditing(nullptr));
+  EXPECT_FALSE(IsSkinLayoutEditing(GetDesktopWindow()));
   win->focused = button;
   keys(true, false, false);
   Key(VK_RIGHT);

@@ -28,7 +28,9 @@
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/PunchRecording.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
@@ -36,6 +38,7 @@
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/tests/ProjectFixture.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 
 namespace {
 
@@ -674,6 +677,69 @@ TEST_F(TransportConsoleTest, WithoutAProjectPlayGoesBackToOffAndTheScrubKnobToTh
   EXPECT_EQ(knob->value, 0.5);
   EXPECT_EQ(GetTransportConsoleState().scrubbing, 0);
   SetPlaySpeed(1.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransportConsoleTest, ResettingTheSkinResourcesReloadsThemAndKeepsTheConsoleAsItWas) {
+  // A shared picture loaded, the arrangement skin changed, the console open.
+  const std::string picture = std::string(GetBitmapFolder()) + "reset_probe.bmp";
+  skintest::WriteBmp(picture, 4, 4, [](int, int) { return RGB(9, 9, 9); });
+  ASSERT_NE(LoadGlobalSkinBitmap("reset_probe.bmp", 77), nullptr);
+  SkinElement* element = GetSkinElement(SKIN_MULTICARD_BUTTON, 0);
+  ASSERT_NE(element, nullptr);
+  const SkinElement original = *element;
+  element->se_Position.left += 50;
+  ToggleTransportConsole();
+  ASSERT_EQ(IsTransportOpen(), 1);
+  Control(TPC_PLAY)->buttonState = 1;
+
+  ResetSkinResources();
+  EXPECT_EQ(IsTransportOpen(), 1);
+  EXPECT_NE(GetTransportConsoleState().root, nullptr);
+  EXPECT_EQ(Lit(TPC_PLAY), 0);  // a console made anew
+  EXPECT_EQ(FindSkinBitmap(77), nullptr);
+  EXPECT_EQ(GlobalSkinBitmaps()->count, 0);
+  EXPECT_STREQ(GlobalSkinBitmaps()->folders, GetBitmapFolder());
+  EXPECT_EQ(GetSkinElement(SKIN_MULTICARD_BUTTON, 0)->se_Position.left, original.se_Position.left);
+
+  // Closed before, closed after, and ready to open.
+  ToggleTransportConsole();
+  ASSERT_EQ(IsTransportOpen(), 0);
+  ResetSkinResources();
+  EXPECT_EQ(IsTransportOpen(), 0);
+  EXPECT_NE(GetTransportConsoleState().root, nullptr);
+  std::remove(picture.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransportConsoleTest, ReloadingASkinOpensItsWindowWhetherOrNotItWasOpen) {
+  // The transport console: closed or open before, open after, made anew.
+  InitTransportConsole();
+  ASSERT_EQ(IsTransportOpen(), 0);
+  ReloadSkin(SKIN_TRANSPORT);
+  ASSERT_EQ(IsTransportOpen(), 1);
+  Control(TPC_PLAY)->buttonState = 1;
+  ReloadSkin(SKIN_TRANSPORT);
+  EXPECT_EQ(IsTransportOpen(), 1);
+  EXPECT_EQ(Lit(TPC_PLAY), 0);
+  // The arrangement skin read again; the crossfade kind reloads nothing.
+  SkinElement* element = GetSkinElement(SKIN_MULTICARD_BUTTON, 0);
+  ASSERT_NE(element, nullptr);
+  const LONG left = element->se_Position.left;
+  element->se_Position.left += 50;
+  Control(TPC_PLAY)->buttonState = 1;
+  ReloadSkin(SKIN_CROSSFADE);
+  EXPECT_EQ(element->se_Position.left, left + 50);
+  EXPECT_EQ(Lit(TPC_PLAY), 1);
+  ReloadSkin(SKIN_ARRANGEMENT);
+  EXPECT_EQ(GetSkinElement(SKIN_MULTICARD_BUTTON, 0)->se_Position.left, left);
+  EXPECT_EQ(Lit(TPC_PLAY), 1);
 }
 
 }  // namespace

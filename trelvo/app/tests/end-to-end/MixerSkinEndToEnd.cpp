@@ -1,0 +1,191 @@
+// The mixer's skins on a real display (run by mixer-skin-end-to-end.sh under
+// Xvfb, the program and its pictures in a folder of the run's own), driven
+// by X events: a VIP of two tracks with View > Mixer open in the default
+// skin; Options > General/Directories... and its "Mixer" skin list choose
+// "Slate": the mixer opens again in that skin (its dark background on the
+// screen). In layout-edit mode (Ctrl+Shift+Alt+M) track 1's fader is
+// clicked, moved three pixels right with Ctrl+Right and the layout saved
+// with Ctrl+Home: the skin's "mixer.ini" places the fader there, and a
+// second save writes the same bytes. Screenshots go to $E2E_WORK.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "host/kernel/Modules.h"
+#include "host/mm/Timer.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/app/tests/end-to-end/RunningApplication.h"
+#include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/settings/SystemOptions.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinFiles.h"
+
+CVex4App gApp;
+
+namespace {
+
+// The mean brightness (0 to 1) of what the server shows of the X window.
+double Brightness(const std::string& window, const std::string& name) {
+  const std::string png = gWork + "/" + name;
+  Capture("import -window " + window + " " + png);
+  return std::atof(Capture("convert " + png + " -colorspace Gray -format '%[fx:mean]' info:").c_str());
+}
+
+std::atomic<bool> gPlaced{false};
+std::string gListPoint, gOkPoint;
+std::atomic<bool> gReopened{false};
+HWND gBefore = nullptr;
+ProjektInfo* gVip = nullptr;
+
+std::string MixerBackground(ProjektInfo* vip) {
+  SctrlControl* w = GetMixerRoot(vip);
+  return w && w->bitmaps[0] ? w->bitmaps[0]->fileName : "";
+}
+
+// The program's popup menus on the screen.
+int ShownPopups() {
+  int n = 0;
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) ++n;
+  return n;
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The "bbox=" line of the first section `name` with `track`, or "".
+std::string SectionBox(const std::string& text, const std::string& header) {
+  const size_t at = text.find(header);
+  if (at == std::string::npos) return "";
+  const size_t box = text.find("bbox=", at);
+  return box == std::string::npos ? "" : text.substr(box, text.find('\n', box) - box);
+}
+
+TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
+  MixerSession s;
+  ASSERT_NO_FATAL_FAILURE(OpenSineAndNoiseMixer("skins.vip", 3, &s));
+  ProjektInfo* vip = s.vip;
+  Settle();
+  ASSERT_EQ(MixerBackground(vip), "vex_marmor4.bmp");
+  const double marble = Brightness(s.window, "skin-default.png");
+  Shot("skin-default-screen.png");
+
+  // Options > General/Directories...: the "Mixer" list of the folder page
+  // opened by a click, the entry after "Default" taken, then OK.
+  const std::string frame = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frame.empty());
+  // The dialog runs its modal loop on this thread: a timer of the thread
+  // reads where its list lies once it shows.
+  gPlaced = false;
+  const UINT_PTR finder = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND d = FindWindow(nullptr, "Paths");
+    if (gPlaced || !d || !IsWindowVisible(d) || !GetDlgItem(d, IDC_SYS_SKIN_MIXER)) return;
+    POINT origin{0, 0};
+    ClientToScreen(d, &origin);
+    auto middle = [&](int id) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(d, id), &r);
+      return std::to_string((r.left + r.right) / 2 - origin.x) + " " + std::to_string((r.top + r.bottom) / 2 - origin.y);
+    };
+    gListPoint = middle(IDC_SYS_SKIN_MIXER);
+    gOkPoint = middle(IDOK);
+    gPlaced = true;
+  });
+  std::atomic<bool>& placed = gPlaced;
+  const std::string& listPoint = gListPoint;
+  std::thread user([&] {
+    Xdo("mousemove --window " + frame + " 366 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Shot("skin-options-menu.png");
+    Xdo("mousemove --window " + frame + " 380 31 click 1");
+    const std::string paths = XWindowTitled("^Paths$");
+    if (paths.empty() || !xsession::WaitFor([&] { return placed.load(); }, 10000)) return;
+    Xdo("mousemove --window " + paths + " " + listPoint + " click 1");
+    Shot("skin-list.png");
+    Xdo("key --window " + paths + " Down");
+    Xdo("key --window " + paths + " Return");
+    // The mixer opens again over the dialog, which OK then closes.
+    if (!xsession::WaitFor([] { return gReopened.load(); }, 10000)) return;
+    Shot("skin-reopened-screen.png");
+    Xdo("mousemove --window " + paths + " " + gOkPoint + " click 1");
+  });
+  const HWND before = s.mixer;
+  gBefore = before;
+  gVip = vip;
+  const UINT_PTR watcher = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (IsMixerWindowOpen() && GetMixerWindow(gVip) != gBefore && MixerBackground(gVip) == "slate_tile.bmp")
+      gReopened = true;
+  });
+  const bool reopened = PumpUntil(
+      [&] {
+        return !FindWindow(nullptr, "Paths") && placed && gReopened;
+      },
+      30);
+  user.join();
+  KillTimer(nullptr, finder);
+  KillTimer(nullptr, watcher);
+  ASSERT_TRUE(reopened) << "the mixer shows " << MixerBackground(vip) << ", skin chosen \"" << g_Settings.MixerSkin
+                        << "\"";
+  EXPECT_STREQ(g_Settings.MixerSkin, "Slate");
+  s.mixer = GetMixerWindow(vip);
+  s.window = XWindowTitled("^Trelvo$");
+  ASSERT_FALSE(s.window.empty());
+  Settle();
+  double slate = 1;
+  EXPECT_TRUE(PumpFor([&] { return (slate = Brightness(s.window, "skin-slate.png")) < marble - 0.15; }))
+      << "mean brightness " << slate << " in Slate, " << marble << " in the default skin";
+  Shot("skin-slate-screen.png");
+
+  // Layout-edit mode, track 1's fader focused by a click and moved by keys.
+  SctrlControl* fader = SctrlFind(GetStripGroup(vip, 0), 200, 0, -1);
+  ASSERT_NE(fader, nullptr);
+  const int x = fader->relX, y = fader->relY, w = fader->width, h = fader->height;
+  // The keyboard back to the mixer from the closed dialog: a click on its
+  // background (the empty foot of the head group).
+  ASSERT_TRUE(Xdo(MoveTo(s.window, InMixer(s.mixer, 10, 572)) + " click 1"));
+  Settle();
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == s.mixer; })) << "the click gave the mixer no keyboard";
+  ASSERT_TRUE(Xdo("key --window " + s.window + " ctrl+shift+alt+m"));
+  Settle();
+  ASSERT_TRUE(PumpUntil([&] { return (GetMixerRoot(vip)->editFlags & (1u << 5)) != 0; })) << "no layout-edit mode";
+  const POINT middle = InMixer(s.mixer, fader->x + fader->width / 2, fader->y + fader->height / 2);
+  ASSERT_TRUE(Xdo(MoveTo(s.window, middle) + " click 1"));
+  Settle();
+  ASSERT_TRUE(PumpUntil([&] { return GetMixerRoot(vip)->focused == fader; })) << "the click focused no fader";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Xdo("key --window " + s.window + " ctrl+Right"));
+    Settle();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return fader->relX == x + 3; })) << "the fader stands at " << fader->relX;
+  const std::string file = std::string(GetBitmapFolder()) + "Slate/mixer.ini";
+  const ino_t old = Inode(file);
+  ASSERT_TRUE(Xdo("key --window " + s.window + " ctrl+Home"));
+  ASSERT_TRUE(PumpUntil([&] { return Inode(file) != old; })) << "no layout written to " << file;
+  Settle();
+  Shot("skin-saved-screen.png");
+  const std::string first = host::test::ReadWholeFile(file);
+  char box[80];
+  std::snprintf(box, sizeof box, "bbox= %4d,%4d,%4d,%4d", x + 3, y, x + 3 + w, y + h);
+  EXPECT_EQ(SectionBox(first, "[VOLUME_FADER]\ntrack=    0\n"), box);
+  EXPECT_NE(first.find("bitmap0=slate_tile.bmp\n"), std::string::npos);
+  const ino_t second = Inode(file);
+  ASSERT_TRUE(Xdo("key --window " + s.window + " ctrl+Home"));
+  ASSERT_TRUE(PumpUntil([&] { return Inode(file) != second; })) << "the second save wrote nothing";
+  EXPECT_EQ(host::test::ReadWholeFile(file), first);
+  ASSERT_TRUE(Xdo("key --window " + s.window + " ctrl+shift+alt+m"));
+  Settle();
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// The mixer's skins: the bitmap folder and the skin folders, a chosen mixer
+// skin read again with the window open, and the layout written back from
+// the window in layout-edit mode.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "host/kernel/Modules.h"
+#include "host/user/Input.h"
+#include "host/user/Scripted.h"
+#include "host/user/Window.h"
+#include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/MixerTables.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/OsciWindows.h"
+#include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/Locks.h"
+#include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleInfo.h"
+#include "trelvo/store/tests/ProjectFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every leaf control of a tree: (id, index, subindex) to its place and size
+// in its parent.
+using Places = std::map<std::tuple<int, int, int>, std::tuple<int, int, int, int>>;
+void CollectPlaces(SctrlControl* c, Places* out) {
+  for (SctrlControl* child = c->firstChild; child; child = child->next) {
+    if (SctrlIsGroup(child->kind)) CollectPlaces(child, out);
+    else (*out)[{child->id, child->index, child->subindex}] = {child->relX, child->relY, child->width, child->height};
+  }
+}
+
+class MixerSkinTest : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    host::test::TakeMessageBoxRecords();
+    // The generated default skin's mixer pictures and layout and the "Slate"
+    // skin, in the test program's own bitmap folder for this test only.
+    const fs::path generated = fs::path(SUITE_BINARY_DIR) / "trelvo" / "bitmaps";
+    bitmaps_ = GetBitmapFolder();
+    for (const auto& e : fs::directory_iterator(generated)) {
+      const std::string name = e.path().filename().string();
+      if (!e.is_regular_file() || (name.rfind("vex_", 0) != 0 && name != "mixer.ini")) continue;
+      fs::copy_file(e.path(), bitmaps_ / name, fs::copy_options::overwrite_existing);
+      copied_.push_back(bitmaps_ / name);
+    }
+    fs::copy(generated / "Slate", bitmaps_ / "Slate", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    copied_.push_back(bitmaps_ / "Slate");
+    g_Settings.MixerSkin[0] = '\0';
+  }
+  void TearDown() override {
+    if (ProjektInfo* p = GetMixerVip()) CloseMixerWindow(p);
+    CloseFloatingWindows();
+    FreeMixerSkin();
+    UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
+    g_Settings.MixerSkin[0] = '\0';
+    std::error_code ignored;
+    fs::permissions(bitmaps_ / "mixer.ini", fs::perms::owner_read | fs::perms::owner_write, ignored);
+    for (const fs::path& p : copied_) fs::remove_all(p, ignored);
+    host::SetKeyState(VK_CONTROL, false);
+    host::SetKeyState(VK_SHIFT, false);
+    host::SetKeyState(VK_MENU, false);
+    ProjectFixture::TearDown();
+  }
+  ProjektInfo* Vip(int tracks) {
+    ProjectParams params{};
+    params.pp_Kind = PROJECT_VIP;
+    params.pp_Channels = tracks;
+    params.pp_Rate = 44100;
+    params.pp_Sample.sp_Bits = 16;
+    std::strcpy(params.pp_Name, "mix");
+    ProjektInfo* v = CreateProjekt(&params);
+    EXPECT_NE(v, nullptr);
+    EXPECT_EQ(CreateMixerSurface(v), 1);
+    return v;
+  }
+  static SctrlControl* Fader(ProjektInfo* v, int n) { return SctrlFind(GetStripGroup(v, n), 200, n, -1); }
+  static std::string Background(ProjektInfo* v) {
+    SctrlControl* w = GetMixerRoot(v);
+    return w && w->bitmaps[0] ? w->bitmaps[0]->fileName : "";
+  }
+  static void Key(HWND h, WPARAM vk, bool ctrl = false, bool shift = false, bool alt = false) {
+    host::SetKeyState(VK_CONTROL, ctrl);
+    host::SetKeyState(VK_SHIFT, shift);
+    host::SetKeyState(VK_MENU, alt);
+    SendMessage(h, WM_KEYDOWN, vk, 0);
+    host::SetKeyState(VK_CONTROL, false);
+    host::SetKeyState(VK_SHIFT, false);
+    host::SetKeyState(VK_MENU, false);
+  }
+  fs::path bitmaps_;
+  std::vector<fs::path> copied_;
+};
+
+TEST_F(MixerSkinTest, TheBitmapFolderAndTheSkinFoldersOfEachKind) {
+  // The pictures beside the program, else one folder up.
+  const fs::path root = fs::path(dir_) / "programs";
+  fs::create_directories(root / "beside" / "bitmaps");
+  fs::create_directories(root / "above");
+  fs::create_directories(root / "file");
+  std::ofstream(root / "file" / "bitmaps") << "no folder";
+  EXPECT_EQ(FindBitmapFolder((root / "beside").string()), (root / "beside").string() + "/bitmaps/");
+  EXPECT_EQ(FindBitmapFolder((root / "above").string()), (root / "above").string() + "/../bitmaps/");
+  EXPECT_EQ(FindBitmapFolder((root / "file").string()), (root / "file").string() + "/../bitmaps/");
+
+  fs::create_directories(bitmaps_ / "NoMixer");
+  copied_.push_back(bitmaps_ / "NoMixer");
+  std::ofstream(bitmaps_ / "NoMixer" / "transport.ini") << "[Dialog]\n";
+  fs::create_directories(bitmaps_ / "Odd" / "mixer.ini");  // a folder of that name
+  copied_.push_back(bitmaps_ / "Odd");
+  struct Row {
+    const char* skin;
+    std::string folder;
+    int has;
+  };
+  const std::string base = GetBitmapFolder();
+  const Row rows[] = {{"", base, 1},
+                      {"Slate", base + "Slate/", 1},
+                      {"NoMixer", base + "NoMixer/", 0},
+                      {"Gone", base + "Gone/", 0},
+                      {"Odd", base + "Odd/", 0}};
+  for (const Row& r : rows) {
+    std::strcpy(g_Settings.MixerSkin, r.skin);
+    EXPECT_EQ(SkinFolderOf(SKIN_MIXER), r.folder) << r.skin;
+    EXPECT_EQ(SkinHasLayout(SKIN_MIXER), r.has) << r.skin;
+  }
+  std::strcpy(g_Settings.MixerSkin, "Slate");
+  EXPECT_EQ(MixerSkinFolders(), base + "Slate/;" + base);
+  g_Settings.MixerSkin[0] = '\0';
+  EXPECT_EQ(MixerSkinFolders(), base);
+  // The other kinds by their own files; no kind outside 0 to 3.
+  EXPECT_EQ(SkinHasLayout(SKIN_TRANSPORT), 0);
+  EXPECT_EQ(SkinHasLayout(SKIN_ARRANGEMENT), 0);
+  for (const char* name : {"vip.ini", "crossfade.ini"}) {
+    std::ofstream(bitmaps_ / name) << "[Dialog]\n";
+    copied_.push_back(bitmaps_ / name);
+  }
+  EXPECT_EQ(SkinHasLayout(SKIN_ARRANGEMENT), 1);
+  EXPECT_EQ(SkinHasLayout(SKIN_CROSSFADE), 1);
+  EXPECT_EQ(SkinHasLayout(SKIN_TRANSPORT), 0);
+  EXPECT_EQ(SkinHasLayout(-1), 0);
+  EXPECT_EQ(SkinHasLayout(4), 0);
+}
+
+TEST_F(MixerSkinTest, ReloadingTheMixerSkinRebuildsEveryMixerAndOpensTheWindow) {
+  ProjektInfo* v = Vip(2);
+  ProjektInfo* other = Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  EXPECT_EQ(Background(v), "vex_marmor4.bmp");
+  // What the user set: a fader position (in the track's word) and a link
+  // group, kept through the reload.
+  SampleInfo* first = FirstEntry<SampleInfo>(&v->pi_Channels);
+  SctrlSetValue(Fader(v, 0), 0.25, SCTRL_NOTIFY);
+  const LONG word = first->si_Volume;
+  Fader(v, 1)->linkGroup = 3;
+  // Closed before: the reload opens it.
+  ToggleMixerWindow(v);
+  ASSERT_EQ(IsMixerWindowOpen(), 0);
+
+  std::strcpy(g_Settings.MixerSkin, "Slate");
+  ReloadSkin(SKIN_MIXER);
+  ASSERT_EQ(IsMixerWindowOpen(), 1);
+  EXPECT_EQ(GetMixerWindow(nullptr), GetMixerWindow(v));
+  EXPECT_EQ(Background(v), "slate_tile.bmp");
+  EXPECT_EQ(GetMixerRoot(v)->globalTextColor, RGB(225, 230, 240));
+  // Pictures the skin lacks come from the default skin.
+  ASSERT_NE(Fader(v, 0)->bitmaps[1], nullptr);
+  EXPECT_STREQ(Fader(v, 0)->bitmaps[1]->fileName, "vex_faderhandle.bmp");
+  EXPECT_EQ(first->si_Volume, word);
+  EXPECT_NEAR(Fader(v, 0)->value, 0.25, 1e-3);
+  EXPECT_EQ(Fader(v, 1)->linkGroup, 3);
+  // The other project's mixer held pictures of the old skin: it is made
+  // again when the window is handed over.
+  EXPECT_EQ(GetMixerSurface(other), nullptr);
+  SelectMixerVip(other);
+  EXPECT_EQ(Background(other), "slate_tile.bmp");
+
+  // Open before, back to the default skin: open after.
+  g_Settings.MixerSkin[0] = '\0';
+  ReloadSkin(SKIN_MIXER);
+  EXPECT_EQ(IsMixerWindowOpen(), 1);
+  EXPECT_EQ(Background(other), "vex_marmor4.bmp");
+  // Without a mixer project nothing is opened.
+  CloseMixerWindow(other);
+  SetMixerVip(nullptr);
+  ReloadSkin(SKIN_MIXER);
+  EXPECT_EQ(IsMixerWindowOpen(), 0);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+TEST_F(MixerSkinTest, TheMixersAreMadeAnewOnlyWhileThePlaybackWaits) {
+  ProjektInfo* v = Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  // The playback's refill holds its lock (it reads the mixer's controls):
+  // the reload waits for it.
+  std::atomic<bool> holding{false}, release{false};
+  std::string seen;
+  std::thread refill([&] {
+    CPlayLock lock;
+    holding = true;
+    while (!release) std::this_thread::yield();
+    seen = Background(v);
+  });
+  while (!holding) std::this_thread::yield();
+  std::strcpy(g_Settings.MixerSkin, "Slate");
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release = true;
+  });
+  ReloadSkin(SKIN_MIXER);
+  releaser.join();
+  refill.join();
+  EXPECT_EQ(seen, "vex_marmor4.bmp");  // still the old mixer when the refill let go
+  EXPECT_EQ(Background(v), "slate_tile.bmp");
+}
+
+TEST_F(MixerSkinTest, AHandedOverWindowShowsWhetherAVisualisationIsOpen) {
+  ProjektInfo* v = Vip(2);
+  ProjektInfo* other = Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  SctrlControl* button = SctrlFind(GetMixerRoot(other), 411, -1, -1);
+  ASSERT_NE(button, nullptr);
+  GetMixerRoot(other)->showOsciState = 1;
+  ASSERT_TRUE(OpenNewOsciWindow());
+  EXPECT_EQ(button->buttonState, 0);  // another project's mixer
+  SelectMixerVip(other);
+  EXPECT_EQ(button->buttonState, 1);
+}
+
+TEST_F(MixerSkinTest, LayoutEditModeWritesTheSkinsMixerLayout) {
+  ProjektInfo* v = Vip(3);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  const HWND h = GetMixerWindow(v);
+  SctrlControl* w = GetMixerRoot(v);
+  Key(h, 'M', true, true, true);
+  ASSERT_TRUE(w->editFlags & (1u << 5));
+  // The even strip's fader moved 3 pixels right and the master's volume
+  // fader 2 down, by keys.
+  const int faderX = Fader(v, 0)->relX;
+  w->focused = Fader(v, 0);
+  for (int i = 0; i < 3; ++i) Key(h, VK_RIGHT, true);
+  SctrlControl* master = SctrlFind(w, 210, -1, 0);
+  ASSERT_NE(master, nullptr);
+  const int masterY = master->relY;
+  w->focused = master;
+  Key(h, VK_DOWN, true);
+  Key(h, VK_DOWN, true);
+  // A start-track button of the head 10 up, the tail's play button 1 left.
+  SctrlControl* start = SctrlFind(w, 609, -1, 1);
+  SctrlControl* play = SctrlFind(w, 400, -1, -1);
+  ASSERT_TRUE(start && play);
+  const int startY = start->relY, playX = play->relX;
+  w->focused = start;
+  Key(h, VK_UP, true, false, true);
+  w->focused = play;
+  Key(h, VK_LEFT, true);
+  Places before;
+  CollectPlaces(w, &before);
+  Key(h, VK_HOME, true);
+  const fs::path file = bitmaps_ / "mixer.ini";
+  const std::string first = ReadText(file);
+  EXPECT_EQ(first.rfind("[Dialog]\n", 0), 0u) << first.substr(0, 200);
+  EXPECT_LE(first.size(), 65534u) << "a longer file would not be read";
+  for (const char* line : {"backgroundmode=tiled\n", "caption=1\n", "track_width=120\n", "mixer_height=580\n",
+                           "[VOLUME_FADER]\ntrack=    0\n", "[VOLUME_FADER]\ntrack=    1\n", "[MASTER_VOLUME_FADER]\ncolumn=    0\n",
+                           "[GROUP_HEAD]\n", "[GROUP_TRACKS]\n", "[GROUP_MASTER]\n", "[GROUP_TAIL]\n", "bitmap0=vex_marmor4.bmp\n"})
+    EXPECT_NE(first.find(line), std::string::npos) << line;
+  // Each section once: the even and the odd strip, one head.
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = first.find(what); at != std::string::npos; at = first.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("[VOLUME_FADER]\n"), 2);
+  EXPECT_EQ(count("[GROUP_HEAD]\n"), 1);
+  EXPECT_EQ(count("[Dialog]\n"), 1);
+  EXPECT_EQ(count("[SCROLL_RIGHT]\n"), 0);  // the window's own controls keep their places
+  // Saving again, and after a section was hidden, gives the same bytes; the
+  // window keeps the section hidden.
+  Key(h, VK_HOME, true);
+  EXPECT_EQ(ReadText(file), first);
+  SctrlControl* hideAux = SctrlFind(w, 421, -1, -1);
+  ASSERT_NE(hideAux, nullptr);
+  SctrlSetValue(hideAux, 1, SCTRL_NOTIFY);
+  ASSERT_TRUE(w->editFlags & MIX_HIDE_AUX);
+  const int hiddenY = master->relY;
+  Key(h, VK_HOME, true);
+  EXPECT_EQ(ReadText(file), first);
+  EXPECT_EQ(master->relY, hiddenY);
+  EXPECT_TRUE(w->editFlags & MIX_HIDE_AUX);
+  SctrlSetValue(hideAux, 0, SCTRL_NOTIFY);
+
+  // The mixer made again from the written file has every control where the
+  // window had it when it was saved.
+  ToggleMixerWindow(v);
+  FreeMixerSurface(v, 0);
+  ASSERT_EQ(CreateMixerSurface(v), 1);
+  EXPECT_EQ(Fader(v, 0)->relX, faderX + 3);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(v), 210, -1, 0)->relY, masterY + 2);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(v), 609, -1, 1)->relY, startY - 10);
+  EXPECT_EQ(SctrlFind(GetMixerRoot(v), 400, -1, -1)->relX, playX - 1);
+  // Only the first pair's sections: the third strip is laid out as the first.
+  EXPECT_EQ(Fader(v, 2)->relX, faderX + 3);
+  Places after;
+  CollectPlaces(GetMixerRoot(v), &after);
+  std::erase_if(before, [](const auto& e) { return std::get<1>(e.first) == 2; });
+  std::erase_if(after, [](const auto& e) { return std::get<1>(e.first) == 2; });
+  EXPECT_EQ(after.size(), before.size());
+  int differing = 0;
+  for (const auto& [key, place] : before) {
+    auto it = after.find(key);
+    if (it == after.end() || it->second != place) {
+      ++differing;
+      ADD_FAILURE() << "control " << std::get<0>(key) << "/" << std::get<1>(key) << "/" << std::get<2>(key);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+TEST_F(MixerSkinTest, AFailedLayoutWriteIsReportedAndLeavesTheFile) {
+  ProjektInfo* v = Vip(2);
+  // The default skin's file made read-only.
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  HWND h = GetMixerWindow(v);
+  Key(h, 'M', true, true, true);
+  const fs::path file = bitmaps_ / "mixer.ini";
+  const std::string before = ReadText(file);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Key(h, VK_HOME, true);
+  EXPECT_EQ(ReadText(file), before);
+  auto boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The mixer layout could not be saved to " + file.string() + ": access denied.");
+  // Nothing else was left beside it.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(bitmaps_))
+    if (e.path().filename().string().rfind("mixer.ini", 0) == 0) ++files;
+  EXPECT_EQ(files, 1);
+
+  // The chosen skin's folder gone while the mixer shows it.
+  std::strcpy(g_Settings.MixerSkin, "Slate");
+  ReloadSkin(SKIN_MIXER);
+  h = GetMixerWindow(v);
+  ASSERT_NE(h, nullptr);
+  Key(h, 'M', true, true, true);
+  fs::remove_all(bitmaps_ / "Slate");
+  Key(h, VK_HOME, true);
+  boxes = host::test::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The mixer layout could not be saved to " + (bitmaps_ / "Slate" / "mixer.ini").string() +
+                               ": the folder does not exist.");
+  EXPECT_FALSE(fs::exists(bitmaps_ / "Slate"));
+}
+
+}  // namespace
