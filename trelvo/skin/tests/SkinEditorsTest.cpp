@@ -282,7 +282,11 @@ TEST_F(SkinEditorsTest, ATimeFieldIsEditedByATimeEntryAndGivesBackItsText) {
   EXPECT_EQ(gTime.changes, 1);
   // The owner's callbacks: the value comes from getTime, goes to setTime in
   // samples, and the text is left to the owner.
-  field->getTime = [](SctrlControl*, int) -> long long { return 1000; };
+  static int asked = -1;
+  field->getTime = [](SctrlControl*, int what) -> long long {
+    asked = what;
+    return 1000;
+  };
   field->setTime = [](SctrlControl*, long long samples) {
     gTime.set = samples;
     ++gTime.sets;
@@ -291,6 +295,7 @@ TEST_F(SkinEditorsTest, ATimeFieldIsEditedByATimeEntryAndGivesBackItsText) {
   entry = dynamic_cast<CSmpteEdit*>(CWnd::FromHandlePermanent(win->editor));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->GetValue(), 1000);
+  EXPECT_EQ(asked, 0);
   Type("9");
   Press(VK_RETURN);
   EXPECT_EQ(gTime.sets, 1);
@@ -311,6 +316,10 @@ TEST_F(SkinEditorsTest, ATimeFieldIsEditedByATimeEntryAndGivesBackItsText) {
   for (const Sign& sg : signs) {
     field->style = (field->style & ~static_cast<DWORD>(SCS_TIME2)) | sg.style;
     SctrlBeginEdit(field);
+    entry = dynamic_cast<CSmpteEdit*>(CWnd::FromHandlePermanent(win->editor));
+    ASSERT_NE(entry, nullptr);
+    const DWORD flags = SEF_OWNER_KEYS | SEF_NO_BUTTON | (sg.style ? SEF_DURATION | SEF_NEGATIVE : 0);
+    EXPECT_EQ(entry->GetFlags(), flags);
     Type("42-");
     Press(VK_RETURN);
     EXPECT_EQ(gTime.set, sg.value) << sg.style;
@@ -357,6 +366,88 @@ TEST_F(SkinEditorsTest, ANumericBoxStepsItsTextByTheEditStep) {
   Press(VK_UP);
   Press(VK_ESCAPE);
   EXPECT_NEAR(fader->value, 0.25, 1e-9);
+}
+
+// Where each editor lies, what it shows first, its font and selection, and
+// what Enter makes of a fader's text.
+TEST_F(SkinEditorsTest, EditorsLieOverTheirBoxesAndTakeBackTheirTexts) {
+  const int heights[10] = {-14, -11, 11, 14, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) g_SkinFonts[i] = {heights[i], nullptr};
+  BuildSkinFonts(1.0);
+  SctrlChangeText(field, "Send A", 99);
+  fader->value = 0.25;
+  fader->boxWidth = 30;
+  fader->boxHeight = 15;
+  // Fader: at its value box, 15 wider and 5 higher; the field at itself.
+  struct Place {
+    SctrlControl* control;
+    int editFont, font;
+    int x, y, width, height;
+    const char* text;
+  } places[] = {{fader, -1, 3, 10, 145, 45, 20, "0.250"}, {field, 0, 0, 80, 40, 105, 19, "Send A"}};
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.text);
+    p.control->editFont = p.editFont;
+    SctrlBeginEdit(p.control);
+    ASSERT_NE(win->editor, nullptr);
+    RECT r;
+    GetWindowRect(win->editor, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(hwnd, &at);
+    EXPECT_EQ(at.x, p.x);
+    EXPECT_EQ(at.y, p.y);
+    EXPECT_EQ(r.right - r.left, p.width);
+    EXPECT_EQ(r.bottom - r.top, p.height);
+    EXPECT_EQ(EditorText(), p.text);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(win->editor, WM_GETFONT, 0, 0)), g_SkinFonts[p.font].font);
+    DWORD from = 9, to = 9;
+    SendMessage(win->editor, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, std::strlen(p.text)) << "all the text is selected";
+  }
+  // Opening the fader's editor closed the field's without taking its text.
+  SctrlBeginEdit(field);
+  SetWindowText(win->editor, "Send B");
+  SctrlBeginEdit(fader);
+  EXPECT_STREQ(field->text, "Send A");
+  // Closing another control's editor, or none, leaves the open one alone.
+  SctrlEndEdit(field, 1);
+  SctrlEndEdit(nullptr, 1);
+  EXPECT_EQ(win->editing, fader);
+  SctrlEndEdit(fader, 0);
+  // The fader's text with and without the owner's conversions: both are
+  // needed; the number taken must lie in 0..1.
+  struct Typed {
+    bool to, from;
+    const char* shown;
+    const char* typed;
+    double value;
+  } typed[] = {
+      {false, false, "0.250", "1", 1.0},   {false, false, "0.250", "0", 0.0},
+      {false, false, "0.250", "2", 0.25},  {false, false, "0.250", "-0.1", 0.25},
+      {false, false, "0.250", "x", 0.25},  {true, false, "0.250", "0.5", 0.5},
+      {true, true, "25.00", "50", 0.5},    {true, true, "25.00", "150", 0.25},
+  };
+  static const SctrlToDisplayFn kPercent = [](SctrlControl* c, ProjektInfo*, SampleInfo*, int) {
+    return c->value * 100;
+  };
+  static const SctrlFromDisplayFn kFromPercent = [](SctrlControl*, ProjektInfo*, SampleInfo*, int, int, double n) {
+    return n / 100;
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.typed);
+    fader->value = 0.25;
+    fader->toDisplay = t.to ? kPercent : nullptr;
+    fader->fromDisplay = t.from ? kFromPercent : nullptr;
+    SctrlBeginEdit(fader);
+    EXPECT_EQ(EditorText(), t.shown);
+    SetWindowText(win->editor, t.typed);
+    Press(VK_RETURN);
+    EXPECT_NEAR(fader->value, t.value, 1e-9);
+  }
+  fader->toDisplay = nullptr;
+  fader->fromDisplay = nullptr;
+  FreeSkinFonts();
 }
 
 // ---- What reaches the main frame -------------------------------------------------
