@@ -32,7 +32,7 @@ enum : int { ID_MUTE = 5, ID_LEVEL = 6, ID_SEND = 7 };
 const SctrlCtrlInfo kTable[] = {{-1, 1, "head", nullptr, 0, nullptr},
                                 {ID_MUTE, 1, "MUTE", nullptr, 0, nullptr},
                                 {ID_LEVEL, 1, "LEVEL", nullptr, 0, nullptr},
-                                {ID_SEND, 4, "SEND", nullptr, 0, nullptr},
+                                {ID_SEND, 2, "SEND", nullptr, 0, nullptr},
                                 {0, 0, nullptr, nullptr, 0, nullptr}};
 
 // A COLORREF as the 0x00RRGGBB of a window's pixels.
@@ -204,10 +204,46 @@ TEST_F(SkinEditorsTest, ARightClickInLayoutEditModeOpensTheInspectorOfTheControl
   char caption[200] = {};
   GetWindowText(hwnd, caption, sizeof caption);
   EXPECT_STREQ(caption, "SEND 3:[ 80, 40] parent:[ 80, 40] size:[ 90, 14]");
+  ShowControlProperties(mute, &entry);
+  GetWindowText(hwnd, caption, sizeof caption);
+  EXPECT_STREQ(caption, "MUTE :[ 50, 10] parent:[ 50, 10] size:[ 12,  8]");
   SctrlSetId(field, 99, 2, 3);
   ShowControlProperties(field, &entry);
   GetWindowText(hwnd, caption, sizeof caption);
   EXPECT_STREQ(caption, "ctrl: :[ 80, 40] parent:[ 80, 40] size:[ 90, 14]");
+  char column[16] = "x";
+  EXPECT_STREQ(SkinControlName(nullptr, mute, column, sizeof column), "ctrl:");
+  EXPECT_STREQ(column, "");
+  // No control, or one outside any window: no inspector.
+  RunControlInspector(nullptr);
+  SctrlControl* loose = SctrlAlloc(SCTRL_PLAIN);
+  RunControlInspector(loose);
+  SctrlDestroy(loose);
+  EXPECT_TRUE(host::test::TakeDialogRecords().empty());
+}
+
+TEST_F(SkinEditorsTest, APictureLargerThanThePreviewStaysInsideItsFrame) {
+  skintest::WriteBmp(dir_ + "/wide.bmp", 600, 300, [](int, int) { return RGB(0, 200, 0); });
+  SctrlControl* wide = SctrlCreateChild(win, SCTRL_PLAIN, 0, 60, 30, 30);
+  SctrlLoadBitmap(wide, 0, "wide.bmp");
+  ASSERT_NE(wide->bitmaps[0], nullptr);
+  win->editFlags |= 1u << 5;
+  struct Probe {
+    int dx, dy;  // from the frame's right or bottom edge
+    bool picture;
+  };
+  std::vector<std::pair<Probe, uint32_t>> seen;
+  host::test::PushDialogScript(IDD_SCTRL_PROPERTIES, [&seen](HWND dialog) {
+    RECT f;
+    ASSERT_EQ(GetDlgItemClientRect(dialog, IDC_SCTRL_PREVIEW, &f), 1);
+    UpdateWindow(dialog);
+    const Probe probes[] = {{-2, -2, true}, {-1, -2, false}, {1, -2, false}, {-2, -1, false}, {-2, 1, false}};
+    for (const Probe& p : probes) seen.push_back({p, host::test::WindowPixel(dialog, f.right + p.dx, f.bottom + p.dy)});
+    host::test::ClickButton(dialog, IDOK);
+  });
+  SendMessage(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 65));
+  ASSERT_EQ(seen.size(), 5u);
+  for (const auto& [p, pixel] : seen) EXPECT_EQ(pixel == 0x00C800u, p.picture) << p.dx << "," << p.dy;
 }
 
 TEST_F(SkinEditorsTest, DialogItemRectanglesAreInTheDialogsClientArea) {
