@@ -119,6 +119,33 @@ echo "inspector ($mode): opened by a right click in layout-edit mode, named the 
 # The mode off again, the close button closes the console; the editor ends.
 xdo "$console" mousemove $((cx + 200)) $((cy + 80)) click 1
 xkey "$console" ctrl+shift+alt+m
+# The range start's time entry: a double click opens it over the field with
+# the field's time, digits typed run in, Enter puts the time into the field.
+field_picture() {
+  screenshot "field.ppm" || return 1
+  /usr/bin/python3 - "$work/field.ppm" $((cx + 4)) $((cy + 3)) <<'PY'
+import hashlib, re, sys
+data = open(sys.argv[1], "rb").read()
+m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+w = int(m.group(1))
+x, y = int(sys.argv[2]), int(sys.argv[3])
+rows = b"".join(data[m.end() + ((y + r) * w + x) * 3:m.end() + ((y + r) * w + x + 96) * 3] for r in range(14))
+print(hashlib.md5(rows).hexdigest())
+PY
+}
+editor_shows() { shows "$console" MixerEdit "$1"; }
+before=$(field_picture) || fail "no screenshot of the range start"
+xdo "$console" mousemove $((cx + 40)) $((cy + 10)) click --repeat 2 --delay 80 1
+wait_until 10 editor_shows "0" || fail "a double click on the range start opened no time entry showing 0"
+[[ -n "${SHOTS:-}" ]] && screenshot "time-entry-$mode" && cp "$work/time-entry-$mode.png" "$SHOTS/"
+xtype "$console" "44100" || fail "the digits could not be typed"
+wait_until 10 editor_shows "44\\.?100" || fail "the time entry does not show the digits typed"
+xkey "$console" Return
+wait_until 10 not editor_shows ".*" || fail "Enter did not close the time entry"
+after=$(field_picture)
+[[ "$after" != "$before" ]] || fail "the range start shows what it showed before"
+echo "time entry ($mode): opened on the range start, took 44100, closed with Enter"
+
 xdo "$console" mousemove $((cx + 301)) $((cy + 10)) click 1
 wait_gone "$console" || fail "the close button did not close the console"
 gone() { ! kill -0 "$editor" 2>/dev/null; }
