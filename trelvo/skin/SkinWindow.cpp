@@ -161,6 +161,15 @@ struct EditorObject {
 
 EditorObject* EditorObjectOf(const SctrlControl* w) { return w ? static_cast<EditorObject*>(w->editorObject) : nullptr; }
 
+// Lets the editor window go; the object is freed now, or once the message
+// of it being handled returns.
+void ReleaseEditorObject(EditorObject* o) {
+  if (!o) return;
+  o->Unbind();
+  if (o->depth > 0) o->retired = true;
+  else delete o;
+}
+
 LRESULT ToEditorObject(EditorObject* o, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ++o->depth;
   const LRESULT result = AfxCallWndProc(o->Object(), hwnd, msg, wParam, lParam);
@@ -186,6 +195,16 @@ LRESULT CALLBACK MixerEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       if (editing) {
         SctrlEndEdit(editing, 0);
         return 0;
+      }
+      break;
+    case WM_DESTROY:
+      // Destroyed with its window while open: the window no longer has one.
+      if (editing) {
+        EditorObject* o = EditorObjectOf(root);
+        root->editor = nullptr;
+        root->editing = nullptr;
+        root->editorObject = nullptr;
+        ReleaseEditorObject(o);
       }
       break;
   }
@@ -633,11 +652,7 @@ void SctrlEndEdit(SctrlControl* c, int confirm) {
       if (c->onChange) c->onChange(c, project, SctrlTrackOf(c), c->index, c->subindex, 1.0f);
     }
   }
-  if (object) {
-    object->Unbind();
-    if (object->depth > 0) object->retired = true;
-    else delete object;
-  }
+  ReleaseEditorObject(object);
   RECT r;
   GetWindowRect(edit, &r);
   DestroyWindow(edit);

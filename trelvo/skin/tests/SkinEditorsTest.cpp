@@ -360,6 +360,16 @@ TEST_F(SkinEditorsTest, ATimeFieldIsEditedByATimeEntryAndGivesBackItsText) {
     Press(VK_RETURN);
     EXPECT_EQ(gTime.set, sg.value) << sg.style;
   }
+  // An editor open when its window goes leaves nothing behind.
+  SctrlBeginEdit(field);
+  ASSERT_NE(win->editorObject, nullptr);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(win->editor, nullptr);
+  EXPECT_EQ(win->editing, nullptr);
+  EXPECT_EQ(win->editorObject, nullptr);
+  hwnd = CreateSkinWindow(win, 0, 0, "editors");
+  ASSERT_NE(hwnd, nullptr);
+  this->entry.hwnd = hwnd;
   // Without a project a time field gets the plain editor.
   win->project = nullptr;
   SctrlBeginEdit(field);
