@@ -397,6 +397,9 @@ void Mouse(HWND hwnd, SkinWindowEntry* e, UINT msg, WPARAM wParam, LPARAM lParam
   if (wParam & MK_SHIFT) keys |= SCK_SHIFT;
   if (wParam & MK_CONTROL) keys |= SCK_CTRL;
   SctrlMouse(w, x, y, event, keys);
+  // In layout-edit mode the caption names the control a click focused.
+  if ((w->editFlags & (1u << 5)) && (event == SCM_LDOWN || event == SCM_LDBL) && w->focused)
+    ShowControlProperties(w->focused, e);
   // The tip: a dragged control shows its text at once, a move over the
   // window lets it come up after a rest, a press or release hides it.
   if (CToolTip* tip = e->tip) {

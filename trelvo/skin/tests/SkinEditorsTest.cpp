@@ -198,15 +198,30 @@ TEST_F(SkinEditorsTest, ARightClickInLayoutEditModeOpensTheInspectorOfTheControl
     EXPECT_EQ(seen.wrong, 0) << "pixels of the preview that differ from the picture";
   }
   EXPECT_EQ(rightClicks, 1) << "in layout-edit mode the owner is not called";
-  // The left click there names it in the caption, a control of a table with
-  // columns with its column.
-  ShowControlProperties(field, &entry);
+  // A left click there names the control in the caption, one of a table
+  // entry with columns with its column; outside the mode the caption stays.
   char caption[200] = {};
+  const struct {
+    bool editMode;
+    int x, y;
+    const char* caption;
+  } clicks[] = {{false, 55, 12, "editors"},
+                {true, 100, 45, "SEND 3:[ 80, 40] parent:[ 80, 40] size:[ 90, 14]"},
+                {true, 55, 12, "MUTE :[ 50, 10] parent:[ 50, 10] size:[ 12,  8]"}};
+  for (const auto& k : clicks) {
+    SetWindowText(hwnd, "editors");
+    win->editFlags = k.editMode ? (1u << 5) : 0;
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(k.x, k.y));
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(k.x, k.y));
+    GetWindowText(hwnd, caption, sizeof caption);
+    EXPECT_STREQ(caption, k.caption);
+  }
+  // Moves and releases leave the caption as the owner set it.
+  SetWindowText(hwnd, "editors");
+  SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(56, 13));
+  SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(56, 13));
   GetWindowText(hwnd, caption, sizeof caption);
-  EXPECT_STREQ(caption, "SEND 3:[ 80, 40] parent:[ 80, 40] size:[ 90, 14]");
-  ShowControlProperties(mute, &entry);
-  GetWindowText(hwnd, caption, sizeof caption);
-  EXPECT_STREQ(caption, "MUTE :[ 50, 10] parent:[ 50, 10] size:[ 12,  8]");
+  EXPECT_STREQ(caption, "editors");
   SctrlSetId(field, 99, 2, 3);
   ShowControlProperties(field, &entry);
   GetWindowText(hwnd, caption, sizeof caption);
