@@ -190,12 +190,13 @@ POINT PosOf(const Edit& e, int index) {
   int lineWidth = Width(dc, text, l.start, l.length);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
+  // Each line is aligned on its own, in multi-line edits too; a right-aligned
+  // line ends one pixel inside, where the caret after it still shows
+  // without scrolling the text.
   int left = fr.left;
-  if (!e.multi()) {
-    int avail = fr.right - fr.left;
-    if (e.style & ES_CENTER) left += std::max(0, (avail - lineWidth) / 2);
-    if (e.style & ES_RIGHT) left += std::max(0, avail - lineWidth);
-  }
+  int avail = fr.right - fr.left;
+  if (e.style & ES_CENTER) left += std::max(0, (avail - lineWidth) / 2);
+  if (e.style & ES_RIGHT) left += std::max(0, avail - lineWidth - 1);
   int top = fr.top + (e.multi() ? (line - e.d->firstLine) * m.lineHeight
                                 : std::max<int>(0, (fr.bottom - fr.top - m.lineHeight) / 2));
   return POINT{left + x - e.d->xOffset, top};

@@ -23,7 +23,11 @@
 #include "host/user/Timers.h"
 #include "host/user/Window.h"
 #include "trelvo/app/MainFrame.h"
+#include "trelvo/app/SmpteEdit.h"
+#include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/ToolTip.h"
+#include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/skin/ControlInspector.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/TransportConsole.h"
@@ -123,9 +127,60 @@ void Search(Neighbour& n, SctrlControl* c) {
   }
 }
 
+// The object an in-place editor's window is bound to: a time entry or a
+// numeric edit. The editor's procedure hands it the messages it does not
+// take itself; the object's own defaults go to the system edit procedure.
+template <class Base>
+class BoundEdit : public Base {
+ public:
+  void Bind(HWND hwnd, WNDPROC system) {
+    this->Attach(hwnd);
+    this->m_pfnSuper = system;
+  }
+  void Unbind() {
+    this->m_pfnSuper = nullptr;
+    this->Detach();
+  }
+};
+
+struct EditorObject {
+  BoundEdit<CSmpteEdit>* time = nullptr;
+  BoundEdit<TWEdit>* numeric = nullptr;
+  int depth = 0;         // messages of it being handled now
+  bool retired = false;  // the edit ended while it handled one
+  CWnd* Object() const { return time ? static_cast<CWnd*>(time) : static_cast<CWnd*>(numeric); }
+  void Unbind() {
+    if (time) time->Unbind();
+    if (numeric) numeric->Unbind();
+  }
+  ~EditorObject() {
+    delete time;
+    delete numeric;
+  }
+};
+
+EditorObject* EditorObjectOf(const SctrlControl* w) { return w ? static_cast<EditorObject*>(w->editorObject) : nullptr; }
+
+// Lets the editor window go; the object is freed now, or once the message
+// of it being handled returns.
+void ReleaseEditorObject(EditorObject* o) {
+  if (!o) return;
+  o->Unbind();
+  if (o->depth > 0) o->retired = true;
+  else delete o;
+}
+
+LRESULT ToEditorObject(EditorObject* o, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ++o->depth;
+  const LRESULT result = AfxCallWndProc(o->Object(), hwnd, msg, wParam, lParam);
+  // An edit that ended inside its own handler is freed once that returned.
+  if (--o->depth == 0 && o->retired) delete o;
+  return result;
+}
+
 LRESULT CALLBACK MixerEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   SctrlControl* root = FindSkinWindowRoot(hwnd);
-  SctrlControl* editing = root ? root->editing : nullptr;
+  SctrlControl* editing = root && root->editor == hwnd ? root->editing : nullptr;
   switch (msg) {
     case WM_KEYDOWN:
       if (editing && (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
@@ -142,7 +197,18 @@ LRESULT CALLBACK MixerEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
       }
       break;
+    case WM_DESTROY:
+      // Destroyed with its window while open: the window no longer has one.
+      if (editing) {
+        EditorObject* o = EditorObjectOf(root);
+        root->editor = nullptr;
+        root->editing = nullptr;
+        root->editorObject = nullptr;
+        ReleaseEditorObject(o);
+      }
+      break;
   }
+  if (EditorObject* o = editing ? EditorObjectOf(root) : nullptr) return ToEditorObject(o, hwnd, msg, wParam, lParam);
   return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
 }
 
@@ -331,6 +397,9 @@ void Mouse(HWND hwnd, SkinWindowEntry* e, UINT msg, WPARAM wParam, LPARAM lParam
   if (wParam & MK_SHIFT) keys |= SCK_SHIFT;
   if (wParam & MK_CONTROL) keys |= SCK_CTRL;
   SctrlMouse(w, x, y, event, keys);
+  // In layout-edit mode the caption names the control a click focused.
+  if ((w->editFlags & (1u << 5)) && (event == SCM_LDOWN || event == SCM_LDBL) && w->focused)
+    ShowControlProperties(w->focused, e);
   // The tip: a dragged control shows its text at once, a move over the
   // window lets it come up after a rest, a press or release hides it.
   if (CToolTip* tip = e->tip) {
@@ -515,9 +584,36 @@ void SctrlBeginEdit(SctrlControl* c) {
     return;
   }
   if (!gEditProc) RegisterMixerEditClass();
-  HWND edit = CreateWindowEx(WS_EX_TRANSPARENT, kMixerEditClass, text, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, x, y,
-                             width, height, w->hwnd, nullptr, GetModuleHandle(nullptr), nullptr);
+  ProjektInfo* project = GetWindowProject(w);
+  const bool time = (c->style & SCS_TIME) && project;
+  const bool variant = (c->style & SCS_TIME2) != 0;
+  const DWORD style = time ? WS_CHILD | WS_VISIBLE | ES_RIGHT | ES_MULTILINE | ES_AUTOHSCROLL
+                           : WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+  if (time) {
+    x -= 5;
+    width -= 5;
+  }
+  HWND edit = CreateWindowEx(WS_EX_TRANSPARENT, kMixerEditClass, text, style, x, y, width, height, w->hwnd, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
   if (!edit) return;
+  auto* object = new EditorObject;
+  if (time) {
+    object->time = new BoundEdit<CSmpteEdit>;
+    object->time->Bind(edit, gEditProc);
+    const LONG value = c->getTime ? static_cast<LONG>(c->getTime(c, 0))
+                       : variant  ? ParsePositionSigned(project, text, TFF_DURATION)
+                                  : ParsePosition(project, text, 0);
+    object->time->Setup(project, value, variant ? 27 : 10, nullptr);
+  } else if (c->style & SCS_NUMERIC) {
+    object->numeric = new BoundEdit<TWEdit>;
+    object->numeric->Bind(edit, gEditProc);
+    object->numeric->Setup(c->editStep != 0 ? c->editStep : 0.1, kEditNoLimit, kEditNoLimit,
+                           EDIT_DEFER | EDIT_DEFER_KILLFOCUS);
+  } else {
+    delete object;
+    object = nullptr;
+  }
+  w->editorObject = object;
   const int font = c->editFont >= 0 ? c->editFont : w->fontEdit;
   if (font >= 0 && font < 10 && g_SkinFonts[font].font)
     SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_SkinFonts[font].font), 0);
@@ -532,28 +628,43 @@ void SctrlEndEdit(SctrlControl* c, int confirm) {
   SctrlControl* w = c->window;
   HWND edit = w->editor;
   if (!edit || w->editing != c) return;
+  EditorObject* object = EditorObjectOf(w);
   // Cleared first: destroying the editor takes its focus away.
   w->editor = nullptr;
   w->editing = nullptr;
+  w->editorObject = nullptr;
+  ProjektInfo* project = GetWindowProject(w);
+  bool timeTaken = false;
+  long long samples = 0;
   if (confirm) {
     char text[101] = {};
-    GetWindowText(edit, text, sizeof text);
+    if (object && object->time) {
+      samples = object->time->GetValue();
+      timeTaken = true;
+      if (!c->setTime)
+        FormatPosition(project, static_cast<LONG>(samples), text,
+                       (c->style & SCS_TIME2) ? static_cast<DWORD>(TFF_DURATION) : 0u, 1);
+    } else {
+      GetWindowText(edit, text, sizeof text);
+    }
     if (IsFaderKind(c)) {
       char* end = nullptr;
       double v = std::strtod(text, &end);
       if (end != text) {
         if (c->toDisplay && c->fromDisplay)
-          v = c->fromDisplay(c, GetWindowProject(w), SctrlTrackOf(c), c->index, c->subindex, v);
+          v = c->fromDisplay(c, project, SctrlTrackOf(c), c->index, c->subindex, v);
         if (v >= 0 && v <= 1) SctrlSetValue(c, v, 19);
       }
     } else if ((c->style & SCS_EDITABLE) && !c->setTime) {
       SctrlChangeText(c, text, 99);
-      if (c->onChange) c->onChange(c, GetWindowProject(w), SctrlTrackOf(c), c->index, c->subindex, 1.0f);
+      if (c->onChange) c->onChange(c, project, SctrlTrackOf(c), c->index, c->subindex, 1.0f);
     }
   }
+  ReleaseEditorObject(object);
   RECT r;
   GetWindowRect(edit, &r);
   DestroyWindow(edit);
+  if (timeTaken && c->setTime) c->setTime(c, samples);
   w->dirtyAll = 1;
   if (w->hwnd) {
     POINT a{r.left, r.top}, b{r.right, r.bottom};
@@ -565,18 +676,22 @@ void SctrlEndEdit(SctrlControl* c, int confirm) {
   }
 }
 
-void ShowControlProperties(SctrlControl* c, SkinWindowEntry* e) {
-  if (!c || !e || !e->root || !e->root->hwnd) return;
-  const char* name = "ctrl:";
-  char column[16] = {};
+const char* SkinControlName(const SkinWindowEntry* e, const SctrlControl* c, char* column, size_t columnSize) {
+  if (column && columnSize) column[0] = 0;
+  if (!e || !c) return "ctrl:";
   for (const SctrlCtrlInfo* t : e->tables) {
     const int i = SctrlCtrlInfoIndexOfId(t, c->id);
-    if (i) {
-      name = t[i].name;
-      if (t[i].columns > 1) std::snprintf(column, sizeof column, "%d", c->subindex);
-      break;
-    }
+    if (!i) continue;
+    if (t[i].columns > 1 && column && columnSize) std::snprintf(column, columnSize, "%d", c->subindex);
+    return t[i].name;
   }
+  return "ctrl:";
+}
+
+void ShowControlProperties(SctrlControl* c, SkinWindowEntry* e) {
+  if (!c || !e || !e->root || !e->root->hwnd) return;
+  char column[16] = {};
+  const char* name = SkinControlName(e, c, column, sizeof column);
   char caption[200];
   std::snprintf(caption, sizeof caption, "%s %s:[%3d,%3d] parent:[%3d,%3d] size:[%3d,%3d]", name, column, c->x, c->y,
                 c->relX, c->relY, c->width, c->height);
@@ -584,12 +699,21 @@ void ShowControlProperties(SctrlControl* c, SkinWindowEntry* e) {
 }
 
 void RunControlInspector(SctrlControl* c) {
-  // The properties of the control in a modal box of the framework.
   if (!c || !c->window) return;
-  char text[200];
-  std::snprintf(text, sizeof text, "kind %d id %d index %d column %d\n[%d,%d] parent [%d,%d] size [%d,%d]", c->kind,
-                c->id, c->index, c->subindex, c->x, c->y, c->relX, c->relY, c->width, c->height);
-  MessageBox(c->window->hwnd, text, "sctrl", MB_OK);
+  CSctrlProperties dialog(c, CWnd::FromHandle(c->window->hwnd));
+  dialog.DoModal();
+}
+
+int GetDlgItemClientRect(HWND dialog, int itemId, RECT* out) {
+  HWND item = dialog ? GetDlgItem(dialog, itemId) : nullptr;
+  if (!item || !out) return 0;
+  RECT r;
+  GetWindowRect(item, &r);
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ScreenToClient(dialog, &a);
+  ScreenToClient(dialog, &b);
+  *out = RECT{a.x, a.y, b.x, b.y};
+  return 1;
 }
 
 int GetControlTooltip(char* text, size_t size, SkinWindowEntry* e, SctrlControl** control) {

@@ -56,12 +56,18 @@ bool IsSkinLayoutEditing(HWND hwnd);
 void SctrlEndEdit(SctrlControl* c, int confirm);
 ATOM RegisterMixerEditClass();
 void ShowControlProperties(SctrlControl* c, SkinWindowEntry* entry);
+// The name the entry's tables give a control's id ("ctrl:" when none does);
+// `column` gets the subindex when that table entry has more than one column.
+const char* SkinControlName(const SkinWindowEntry* entry, const SctrlControl* c, char* column, size_t columnSize);
 void RunControlInspector(SctrlControl* c);
 int GetControlTooltip(char* text, size_t size, SkinWindowEntry* entry, SctrlControl** control);
 // The status text of the hovered control by the window's kind (1 the mixer's
 // tip, 2 the console's status text), shown in `tip` when one is given.
 int RouteStatusText(CToolTip* tip, SkinWindowEntry* entry, POINT pointer, int tipFlag);
 void SctrlError(const char* text, int nonFatal);
+// The rectangle of a dialog's item in the dialog's client coordinates; 0
+// when the dialog has no such item.
+int GetDlgItemClientRect(HWND dialog, int itemId, RECT* out);
 // A formatted message box of at most 127 characters.
 void ShowSkinMessage(const char* format, ...);
 

@@ -235,6 +235,54 @@ TEST_F(ControlsTest, CutCopyAndPasteGoThroughTheClipboard) {
   EXPECT_EQ(Text(edit), "x");
 }
 
+// Left, centred and right alignment of edit fields, for each line of a
+// multi-line field as well: a right-aligned field's lines end at one place,
+// and its text stays there with the caret after it.
+TEST_F(ControlsTest, EditFieldLinesFollowTheirAlignment) {
+  auto x = [](HWND edit, int index) { return static_cast<SHORT>(LOWORD(SendMessage(edit, EM_POSFROMCHAR, index, 0))); };
+  struct Case {
+    DWORD style;
+    int side;  // -1 left, 0 centred, 1 right
+  } cases[] = {{ES_LEFT, -1}, {ES_CENTER, 0}, {ES_RIGHT, 1},
+               {ES_MULTILINE | ES_LEFT, -1}, {ES_MULTILINE | ES_CENTER, 0}, {ES_MULTILINE | ES_RIGHT, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND edit = Child("EDIT", "ab", c.style, 300, 10, 10, 200, 40);
+    ASSERT_NE(edit, nullptr);
+    RECT client;
+    GetClientRect(edit, &client);
+    const int start = x(edit, 0), end = x(edit, 2);
+    ASSERT_GT(end, start);
+    const int before = start, after = client.right - end;
+    if (c.side < 0) {
+      EXPECT_LT(before, 10);
+    }
+    if (c.side > 0) {
+      EXPECT_LT(after, 10);
+    }
+    if (c.side == 0) {
+      EXPECT_LE(std::abs(before - after), 2);
+    }
+    SetFocus(edit);
+    SendMessage(edit, EM_SETSEL, 2, 2);
+    EXPECT_EQ(x(edit, 0), start) << "the caret at the end scrolled the text";
+    if (c.style & ES_MULTILINE) {
+      SetWindowText(edit, "a\r\nabcdef");
+      const int first = x(edit, 1), second = x(edit, 9);
+      if (c.side < 0) {
+        EXPECT_EQ(x(edit, 0), x(edit, 3));
+      }
+      if (c.side > 0) {
+        EXPECT_EQ(first, second);
+      }
+      if (c.side == 0) {
+        EXPECT_GT(x(edit, 0), x(edit, 3));
+      }
+    }
+    DestroyWindow(edit);
+  }
+}
+
 TEST_F(ControlsTest, MultilineEditFieldsCountAndCopyLines) {
   HWND edit = Child("EDIT", "first\r\nsecond line\r\n\r\nlast", ES_MULTILINE | ES_AUTOVSCROLL, 32, 10, 10, 300, 100);
   EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 4);
