@@ -9,23 +9,12 @@
 # Screenshots go to $SHOTS when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick or numpy (or
 # openbox) is missing.
-set -u
-program="$1"
-mode="${2:-bare}"
-built="$(cd "$(dirname "$1")" && pwd)"
-source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
-command -v import >/dev/null || exit 77
 command -v sox >/dev/null || exit 77
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
-[[ "$mode" == openbox ]] && start_openbox
+source "$(dirname "$0")/skinned-editor-session.sh"
 watch_drawing
 sox -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 2 sine 440 || exit 1
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/trelvo" || exit 1
-ln -s "$built/bitmaps" "$work/bin/bitmaps" || exit 1
+copy_editor
 
-"$work/bin/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
-editor=$!
 fail() {
   echo "FAIL ($mode): $*"
   [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/inspector-fail-$mode.png"
@@ -34,19 +23,9 @@ fail() {
   kill "$editor" 2>/dev/null
   exit 1
 }
-frame=$(find_window "tone.HDP")
-[[ -n "$frame" ]] || fail "no window shows the file"
-settle "$frame"
-console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
-if [[ -z "$console" ]]; then
-  bar_menu "$frame" 170 n || fail "the View menu did not open"
-  console=$(find_window "^Transport Console$")
-fi
-[[ -n "$console" ]] || fail "no Transport Console window"
-xdotool windowmove "$console" 300 80
-settle "$console"
-window_origin "$console" || fail "the console has no place"
-cx=$wx cy=$wy
+start_editor "$work/tone.wav"
+open_console
+place_console 300 80
 inspector_shown() { xdotool search --onlyvisible --name "^Control Properties$" >/dev/null 2>&1; }
 
 # Outside the layout-edit mode a right click on Play opens no inspector.
@@ -54,7 +33,7 @@ xdo "$console" mousemove $((cx + 139)) $((cy + 45)) click 3 || fail "the console
 if wait_until 2 inspector_shown; then fail "a right click outside the layout-edit mode opened the inspector"; fi
 
 # The mode on, the right click opens it.
-xdo "$console" mousemove $((cx + 200)) $((cy + 80)) click 1
+console_click 200 80
 wait_focus "$console" || xdotool windowfocus "$console"
 xkey "$console" ctrl+shift+alt+m || fail "the keys did not reach the console"
 xdo "$console" mousemove $((cx + 139)) $((cy + 45)) click 3 || fail "the console could not be clicked"
@@ -117,7 +96,7 @@ viewable "$console" || fail "the console went with the inspector"
 echo "inspector ($mode): opened by a right click in layout-edit mode, named the button, showed the picture, closed"
 
 # The mode off again, the close button closes the console; the editor ends.
-xdo "$console" mousemove $((cx + 200)) $((cy + 80)) click 1
+console_click 200 80
 xkey "$console" ctrl+shift+alt+m
 # The range start's time entry: a double click opens it over the field with
 # the field's time, digits typed run in, Enter puts the time into the field.
@@ -146,9 +125,5 @@ after=$(field_picture)
 [[ "$after" != "$before" ]] || fail "the range start shows what it showed before"
 echo "time entry ($mode): opened on the range start, took 44100, closed with Enter"
 
-xdo "$console" mousemove $((cx + 301)) $((cy + 10)) click 1
-wait_gone "$console" || fail "the close button did not close the console"
-gone() { ! kill -0 "$editor" 2>/dev/null; }
-xkey "$frame" alt+F4
-wait_until 20 gone || fail "the editor did not end"
-ends "$editor" || exit 1
+close_console 301 10
+quit_editor

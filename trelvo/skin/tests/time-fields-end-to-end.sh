@@ -15,30 +15,18 @@
 # position). Screenshots go to $SHOTS when set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick (or
 # openbox) is missing.
-set -u
-program="$1"
-mode="${2:-bare}"
-built="$(cd "$(dirname "$1")" && pwd)"
-tests="$(cd "$(dirname "$0")" && pwd)"
-command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 || { echo "skipped: ImageMagick is missing"; exit 77; }
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
-source "$tests/../../app/tests/xvfb-display.sh"
-[[ "$mode" == openbox ]] && start_openbox
+source "$(dirname "$0")/skinned-editor-session.sh"
 watch_drawing
 picture="$built/bitmaps/Skinned/arr_time_edit.bmp"
 [[ -s "$picture" ]] || { echo "FAIL: the Skinned skin has no time field picture"; exit 1; }
 # The value's well starts this far into the field (the skin's text rectangle).
 well=22
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/trelvo" || exit 1
-ln -s "$built/bitmaps" "$work/bin/bitmaps" || exit 1
+copy_editor
 # Two seconds of silence, then a tone: where playback starts shows in the WAV.
 sox -n -b 16 -r 44100 -c 2 "$work/silence.wav" trim 0 2 || exit 1
 sox -n -b 16 -r 44100 -c 2 "$work/tone.wav" synth 2 sine 440 gain -6 || exit 1
 sox "$work/silence.wav" "$work/tone.wav" "$work/in.wav" || exit 1
 export HOST_AUDIO_OUT="$work/out.wav"
-"$work/bin/trelvo" "$work/in.wav" >"$work/log.txt" 2>&1 &
-editor=$!
 keep() { [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && for f in "$work"/*.png; do cp "$f" "$SHOTS/time-fields-$mode-$(basename "$f")"; done; true; }
 fail() {
   echo "FAIL ($mode): $*"
@@ -48,9 +36,7 @@ fail() {
   kill "$editor" 2>/dev/null
   exit 1
 }
-frame=$(find_window "in.HDP")
-[[ -n "$frame" ]] || fail "no window shows the file"
-settle "$frame"
+start_editor "$work/in.wav"
 # The fields as the screen shows them now (time_fields.py): x y share label value right.
 fields() { screenshot "$1" && /usr/bin/python3 "$tests/time_fields.py" "$work/$1.png" "$picture" "$well" >"$work/$1.txt"; }
 fields plain && fail "the default skin shows the Skinned skin's time field picture: $(cat "$work/plain.txt")"

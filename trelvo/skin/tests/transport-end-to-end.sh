@@ -14,14 +14,7 @@
 # when that is set.
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick (or
 # openbox) is missing.
-set -u
-program="$1"
-mode="${2:-bare}"
-built="$(cd "$(dirname "$1")" && pwd)"
-source "$(dirname "$0")/../../app/tests/xvfb-display.sh"
-command -v import >/dev/null || exit 77
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
-[[ "$mode" == openbox ]] && start_openbox
+source "$(dirname "$0")/skinned-editor-session.sh"
 export HOST_AUDIO_CLOCK=realtime HOST_AUDIO_OUT="$work/out.wav"
 /usr/bin/python3 - "$work/tone.wav" <<'PY' || exit 1
 import sys, wave
@@ -33,13 +26,8 @@ pcm = (np.stack([left, right], axis=1) * 16000).astype("<i2")
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(pcm.tobytes())
 PY
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/trelvo" || exit 1
-# The generated default skin (and the "Skinned" arrangement skin in it).
-ln -s "$built/bitmaps" "$work/bin/bitmaps" || exit 1
+copy_editor
 
-"$work/bin/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
-editor=$!
 fail() {
   echo "FAIL ($mode): $*"
   [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/transport-fail-$mode.png"
@@ -47,17 +35,8 @@ fail() {
   kill "$editor" 2>/dev/null
   exit 1
 }
-frame=$(find_window "tone.HDP")
-[[ -n "$frame" ]] || fail "no window shows the file"
-settle "$frame"
-# The console opens from View > Transport Control unless it was open at the
-# last exit.
-console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
-if [[ -z "$console" ]]; then
-  bar_menu "$frame" 170 n || fail "the View menu did not open"
-  console=$(find_window "^Transport Console$")
-fi
-[[ -n "$console" ]] || fail "no Transport Console window"
+start_editor "$work/tone.wav"
+open_console
 # A window of its own that the desktop stacks with the editor (owned by its
 # frame), not a menu kept over everything.
 xwininfo -id "$console" | grep -q "Override Redirect State: no" || fail "the console is shown as a menu or tip"
@@ -81,11 +60,7 @@ settle "$console"
 on_screen "$console" || fail "the console lies off the screen: $placed"
 echo "the console opens inside the screen: $placed"
 [[ -n "${SHOTS:-}" ]] && mkdir -p "$SHOTS" && timeout 10 import -window root "$SHOTS/transport-opened-$mode.png"
-xdotool windowmove "$console" 380 420
-settle "$console"
-window_origin "$console" || fail "the console has no place"
-cx=$wx cy=$wy
-click() { xdo "$console" mousemove $((cx + $1)) $((cy + $2)) click 1; }
+place_console 380 420
 
 # The output file of the play units open now (the file device completes
 # it when they close), else the last completed one.
@@ -163,7 +138,7 @@ pitch_since() {
 # Play: the output grows with the 1 kHz tone at speed 1 and the sweep's
 # start; Stop: it stops growing.
 count_frames; start=$total
-click 139 45
+console_click 139 45
 wait_until 20 grows_from "$start" || fail "Play did not start playback"
 wait_until 10 left_at 1000 || fail "Play does not play at speed 1 ($(pitch))"
 read -r _ sweep <<<"$(pitch)"
@@ -208,14 +183,14 @@ wait_until 10 field_changed "$seen" || fail "the position field does not follow 
 read -r _ _ _ _ seen <<<"$(field)"
 wait_until 10 field_changed "$seen" || fail "the position field stopped following playback"
 echo "the position field at $fx0,$fy0-$fx1,$fy1 follows playback"
-click 98 45
+console_click 98 45
 count_frames; stop=$total
 wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback"
 echo "Play: 1 kHz at speed 1 (sweep at $sweep Hz); Stop: the output stops"
 
 # FFWD held with the cursor at the start: each 40 ms step moves the cursor on,
 # so that the next Play starts further up the sweep.
-click 22 45  # rewind
+console_click 22 45  # rewind
 # The position slider's handle: its left edge in the groove (x 4 to 204 of
 # the console), from a picture of the console.
 handle_at() {
@@ -234,16 +209,16 @@ PY
 # pixels' worth of the display); held, the steps grow by a tenth every
 # 40 ms (the unit tests count them).
 [[ $(handle_at) -lt 3 ]] || fail "rewind left the slider at $(handle_at)"
-for _ in $(seq 24); do click 180 45 || fail "FFWD could not be clicked"; done
+for _ in $(seq 24); do console_click 180 45 || fail "FFWD could not be clicked"; done
 # The handle travels 168 pixels over the 30 s.
 wound_at=$(handle_at)
 (( wound_at > 3 && wound_at < 160 )) || fail "FFWD left the slider at $wound_at"
 count_frames; start=$total
-click 139 45
+console_click 139 45
 wait_until 20 grows_from "$start" || fail "Play after FFWD did not start playback"
 wait_until 10 left_at 1000 || fail "Play after FFWD does not play at speed 1"
 read -r _ wound <<<"$(pitch_since "$start")"
-click 98 45
+console_click 98 45
 count_frames; stop=$total
 wait_until 10 stopped_from "$stop" || fail "Stop did not stop playback after FFWD"
 python3 -c "
@@ -302,16 +277,9 @@ echo "tip: a box came up over Stop and went when the pointer left"
 settle "$console"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-$mode.png"
 # Its close button closes it; the editor ends as usual.
-click 301 10
-wait_gone "$console" || fail "the close button did not close the console"
-gone() { ! kill -0 "$editor" 2>/dev/null; }
+close_console 301 10
 # Alt+F4 on the frame, just after its console closed.
-quit_editor() {
-  xkey "$frame" alt+F4
-  wait_until 20 gone
-}
-quit_editor || fail "the editor did not end"
-ends "$editor" || exit 1
+quit_editor
 
 # A place kept from a larger screen (the bottom right of 1920x1080): the
 # console opens against this screen's bottom right corner instead.
@@ -325,28 +293,16 @@ lines[at:at] = ["TransportWindowLeft=1545", "TransportWindowTop=926", "Transport
                 "TransportWindowBottom=1016"]
 open(sys.argv[1], "w", newline="").write("\r\n".join(lines))
 PY
-"$work/bin/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
-editor=$!
-frame=$(find_window "tone.HDP")
-[[ -n "$frame" ]] || fail "no window shows the file the second time"
-settle "$frame"
-console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
-if [[ -z "$console" ]]; then
-  bar_menu "$frame" 170 n || fail "the View menu did not open the second time"
-  console=$(find_window "^Transport Console$")
-fi
-[[ -n "$console" ]] || fail "no Transport Console window the second time"
+start_editor "$work/tone.wav" "" " the second time"
+open_console " the second time"
 settle "$console"
 on_screen "$console" || fail "the console kept from a larger screen lies off this one: $placed"
 [[ "$placed" == *" at 644, 678 "* ]] || fail "the console kept from a larger screen opens at $placed"
 echo "kept from a larger screen, the console opens at its bottom right: $placed"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-kept-$mode.png"
-window_origin "$console" || fail "the console has no place the second time"
-cx=$wx cy=$wy
-click 301 10
-wait_gone "$console" || fail "the close button did not close the console the second time"
-quit_editor || fail "the editor did not end the second time"
-ends "$editor" || exit 1
+console_origin " the second time"
+close_console 301 10 " the second time"
+quit_editor " the second time"
 
 # Without the skin folder beside the program the console's controls keep
 # their built-in places and draw without pictures: the times in the text
@@ -355,17 +311,8 @@ ends "$editor" || exit 1
 # the missing file.
 mkdir -p "$work/bare"
 cp "$program" "$work/bare/trelvo" || exit 1
-"$work/bare/trelvo" "$work/tone.wav" >"$work/log.txt" 2>&1 &
-editor=$!
-frame=$(find_window "tone.HDP")
-[[ -n "$frame" ]] || fail "no window shows the file without the skin"
-settle "$frame"
-console=$(xdotool search --name "^Transport Console$" 2>/dev/null | head -1)
-if [[ -z "$console" ]]; then
-  bar_menu "$frame" 170 n || fail "the View menu did not open without the skin"
-  console=$(find_window "^Transport Console$")
-fi
-[[ -n "$console" ]] || fail "no Transport Console window without the skin"
+start_editor "$work/tone.wav" "$work/bare" " without the skin"
+open_console " without the skin"
 settle "$console"
 grep -q "no skin: .*transport.ini is missing" "$work/log.txt" || fail "no word of the missing skin"
 # Pixels of the console's picture: the text colour (255, 255, 150) or its
@@ -406,17 +353,14 @@ read -r times pointer below length unit <<<"$(looks)"
 echo "without the skin folder the console draws its built-in controls ($times text, $pointer pointer pixels," \
   "the range length in $length and the unit's name in $unit text pixels)"
 [[ -n "${SHOTS:-}" ]] && timeout 10 import -window root "$SHOTS/transport-noskin-$mode.png"
-window_origin "$console" || fail "the console without the skin has no place"
-cx=$wx cy=$wy
+console_origin " without the skin"
 # A click on the unit line's row opens the time-unit menu; Escape closes it.
-click 60 70
+console_click 60 70
 wait_until 10 menu_shown || fail "a click on the unit line opened no time-unit menu"
 xdotool key Escape
 no_menu() { ! menu_shown; }
 wait_until 10 no_menu || fail "Escape did not close the time-unit menu"
 echo "the unit line's row opens the time-unit menu"
 # Its close button works where the built-in layout puts it.
-click 367 11
-wait_gone "$console" || fail "the close button did not close the console without the skin"
-quit_editor || fail "the editor without the skin did not end"
-ends "$editor" || exit 1
+close_console 367 11 " without the skin"
+quit_editor " without the skin"
