@@ -28,6 +28,7 @@
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -43,19 +44,7 @@ class MixerButtonsTest : public ProjectFixture {
     UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
     ProjectFixture::TearDown();
   }
-  ProjektInfo* Vip(int tracks) {
-    ProjectParams params{};
-    params.pp_Kind = PROJECT_VIP;
-    params.pp_Channels = tracks;
-    params.pp_Rate = 44100;
-    params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, "mix");
-    std::strcpy(params.pp_Folder, dir_.c_str());
-    v_ = CreateProjekt(&params);
-    EXPECT_NE(v_, nullptr);
-    EXPECT_EQ(CreateMixerSurface(v_), 1);
-    return v_;
-  }
+  ProjektInfo* Vip(int tracks) { return v_ = skintest::NewMixerVip(tracks, dir_.c_str()); }
   SampleInfo* TrackOf(int n) { return GetVipTrack(v_, n); }
   SctrlControl* Strip(int n, int id, int sub = -1) { return SctrlFind(GetStripGroup(v_, n), id, n, sub); }
   SctrlControl* Root() { return GetMixerRoot(v_); }

@@ -23,6 +23,7 @@
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -39,21 +40,7 @@ class MixerFxTest : public ProjectFixture {
     UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
     ProjectFixture::TearDown();
   }
-  static ProjektInfo* NewVip(const char* name, int tracks) {
-    ProjectParams params{};
-    params.pp_Kind = PROJECT_VIP;
-    params.pp_Channels = tracks;
-    params.pp_Rate = 44100;
-    params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, name);
-    return CreateProjekt(&params);
-  }
-  ProjektInfo* Vip(int tracks) {
-    v_ = NewVip("mix", tracks);
-    EXPECT_NE(v_, nullptr);
-    EXPECT_EQ(CreateMixerSurface(v_), 1);
-    return v_;
-  }
+  ProjektInfo* Vip(int tracks) { return v_ = skintest::NewMixerVip(tracks); }
   SampleInfo* TrackOf(int n) { return GetVipTrack(v_, n); }
   SctrlControl* Strip(int n, int id, int sub = -1) { return SctrlFind(GetStripGroup(v_, n), id, n, sub); }
   SctrlControl* Master(int id, int sub = -1) { return SctrlFind(GetMixerRoot(v_), id, kSctrlNoTrack, sub); }
@@ -600,7 +587,7 @@ TEST_F(MixerFxTest, APresetPickedFromTheListLoadsIntoTheMixersProjectAndNamesThe
   six.tracks = 6;
   ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("four"), four, {}));
   ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("six"), six, {}));
-  ProjektInfo* other = NewVip("other", 1);
+  ProjektInfo* other = skintest::NewVip(1, "other");
   ASSERT_NE(other, nullptr);
   g_PopupListMode = 3;
   EXPECT_TRUE(OnPopupListEntry(other, 34601));

@@ -28,6 +28,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -87,18 +88,7 @@ class MixerSkinTest : public ProjectFixture {
     host::SetKeyState(VK_MENU, false);
     ProjectFixture::TearDown();
   }
-  ProjektInfo* Vip(int tracks) {
-    ProjectParams params{};
-    params.pp_Kind = PROJECT_VIP;
-    params.pp_Channels = tracks;
-    params.pp_Rate = 44100;
-    params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, "mix");
-    ProjektInfo* v = CreateProjekt(&params);
-    EXPECT_NE(v, nullptr);
-    EXPECT_EQ(CreateMixerSurface(v), 1);
-    return v;
-  }
+  static ProjektInfo* Vip(int tracks) { return skintest::NewMixerVip(tracks); }
   static SctrlControl* Fader(ProjektInfo* v, int n) { return SctrlFind(GetStripGroup(v, n), 200, n, -1); }
   static std::string Background(ProjektInfo* v) {
     SctrlControl* w = GetMixerRoot(v);

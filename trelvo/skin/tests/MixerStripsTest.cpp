@@ -7,6 +7,7 @@
 
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 #include "trelvo/store/tests/ProjectFixture.h"
 
 namespace {
@@ -14,13 +15,7 @@ namespace {
 class MixerStripsTest : public ProjectFixture {};
 
 TEST_F(MixerStripsTest, StripsAreBuiltPerTrackAndFollowTheirChanges) {
-  ProjectParams params{};
-  params.pp_Kind = PROJECT_VIP;
-  params.pp_Channels = 3;
-  params.pp_Rate = 44100;
-  params.pp_Sample.sp_Bits = 16;
-  std::strcpy(params.pp_Name, "mix");
-  ProjektInfo* v = CreateProjekt(&params);
+  ProjektInfo* v = skintest::NewVip(3);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(GetMixerStripCount(v), 0);
   BuildMixerStrips(v);

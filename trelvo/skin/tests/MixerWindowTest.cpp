@@ -22,6 +22,7 @@
 #include "host/kernel/Time.h"
 #include "host/user/Window.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/SampleInfo.h"
@@ -38,18 +39,7 @@ class MixerWindowTest : public ProjectFixture {
     UnregisterClass(kMixerEditClass, GetModuleHandle(nullptr));
     ProjectFixture::TearDown();
   }
-  ProjektInfo* Vip(int tracks) {
-    ProjectParams params{};
-    params.pp_Kind = PROJECT_VIP;
-    params.pp_Channels = tracks;
-    params.pp_Rate = 44100;
-    params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, "mix");
-    ProjektInfo* v = CreateProjekt(&params);
-    EXPECT_NE(v, nullptr);
-    EXPECT_EQ(CreateMixerSurface(v), 1);
-    return v;
-  }
+  static ProjektInfo* Vip(int tracks) { return skintest::NewMixerVip(tracks); }
   static SampleInfo* TrackOf(ProjektInfo* v, int n) {
     SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels);
     while (t && n-- > 0) t = NextEntry(t);

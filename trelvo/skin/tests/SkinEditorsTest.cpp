@@ -97,13 +97,7 @@ class SkinEditorsTest : public ProjectFixture {
   }
   void Drain() { Posted(0, 0xFFFF); }
   ProjektInfo* Project() {
-    ProjectParams params{};
-    params.pp_Kind = PROJECT_VIP;
-    params.pp_Channels = 1;
-    params.pp_Rate = 44100;
-    params.pp_Sample.sp_Bits = 16;
-    std::strcpy(params.pp_Name, "editors");
-    ProjektInfo* p = CreateProjekt(&params);
+    ProjektInfo* p = skintest::NewVip(1, "editors");
     EXPECT_NE(p, nullptr);
     if (p) {
       p->pi_Length = 10000000;

@@ -1,10 +1,13 @@
 // What the tests of the skinned control framework share: small BMP files
 // written on the spot, a memory DC to paint into, a window record with
-// controls.
+// controls, a virtual project on the mixer's surface.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/Shapes.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/Sctrl.h"
+#include "trelvo/store/ProjektInfo.h"
 
 namespace skintest {
 
@@ -86,6 +91,28 @@ inline SctrlControl* NewWindow(int w, int h) {
   SctrlControl* win = SctrlAlloc(SCTRL_WINDOW);
   SctrlInit(win, SCTRL_WINDOW, 0, 0, w, h);
   return win;
+}
+
+// A virtual project of `tracks` 16-bit tracks at 44.1 kHz (in `folder` when
+// given), not yet on the mixer's surface.
+inline ProjektInfo* NewVip(int tracks, const char* name = "mix", const char* folder = nullptr) {
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = tracks;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Bits = 16;
+  std::strcpy(params.pp_Name, name);
+  if (folder) std::strcpy(params.pp_Folder, folder);
+  return CreateProjekt(&params);
+}
+
+// The same with the mixer's surface built for it; a failure is the calling
+// test's.
+inline ProjektInfo* NewMixerVip(int tracks, const char* folder = nullptr) {
+  ProjektInfo* v = NewVip(tracks, "mix", folder);
+  EXPECT_NE(v, nullptr);
+  EXPECT_EQ(CreateMixerSurface(v), 1);
+  return v;
 }
 
 }  // namespace skintest
