@@ -32,8 +32,7 @@ keep_play_sessions
 # Track 2's object starts at bar 1, track 3's at bar 3.
 open_bars_song 8
 (( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") > 50 )) || fail "track 1 is not empty at bar 1"
-"$dropper" "$frame" $((l2 + 2 - wx)) $((ry - wy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
-await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' dropped
+drop_tone
 # (A screenshot may catch the line between its erase and its drawing.)
 await "the position line is not at bar 1 (bar 1 at $l2)" 'line0=$(line_x); [[ -n "$line0" ]] && ((line0 >= l2 - 2 && line0 <= l2 + 2))'
 
@@ -48,27 +47,19 @@ xdo "$frame" mousemove "$bar3" $((t2 - row - 8)) click 1
 await "the ruler click did not move the position line back to bar 3 ($bar3, the line at ${before:-?} before)" \
   'x=$(line_x); (( x >= bar3 - 1 && x < before ))' located
 await "the position line did not reach bar 4.5 after the locate" 'x=$(line_x); (( x >= l2 + 7 * bar / 2 ))' replaying
-xkey "$frame" Return
-await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${last:-}" ]] || { last=$x; false; }'
-
-quit
-end_play_sessions
+stop_and_quit
 
 "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the output does not hold the dropped region as played"
 import sys
 import numpy as np
-from play_sessions import print_level_and_peak, read_source, source_plays
+from play_sessions import plays_from_start, print_level_and_peak, read_source
 
 rate = 44100
 src = read_source(sys.argv[1])
 # The runs of sound in the files: 10 ms blocks above -60 dB, each the
 # source sample for sample from its first frame to its end.
-plays, bad_runs = source_plays(src, sys.argv[2:], differences=True)
-
-assert plays, 'no sound in the output'
+plays = plays_from_start(src, sys.argv[2:])
 left, s1, o1, e1 = plays[0]
-assert not bad_runs, 'a run of sound is not the source: %s' % bad_runs
-assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
 played = (e1 - s1) / rate
 assert played >= 4.5, 'the play lasted %.2f s' % played
 # After the locate to bar 3 (4 s at 120) audio stops at once and comes back

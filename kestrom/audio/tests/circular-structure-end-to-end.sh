@@ -20,8 +20,7 @@ make_tone 4
 
 keep_play_sessions
 open_bars_song 8
-"$dropper" "$frame" $((l2 + 2 - wx)) $((ry - wy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
-await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' dropped
+drop_tone
 
 # An alert in front of the frame that says the structure is circular.
 circular_alert() {
@@ -44,23 +43,15 @@ wait_gone "$alert" || fail "the alert stayed after EXIT"
 # The region plays on to its end (2 bars at 120), then Stop.
 await "the position line did not pass bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 2 * bar + 4 ))' played
 circular_alert >/dev/null && fail "the alert came back while playing"
-xkey "$frame" Return
-await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${last:-}" ]] || { last=$x; false; }'
-
-quit
-end_play_sessions
+stop_and_quit
 
 "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the output does not hold the dropped region as played"
 import sys
-from play_sessions import read_source, source_plays
+from play_sessions import plays_from_start, read_source
 
 rate = 44100
-src = read_source(sys.argv[1])
-plays, bad_runs = source_plays(src, sys.argv[2:], differences=True)
-assert plays, 'no sound in the output'
-assert not bad_runs, 'a run of sound is not the source: %s' % bad_runs
+plays = plays_from_start(read_source(sys.argv[1]), sys.argv[2:])
 left, s1, o1, e1 = plays[0]
-assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
 assert e1 - s1 >= 3.9 * rate, 'the region played %.2f s of 4' % ((e1 - s1) / rate)
 print('played source frames %d..%d' % (o1, o1 + e1 - s1))
 PY

@@ -65,6 +65,22 @@ keep_play_sessions() {
   trap 'kill $keeper 2>/dev/null; session_end' EXIT
 }
 
+# tone.wav dropped on track 1 at bar 1 of the opened bars song; the region
+# must show there.
+drop_tone() {
+  "$dropper" "$frame" $((l2 + 2 - wx)) $((ry - wy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
+  await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' dropped
+}
+
+# Stop (Return) until the position line stands still, then the sequencer
+# quit and the device's last file kept.
+stop_and_quit() {
+  xkey "$frame" Return
+  await "the position line did not stop" 'x=$(line_x); [[ -n "$x" && "$x" == "${last:-}" ]] || { last=$x; false; }'
+  quit
+  end_play_sessions
+}
+
 # After the program has quit: waits for the device's last file and its copy,
 # then stops keeping them.
 end_play_sessions() {

@@ -93,6 +93,17 @@ def source_plays(src, paths, differences=False):
     return plays, bad_runs
 
 
+def plays_from_start(src, paths):
+    """The plays of the files as source_plays finds them (by the sweep's
+    differences), each run the source sample for sample and the first from
+    the source's first frame."""
+    plays, bad_runs = source_plays(src, paths, differences=True)
+    assert plays, 'no sound in the output'
+    assert not bad_runs, 'a run of sound is not the source: %s' % bad_runs
+    assert plays[0][2] == 0, 'the play does not start at the region start (source frame %d)' % plays[0][2]
+    return plays
+
+
 def print_level_and_peak(src, left, rate, s1, e1, played):
     """The played span's level against the source's, and its spectral peak (Hz)."""
     spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))
