@@ -763,7 +763,9 @@ int PasteFromClipboard(int type, int32_t a, int32_t position, int track) {
       if (IsFolder(target)) {
         const int savedMode = TrackQuestionMode();
         TrackQuestionMode() = gMultiPaste ? 3 : 1;
-        SetFolderTrackCount(target, 1, -1);
+        // Only launches on tracks the folder lacks, or whose instrument its
+        // track does not play, are given other tracks.
+        SetFolderTrackCount(target, 0, -1);
         TrackQuestionMode() = savedMode;
         CheckLaunches(target);
         UpdateLaunches(target);
