@@ -1,16 +1,20 @@
 // Audio region events through the clipboard: the files they play go along
 // on copy, and a paste gives them this song's record of the same file and a
-// region of the same span, adding what the song no longer has.
+// region of the same span, adding what the song no longer has. And selected
+// region events made to play regions of their own.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/FolderTracks.h"
 #include "kestrom/song/Selection.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -155,6 +159,54 @@ TEST_F(RegionClipboardTest, APairsNewRecordsNameEachOther) {
   EXPECT_EQ(AF32(GetAudioFile(ids[0]), AF::Partner), ids[1] + 4);
   EXPECT_EQ(AF32(GetAudioFile(ids[1]), AF::Partner), ids[0] + 4);
   EXPECT_TRUE(PlayListStale());
+}
+
+// Three events on region 0 of a file (the first at bar 1, selected or not
+// by the row), one on region 1, and a linked pair's two events on region 0
+// of each file at bar 9, whose region bar 1 of the pair also plays.
+TEST_F(RegionClipboardTest, SelectedEventsSharingARegionWithAnEarlierOneGetCopies) {
+  Make("Other.wav", 100, 0, 100);
+  const int32_t file = Make("Take.wav", 44100, 1000, 20000);
+  ASSERT_EQ(AddRegion(file, 0, false), 1);
+  const int32_t left = Make("Pair.L.wav", 44100, 0, 30000), right = Make("Pair.R.wav", 44100, 0, 30000);
+  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+  GetAudioFile(right)[AF::Side] = 1;
+  struct Ev {
+    int32_t file, region;
+    int bar, track;
+    bool selected;
+  };
+  const Ev events[] = {
+      {file, 0, 1, 1, true},    // the first user keeps region 0
+      {file, 0, 3, 1, true},    // a copy
+      {file, 0, 5, 1, false},   // not selected: stays
+      {file, 1, 7, 1, true},    // its region is its own: stays
+      {left, 0, 1, 3, false},   // the pair at bar 1
+      {right, 0, 1, 4, false},
+      {left, 0, 9, 3, true},    // the pair at bar 9: one copy in both files
+      {right, 0, 9, 4, true},
+  };
+  for (const Ev& e : events)
+    ASSERT_EQ(NewRegionEventEx(kRootFolder, e.file, e.region, origin_ + (e.bar - 1) * kBar, e.track, e.selected, 0), e.file);
+  SortSeqEvents(kRootFolder);
+  PlayListStale() = false;
+  EXPECT_EQ(MakeRegionsUnique(kRootFolder), 2);
+  std::vector<std::tuple<int, int, int32_t, int32_t>> got;  // bar, track, region, its start
+  for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e; e = NextEvent(e))
+    if (e[0] == kStatusRegionLaunch)
+      got.emplace_back((static_cast<int32_t>(Get32(e) & ~0xFF) - origin_) / kBar + 1, -Get16(e + 14), Get16(e + 22),
+                       AF32(GetRegionOfRef(e), RF::Start));
+  const std::vector<std::tuple<int, int, int32_t, int32_t>> want = {
+      {1, 1, 0, 1000}, {1, 3, 0, 0}, {1, 4, 0, 0}, {3, 1, 2, 1000}, {5, 1, 0, 1000}, {7, 1, 1, 1000},
+      {9, 3, 1, 0}, {9, 4, 1, 0}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(AF32(GetAudioFile(file), AF::Count), 3);
+  EXPECT_EQ(AF32(GetAudioFile(left), AF::Count), 2);
+  EXPECT_EQ(AF32(GetAudioFile(right), AF::Count), 2);
+  EXPECT_TRUE(PlayListStale());
+  // Nothing shared any more: a second run changes nothing.
+  EXPECT_EQ(MakeRegionsUnique(kRootFolder), 0);
 }
 
 }  // namespace
