@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "kestrom/audio/AudioPlayList.h"
@@ -11,6 +12,7 @@
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 #include "kestrom/song/UndoClipboard.h"
 
@@ -215,4 +217,132 @@ int32_t RestoreMarkedFilesFromUndo(uint8_t* undo) {
   }
   if (incomplete) AlertBox(1, "[1][Warning!|Couldn't complete Undo][Exit]");
   return incomplete ? -1 : restored;
+}
+
+// ---- The clipboard ---------------------------------------------------------------------
+
+void CopyAudioRefsToClip(uint8_t* from, int32_t seq) {
+  uint8_t* clip = CurrentSong();
+  if (!from || !clip || from == clip) return;
+  std::set<int32_t> ids;
+  uint8_t* object = SeqTableEntryOrNull(kSeqTable, seq);
+  if (!object || object == NullObject(clip)) return;
+  for (uint8_t* e = FirstHead(ObjectEvents(object)); e; e = NextEvent(e)) {
+    if (e[0] != kStatusRegionLaunch) continue;
+    const int32_t id = Get16(e + 12);
+    const uint8_t* record = GetAudioFileInSong(from, id);
+    if (!record) continue;
+    ids.insert(id);
+    const int32_t partner = AF32(record, AF::Partner) - 4;
+    if (partner >= 0 && GetAudioFileInSong(from, partner)) ids.insert(partner);
+  }
+  for (int32_t id : ids)
+    if (!GetAudioFile(id) && !CopyRecordForUndo(from, id)) return;
+}
+
+namespace {
+
+// Whether two records describe the same file: name, folder and frame count.
+bool SameFile(const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a + AF::Name, b + AF::Name, AF::Type - AF::Name) == 0 && AF32(a, AF::Frames) == AF32(b, AF::Frames);
+}
+
+// Whether two regions play the same span: start, length and anchor.
+bool SameSpan(const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a + RF::Start, b + RF::Start, RF::State - RF::Start) == 0;
+}
+
+// The current song's record of the file of clipboard record `clipId`: the
+// record at the same id when it is that file, else the first one that is,
+// else a new copy. -1 when none could be made.
+int32_t FileForClipRecord(uint8_t* clip, int32_t clipId, std::vector<std::pair<int32_t, int32_t>>* made) {
+  const uint8_t* source = GetAudioFileInSong(clip, clipId);
+  if (!source) return -1;
+  if (const uint8_t* same = GetAudioFile(clipId); same && SameFile(same, source)) return clipId;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4)
+    if (const uint8_t* r = GetAudioFile(id); r && SameFile(r, GetAudioFileInSong(clip, clipId))) return id;
+  for (const auto& [from, to] : *made)
+    if (from == clipId) return to;
+  // The clipboard's record lies in another block: copying it here never moves it.
+  const int32_t id = NewAudioFileRec(source, RecordSize(source), true);
+  if (id < 0) return -1;
+  uint8_t* r = GetAudioFile(id);
+  // The overview is the source record's; this one builds its own.
+  Put32(r + AF::Overview, 0);
+  SetAF32(r, AF::OverviewSize, 0);
+  SetAF32(r, AF::Partner, 0);
+  made->push_back({clipId, id});
+  return id;
+}
+
+// The index of a region of file `id` with the span of clipboard region
+// `index` of `clipId`: the same index when it matches, else the first that
+// does, else a new copy. -1 when none could be made.
+int32_t RegionForClipRegion(uint8_t* clip, int32_t clipId, int32_t index, int32_t id) {
+  const uint8_t* record = GetAudioFileInSong(clip, clipId);
+  if (!record || index < 0 || index >= AF32(record, AF::Count)) return -1;
+  uint8_t wanted[kAudioRegionSize];
+  std::memcpy(wanted, RegionOf(const_cast<uint8_t*>(record), index), kAudioRegionSize);
+  uint8_t* r = GetAudioFile(id);
+  if (!r) return -1;
+  const int32_t count = AF32(r, AF::Count);
+  if (index < count && SameSpan(RegionOf(r, index), wanted)) return index;
+  for (int32_t i = 0; i < count; ++i)
+    if (SameSpan(RegionOf(r, i), wanted)) return i;
+  if (count < 1) return -1;
+  const int32_t added = AddRegion(id, 0, false);
+  if (added < 0) return -1;
+  uint8_t* region = RegionOf(GetAudioFile(id), added);
+  // The span and the name of the clipboard's region; not in use yet.
+  std::memcpy(region + RF::Start, wanted + RF::Start, RF::State - RF::Start);
+  std::memcpy(region + RF::NameWidth, wanted + RF::NameWidth, RF::LoopStart - RF::NameWidth);
+  region[RF::State] = 0;
+  return added;
+}
+
+}  // namespace
+
+int32_t TakeOverAudioRefs(uint8_t* clip, int32_t seq) {
+  uint8_t* song = CurrentSong();
+  if (!clip || !song || clip == song) return 0;
+  std::vector<std::pair<int32_t, int32_t>> made;
+  int32_t changed = 0;
+  bool removed = false;
+  int64_t at = 0;
+  for (;;) {
+    uint8_t* object = SeqTableEntryOrNull(kSeqTable, seq);
+    if (!object || object == NullObject(CurrentSong())) break;
+    uint8_t* list = ObjectEvents(object);
+    uint8_t* e = FirstHead(list + at);
+    if (!e) break;
+    at = e - list;
+    if (e[0] != kStatusRegionLaunch || !IsSelected(e)) {
+      at = NextEvent(e) ? NextEvent(e) - list : FindListEnd(e) - list;
+      continue;
+    }
+    const int32_t clipId = Get16(e + 12), index = Get16(e + 22);
+    const int32_t id = FileForClipRecord(clip, clipId, &made);
+    const int32_t region = id >= 0 ? RegionForClipRegion(clip, clipId, index, id) : -1;
+    list = ObjectEvents(SeqTableEntryOrNull(kSeqTable, seq));
+    e = list + at;
+    if (region < 0) {
+      // Nothing to play: the event goes, the next one moves to its place.
+      ClearEvent(e);
+      removed = true;
+    } else if (id != clipId || region != index) {
+      Put16(e + 12, static_cast<uint16_t>(id));
+      Put16(e + 22, static_cast<uint16_t>(region));
+      ++changed;
+    }
+    at = NextEvent(e) ? NextEvent(e) - list : FindListEnd(e) - list;
+  }
+  // New records of a linked pair name each other again.
+  for (const auto& [from, to] : made) {
+    const int32_t partner = AF32(GetAudioFileInSong(clip, from), AF::Partner) - 4;
+    for (const auto& [pf, pt] : made)
+      if (pf == partner) SetAF32(GetAudioFile(to), AF::Partner, pt + 4);
+  }
+  if (removed) CompactEvents(kSeqTable, seq, false);
+  if (changed || removed || !made.empty()) PlayListStale() = true;
+  return changed;
 }

@@ -39,3 +39,19 @@ void NoteRegionPlacesForUndo(int32_t id, const std::vector<int32_t>& newIndex);
 // regions cannot be matched is left as it is; returns the records restored,
 // or -1 when any was left.
 int32_t RestoreMarkedFilesFromUndo(uint8_t* undo);
+
+// The clipboard's side of the region events (clipboard type 1). On copy,
+// the current song is the clipboard song: the records of the files that the
+// region events of its sequence `seq` use (and their partners) are copied
+// into it from `from` at their own ids.
+void CopyAudioRefsToClip(uint8_t* from, int32_t seq);
+
+// On paste: every selected region event of sequence `seq` of the current
+// song names a file of `clip`; it is given the current song's record of the
+// same file (same name, folder and length; a copy of the clipboard's record
+// is added when the song has none) and a region of the same span in it (a
+// copy of the clipboard's region is added when the file has none). An event
+// whose file the clipboard does not hold, or that cannot be given one, is
+// removed. Returns the number of events that now name another file or
+// region; the play list is marked stale when any does.
+int32_t TakeOverAudioRefs(uint8_t* clip, int32_t seq);

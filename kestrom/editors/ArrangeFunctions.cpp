@@ -547,6 +547,16 @@ int RegionsToRecordPosition() {
   return 1;
 }
 
+int MakeSelectedRegionsUnique() {
+  const int32_t folder = WindowFolder();
+  if (!SeqUsable(folder)) return 0;
+  SetUndoLabel("Make Regions Unique");
+  if (UndoLaunches(folder) != 0) return 0;
+  MakeRegionsUnique(folder);
+  PostForFolder(1076, folder);
+  return 1;
+}
+
 int MoveObjectsToRecordTrack() {
   const int32_t folder = WindowFolder();
   if (!SeqUsable(folder) || MakeUndoOne(kUndoSeq, folder) != 0) return 0;
@@ -873,6 +883,9 @@ int DemixCommand(int flags) {
 }
 int RegionsToRecordCommand(int flags) {
   return OnArrange(flags, [](EditorView*) { return RegionsToRecordPosition(); });
+}
+int UniqueRegionsCommand(int flags) {
+  return OnArrange(flags, [](EditorView*) { return MakeSelectedRegionsUnique(); });
 }
 int DigitalMixdownCommand(int flags) {
   return OnArrange(flags, [](EditorView*) { return GlueObjects(); });

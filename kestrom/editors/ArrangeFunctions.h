@@ -49,6 +49,8 @@ int NormalizeParams(int set);
 int FixQuantize();
 int LoopsToCopies(int argument);
 int RegionsToRecordPosition();
+// The selected regions of the window's folder made unique, with undo.
+int MakeSelectedRegionsUnique();
 int MoveObjectsToRecordTrack();
 int DemixByChannel();
 
@@ -86,6 +88,7 @@ int FixQuantizeCommand(int flags);
 int LoopsToCopiesCommand(int flags);
 int DemixCommand(int flags);
 int RegionsToRecordCommand(int flags);
+int UniqueRegionsCommand(int flags);
 int DigitalMixdownCommand(int flags);
 int HyperDrawCommand(int flags);
 int HyperDrawChannelCommand(int flags);

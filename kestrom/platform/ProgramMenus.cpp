@@ -346,6 +346,8 @@ void MakeGlobalMenus() {
           }, true),
           Item(" Regions to original Record Position||Moves the selected regions to where they were recorded",
                RegionsToRecordCommand),
+          Item(" Make Regions &Unique||Gives each selected region that an object before it also plays a copy of its own",
+               UniqueRegionsCommand),
           Item("Digital Mixdown||Merges the selected objects", DigitalMixdownCommand),
       }),
       Title(" &View ", {

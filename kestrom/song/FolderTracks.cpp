@@ -2,6 +2,7 @@
 
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -387,4 +388,55 @@ void LegatoLaunchesInCycle() {
   }
   SortEvents(ObjectEvents(FolderObject(folder)), nullptr);
   PostUpdateEx(1029, nullptr, folder, nullptr, nullptr);
+}
+
+// ---- Regions made unique ------------------------------------------------------------
+
+namespace {
+
+// Whether an event before `at` in the list plays region `region` of `file`.
+bool PlayedBefore(uint8_t* list, int64_t at, int32_t file, int32_t region) {
+  for (uint8_t* e = FirstHead(list); e && e - list < at; e = NextEvent(e))
+    if (e[0] == kStatusRegionLaunch && Get16(e + 12) == file && Get16(e + 22) == region) return true;
+  return false;
+}
+
+}  // namespace
+
+int MakeRegionsUnique(int32_t sequence) {
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq || seq == NullObject(CurrentSong())) return 0;
+  int made = 0;
+  int64_t at = 0;
+  for (;;) {
+    uint8_t* list = ObjectEvents(GetSeq(sequence));
+    uint8_t* e = FirstHead(list + at);
+    if (!e) break;
+    at = e - list;
+    const int64_t next = NextEvent(e) ? NextEvent(e) - list : FindListEnd(e) - list;
+    if (e[0] != kStatusRegionLaunch || !IsSelected(e)) {
+      at = next;
+      continue;
+    }
+    const int32_t file = Get16(e + 12), region = Get16(e + 22);
+    if (!GetRegionOfRef(e) || !PlayedBefore(list, at, file, region)) {
+      at = next;
+      continue;
+    }
+    // The partner event is found before the region table grows.
+    uint8_t* partner = FindPartnerEvent(sequence, e, false);
+    const int64_t partnerAt = partner ? partner - list : -1;
+    const int32_t copy = AddRegion(file, region, true);
+    if (copy < 0) break;
+    list = ObjectEvents(GetSeq(sequence));
+    Put16(list + at + 22, static_cast<uint16_t>(copy));
+    if (partnerAt >= 0) Put16(list + partnerAt + 22, static_cast<uint16_t>(copy));
+    ++made;
+    at = NextEvent(list + at) ? NextEvent(list + at) - list : FindListEnd(list + at) - list;
+  }
+  if (made) {
+    PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+    PlayListStale() = true;
+  }
+  return made;
 }

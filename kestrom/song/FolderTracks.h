@@ -19,6 +19,11 @@ uint8_t*& FoundOnTrack();
 int32_t RegionAnchorShift(int32_t folder, const uint8_t* event);
 int CloseGaps(int32_t folder, int mode);
 void CutLoopAtRecordPosition();
+// Each selected audio region event of the sequence whose region an earlier
+// event of the sequence also plays gets a new copy of the region (in both
+// files of a linked pair), which it and its partner event then play.
+// Returns the number of events given a copy.
+int MakeRegionsUnique(int32_t sequence);
 // CloseGaps on the current window's sequence (the program's current
 // sequence) with its undo step; and the legato of the selected launches
 // inside the cycle (the locators) there.

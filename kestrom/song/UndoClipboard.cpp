@@ -527,6 +527,8 @@ bool CopyByType(uint8_t* src, int type, int32_t a, int32_t slot) {
       const int32_t start = GetSeqStartOfSong(src, a);
       if (uint8_t* o = ObjectIn(CurrentSong(), kSeqTable, slot))
         for (uint8_t* e = FirstHead(ObjectEvents(o)); e; e = NextEvent(e)) ShiftEventPosition(e, start);
+      // The files the copied regions play go along.
+      CopyAudioRefsToClip(src, slot);
       return true;
     }
     case kClipTempo:
@@ -726,6 +728,8 @@ int PasteFromClipboard(int type, int32_t a, int32_t position, int track) {
       if (uint8_t* o = ObjectIn(song, kSeqTable, target)) DeselectEvents(ObjectEvents(o));
       if (CopyEvents(clip, kSeqTable, slot, kSeqTable, target, 0, kCopyAll | 0x68) < 0) result = -1;
       StructUnlock();
+      // The pasted regions play this song's records of their files.
+      if (result == 0) TakeOverAudioRefs(clip, target);
     }
     if (result == 0) {
       uint8_t* list = ObjectEvents(GetSeq(target));
@@ -763,7 +767,9 @@ int PasteFromClipboard(int type, int32_t a, int32_t position, int track) {
       if (IsFolder(target)) {
         const int savedMode = TrackQuestionMode();
         TrackQuestionMode() = gMultiPaste ? 3 : 1;
-        SetFolderTrackCount(target, 1, -1);
+        // Only launches on tracks the folder lacks, or whose instrument its
+        // track does not play, are given other tracks.
+        SetFolderTrackCount(target, 0, -1);
         TrackQuestionMode() = savedMode;
         CheckLaunches(target);
         UpdateLaunches(target);

@@ -251,7 +251,10 @@ TEST_F(UndoClipboardTest, TempoClipboard) {
 TEST_F(UndoClipboardTest, CutAndPasteLaunchesIntoAFolder) {
   int32_t child = NewSequence();
   AddNote(child, kBar1, 60, 100, 0x3C00);
-  AddLaunch(kRootFolder, kBar1 + kBar, 2, child)[5] |= 0x80;
+  uint8_t* cut = AddLaunch(kRootFolder, kBar1 + kBar, 2, child);
+  cut[5] |= 0x80;
+  Put16(cut + 16, GetU16(GetTrackEntry(kRootFolder, 2) + 6));
+  const int tracks = GetTrackCount(kRootFolder);
   ASSERT_EQ(CutEventsToClipboard(kRootFolder), 0);
   EXPECT_EQ(FindFirstLaunch(ObjectEvents(GetSeq(kRootFolder))), nullptr);
   EXPECT_EQ(GetSeq(child), NullObject(Song()));
@@ -260,6 +263,9 @@ TEST_F(UndoClipboardTest, CutAndPasteLaunchesIntoAFolder) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(Get32(l) & ~0xFF, kBar1 + kBar);
   EXPECT_EQ(Positions(kSeqTable, Get16(l + 12)), std::vector<int32_t>({kBar1}));
+  // Back on its own track, which plays its instrument: no track is added.
+  EXPECT_EQ(-Get16(l + 14), 2);
+  EXPECT_EQ(GetTrackCount(kRootFolder), tracks);
   // Launches cannot go into a plain sequence.
   int32_t plain = NewSequence();
   EXPECT_LT(PasteEvents(plain), 0);

@@ -27,6 +27,7 @@
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
+#include "kestrom/song/FolderTracks.h"
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
@@ -74,6 +75,8 @@ int AudioTrack(const char* in, const char* out, int tracks, bool (*point)(uint8_
       return 1;
     }
   }
+  // The launches on the tracks take the tracks' new instruments.
+  UpdateLaunches(kRootFolder);
   return WriteSong(out);
 }
 
