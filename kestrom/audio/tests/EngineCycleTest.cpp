@@ -1,6 +1,9 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/kernel/Sync.h"
 #include "kestrom/audio/AudioEngine.h"
 #include "kestrom/audio/DiskSchedule.h"
 #include "kestrom/audio/EngineCycle.h"
@@ -38,6 +42,36 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+// Mutex and lock calls made on a thread while it counts them (std::mutex
+// and the host's kernel-object lock come here); the host counts its own
+// critical sections, waits and sleeps.
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+extern "C" {
+int pthread_mutex_lock(pthread_mutex_t* m) {
+  static auto real = Real<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
+  if (tCounting) gCounted.fetch_add(1);
+  return real(m);
+}
+int pthread_mutex_trylock(pthread_mutex_t* m) {
+  static auto real = Real<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
+  if (tCounting) gCounted.fetch_add(1);
+  return real(m);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+  static auto real = Real<int (*)(pthread_rwlock_t*)>("pthread_rwlock_rdlock");
+  if (tCounting) gCounted.fetch_add(1);
+  return real(l);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+  static auto real = Real<int (*)(pthread_rwlock_t*)>("pthread_rwlock_wrlock");
+  if (tCounting) gCounted.fetch_add(1);
+  return real(l);
+}
+}
 
 namespace {
 
@@ -393,6 +427,55 @@ TEST_F(EngineCycle, RealTimePassAllocatesNothing) {
   tCounting = false;
   ::operator delete(probe);
   EXPECT_EQ(gCounted.load(), 1);
+}
+
+// The real-time pass takes no lock and waits for nothing: 1000 parts of
+// four streaming tracks and a monitored input, jobs posted all along.
+TEST_F(EngineCycle, RealTimePassTakesNoLock) {
+  e_.Stop();
+  e_.Close();
+  settings_.flags = kSoftwareMonitoring;
+  ASSERT_EQ(e_.Open(), 0);
+  e_.MakeOutputs();
+  e_.GetInfo(48);
+  for (int i = 0; i < 4; ++i) {
+    StreamFile* f = OpenFile("t" + std::to_string(i) + ".wav", 1100 * 1024, 2, 16, 20 + i);
+    Track(i, i, f, 0, 1100 * 1024, 0)->SetMode(1);
+  }
+  AudioTrackInterface* monitored = Track(4, 6, nullptr, 0, 0, 0);
+  ASSERT_EQ(monitored->SetRecordEnable(1), 0);
+  e_.SetInputLevels(0, 90, 90);
+  e_.inputs.assign(2, std::vector<float>(1024));
+  e_.fillInput = [](int32_t, int64_t start, std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = SampleAt(start + static_cast<int64_t>(i), 0, 7) / 32768.0f;
+  };
+  Play();
+  gCounted = 0;
+  uint64_t hostCalls = 0;
+  uint64_t before = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e_.Part([&] { before = host::LockCallsOnThisThread(); tCounting = true; },
+            [&] { tCounting = false; hostCalls += host::LockCallsOnThisThread() - before; });
+  }
+  EXPECT_EQ(gCounted.load(), 0);
+  EXPECT_EQ(hostCalls, 0u);
+  EXPECT_EQ(e_.Poll(), 0);
+  // Both counters count: a std::mutex and a host event on the counting
+  // thread are seen.
+  gCounted = 0;
+  before = host::LockCallsOnThisThread();
+  tCounting = true;
+  {
+    static std::mutex probe;
+    std::lock_guard<std::mutex> hold(probe);
+  }
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  SetEvent(event);
+  tCounting = false;
+  CloseHandle(event);
+  EXPECT_GE(gCounted.load(), 1);
+  EXPECT_GE(host::LockCallsOnThisThread() - before, 1u);
 }
 
 // Recording through the engine: the input's parts go into its record
