@@ -11,6 +11,7 @@
 #include "host/kernel/Time.h"
 #include "kestrom/audio/SamplerServices.h"
 #include "kestrom/platform/Files.h"
+#include "kestrom/platform/Preferences.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ AudioChannel* AudioEngine::NewChannel(int32_t kind, int32_t index) {
   c->kind = kind;
   c->index = index;
   c->gain.currentLeft = c->gain.currentRight = -1.0f;
+  for (float& g : c->surround) g = -1.0f;
   c->input = -1;
   c->pan = 64;
   return c;
@@ -831,6 +833,10 @@ void AudioEngine::SortChannels() {
 }
 
 void AudioEngine::RebuildSkipList() {
+  // The surround speakers: nine output numbers of the preferences (signed;
+  // an output that does not exist is no speaker).
+  const auto* numbers = reinterpret_cast<const int8_t*>(PrefsBlock() + kPrefsSpeakerOutputs);
+  for (int k = 0; k < 9; ++k) speakers_[k] = numbers[k] >= 0 ? FindChannel(kOutput, numbers[k]) : nullptr;
   for (int kind = 0; kind < 7; ++kind)
     for (AudioChannel* c = lists_[kind]; c; c = c->next) c->live = false;
   for (AudioChannel* c = lists_[kTrack]; c; c = c->next)
@@ -1041,6 +1047,7 @@ void AudioEngine::ResetTrack(AudioChannel* t) {
     t->mixCursor = t->realTimeCursor = t->fillCursor = t->writeCursor = t->recordCursor = start;
   }
   t->gain.Reset();
+  for (float& g : t->surround) g = -1.0f;
   t->gain.peakLeft = t->gain.peakRight = 0;
   t->silenceCountdown = 0;
   for (SendSlot& s : t->sendSlot) s.gain.Reset();

@@ -600,6 +600,15 @@ class AudioEngine : public AudioDriverInterface {
   int32_t ProcessChain(AudioChannel* channel, AudioBuffer* buffer, int32_t offset, int32_t length, bool realTime);
   void MixInto(const float* left, const float* right, int32_t offset, int32_t length, AudioChannel* destLeft,
                AudioChannel* destRight, GainState& gain, bool realTime);
+  // Mixes a channel's pair into its main destinations, or through its
+  // surround panner when it has one.
+  void MixMain(AudioChannel* channel, const float* left, const float* right, int32_t offset, int32_t length,
+               bool realTime);
+  // The surround panner: the pair into the speakers with the nine gains
+  // times the larger target gain of `gain`, each speaker ramping from its
+  // own current gain in `currents`; `gain` keeps its gains, its peaks rise.
+  void MixSurround(const float* left, const float* right, int32_t offset, int32_t length, const float* gains,
+                   float* currents, GainState& gain, bool realTime);
   bool PostJobChecked(int32_t which);
   void ClearForMix(AudioChannel* channel, int32_t start);
   void MixChannel(AudioChannel* channel, AudioBuffer* buffer, int32_t offset, int32_t length, bool realTime);

@@ -19,6 +19,9 @@ constexpr int32_t kPrefsWithKeys = kPrefsKeys + kPrefsKeysSize;
 // Option byte: bit 3 keeps the editors as they are after a save.
 constexpr int32_t kPrefsNoRefreshAfterSave = 337;
 constexpr int32_t kPrefsLanguage = 8848;
+// The audio engine's nine surround speaker outputs (signed bytes: output
+// numbers, negative for none).
+constexpr int32_t kPrefsSpeakerOutputs = 12836;
 // The further settings behind the key commands: the delay of the time code
 // sent as MTC (signed 16-bit, in 1/80 frames).
 constexpr int32_t kPrefsMtcOffset = kPrefsWithKeys;

@@ -18,6 +18,7 @@
 #include "kestrom/audio/DiskSchedule.h"
 #include "kestrom/audio/EngineCycle.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
+#include "kestrom/platform/Preferences.h"
 
 // Allocations made on a thread while it counts them. The operators are a
 // matched pair, which the compiler cannot see once they are inlined.
@@ -427,6 +428,107 @@ TEST_F(EngineCycle, RealTimePassAllocatesNothing) {
   tCounting = false;
   ::operator delete(probe);
   EXPECT_EQ(gCounted.load(), 1);
+}
+
+// A channel with a surround panner plays through the nine speakers of the
+// preferences instead of its main pair: three pairs take the left and right
+// sides at their gains times the channel's larger gain, three singles both
+// sides folded at half of theirs; missing speakers are skipped.
+TEST_F(EngineCycle, SurroundPannerFeedsTheSpeakers) {
+  e_.Stop();
+  e_.Close();
+  const int8_t speakers[9] = {0, 1, 2, 3, -1, 9, 4, 5, -1};
+  std::memcpy(PrefsBlock() + kPrefsSpeakerOutputs, speakers, 9);
+  e_.outputCount = 6;
+  ASSERT_EQ(e_.Open(), 0);
+  e_.MakeOutputs();
+  e_.GetInfo(48);
+  StreamFile* stereo = OpenFile("s.wav", 20000, 2, 16, 11);
+  AudioTrackInterface* t = Track(0, 0, stereo, 0, 20000, 0);
+  t->SetMode(1);
+  t->SetPan(32);  // left 1.0, right 0.25: the panner's scale is 1.0
+  static const float gains[9] = {0.5f, 0.25f, 1.0f, 0.0f, 0.7f, 0.7f, 0.8f, 0.4f, 0.9f};
+  ASSERT_EQ(e_.SetSurroundPanner(kTrack, 0, gains), 0);
+  EXPECT_EQ(e_.SetSurroundPanner(kTrack, 5, gains), -50);
+  Play();
+  const auto got = Run(40);
+  ASSERT_EQ(e_.Poll(), 0);
+  float peakLeft = -1, peakRight = -1;
+  for (int64_t p = 0; p < 40 * 1024; ++p) {
+    const float l = p < 20000 ? SampleAt(p, 0, 11) / 32768.0f : 0.0f;
+    const float r = p < 20000 ? SampleAt(p, 1, 11) / 32768.0f : 0.0f;
+    peakLeft = std::max(peakLeft, l);
+    peakRight = std::max(peakRight, r);
+    ASSERT_NEAR(got[0][p], l * 0.5f, 1e-6) << p;   // not the main pair's l
+    ASSERT_NEAR(got[1][p], r * 0.25f, 1e-6) << p;
+    ASSERT_NEAR(got[2][p], l, 1e-6) << p;
+    ASSERT_EQ(got[3][p], 7.0f) << p;                // a gain of 0 adds nothing
+    ASSERT_NEAR(got[4][p], (l + r) * 0.4f, 1e-6) << p;
+    ASSERT_NEAR(got[5][p], (l + r) * 0.2f, 1e-6) << p;
+  }
+  // Past the region the track is silent: each speaker's gain is reset, so
+  // the next sound starts without a ramp; the channel's gains stay.
+  const AudioChannel* c = static_cast<AudioTrackHandle*>(t)->Channel();
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(c->surround[k], -1.0f) << k;
+  EXPECT_EQ(c->gain.targetLeft, 1.0f);
+  EXPECT_EQ(c->gain.targetRight, 0.25f);
+  EXPECT_FLOAT_EQ(c->gain.peakLeft, peakLeft);
+  EXPECT_FLOAT_EQ(c->gain.peakRight, peakRight);
+  std::memset(PrefsBlock() + kPrefsSpeakerOutputs, 0, 9);
+}
+
+// The speakers ramp from where they were, each on its own: a ramp of 50 ms
+// over the first part of the stream from the gains of a reset (-1: jump)
+// and, after a change of the gains, from the old ones.
+TEST_F(EngineCycle, SurroundSpeakersRampOnTheirOwn) {
+  e_.Stop();
+  e_.Close();
+  const int8_t speakers[9] = {0, 1, -1, -1, -1, -1, -1, -1, -1};
+  std::memcpy(PrefsBlock() + kPrefsSpeakerOutputs, speakers, 9);
+  settings_.rampMs = 50;
+  ASSERT_EQ(e_.Open(), 0);
+  e_.MakeOutputs();
+  StreamFile* mono = OpenFile("m.wav", 200000, 1, 16, 12);
+  AudioTrackInterface* t = Track(0, 0, mono, 0, 200000, 0);
+  static float gains[9] = {1.0f, 0.5f, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(e_.SetSurroundPanner(kTrack, 0, gains), 0);
+  ASSERT_EQ(e_.Poll(), 0);  // takes the ramp length of the settings
+  Play();
+  auto got = Run(2);
+  for (int64_t p = 0; p < 2048; ++p) {
+    const float v = SampleAt(p, 0, 12) / 32768.0f;
+    ASSERT_NEAR(got[0][p], v, 1e-6) << p;
+    ASSERT_NEAR(got[1][p], v * 0.5f, 1e-6) << p;
+  }
+  // The block mix works ahead: the change shows from the next block it mixes.
+  gains[0] = 0.0f;
+  gains[1] = 1.0f;
+  const int32_t ramp = e_.RampLength();
+  ASSERT_GT(ramp, 1000);
+  got = Run(100);
+  const AudioChannel* c = static_cast<AudioTrackHandle*>(t)->Channel();
+  EXPECT_EQ(c->surround[0], 0.0f);
+  EXPECT_EQ(c->surround[1], 1.0f);
+  // Find where the left speaker left its old gain: from there it falls to 0
+  // over the ramp while the right one rises from 0.5 to 1.
+  int64_t start = -1;
+  for (int64_t i = 0; i < static_cast<int64_t>(got[0].size()) && start < 0; ++i) {
+    const float v = SampleAt(2048 + i, 0, 12) / 32768.0f;
+    if (std::fabs(v) > 0.01f && std::fabs(got[0][i] - v) > 1e-4f) start = i;
+  }
+  ASSERT_GE(start, 0);
+  // The ramp spans the block mixed when it is shorter than the ramp length.
+  const int64_t block = e_.Block();
+  const int64_t m = std::min<int64_t>(ramp, block);
+  for (int64_t i = start; i < start + 2 * block && i < static_cast<int64_t>(got[0].size()); ++i) {
+    const float v = SampleAt(2048 + i, 0, 12) / 32768.0f;
+    const int64_t k = i - start + 1;  // the gain steps before each frame
+    const float left = k >= m ? 0.0f : 1.0f - static_cast<float>(k) / m;
+    const float right = k >= m ? 1.0f : 0.5f + 0.5f * static_cast<float>(k) / m;
+    ASSERT_NEAR(got[0][i], v * left, 2e-5) << i;
+    ASSERT_NEAR(got[1][i], v * right, 2e-5) << i;
+  }
+  std::memset(PrefsBlock() + kPrefsSpeakerOutputs, 0, 9);
 }
 
 // The real-time pass takes no lock and waits for nothing: 1000 parts of
