@@ -430,6 +430,45 @@ TEST_F(EngineCycle, RealTimePassAllocatesNothing) {
   EXPECT_EQ(gCounted.load(), 1);
 }
 
+// With settings bit 2 a disk schedule hands the disk thread only the first
+// request of its batch and each completion submits the next; the tracks
+// stream the same either way (split 24-bit reads among them).
+TEST_F(EngineCycle, ChainedRequestsStreamOneAfterAnother) {
+  for (const bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "chained" : "all at once");
+    e_.Stop();
+    e_.Close();
+    std::memset(gRegions, 0, sizeof gRegions);
+    settings_.flags = chained ? kChainedRequests : 0;
+    ASSERT_EQ(e_.Open(), 0);
+    e_.MakeOutputs();
+    std::vector<AudioTrackInterface*> tracks;
+    for (int i = 0; i < 3; ++i)
+      tracks.push_back(Track(i, i, OpenFile("m" + std::to_string(i) + ".wav", 100000, 1, 16, 30 + i), 0, 100000, 0));
+    tracks.push_back(Track(3, 3, OpenFile("s.wav", 100000, 2, 24, 33), 0, 100000, 0));
+    tracks.push_back(Track(4, 4, nullptr, 0, 0, 0));  // the stereo file's right channel
+    StopDiskThreads();
+    e_.Prepare();
+    EXPECT_EQ(OutstandingRequests(), chained ? 1 : 4);
+    StartDiskThreads();
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e_.Start();
+    e_.StartStreaming(0);
+    const auto got = Run(100);
+    ASSERT_EQ(e_.Poll(), 0);
+    for (int64_t p = 0; p < 100 * 1024; ++p) {
+      float sum = 0;
+      if (p < 100000) {
+        for (int i = 0; i < 3; ++i) sum += SampleAt(p, 0, 30 + i) / 32768.0f;
+        sum += (SampleAt(p, 0, 33) + SampleAt(p, 1, 33)) / 32768.0f;
+      }
+      ASSERT_NEAR(got[0][p], sum, 1e-5) << p;
+      ASSERT_NEAR(got[1][p], sum, 1e-5) << p;
+    }
+    for (AudioTrackInterface* t : tracks) delete t;
+  }
+}
+
 // A channel with a surround panner plays through the nine speakers of the
 // preferences instead of its main pair: three pairs take the left and right
 // sides at their gains times the channel's larger gain, three singles both
@@ -501,6 +540,7 @@ TEST_F(EngineCycle, SurroundSpeakersRampOnTheirOwn) {
     ASSERT_NEAR(got[1][p], v * 0.5f, 1e-6) << p;
   }
   // The block mix works ahead: the change shows from the next block it mixes.
+  ASSERT_TRUE(NullSinkDriver::WaitIdle());
   gains[0] = 0.0f;
   gains[1] = 1.0f;
   const int32_t ramp = e_.RampLength();
