@@ -401,7 +401,7 @@ void AudioEngine::MixSurround(const float* left, const float* right, int32_t off
     if (!d) continue;
     const float target = gains[k] * g;
     AddWithRamp(d->samples + offset, k % 2 ? right : left, length, target, currents[k], rampLength_,
-                k % 2 ? gain.peakRight : gain.peakLeft);
+                k % 2 ? gain.PeakRight() : gain.PeakLeft());
     if (target > 0) d->content = 2;
   }
   // Three single speakers: both sides folded into one, at half the gain.
@@ -410,9 +410,9 @@ void AudioEngine::MixSurround(const float* left, const float* right, int32_t off
     if (!d) continue;
     const float target = gains[k] * g * 0.5f;
     float current = currents[k];
-    AddWithRamp(d->samples + offset, left, length, target, current, rampLength_, gain.peakLeft);
+    AddWithRamp(d->samples + offset, left, length, target, current, rampLength_, gain.PeakLeft());
     current = currents[k];
-    AddWithRamp(d->samples + offset, right, length, target, current, rampLength_, gain.peakRight);
+    AddWithRamp(d->samples + offset, right, length, target, current, rampLength_, gain.PeakRight());
     currents[k] = target;
     if (target > 0) d->content = 2;
   }
@@ -433,9 +433,9 @@ void AudioEngine::MixInto(const float* left, const float* right, int32_t offset,
       targetRight = 0;  // one buffer for both sides: only the left side is added
     }
   }
-  AddWithRamp(dl->samples + offset, left, length, gain.targetLeft, gain.currentLeft, rampLength_, gain.peakLeft);
+  AddWithRamp(dl->samples + offset, left, length, gain.targetLeft, gain.currentLeft, rampLength_, gain.PeakLeft());
   if (gain.targetLeft > 0) dl->content = 2;
-  AddWithRamp(rightOut, right, length, targetRight, gain.currentRight, rampLength_, gain.peakRight);
+  AddWithRamp(rightOut, right, length, targetRight, gain.currentRight, rampLength_, gain.PeakRight());
   if (targetRight > 0) dr->content = 2;
 }
 

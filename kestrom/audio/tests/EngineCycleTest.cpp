@@ -81,7 +81,15 @@ int16_t SampleAt(int64_t frame, int channel, int seed) {
   return static_cast<int16_t>(((frame * 37 + seed * 1000 + channel * 12345) % 60001) - 30000);
 }
 
-bool WriteWav(const std::string& path, int64_t frames, int channels, int bits, int seed) {
+// A square wave of period 100 frames, from -0.75 to 0.5 on the left and
+// from -0.25 to 0.25 on the right: every block holds its peaks.
+int16_t Square(int64_t frame, int channel, int) {
+  if (channel) return static_cast<int16_t>(frame / 50 % 2 ? -8192 : 8192);
+  return static_cast<int16_t>(frame / 50 % 2 ? -24576 : 16384);
+}
+
+bool WriteWav(const std::string& path, int64_t frames, int channels, int bits, int seed,
+              int16_t (*value)(int64_t, int, int) = SampleAt) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const uint32_t bytes = static_cast<uint32_t>(frames * channels * (bits / 8));
@@ -102,7 +110,7 @@ bool WriteWav(const std::string& path, int64_t frames, int channels, int bits, i
   std::vector<uint8_t> row;
   for (int64_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
-      const int32_t v = SampleAt(i, c, seed);
+      const int32_t v = value(i, c, seed);
       if (bits == 16) {
         const int16_t s = static_cast<int16_t>(v);
         std::fwrite(&s, 2, 1, f);
@@ -144,9 +152,10 @@ class EngineCycle : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
-  StreamFile* OpenFile(const std::string& name, int64_t frames, int channels, int bits, int seed) {
+  StreamFile* OpenFile(const std::string& name, int64_t frames, int channels, int bits, int seed,
+                       int16_t (*value)(int64_t, int, int) = SampleAt) {
     const std::string path = folder_ + "/" + name;
-    EXPECT_TRUE(WriteWav(path, frames, channels, bits, seed));
+    EXPECT_TRUE(WriteWav(path, frames, channels, bits, seed, value));
     FileSpec spec{};
     PathToFileSpec(path.c_str(), &spec);
     StreamFile* f = nullptr;
@@ -469,6 +478,92 @@ TEST_F(EngineCycle, ChainedRequestsStreamOneAfterAnother) {
   }
 }
 
+// The meters: tracks and busses from the peaks their mixing raised (raw or
+// times their gains, the sides apart only for a stereo channel), outputs
+// from the largest sample they played; while a stop pends only busses.
+TEST_F(EngineCycle, MetersFollowTheirChannels) {
+  struct Row {
+    bool interleaved;
+    float trackRaw[2], track[2];  // left, right
+    float bus;
+    float output[2];
+  } rows[] = {
+      // A stereo track at pan 32 (gains 1.0 and 0.25) on the outputs.
+      {true, {0.5f, 0.25f}, {0.5f, 0.0625f}, 0.0f, {0.5f, 0.0625f}},
+      // A mono track into a bus of gains 0.25 and 0.444: the larger peak
+      // times the larger gain on both sides.
+      {false, {0.5f, 0.5f}, {0.5f, 0.5f}, 0.5f * 3600 / 8100, {0.125f, 0.5f * 3600 / 8100}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.interleaved ? "stereo track" : "mono track into a bus");
+    e_.Stop();
+    e_.Close();
+    std::memset(gRegions, 0, sizeof gRegions);
+    ASSERT_EQ(e_.Open(), 0);
+    e_.MakeOutputs();
+    e_.GetInfo(row.interleaved ? 48 : 47);
+    StreamFile* f = OpenFile("q.wav", 300000, row.interleaved ? 2 : 1, 16, 0, Square);
+    AudioTrackInterface* t = Track(0, 0, f, 0, 300000, 0);
+    t->SetPan(32);
+    if (row.interleaved) {
+      t->SetMode(1);
+    } else {
+      t->Route(2, 2);  // bus 0
+      e_.SetBusLevels(0, 45, 60);
+      e_.RouteBus(0, 0, 1);
+      // A recording track's input: its largest absolute sample, x 1.04.
+      ASSERT_EQ(Track(1, 5, nullptr, 0, 0, 0)->SetRecordEnable(1), 0);
+      e_.inputs.assign(2, std::vector<float>(1024));
+      e_.fillInput = [](int32_t channel, int64_t start, std::vector<float>& samples) {
+        for (size_t i = 0; i < samples.size(); ++i)
+          samples[i] = channel == 1 ? ((start + static_cast<int64_t>(i)) % 3 ? -0.5f : 0.25f) : 0.0f;
+      };
+    }
+    EXPECT_EQ(e_.UpdateMeters(0), 0);  // not streaming: nothing
+    EXPECT_EQ(e_.FindChannel(kTrack, 0)->meterLeft, 0.0f);
+    Play();
+    auto got = Run(40);
+    ASSERT_EQ(e_.Poll(), 0);
+    auto meter = [&](int kind, int index, int side) {
+      const AudioChannel* c = e_.FindChannel(kind, index);
+      return side ? c->meterRight : c->meterLeft;
+    };
+    ASSERT_EQ(e_.UpdateMeters(1), 0);
+    EXPECT_FLOAT_EQ(meter(kTrack, 0, 0), row.trackRaw[0]);
+    EXPECT_FLOAT_EQ(meter(kTrack, 0, 1), row.trackRaw[1]);
+    EXPECT_FLOAT_EQ(meter(kBus, 0, 0), row.bus) << "a bus is never raw";
+    EXPECT_FLOAT_EQ(meter(kBus, 0, 1), row.bus);
+    if (!row.interleaved) {
+      EXPECT_FLOAT_EQ(meter(kInput, 1, 0), 0.5f * 1.04f);
+    }
+    for (int o = 0; o < 2; ++o) {
+      const float played = *std::max_element(got[o].begin(), got[o].end());
+      EXPECT_FLOAT_EQ(played, row.output[o]) << o;
+      EXPECT_FLOAT_EQ(meter(kOutput, o, 0), row.output[o]) << o;
+    }
+    // Nothing played since the last reading: the outputs read 0.
+    ASSERT_EQ(e_.UpdateMeters(0), 0);
+    EXPECT_EQ(meter(kOutput, 0, 0), 0.0f);
+    got = Run(4);
+    ASSERT_EQ(e_.UpdateMeters(0), 0);
+    EXPECT_FLOAT_EQ(meter(kTrack, 0, 0), row.track[0]);
+    EXPECT_FLOAT_EQ(meter(kTrack, 0, 1), row.track[1]);
+    EXPECT_FLOAT_EQ(meter(kOutput, 0, 0), row.output[0]);
+    // A pending stop: the track reports 0, the bus reads what was mixed.
+    got = Run(4);
+    ASSERT_TRUE(NullSinkDriver::WaitIdle());
+    e_.SetStopPending();
+    ASSERT_EQ(e_.UpdateMeters(0), 0);
+    EXPECT_EQ(meter(kTrack, 0, 0), 0.0f);
+    EXPECT_EQ(meter(kTrack, 0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(meter(kBus, 0, 0), row.bus);
+    EXPECT_FLOAT_EQ(meter(kOutput, 0, 0), row.output[0]);
+    e_.StopStreaming(0);
+    e_.inputs.clear();
+    delete t;
+  }
+}
+
 // A channel with a surround panner plays through the nine speakers of the
 // preferences instead of its main pair: three pairs take the left and right
 // sides at their gains times the channel's larger gain, three singles both
@@ -511,8 +606,8 @@ TEST_F(EngineCycle, SurroundPannerFeedsTheSpeakers) {
   for (int k = 0; k < 9; ++k) EXPECT_EQ(c->surround[k], -1.0f) << k;
   EXPECT_EQ(c->gain.targetLeft, 1.0f);
   EXPECT_EQ(c->gain.targetRight, 0.25f);
-  EXPECT_FLOAT_EQ(c->gain.peakLeft, peakLeft);
-  EXPECT_FLOAT_EQ(c->gain.peakRight, peakRight);
+  EXPECT_FLOAT_EQ(const_cast<AudioChannel*>(c)->gain.PeakLeft(), peakLeft);
+  EXPECT_FLOAT_EQ(const_cast<AudioChannel*>(c)->gain.PeakRight(), peakRight);
   std::memset(PrefsBlock() + kPrefsSpeakerOutputs, 0, 9);
 }
 
