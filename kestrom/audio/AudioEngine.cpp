@@ -421,7 +421,9 @@ int32_t AudioEngine::Poll() {
     lastRampMs_ = settings->rampMs;
     rampLength_ = rate_ * settings->rampMs / 1000;
   }
-  flags_ = settings->flags;
+  // Chained disk requests are a program-wide option of the preferences.
+  flags_ = static_cast<uint8_t>((settings->flags & ~kChainedRequests) |
+                                (PrefsBlock()[kPrefsAudioOptions] & kChainedRequests));
   for (int kind = 0; kind < 7; ++kind)
     for (AudioChannel* c = lists_[kind]; c; c = c->next)
       for (AudioPlugInBase* p = c->chain; p; p = p->next) p->Idle();

@@ -448,8 +448,10 @@ TEST_F(EngineCycle, ChainedRequestsStreamOneAfterAnother) {
     e_.Stop();
     e_.Close();
     std::memset(gRegions, 0, sizeof gRegions);
-    settings_.flags = chained ? kChainedRequests : 0;
+    // The option of the preferences, taken at the next poll.
+    PrefsBlock()[kPrefsAudioOptions] = chained ? kChainedRequests : 0;
     ASSERT_EQ(e_.Open(), 0);
+    ASSERT_EQ(e_.Poll(), 0);
     e_.MakeOutputs();
     std::vector<AudioTrackInterface*> tracks;
     for (int i = 0; i < 3; ++i)
@@ -476,6 +478,7 @@ TEST_F(EngineCycle, ChainedRequestsStreamOneAfterAnother) {
     }
     for (AudioTrackInterface* t : tracks) delete t;
   }
+  PrefsBlock()[kPrefsAudioOptions] = 0;
 }
 
 // The meters: tracks and busses from the peaks their mixing raised (raw or
