@@ -614,6 +614,37 @@ TEST_F(EngineCycle, SurroundPannerFeedsTheSpeakers) {
   std::memset(PrefsBlock() + kPrefsSpeakerOutputs, 0, 9);
 }
 
+// A monitored input goes through the surround panner of its track with the
+// input's own surround gains and gain.
+TEST_F(EngineCycle, MonitoredInputThroughTheTracksPanner) {
+  e_.Stop();
+  e_.Close();
+  const int8_t speakers[9] = {0, 1, -1, -1, -1, -1, -1, -1, -1};
+  std::memcpy(PrefsBlock() + kPrefsSpeakerOutputs, speakers, 9);
+  settings_.flags = kSoftwareMonitoring;
+  ASSERT_EQ(e_.Open(), 0);
+  e_.MakeOutputs();
+  AudioTrackInterface* t = Track(0, 0, nullptr, 0, 0, 0);
+  ASSERT_EQ(t->SetRecordEnable(1), 0);
+  e_.SetInputLevels(0, 90, 45);  // gains 1.0 and 0.25: the panner's scale is 1.0
+  static const float trackGains[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+  static const float inputGains[9] = {0.5f, 0.25f, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(e_.SetSurroundPanner(kTrack, 0, trackGains), 0);
+  ASSERT_EQ(e_.SetSurroundPanner(kInput, 0, inputGains), 0);
+  e_.inputs.assign(2, std::vector<float>(1024));
+  e_.fillInput = [](int32_t channel, int64_t, std::vector<float>& samples) {
+    std::fill(samples.begin(), samples.end(), channel == 0 ? 0.5f : 0.0f);
+  };
+  Play();
+  const auto got = Run(8);
+  ASSERT_EQ(e_.Poll(), 0);
+  for (int64_t p = 0; p < 8 * 1024; ++p) {
+    ASSERT_NEAR(got[0][p], 0.25f, 1e-6) << p;
+    ASSERT_NEAR(got[1][p], 0.125f, 1e-6) << p;
+  }
+  std::memset(PrefsBlock() + kPrefsSpeakerOutputs, 0, 9);
+}
+
 // The speakers ramp from where they were, each on its own: a ramp of 50 ms
 // over the first part of the stream from the gains of a reset (-1: jump)
 // and, after a change of the gains, from the old ones.
