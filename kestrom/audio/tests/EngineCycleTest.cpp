@@ -658,7 +658,11 @@ TEST_F(EngineCycle, SurroundSpeakersRampOnTheirOwn) {
   e_.MakeOutputs();
   StreamFile* mono = OpenFile("m.wav", 200000, 1, 16, 12);
   AudioTrackInterface* t = Track(0, 0, mono, 0, 200000, 0);
-  static float gains[9] = {1.0f, 0.5f, 0, 0, 0, 0, 0, 0, 0};
+  // Kept past the test body (the engine stops in the tear-down), set anew
+  // for every run of the test.
+  static float gains[9];
+  const float first[9] = {1.0f, 0.5f, 0, 0, 0, 0, 0, 0, 0};
+  std::copy(first, first + 9, gains);
   ASSERT_EQ(e_.SetSurroundPanner(kTrack, 0, gains), 0);
   ASSERT_EQ(e_.Poll(), 0);  // takes the ramp length of the settings
   Play();
