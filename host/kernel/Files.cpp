@@ -116,9 +116,25 @@ bool FallBackToCache(FileObject& f, int error) {
   return true;
 }
 
+std::atomic<uint64_t> gCacheDrops{0};
+
 // After a transfer through the cache of an unbuffered file.
 void DropCached(const FileObject& f, off_t offset, size_t count) {
-  if (f.unbuffered && !f.direct.load() && count) ::posix_fadvise(f.fd, offset, static_cast<off_t>(count), POSIX_FADV_DONTNEED);
+  if (f.unbuffered && !f.direct.load() && count) {
+    ::posix_fadvise(f.fd, offset, static_cast<off_t>(count), POSIX_FADV_DONTNEED);
+    gCacheDrops.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// Tests stand in for a file system that refuses O_DIRECT: the folder whose
+// files are opened as if it did.
+std::mutex gRefuseDirectLock;
+std::string gRefuseDirectUnder;
+
+bool DirectRefusedFor(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gRefuseDirectLock);
+  const std::string& f = gRefuseDirectUnder;
+  return !f.empty() && path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/';
 }
 
 struct FindEntry {
@@ -562,6 +578,12 @@ bool FileBypassesCache(HANDLE file) {
 
 namespace test {
 void SetMountInfoPath(const char* path) { gMountInfoPath.store(path); }
+void RefuseDirectIoUnder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(gRefuseDirectLock);
+  gRefuseDirectUnder = folder;
+  while (gRefuseDirectUnder.size() > 1 && gRefuseDirectUnder.back() == '/') gRefuseDirectUnder.pop_back();
+}
+uint64_t CacheDrops() { return gCacheDrops.load(); }
 }  // namespace test
 
 bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes) {
@@ -730,7 +752,7 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
   if (flagsAndAttributes & FILE_FLAG_NO_BUFFERING) {
     file->unbuffered = true;
     // tmpfs and some others refuse O_DIRECT (EINVAL): they keep the cache.
-    file->direct.store(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT) == 0);
+    file->direct.store(!host::DirectRefusedFor(path) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT) == 0);
   }
   if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);

@@ -194,6 +194,12 @@ std::vector<std::string> TakeSyncedFolders();
 // Reads the mount table from `path` (a file in the form of
 // /proc/self/mountinfo; null: the process's own table again).
 void SetMountInfoPath(const char* path);
+// Files opened below `folder` (a host path; "" for none) take no O_DIRECT,
+// as on a file system that refuses it.
+void RefuseDirectIoUnder(const std::string& folder);
+// How many transfers of unbuffered files through the cache have had their
+// range dropped from it.
+uint64_t CacheDrops();
 }  // namespace test
 
 }  // namespace host

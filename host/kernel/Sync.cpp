@@ -79,7 +79,16 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spi
   return TRUE;
 }
 
+namespace host {
+namespace {
+thread_local uint64_t tLockCalls = 0;
+}  // namespace
+uint64_t LockCallsOnThisThread() { return tLockCalls; }
+void NoteLockCall() { ++tLockCalls; }
+}  // namespace host
+
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
+  host::NoteLockCall();
   const DWORD me = GetCurrentThreadId();
   // Only this thread can have stored its own id here.
   if (__atomic_load_n(&section->OwningThread, __ATOMIC_RELAXED) == me) {
@@ -91,6 +100,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
+  host::NoteLockCall();
   const DWORD me = GetCurrentThreadId();
   if (__atomic_load_n(&section->OwningThread, __ATOMIC_RELAXED) == me) {
     __atomic_store_n(&section->RecursionCount, section->RecursionCount + 1, __ATOMIC_RELAXED);
@@ -147,6 +157,7 @@ std::vector<Waiter*>& Waiters() {
 }  // namespace
 
 std::mutex& WaitLock() {
+  NoteLockCall();
   static auto* lock = new std::mutex;
   return *lock;
 }
@@ -232,6 +243,7 @@ void ForgetOwnedMutex(ThreadRecord& thread, const MutexObject* m) {
 // ---- Names -------------------------------------------------------------------
 
 std::mutex& NamesLock() {
+  NoteLockCall();
   static auto* lock = new std::mutex;
   return *lock;
 }

@@ -113,6 +113,12 @@ namespace host {
 
 struct ThreadRecord;
 
+// Lock and wait calls the calling thread has made: critical sections
+// entered or tried, the kernel objects' lock taken, waits and sleeps. A test
+// proves with it that a real-time thread takes none.
+uint64_t LockCallsOnThisThread();
+void NoteLockCall();
+
 // Called as a thread ends, with WaitLock() held: every mutex it still owns
 // becomes free and abandoned.
 void AbandonMutexes(ThreadRecord& thread);

@@ -293,6 +293,7 @@ int GetThreadPriority(HANDLE thread) {
 void Sleep(DWORD milliseconds) { SleepEx(milliseconds, FALSE); }
 
 DWORD SleepEx(DWORD milliseconds, BOOL) {
+  host::NoteLockCall();
   if (milliseconds == 0) {
     sched_yield();
     return 0;

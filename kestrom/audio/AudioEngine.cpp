@@ -11,6 +11,7 @@
 #include "host/kernel/Time.h"
 #include "kestrom/audio/SamplerServices.h"
 #include "kestrom/platform/Files.h"
+#include "kestrom/platform/Preferences.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ AudioChannel* AudioEngine::NewChannel(int32_t kind, int32_t index) {
   c->kind = kind;
   c->index = index;
   c->gain.currentLeft = c->gain.currentRight = -1.0f;
+  for (float& g : c->surround) g = -1.0f;
   c->input = -1;
   c->pan = 64;
   return c;
@@ -419,7 +421,9 @@ int32_t AudioEngine::Poll() {
     lastRampMs_ = settings->rampMs;
     rampLength_ = rate_ * settings->rampMs / 1000;
   }
-  flags_ = settings->flags;
+  // Chained disk requests are a program-wide option of the preferences.
+  flags_ = static_cast<uint8_t>((settings->flags & ~kChainedRequests) |
+                                (PrefsBlock()[kPrefsAudioOptions] & kChainedRequests));
   for (int kind = 0; kind < 7; ++kind)
     for (AudioChannel* c = lists_[kind]; c; c = c->next)
       for (AudioPlugInBase* p = c->chain; p; p = p->next) p->Idle();
@@ -513,12 +517,13 @@ int32_t AudioEngine::GetMeterLevel(int32_t kind, int32_t index, int32_t right) {
 int32_t AudioEngine::UpdateMeters(int32_t raw) {
   const int32_t state = streaming_.load();
   if (state == 0) return 0;
-  // Inputs: the largest sample of their record data from where the last
-  // reading ended up to what has been heard (the position less the input
-  // latency), times 1.04.
-  const int64_t position = state == -1 ? int64_t{positionBase_} + GetDriverPosition() : GetPlayPosition();
-  const int64_t until = position - inputLatency;
-  for (AudioChannel* c = lists_[kInput]; c; c = c->next) {
+  // The buffers count the driver's frames: the position without the song's
+  // base.
+  const int64_t position = state == -1 ? GetDriverPosition() : int64_t{GetPlayPosition()} - positionBase_;
+  // The largest sample (absolute, or signed from 0) of a channel's ring data
+  // from where its last reading ended up to `until`; the reading then ends
+  // there.
+  auto measure = [](AudioChannel* c, int64_t until, bool absolute) {
     // A start from an earlier position measures from there.
     if (c->meterRead > until) c->meterRead = 0;
     float peak = 0;
@@ -532,23 +537,41 @@ int32_t AudioEngine::UpdateMeters(int32_t raw) {
       if (!b->content || !b->samples || start == kEmptyStart) continue;
       const int64_t from = std::max<int64_t>(start, c->meterRead);
       const int64_t to = std::min<int64_t>(int64_t{start} + length, until);
-      for (int64_t f = from; f < to; ++f) peak = std::max(peak, std::fabs(b->samples[f - start]));
+      for (int64_t f = from; f < to; ++f) {
+        const float v = b->samples[f - start];
+        peak = std::max(peak, absolute ? std::fabs(v) : v);
+      }
       reached = std::max(reached, to);
     }
     c->meterRead = static_cast<int32_t>(reached);
-    c->meterLeft = c->meterRight = peak * 1.04f;
-  }
-  for (int kind = 0; kind < 6; ++kind) {
-    if (kind == kInput) continue;
+    return peak;
+  };
+  // Inputs: what has been heard (the position less the input latency), x 1.04.
+  for (AudioChannel* c = lists_[kInput]; c; c = c->next) c->meterLeft = c->meterRight = measure(c, position - inputLatency, true) * 1.04f;
+  // Outputs: what has been played.
+  for (AudioChannel* c = lists_[kOutput]; c; c = c->next) c->meterLeft = c->meterRight = measure(c, position, false);
+  // The others from the peaks their mixing raised: while streaming, and for
+  // the selected instrument and the busses also while a stop is pending.
+  for (int kind : {kTrack, kReserved, kInstrument, kBus}) {
     for (AudioChannel* c = lists_[kind]; c; c = c->next) {
-      const float l = c->gain.peakLeft, r = c->gain.peakRight;
-      c->gain.peakLeft = c->gain.peakRight = 0;
+      if (state != 1 && c != selectedInstrument_ && kind != kBus) {
+        c->meterLeft = c->meterRight = 0;
+        continue;
+      }
+      float l, r;
+      c->gain.FlipPeaks(&l, &r);
+      bool stereo = c->mode == 1 || (c->realTimeCursor && c->realTimeCursor->rightOffset != 0);
+      if (kind == kInstrument)
+        for (AudioPlugInBase* p = c->chain; p && !stereo; p = p->next) stereo = p->outChannels > 1;
       if (raw && kind != kBus) {
+        if (!stereo) l = r = std::max(l, r);
         c->meterLeft = l;
         c->meterRight = r;
-      } else {
+      } else if (stereo) {
         c->meterLeft = l * c->gain.targetLeft;
         c->meterRight = r * c->gain.targetRight;
+      } else {
+        c->meterLeft = c->meterRight = std::max(l, r) * std::max(c->gain.targetLeft, c->gain.targetRight);
       }
     }
   }
@@ -831,6 +854,10 @@ void AudioEngine::SortChannels() {
 }
 
 void AudioEngine::RebuildSkipList() {
+  // The surround speakers: nine output numbers of the preferences (signed;
+  // an output that does not exist is no speaker).
+  const auto* numbers = reinterpret_cast<const int8_t*>(PrefsBlock() + kPrefsSpeakerOutputs);
+  for (int k = 0; k < 9; ++k) speakers_[k] = numbers[k] >= 0 ? FindChannel(kOutput, numbers[k]) : nullptr;
   for (int kind = 0; kind < 7; ++kind)
     for (AudioChannel* c = lists_[kind]; c; c = c->next) c->live = false;
   for (AudioChannel* c = lists_[kTrack]; c; c = c->next)
@@ -1041,7 +1068,8 @@ void AudioEngine::ResetTrack(AudioChannel* t) {
     t->mixCursor = t->realTimeCursor = t->fillCursor = t->writeCursor = t->recordCursor = start;
   }
   t->gain.Reset();
-  t->gain.peakLeft = t->gain.peakRight = 0;
+  for (float& g : t->surround) g = -1.0f;
+  t->gain.ClearPeaks();
   t->silenceCountdown = 0;
   for (SendSlot& s : t->sendSlot) s.gain.Reset();
 }

@@ -137,7 +137,21 @@ struct AudioBuffer {
 struct GainState {
   float targetLeft = 0, targetRight = 0;
   float currentLeft = -1.0f, currentRight = -1.0f;
-  float peakLeft = 0, peakRight = 0;
+  // Two peak pairs: the mixing raises the current one while the meters
+  // clear the other and switch to it, then read the one left behind.
+  float peaks[2][2] = {};
+  std::atomic<int32_t> peakIndex{0};
+  float& PeakLeft() { return peaks[peakIndex.load(std::memory_order_relaxed)][0]; }
+  float& PeakRight() { return peaks[peakIndex.load(std::memory_order_relaxed)][1]; }
+  // The pair raised until now; the mixing goes on in the other, cleared.
+  void FlipPeaks(float* left, float* right) {
+    const int32_t old = peakIndex.load(std::memory_order_relaxed);
+    peaks[1 - old][0] = peaks[1 - old][1] = 0;
+    peakIndex.store(1 - old, std::memory_order_release);
+    *left = peaks[old][0];
+    *right = peaks[old][1];
+  }
+  void ClearPeaks() { peaks[0][0] = peaks[0][1] = peaks[1][0] = peaks[1][1] = 0; }
   void Reset() { currentLeft = currentRight = -1.0f; }
 };
 
@@ -600,6 +614,15 @@ class AudioEngine : public AudioDriverInterface {
   int32_t ProcessChain(AudioChannel* channel, AudioBuffer* buffer, int32_t offset, int32_t length, bool realTime);
   void MixInto(const float* left, const float* right, int32_t offset, int32_t length, AudioChannel* destLeft,
                AudioChannel* destRight, GainState& gain, bool realTime);
+  // Mixes a channel's pair into its main destinations, or through its
+  // surround panner when it has one.
+  void MixMain(AudioChannel* channel, const float* left, const float* right, int32_t offset, int32_t length,
+               bool realTime);
+  // The surround panner: the pair into the speakers with the nine gains
+  // times the larger target gain of `gain`, each speaker ramping from its
+  // own current gain in `currents`; `gain` keeps its gains, its peaks rise.
+  void MixSurround(const float* left, const float* right, int32_t offset, int32_t length, const float* gains,
+                   float* currents, GainState& gain, bool realTime);
   bool PostJobChecked(int32_t which);
   void ClearForMix(AudioChannel* channel, int32_t start);
   void MixChannel(AudioChannel* channel, AudioBuffer* buffer, int32_t offset, int32_t length, bool realTime);

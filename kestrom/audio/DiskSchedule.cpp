@@ -221,11 +221,17 @@ void AudioEngine::ConvertRequest(DiskRequest* r) {
   r->state.store(kRequestDone);
 }
 
-void AudioEngine::ReadCompleted(DiskRequest* r) { r->state.store(kRequestTransferred); }
+void AudioEngine::ReadCompleted(DiskRequest* r) {
+  DiskRequest* next = r->nextInBatch;
+  r->state.store(kRequestTransferred);
+  SubmitFromDiskThread(next);
+}
 
 void AudioEngine::SplitCompleted(DiskRequest* r) {
+  DiskRequest* next = r->nextInBatch;
   r->state.store(kRequestTransferred);
   ConvertRequest(r);
+  SubmitFromDiskThread(next);
 }
 
 void AudioEngine::FinishConversions(AudioBuffer* b, int32_t budget) {
@@ -252,6 +258,24 @@ void AudioEngine::DiskSchedule() {
   readAhead_ += t;
   scheduling_.store(true);
   int32_t issued = 0;
+  // With chained requests only the first of the batch goes to the disk
+  // thread; each completion submits the next.
+  const bool chained = (flags_ & kChainedRequests) != 0;
+  DiskRequest* chainHead = nullptr;
+  DiskRequest* chainTail = nullptr;
+  auto submit = [&](DiskRequest* q) {
+    if (!chained) {
+      QueueRequest(q, kDiskRead);
+      return;
+    }
+    q->operation = kDiskRead;
+    q->done = 0;
+    q->link = nullptr;
+    q->status.store(1);
+    if (chainTail) chainTail->nextInBatch = q;
+    else chainHead = q;
+    chainTail = q;
+  };
   AudioChannel* filledByPrevious = nullptr;
   for (AudioChannel* track = lists_[kTrack]; track; track = track->next) {
     AudioBuffer* b = track->fillCursor = track->fillCursor->next;
@@ -349,7 +373,7 @@ void AudioEngine::DiskSchedule() {
             p->completion = ReadCompleted;
             p->bufferLink = b->requests;
             b->requests = p;
-            QueueRequest(p, kDiskRead);
+            submit(p);
             ++issued;
           }
         } else {
@@ -364,7 +388,7 @@ void AudioEngine::DiskSchedule() {
       }
       q->bufferLink = b->requests;
       b->requests = q;
-      QueueRequest(q, kDiskRead);
+      submit(q);
       ++issued;
       cursor = e - f;
       any = true;
@@ -375,6 +399,7 @@ void AudioEngine::DiskSchedule() {
     track->silenceCountdown = any ? 2 : track->silenceCountdown;
     if (!b->requests) b->filled.store(1);
   }
+  if (chainHead) QueueRequest(chainHead, kDiskRead);
   FlushRequests();
   conversionBudget_ = blocksPerDisk_ ? (issued + blocksPerDisk_ - 1) / blocksPerDisk_ : issued;
   // Called directly (Prepare, a driver's Start) the reads run ahead of the

@@ -272,6 +272,7 @@ bool DiskThreadRuns() { return gDisk.state.load() == 1; }
 bool JobThreadRuns() { return gJobs.state.load() == 1; }
 int32_t LargestSectorSize() { return gLargestSector.load(); }
 bool DiskThreadIdle() { return gOutstanding.load() == 0 || !DiskThreadRuns(); }
+int32_t OutstandingRequests() { return gOutstanding.load(); }
 bool JobRingEmpty() { return gJobsOutstanding.load() == 0 || !JobThreadRuns(); }
 
 void WaitDiskIdle(uint32_t ms) {
@@ -496,6 +497,15 @@ void QueueRequest(DiskRequest* request, int16_t operation) {
   if (gBatchTail) gBatchTail->link = request;
   else gBatchHead = request;
   gBatchTail = request;
+}
+
+void SubmitFromDiskThread(DiskRequest* request) {
+  if (!request) return;
+  request->link = nullptr;
+  // Counted before the completing request is, so the thread never looks idle
+  // between the two.
+  gOutstanding.fetch_add(1);
+  AppendPending(request);
 }
 
 int32_t FlushRequests() {

@@ -96,6 +96,8 @@ const DiskThreadRecord& DiskThread();
 const DiskThreadRecord& JobThread();
 // True when the disk thread has nothing queued or pending (or does not run).
 bool DiskThreadIdle();
+// Requests handed to the disk thread and not yet completed.
+int32_t OutstandingRequests();
 bool JobRingEmpty();
 // Waits at most `ms` for the disk thread, then the job thread, to go idle.
 void WaitDiskIdle(uint32_t ms);
@@ -122,6 +124,9 @@ int32_t LargestSectorSize();
 // the disk thread (-1 when its ring is full: the batch is dropped).
 void QueueRequest(DiskRequest* request, int16_t operation);
 int32_t FlushRequests();
+// For a completion function on the disk thread: the next request of its
+// batch (already marked queued) joins the disk thread's pending list.
+void SubmitFromDiskThread(DiskRequest* request);
 // A synchronous transfer through the disk thread's urgent slot (performed
 // here when the thread does not run); the request's status.
 int32_t TransferSync(DiskRequest* request, int16_t operation);

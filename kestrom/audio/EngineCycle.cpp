@@ -177,14 +177,17 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
         const float* right = src;
         if (interleaved_ && c->mode == 1)
           if (AudioChannel* next = input->next) right = next->recordCursor->samples + o;
-        MixInto(src, right, o, length, c->finalLeft, c->finalRight, input->gain, true);
+        if (c->surroundGains && input->surroundGains)
+          MixSurround(src, right, o, length, input->surroundGains, input->surround, input->gain, true);
+        else
+          MixInto(src, right, o, length, c->finalLeft, c->finalRight, input->gain, true);
       }
       if (stopPending) continue;
     }
     if (c->kind == kInstrument && c->index < kInstrumentSlots) {
       // A played instrument: its MIDI up to the part's end, then it renders
       // the part into the cleared stereo scratch buffer.
-      if (!c->chain || !c->destLeft) continue;
+      if (!c->chain || !(c->destLeft || c->surroundGains)) continue;
       DeliverInstrumentMidi(c, p, p + length);
       AudioBuffer part{};
       part.samples = stereoScratch_;
@@ -197,7 +200,7 @@ void AudioEngine::RunPart(const AudioTransfer* in, const AudioTransfer* out, int
       if (ProcessChain(c, &part, 0, length, true) == 0) continue;
       const float* left = part.samples;
       const float* right = part.rightOffset ? part.samples + part.rightOffset : left;
-      MixInto(left, right, o, length, c->destLeft, c->destRight, c->gain, true);
+      MixMain(c, left, right, o, length, true);
       for (SendSlot* send : c->sends)
         if (send && send->left) MixInto(left, right, o, length, send->left, send->right, send->gain, true);
       continue;
@@ -326,16 +329,17 @@ void AudioEngine::MixOneBlock() {
       b->content = 1;
     }
     if (ProcessChain(c, b, 0, block_, false) == 0 && c->index < kInstrumentSlots) b->content = 0;
-    if (!c->destLeft) continue;
+    if (!c->destLeft && !c->surroundGains) continue;
     if (!b->content) {
       c->gain.Reset();
+      for (float& g : c->surround) g = -1.0f;
       for (SendSlot& send : c->sendSlot) send.gain.Reset();
       continue;
     }
     // The slot buffer holds this block alone; its destinations the disk block.
     const float* left = b->samples;
     const float* right = b->rightOffset ? b->samples + b->rightOffset : left;
-    MixInto(left, right, o, block_, c->destLeft, c->destRight, c->gain, false);
+    MixMain(c, left, right, o, block_, false);
     for (SendSlot* send : c->sends)
       if (send && send->left) MixInto(left, right, o, block_, send->left, send->right, send->gain, false);
   }
@@ -350,9 +354,10 @@ void AudioEngine::MixOneBlock() {
 }
 
 void AudioEngine::MixChannel(AudioChannel* c, AudioBuffer* b, int32_t offset, int32_t length, bool realTime) {
-  if (!c->destLeft) return;
+  if (!c->destLeft && !c->surroundGains) return;
   if (!b->content && !(b->partner && b->partner->content)) {
     c->gain.Reset();
+    for (float& g : c->surround) g = -1.0f;
     for (SendSlot& s : c->sendSlot) s.gain.Reset();
     return;
   }
@@ -369,9 +374,48 @@ void AudioEngine::MixChannel(AudioChannel* c, AudioBuffer* b, int32_t offset, in
   const float* left = b->samples + offset;
   const float* right = b->rightOffset ? b->samples + b->rightOffset + offset
                                       : (b->partner ? b->partner->samples + offset : left);
-  MixInto(left, right, offset, length, c->destLeft, c->destRight, c->gain, realTime);
+  MixMain(c, left, right, offset, length, realTime);
   for (SendSlot* s : c->sends)
     if (s && s->left) MixInto(left, right, offset, length, s->left, s->right, s->gain, realTime);
+}
+
+void AudioEngine::MixMain(AudioChannel* c, const float* left, const float* right, int32_t offset, int32_t length,
+                          bool realTime) {
+  if (c->surroundGains)
+    MixSurround(left, right, offset, length, c->surroundGains, c->surround, c->gain, realTime);
+  else if (c->destLeft)
+    MixInto(left, right, offset, length, c->destLeft, c->destRight, c->gain, realTime);
+}
+
+void AudioEngine::MixSurround(const float* left, const float* right, int32_t offset, int32_t length,
+                              const float* gains, float* currents, GainState& gain, bool realTime) {
+  const float g = std::max(gain.targetLeft, gain.targetRight);
+  auto buffer = [&](int k) -> AudioBuffer* {
+    AudioChannel* speaker = speakers_[k];
+    return speaker ? (realTime ? speaker->realTimeCursor : speaker->mixCursor) : nullptr;
+  };
+  // Three stereo pairs: the left side to the first speaker, the right side
+  // to the second.
+  for (int k = 0; k < 6; ++k) {
+    AudioBuffer* d = buffer(k);
+    if (!d) continue;
+    const float target = gains[k] * g;
+    AddWithRamp(d->samples + offset, k % 2 ? right : left, length, target, currents[k], rampLength_,
+                k % 2 ? gain.PeakRight() : gain.PeakLeft());
+    if (target > 0) d->content = 2;
+  }
+  // Three single speakers: both sides folded into one, at half the gain.
+  for (int k = 6; k < 9; ++k) {
+    AudioBuffer* d = buffer(k);
+    if (!d) continue;
+    const float target = gains[k] * g * 0.5f;
+    float current = currents[k];
+    AddWithRamp(d->samples + offset, left, length, target, current, rampLength_, gain.PeakLeft());
+    current = currents[k];
+    AddWithRamp(d->samples + offset, right, length, target, current, rampLength_, gain.PeakRight());
+    currents[k] = target;
+    if (target > 0) d->content = 2;
+  }
 }
 
 void AudioEngine::MixInto(const float* left, const float* right, int32_t offset, int32_t length,
@@ -389,9 +433,9 @@ void AudioEngine::MixInto(const float* left, const float* right, int32_t offset,
       targetRight = 0;  // one buffer for both sides: only the left side is added
     }
   }
-  AddWithRamp(dl->samples + offset, left, length, gain.targetLeft, gain.currentLeft, rampLength_, gain.peakLeft);
+  AddWithRamp(dl->samples + offset, left, length, gain.targetLeft, gain.currentLeft, rampLength_, gain.PeakLeft());
   if (gain.targetLeft > 0) dl->content = 2;
-  AddWithRamp(rightOut, right, length, targetRight, gain.currentRight, rampLength_, gain.peakRight);
+  AddWithRamp(rightOut, right, length, targetRight, gain.currentRight, rampLength_, gain.PeakRight());
   if (targetRight > 0) dr->content = 2;
 }
 

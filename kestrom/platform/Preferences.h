@@ -19,6 +19,12 @@ constexpr int32_t kPrefsWithKeys = kPrefsKeys + kPrefsKeysSize;
 // Option byte: bit 3 keeps the editors as they are after a save.
 constexpr int32_t kPrefsNoRefreshAfterSave = 337;
 constexpr int32_t kPrefsLanguage = 8848;
+// The program-wide audio option byte (bit 2: disk requests submitted as one
+// chain, taken by the audio engine at every poll).
+constexpr int32_t kPrefsAudioOptions = 8760;
+// The audio engine's nine surround speaker outputs (signed bytes: output
+// numbers, negative for none).
+constexpr int32_t kPrefsSpeakerOutputs = 12836;
 // The further settings behind the key commands: the delay of the time code
 // sent as MTC (signed 16-bit, in 1/80 frames).
 constexpr int32_t kPrefsMtcOffset = kPrefsWithKeys;

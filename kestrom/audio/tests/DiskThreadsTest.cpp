@@ -283,12 +283,19 @@ bool TakesDirect(const std::string& path) {
 }
 
 // O_DIRECT where the file system takes it, the cache (with the pages
-// dropped after each transfer) where it does not; chosen per file.
+// dropped after each transfer) where it does not; chosen per file. A folder
+// whose files the host opens as a file system refusing O_DIRECT would
+// (tmpfs) forces the second way beside the first.
 TEST_F(DiskThreads, DirectWhereTheFileSystemTakesIt) {
-  std::vector<std::string> places = {SUITE_BINARY_DIR};
+  const std::string refused = folder_ + "/refused";
+  std::filesystem::create_directory(refused);
+  host::test::RefuseDirectIoUnder(refused);
+  std::vector<std::string> places = {SUITE_BINARY_DIR, refused};
   struct statfs fs{};
   if (statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic) places.push_back("/dev/shm");
+  int directFiles = 0, cachedFiles = 0;
   for (const std::string& folder : places) {
+    const uint64_t dropsBefore = host::test::CacheDrops();
     std::string pattern = folder + "/streamXXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
@@ -298,7 +305,7 @@ TEST_F(DiskThreads, DirectWhereTheFileSystemTakesIt) {
     const std::string path = buf.data();
     const std::string data = Pattern(300000, 6);
     host::test::WriteWholeFile(path, data);
-    const bool direct = TakesDirect(path);
+    const bool direct = folder != refused && TakesDirect(path);
     FileSpec spec = Spec(path);
     HANDLE h = nullptr;
     SectorCache cache;
@@ -323,6 +330,10 @@ TEST_F(DiskThreads, DirectWhereTheFileSystemTakesIt) {
     w.cache = &cache;
     EXPECT_EQ(TransferSync(&w, kDiskWrite), 0) << path;
     EXPECT_EQ(host::FileBypassesCache(h), direct) << "aligned transfers stay direct";
+    // Through the cache every transfer has its pages dropped after it.
+    if (direct) EXPECT_EQ(host::test::CacheDrops(), dropsBefore) << path;
+    else EXPECT_GE(host::test::CacheDrops() - dropsBefore, 3u) << path;
+    ++(direct ? directFiles : cachedFiles);
     // An unaligned read straight through the handle is answered whole
     // (through the cache where the device refuses it direct).
     char odd[3];
@@ -335,6 +346,9 @@ TEST_F(DiskThreads, DirectWhereTheFileSystemTakesIt) {
     EXPECT_EQ(host::test::ReadWholeFile(path), data.substr(0, 299000) + patch) << path;
     std::filesystem::remove(path);
   }
+  host::test::RefuseDirectIoUnder("");
+  EXPECT_GE(cachedFiles, 1);
+  EXPECT_GE(directFiles, 1) << "the build folder's file system takes O_DIRECT";
 }
 
 TEST_F(DiskThreads, JobsRunOnTheirThreadAndRingsHold31Chains) {

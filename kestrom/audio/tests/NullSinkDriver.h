@@ -24,6 +24,8 @@ class NullSinkDriver : public AudioEngine {
     return 0;
   }
   int32_t GetDriverPosition() override { return static_cast<int32_t>(position); }
+  // As a stop while monitoring leaves it: the driver runs, the stop pends.
+  void SetStopPending() { streaming_.store(-1); }
 
   // Makes the output channels' part buffers (after Open).
   void MakeOutputs() {
