@@ -28,6 +28,12 @@ struct AudioRow {
   int top = 0, height = 0;
 };
 constexpr int kAudioHeaderHeight = 26;
+// The header's tool box: two buttons (Pointer, Drag) of 36 pixels, 40
+// apart, from this x of a client area of `width`.
+constexpr int kAudioToolWidth = 36, kAudioToolStep = 40;
+inline int AudioToolBoxLeft(int width) { return width - 3 * 44 - 6 - 2 * kAudioToolStep - 4; }
+// The list's vertical scroll position in an audio window's view.
+int AudioWindowScrollTop(const WindowClassRec* view);
 // The name pane's width when its divider is dragged to x: at least 60.
 int DividerPosition(int x);
 // A click on a file's disclosure box: its regions shown or hidden, with
@@ -43,6 +49,11 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
 // Deselects every other file and region (region -1: the file itself).
 bool SelectOneAudio(int32_t id, int32_t region);
 int32_t SelectPartners(bool select);
+// A click on a file's name: without Shift every other file and region is
+// deselected first; the file's selection toggles when it was not selected
+// or Shift is held, and a file whose regions are hidden deselects them with
+// it.
+void FileNameClick(int32_t id, bool shift);
 // The rows a marquee from list position `from` to `to` crosses, and the
 // marquee's end: each of them toggles its selection (a region with the
 // partner's region of the same index). Returns the rows toggled.
@@ -149,6 +160,14 @@ struct RegionBorders {
 // file of `frames`; `control` keeps the anchor's frame.
 RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32_t columns, int32_t F, int32_t frames,
                                 bool control);
+// The view's tools in region rows: the pointer tools edit and audition the
+// region, the region-drag tool drags it into the arrange when pressed within
+// 10 columns of it (x, S and E columns of the row's picture); other tools do
+// nothing. The header's tool box offers Pointer and Drag.
+constexpr uint8_t kRegionDragTool = 18;
+constexpr uint8_t kAudioTools[] = {0, kRegionDragTool};
+inline bool IsAudioPointerTool(uint8_t tool) { return tool == 0 || tool == 41 || tool == 42; }
+inline bool RegionDragToolTakes(int x, int S, int E) { return x >= S - 10 && x <= E + 10; }
 // Gives a region (and the partner's region of the same index) new borders.
 void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
 
@@ -181,8 +200,17 @@ int32_t AudioPlayStopRegionKey(int cmd);
 int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region);
 
 // Whether an audio window has its Link button on (it follows the region
-// selected in the arrange).
+// selected in the arrange): bit 1 of its view's flags.
+bool AudioWindowLinked(const WindowClassRec* view);
 bool AnyAudioWindowLinked();
+// An update message seen by a linked audio window: 1048 (a region selected
+// elsewhere, `number` its file and `value` its region) scrolls the region's
+// row into view (its file's row when the regions are hidden); 1075 (objects
+// selected in sequence `number`, `object` the one clicked) selects a
+// selected audio region event's region alone and scrolls it into view.
+// False when the window does not follow it.
+bool FollowLinkedSelection(WindowClassRec* view, HWND hwnd, int code, int32_t number, int16_t value,
+                           const void* object);
 
 // Forgets the window's own undo (the last rename or border change), so that
 // its Undo runs the song's.

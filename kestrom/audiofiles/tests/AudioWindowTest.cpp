@@ -1037,6 +1037,41 @@ TEST_F(AudioWindowTest, AMarqueeTogglesEveryRowItCrosses) {
   }
 }
 
+TEST_F(AudioWindowTest, AClickOnAFileNameTogglesItAndHiddenRegionsLoseTheirSelectionWithIt) {
+  const int32_t a = Make("A.wav", 1000, {"A", "A.1"}), b = Make("B.wav", 1000, {"B"});
+  struct Case {
+    const char* name;
+    bool shift, shown;
+    std::string before;  // A, A:0, A:1, B, B:0 selected?
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a click selects the file alone", false, true, "00111", "10000"},
+      {"a click on a selected file keeps it", false, false, "11000", "10000"},
+      {"Shift adds the file; shown regions keep theirs", true, true, "01010", "11010"},
+      {"Shift adds the file; hidden regions are deselected", true, false, "01110", "10010"},
+      {"Shift takes the file away; shown regions stay", true, true, "11100", "01100"},
+      {"Shift takes the file away with its hidden regions", true, false, "11100", "00000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetAudioFile(a)[AF::Flags] = static_cast<uint8_t>(c.shown ? 0x01 : 0x00);
+    GetAudioFile(a)[AF::State] = c.before[0] == '1';
+    GetRegionAt(a, 0)[RF::State] = c.before[1] == '1';
+    GetRegionAt(a, 1)[RF::State] = c.before[2] == '1';
+    GetAudioFile(b)[AF::State] = c.before[3] == '1';
+    GetRegionAt(b, 0)[RF::State] = c.before[4] == '1';
+    FileNameClick(a, c.shift);
+    std::string after;
+    for (int8_t s : {State(a), State(a, 0), State(a, 1), State(b), State(b, 0)}) after += s == 1 ? '1' : '0';
+    EXPECT_EQ(after, c.after);
+  }
+  // A record marked for removal is not selected by a click.
+  GetAudioFile(a)[AF::State] = static_cast<uint8_t>(-2);
+  FileNameClick(a, true);
+  EXPECT_EQ(State(a), -2);
+}
+
 TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles) {
   const int32_t a = Make("A.wav"), b = Make("B.wav"), c = Make("C.wav");
   struct Case {
