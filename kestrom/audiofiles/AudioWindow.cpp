@@ -530,17 +530,9 @@ int32_t gCopiedFile = -1, gCopiedRegion = -1;
 }  // namespace
 
 int32_t AudioAddFileCommand(int cmd) {
-  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
-  PurgeAudioFiles();
-  FileSpec spec{};
-  if (AskOpenAudioFile(&spec, nullptr) == 0) return 0;
-  const int32_t id = AddAudioFileToSong(&spec);
-  if (id < 0) return 0;
-  SortFiles(SongByteAt(AWB::SortMode), false);
-  SelectOneAudio(id, -1);
-  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
-  PostChanged(0x2000);
-  return 1;
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() && !AudioRecordingRuns() ? 1 : 0);
+  // Each file chosen until the dialog is cancelled.
+  return AddAudioFiles(nullptr, true) >= 0 ? 1 : 0;
 }
 
 int32_t AudioAddRegionCommand(int cmd) {
@@ -943,7 +935,6 @@ void DrawList(HWND hwnd, const WindowClassRec* view, const WindowState& st) {
   RECT client;
   GetClientRect(hwnd, &client);
   const int width = client.right, height = client.bottom;
-  DrawHeader(hwnd, view, width, st);
   const int top = ListTop();
   PaintRectInColor(0, top, width, height - top, RGB(0xFF, 0xFF, 0xFF));
   const int nameW = st.nameWidth;
@@ -1002,6 +993,8 @@ void DrawList(HWND hwnd, const WindowClassRec* view, const WindowState& st) {
       }
     }
   }
+  // The header last: a row scrolled partly above the list is cut there.
+  DrawHeader(hwnd, view, width, st);
   // The divider between the panes.
   PaintRectInColor(nameW - 2, top, 2, height - top, RGB(0x80, 0x80, 0x80));
   if (st.marquee) {
@@ -1658,13 +1651,7 @@ namespace {
 // A file dropped on the window joins the song's list, selected alone.
 int32_t AddDroppedAudioFile(const FileSpec* spec) {
   if (!CurrentSong()) return -1;
-  PurgeAudioFiles();
-  const int32_t id = AddAudioFileToSong(spec);
-  if (id < 0) return id;
-  SelectOneAudio(id, -1);
-  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
-  PostChanged(0x2000);
-  return 0;
+  return AddAudioFiles(spec, true) >= 0 ? 0 : -1;
 }
 }  // namespace
 

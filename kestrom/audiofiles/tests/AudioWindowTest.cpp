@@ -24,6 +24,8 @@
 #include "kestrom/audio/AudioTime.h"
 
 #include "kestrom/audiofiles/LocateFiles.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/platform/Files.h"
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/shell/Positions.h"
@@ -1070,6 +1072,87 @@ TEST_F(AudioWindowTest, AClickOnAFileNameTogglesItAndHiddenRegionsLoseTheirSelec
   GetAudioFile(a)[AF::State] = static_cast<uint8_t>(-2);
   FileNameClick(a, true);
   EXPECT_EQ(State(a), -2);
+}
+
+TEST_F(AudioWindowTest, AddingAFileBringsItsOtherHalfAndNoFileTwice) {
+  auto tone = [&](const std::string& name, double seconds) {
+    const std::string cmd = "sox -n -r 44100 -b 16 -c 1 -t wav " + folder_ + "/" + name + " synth " +
+                            std::to_string(seconds) + " sine 440 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+  };
+  for (auto [name, seconds] : std::vector<std::pair<const char*, double>>{
+           {"Take.wal", 0.1}, {"Take.war", 0.1}, {"Odd.wal", 0.1}, {"Odd.war", 0.2}, {"Solo.wav", 0.1}, {"Half.wal", 0.1},
+           {"Half.war", 0.1}, {"Lone.wal", 0.1}})
+    ASSERT_TRUE(tone(name, seconds)) << name;
+  auto spec = [&](const char* name) {
+    FileSpec s{};
+    PathToFileSpec((folder_ + "/" + name).c_str(), &s);
+    return s;
+  };
+  auto records = [&] {
+    std::vector<std::string> names;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4)
+      if (GetAudioFile(id)) names.push_back(Name(id));
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  // A right half chosen first: both come, the left file linked on side 0
+  // with the lower order, both region 0 named without the split extension.
+  FileSpec s = spec("Take.war");
+  const int32_t right = AddAudioFiles(&s, false);
+  ASSERT_GE(right, 0);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal"}));
+  uint8_t* r = GetAudioFile(right);
+  const int32_t left = AF32(r, AF::Partner) - 4;
+  ASSERT_GE(left, 0);
+  EXPECT_EQ(Name(left), "Take.wal");
+  EXPECT_EQ(AF32(GetAudioFile(left), AF::Partner) - 4, right);
+  EXPECT_EQ(GetAudioFile(left)[AF::Side], 0);
+  EXPECT_EQ(GetAudioFile(right)[AF::Side], 1);
+  EXPECT_LT(Get16(GetAudioFile(left) + AF::Order), Get16(GetAudioFile(right) + AF::Order));
+  EXPECT_EQ(RegionName(left, 0), "Take");
+  EXPECT_EQ(RegionName(right, 0), "Take");
+  EXPECT_EQ(State(left), 1);
+  EXPECT_EQ(State(right), 1);
+  // A half whose other half has another length comes alone; a mono file alone.
+  s = spec("Odd.wal");
+  const int32_t odd = AddAudioFiles(&s, false);
+  ASSERT_GE(odd, 0);
+  EXPECT_EQ(AF32(GetAudioFile(odd), AF::Partner), 0);
+  s = spec("Solo.wav");
+  ASSERT_GE(AddAudioFiles(&s, false), 0);
+  // A half without its other half on the disk comes alone.
+  s = spec("Lone.wal");
+  const int32_t lone = AddAudioFiles(&s, false);
+  ASSERT_GE(lone, 0);
+  EXPECT_EQ(AF32(GetAudioFile(lone), AF::Partner), 0);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal", "Odd.wal", "Solo.wav", "Lone.wal"}));
+  EXPECT_EQ(State(odd), 0);  // the last one added is selected alone
+  // A file the song has: nothing added, that file selected; asked for a
+  // region (a drop in the arrange) it gets one over the whole file, its
+  // partner too.
+  s = spec("take.WAL");
+  std::snprintf(s.name, sizeof s.name, "take.WAL");
+  int32_t region = -7;
+  EXPECT_EQ(AddAudioFiles(&s, false, &region), left);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal", "Odd.wal", "Solo.wav", "Lone.wal"}));
+  EXPECT_EQ(State(left), 1);
+  EXPECT_EQ(State(left, 0), 0);
+  EXPECT_EQ(State(odd), 0);
+  ASSERT_EQ(region, 1);
+  EXPECT_EQ(AF32(GetRegionAt(left, 1), RF::Length), AF32(GetAudioFile(left), AF::Frames));
+  ASSERT_NE(GetRegionAt(right, 1), nullptr);
+  // Only the other half in the song: neither is added.
+  s = spec("Half.war");
+  ASSERT_GE(AddAudioFileToSong(&s), 0);
+  s = spec("Half.wal");
+  EXPECT_EQ(AddAudioFiles(&s, false), -1);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal", "Odd.wal", "Solo.wav", "Lone.wal", "Half.war"}));
+  // While audio records nothing is added.
+  SetSongByte(Song(), EngineSongField::AudioRecording, 1);
+  s = spec("Solo.wav");
+  EXPECT_EQ(AddAudioFiles(&s, false), -1);
+  SetSongByte(Song(), EngineSongField::AudioRecording, 0);
 }
 
 TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles) {
