@@ -142,6 +142,19 @@ void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -
 
 int DividerPosition(int x) { return std::max(60, x); }
 
+int ClampedListScroll(int position, int height, int visible) {
+  if (position + visible >= height - 50) position = height - visible;
+  return height <= visible || position < 0 ? 0 : position;
+}
+
+int ListExtent(const std::vector<AudioRow>& rows) {
+  int end = 0;
+  for (const AudioRow& r : rows) end = std::max(end, r.top + r.height);
+  // The gap after the last file's shown regions.
+  if (!rows.empty() && rows.back().region >= 0) end += 2;
+  return std::max(20, end + 4);
+}
+
 int AudioWindowScrollTop(const WindowClassRec* view) {
   const auto found = States().find(view);
   return found == States().end() ? 0 : found->second.vScroll;
@@ -931,11 +944,14 @@ void DrawHeader(HWND hwnd, const WindowClassRec* view, int width, const WindowSt
   Frame(st.nameWidth - 4, y + 1, 7, LineHeight() + 2, RGB(0x50, 0x50, 0x50));
 }
 
-void DrawList(HWND hwnd, const WindowClassRec* view, const WindowState& st) {
+void DrawList(HWND hwnd, const WindowClassRec* view, WindowState& st) {
   RECT client;
   GetClientRect(hwnd, &client);
   const int width = client.right, height = client.bottom;
   const int top = ListTop();
+  // The list's extent keeps the scroll position within it.
+  st.vScroll = ClampedListScroll(st.vScroll, ListExtent(AudioWindowRows(LineHeight(), LineHeight(), st.vZoom)),
+                                 std::max(0, height - top));
   PaintRectInColor(0, top, width, height - top, RGB(0xFF, 0xFF, 0xFF));
   const int nameW = st.nameWidth;
   for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom)) {
@@ -1639,6 +1655,23 @@ int32_t SelectAdjacentAudioRow(int cmd) {
 
 namespace {
 
+// The mouse wheel scrolls the front audio window's list, `lines` rows of
+// text a notch (a page when 0), within its extent.
+int32_t AudioWheelSlot(intptr_t delta, intptr_t lines, intptr_t) {
+  HWND hwnd = nullptr;
+  WindowClassRec* view = FrontAudioView(&hwnd);
+  if (!view) return 0;
+  TextFont(kListFont);
+  WindowState& st = StateOf(view, hwnd);
+  const int visible = VisibleListHeight(hwnd);
+  const int step = lines > 0 ? static_cast<int>(lines) * LineHeight() : visible;
+  const int extent = ListExtent(AudioWindowRows(LineHeight(), LineHeight(), st.vZoom));
+  const int64_t to = st.vScroll - static_cast<int64_t>(delta) * step / 120;
+  st.vScroll = static_cast<int>(std::clamp<int64_t>(to, 0, std::max(0, extent - visible)));
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
 // The window's own keys: letters and Tab pick a file by its first letter.
 int32_t AudioKeyHook(void*) {
   const KeyEvent& key = CurrentKeyEvent();
@@ -1660,6 +1693,7 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
   HWND hwnd = window->window;
   AudioDrops().addWaveFile = AddDroppedAudioFile;
   window->objects.keyHook = AudioKeyHook;
+  window->slots[kSlotWheel] = AudioWheelSlot;
   switch (reason) {
     case kReasonDraw: {
       TextFont(kListFont);

@@ -32,6 +32,13 @@ constexpr int kAudioHeaderHeight = 26;
 // apart, from this x of a client area of `width`.
 constexpr int kAudioToolWidth = 36, kAudioToolStep = 40;
 inline int AudioToolBoxLeft(int width) { return width - 3 * 44 - 6 - 2 * kAudioToolStep - 4; }
+// The list's scroll position once its extent (`height`) and the visible
+// part are known: within 50 pixels of the end it moves so that the end is
+// at the bottom; a list that fits, or a negative position, gives 0.
+int ClampedListScroll(int position, int height, int visible);
+// The list's extent: its rows, the gap after the last file's regions, 4
+// more (at least 20).
+int ListExtent(const std::vector<AudioRow>& rows);
 // The list's vertical scroll position in an audio window's view.
 int AudioWindowScrollTop(const WindowClassRec* view);
 // The name pane's width when its divider is dragged to x: at least 60.

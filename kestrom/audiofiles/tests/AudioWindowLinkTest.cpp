@@ -227,6 +227,32 @@ TEST_F(AudioWindowLinkTest, AWindowOpenedAgainStartsAtTheTopOfItsList) {
   EXPECT_EQ(GetAudioFile(ids[0])[AF::State], 1);
 }
 
+TEST_F(AudioWindowLinkTest, TheWheelScrollsTheListWithinItsExtent) {
+  const std::vector<int32_t> ids = AddTones(10);
+  ASSERT_NE(OpenAudio(), nullptr);
+  WindowRec* w = AudioWindow();
+  const int end = ListExtent(AudioWindowRows(LineHeight(), LineHeight(), 0)) - VisibleHeight();
+  ASSERT_GT(end, 3 * LineHeight());
+  CallWindowHandler(w, kSlotWheel, -120, 3, 0);  // a notch down: three lines
+  Step();
+  EXPECT_EQ(Scroll(), 3 * LineHeight());
+  for (int i = 0; i < 40; ++i) CallWindowHandler(w, kSlotWheel, -120, 3, 0);
+  Step();
+  EXPECT_EQ(Scroll(), end);
+  EXPECT_TRUE(RowInView(ids[9], 1));
+  CallWindowHandler(w, kSlotWheel, 240, 0, 0);  // two pages up
+  Step();
+  EXPECT_EQ(Scroll(), 0);
+  // Scrolled to the end, the list shortened: the position follows its end.
+  for (int i = 0; i < 40; ++i) CallWindowHandler(w, kSlotWheel, -120, 3, 0);
+  Step();
+  for (int32_t id : ids) GetAudioFile(id)[AF::Flags] &= ~0x01;
+  updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 0x2000);
+  Step();
+  EXPECT_EQ(Scroll(), std::max(0, ListExtent(AudioWindowRows(LineHeight(), LineHeight(), 0)) - VisibleHeight()));
+  EXPECT_TRUE(RowInView(ids[9], -1));
+}
+
 TEST_F(AudioWindowLinkTest, TheLinkButtonSwitchesTheViewsLinkFlag) {
   ASSERT_GE(AddTone("A.wav"), 0);
   ASSERT_NE(OpenAudio(), nullptr);

@@ -1155,6 +1155,27 @@ TEST_F(AudioWindowTest, AddingAFileBringsItsOtherHalfAndNoFileTwice) {
   SetSongByte(Song(), EngineSongField::AudioRecording, 0);
 }
 
+TEST(AudioWindowScroll, ThePositionStaysWithinTheListsExtent) {
+  struct Case {
+    int position, height, visible, want;
+  };
+  const Case cases[] = {
+      {100, 700, 300, 100},  // far from the end
+      {349, 700, 300, 349},  // the visible part ends 51 pixels before the end
+      {350, 700, 300, 400},  // 50 pixels before it: the end at the bottom
+      {900, 700, 300, 400},  // beyond the end (rows hidden since)
+      {-5, 700, 300, 0},
+      {40, 300, 300, 0},     // a list that fits
+      {40, 280, 300, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClampedListScroll(c.position, c.height, c.visible), c.want) << c.position << " " << c.height;
+  // The extent: the rows, the gap after the last file's regions, 4 more.
+  EXPECT_EQ(ListExtent({}), 20);
+  EXPECT_EQ(ListExtent({{0, -1, 0, 31}, {0, 0, 31, 13}}), 31 + 13 + 2 + 4);
+  EXPECT_EQ(ListExtent({{0, -1, 0, 31}, {4, -1, 31, 31}}), 62 + 4);
+}
+
 TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles) {
   const int32_t a = Make("A.wav"), b = Make("B.wav"), c = Make("C.wav");
   struct Case {
