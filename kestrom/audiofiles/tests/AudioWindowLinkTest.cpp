@@ -5,6 +5,7 @@
 // leave the row alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -370,6 +371,43 @@ TEST_F(AudioWindowLinkTest, TheRegionDragToolDragsTheRegionIntoTheArrangeAndOthe
     EXPECT_EQ(Get16(e + 22), 1);
     EXPECT_EQ(static_cast<int16_t>(Get16(e + 12)), id);
   }
+}
+
+TEST_F(AudioWindowLinkTest, AFileDroppedOnATrackAgainGetsARegionOfItsRecord) {
+  MakeAudioTrack(1);
+  MakeAudioTrack(2);
+  for (const char* name : {"Take.wal", "Take.war"})
+    ASSERT_EQ(std::system(("sox -D -n -r 44100 -b 16 -c 1 -t wav " + folder_ + "/" + name +
+                           " synth 0.5 sine 440 2>/dev/null").c_str()), 0);
+  FileSpec spec{};
+  PathToFileSpec((folder_ + "/Take.war").c_str(), &spec);
+  // The right half dropped: both halves come, placed from the left file on
+  // track 1, the right one on track 2.
+  const int32_t placed = DropAudioFileOnTrack(&spec, kRootFolder, 1, 0x960000);
+  ASSERT_GE(placed, 0);
+  auto files = [] {
+    int n = 0;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4) n += GetAudioFile(id) != nullptr;
+    return n;
+  };
+  EXPECT_EQ(files(), 2);
+  std::vector<std::string> events;
+  auto describe = [&] {
+    events.clear();
+    for (uint8_t* e : RegionEvents())
+      events.push_back(std::string(reinterpret_cast<const char*>(GetAudioFile(static_cast<int16_t>(Get16(e + 12))) + AF::Name)) +
+                       " " + std::to_string(Get16(e + 22)) + " track " + std::to_string(-static_cast<int16_t>(Get16(e + 14))));
+    std::sort(events.begin(), events.end());
+    return events;
+  };
+  EXPECT_EQ(describe(), (std::vector<std::string>{"Take.wal 0 track 1", "Take.war 0 track 2"}));
+  // Dropped again (the left half this time): no new record, a new region
+  // over the whole file in both, placed the same way.
+  PathToFileSpec((folder_ + "/Take.wal").c_str(), &spec);
+  ASSERT_GE(DropAudioFileOnTrack(&spec, kRootFolder, 1, 0x960000 + 4 * arrange_test::kBar), 0);
+  EXPECT_EQ(files(), 2);
+  EXPECT_EQ(describe(), (std::vector<std::string>{"Take.wal 0 track 1", "Take.wal 1 track 1", "Take.war 0 track 2",
+                                                  "Take.war 1 track 2"}));
 }
 
 }  // namespace
