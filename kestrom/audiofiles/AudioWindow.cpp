@@ -591,8 +591,7 @@ int32_t AudioCutCommand(int cmd) {
 
 int32_t AudioClearCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
-  PurgeAudioFiles();
-  RemoveAudioSelection();
+  ClearAudioSelection();
   return 1;
 }
 
@@ -1939,6 +1938,67 @@ int32_t DeleteSelectedFiles(bool ask) {
     CloseAudioFile(r);
     paths.push_back(PathOfRecord(r));
   }
+  RemoveAudioSelection();
+  PurgeAudioFiles();
+  int32_t deleted = 0;
+  for (const std::string& path : paths) {
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    DeleteFile(CompanionOf(path).c_str());
+    ++deleted;
+  }
+  PlayListStale() = true;
+  PostChanged(0x2000 | 8448);
+  return deleted;
+}
+
+int32_t ClearAudioSelection() {
+  PurgeAudioFiles();
+  // The newly recorded files among the selection (a file whose regions are
+  // all selected counts as selected).
+  std::vector<int32_t> recorded;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || !(r[AF::Flags] & 0x08) || !r[AF::Found] || FileState(r) < 0) continue;
+    bool all = false;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      const int8_t state = RegionState(RegionOf(r, i));
+      if (state < 0) continue;
+      if (state != 1) {
+        all = false;
+        break;
+      }
+      all = true;
+    }
+    if (all) FileState(r) = 1;
+    if (Selected(r)) recorded.push_back(id);
+  }
+  const int answer = recorded.empty() ? 3
+                                      : AlertFormat(1,
+                                                    "[2][% newly recorded audio file(s)|are selected.|Delete all or "
+                                                    "some specific files?][All|Some|Keep]",
+                                                    {static_cast<int32_t>(recorded.size())});
+  if (answer == 3) {
+    RemoveAudioSelection();
+    return 0;
+  }
+  // All, or Some with a question for each file.
+  std::vector<std::string> paths;
+  for (int32_t id : recorded) {
+    uint8_t* r = GetAudioFile(id);
+    char shown[64];
+    AudioFileDisplayName(shown, r, false);
+    const std::string region0 = Field(RegionOf(r, 0) + RF::Name, kRegionNameChars);
+    const std::string named = region0 != shown ? "(\"" + region0 + "\")|" : "";
+    if (answer == 2 &&
+        AlertFormat(1, "[2][Delete recorded audio file|\"@\"|&from disk?|Can't UNDO this operation!][Delete|Keep&]",
+                    {shown, named.c_str(), ""}) != 1)
+      continue;
+    CloseAudioFile(r);
+    paths.push_back(PathOfRecord(r));
+  }
+  StopAudition(nullptr);
   RemoveAudioSelection();
   PurgeAudioFiles();
   int32_t deleted = 0;

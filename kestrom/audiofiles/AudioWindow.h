@@ -119,6 +119,11 @@ int32_t AudioMoveFilesCommand(int cmd);
 // the questions); returns the number deleted.
 int32_t DeleteSelectedFiles(bool ask);
 int32_t AudioDeleteFilesCommand(int cmd);
+// Edit > Clear: the selection marked for removal as Cut marks it, without
+// copying. With newly recorded files selected (a file whose regions are all
+// selected counting), the user chooses first: Keep them on the disk, delete
+// All of them, or Some (asked file by file). The number of files deleted.
+int32_t ClearAudioSelection();
 // Writes the overviews, checks the song's files again (their headers and
 // lengths read anew, the sample editor's file released first) and tells
 // the windows.

@@ -390,6 +390,66 @@ TEST_F(AudioWindowTest, DeletingFilesAsksForPartnersAndLeavesMissingFiles) {
   EXPECT_NE(GetAudioFile(s), nullptr);
 }
 
+TEST_F(AudioWindowTest, ClearAsksWhetherNewlyRecordedFilesLeaveTheDiskToo) {
+  const auto question = [](int n) {
+    return "[2][" + std::to_string(n) +
+           " newly recorded audio file(s)|are selected.|Delete all or some specific files?][All|Some|Keep]";
+  };
+  const auto each = [](const std::string& shown, const std::string& named) {
+    return "[2][Delete recorded audio file|\"" + shown + "\"|" + named +
+           "from disk?|Can't UNDO this operation!][Delete|Keep]";
+  };
+  struct Case {
+    const char* prefix;
+    const char* select;  // "f" both files, "r" both of the first file's regions, "1" one of them
+    std::vector<int> answers;
+    std::vector<std::string> alerts;  // with X for the prefix
+    std::string onDisk;               // the first file, the second, the plain file: 1 still there
+    int32_t deleted;
+  };
+  const Case cases[] = {
+      {"a", "f", {3}, {"q2"}, "111", 0},                          // Keep
+      {"b", "f", {1}, {"q2"}, "001", 2},                          // All
+      {"c", "f", {2, 1, 2}, {"q2", "each1", "each2"}, "011", 1},  // Some: Delete the first, Keep the second
+      {"d", "r", {1}, {"q1"}, "011", 1},                          // all regions selected: the file counts
+      {"e", "1", {}, {}, "111", 0},                               // one region: no question
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::string p = c.prefix;
+    const std::string n1 = p + "1.wav", n2 = p + "2.wav", n3 = p + "3.wav";
+    for (const std::string& f : {n1, n2, n3}) host::test::WriteWholeFile(folder_ + "/" + f, Wav(100));
+    last_ = -1;  // (the last case's records may have gone)
+    const int32_t f1 = Make(n1.c_str(), 100, {(p + "1").c_str(), (p + "1.1").c_str()});
+    const int32_t f2 = Make(n2.c_str(), 100, {"Vox"});
+    const int32_t f3 = Make(n3.c_str(), 100);
+    GetAudioFile(f1)[AF::Flags] |= 0x08;
+    GetAudioFile(f2)[AF::Flags] |= 0x08;
+    SelectOneAudio(-2, -1);
+    if (c.select[0] == 'f') {
+      for (int32_t id : {f1, f2, f3}) GetAudioFile(id)[AF::State] = 1;
+    } else {
+      GetRegionAt(f1, 0)[RF::State] = 1;
+      if (c.select[0] == 'r') GetRegionAt(f1, 1)[RF::State] = 1;
+    }
+    answers_.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(ClearAudioSelection(), c.deleted);
+    std::vector<std::string> want;
+    for (const std::string& a : c.alerts)
+      want.push_back(a == "q2" ? question(2) : a == "q1" ? question(1) : a == "each1" ? each(p + "1", "")
+                                                                                    : each(p + "2", "(\"Vox\")|"));
+    EXPECT_EQ(Alerts(), want);
+    std::string disk;
+    for (const std::string& f : {n1, n2, n3}) disk += std::filesystem::exists(folder_ + "/" + f) ? '1' : '0';
+    EXPECT_EQ(disk, c.onDisk);
+    // What was selected left the list either way (the plain file with it).
+    int left = 0;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4)
+      if (GetAudioFile(id) && Name(id) == n3 && static_cast<int8_t>(GetAudioFile(id)[AF::State]) >= 0) ++left;
+    EXPECT_EQ(left, c.select[0] == 'f' ? 0 : 1);
+  }
+}
+
 TEST_F(AudioWindowTest, UpdateFileInformationReadsTheFilesAgain) {
   host::test::WriteWholeFile(folder_ + "/grown.wav", Wav(300));
   const int32_t id = Make("grown.wav", 300);
