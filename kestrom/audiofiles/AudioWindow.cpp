@@ -30,6 +30,7 @@
 #include "kestrom/audiofiles/ConvertFiles.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/OverviewNames.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/editors/EditorDrawing.h"
@@ -646,6 +647,17 @@ const uint32_t* ShadingStipple(int shading) {
 void ClearAudioUndoState() {
   gRenameMemory.state = 0;
   gBorderMemory.set = false;
+}
+
+bool AudioUndoStateSet() { return gRenameMemory.state != 0 || gBorderMemory.set; }
+
+CopiedRegion CopiedAudioRegion() { return {gCopiedFile, gCopiedRegion}; }
+
+void AudioSongSwitched() {
+  ClearAudioUndoState();
+  gCopiedFile = gCopiedRegion = -1;
+  ForgetFollowedRegion();
+  ApplySongRate();
 }
 
 int32_t AudioUndoCommand(int cmd) {

@@ -227,3 +227,15 @@ bool FollowLinkedSelection(WindowClassRec* view, HWND hwnd, int code, int32_t nu
 // Forgets the window's own undo (the last rename or border change), so that
 // its Undo runs the song's.
 void ClearAudioUndoState();
+// Another song has become the one the engine plays: the window's own undo,
+// the region Copy remembered and the region the arrange's selection left
+// for the window to follow belong to the song left and are forgotten; the
+// new song's sample rate is applied.
+void AudioSongSwitched();
+// The region Copy remembered (file -1 when none).
+struct CopiedRegion {
+  int32_t file = -1, region = -1;
+};
+CopiedRegion CopiedAudioRegion();
+// Whether the window's own undo (a rename or a border change) is waiting.
+bool AudioUndoStateSet();

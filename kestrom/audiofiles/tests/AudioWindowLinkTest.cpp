@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
@@ -408,6 +410,45 @@ TEST_F(AudioWindowLinkTest, AFileDroppedOnATrackAgainGetsARegionOfItsRecord) {
   EXPECT_EQ(files(), 2);
   EXPECT_EQ(describe(), (std::vector<std::string>{"Take.wal 0 track 1", "Take.wal 1 track 1", "Take.war 0 track 2",
                                                   "Take.war 1 track 2"}));
+}
+
+TEST_F(AudioWindowLinkTest, ASongSwitchForgetsTheLastSongsAudioStateAndAppliesTheNewRate) {
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  ASSERT_GE(NewRegionEvent(kRootFolder, id, 1, 0x960000, 1), 0);
+  // A second song, at 48000 Hz.
+  Handle other = nullptr;
+  ASSERT_EQ(NewDocument(&other), 0);
+  InstallDocCommands(other);
+  Handle data = Doc(other)->data;
+  SetHandleSize(data, kNewSongBlockSize);
+  SongLoad(reinterpret_cast<uint8_t*>(data->data), kNewSongBlockSize, true, kNewSongBlockSize);
+  Doc(other)->opened = 1;
+  MakeDocumentCurrent(other);
+  ASSERT_TRUE(SetSongSampleRate(48000));
+  MakeDocumentCurrent(doc_);
+  EXPECT_EQ(AudioSampleRate(), 44100);
+  // This song's audio state: a region copied, a rename to undo, a region
+  // the arrange's selection left for the window.
+  SelectOneAudio(id, 1);
+  ASSERT_EQ(AudioCopyCommand(0), 1);
+  ASSERT_EQ(RenameAudioFile(id, "Vox"), 0);
+  ASSERT_TRUE(AudioUndoStateSet());
+  SyncPairEvents(kRootFolder, RegionEvents().front());
+  ASSERT_EQ(PendingFollowedRegion().file, id);
+  ASSERT_EQ(CopiedAudioRegion().file, id);
+  // Made current again, the same song keeps it all.
+  MakeDocumentCurrent(doc_);
+  EXPECT_TRUE(AudioUndoStateSet());
+  EXPECT_EQ(CopiedAudioRegion().file, id);
+  // The other song: forgotten, and its rate applied.
+  MakeDocumentCurrent(other);
+  EXPECT_FALSE(AudioUndoStateSet());
+  EXPECT_EQ(CopiedAudioRegion().file, -1);
+  EXPECT_EQ(PendingFollowedRegion().file, -1);
+  EXPECT_EQ(AudioSampleRate(), 48000);
+  MakeDocumentCurrent(doc_);
+  EXPECT_EQ(AudioSampleRate(), 44100);
 }
 
 }  // namespace
