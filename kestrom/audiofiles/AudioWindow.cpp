@@ -687,21 +687,27 @@ int32_t AudioUndoCommand(int cmd) {
 int32_t AudioSelectCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
   const int mode = cmd & 0xFF;
+  bool changed = false;
   for (int32_t id : ListIds()) {
     uint8_t* r = GetAudioFile(id);
-    bool all = true;
+    bool any = false, all = true;
     for (int32_t i = 0; i < RegionCount(r); ++i) {
       uint8_t* g = RegionOf(r, i);
       if (RegionState(g) < 0) continue;
-      const bool used = Get16(g + RF::Uses) > 0;
+      const bool used = static_cast<int16_t>(Get16(g + RF::Uses)) > 0;
       const bool take = mode == 0 || (mode == 1 && used) || (mode == 2 && !used);
+      changed |= RegionState(g) != (take ? 1 : 0);
       RegionState(g) = take ? 1 : 0;
+      any |= take;
       all &= take;
     }
-    if (FileState(r) >= 0) FileState(r) = mode == 0 || all ? 1 : 0;
-    if (mode != 0 && FileState(r) == 1 && !all) FileState(r) = 0;
+    // A file stays selected when one of its regions is (Unused: all of them).
+    if (FileState(r) < 0) continue;
+    const int8_t want = any && (mode != 2 || all) ? 1 : 0;
+    changed |= FileState(r) != want;
+    FileState(r) = want;
   }
-  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  if (changed) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 1280);
   return 1;
 }
 
@@ -754,6 +760,8 @@ int32_t AudioSortRegionsCommand(int cmd) {
 
 int32_t AudioShowRegionsCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  // A running audition stops first.
+  StopAudition(nullptr);
   bool changed = false;
   for (int32_t id : ListIds()) {
     uint8_t* r = GetAudioFile(id);

@@ -204,6 +204,20 @@ TEST_F(AudioWindowTest, SelectionModesAndRegionSortByName) {
   EXPECT_EQ(State(a, 1), 1);
   EXPECT_EQ(State(a, 2), 1);
   EXPECT_EQ(State(a), 0);
+  // Used: the used region, and its file with it; Unused on a file whose
+  // regions are all unused: the file too; All: every file and region.
+  const int32_t b = Make("b.wav", 1000, {"b", "b.1"});
+  struct Case {
+    int mode;
+    std::string states;  // a, a:0..2, b, b:0..1
+  } cases[] = {{1, "1100000"}, {2, "0011111"}, {0, "1111111"}};
+  for (const Case& c : cases) {
+    AudioSelectCommand(c.mode);
+    std::string got;
+    for (int8_t s : {State(a), State(a, 0), State(a, 1), State(a, 2), State(b), State(b, 0), State(b, 1)})
+      got += s == 1 ? '1' : '0';
+    EXPECT_EQ(got, c.states) << c.mode;
+  }
   SelectOneAudio(a, -1);
   SortRegions(2);
   EXPECT_EQ(RegionName(a, 0), "a");
