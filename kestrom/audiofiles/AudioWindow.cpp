@@ -34,6 +34,7 @@
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/editors/EditorDrawing.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
@@ -849,6 +850,10 @@ int ListTop() { return kAudioHeaderHeight + LineHeight() + 4; }
 // The region length column: its text left of the region's picture.
 constexpr int kLengthColumn = 94;
 bool LengthShown() { return (SongByteAt(AWB::Columns) & 0x0F) != 0; }
+bool SongPlays() {
+  const uint8_t* song = EngineSong();
+  return song && SongByte(song, EngineSongField::PlayFlag);
+}
 
 // The audition's play cursor: the file and column it was last drawn at.
 struct AuditionCursor {
@@ -1731,6 +1736,9 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
         const updates::UpdateMessage& m = messages[i];
         const int code = m.code & ~0x40;
         if (code == 134 || code == 1032 || code == 1048 || code == 1070 || code == 276 || code == 275) redraw = true;
+        // The region length column follows tempo and position changes (a
+        // song position moved while the song plays leaves it alone).
+        if (LengthShown() && (code == 261 || code == 1040 || (code == 259 && !SongPlays()))) redraw = true;
         // With Link, what another window selected comes into view (the
         // current song's messages only).
         if (m.target != view && (!m.song || m.song == CurrentSong()))

@@ -16,6 +16,7 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
@@ -449,6 +450,47 @@ TEST_F(AudioWindowLinkTest, ASongSwitchForgetsTheLastSongsAudioStateAndAppliesTh
   EXPECT_EQ(AudioSampleRate(), 48000);
   MakeDocumentCurrent(doc_);
   EXPECT_EQ(AudioSampleRate(), 44100);
+}
+
+TEST_F(AudioWindowLinkTest, TheLengthColumnIsDrawnAgainAfterTempoAndPositionChanges) {
+  const int32_t id = AddTone("A.wav");
+  ASSERT_GE(id, 0);
+  ASSERT_NE(OpenAudio(), nullptr);
+  ASSERT_EQ(EngineSong(), CurrentSong());
+  CurrentSong()[AudioWindowByte::Columns] = 10;
+  CurrentSong()[AudioWindowByte::LengthFormat] = 2;  // Samples
+  updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 0);
+  Step();
+  const AudioRow row = Row(id, 1);
+  const int y = kAudioHeaderHeight + LineHeight() + 4 + row.top;
+  auto column = [&] {
+    std::string pixels;
+    for (int yy = y; yy < y + row.height; ++yy)
+      for (int x = 161; x < 153 + 94; ++x) pixels += std::to_string(arrange_test::Pixel(AudioWindow()->window, x, yy)) + ",";
+    return pixels;
+  };
+  struct Case {
+    int code;
+    bool playing, redrawn;
+  };
+  const Case cases[] = {
+      {261, false, true}, {1040, false, true}, {259, false, true}, {259, true, false}, {281, false, false},
+  };
+  int shown = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code * 10 + c.playing);
+    const std::string before = column();
+    // Another format, drawn only when the message redraws the column.
+    const int other = shown == 2 ? 1 : 2;
+    CurrentSong()[AudioWindowByte::LengthFormat] = static_cast<uint8_t>(other);
+    SetSongByte(CurrentSong(), EngineSongField::PlayFlag, c.playing ? 1 : 0);
+    updates::PostSongMessage(c.code);
+    Step();
+    SetSongByte(CurrentSong(), EngineSongField::PlayFlag, 0);
+    EXPECT_EQ(column() != before, c.redrawn);
+    if (c.redrawn) shown = other;
+    CurrentSong()[AudioWindowByte::LengthFormat] = static_cast<uint8_t>(shown);
+  }
 }
 
 }  // namespace
