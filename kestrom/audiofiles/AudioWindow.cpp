@@ -38,6 +38,7 @@
 #include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongName.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -650,6 +651,28 @@ void ClearAudioUndoState() {
   gBorderMemory.set = false;
 }
 
+bool SetRegionColour(int32_t colour) {
+  const uint16_t bits = static_cast<uint16_t>(colour & 0x7F00);
+  bool changed = false;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || !(r[AF::Flags] & 0x01)) continue;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      if (RegionState(RegionOf(r, i)) != 1) continue;
+      for (int32_t each : {id, PartnerId(GetAudioFile(id))}) {
+        uint8_t* g = each >= 0 ? GetRegionAt(each, i) : nullptr;
+        if (!g) continue;
+        const uint16_t before = Get16(g + RF::Colour), after = static_cast<uint16_t>((before & ~0x7F00) | bits);
+        if (after == before) continue;
+        Put16(g + RF::Colour, after);
+        changed = true;
+      }
+    }
+  }
+  if (changed) PostChanged(0);
+  return changed;
+}
+
 bool AudioUndoStateSet() { return gRenameMemory.state != 0 || gBorderMemory.set; }
 
 CopiedRegion CopiedAudioRegion() { return {gCopiedFile, gCopiedRegion}; }
@@ -889,7 +912,9 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
         if (!mask) pic.bits[static_cast<size_t>(row) * pic.rowBytes + col / 8] &= static_cast<uint8_t>(~(0x80 >> (col & 7)));
       }
     PushPortForeColor();
-    SetForeColor(kWave);
+    // The region's own colour, when it has one.
+    const int32_t colour = Get16(g + RF::Colour) & 0x7F00;
+    SetForeColor(colour ? ColorWordRgb(colour) : kWave);
     SetBackColor(kRowBack);
     DrawBitsInverse(left, y, pic.columns, h - 2, pic.rowBytes, pic.bits, 12);
     PopPortForeColor();

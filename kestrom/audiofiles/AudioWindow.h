@@ -237,5 +237,10 @@ struct CopiedRegion {
   int32_t file = -1, region = -1;
 };
 CopiedRegion CopiedAudioRegion();
+// The object colour window's colour for the selected regions of the files
+// whose regions are shown (and the partners' regions of the same index):
+// bits 8..14 of `colour` into the regions' colour words, their rows drawn
+// in it. False when nothing changed.
+bool SetRegionColour(int32_t colour);
 // Whether the window's own undo (a rename or a border change) is waiting.
 bool AudioUndoStateSet();

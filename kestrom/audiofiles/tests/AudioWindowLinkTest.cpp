@@ -20,6 +20,8 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/shell/PrefsDefaults.h"
+#include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/score/TimeAxis.h"
 
 namespace {
@@ -491,6 +493,43 @@ TEST_F(AudioWindowLinkTest, TheLengthColumnIsDrawnAgainAfterTempoAndPositionChan
     if (c.redrawn) shown = other;
     CurrentSong()[AudioWindowByte::LengthFormat] = static_cast<uint8_t>(shown);
   }
+}
+
+TEST_F(AudioWindowLinkTest, TheObjectColourGoesToTheSelectedRegionsAndTheirRowsAreDrawnInIt) {
+  const int32_t a = AddTone("A.wav"), l = AddTone("L.wav"), r = AddTone("R.wav"), hidden = AddTone("H.wav");
+  ASSERT_GE(hidden, 0);
+  SetAF32(GetAudioFile(l), AF::Partner, r + 4);
+  SetAF32(GetAudioFile(r), AF::Partner, l + 4);
+  GetAudioFile(l)[AF::Side] = 0;
+  GetAudioFile(r)[AF::Side] = 1;
+  GetAudioFile(hidden)[AF::Flags] &= ~0x01;
+  ASSERT_NE(OpenAudio(), nullptr);
+  SelectOneAudio(a, 1);
+  GetRegionAt(l, 0)[RF::State] = 1;
+  GetRegionAt(hidden, 1)[RF::State] = 1;
+  Put16(GetRegionAt(a, 1) + RF::Colour, 0x8003);  // the other bits stay
+  // Through the object colour window's path, with the audio window in front.
+  EXPECT_EQ(ApplyColorToSelection(5 << 8), 1);
+  EXPECT_EQ(static_cast<uint16_t>(Get16(GetRegionAt(a, 1) + RF::Colour)), 0x8503);
+  EXPECT_EQ(Get16(GetRegionAt(a, 0) + RF::Colour) & 0x7F00, 0);
+  EXPECT_EQ(Get16(GetRegionAt(l, 0) + RF::Colour) & 0x7F00, 0x0500);
+  EXPECT_EQ(Get16(GetRegionAt(r, 0) + RF::Colour) & 0x7F00, 0x0500);  // the partner's region
+  EXPECT_EQ(Get16(GetRegionAt(hidden, 1) + RF::Colour) & 0x7F00, 0);   // regions not shown
+  EXPECT_FALSE(SetRegionColour(5 << 8));                                // nothing changes again
+  Step();
+  // Region 1's row shows its wave in the colour; region 0's in the usual one.
+  auto count = [&](int32_t region, uint32_t rgb) {
+    const AudioRow row = Row(a, region);
+    const int y = kAudioHeaderHeight + LineHeight() + 4 + row.top;
+    int n = 0;
+    for (int yy = y; yy < y + row.height; ++yy)
+      for (int x = 161; x < 500; ++x) n += arrange_test::Pixel(AudioWindow()->window, x, yy) == rgb;
+    return n;
+  };
+  const COLORREF c = ColorWordRgb(5 << 8);
+  const uint32_t rgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  EXPECT_GT(count(1, rgb), 100);
+  EXPECT_EQ(count(0, rgb), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 # to the front again). Then the region row is pressed in its picture and dragged onto
 # track 1 at bar 8: with the pointer tool nothing is placed there; with the
 # header's Drag tool chosen (its button drawn on) the region lands there.
+# View > Object Colors... then colours the selected region's row.
 # Usage: audio-window-link-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -189,5 +190,35 @@ drag_to_bar8
 await "the Drag tool did not place the region on track 1 at bar 8" '! bar8_empty' dragged
 (( $(background_share $((at8 - bar / 3)) $((at8 - 3)) "$ry") > 50 )) || fail "the placed region does not start at bar 8"
 look drag-done
+
+# View > Object Colors... (the colour window, floating): its sixth colour box
+# clicked gives the selected region its colour; the row's wave, drawn in
+# dark blue before, is drawn in that colour.
+colour_counts() {
+  "$python" - "$work/now.ppm" $((left + 161)) "$gy" "$link" $((gy + 12)) "$(dirname "$screen")" <<'PY'
+import sys
+from collections import Counter
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, y1, x2, y2 = (int(v) for v in sys.argv[2:6])
+c = Counter(img.at(x, y) for y in range(y1, y2) for x in range(x1, x2))
+wave = c.pop((0x20, 0x30, 0x60), 0)
+for known in [(0xF0, 0xF0, 0xF0), (0xC0, 0x20, 0x20), (0xFF, 0xFF, 0xFF)]:
+    c.pop(known, None)
+print(wave, c.most_common(1)[0][1] if c else 0)
+PY
+}
+read -r wave_before _ < <(colour_counts)
+((wave_before > 50)) || fail "the selected region's row shows no wave: $(colour_counts)"
+xkey "$frame" alt+v
+xkey "$frame" j
+colours=$(find_window '^Color$')
+[[ -n "$colours" ]] || fail "View > Object Colors... opened no colour window"
+window_origin "$colours" || fail "the colour window has no place on the screen"
+xdo "$frame" mousemove $((wx + 5 + 5 * 23 + 9)) $((wy + 5 + 6)) click 1
+await "the region's row is not drawn in the chosen colour: $(colour_counts)" \
+  'read -r wave other < <(colour_counts) && ((wave == 0 && other > 50))' coloured
+echo "the region's wave in its colour: $(colour_counts) (before: $wave_before pixels of the usual colour)"
 quit
 echo "ok ($mode)"
