@@ -125,10 +125,52 @@ int32_t OpenAudioFileSearched(uint8_t* record, SearchContext* context) {
   return result;
 }
 
+namespace {
+// Another record of the song with the record's name and folder (letter case
+// ignored) that is not marked for removal; -1 when none.
+int32_t OtherRecordOfSameFile(int32_t id);
+}  // namespace
+
 int32_t LocateAudioFile(uint8_t* record) {
+  const int32_t id = FindAudioFileNumber(record);
+  // What the record names before: a file chosen in its place must fit it.
+  uint8_t before[AF::Overview - AF::Name];
+  std::memcpy(before, record + AF::Name, sizeof before);
+  const int16_t drive = AF16(record, AF::Drive);
+  const int32_t frames = AF32(record, AF::Frames);
+  const int16_t channels = AF16(record, AF::Channels);
   SearchContext context;
   context.mode = 4;
-  const int32_t result = OpenAudioFileSearched(record, &context);
+  int32_t result = OpenAudioFileSearched(record, &context);
+  record = id >= 0 && GetAudioFile(id) ? GetAudioFile(id) : record;
+  const bool replaced = std::memcmp(before, record + AF::Name, AF::Type - AF::Name) != 0;
+  if (result == 1 && replaced && id >= 0) {
+    const std::string chosen = Text(record + AF::Name, kAudioFileNameChars);
+    bool refused = false;
+    if (OtherRecordOfSameFile(id) >= 0) {
+      AlertFormat(1, "[1][\"@\"|is already included!| ][Cancel]", {chosen.c_str()});
+      refused = true;
+    } else if (channels > 0 && AF16(record, AF::Channels) != channels) {
+      AlertBox(1, "[1][Mono/Stereo Conflict!][Cancel]");
+      refused = true;
+    } else if (frames > 0 && AF32(record, AF::Frames) < frames) {
+      refused = AlertFormat(1, "[2][\"@\"|has smaller size!|Use anyway?| ][Cancel|Use]", {chosen.c_str()}) != 2;
+    }
+    if (refused) {
+      // The record names its file as before, still missing.
+      record = GetAudioFile(id);
+      if (Handle h = AudioFileOverview(record)) {
+        SetAudioFileOverview(record, nullptr, 0);
+        DisposeHandle(h);
+      }
+      std::memcpy(record + AF::Name, before, sizeof before);
+      SetAF16(record, AF::Drive, drive);
+      record[AF::Found] = 0;
+      result = -1;
+    } else {
+      ValidateRegions(record);
+    }
+  }
   if (result == 1 && gMarkPlayListForRebuild) gMarkPlayListForRebuild();
   return result;
 }
@@ -159,7 +201,8 @@ void CheckSongAudioFiles() {
 
 // ---- Adding files -----------------------------------------------------------------------
 
-int32_t FindSameAudioFile(int32_t id) {
+namespace {
+int32_t OtherRecordOfSameFile(int32_t id) {
   const uint8_t* r = GetAudioFile(id);
   if (!r) return -1;
   const std::string name = Text(r + AF::Name, kAudioFileNameChars), folder = Text(r + AF::Folder, kAudioFolderChars);
@@ -169,10 +212,16 @@ int32_t FindSameAudioFile(int32_t id) {
     if (strcasecmp(Text(o + AF::Name, kAudioFileNameChars).c_str(), name.c_str()) != 0 ||
         strcasecmp(Text(o + AF::Folder, kAudioFolderChars).c_str(), folder.c_str()) != 0)
       continue;
-    SelectOneAudio(other, -1);
     return other;
   }
   return -1;
+}
+}  // namespace
+
+int32_t FindSameAudioFile(int32_t id) {
+  const int32_t other = OtherRecordOfSameFile(id);
+  if (other >= 0) SelectOneAudio(other, -1);
+  return other;
 }
 
 namespace {

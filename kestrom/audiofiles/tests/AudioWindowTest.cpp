@@ -13,6 +13,7 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Time.h"
 #include "host/user/Input.h"
+#include "host/user/Scripted.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
@@ -462,6 +463,66 @@ TEST_F(AudioWindowTest, ClearAsksWhetherNewlyRecordedFilesLeaveTheDiskToo) {
       if (GetAudioFile(id) && Name(id) == n3 && static_cast<int8_t>(GetAudioFile(id)[AF::State]) >= 0) ++left;
     EXPECT_EQ(left, c.select[0] == 'f' ? 0 : 1);
   }
+}
+
+TEST_F(AudioWindowTest, AFileLocatedInAMissingFilesPlaceMustFitIt) {
+  host::test::WriteWholeFile(folder_ + "/B.wav", Wav(1000));
+  host::test::WriteWholeFile(folder_ + "/Short.wav", Wav(500));
+  host::test::WriteWholeFile(folder_ + "/Long.wav", Wav(2000));
+  ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 " + folder_ + "/St.wav synth 1000s sine 440 2>/dev/null").c_str()), 0);
+  const int32_t a = Make("A.wav", 1000, {"A"});
+  Make("B.wav", 1000);
+  GetAudioFile(a)[AF::Found] = 0;
+  struct Case {
+    const char* chosen;
+    std::vector<int> answers;
+    std::vector<std::string> alerts;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"B.wav", {}, {"[1][\"B.wav\"|is already included!| ][Cancel]"}, false},
+      {"St.wav", {}, {"[1][Mono/Stereo Conflict!][Cancel]"}, false},
+      {"Short.wav", {1}, {"[2][\"Short.wav\"|has smaller size!|Use anyway?| ][Cancel|Use]"}, false},
+      {"Long.wav", {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    host::test::FileDialogAnswer answer;
+    answer.files = {folder_ + "/" + c.chosen};
+    host::test::PushFileDialogAnswer(answer);
+    answers_.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), c.taken ? 1 : -1);
+    EXPECT_EQ(Alerts(), c.alerts);
+    EXPECT_EQ(Name(a), c.taken ? c.chosen : "A.wav");
+    EXPECT_EQ(GetAudioFile(a)[AF::Found], c.taken ? 1 : 0);
+    if (!c.taken) {
+      EXPECT_EQ(AF32(GetAudioFile(a), AF::Frames), 1000);
+      EXPECT_EQ(AF16(GetAudioFile(a), AF::Channels), 1);
+    }
+  }
+  EXPECT_EQ(AF32(GetAudioFile(a), AF::Frames), 2000);
+  // A shorter file the user wants to use anyway is taken, its region cut to it.
+  std::filesystem::remove(folder_ + "/Long.wav");
+  GetAudioFile(a)[AF::Found] = 0;
+  host::test::FileDialogAnswer answer;
+  answer.files = {folder_ + "/Short.wav"};
+  host::test::PushFileDialogAnswer(answer);
+  answers_.assign({2});
+  SetAF32(GetRegionAt(a, 0), RF::Length, 2000);
+  EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), 1);
+  EXPECT_EQ(Name(a), "Short.wav");
+  EXPECT_EQ(AF32(GetRegionAt(a, 0), RF::Length), 500);
+  // A file of the same length is taken without a question.
+  host::test::WriteWholeFile(folder_ + "/Same.wav", Wav(500));
+  std::filesystem::remove(folder_ + "/Short.wav");
+  GetAudioFile(a)[AF::Found] = 0;
+  answer.files = {folder_ + "/Same.wav"};
+  host::test::PushFileDialogAnswer(answer);
+  EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+  EXPECT_EQ(Name(a), "Same.wav");
+  // Each locate asked with the file dialog once.
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 6u);
 }
 
 TEST_F(AudioWindowTest, UpdateFileInformationReadsTheFilesAgain) {
