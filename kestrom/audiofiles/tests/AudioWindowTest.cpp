@@ -512,6 +512,8 @@ TEST_F(AudioWindowTest, AFileLocatedInAMissingFilesPlaceMustFitIt) {
   EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), 1);
   EXPECT_EQ(Name(a), "Short.wav");
   EXPECT_EQ(AF32(GetRegionAt(a, 0), RF::Length), 500);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[2][\"Short.wav\"|has smaller size!|Use anyway?| ][Cancel|Use]",
+                                                "[1][1 invalid region(s)|changed!][Ok]"}));
   // A file of the same length is taken without a question.
   host::test::WriteWholeFile(folder_ + "/Same.wav", Wav(500));
   std::filesystem::remove(folder_ + "/Short.wav");
