@@ -11,6 +11,7 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
@@ -152,7 +153,12 @@ int32_t DropAudioFileOnTrack(const FileSpec* spec, int32_t folder, int track, in
     AlertBox(1, "[1][The current selected track is not an audio track.][Cancel]");
     return -1;
   }
-  const int32_t id = AddAudioFileToSong(spec);
-  if (id < 0) return id;
-  return PlaceRegionOnTrack(folder, track, position, id, 0, false);
+  // A file the song has already gets a region over the whole file instead
+  // of a second record; a split file comes with its other half.
+  int32_t region = -1;
+  int32_t id = AddAudioFiles(spec, false, &region);
+  if (id < 0 || region < 0) return id < 0 ? id : -1;
+  // A pair is placed from its left file, the right one on the track below.
+  if (const uint8_t* r = GetAudioFile(id); r && GetLinkedPartner(r) && r[AF::Side] == 1) id = AF32(r, AF::Partner) - 4;
+  return PlaceRegionOnTrack(folder, track, position, id, region, false);
 }

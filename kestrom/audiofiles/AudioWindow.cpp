@@ -30,11 +30,15 @@
 #include "kestrom/audiofiles/ConvertFiles.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/OverviewNames.h"
+#include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/editors/EditorDrawing.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/editors/ExternalSampleEditor.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/Positions.h"
+#include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongName.h"
 #include "kestrom/platform/DrawingPort.h"
@@ -105,10 +109,10 @@ void SetRegionStateBoth(int32_t id, int32_t index, int8_t state) {
 int Selected(const uint8_t* r) { return r && r[AF::State] == 1; }
 
 struct WindowState {
+  HWND hwnd = nullptr;
   int vZoom = 0;
   int nameWidth = kNamePane;
   int vScroll = 0;
-  bool link = false;
   // The marquee being dragged (client coordinates), shown while `marquee`.
   bool marquee = false;
   RECT band{};
@@ -116,6 +120,16 @@ struct WindowState {
 std::map<const WindowClassRec*, WindowState>& States() {
   static std::map<const WindowClassRec*, WindowState> s;
   return s;
+}
+// The state of a view's window: a window opened later at a closed one's
+// view address starts afresh.
+WindowState& StateOf(const WindowClassRec* view, HWND hwnd) {
+  WindowState& st = States()[view];
+  if (st.hwnd != hwnd) {
+    st = WindowState{};
+    st.hwnd = hwnd;
+  }
+  return st;
 }
 
 void Frame(int x, int y, int w, int h, COLORREF c) {
@@ -130,6 +144,24 @@ void PostChanged(int32_t argument) { updates::PostUpdateMessage(1032, nullptr, -
 }  // namespace
 
 int DividerPosition(int x) { return std::max(60, x); }
+
+int ClampedListScroll(int position, int height, int visible) {
+  if (position + visible >= height - 50) position = height - visible;
+  return height <= visible || position < 0 ? 0 : position;
+}
+
+int ListExtent(const std::vector<AudioRow>& rows) {
+  int end = 0;
+  for (const AudioRow& r : rows) end = std::max(end, r.top + r.height);
+  // The gap after the last file's shown regions.
+  if (!rows.empty() && rows.back().region >= 0) end += 2;
+  return std::max(20, end + 4);
+}
+
+int AudioWindowScrollTop(const WindowClassRec* view) {
+  const auto found = States().find(view);
+  return found == States().end() ? 0 : found->second.vScroll;
+}
 
 bool DisclosureClick(int32_t id, bool all) {
   uint8_t* r = GetAudioFile(id);
@@ -147,9 +179,13 @@ bool DisclosureClick(int32_t id, bool all) {
   return show;
 }
 
+bool AudioWindowLinked(const WindowClassRec* view) {
+  return view && view->classWord == kAudioWindowClassWord && (view->editor.viewFlags & kLink);
+}
+
 bool AnyAudioWindowLinked() {
-  for (const auto& [view, st] : States())
-    if (st.link) return true;
+  for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+    if (AudioWindowLinked(WindowView(w))) return true;
   return false;
 }
 
@@ -196,6 +232,18 @@ bool SelectOneAudio(int32_t id, int32_t region) {
     }
   }
   return changed;
+}
+
+void FileNameClick(int32_t id, bool shift) {
+  if (!shift) SelectOneAudio(-2, -1);
+  uint8_t* r = GetAudioFile(id);
+  if (!r || FileState(r) < 0) return;
+  // Without Shift the file was deselected above: it is selected again.
+  FileState(r) = shift && Selected(r) ? 0 : 1;
+  // Regions nobody sees keep no selection of their own.
+  if (!(r[AF::Flags] & 0x01))
+    for (int32_t i = 0; i < RegionCount(r); ++i)
+      if (RegionState(RegionOf(r, i)) > 0) RegionState(RegionOf(r, i)) = 0;
 }
 
 int32_t SelectPartners(bool select) {
@@ -498,17 +546,9 @@ int32_t gCopiedFile = -1, gCopiedRegion = -1;
 }  // namespace
 
 int32_t AudioAddFileCommand(int cmd) {
-  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
-  PurgeAudioFiles();
-  FileSpec spec{};
-  if (AskOpenAudioFile(&spec, nullptr) == 0) return 0;
-  const int32_t id = AddAudioFileToSong(&spec);
-  if (id < 0) return 0;
-  SortFiles(SongByteAt(AWB::SortMode), false);
-  SelectOneAudio(id, -1);
-  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
-  PostChanged(0x2000);
-  return 1;
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() && !AudioRecordingRuns() ? 1 : 0);
+  // Each file chosen until the dialog is cancelled.
+  return AddAudioFiles(nullptr, true) >= 0 ? 1 : 0;
 }
 
 int32_t AudioAddRegionCommand(int cmd) {
@@ -554,8 +594,7 @@ int32_t AudioCutCommand(int cmd) {
 
 int32_t AudioClearCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
-  PurgeAudioFiles();
-  RemoveAudioSelection();
+  ClearAudioSelection();
   return 1;
 }
 
@@ -612,6 +651,39 @@ void ClearAudioUndoState() {
   gBorderMemory.set = false;
 }
 
+bool SetRegionColour(int32_t colour) {
+  const uint16_t bits = static_cast<uint16_t>(colour & 0x7F00);
+  bool changed = false;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || !(r[AF::Flags] & 0x01)) continue;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      if (RegionState(RegionOf(r, i)) != 1) continue;
+      for (int32_t each : {id, PartnerId(GetAudioFile(id))}) {
+        uint8_t* g = each >= 0 ? GetRegionAt(each, i) : nullptr;
+        if (!g) continue;
+        const uint16_t before = Get16(g + RF::Colour), after = static_cast<uint16_t>((before & ~0x7F00) | bits);
+        if (after == before) continue;
+        Put16(g + RF::Colour, after);
+        changed = true;
+      }
+    }
+  }
+  if (changed) PostChanged(0);
+  return changed;
+}
+
+bool AudioUndoStateSet() { return gRenameMemory.state != 0 || gBorderMemory.set; }
+
+CopiedRegion CopiedAudioRegion() { return {gCopiedFile, gCopiedRegion}; }
+
+void AudioSongSwitched() {
+  ClearAudioUndoState();
+  gCopiedFile = gCopiedRegion = -1;
+  ForgetFollowedRegion();
+  ApplySongRate();
+}
+
 int32_t AudioUndoCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
   if (RestoreRemovedAudio()) return 1;
@@ -639,21 +711,27 @@ int32_t AudioUndoCommand(int cmd) {
 int32_t AudioSelectCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
   const int mode = cmd & 0xFF;
+  bool changed = false;
   for (int32_t id : ListIds()) {
     uint8_t* r = GetAudioFile(id);
-    bool all = true;
+    bool any = false, all = true;
     for (int32_t i = 0; i < RegionCount(r); ++i) {
       uint8_t* g = RegionOf(r, i);
       if (RegionState(g) < 0) continue;
-      const bool used = Get16(g + RF::Uses) > 0;
+      const bool used = static_cast<int16_t>(Get16(g + RF::Uses)) > 0;
       const bool take = mode == 0 || (mode == 1 && used) || (mode == 2 && !used);
+      changed |= RegionState(g) != (take ? 1 : 0);
       RegionState(g) = take ? 1 : 0;
+      any |= take;
       all &= take;
     }
-    if (FileState(r) >= 0) FileState(r) = mode == 0 || all ? 1 : 0;
-    if (mode != 0 && FileState(r) == 1 && !all) FileState(r) = 0;
+    // A file stays selected when one of its regions is (Unused: all of them).
+    if (FileState(r) < 0) continue;
+    const int8_t want = any && (mode != 2 || all) ? 1 : 0;
+    changed |= FileState(r) != want;
+    FileState(r) = want;
   }
-  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  if (changed) updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 1280);
   return 1;
 }
 
@@ -706,6 +784,8 @@ int32_t AudioSortRegionsCommand(int cmd) {
 
 int32_t AudioShowRegionsCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : 1;
+  // A running audition stops first.
+  StopAudition(nullptr);
   bool changed = false;
   for (int32_t id : ListIds()) {
     uint8_t* r = GetAudioFile(id);
@@ -793,6 +873,10 @@ int ListTop() { return kAudioHeaderHeight + LineHeight() + 4; }
 // The region length column: its text left of the region's picture.
 constexpr int kLengthColumn = 94;
 bool LengthShown() { return (SongByteAt(AWB::Columns) & 0x0F) != 0; }
+bool SongPlays() {
+  const uint8_t* song = EngineSong();
+  return song && SongByte(song, EngineSongField::PlayFlag);
+}
 
 // The audition's play cursor: the file and column it was last drawn at.
 struct AuditionCursor {
@@ -828,7 +912,9 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
         if (!mask) pic.bits[static_cast<size_t>(row) * pic.rowBytes + col / 8] &= static_cast<uint8_t>(~(0x80 >> (col & 7)));
       }
     PushPortForeColor();
-    SetForeColor(kWave);
+    // The region's own colour, when it has one.
+    const int32_t colour = Get16(g + RF::Colour) & 0x7F00;
+    SetForeColor(colour ? ColorWordRgb(colour) : kWave);
     SetBackColor(kRowBack);
     DrawBitsInverse(left, y, pic.columns, h - 2, pic.rowBytes, pic.bits, 12);
     PopPortForeColor();
@@ -842,13 +928,18 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
 
 bool DeviceBoxShown() { return ActiveDeviceCount() > 1; }
 
+// The header's tool box, left of the Link, Loop and Play buttons.
+constexpr int kToolWidth = kAudioToolWidth, kToolStep = kAudioToolStep;
+constexpr const char* kAudioToolNames[] = {"Ptr", "Drag"};
+int ToolBoxLeft(int width) { return AudioToolBoxLeft(width); }
+
 void DrawValueBox(int x, int width, const std::string& text) {
   PaintRectInColor(x, 5, width, kAudioHeaderHeight - 10, RGB(0xFF, 0xFF, 0xFF));
   Frame(x, 5, width, kAudioHeaderHeight - 10, RGB(0x60, 0x60, 0x60));
   Text(x + 4, 6, text, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF));
 }
 
-void DrawHeader(HWND hwnd, int width, const WindowState& st) {
+void DrawHeader(HWND hwnd, const WindowClassRec* view, int width, const WindowState& st) {
   PaintRectInColor(0, 0, width, kAudioHeaderHeight, kBack);
   // The title area names the song, cut to end before the channel label.
   std::string title = AudioWindowTitle();
@@ -866,7 +957,18 @@ void DrawHeader(HWND hwnd, int width, const WindowState& st) {
     const char* text;
     bool on;
   };
-  const Button buttons[] = {{"Link", st.link}, {"Loop", (audition & 0x02) != 0}, {"Play", (audition & 0x04) != 0}};
+  const Button buttons[] = {{"Link", AudioWindowLinked(view)}, {"Loop", (audition & 0x02) != 0}, {"Play", (audition & 0x04) != 0}};
+  // The tool box: the left button's tool drawn pressed, the right button's underlined.
+  for (int i = 0; i < 2; ++i) {
+    const int tx = ToolBoxLeft(width) + i * kToolStep;
+    const bool on = view && view->editor.leftTool == kAudioTools[i];
+    const COLORREF fill = on ? RGB(0x90, 0xC0, 0x90) : RGB(0xE8, 0xE8, 0xE8);
+    PaintRectInColor(tx, 4, kToolWidth, kAudioHeaderHeight - 8, fill);
+    Frame(tx, 4, kToolWidth, kAudioHeaderHeight - 8, RGB(0x60, 0x60, 0x60));
+    Text(tx + 4, 6, kAudioToolNames[i], RGB(0, 0, 0), fill);
+    if (view && view->editor.rightTool == kAudioTools[i])
+      PaintRectInColor(tx + 2, kAudioHeaderHeight - 7, kToolWidth - 4, 2, RGB(0xC0, 0, 0));
+  }
   int x = width - 3 * 44 - 6;
   for (const Button& b : buttons) {
     const COLORREF fill = b.on ? RGB(0x90, 0xC0, 0x90) : RGB(0xE8, 0xE8, 0xE8);
@@ -891,12 +993,14 @@ void DrawHeader(HWND hwnd, int width, const WindowState& st) {
   Frame(st.nameWidth - 4, y + 1, 7, LineHeight() + 2, RGB(0x50, 0x50, 0x50));
 }
 
-void DrawList(HWND hwnd, const WindowState& st) {
+void DrawList(HWND hwnd, const WindowClassRec* view, WindowState& st) {
   RECT client;
   GetClientRect(hwnd, &client);
   const int width = client.right, height = client.bottom;
-  DrawHeader(hwnd, width, st);
   const int top = ListTop();
+  // The list's extent keeps the scroll position within it.
+  st.vScroll = ClampedListScroll(st.vScroll, ListExtent(AudioWindowRows(LineHeight(), LineHeight(), st.vZoom)),
+                                 std::max(0, height - top));
   PaintRectInColor(0, top, width, height - top, RGB(0xFF, 0xFF, 0xFF));
   const int nameW = st.nameWidth;
   for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom)) {
@@ -954,6 +1058,8 @@ void DrawList(HWND hwnd, const WindowState& st) {
       }
     }
   }
+  // The header last: a row scrolled partly above the list is cut there.
+  DrawHeader(hwnd, view, width, st);
   // The divider between the panes.
   PaintRectInColor(nameW - 2, top, 2, height - top, RGB(0x80, 0x80, 0x80));
   if (st.marquee) {
@@ -1019,20 +1125,37 @@ void DragOut(HWND hwnd, int32_t id, int32_t region) {
 // A press in a region row's picture: its start, end, body or anchor follows
 // the mouse until release (a locked region refuses). False when the press
 // lies elsewhere in the row.
-bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int x, int y) {
+// Where a region row's picture lies in the window and the columns of its
+// region's start (S), end (E) and anchor (A) there.
+struct RowPicture {
+  int left = 0, width = 1;
+  double perPixel = 1;
+  int S = 0, E = 0, A = 0;
+};
+RowPicture PictureOfRow(HWND hwnd, const WindowState& st, const uint8_t* r, const uint8_t* g) {
   RECT client;
   GetClientRect(hwnd, &client);
+  RowPicture p;
+  const int pictureX = st.nameWidth + (LengthShown() ? kLengthColumn : 0);
+  p.left = pictureX + 8;
+  p.width = std::max(1, static_cast<int>(client.right) - pictureX - 16);
+  p.perPixel = static_cast<double>(std::max(1, AF32(r, AF::Frames))) / p.width;
+  const int64_t start = AF32(g, RF::Start);
+  p.S = static_cast<int>(start / p.perPixel);
+  p.E = std::min(p.width, static_cast<int>((start + AF32(g, RF::Length)) / p.perPixel));
+  p.A = static_cast<int>((start + AF32(g, RF::Anchor)) / p.perPixel);
+  return p;
+}
+
+bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int x, int y) {
   uint8_t* r = GetAudioFile(row.id);
   uint8_t* g = GetRegionAt(row.id, row.region);
   if (!r || !g) return false;
-  const int pictureX = st.nameWidth + (LengthShown() ? kLengthColumn : 0);
-  const int left = pictureX + 8, rowW = std::max(1, static_cast<int>(client.right) - pictureX - 16);
+  const RowPicture pic = PictureOfRow(hwnd, st, r, g);
+  const int left = pic.left, S = pic.S, E = pic.E, A = pic.A;
+  const double perPixel = pic.perPixel;
   const int32_t frames = std::max(1, AF32(r, AF::Frames));
-  const double perPixel = static_cast<double>(frames) / rowW;
   const RegionBorders before{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)};
-  const int S = static_cast<int>(before.start / perPixel);
-  const int E = std::min(rowW, static_cast<int>((int64_t{before.start} + before.length) / perPixel));
-  const int A = static_cast<int>((int64_t{before.start} + before.anchor) / perPixel);
   const int rowTop = ListTop() + row.top - st.vScroll;
   const RowZone zone = RegionRowZone(x - left, y - rowTop, row.height, S, E, A);
   if (zone == RowZone::Elsewhere) return false;
@@ -1158,7 +1281,7 @@ void ShadingPopup(HWND hwnd) {
 }
 
 int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
-  WindowState& st = States()[view];
+  WindowState& st = StateOf(view, hwnd);
   if (y < ListTop()) {
     if (y >= kAudioHeaderHeight && std::abs(x - st.nameWidth) <= 4) {
       // The divider's handle: a double click gives the name pane its usual
@@ -1176,13 +1299,21 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
       return 1;
     }
     if (AuditionBoxClick(hwnd, x, y)) return 1;
-    // The header's buttons: link, loop, play.
     RECT client;
     GetClientRect(hwnd, &client);
+    // The tool box: the button used chooses which tool slot it sets.
+    if (y >= 4 && y < kAudioHeaderHeight - 4 && x >= ToolBoxLeft(client.right) &&
+        x < ToolBoxLeft(client.right) + 2 * kToolStep) {
+      const int t = (x - ToolBoxLeft(client.right)) / kToolStep;
+      if ((x - ToolBoxLeft(client.right)) % kToolStep < kToolWidth) PressedToolSlot(view) = kAudioTools[t];
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 1;
+    }
+    // The header's buttons: link, loop, play.
     const int first = client.right - 3 * 44 - 6;
     if (y >= 4 && y < kAudioHeaderHeight - 4 && x >= first) {
       const int which = (x - first) / 44;
-      if (which == 0) st.link = !st.link;
+      if (which == 0) view->editor.viewFlags ^= kLink;
       else if (which == 1 && CurrentSong()) {
         // A running audition loops (or stops looping) from now on.
         CurrentSong()[AWB::Audition] ^= 0x02;
@@ -1258,8 +1389,7 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
       if (OpenInlineEdit(gFileEdit.text, GetLinkedPartner(r) ? 26 : 28, &er)) InlineEdit().completion = FileEditDone;
       return 1;
     }
-    if (!shift) SelectOneAudio(-2, -1);
-    if (FileState(r) >= 0) FileState(r) = shift && Selected(r) ? 0 : 1;
+    FileNameClick(id, shift);
     updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
@@ -1306,7 +1436,28 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
   UpdateWindow(hwnd);
   // While audio records the picture takes only the double click.
   if (x >= st.nameWidth && AudioRecordingRuns()) return 1;
-  if (x >= st.nameWidth && r[AF::Found] && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
+  const uint8_t tool = PressedToolSlot(view);
+  if (x >= st.nameWidth && tool == kRegionDragTool) {
+    // The region-drag tool: a press near the region drags it into the
+    // arrange (with Control: the shading popup).
+    const RowPicture pic = PictureOfRow(hwnd, st, r, g);
+    if (RegionDragToolTakes(x - pic.left, pic.S, pic.E)) {
+      if (ModifierFlags() & kModControl) {
+        ShadingPopup(hwnd);
+        InvalidateRect(hwnd, nullptr, FALSE);
+      } else {
+        DragOut(hwnd, id, row->region);
+      }
+      return 1;
+    }
+  }
+  // Other tools, and a missing file's picture, do nothing.
+  if (x >= st.nameWidth && (!IsAudioPointerTool(tool) || !r[AF::Found])) {
+    while (StillDown()) {
+    }
+    return 1;
+  }
+  if (x >= st.nameWidth && EditRegionInRow(hwnd, st, *row, x, y)) return 1;
   if (x >= st.nameWidth && r[AF::Found] && (ModifierFlags() & kModControl)) {
     // Control elsewhere in the picture: how the part outside the region is dimmed.
     ShadingPopup(hwnd);
@@ -1429,18 +1580,20 @@ int32_t NextAudioFileOfSameLetter() {
   return -1;
 }
 
-bool ScrollToRow(int32_t id, int32_t index, bool show) {
+namespace {
+
+// Makes a file row (index < 0) or a region row visible in an audio window,
+// showing the file's regions first with `show`; true when it scrolled.
+bool ScrollViewToRow(WindowClassRec* view, HWND hwnd, int32_t id, int32_t index, bool show) {
   uint8_t* r = GetAudioFile(id);
   if (!r) return false;
   if (show && index >= 0 && !(r[AF::Flags] & 0x01)) {
     r[AF::Flags] |= 0x01;
     PostChanged(0x2000);
   }
-  HWND hwnd = nullptr;
-  WindowClassRec* view = FrontAudioView(&hwnd);
   if (!view) return false;
   TextFont(kListFont);
-  WindowState& st = States()[view];
+  WindowState& st = StateOf(view, hwnd);
   for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), st.vZoom))
     if (row.id == id && row.region == (index < 0 ? -1 : index)) {
       if (!StepScrollToRow(st, row, VisibleListHeight(hwnd))) return false;
@@ -1448,6 +1601,51 @@ bool ScrollToRow(int32_t id, int32_t index, bool show) {
       return true;
     }
   return false;
+}
+
+// The audio region event `object` when it is one of the sequence's events
+// and selected; null otherwise (the message may be older than the event).
+const uint8_t* SelectedRegionEventOf(int32_t sequence, const void* object) {
+  uint8_t* seq = object && sequence >= 0 ? GetSeq(sequence) : nullptr;
+  for (uint8_t* e = seq ? FirstHead(ObjectEvents(seq)) : nullptr; e && !IsEndCell(e); e = NextEvent(e))
+    if (e == object) return e[0] == kStatusRegionLaunch && IsSelected(e) ? e : nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ScrollToRow(int32_t id, int32_t index, bool show) {
+  HWND hwnd = nullptr;
+  WindowClassRec* view = FrontAudioView(&hwnd);
+  return ScrollViewToRow(view, hwnd, id, index, show);
+}
+
+bool FollowLinkedSelection(WindowClassRec* view, HWND hwnd, int code, int32_t number, int16_t value,
+                           const void* object) {
+  if (!AudioWindowLinked(view) || !CurrentSong()) return false;
+  int32_t id = -1, region = -1;
+  if (code == 1048) {
+    id = number;
+    region = value;
+  } else if (code == 1075) {
+    const uint8_t* event = SelectedRegionEventOf(number, object);
+    if (!event) return false;
+    id = static_cast<int16_t>(Get16(event + 12));
+    region = static_cast<int16_t>(Get16(event + 22));
+    if (!GetRegionAt(id, region)) return false;
+    SelectOneAudio(id, region);
+    SetRegionStateBoth(id, region, 1);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  } else {
+    return false;
+  }
+  uint8_t* r = GetAudioFile(id);
+  if (!r) return false;
+  // A region whose row is not shown: its file's row.
+  if (region < 0 || region >= RegionCount(r) || !(r[AF::Flags] & 0x01) || RegionState(RegionOf(r, region)) < 0)
+    region = -1;
+  ScrollViewToRow(view, hwnd, id, region, false);
+  return true;
 }
 
 bool AudioWindowLetterKey(int virtualKey, int16_t modifiers) {
@@ -1470,7 +1668,7 @@ int32_t SelectAdjacentAudioRow(int cmd) {
   HWND hwnd = nullptr;
   WindowClassRec* view = FrontAudioView(&hwnd);
   TextFont(kListFont);
-  const int vZoom = view ? States()[view].vZoom : 0;
+  const int vZoom = view ? StateOf(view, hwnd).vZoom : 0;
   std::vector<AudioRow> rows;
   for (const AudioRow& row : AudioWindowRows(LineHeight(), LineHeight(), vZoom))
     if (Valid(GetAudioFile(row.id))) rows.push_back(row);
@@ -1498,13 +1696,30 @@ int32_t SelectAdjacentAudioRow(int cmd) {
   }
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
   if (view) {
-    if (StepScrollToRow(States()[view], row, VisibleListHeight(hwnd))) InvalidateRect(hwnd, nullptr, FALSE);
+    if (StepScrollToRow(StateOf(view, hwnd), row, VisibleListHeight(hwnd))) InvalidateRect(hwnd, nullptr, FALSE);
     InvalidateRect(hwnd, nullptr, FALSE);
   }
   return 1;
 }
 
 namespace {
+
+// The mouse wheel scrolls the front audio window's list, `lines` rows of
+// text a notch (a page when 0), within its extent.
+int32_t AudioWheelSlot(intptr_t delta, intptr_t lines, intptr_t) {
+  HWND hwnd = nullptr;
+  WindowClassRec* view = FrontAudioView(&hwnd);
+  if (!view) return 0;
+  TextFont(kListFont);
+  WindowState& st = StateOf(view, hwnd);
+  const int visible = VisibleListHeight(hwnd);
+  const int step = lines > 0 ? static_cast<int>(lines) * LineHeight() : visible;
+  const int extent = ListExtent(AudioWindowRows(LineHeight(), LineHeight(), st.vZoom));
+  const int64_t to = st.vScroll - static_cast<int64_t>(delta) * step / 120;
+  st.vScroll = static_cast<int>(std::clamp<int64_t>(to, 0, std::max(0, extent - visible)));
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
 
 // The window's own keys: letters and Tab pick a file by its first letter.
 int32_t AudioKeyHook(void*) {
@@ -1518,13 +1733,7 @@ namespace {
 // A file dropped on the window joins the song's list, selected alone.
 int32_t AddDroppedAudioFile(const FileSpec* spec) {
   if (!CurrentSong()) return -1;
-  PurgeAudioFiles();
-  const int32_t id = AddAudioFileToSong(spec);
-  if (id < 0) return id;
-  SelectOneAudio(id, -1);
-  updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
-  PostChanged(0x2000);
-  return 0;
+  return AddAudioFiles(spec, true) >= 0 ? 0 : -1;
 }
 }  // namespace
 
@@ -1533,10 +1742,11 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
   HWND hwnd = window->window;
   AudioDrops().addWaveFile = AddDroppedAudioFile;
   window->objects.keyHook = AudioKeyHook;
+  window->slots[kSlotWheel] = AudioWheelSlot;
   switch (reason) {
     case kReasonDraw: {
       TextFont(kListFont);
-      DrawList(hwnd, States()[view]);
+      DrawList(hwnd, view, StateOf(view, hwnd));
       return 0;
     }
     case kReasonClick:
@@ -1546,13 +1756,20 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
       if (IsAuditionActive() || gCursor.column >= 0) FollowAuditionCursor(hwnd);
       int count = 0;
       const updates::UpdateMessage* messages = updates::DispatchedMessages(&count);
+      bool redraw = false;
       for (int i = 0; i < count && messages; ++i) {
-        const int code = messages[i].code & ~0x40;
-        if (code == 134 || code == 1032 || code == 1048 || code == 1070 || code == 276 || code == 275) {
-          InvalidateRect(hwnd, nullptr, FALSE);
-          break;
-        }
+        const updates::UpdateMessage& m = messages[i];
+        const int code = m.code & ~0x40;
+        if (code == 134 || code == 1032 || code == 1048 || code == 1070 || code == 276 || code == 275) redraw = true;
+        // The region length column follows tempo and position changes (a
+        // song position moved while the song plays leaves it alone).
+        if (LengthShown() && (code == 261 || code == 1040 || (code == 259 && !SongPlays()))) redraw = true;
+        // With Link, what another window selected comes into view (the
+        // current song's messages only).
+        if (m.target != view && (!m.song || m.song == CurrentSong()))
+          FollowLinkedSelection(view, hwnd, code, m.number, m.value, m.object);
       }
+      if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
     case kReasonLostView:
@@ -1774,6 +1991,67 @@ int32_t DeleteSelectedFiles(bool ask) {
     CloseAudioFile(r);
     paths.push_back(PathOfRecord(r));
   }
+  RemoveAudioSelection();
+  PurgeAudioFiles();
+  int32_t deleted = 0;
+  for (const std::string& path : paths) {
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    DeleteFile(CompanionOf(path).c_str());
+    ++deleted;
+  }
+  PlayListStale() = true;
+  PostChanged(0x2000 | 8448);
+  return deleted;
+}
+
+int32_t ClearAudioSelection() {
+  PurgeAudioFiles();
+  // The newly recorded files among the selection (a file whose regions are
+  // all selected counts as selected).
+  std::vector<int32_t> recorded;
+  for (int32_t id : ListIds()) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || !(r[AF::Flags] & 0x08) || !r[AF::Found] || FileState(r) < 0) continue;
+    bool all = false;
+    for (int32_t i = 0; i < RegionCount(r); ++i) {
+      const int8_t state = RegionState(RegionOf(r, i));
+      if (state < 0) continue;
+      if (state != 1) {
+        all = false;
+        break;
+      }
+      all = true;
+    }
+    if (all) FileState(r) = 1;
+    if (Selected(r)) recorded.push_back(id);
+  }
+  const int answer = recorded.empty() ? 3
+                                      : AlertFormat(1,
+                                                    "[2][% newly recorded audio file(s)|are selected.|Delete all or "
+                                                    "some specific files?][All|Some|Keep]",
+                                                    {static_cast<int32_t>(recorded.size())});
+  if (answer == 3) {
+    RemoveAudioSelection();
+    return 0;
+  }
+  // All, or Some with a question for each file.
+  std::vector<std::string> paths;
+  for (int32_t id : recorded) {
+    uint8_t* r = GetAudioFile(id);
+    char shown[64];
+    AudioFileDisplayName(shown, r, false);
+    const std::string region0 = Field(RegionOf(r, 0) + RF::Name, kRegionNameChars);
+    const std::string named = region0 != shown ? "(\"" + region0 + "\")|" : "";
+    if (answer == 2 &&
+        AlertFormat(1, "[2][Delete recorded audio file|\"@\"|&from disk?|Can't UNDO this operation!][Delete|Keep&]",
+                    {shown, named.c_str(), ""}) != 1)
+      continue;
+    CloseAudioFile(r);
+    paths.push_back(PathOfRecord(r));
+  }
+  StopAudition(nullptr);
   RemoveAudioSelection();
   PurgeAudioFiles();
   int32_t deleted = 0;

@@ -28,6 +28,19 @@ struct AudioRow {
   int top = 0, height = 0;
 };
 constexpr int kAudioHeaderHeight = 26;
+// The header's tool box: two buttons (Pointer, Drag) of 36 pixels, 40
+// apart, from this x of a client area of `width`.
+constexpr int kAudioToolWidth = 36, kAudioToolStep = 40;
+inline int AudioToolBoxLeft(int width) { return width - 3 * 44 - 6 - 2 * kAudioToolStep - 4; }
+// The list's scroll position once its extent (`height`) and the visible
+// part are known: within 50 pixels of the end it moves so that the end is
+// at the bottom; a list that fits, or a negative position, gives 0.
+int ClampedListScroll(int position, int height, int visible);
+// The list's extent: its rows, the gap after the last file's regions, 4
+// more (at least 20).
+int ListExtent(const std::vector<AudioRow>& rows);
+// The list's vertical scroll position in an audio window's view.
+int AudioWindowScrollTop(const WindowClassRec* view);
 // The name pane's width when its divider is dragged to x: at least 60.
 int DividerPosition(int x);
 // A click on a file's disclosure box: its regions shown or hidden, with
@@ -43,6 +56,11 @@ int32_t AudioWindowClassHandler(int reason, WindowClassRec* view, WindowRec* win
 // Deselects every other file and region (region -1: the file itself).
 bool SelectOneAudio(int32_t id, int32_t region);
 int32_t SelectPartners(bool select);
+// A click on a file's name: without Shift every other file and region is
+// deselected first; the file's selection toggles when it was not selected
+// or Shift is held, and a file whose regions are hidden deselects them with
+// it.
+void FileNameClick(int32_t id, bool shift);
 // The rows a marquee from list position `from` to `to` crosses, and the
 // marquee's end: each of them toggles its selection (a region with the
 // partner's region of the same index). Returns the rows toggled.
@@ -101,6 +119,11 @@ int32_t AudioMoveFilesCommand(int cmd);
 // the questions); returns the number deleted.
 int32_t DeleteSelectedFiles(bool ask);
 int32_t AudioDeleteFilesCommand(int cmd);
+// Edit > Clear: the selection marked for removal as Cut marks it, without
+// copying. With newly recorded files selected (a file whose regions are all
+// selected counting), the user chooses first: Keep them on the disk, delete
+// All of them, or Some (asked file by file). The number of files deleted.
+int32_t ClearAudioSelection();
 // Writes the overviews, checks the song's files again (their headers and
 // lengths read anew, the sample editor's file released first) and tells
 // the windows.
@@ -149,6 +172,14 @@ struct RegionBorders {
 // file of `frames`; `control` keeps the anchor's frame.
 RegionBorders DragRegionBorders(RowZone zone, const RegionBorders& before, int32_t columns, int32_t F, int32_t frames,
                                 bool control);
+// The view's tools in region rows: the pointer tools edit and audition the
+// region, the region-drag tool drags it into the arrange when pressed within
+// 10 columns of it (x, S and E columns of the row's picture); other tools do
+// nothing. The header's tool box offers Pointer and Drag.
+constexpr uint8_t kRegionDragTool = 18;
+constexpr uint8_t kAudioTools[] = {0, kRegionDragTool};
+inline bool IsAudioPointerTool(uint8_t tool) { return tool == 0 || tool == 41 || tool == 42; }
+inline bool RegionDragToolTakes(int x, int S, int E) { return x >= S - 10 && x <= E + 10; }
 // Gives a region (and the partner's region of the same index) new borders.
 void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
 
@@ -181,9 +212,35 @@ int32_t AudioPlayStopRegionKey(int cmd);
 int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region);
 
 // Whether an audio window has its Link button on (it follows the region
-// selected in the arrange).
+// selected in the arrange): bit 1 of its view's flags.
+bool AudioWindowLinked(const WindowClassRec* view);
 bool AnyAudioWindowLinked();
+// An update message seen by a linked audio window: 1048 (a region selected
+// elsewhere, `number` its file and `value` its region) scrolls the region's
+// row into view (its file's row when the regions are hidden); 1075 (objects
+// selected in sequence `number`, `object` the one clicked) selects a
+// selected audio region event's region alone and scrolls it into view.
+// False when the window does not follow it.
+bool FollowLinkedSelection(WindowClassRec* view, HWND hwnd, int code, int32_t number, int16_t value,
+                           const void* object);
 
 // Forgets the window's own undo (the last rename or border change), so that
 // its Undo runs the song's.
 void ClearAudioUndoState();
+// Another song has become the one the engine plays: the window's own undo,
+// the region Copy remembered and the region the arrange's selection left
+// for the window to follow belong to the song left and are forgotten; the
+// new song's sample rate is applied.
+void AudioSongSwitched();
+// The region Copy remembered (file -1 when none).
+struct CopiedRegion {
+  int32_t file = -1, region = -1;
+};
+CopiedRegion CopiedAudioRegion();
+// The object colour window's colour for the selected regions of the files
+// whose regions are shown (and the partners' regions of the same index):
+// bits 8..14 of `colour` into the regions' colour words, their rows drawn
+// in it. False when nothing changed.
+bool SetRegionColour(int32_t colour);
+// Whether the window's own undo (a rename or a border change) is waiting.
+bool AudioUndoStateSet();

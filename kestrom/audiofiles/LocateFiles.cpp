@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/Audition.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
@@ -120,10 +125,52 @@ int32_t OpenAudioFileSearched(uint8_t* record, SearchContext* context) {
   return result;
 }
 
+namespace {
+// Another record of the song with the record's name and folder (letter case
+// ignored) that is not marked for removal; -1 when none.
+int32_t OtherRecordOfSameFile(int32_t id);
+}  // namespace
+
 int32_t LocateAudioFile(uint8_t* record) {
+  const int32_t id = FindAudioFileNumber(record);
+  // What the record names before: a file chosen in its place must fit it.
+  uint8_t before[AF::Overview - AF::Name];
+  std::memcpy(before, record + AF::Name, sizeof before);
+  const int16_t drive = AF16(record, AF::Drive);
+  const int32_t frames = AF32(record, AF::Frames);
+  const int16_t channels = AF16(record, AF::Channels);
   SearchContext context;
   context.mode = 4;
-  const int32_t result = OpenAudioFileSearched(record, &context);
+  int32_t result = OpenAudioFileSearched(record, &context);
+  record = id >= 0 && GetAudioFile(id) ? GetAudioFile(id) : record;
+  const bool replaced = std::memcmp(before, record + AF::Name, AF::Type - AF::Name) != 0;
+  if (result == 1 && replaced && id >= 0) {
+    const std::string chosen = Text(record + AF::Name, kAudioFileNameChars);
+    bool refused = false;
+    if (OtherRecordOfSameFile(id) >= 0) {
+      AlertFormat(1, "[1][\"@\"|is already included!| ][Cancel]", {chosen.c_str()});
+      refused = true;
+    } else if (channels > 0 && AF16(record, AF::Channels) != channels) {
+      AlertBox(1, "[1][Mono/Stereo Conflict!][Cancel]");
+      refused = true;
+    } else if (frames > 0 && AF32(record, AF::Frames) < frames) {
+      refused = AlertFormat(1, "[2][\"@\"|has smaller size!|Use anyway?| ][Cancel|Use]", {chosen.c_str()}) != 2;
+    }
+    if (refused) {
+      // The record names its file as before, still missing.
+      record = GetAudioFile(id);
+      if (Handle h = AudioFileOverview(record)) {
+        SetAudioFileOverview(record, nullptr, 0);
+        DisposeHandle(h);
+      }
+      std::memcpy(record + AF::Name, before, sizeof before);
+      SetAF16(record, AF::Drive, drive);
+      record[AF::Found] = 0;
+      result = -1;
+    } else {
+      ValidateRegions(record);
+    }
+  }
   if (result == 1 && gMarkPlayListForRebuild) gMarkPlayListForRebuild();
   return result;
 }
@@ -150,4 +197,118 @@ void CheckSongAudioFiles() {
     if ((r = GetAudioFile(id)) && r[AF::Found]) changed += ValidateRegions(r);
   }
   if (changed > 0) AlertFormat(1, "[1][% invalid region(s)|changed!][Ok]", {changed});
+}
+
+// ---- Adding files -----------------------------------------------------------------------
+
+namespace {
+int32_t OtherRecordOfSameFile(int32_t id) {
+  const uint8_t* r = GetAudioFile(id);
+  if (!r) return -1;
+  const std::string name = Text(r + AF::Name, kAudioFileNameChars), folder = Text(r + AF::Folder, kAudioFolderChars);
+  for (int32_t other = 0; other < AudioFileCount(); other += 4) {
+    const uint8_t* o = GetAudioFile(other);
+    if (!o || other == id || static_cast<int8_t>(o[AF::State]) < -1) continue;
+    if (strcasecmp(Text(o + AF::Name, kAudioFileNameChars).c_str(), name.c_str()) != 0 ||
+        strcasecmp(Text(o + AF::Folder, kAudioFolderChars).c_str(), folder.c_str()) != 0)
+      continue;
+    return other;
+  }
+  return -1;
+}
+}  // namespace
+
+int32_t FindSameAudioFile(int32_t id) {
+  const int32_t other = OtherRecordOfSameFile(id);
+  if (other >= 0) SelectOneAudio(other, -1);
+  return other;
+}
+
+namespace {
+
+// The other half of a file named with a split extension, added and linked
+// when it exists with as many frames; its id, or -1.
+int32_t AddPartnerOf(int32_t id, const FileSpec& spec) {
+  char name[kFileSpecField];
+  std::snprintf(name, sizeof name, "%s", spec.name);
+  const int side = MatchSplitExtension(name, kSplitCut);
+  if (side < 0) return -1;
+  FileSpec other = spec;
+  std::snprintf(other.name, sizeof other.name, "%s%s", name, SplitExtension(nullptr, side ^ 1, nullptr));
+  FileRef ref = 0;
+  if (FSpOpenRead(&other, &ref) != 0) return -1;
+  FSClose(ref);
+  const int32_t partner = AddAudioFileToSong(&other);
+  if (partner < 0) return -1;
+  uint8_t* r = GetAudioFile(id);
+  uint8_t* p = GetAudioFile(partner);
+  if (AF32(p, AF::Frames) != AF32(r, AF::Frames)) {
+    DeleteAudioFileRec(p, partner);
+    return -1;
+  }
+  // Linked: the left file on side 0 with the lower order; both region 0
+  // names without the split extension.
+  const int32_t left = side & 1 ? partner : id, right = side & 1 ? id : partner;
+  SetAF32(GetAudioFile(left), AF::Partner, right + 4);
+  SetAF32(GetAudioFile(right), AF::Partner, left + 4);
+  GetAudioFile(left)[AF::Side] = 0;
+  GetAudioFile(right)[AF::Side] = 1;
+  const uint16_t lo = Get16(GetAudioFile(left) + AF::Order), ro = Get16(GetAudioFile(right) + AF::Order);
+  if (lo > ro) {
+    Put16(GetAudioFile(left) + AF::Order, ro);
+    Put16(GetAudioFile(right) + AF::Order, lo);
+  }
+  for (int32_t each : {left, right}) {
+    uint8_t* g = RegionOf(GetAudioFile(each), 0);
+    SetText(g + RegionField::Name, kRegionNameChars, name);
+  }
+  return partner;
+}
+
+}  // namespace
+
+int32_t AddAudioFiles(const FileSpec* spec, bool post, int32_t* region) {
+  if (region) *region = -1;
+  if (!CurrentSong() || AudioRecordingRuns()) return -1;
+  PurgeAudioFiles();
+  int32_t last = -1;
+  for (;;) {
+    FileSpec chosen{};
+    if (spec) chosen = *spec;
+    else if (AskOpenAudioFile(&chosen, nullptr) == 0) break;
+    int32_t id = AddAudioFileToSong(&chosen);
+    if (id >= 0) {
+      const int32_t partner = AddPartnerOf(id, chosen);
+      const int32_t same = FindSameAudioFile(id);
+      const int32_t samePartner = partner >= 0 && same < 0 ? FindSameAudioFile(partner) : -1;
+      if (same >= 0 || samePartner >= 0) {
+        // The song has the file (or its other half) already: the new
+        // records go again (the later one first, so that ids stay).
+        if (partner >= 0) DeleteAudioFileRec(GetAudioFile(partner), partner);
+        DeleteAudioFileRec(GetAudioFile(id), id);
+        id = same;
+        if (id >= 0 && region) {
+          *region = AddRegion(id, 0, true);
+          if (uint8_t* g = *region >= 0 ? GetRegionAt(id, *region) : nullptr) {
+            SetAF32(g, RegionField::Start, 0);
+            SetAF32(g, RegionField::Length, AF32(GetAudioFile(id), AF::Frames));
+            SetAF32(g, RegionField::Anchor, 0);
+          }
+        }
+      } else {
+        if (region) *region = 0;
+        SortFiles(CurrentSong()[AudioWindowByte::SortMode], false);
+        SelectOneAudio(id, -1);
+        if (partner >= 0) GetAudioFile(partner)[AF::State] = 1;
+      }
+      if (id >= 0) {
+        ScrollToRow(id, -1, false);
+        if (post) updates::PostUpdateMessage(134, nullptr, id, 0, nullptr, nullptr, 0);
+        updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 0x2000);
+        last = id;
+      }
+    }
+    if (spec) break;
+  }
+  return last;
 }

@@ -28,3 +28,19 @@ int32_t LocateAudioFile(uint8_t* record);
 // Every record of the current song opened with one search context; the
 // regions brought in line with the files' lengths.
 void CheckSongAudioFiles();
+
+// Another record of the current song with the same name and folder as
+// record `id` (letter case ignored) that is not marked for removal; it is
+// selected alone. -1 when there is none.
+int32_t FindSameAudioFile(int32_t id);
+// Adds audio files to the current song (nothing while audio records):
+// without `spec` each file the user chooses until the dialog is cancelled,
+// with it that file once. A file named with a split extension brings its
+// other half when that exists with as many frames: the two are linked (the
+// left file first). A file the song has already is not added again (it is
+// selected; `region`, when given, gets a new region over the whole file of
+// it); a file whose other half alone the song has is not added. The new
+// file (and its partner) are selected alone and scrolled into view; with
+// `post` 134 is posted. The id of the last file added or found, -1 when
+// none; `region` the region to place (-1 when none).
+int32_t AddAudioFiles(const FileSpec* spec, bool post, int32_t* region = nullptr);

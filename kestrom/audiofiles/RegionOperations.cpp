@@ -347,6 +347,7 @@ bool SyncPairEvents(int32_t sequence, uint8_t* event) {
 }
 
 FollowedRegion PendingFollowedRegion() { return gFollow; }
+void ForgetFollowedRegion() { gFollow = {}; }
 
 void FollowArrangeSelection() {
   if (gFollow.file < 0) return;

@@ -78,6 +78,7 @@ struct FollowedRegion {
   int32_t file = -1, region = -1;
 };
 FollowedRegion PendingFollowedRegion();
+void ForgetFollowedRegion();
 
 // Counts the used regions of a file that overlap frames [first, last); with
 // any, asks whether to delete them. 0 when none or Delete, else the count.

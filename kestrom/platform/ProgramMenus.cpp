@@ -309,6 +309,7 @@ void MakeGlobalMenus() {
               Item("   SMPTE Time", AudioShowLengthCommand, 3, true),
               Item("   Bars/Beats...", AudioShowLengthCommand, 4, true),
           }, true),
+          Item(" Ob&ject Colors...||The colours of the selected regions", ColorWindowCommand),
       }),
   });
   gArrange = Bar({

@@ -1094,6 +1094,13 @@ int ApplyColorToSelection(int32_t word) {
   uint8_t* song = CurrentSong();
   if (!song) return 0;
   WindowRec* front = FrontProgramWindow(false);
+  // In the audio window: the selected regions.
+  if (front && WindowView(front) && WindowView(front)->classWord == kAudioWindowClassWord) {
+    if (!SetRegionColour(word)) return 0;
+    MarkSongModified(song);
+    InvalidateRect(front->window, nullptr, FALSE);
+    return 1;
+  }
   if (!front || front->classNumber != kArrangeClass) return 0;
   WindowClassRec* view = WindowView(front);
   const int32_t folder = view && view->sequence >= 0 ? view->sequence : kRootFolder;

@@ -7,6 +7,7 @@
 #include "host/base/Strings.h"
 #include "host/kernel/Files.h"
 #include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/AppRecord.h"
@@ -231,7 +232,11 @@ void MakeDocumentCurrent(Handle document) {
   uint8_t* before = EngineSong();
   if (GetU32(block) == kSongMagic) TopSong(block);
   SetCurrentSong(document);
-  if (EngineSong() != before) RefreshSongCache();
+  if (EngineSong() != before) {
+    RefreshSongCache();
+    // The audio files' program-wide state belongs to the song left.
+    if (before) AudioSongSwitched();
+  }
 }
 
 void SelectSong(Handle document) { MakeDocumentCurrent(document); }

@@ -13,6 +13,7 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Time.h"
 #include "host/user/Input.h"
+#include "host/user/Scripted.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
@@ -24,6 +25,8 @@
 #include "kestrom/audio/AudioTime.h"
 
 #include "kestrom/audiofiles/LocateFiles.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/platform/Files.h"
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/RegionUndo.h"
 #include "kestrom/shell/Positions.h"
@@ -202,6 +205,20 @@ TEST_F(AudioWindowTest, SelectionModesAndRegionSortByName) {
   EXPECT_EQ(State(a, 1), 1);
   EXPECT_EQ(State(a, 2), 1);
   EXPECT_EQ(State(a), 0);
+  // Used: the used region, and its file with it; Unused on a file whose
+  // regions are all unused: the file too; All: every file and region.
+  const int32_t b = Make("b.wav", 1000, {"b", "b.1"});
+  struct Case {
+    int mode;
+    std::string states;  // a, a:0..2, b, b:0..1
+  } cases[] = {{1, "1100000"}, {2, "0011111"}, {0, "1111111"}};
+  for (const Case& c : cases) {
+    AudioSelectCommand(c.mode);
+    std::string got;
+    for (int8_t s : {State(a), State(a, 0), State(a, 1), State(a, 2), State(b), State(b, 0), State(b, 1)})
+      got += s == 1 ? '1' : '0';
+    EXPECT_EQ(got, c.states) << c.mode;
+  }
   SelectOneAudio(a, -1);
   SortRegions(2);
   EXPECT_EQ(RegionName(a, 0), "a");
@@ -386,6 +403,128 @@ TEST_F(AudioWindowTest, DeletingFilesAsksForPartnersAndLeavesMissingFiles) {
   EXPECT_EQ(Alerts(), std::vector<std::string>{"[1][No audio file selected!][Ok]"});
   EXPECT_NE(GetAudioFile(gone), nullptr);
   EXPECT_NE(GetAudioFile(s), nullptr);
+}
+
+TEST_F(AudioWindowTest, ClearAsksWhetherNewlyRecordedFilesLeaveTheDiskToo) {
+  const auto question = [](int n) {
+    return "[2][" + std::to_string(n) +
+           " newly recorded audio file(s)|are selected.|Delete all or some specific files?][All|Some|Keep]";
+  };
+  const auto each = [](const std::string& shown, const std::string& named) {
+    return "[2][Delete recorded audio file|\"" + shown + "\"|" + named +
+           "from disk?|Can't UNDO this operation!][Delete|Keep]";
+  };
+  struct Case {
+    const char* prefix;
+    const char* select;  // "f" both files, "r" both of the first file's regions, "1" one of them
+    std::vector<int> answers;
+    std::vector<std::string> alerts;  // with X for the prefix
+    std::string onDisk;               // the first file, the second, the plain file: 1 still there
+    int32_t deleted;
+  };
+  const Case cases[] = {
+      {"a", "f", {3}, {"q2"}, "111", 0},                          // Keep
+      {"b", "f", {1}, {"q2"}, "001", 2},                          // All
+      {"c", "f", {2, 1, 2}, {"q2", "each1", "each2"}, "011", 1},  // Some: Delete the first, Keep the second
+      {"d", "r", {1}, {"q1"}, "011", 1},                          // all regions selected: the file counts
+      {"e", "1", {}, {}, "111", 0},                               // one region: no question
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::string p = c.prefix;
+    const std::string n1 = p + "1.wav", n2 = p + "2.wav", n3 = p + "3.wav";
+    for (const std::string& f : {n1, n2, n3}) host::test::WriteWholeFile(folder_ + "/" + f, Wav(100));
+    last_ = -1;  // (the last case's records may have gone)
+    const int32_t f1 = Make(n1.c_str(), 100, {(p + "1").c_str(), (p + "1.1").c_str()});
+    const int32_t f2 = Make(n2.c_str(), 100, {"Vox"});
+    const int32_t f3 = Make(n3.c_str(), 100);
+    GetAudioFile(f1)[AF::Flags] |= 0x08;
+    GetAudioFile(f2)[AF::Flags] |= 0x08;
+    SelectOneAudio(-2, -1);
+    if (c.select[0] == 'f') {
+      for (int32_t id : {f1, f2, f3}) GetAudioFile(id)[AF::State] = 1;
+    } else {
+      GetRegionAt(f1, 0)[RF::State] = 1;
+      if (c.select[0] == 'r') GetRegionAt(f1, 1)[RF::State] = 1;
+    }
+    answers_.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(ClearAudioSelection(), c.deleted);
+    std::vector<std::string> want;
+    for (const std::string& a : c.alerts)
+      want.push_back(a == "q2" ? question(2) : a == "q1" ? question(1) : a == "each1" ? each(p + "1", "")
+                                                                                    : each(p + "2", "(\"Vox\")|"));
+    EXPECT_EQ(Alerts(), want);
+    std::string disk;
+    for (const std::string& f : {n1, n2, n3}) disk += std::filesystem::exists(folder_ + "/" + f) ? '1' : '0';
+    EXPECT_EQ(disk, c.onDisk);
+    // What was selected left the list either way (the plain file with it).
+    int left = 0;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4)
+      if (GetAudioFile(id) && Name(id) == n3 && static_cast<int8_t>(GetAudioFile(id)[AF::State]) >= 0) ++left;
+    EXPECT_EQ(left, c.select[0] == 'f' ? 0 : 1);
+  }
+}
+
+TEST_F(AudioWindowTest, AFileLocatedInAMissingFilesPlaceMustFitIt) {
+  host::test::WriteWholeFile(folder_ + "/B.wav", Wav(1000));
+  host::test::WriteWholeFile(folder_ + "/Short.wav", Wav(500));
+  host::test::WriteWholeFile(folder_ + "/Long.wav", Wav(2000));
+  ASSERT_EQ(std::system(("sox -n -r 44100 -b 16 -c 2 " + folder_ + "/St.wav synth 1000s sine 440 2>/dev/null").c_str()), 0);
+  const int32_t a = Make("A.wav", 1000, {"A"});
+  Make("B.wav", 1000);
+  GetAudioFile(a)[AF::Found] = 0;
+  struct Case {
+    const char* chosen;
+    std::vector<int> answers;
+    std::vector<std::string> alerts;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"B.wav", {}, {"[1][\"B.wav\"|is already included!| ][Cancel]"}, false},
+      {"St.wav", {}, {"[1][Mono/Stereo Conflict!][Cancel]"}, false},
+      {"Short.wav", {1}, {"[2][\"Short.wav\"|has smaller size!|Use anyway?| ][Cancel|Use]"}, false},
+      {"Long.wav", {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    host::test::FileDialogAnswer answer;
+    answer.files = {folder_ + "/" + c.chosen};
+    host::test::PushFileDialogAnswer(answer);
+    answers_.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), c.taken ? 1 : -1);
+    EXPECT_EQ(Alerts(), c.alerts);
+    EXPECT_EQ(Name(a), c.taken ? c.chosen : "A.wav");
+    EXPECT_EQ(GetAudioFile(a)[AF::Found], c.taken ? 1 : 0);
+    if (!c.taken) {
+      EXPECT_EQ(AF32(GetAudioFile(a), AF::Frames), 1000);
+      EXPECT_EQ(AF16(GetAudioFile(a), AF::Channels), 1);
+    }
+  }
+  EXPECT_EQ(AF32(GetAudioFile(a), AF::Frames), 2000);
+  // A shorter file the user wants to use anyway is taken, its region cut to it.
+  std::filesystem::remove(folder_ + "/Long.wav");
+  GetAudioFile(a)[AF::Found] = 0;
+  host::test::FileDialogAnswer answer;
+  answer.files = {folder_ + "/Short.wav"};
+  host::test::PushFileDialogAnswer(answer);
+  answers_.assign({2});
+  SetAF32(GetRegionAt(a, 0), RF::Length, 2000);
+  EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), 1);
+  EXPECT_EQ(Name(a), "Short.wav");
+  EXPECT_EQ(AF32(GetRegionAt(a, 0), RF::Length), 500);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"[2][\"Short.wav\"|has smaller size!|Use anyway?| ][Cancel|Use]",
+                                                "[1][1 invalid region(s)|changed!][Ok]"}));
+  // A file of the same length is taken without a question.
+  host::test::WriteWholeFile(folder_ + "/Same.wav", Wav(500));
+  std::filesystem::remove(folder_ + "/Short.wav");
+  GetAudioFile(a)[AF::Found] = 0;
+  answer.files = {folder_ + "/Same.wav"};
+  host::test::PushFileDialogAnswer(answer);
+  EXPECT_EQ(LocateAudioFile(GetAudioFile(a)), 1);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+  EXPECT_EQ(Name(a), "Same.wav");
+  // Each locate asked with the file dialog once.
+  EXPECT_EQ(host::test::TakeFileDialogRecords().size(), 6u);
 }
 
 TEST_F(AudioWindowTest, UpdateFileInformationReadsTheFilesAgain) {
@@ -1035,6 +1174,143 @@ TEST_F(AudioWindowTest, AMarqueeTogglesEveryRowItCrosses) {
     EXPECT_EQ(ToggleRowsCrossed(rows, c.from, c.to), c.toggled);
     EXPECT_EQ(state(), c.after);
   }
+}
+
+TEST_F(AudioWindowTest, AClickOnAFileNameTogglesItAndHiddenRegionsLoseTheirSelectionWithIt) {
+  const int32_t a = Make("A.wav", 1000, {"A", "A.1"}), b = Make("B.wav", 1000, {"B"});
+  struct Case {
+    const char* name;
+    bool shift, shown;
+    std::string before;  // A, A:0, A:1, B, B:0 selected?
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a click selects the file alone", false, true, "00111", "10000"},
+      {"a click on a selected file keeps it", false, false, "11000", "10000"},
+      {"Shift adds the file; shown regions keep theirs", true, true, "01010", "11010"},
+      {"Shift adds the file; hidden regions are deselected", true, false, "01110", "10010"},
+      {"Shift takes the file away; shown regions stay", true, true, "11100", "01100"},
+      {"Shift takes the file away with its hidden regions", true, false, "11100", "00000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetAudioFile(a)[AF::Flags] = static_cast<uint8_t>(c.shown ? 0x01 : 0x00);
+    GetAudioFile(a)[AF::State] = c.before[0] == '1';
+    GetRegionAt(a, 0)[RF::State] = c.before[1] == '1';
+    GetRegionAt(a, 1)[RF::State] = c.before[2] == '1';
+    GetAudioFile(b)[AF::State] = c.before[3] == '1';
+    GetRegionAt(b, 0)[RF::State] = c.before[4] == '1';
+    FileNameClick(a, c.shift);
+    std::string after;
+    for (int8_t s : {State(a), State(a, 0), State(a, 1), State(b), State(b, 0)}) after += s == 1 ? '1' : '0';
+    EXPECT_EQ(after, c.after);
+  }
+  // A record marked for removal is not selected by a click.
+  GetAudioFile(a)[AF::State] = static_cast<uint8_t>(-2);
+  FileNameClick(a, true);
+  EXPECT_EQ(State(a), -2);
+}
+
+TEST_F(AudioWindowTest, AddingAFileBringsItsOtherHalfAndNoFileTwice) {
+  auto tone = [&](const std::string& name, double seconds) {
+    const std::string cmd = "sox -n -r 44100 -b 16 -c 1 -t wav " + folder_ + "/" + name + " synth " +
+                            std::to_string(seconds) + " sine 440 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+  };
+  for (auto [name, seconds] : std::vector<std::pair<const char*, double>>{
+           {"Take.wal", 0.1}, {"Take.war", 0.1}, {"Odd.wal", 0.1}, {"Odd.war", 0.2}, {"Solo.wav", 0.1}, {"Half.wal", 0.1},
+           {"Half.war", 0.1}, {"Lone.wal", 0.1}})
+    ASSERT_TRUE(tone(name, seconds)) << name;
+  auto spec = [&](const char* name) {
+    FileSpec s{};
+    PathToFileSpec((folder_ + "/" + name).c_str(), &s);
+    return s;
+  };
+  auto records = [&] {
+    std::vector<std::string> names;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4)
+      if (GetAudioFile(id)) names.push_back(Name(id));
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  // A right half chosen first: both come, the left file linked on side 0
+  // with the lower order, both region 0 named without the split extension.
+  FileSpec s = spec("Take.war");
+  const int32_t right = AddAudioFiles(&s, false);
+  ASSERT_GE(right, 0);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal"}));
+  uint8_t* r = GetAudioFile(right);
+  const int32_t left = AF32(r, AF::Partner) - 4;
+  ASSERT_GE(left, 0);
+  EXPECT_EQ(Name(left), "Take.wal");
+  EXPECT_EQ(AF32(GetAudioFile(left), AF::Partner) - 4, right);
+  EXPECT_EQ(GetAudioFile(left)[AF::Side], 0);
+  EXPECT_EQ(GetAudioFile(right)[AF::Side], 1);
+  EXPECT_LT(Get16(GetAudioFile(left) + AF::Order), Get16(GetAudioFile(right) + AF::Order));
+  EXPECT_EQ(RegionName(left, 0), "Take");
+  EXPECT_EQ(RegionName(right, 0), "Take");
+  EXPECT_EQ(State(left), 1);
+  EXPECT_EQ(State(right), 1);
+  // A half whose other half has another length comes alone; a mono file alone.
+  s = spec("Odd.wal");
+  const int32_t odd = AddAudioFiles(&s, false);
+  ASSERT_GE(odd, 0);
+  EXPECT_EQ(AF32(GetAudioFile(odd), AF::Partner), 0);
+  s = spec("Solo.wav");
+  ASSERT_GE(AddAudioFiles(&s, false), 0);
+  // A half without its other half on the disk comes alone.
+  s = spec("Lone.wal");
+  const int32_t lone = AddAudioFiles(&s, false);
+  ASSERT_GE(lone, 0);
+  EXPECT_EQ(AF32(GetAudioFile(lone), AF::Partner), 0);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal", "Odd.wal", "Solo.wav", "Lone.wal"}));
+  EXPECT_EQ(State(odd), 0);  // the last one added is selected alone
+  // A file the song has: nothing added, that file selected; asked for a
+  // region (a drop in the arrange) it gets one over the whole file, its
+  // partner too.
+  s = spec("take.WAL");
+  std::snprintf(s.name, sizeof s.name, "take.WAL");
+  int32_t region = -7;
+  EXPECT_EQ(AddAudioFiles(&s, false, &region), left);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal", "Odd.wal", "Solo.wav", "Lone.wal"}));
+  EXPECT_EQ(State(left), 1);
+  EXPECT_EQ(State(left, 0), 0);
+  EXPECT_EQ(State(odd), 0);
+  ASSERT_EQ(region, 1);
+  EXPECT_EQ(AF32(GetRegionAt(left, 1), RF::Length), AF32(GetAudioFile(left), AF::Frames));
+  ASSERT_NE(GetRegionAt(right, 1), nullptr);
+  // Only the other half in the song: neither is added.
+  s = spec("Half.war");
+  ASSERT_GE(AddAudioFileToSong(&s), 0);
+  s = spec("Half.wal");
+  EXPECT_EQ(AddAudioFiles(&s, false), -1);
+  EXPECT_EQ(records(), (Names{"Take.war", "Take.wal", "Odd.wal", "Solo.wav", "Lone.wal", "Half.war"}));
+  // While audio records nothing is added.
+  SetSongByte(Song(), EngineSongField::AudioRecording, 1);
+  s = spec("Solo.wav");
+  EXPECT_EQ(AddAudioFiles(&s, false), -1);
+  SetSongByte(Song(), EngineSongField::AudioRecording, 0);
+}
+
+TEST(AudioWindowScroll, ThePositionStaysWithinTheListsExtent) {
+  struct Case {
+    int position, height, visible, want;
+  };
+  const Case cases[] = {
+      {100, 700, 300, 100},  // far from the end
+      {349, 700, 300, 349},  // the visible part ends 51 pixels before the end
+      {350, 700, 300, 400},  // 50 pixels before it: the end at the bottom
+      {900, 700, 300, 400},  // beyond the end (rows hidden since)
+      {-5, 700, 300, 0},
+      {40, 300, 300, 0},     // a list that fits
+      {40, 280, 300, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClampedListScroll(c.position, c.height, c.visible), c.want) << c.position << " " << c.height;
+  // The extent: the rows, the gap after the last file's regions, 4 more.
+  EXPECT_EQ(ListExtent({}), 20);
+  EXPECT_EQ(ListExtent({{0, -1, 0, 31}, {0, 0, 31, 13}}), 31 + 13 + 2 + 4);
+  EXPECT_EQ(ListExtent({{0, -1, 0, 31}, {4, -1, 31, 31}}), 62 + 4);
 }
 
 TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles) {

@@ -91,7 +91,7 @@ await "the dropped region was not deleted" '(( $(background_share $((l2 + 3)) $(
 
 # The audio window by its key; it lists the file (its name bar).
 xkey "$frame" ctrl+6
-await "the audio window does not list the dropped file" 'read -r nx ny < <(find_colour c0c8d8)' audio-window
+await "the audio window does not list the dropped file" 'read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0)' audio-window
 # The file's regions are shown (a dropped file's are); the disclosure box
 # left of the name hides them and shows them again.
 await "the audio window does not show the file's region" 'find_colour e0e4ec >/dev/null' regions

@@ -216,7 +216,7 @@ wait_file "$work/tone.ovm" 20 || fail "no overview file beside the dropped file"
 
 # The audio window; its region row selected by a click on its name.
 xkey "$frame" ctrl+6
-await "the audio window does not list the dropped file" 'read -r nx ny < <(find_colour c0c8d8)' audio-window
+await "the audio window does not list the dropped file" 'read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0)' audio-window
 await "the audio window does not show the file's region" 'read -r gx gy < <(find_colour e0e4ec)' regions
 xdo "$frame" mousemove $((gx + 20)) $((gy + 4)) click 1
 await "a click on the region's name did not select it" 'find_colour 4060a0 "$gx" "$gy" >/dev/null' region-selected

@@ -202,9 +202,11 @@ import sys
 sys.path.insert(0, sys.argv[2])
 from ppm import Ppm
 img = Ppm(sys.argv[1])
+# The file's name bar, selected or not (an added file is selected).
 for y in range(img.h):
     for x in range(img.w - 8):
-        if all(img.at(x + i, y) == (0xC0, 0xC8, 0xD8) for i in range(8)):
+        if all(img.at(x + i, y) == (0xC0, 0xC8, 0xD8) for i in range(8)) or \
+                all(img.at(x + i, y) == (0x40, 0x60, 0xA0) for i in range(8)):
             print(x, y)
             sys.exit(0)
 sys.exit(1)

@@ -1,0 +1,535 @@
+// The audio window in the program's frame: with Link it follows the regions
+// selected elsewhere (a region named by 1048, a region event clicked in the
+// arrange by 1075); its tool box sets the tool of the button that presses it;
+// the region-drag tool drags a region row into the arrange, other tools
+// leave the row alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/RegionOperations.h"
+#include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/editors/tests/ArrangeTestSupport.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/engine/EngineServices.h"
+#include "kestrom/platform/Files.h"
+#include "kestrom/platform/Mouse.h"
+#include "kestrom/shell/PrefsDefaults.h"
+#include "kestrom/shell/SettingsWindows.h"
+#include "kestrom/score/TimeAxis.h"
+
+namespace {
+
+namespace AF = AudioFileField;
+namespace RF = RegionField;
+
+constexpr uint8_t kAudioObjectType = 17;
+
+class AudioWindowLinkTest : public arrange_test::ArrangeTest {
+ protected:
+  // A 1 s sox tone added to the song, its regions shown, with a second
+  // region over its middle half (11025..33075).
+  int32_t AddTone(const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    if (std::system(("sox -D -n -r 44100 -b 16 -c 1 " + path + " synth 1 sine 440 2>/dev/null").c_str()) != 0)
+      return -1;
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    const int32_t id = AddAudioFileToSong(&spec);
+    if (id < 0 || AddRegion(id, 0, false) != 1) return -1;
+    SetAF32(GetRegionAt(id, 1), RF::Start, 11025);
+    SetAF32(GetRegionAt(id, 1), RF::Length, 22050);
+    GetAudioFile(id)[AF::Flags] |= 0x01;
+    return id;
+  }
+  std::vector<int32_t> AddTones(int n) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < n; ++i) ids.push_back(AddTone("T" + std::to_string(10 + i) + ".wav"));
+    return ids;
+  }
+  WindowRec* AudioWindow() {
+    for (WindowRec* w = FirstProgramWindow(); w; w = NextProgramWindow(w))
+      if (WindowView(w) && WindowView(w)->classWord == kAudioWindowClassWord) return w;
+    return nullptr;
+  }
+  // The audio window at a place of the frame, 560 x 360.
+  WindowRec* OpenAudio(int x = 50, int y = 60) {
+    if (OpenAudioWindowCommand(0) != 1 || !AudioWindow()) return nullptr;
+    SetWindowPos(AudioWindow()->window, nullptr, x, y, 560, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    Step();
+    return AudioWindow();
+  }
+  int Scroll() { return AudioWindowScrollTop(WindowView(AudioWindow())); }
+  int VisibleHeight() {
+    RECT client;
+    GetClientRect(AudioWindow()->window, &client);
+    TextFont(0);
+    return client.bottom - (kAudioHeaderHeight + LineHeight() + 4);
+  }
+  static int LineHeight() { return Port().cellHeight > 0 ? Port().cellHeight : 13; }
+  // A row of the list (from the list's top, unscrolled).
+  AudioRow Row(int32_t id, int32_t region) {
+    TextFont(0);
+    for (const AudioRow& r : AudioWindowRows(LineHeight(), LineHeight(), 0))
+      if (r.id == id && r.region == region) return r;
+    return AudioRow{};
+  }
+  bool RowInView(int32_t id, int32_t region) {
+    const AudioRow r = Row(id, region);
+    return r.height > 0 && r.top >= Scroll() && r.top + r.height <= Scroll() + VisibleHeight();
+  }
+  void SetLink(bool on) {
+    EditorView* v = WindowView(AudioWindow());
+    v->editor.viewFlags = static_cast<uint8_t>(on ? v->editor.viewFlags | kLink : v->editor.viewFlags & ~kLink);
+  }
+  // Which of the files' regions are selected, as "file:region" texts.
+  std::string SelectedRegions(const std::vector<int32_t>& ids) {
+    std::string s;
+    for (size_t f = 0; f < ids.size(); ++f)
+      for (int32_t i = 0; i < AF32(GetAudioFile(ids[f]), AF::Count); ++i)
+        if (GetRegionAt(ids[f], i)[RF::State] == 1) s += (s.empty() ? "" : " ") + std::to_string(f) + ":" + std::to_string(i);
+    return s;
+  }
+  // Track t of the root folder plays an audio object.
+  void MakeAudioTrack(int t) {
+    uint8_t* env = NewEnvObject(kAudioObjectType, -1);
+    ASSERT_NE(env, nullptr);
+    const int32_t number = static_cast<int32_t>(env - TableStart(CurrentSong(), kEnvTable));
+    GetEnvObject(number)[EnvField::Channel] = 0;
+    uint8_t* entry = GetTrackEntry(kRootFolder, t);
+    ASSERT_NE(entry, nullptr);
+    Put16(entry + 6, static_cast<uint16_t>(number));
+    ASSERT_TRUE(IsAudioTrack(kRootFolder, t));
+  }
+  std::vector<uint8_t*> RegionEvents() {
+    std::vector<uint8_t*> events;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch) events.push_back(e);
+    return events;
+  }
+};
+
+TEST_F(AudioWindowLinkTest, WithLinkARegionNamedElsewhereScrollsIntoView) {
+  const std::vector<int32_t> ids = AddTones(10);
+  for (int32_t id : ids) ASSERT_GE(id, 0);
+  GetAudioFile(ids[6])[AF::Flags] &= ~0x01;  // its regions hidden
+  ASSERT_NE(OpenAudio(), nullptr);
+  const void* own = WindowView(AudioWindow());
+  ASSERT_GT(Row(ids[9], 1).top, VisibleHeight());  // the list is longer than the window
+  SelectOneAudio(ids[0], 0);
+  struct Case {
+    const char* name;
+    bool link;
+    int file;  // index into ids, -1 for no file
+    int16_t region;
+    const void* target;
+    int shownFile, shownRegion;  // the row that must be in view; -1: the scroll stays
+  };
+  const Case cases[] = {
+      {"without Link nothing scrolls", false, 9, 1, nullptr, -1, 0},
+      {"the region's row", true, 9, 1, nullptr, 9, 1},
+      {"back up to a region near the top", true, 1, 0, nullptr, 1, 0},
+      {"a file whose regions are hidden: its row", true, 6, 1, nullptr, 6, -1},
+      {"a region the file does not have: the file's row", true, 8, 7, nullptr, 8, -1},
+      {"the file itself", true, 9, -1, nullptr, 9, -1},
+      {"no file named", true, -1, 0, nullptr, -1, 0},
+      {"the window's own message", true, 0, 0, own, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLink(c.link);
+    const int before = Scroll();
+    updates::PostUpdateMessage(1048, c.target, c.file < 0 ? -1 : ids[static_cast<size_t>(c.file)], c.region, nullptr,
+                               nullptr, 0);
+    Step();
+    if (c.shownFile < 0) {
+      EXPECT_EQ(Scroll(), before);
+    } else {
+      EXPECT_TRUE(RowInView(ids[static_cast<size_t>(c.shownFile)], c.shownRegion)) << Scroll();
+      EXPECT_NE(Scroll(), before);
+    }
+    // 1048 moves no selection.
+    EXPECT_EQ(SelectedRegions(ids), "0:0");
+  }
+}
+
+TEST_F(AudioWindowLinkTest, WithLinkARegionEventSelectedInTheArrangeIsSelectedAndShown) {
+  std::vector<int32_t> ids = AddTones(10);
+  for (int32_t id : ids) ASSERT_GE(id, 0);
+  // The last two files are a linked pair.
+  SetAF32(GetAudioFile(ids[8]), AF::Partner, ids[9] + 4);
+  SetAF32(GetAudioFile(ids[9]), AF::Partner, ids[8] + 4);
+  GetAudioFile(ids[8])[AF::Side] = 0;
+  GetAudioFile(ids[9])[AF::Side] = 1;
+  ASSERT_NE(OpenAudio(), nullptr);
+  // Region events: file 7 region 1 on track 1, the pair's region 1 on tracks 2 and 3.
+  ASSERT_GE(NewRegionEvent(kRootFolder, ids[7], 1, 0x960000, 1), 0);
+  ASSERT_GE(NewRegionEvent(kRootFolder, ids[8], 1, 0x960000 + 0x30000, 2), 0);
+  ASSERT_GE(NewRegionEvent(kRootFolder, ids[9], 1, 0x960000 + 0x30000, 3), 0);
+  auto eventOf = [&](int32_t file) -> uint8_t* {
+    for (uint8_t* e : RegionEvents())
+      if (static_cast<int16_t>(Get16(e + 12)) == file) return e;
+    return nullptr;
+  };
+  ASSERT_NE(eventOf(ids[7]), nullptr);
+  ASSERT_NE(eventOf(ids[8]), nullptr);
+  uint8_t stale[32] = {};
+  struct Case {
+    const char* name;
+    bool link, selected;
+    int file;       // the event's file (index into ids); -1: a cell outside the folder
+    std::string regions;  // selected afterwards
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"without Link nothing follows", false, true, 7, "0:0", false},
+      {"an event not selected", true, false, 7, "0:0", false},
+      {"a cell that is not one of the folder's events", true, true, -1, "0:0", false},
+      {"the clicked event's region alone", true, true, 7, "7:1", true},
+      {"a pair's event selects both halves' regions", true, true, 8, "8:1 9:1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectOneAudio(ids[0], 0);
+    SetLink(c.link);
+    uint8_t* e = c.file < 0 ? stale : eventOf(ids[static_cast<size_t>(c.file)]);
+    if (c.file < 0) std::memcpy(stale, eventOf(ids[7]), 24);
+    e[5] = static_cast<uint8_t>(c.selected ? e[5] | 0x80 : e[5] & 0x7F);
+    const int before = Scroll();
+    updates::PostUpdateMessage(1075, nullptr, kRootFolder, 0, e, nullptr, 0);
+    Step();
+    EXPECT_EQ(SelectedRegions(ids), c.regions);
+    if (c.scrolls) {
+      EXPECT_TRUE(RowInView(ids[static_cast<size_t>(c.file)], 1));
+      EXPECT_NE(Scroll(), before);
+    } else if (c.regions == "0:0") {
+      EXPECT_EQ(Scroll(), before);
+    }
+  }
+  // The pair's region shown last is in view too.
+  EXPECT_TRUE(RowInView(ids[8], 1));
+}
+
+TEST_F(AudioWindowLinkTest, AWindowOpenedAgainStartsAtTheTopOfItsList) {
+  const std::vector<int32_t> ids = AddTones(10);
+  ASSERT_NE(OpenAudio(), nullptr);
+  SetLink(true);
+  updates::PostUpdateMessage(1048, nullptr, ids[9], 1, nullptr, nullptr, 0);
+  Step();
+  ASSERT_GT(Scroll(), 0);
+  SetLink(false);
+  ASSERT_TRUE(CloseProgramWindow(AudioWindow()));
+  Step();
+  // (The new window's view may lie where the closed one's did.)
+  ASSERT_NE(OpenAudio(), nullptr);
+  EXPECT_EQ(Scroll(), 0);
+  Click(AudioWindow(), POINT{60, kAudioHeaderHeight + LineHeight() + 4 + Row(ids[0], -1).top + 5});
+  EXPECT_EQ(GetAudioFile(ids[0])[AF::State], 1);
+}
+
+TEST_F(AudioWindowLinkTest, TheWheelScrollsTheListWithinItsExtent) {
+  const std::vector<int32_t> ids = AddTones(10);
+  ASSERT_NE(OpenAudio(), nullptr);
+  WindowRec* w = AudioWindow();
+  const int end = ListExtent(AudioWindowRows(LineHeight(), LineHeight(), 0)) - VisibleHeight();
+  ASSERT_GT(end, 3 * LineHeight());
+  CallWindowHandler(w, kSlotWheel, -120, 3, 0);  // a notch down: three lines
+  Step();
+  EXPECT_EQ(Scroll(), 3 * LineHeight());
+  for (int i = 0; i < 40; ++i) CallWindowHandler(w, kSlotWheel, -120, 3, 0);
+  Step();
+  EXPECT_EQ(Scroll(), end);
+  EXPECT_TRUE(RowInView(ids[9], 1));
+  CallWindowHandler(w, kSlotWheel, 240, 0, 0);  // two pages up
+  Step();
+  EXPECT_EQ(Scroll(), 0);
+  // Scrolled to the end, the list shortened: the position follows its end.
+  for (int i = 0; i < 40; ++i) CallWindowHandler(w, kSlotWheel, -120, 3, 0);
+  Step();
+  for (int32_t id : ids) GetAudioFile(id)[AF::Flags] &= ~0x01;
+  updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 0x2000);
+  Step();
+  EXPECT_EQ(Scroll(), std::max(0, ListExtent(AudioWindowRows(LineHeight(), LineHeight(), 0)) - VisibleHeight()));
+  EXPECT_TRUE(RowInView(ids[9], -1));
+}
+
+TEST_F(AudioWindowLinkTest, TheLinkButtonSwitchesTheViewsLinkFlag) {
+  ASSERT_GE(AddTone("A.wav"), 0);
+  ASSERT_NE(OpenAudio(), nullptr);
+  RECT client;
+  GetClientRect(AudioWindow()->window, &client);
+  const POINT link{static_cast<int>(client.right) - 3 * 44 - 6 + 20, 12};
+  EXPECT_FALSE(AnyAudioWindowLinked());
+  Click(AudioWindow(), link);
+  EXPECT_TRUE(AudioWindowLinked(WindowView(AudioWindow())));
+  EXPECT_TRUE(AnyAudioWindowLinked());
+  EXPECT_EQ(arrange_test::Pixel(AudioWindow()->window, link.x - 18, 5), 0x90C090u);  // drawn on
+  Click(AudioWindow(), link);
+  EXPECT_FALSE(AnyAudioWindowLinked());
+}
+
+TEST_F(AudioWindowLinkTest, TheToolBoxSetsTheToolOfTheButtonThatPressesIt) {
+  ASSERT_GE(AddTone("A.wav"), 0);
+  ASSERT_NE(OpenAudio(), nullptr);
+  EditorView* v = WindowView(AudioWindow());
+  RECT client;
+  GetClientRect(AudioWindow()->window, &client);
+  auto button = [&](int i) { return POINT{AudioToolBoxLeft(client.right) + i * kAudioToolStep + 10, 12}; };
+  EXPECT_EQ(v->editor.leftTool, 0);
+  EXPECT_EQ(v->editor.rightTool, 0);
+  struct Case {
+    int button, mouse;
+    int left, right;
+  };
+  const Case cases[] = {
+      {1, kMouseLeft, kRegionDragTool, 0},
+      {1, kMouseRight, kRegionDragTool, kRegionDragTool},
+      {0, kMouseLeft, 0, kRegionDragTool},
+      {0, kMouseRight, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button * 10 + c.mouse);
+    kestrom::test::ScriptMouseDrag(AudioWindow()->window, {{button(c.button), 0}}, c.mouse);
+    Mouse().clickKind = 1;
+    CallWindowHandler(AudioWindow(), kSlotMouseDown, button(c.button).x, button(c.button).y, 1);
+    kestrom::test::ClearMouseScript();
+    Step();
+    EXPECT_EQ(v->editor.leftTool, c.left);
+    EXPECT_EQ(v->editor.rightTool, c.right);
+  }
+  // The left button's tool is drawn pressed; a press between the buttons sets nothing.
+  v->editor.leftTool = kRegionDragTool;
+  InvalidateRect(AudioWindow()->window, nullptr, FALSE);
+  Step();
+  EXPECT_EQ(arrange_test::Pixel(AudioWindow()->window, button(1).x - 8, 5), 0x90C090u);
+  EXPECT_NE(arrange_test::Pixel(AudioWindow()->window, button(0).x - 8, 5), 0x90C090u);
+  Click(AudioWindow(), POINT{AudioToolBoxLeft(client.right) + kAudioToolWidth + 2, 12});
+  EXPECT_EQ(v->editor.leftTool, kRegionDragTool);
+}
+
+TEST_F(AudioWindowLinkTest, TheRegionDragToolDragsTheRegionIntoTheArrangeAndOtherToolsDoNothing) {
+  WindowRec* arrange = OpenArrange();
+  ASSERT_NE(arrange, nullptr);
+  MakeAudioTrack(1);
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  // The audio window right of the arrange's object area start.
+  ASSERT_NE(OpenAudio(620, 0), nullptr);
+  WindowRec* audio = AudioWindow();
+  EditorView* av = WindowView(audio);
+  EditorView* arr = WindowView(arrange);
+  RECT client;
+  GetClientRect(audio->window, &client);
+  // Region 1's row: its picture from x 161 (name pane 153 + 8), S..E at
+  // its middle half; the press at the region's middle.
+  const AudioRow row = Row(id, 1);
+  ASSERT_GT(row.height, 0);
+  const int y = kAudioHeaderHeight + LineHeight() + 4 + row.top + row.height / 2;
+  const int left = 153 + 8, width = client.right - 153 - 16;
+  const int S = static_cast<int>(11025 / (44100.0 / width)), E = static_cast<int>(33075 / (44100.0 / width));
+  // Track 1 at bar 3 in the arrange, in the audio window's coordinates.
+  POINT target{XFromPos(arr, 0x960000 + 2 * arrange_test::kBar) + 2,
+               ArrangeRowTop(arr, arrange->window, 1) + 6};
+  ClientToScreen(arrange->window, &target);
+  ASSERT_EQ(WindowFromPoint(target), arrange->window);
+  ScreenToClient(audio->window, &target);
+  struct Case {
+    const char* name;
+    uint8_t leftTool, rightTool;
+    int mouse;
+    int pressX;
+    int events;          // region events afterwards
+    int32_t startAfter;  // region 1's start afterwards
+  };
+  const int middle = left + (S + E) / 2;
+  const Case cases[] = {
+      {"a tool that is no pointer tool", 14, 0, kMouseLeft, middle, 0, 11025},
+      {"the drag tool beyond 10 columns of the region", kRegionDragTool, 0, kMouseLeft, left + E + 30, 0, 11025},
+      {"the drag tool inside the region", kRegionDragTool, 0, kMouseLeft, middle, 1, 11025},
+      {"the drag tool 10 columns left of the region", kRegionDragTool, 0, kMouseLeft, left + S - 10, 2, 11025},
+      {"the right button's drag tool", 0, kRegionDragTool, kMouseRight, middle, 3, 11025},
+      // The pointer moves the region's body instead (no event placed).
+      {"the pointer", 0, kRegionDragTool, kMouseLeft, middle, 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    av->editor.leftTool = c.leftTool;
+    av->editor.rightTool = c.rightTool;
+    std::vector<kestrom::test::MouseStep> steps = {{{c.pressX, y}, 0}, {{c.pressX - 40, y}, 0}, {target, 0}};
+    kestrom::test::ScriptMouseDrag(audio->window, steps, c.mouse);
+    Mouse().clickKind = 1;
+    CallWindowHandler(audio, kSlotMouseDown, c.pressX, y, 1);
+    kestrom::test::ClearMouseScript();
+    Step();
+    EXPECT_EQ(RegionEvents().size(), static_cast<size_t>(c.events));
+    if (c.startAfter >= 0) EXPECT_EQ(AF32(GetRegionAt(id, 1), RF::Start), c.startAfter);
+    else EXPECT_NE(AF32(GetRegionAt(id, 1), RF::Start), 11025);
+  }
+  // The placed events are region 1 on track 1 at bar 3.
+  for (uint8_t* e : RegionEvents()) {
+    EXPECT_EQ(Get16(e + 22), 1);
+    EXPECT_EQ(static_cast<int16_t>(Get16(e + 12)), id);
+  }
+}
+
+TEST_F(AudioWindowLinkTest, AFileDroppedOnATrackAgainGetsARegionOfItsRecord) {
+  MakeAudioTrack(1);
+  MakeAudioTrack(2);
+  for (const char* name : {"Take.wal", "Take.war"})
+    ASSERT_EQ(std::system(("sox -D -n -r 44100 -b 16 -c 1 -t wav " + folder_ + "/" + name +
+                           " synth 0.5 sine 440 2>/dev/null").c_str()), 0);
+  FileSpec spec{};
+  PathToFileSpec((folder_ + "/Take.war").c_str(), &spec);
+  // The right half dropped: both halves come, placed from the left file on
+  // track 1, the right one on track 2.
+  const int32_t placed = DropAudioFileOnTrack(&spec, kRootFolder, 1, 0x960000);
+  ASSERT_GE(placed, 0);
+  auto files = [] {
+    int n = 0;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4) n += GetAudioFile(id) != nullptr;
+    return n;
+  };
+  EXPECT_EQ(files(), 2);
+  std::vector<std::string> events;
+  auto describe = [&] {
+    events.clear();
+    for (uint8_t* e : RegionEvents())
+      events.push_back(std::string(reinterpret_cast<const char*>(GetAudioFile(static_cast<int16_t>(Get16(e + 12))) + AF::Name)) +
+                       " " + std::to_string(Get16(e + 22)) + " track " + std::to_string(-static_cast<int16_t>(Get16(e + 14))));
+    std::sort(events.begin(), events.end());
+    return events;
+  };
+  EXPECT_EQ(describe(), (std::vector<std::string>{"Take.wal 0 track 1", "Take.war 0 track 2"}));
+  // Dropped again (the left half this time): no new record, a new region
+  // over the whole file in both, placed the same way.
+  PathToFileSpec((folder_ + "/Take.wal").c_str(), &spec);
+  ASSERT_GE(DropAudioFileOnTrack(&spec, kRootFolder, 1, 0x960000 + 4 * arrange_test::kBar), 0);
+  EXPECT_EQ(files(), 2);
+  EXPECT_EQ(describe(), (std::vector<std::string>{"Take.wal 0 track 1", "Take.wal 1 track 1", "Take.war 0 track 2",
+                                                  "Take.war 1 track 2"}));
+}
+
+TEST_F(AudioWindowLinkTest, ASongSwitchForgetsTheLastSongsAudioStateAndAppliesTheNewRate) {
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  ASSERT_GE(NewRegionEvent(kRootFolder, id, 1, 0x960000, 1), 0);
+  // A second song, at 48000 Hz.
+  Handle other = nullptr;
+  ASSERT_EQ(NewDocument(&other), 0);
+  InstallDocCommands(other);
+  Handle data = Doc(other)->data;
+  SetHandleSize(data, kNewSongBlockSize);
+  SongLoad(reinterpret_cast<uint8_t*>(data->data), kNewSongBlockSize, true, kNewSongBlockSize);
+  Doc(other)->opened = 1;
+  MakeDocumentCurrent(other);
+  ASSERT_TRUE(SetSongSampleRate(48000));
+  MakeDocumentCurrent(doc_);
+  EXPECT_EQ(AudioSampleRate(), 44100);
+  // This song's audio state: a region copied, a rename to undo, a region
+  // the arrange's selection left for the window.
+  SelectOneAudio(id, 1);
+  ASSERT_EQ(AudioCopyCommand(0), 1);
+  ASSERT_EQ(RenameAudioFile(id, "Vox"), 0);
+  ASSERT_TRUE(AudioUndoStateSet());
+  SyncPairEvents(kRootFolder, RegionEvents().front());
+  ASSERT_EQ(PendingFollowedRegion().file, id);
+  ASSERT_EQ(CopiedAudioRegion().file, id);
+  // Made current again, the same song keeps it all.
+  MakeDocumentCurrent(doc_);
+  EXPECT_TRUE(AudioUndoStateSet());
+  EXPECT_EQ(CopiedAudioRegion().file, id);
+  // The other song: forgotten, and its rate applied.
+  MakeDocumentCurrent(other);
+  EXPECT_FALSE(AudioUndoStateSet());
+  EXPECT_EQ(CopiedAudioRegion().file, -1);
+  EXPECT_EQ(PendingFollowedRegion().file, -1);
+  EXPECT_EQ(AudioSampleRate(), 48000);
+  MakeDocumentCurrent(doc_);
+  EXPECT_EQ(AudioSampleRate(), 44100);
+}
+
+TEST_F(AudioWindowLinkTest, TheLengthColumnIsDrawnAgainAfterTempoAndPositionChanges) {
+  const int32_t id = AddTone("A.wav");
+  ASSERT_GE(id, 0);
+  ASSERT_NE(OpenAudio(), nullptr);
+  ASSERT_EQ(EngineSong(), CurrentSong());
+  CurrentSong()[AudioWindowByte::Columns] = 10;
+  CurrentSong()[AudioWindowByte::LengthFormat] = 2;  // Samples
+  updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 0);
+  Step();
+  const AudioRow row = Row(id, 1);
+  const int y = kAudioHeaderHeight + LineHeight() + 4 + row.top;
+  auto column = [&] {
+    std::string pixels;
+    for (int yy = y; yy < y + row.height; ++yy)
+      for (int x = 161; x < 153 + 94; ++x) pixels += std::to_string(arrange_test::Pixel(AudioWindow()->window, x, yy)) + ",";
+    return pixels;
+  };
+  struct Case {
+    int code;
+    bool playing, redrawn;
+  };
+  const Case cases[] = {
+      {261, false, true}, {1040, false, true}, {259, false, true}, {259, true, false}, {281, false, false},
+  };
+  int shown = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code * 10 + c.playing);
+    const std::string before = column();
+    // Another format, drawn only when the message redraws the column.
+    const int other = shown == 2 ? 1 : 2;
+    CurrentSong()[AudioWindowByte::LengthFormat] = static_cast<uint8_t>(other);
+    SetSongByte(CurrentSong(), EngineSongField::PlayFlag, c.playing ? 1 : 0);
+    updates::PostSongMessage(c.code);
+    Step();
+    SetSongByte(CurrentSong(), EngineSongField::PlayFlag, 0);
+    EXPECT_EQ(column() != before, c.redrawn);
+    if (c.redrawn) shown = other;
+    CurrentSong()[AudioWindowByte::LengthFormat] = static_cast<uint8_t>(shown);
+  }
+}
+
+TEST_F(AudioWindowLinkTest, TheObjectColourGoesToTheSelectedRegionsAndTheirRowsAreDrawnInIt) {
+  const int32_t a = AddTone("A.wav"), l = AddTone("L.wav"), r = AddTone("R.wav"), hidden = AddTone("H.wav");
+  ASSERT_GE(hidden, 0);
+  SetAF32(GetAudioFile(l), AF::Partner, r + 4);
+  SetAF32(GetAudioFile(r), AF::Partner, l + 4);
+  GetAudioFile(l)[AF::Side] = 0;
+  GetAudioFile(r)[AF::Side] = 1;
+  GetAudioFile(hidden)[AF::Flags] &= ~0x01;
+  ASSERT_NE(OpenAudio(), nullptr);
+  SelectOneAudio(a, 1);
+  GetRegionAt(l, 0)[RF::State] = 1;
+  GetRegionAt(hidden, 1)[RF::State] = 1;
+  Put16(GetRegionAt(a, 1) + RF::Colour, 0x8003);  // the other bits stay
+  // Through the object colour window's path, with the audio window in front.
+  EXPECT_EQ(ApplyColorToSelection(5 << 8), 1);
+  EXPECT_EQ(static_cast<uint16_t>(Get16(GetRegionAt(a, 1) + RF::Colour)), 0x8503);
+  EXPECT_EQ(Get16(GetRegionAt(a, 0) + RF::Colour) & 0x7F00, 0);
+  EXPECT_EQ(Get16(GetRegionAt(l, 0) + RF::Colour) & 0x7F00, 0x0500);
+  EXPECT_EQ(Get16(GetRegionAt(r, 0) + RF::Colour) & 0x7F00, 0x0500);  // the partner's region
+  EXPECT_EQ(Get16(GetRegionAt(hidden, 1) + RF::Colour) & 0x7F00, 0);   // regions not shown
+  EXPECT_FALSE(SetRegionColour(5 << 8));                                // nothing changes again
+  Step();
+  // Region 1's row shows its wave in the colour; region 0's in the usual one.
+  auto count = [&](int32_t region, uint32_t rgb) {
+    const AudioRow row = Row(a, region);
+    const int y = kAudioHeaderHeight + LineHeight() + 4 + row.top;
+    int n = 0;
+    for (int yy = y; yy < y + row.height; ++yy)
+      for (int x = 161; x < 500; ++x) n += arrange_test::Pixel(AudioWindow()->window, x, yy) == rgb;
+    return n;
+  };
+  const COLORREF c = ColorWordRgb(5 << 8);
+  const uint32_t rgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  EXPECT_GT(count(1, rgb), 100);
+  EXPECT_EQ(count(0, rgb), 0);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The audio window's Link button and its region-drag tool on a virtual X
+# display, bare or (with "openbox" as the second argument) under a window
+# manager. Eight short WAVs made by sox are dropped on track 1 at bar 1 one
+# after another, the first seven deleted again, the last one dropped at bar
+# 7 and kept; the audio window (Ctrl+6) lists the eight files with their
+# region rows, the last ones below the window's end. Without Link a click on
+# the region at bar 6 in the arrange leaves the window's list as it was;
+# with the window's Link button on, the same click selects the region's row
+# and scrolls it into view (seen when Windows > Next Window brings the window
+# to the front again). Then the region row is pressed in its picture and dragged onto
+# track 1 at bar 8: with the pointer tool nothing is placed there; with the
+# header's Drag tool chosen (its button drawn on) the region lands there.
+# View > Object Colors... then colours the selected region's row.
+# Usage: audio-window-link-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
+# Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
+# is missing.
+shots=kestrom-audio-window-link
+source "$(dirname "$0")/audio-song-opening.sh"
+
+# The first run of 8 pixels of a colour (scanning rows), as "x y".
+find_colour() {
+  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+for y in range(img.h):
+    for x in range(img.w - 8):
+        if all(img.at(x + i, y) == want for i in range(8)):
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+# The rows of the list below the name bar at X Y, top to bottom: "F" a file
+# row, "R" a region row, "*" after a selected one (e.g. "F R F* R"); with a
+# third argument, the top of the selected region's name bar instead.
+rows() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" "${3:-}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x, y0 = int(sys.argv[2]), int(sys.argv[3])
+file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
+out, y = [], max(0, y0 - 2)
+while y < img.h:
+    c = img.at(x + 90, y)
+    if c not in (file_bar, region_bar, selected):
+        y += 1
+        continue
+    s = y
+    while y < img.h and img.at(x + 90, y) == c:
+        y += 1
+    if y - s < 5:
+        continue
+    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
+    if sys.argv[5] and kind == 'R' and c == selected:
+        print(s)
+        sys.exit(0)
+    out.append(kind + ('*' if c == selected else ''))
+if sys.argv[5]:
+    sys.exit(1)
+print(' '.join(out))
+PY
+}
+# The window's header above the name bar at X Y: its client area's top and
+# left, then each button of row top + 5 (the tool box's Ptr and Drag, then
+# Link, Loop and Play) as its middle x and "on" or "off".
+header() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x, y = int(sys.argv[2]), int(sys.argv[3])
+# Up from the name bar through the column header (C8C8C8) to the header.
+column = (0xC8, 0xC8, 0xC8)
+y -= 1
+while y > 0 and img.at(x + 60, y) != column:
+    y -= 1
+while y > 0 and img.at(x + 60, y) == column:
+    y -= 1
+top, left = y - 25, x - 20
+row = top + 5
+buttons, bx = [], left
+while bx < img.w:
+    c = img.at(bx, row)
+    if c in ((0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)):
+        s = bx
+        while bx < img.w and img.at(bx, row) == c:
+            bx += 1
+        if bx - s >= 30:
+            buttons.append('%d %s' % ((s + bx) // 2, 'on' if c == (0x90, 0xC0, 0x90) else 'off'))
+        continue
+    bx += 1
+print(top, left, ' '.join(buttons))
+PY
+}
+
+# The driver: DirectSound on the WAV-file device.
+choose_file_device_driver
+
+make_bars_song
+names=(a1 a2 a3 a4 a5 a6 a7 a8)
+for n in "${names[@]}"; do
+  sox -n -r 44100 -b 16 -c 1 "$work/$n.wav" synth 3 sine 440 gain -12 || exit 1
+done
+
+export HOST_AUDIO_OUT="$work/out.wav"
+open_bars_song 8
+for n in "${names[@]:0:7}"; do
+  "$dropper" "$frame" $((l2 + 2 - fx)) $((ry - fy)) "$work/$n.wav" || fail "the arrange window did not take the drop of $n.wav"
+  await "no region of $n.wav on track 1" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") < 20 ))' "dropped-$n"
+  xkey "$frame" Delete
+  await "the region of $n.wav was not deleted" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") > 50 ))'
+done
+# Bars 6 and 8 (right of the audio window to come; from the two bars
+# between tracks 2 and 3, so that no rounding adds up).
+at6=$((l2 + 5 * (l3 - l2) / 2)) at8=$((l2 + 7 * (l3 - l2) / 2))
+"$dropper" "$frame" $((at6 + 4 - fx)) $((ry - fy)) "$work/a8.wav" || fail "the arrange window did not take the drop of a8.wav"
+await "no region of a8.wav on track 1 at bar 6" '(( $(background_share $((at6 + 4)) $((at6 + bar - 4)) "$ry") < 20 ))' dropped-a8
+# Bar 8, where the region row is dragged to, is empty.
+bar8_empty() { (( $(background_share $((at8 + 4)) $((at8 + bar / 2)) "$ry") > 50 )); }
+bar8_empty || fail "track 1 is not empty at bar 8"
+
+xkey "$frame" ctrl+6
+listed() {
+  read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0) || return 1
+  [[ "$(rows "$nx" "$ny")" == "F R F R"* ]]
+}
+await "the audio window does not list the files: $(rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
+first=$(rows "$nx" "$ny")
+echo "the list at $nx $ny: $first"
+[[ "$first" != *"R*"* ]] || fail "a region row is selected before any click: $first"
+read -r top left buttons < <(header "$nx" "$ny")
+echo "the header at $left $top: $buttons"
+read -r ptr ptr_on drag drag_on link link_on _ <<<"$buttons"
+[[ "$ptr_on $drag_on $link_on" == "on off off" ]] || fail "the header's buttons are not Ptr (on), Drag, Link: $buttons"
+
+# A click on the region at bar 6 in the arrange, brought to the front;
+# Windows > Next Window then brings the audio window back (again while the
+# keys typed during the click's tracking were dropped).
+click_region_in_arrange() {
+  # (The first click brings the arrange to the front.)
+  xdo "$frame" mousemove $((at6 + bar / 2)) $((ry + 2)) click 1
+  await "the arrange did not come to the front" '[[ "$(rows "$nx" "$ny")" != "$first" ]]'
+  xdo "$frame" mousemove $((at6 + bar / 2)) $((ry + 2)) click 1
+}
+# CONDITION on the window's rows, choosing Windows > Next Window while the
+# window is not in front.
+raised_and() {
+  eval "$1" && return 0
+  [[ "$(rows "$nx" "$ny")" == "F R"* ]] || { xkey "$frame" alt+w && xkey "$frame" n; }
+  return 1
+}
+# Without Link the window shows its list as it was.
+click_region_in_arrange
+await "without Link the list changed after a click in the arrange: $(rows "$nx" "$ny")" \
+  'raised_and '"'"'[[ "$(rows "$nx" "$ny")" == "$first" ]]'"'" unlinked
+# Link on (its button drawn on), the same click: the region's row comes into
+# view, selected.
+xdo "$frame" mousemove "$link" $((top + 12)) click 1
+await "the Link button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$8}")" == on ]]' link-on
+click_region_in_arrange
+await "with Link the clicked region's row is not selected in view: $(rows "$nx" "$ny")" \
+  'raised_and '"'"'[[ "$(rows "$nx" "$ny")" == *"F R*" ]]'"'" linked
+echo "with Link: $(rows "$nx" "$ny")"
+read -r gy < <(rows "$nx" "$ny" region) || fail "no selected region row"
+
+# The row's picture pressed at its middle and dragged onto track 1 at bar 8.
+px=$(((left + 161 + link) / 2)) py=$((gy + 4))
+drag_to_bar8() {
+  xdo "$frame" mousemove "$px" "$py" mousedown 1
+  xdo "$frame" mousemove $((px - 60)) $((py + 30))
+  xdo "$frame" mousemove $((at8 + bar / 4 - 20)) $((ry + 5))
+  xdo "$frame" mousemove $((at8 + bar / 4)) "$ry" mouseup 1
+}
+# The pointer: the press is in the region's body (a whole-file region that
+# cannot move); nothing is placed.
+drag_to_bar8
+look pointer-drag
+# (The drag has ended when the window takes a click again: the Drag button.)
+xdo "$frame" mousemove "$drag" $((top + 12)) click 1
+await "the Drag tool's button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
+bar8_empty || fail "the pointer's drag placed a region at bar 8"
+drag_to_bar8
+await "the Drag tool did not place the region on track 1 at bar 8" '! bar8_empty' dragged
+(( $(background_share $((at8 - bar / 3)) $((at8 - 3)) "$ry") > 50 )) || fail "the placed region does not start at bar 8"
+look drag-done
+
+# View > Object Colors... (the colour window, floating): its sixth colour box
+# clicked gives the selected region its colour; the row's wave, drawn in
+# dark blue before, is drawn in that colour.
+colour_counts() {
+  "$python" - "$work/now.ppm" $((left + 161)) "$gy" "$link" $((gy + 12)) "$(dirname "$screen")" <<'PY'
+import sys
+from collections import Counter
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, y1, x2, y2 = (int(v) for v in sys.argv[2:6])
+c = Counter(img.at(x, y) for y in range(y1, y2) for x in range(x1, x2))
+wave = c.pop((0x20, 0x30, 0x60), 0)
+for known in [(0xF0, 0xF0, 0xF0), (0xC0, 0x20, 0x20), (0xFF, 0xFF, 0xFF)]:
+    c.pop(known, None)
+print(wave, c.most_common(1)[0][1] if c else 0)
+PY
+}
+read -r wave_before _ < <(colour_counts)
+((wave_before > 50)) || fail "the selected region's row shows no wave: $(colour_counts)"
+xkey "$frame" alt+v
+xkey "$frame" j
+colours=$(find_window '^Color$')
+[[ -n "$colours" ]] || fail "View > Object Colors... opened no colour window"
+window_origin "$colours" || fail "the colour window has no place on the screen"
+xdo "$frame" mousemove $((wx + 5 + 5 * 23 + 9)) $((wy + 5 + 6)) click 1
+await "the region's row is not drawn in the chosen colour: $(colour_counts)" \
+  'read -r wave other < <(colour_counts) && ((wave == 0 && other > 50))' coloured
+echo "the region's wave in its colour: $(colour_counts) (before: $wave_before pixels of the usual colour)"
+quit
+echo "ok ($mode)"
