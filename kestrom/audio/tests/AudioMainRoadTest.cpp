@@ -40,6 +40,7 @@
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/Tempo.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -634,6 +635,46 @@ TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
     StartAudioAtPosition(kBar1, mode);
     EXPECT_EQ(PendingAudioRestart(), -1) << mode;
     EXPECT_EQ(StartLaterPosition(), -1) << mode;
+  }
+}
+
+// A chase needs its look-ahead to reach more than 20480 positions past the
+// song; it grows by half each refill and gives up beyond four times the
+// look-ahead it began with (the 2024-sample floor here). The song stands
+// still, so the tempo alone sets how many refills a start needs.
+TEST_F(AudioMainRoadTest, TheLookAheadGrowsUntilItReachesAndGivesUpBeyondFourTimesItsStart) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  struct Case {
+    int32_t tempo;      // bpm * 10000
+    int result;         // ChaseStart
+    int refills;
+    int32_t lookAhead;  // armed with, or kept after giving up
+  } const cases[] = {
+      {1200000, 1, 1, 2024},  // the floor reaches 22560 positions
+      {800000, 1, 2, 3036},
+      {600000, 1, 3, 4554},
+      {400000, 1, 4, 6831},   // 3.375 times the floor: the last try
+      {350000, 1, 4, 6831},   // 22206 positions
+      {320000, 0, 4, 2024},   // 20302 positions: given up
+      {100000, 0, 4, 2024},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(InsertTempoChange(0, kBar1, 0, c.tempo, 2, true), nullptr);
+    SetPlaying(kBar1 + kBar);
+    ChaseLookAhead() = 0;
+    const int before = LastRestartTimes().refills;
+    EXPECT_EQ(ChaseStart(), c.result) << c.tempo;
+    EXPECT_EQ(LastRestartTimes().refills - before, c.refills) << c.tempo;
+    if (c.result) {
+      EXPECT_EQ(LastRestartTimes().lookAhead, c.lookAhead) << c.tempo;
+      EXPECT_GT(StartLaterPosition(), kBar1 + kBar + 20480) << c.tempo;
+      // The song did not move: the next start begins an eighth lower.
+      EXPECT_EQ(ChaseLookAhead(), std::max(c.lookAhead - c.lookAhead / 8, ChaseLookAheadFloor())) << c.tempo;
+    } else {
+      EXPECT_EQ(StartLaterPosition(), -1) << c.tempo;
+      EXPECT_EQ(ChaseLookAhead(), c.lookAhead) << c.tempo;
+    }
+    StartAudioAtPosition(kBar1, 0);
   }
 }
 
