@@ -18,6 +18,8 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioPlayList.h"
@@ -30,6 +32,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFileSwitch.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/SyncInput.h"
@@ -673,6 +676,45 @@ TEST_F(AudioMainRoadTest, TheLookAheadGrowsUntilItReachesAndGivesUpBeyondFourTim
     } else {
       EXPECT_EQ(StartLaterPosition(), -1) << c.tempo;
       EXPECT_EQ(ChaseLookAhead(), c.lookAhead) << c.tempo;
+    }
+    StartAudioAtPosition(kBar1, 0);
+  }
+}
+
+// A track whose object shows a track of the device's configuration plays
+// its regions on that track's channel, the one it records on; one that
+// shows nothing plays on its channel byte.
+TEST_F(AudioMainRoadTest, ARegionPlaysOnTheChannelOfTheTrackItsObjectShows) {
+  DropWave("synth 1 whitenoise gain -6", kBar1);
+  uint8_t* block = UpgradeAudioConfig(kKindAsio);
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    uint8_t rec[124];
+    InitAudioRecord(GetAudioConfig(kKindAsio), rec, kMonoTrack, i);
+    if (!GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, i)) {
+      ASSERT_NE(InsertAudioRecord(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio), rec), nullptr);
+    }
+  }
+  Put16(GetAudioConfig(kKindAsio) + ConfigField::ClassCapacities, 2);
+  uint8_t* env = GetEnvObject(Get16(GetTrackEntry(kRootFolder, 1) + 6));
+  ASSERT_NE(env, nullptr);
+  env[EnvField::Channel] = 3;
+  const struct {
+    int track;       // the mono track shown, -1: none
+    int entries, channel;
+  } rows[] = {{1, 1, 1}, {0, 1, 0}, {2, 0, -1}, {-1, 1, 3}};
+  for (const auto& r : rows) {
+    if (r.track >= 0) {
+      ASSERT_TRUE(PointEnvAtAudioObject(env, kKindAsio, kMonoTrack, r.track));
+    } else {
+      env[AudioEnvField::Slot] = 0;
+    }
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+    const auto entries = AudioPlayListEntries();
+    ASSERT_EQ(static_cast<int>(entries.size()), r.entries) << r.track;
+    if (r.entries) {
+      EXPECT_EQ(entries[0].channel, r.channel) << r.track;
+      EXPECT_EQ(entries[0].kind, kKindAsio) << r.track;
     }
     StartAudioAtPosition(kBar1, 0);
   }
