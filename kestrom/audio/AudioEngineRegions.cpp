@@ -61,6 +61,13 @@ constexpr int kRegionsPerCall = 64;
 std::array<std::array<std::array<AudioRegion, kRegionsPerCall>, kPlayListChannels>, kPlayListDeviceKinds> gRegions;
 
 bool ChannelOfAudioObject(const uint8_t* env, int* channel, int* kind) {
+  // An object that shows a track of its device's configuration plays on that
+  // track's channel, the channel it records on.
+  if (env && GetAudioObjectOfEnv(env)) {
+    *kind = env[AudioEnvField::Device];
+    *channel = AudioTrackChannelOfEnv(env);
+    return *channel >= 0;
+  }
   const int k = FirstActiveKind();
   if (!env || k < 0 || k >= kPlayListDeviceKinds) return false;
   *kind = k;

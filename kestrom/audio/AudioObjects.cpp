@@ -42,6 +42,72 @@ int AudioChannelKindOfEnv(const uint8_t* env) {
   return o ? static_cast<int16_t>(Get16(o + ConfigField::Type)) : -1;
 }
 
+namespace {
+
+// The type and index of the object an environment object shows; false
+// when it shows none.
+bool ShownObject(const uint8_t* env, int* type, int* index) {
+  const uint8_t* o = GetAudioObjectOfEnv(env);
+  if (!o) return false;
+  *type = static_cast<int16_t>(Get16(o + ConfigField::Type));
+  *index = static_cast<int16_t>(Get16(o + ConfigField::Index));
+  return true;
+}
+
+void TellSplits(const uint8_t* env, bool* splits) {
+  if (!splits) return;
+  const uint8_t* block = env && env[AudioEnvField::Device] < kAudioKinds ? GetAudioConfig(env[AudioEnvField::Device]) : nullptr;
+  *splits = block && (GetU32(block + ConfigField::Capabilities) & kCapSplitsStereo);
+}
+
+// 1 or 2 for the mono or stereo form of an object class, else 0.
+int WidthOf(const uint8_t* env, int mono, int stereo) {
+  int type = -1, index = -1;
+  if (!ShownObject(env, &type, &index)) return 0;
+  return type == mono ? 1 : type == stereo ? 2 : 0;
+}
+
+}  // namespace
+
+int AudioTrackChannelOfEnv(const uint8_t* env, bool* splits) {
+  TellSplits(env, splits);
+  int type = -1, index = -1;
+  if (!ShownObject(env, &type, &index)) return -1;
+  const int slot = env[AudioEnvField::Slot] - 1;
+  const uint8_t* block = GetAudioConfig(env[AudioEnvField::Device]);
+  const int monoTracks = static_cast<int16_t>(Get16(block + ConfigField::ClassCapacities + 2 * (kMonoTrack & 15)));
+  if (type == kMonoTrack && slot < monoTracks) return slot;
+  if (type == kStereoTrack) return 2 * index;
+  return -1;
+}
+
+int BusWidthOfEnv(const uint8_t* env) { return WidthOf(env, kMonoBus, kStereoBus); }
+int OutputWidthOfEnv(const uint8_t* env) { return WidthOf(env, kMonoOutput, kStereoOutput); }
+
+int InstrumentIndexOfEnv(const uint8_t* env, bool* splits) {
+  TellSplits(env, splits);
+  int type = -1, index = -1;
+  return ShownObject(env, &type, &index) && type == kMonoInstrument ? index : -1;
+}
+
+bool IsAudioInstrumentObj(const uint8_t* env) { return InstrumentIndexOfEnv(env) >= 0; }
+
+bool IsOddMonoTrackEnv(int32_t number) {
+  int type = -1, index = -1;
+  return ShownObject(EnvOf(number), &type, &index) && type == kMonoTrack && (index & 1);
+}
+
+int ForEachAudioObject(int (*callback)(int32_t object, intptr_t user), intptr_t user) {
+  uint8_t* song = CurrentSong();
+  if (!song || !callback) return 0;
+  int sum = 0;
+  for (int32_t n = 0; n + 4 <= TableSize(kEnvTable); n += 4) {
+    uint8_t* env = GetEnvObject(n);
+    if (env && env != NullObject(song) && env[EnvField::Type] == kAudioEnvType) sum += callback(n, user);
+  }
+  return sum;
+}
+
 bool PointEnvAtAudioObject(uint8_t* env, int device, int type, int index) {
   uint8_t* block = device >= 0 && device < kAudioKinds ? GetAudioConfig(device) : nullptr;
   uint8_t* o = block ? GetAudioObjByType(block, type, index) : nullptr;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "kestrom/song/SongBlock.h"
 
 // Fields of an environment object of type 17.
 namespace AudioEnvField {
@@ -25,6 +28,26 @@ int AudioChannelKindOfEnv(const uint8_t* env);
 // Points an environment object at the object of a type and index of a
 // device kind's configuration; false when the configuration has none.
 bool PointEnvAtAudioObject(uint8_t* env, int device, int type, int index);
+
+// The track channel of an object showing a track: its slot when that lies
+// below the configuration's mono-track capacity, 2 x index for a stereo
+// track, else -1. `splits` (when given) tells whether the device splits
+// stereo objects into mono ones.
+int AudioTrackChannelOfEnv(const uint8_t* env, bool* splits = nullptr);
+// 1 for a mono, 2 for a stereo bus (output); 0 for any other object.
+int BusWidthOfEnv(const uint8_t* env);
+int OutputWidthOfEnv(const uint8_t* env);
+// The index of a mono instrument object, else -1 (`splits` as above).
+int InstrumentIndexOfEnv(const uint8_t* env, bool* splits = nullptr);
+bool IsAudioInstrumentObj(const uint8_t* env);
+// Whether environment object `number` shows a mono track of odd index.
+bool IsOddMonoTrackEnv(int32_t number);
+// Calls `callback` (object number, user value) for every audio environment
+// object of the current song; the sum of its results.
+int ForEachAudioObject(int (*callback)(int32_t object, intptr_t user), intptr_t user);
+// The same with any callable of (number, object) returning nothing or an int.
+template <class F>
+int ForEachAudioObject(F&& f);
 
 // The record channel an audio environment object arms: its device, the
 // channel and, for a stereo track, the partner channel (-1: none). An
@@ -47,3 +70,19 @@ int AudioObjectArmState(int32_t object);
 // The level (0..1 as 0..0x7FFFFFFF) the engine meters for an audio
 // object's channel, the louder side; 0 while nothing streams.
 int32_t AudioObjectMeter(int32_t object);
+
+template <class F>
+int ForEachAudioObject(F&& f) {
+  using Fn = std::remove_reference_t<F>;
+  return ForEachAudioObject(
+      [](int32_t object, intptr_t user) -> int {
+        Fn& g = *reinterpret_cast<Fn*>(user);
+        if constexpr (std::is_void_v<std::invoke_result_t<Fn&, int32_t, uint8_t*>>) {
+          g(object, GetEnvObject(object));
+          return 0;
+        } else {
+          return g(object, GetEnvObject(object));
+        }
+      },
+      reinterpret_cast<intptr_t>(&f));
+}

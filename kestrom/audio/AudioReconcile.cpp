@@ -70,17 +70,6 @@ void Normalise(uint8_t* block) {
   }
 }
 
-// Every audio environment object of the current song, with its number.
-template <class F>
-void ForEachAudioEnv(F f) {
-  uint8_t* song = CurrentSong();
-  if (!song) return;
-  for (int32_t n = 0; n + 4 <= TableSize(kEnvTable); n += 4) {
-    uint8_t* env = GetEnvObject(n);
-    if (env && env != NullObject(song) && env[EnvField::Type] == kAudioEnvType) f(n, env);
-  }
-}
-
 uint8_t* AudioEnv(int32_t number) {
   uint8_t* song = CurrentSong();
   if (!song || number <= 0 || number + 4 > TableSize(kEnvTable)) return nullptr;
@@ -107,7 +96,7 @@ AudioEnvMove& AudioEnvMoveHook() { return gEnvMove; }
 
 int MoveEnvSlots(int kind, int fromSlot, int toSlot) {
   int moved = 0;
-  ForEachAudioEnv([&](int32_t, uint8_t* env) {
+  ForEachAudioObject([&](int32_t, uint8_t* env) {
     if (env[AudioEnvField::Device] == kind && env[AudioEnvField::Slot] == fromSlot + 1) {
       env[AudioEnvField::Slot] = static_cast<uint8_t>(toSlot + 1);
       ++moved;
@@ -117,7 +106,7 @@ int MoveEnvSlots(int kind, int fromSlot, int toSlot) {
 }
 
 void ShiftEnvSlots(int kind, int slot, int delta) {
-  ForEachAudioEnv([&](int32_t, uint8_t* env) {
+  ForEachAudioObject([&](int32_t, uint8_t* env) {
     if (env[AudioEnvField::Device] != kind || env[AudioEnvField::Slot] == 0) return;
     const int s = env[AudioEnvField::Slot] - 1;
     if (delta > 0 && s >= slot) {
@@ -157,7 +146,7 @@ int32_t FindRightPartnerEnv(int32_t a, int32_t b) {
   const AudioDevice* d = GetAudioDevice(kind);
   if (d && (d->featureFlags & kFeatureInterleaved) && (PlaysStereoPairs(d) || !(Flags(s) & 0x200))) return 0;
   int32_t found = 0;
-  ForEachAudioEnv([&](int32_t n, uint8_t* env) {
+  ForEachAudioObject([&](int32_t n, uint8_t* env) {
     if (!found && onRight(env)) found = n;
   });
   return found;
@@ -503,7 +492,7 @@ void PrepareSongAudio() {
   for (int kind = 0; kind < kAudioKinds; ++kind) UpgradeAudioConfig(kind);
   // A song made for another device takes its settings to the one open.
   uint32_t used = 0;
-  ForEachAudioEnv([&](int32_t, uint8_t* env) {
+  ForEachAudioObject([&](int32_t, uint8_t* env) {
     const int type = AudioChannelKindOfEnv(env);
     if (type >= 0 && !IsInputOrOutput(type)) used |= 1u << env[AudioEnvField::Device];
   });
@@ -513,7 +502,7 @@ void PrepareSongAudio() {
   while (!(used & (1u << source))) ++source;
   const int32_t mask = CompareAudioConfigs(active, source, song);
   if (mask == 0 || !CopyAudioConfig(active, source, song, mask)) return;
-  ForEachAudioEnv([&](int32_t, uint8_t* env) { MoveEnvToDevice(env, active); });
+  ForEachAudioObject([&](int32_t, uint8_t* env) { MoveEnvToDevice(env, active); });
 }
 
 int32_t CompareAudioConfigs(int a, int b, uint8_t* sourceSong) {

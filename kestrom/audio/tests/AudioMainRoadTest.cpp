@@ -18,6 +18,8 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Threads.h"
 #include "host/kernel/Time.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioPlayList.h"
@@ -30,6 +32,7 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFileSwitch.h"
+#include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/SyncInput.h"
@@ -40,6 +43,7 @@
 #include "kestrom/song/NewSong.h"
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
+#include "kestrom/song/Tempo.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace {
@@ -634,6 +638,85 @@ TEST_F(AudioMainRoadTest, RestartRequestsAndLookAheadsThatAreRefused) {
     StartAudioAtPosition(kBar1, mode);
     EXPECT_EQ(PendingAudioRestart(), -1) << mode;
     EXPECT_EQ(StartLaterPosition(), -1) << mode;
+  }
+}
+
+// A chase needs its look-ahead to reach more than 20480 positions past the
+// song; it grows by half each refill and gives up beyond four times the
+// look-ahead it began with (the 2024-sample floor here). The song stands
+// still, so the tempo alone sets how many refills a start needs.
+TEST_F(AudioMainRoadTest, TheLookAheadGrowsUntilItReachesAndGivesUpBeyondFourTimesItsStart) {
+  DropWave("synth 10 whitenoise gain -6", kBar1);
+  struct Case {
+    int32_t tempo;      // bpm * 10000
+    int result;         // ChaseStart
+    int refills;
+    int32_t lookAhead;  // armed with, or kept after giving up
+  } const cases[] = {
+      {1200000, 1, 1, 2024},  // the floor reaches 22560 positions
+      {800000, 1, 2, 3036},
+      {600000, 1, 3, 4554},
+      {400000, 1, 4, 6831},   // 3.375 times the floor: the last try
+      {350000, 1, 4, 6831},   // 22206 positions
+      {320000, 0, 4, 2024},   // 20302 positions: given up
+      {100000, 0, 4, 2024},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(InsertTempoChange(0, kBar1, 0, c.tempo, 2, true), nullptr);
+    SetPlaying(kBar1 + kBar);
+    ChaseLookAhead() = 0;
+    const int before = LastRestartTimes().refills;
+    EXPECT_EQ(ChaseStart(), c.result) << c.tempo;
+    EXPECT_EQ(LastRestartTimes().refills - before, c.refills) << c.tempo;
+    if (c.result) {
+      EXPECT_EQ(LastRestartTimes().lookAhead, c.lookAhead) << c.tempo;
+      EXPECT_GT(StartLaterPosition(), kBar1 + kBar + 20480) << c.tempo;
+      // The song did not move: the next start begins an eighth lower.
+      EXPECT_EQ(ChaseLookAhead(), std::max(c.lookAhead - c.lookAhead / 8, ChaseLookAheadFloor())) << c.tempo;
+    } else {
+      EXPECT_EQ(StartLaterPosition(), -1) << c.tempo;
+      EXPECT_EQ(ChaseLookAhead(), c.lookAhead) << c.tempo;
+    }
+    StartAudioAtPosition(kBar1, 0);
+  }
+}
+
+// A track whose object shows a track of the device's configuration plays
+// its regions on that track's channel, the one it records on; one that
+// shows nothing plays on its channel byte.
+TEST_F(AudioMainRoadTest, ARegionPlaysOnTheChannelOfTheTrackItsObjectShows) {
+  DropWave("synth 1 whitenoise gain -6", kBar1);
+  uint8_t* block = UpgradeAudioConfig(kKindAsio);
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    uint8_t rec[124];
+    InitAudioRecord(GetAudioConfig(kKindAsio), rec, kMonoTrack, i);
+    if (!GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, i)) {
+      ASSERT_NE(InsertAudioRecord(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio), rec), nullptr);
+    }
+  }
+  Put16(GetAudioConfig(kKindAsio) + ConfigField::ClassCapacities, 2);
+  uint8_t* env = GetEnvObject(Get16(GetTrackEntry(kRootFolder, 1) + 6));
+  ASSERT_NE(env, nullptr);
+  env[EnvField::Channel] = 3;
+  const struct {
+    int track;       // the mono track shown, -1: none
+    int entries, channel;
+  } rows[] = {{1, 1, 1}, {0, 1, 0}, {2, 0, -1}, {-1, 1, 3}};
+  for (const auto& r : rows) {
+    if (r.track >= 0) {
+      ASSERT_TRUE(PointEnvAtAudioObject(env, kKindAsio, kMonoTrack, r.track));
+    } else {
+      env[AudioEnvField::Slot] = 0;
+    }
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+    const auto entries = AudioPlayListEntries();
+    ASSERT_EQ(static_cast<int>(entries.size()), r.entries) << r.track;
+    if (r.entries) {
+      EXPECT_EQ(entries[0].channel, r.channel) << r.track;
+      EXPECT_EQ(entries[0].kind, kKindAsio) << r.track;
+    }
+    StartAudioAtPosition(kBar1, 0);
   }
 }
 

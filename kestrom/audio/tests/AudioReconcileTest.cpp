@@ -332,6 +332,66 @@ TEST_F(AudioReconcileTest, EnvironmentObjectsFollowTheSlotsOfTheirDevice) {
   AudioSlotShiftHook() = nullptr;
 }
 
+// What an environment object shows, by the kind of the object.
+TEST_F(AudioReconcileTest, TheEnvironmentHelpersTellTracksBusesOutputsAndInstruments) {
+  UpgradeAudioConfig(2);
+  for (int i = 0; i < 3; ++i) AddObject(2, kMonoTrack, i);
+  for (const auto& [type, index] : std::vector<std::pair<int, int>>{
+           {kStereoTrack, 1}, {kMonoInstrument, 0}, {kMonoInstrument, 1}, {kStereoInstrument, 0}, {kMonoOutput, 0},
+           {kStereoOutput, 0}, {kMonoBus, 0}, {kStereoBus, 0}})
+    ASSERT_NE(AddObject(2, type, index), nullptr) << type;
+  // The device offers two mono tracks: the third is no track channel.
+  Put16(Block(2) + ConfigField::ClassCapacities, 2);
+  const int32_t none = Env(2, kMonoTrack, 0);
+  GetEnvObject(none)[AudioEnvField::Slot] = 0;
+  struct Row {
+    int32_t env;
+    int channel, bus, output, instrument;
+    bool odd;
+  } const rows[] = {
+      {Env(2, kMonoTrack, 0), 0, 0, 0, -1, false},
+      {Env(2, kMonoTrack, 1), 1, 0, 0, -1, true},
+      {Env(2, kMonoTrack, 2), -1, 0, 0, -1, false},  // beyond the capacity
+      {Env(2, kStereoTrack, 1), 2, 0, 0, -1, false},
+      {Env(2, kMonoInstrument, 1), -1, 0, 0, 1, false},
+      {Env(2, kMonoInstrument, 0), -1, 0, 0, 0, false},
+      {Env(2, kStereoInstrument, 0), -1, 0, 0, -1, false},
+      {Env(2, kMonoOutput, 0), -1, 0, 1, -1, false},
+      {Env(2, kStereoOutput, 0), -1, 0, 2, -1, false},
+      {Env(2, kMonoBus, 0), -1, 1, 0, -1, false},
+      {Env(2, kStereoBus, 0), -1, 2, 0, -1, false},
+      {none, -1, 0, 0, -1, false},
+  };
+  for (const Row& r : rows) {
+    const uint8_t* env = GetEnvObject(r.env);
+    EXPECT_EQ(AudioTrackChannelOfEnv(env), r.channel) << r.env;
+    EXPECT_EQ(BusWidthOfEnv(env), r.bus) << r.env;
+    EXPECT_EQ(OutputWidthOfEnv(env), r.output) << r.env;
+    EXPECT_EQ(InstrumentIndexOfEnv(env), r.instrument) << r.env;
+    EXPECT_EQ(IsAudioInstrumentObj(env), r.instrument >= 0) << r.env;
+    EXPECT_EQ(IsOddMonoTrackEnv(r.env), r.odd) << r.env;
+  }
+  EXPECT_FALSE(IsOddMonoTrackEnv(0));
+  EXPECT_EQ(AudioTrackChannelOfEnv(nullptr), -1);
+  // Both tell whether the device splits stereo objects.
+  for (const bool split : {true, false}) {
+    Put32(Block(2) + ConfigField::Capabilities, split ? kCapSplitsStereo : 0);
+    bool a = !split, b = !split;
+    EXPECT_EQ(AudioTrackChannelOfEnv(GetEnvObject(rows[3].env), &a), 2);
+    EXPECT_EQ(InstrumentIndexOfEnv(GetEnvObject(rows[4].env), &b), 1);
+    EXPECT_EQ(a, split);
+    EXPECT_EQ(b, split);
+  }
+  // The walk sums its callback over the audio objects alone.
+  ASSERT_NE(NewEnvObject(1, -1, -1, 0), nullptr);  // an instrument, no audio object
+  const int count = static_cast<int>(std::size(rows));
+  EXPECT_EQ(ForEachAudioObject([](int32_t, intptr_t user) { return static_cast<int>(user); }, 3), 3 * count);
+  int odd = 0;
+  EXPECT_EQ(ForEachAudioObject([&](int32_t n, uint8_t*) { odd += IsOddMonoTrackEnv(n); }), 0);
+  EXPECT_EQ(odd, 1);
+  EXPECT_EQ(ForEachAudioObject([](int32_t n, uint8_t* env) { return env == GetEnvObject(n) ? 1 : 100; }), count);
+}
+
 TEST_F(AudioReconcileTest, MovingToADeviceTakesTheObjectOfTheSameTypeAndIndex) {
   UpgradeAudioConfig(1);
   UpgradeAudioConfig(2);

@@ -13,13 +13,18 @@
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/user/Window.h"
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/Bounce.h"
+#include "kestrom/audio/EngineLink.h"
+#include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Transport.h"
+#include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/tests/SongFixture.h"
 
@@ -225,6 +230,123 @@ TEST_F(BounceMakeFilesTest, ANameOf32CharactersOrMoreBringsTheDialogBack) {
   EXPECT_EQ(gAsked, 2);
   EXPECT_EQ(Alerts(), (std::vector<std::string>{"[1][The filename is too long.][Ok]"}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"Short.wav"}));
+}
+
+// A bounce started from its window on a device whose driver takes the
+// files; the device's frame count and whether it runs are the test's.
+int32_t gPlayed = 0;
+bool gPlaying = false;
+int gStops = 0;
+
+class BounceRunTest : public BounceMakeFilesTest {
+ protected:
+  void SetUp() override {
+    BounceMakeFilesTest::SetUp();
+    // The window of the bounce needs the program's classes and frame.
+    RegisterWindowClasses();
+    AllocClassCountTable();
+    frame_ = CreateFrameWindow();
+    ASSERT_NE(frame_, nullptr);
+    ConnectAudioEngine();
+    settings_ = EngineSettings{0, 0, 0, 4};
+    engine_.settings = &settings_;
+    engine_.driverBuffer = 512;
+    engine_.requestedTracks = 4;
+    ASSERT_EQ(engine_.Open(), 0);
+    ResetAudioDevice(kKindAsio);
+    GetAudioDevice(kKindAsio)->driver = &engine_;
+    RebuildActiveList();
+    BounceHooks().position = [](int) { return gPlayed; };
+    BounceHooks().running = [](int) { return gPlaying; };
+    BounceHooks().play = [] { gPlaying = true; };
+    BounceHooks().stop = [] {
+      ++gStops;
+      gPlaying = false;
+    };
+    gPlayed = 0;
+    gStops = 0;
+  }
+  void TearDown() override {
+    BounceWindowClosed();
+    ResetAudioDevice(kKindAsio);
+    RebuildActiveList();
+    engine_.Close();
+    AudioEngineLink() = EngineLink{};
+    if (IsWindow(frame_)) DestroyWindow(frame_);
+    BounceMakeFilesTest::TearDown();
+  }
+  // Opens the window of the output pair as one stereo file over a bar and
+  // starts it.
+  BounceRecord* Start() {
+    RememberedStereoType() = 2;
+    OpenBounceWindow(kKindAsio, 0, 1, "Out 1-2");
+    BounceRecord* r = CurrentBounce();
+    if (!r) return nullptr;
+    SetBouncePositions(*r, SongStart(), SongStart() + 3840 * 256);
+    StartBounce();
+    return r;
+  }
+  HWND frame_ = nullptr;
+  EngineSettings settings_{};
+  NullSinkDriver engine_;
+};
+
+TEST_F(BounceRunTest, ABounceThatStopsBeforeItsEndRemovesItsFilesAndSaysSo) {
+  BounceRecord* r = Start();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->state, 1);
+  ASSERT_EQ(r->length, 88200);  // a bar at 120
+  EXPECT_TRUE(gPlaying);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Out 1-2.wav"}));
+  Alerts();
+  // Running short of the end: the bounce goes on.
+  gPlayed = 44100;
+  BounceIdle();
+  EXPECT_EQ(r->state, 1);
+  EXPECT_NE(FindProgramWindowOfClass(kBounceWindowClass), nullptr);
+  // The device stopped a frame before the end.
+  gPlayed = 88199;
+  gPlaying = false;
+  BounceIdle();
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{
+                          "[1][The bounce stopped before its end.|Its files were removed.][Cancel]"}));
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(FindProgramWindowOfClass(kBounceWindowClass), nullptr);
+  EXPECT_EQ(CurrentBounce(), nullptr);
+}
+
+TEST_F(BounceRunTest, ABounceThatReachesItsEndKeepsItsFileWithoutAnAlert) {
+  BounceRecord* r = Start();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->state, 1);
+  Alerts();
+  gPlayed = 88200;
+  BounceIdle();
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_FALSE(gPlaying);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Out 1-2.wav"}));
+  EXPECT_EQ(Shape("Out 1-2.wav"), (std::pair<int, uintmax_t>{2, 44 + 4 * 88200}));
+  EXPECT_EQ(FindProgramWindowOfClass(kBounceWindowClass), nullptr);
+}
+
+// The song's cycle is off while a bounce runs and comes back after it; a
+// bounce cancelled (its window closed) removes its files without an alert.
+TEST_F(BounceRunTest, ACancelledBounceRemovesItsFilesAndTheCycleComesBack) {
+  for (const uint8_t cycle : {1, 0}) {
+    CurrentSong()[EngineSongField::CycleActive] = cycle;
+    BounceRecord* r = Start();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->state, 1);
+    EXPECT_EQ(CurrentSong()[EngineSongField::CycleActive], 0);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Out 1-2.wav"}));
+    Alerts();
+    BounceWindowClosed();
+    EXPECT_TRUE(Files().empty()) << int(cycle);
+    EXPECT_TRUE(Alerts().empty()) << int(cycle);
+    EXPECT_FALSE(gPlaying);
+    EXPECT_EQ(CurrentSong()[EngineSongField::CycleActive], cycle);
+    if (WindowRec* w = FindProgramWindowOfClass(kBounceWindowClass)) CloseProgramWindow(w);
+  }
 }
 
 }  // namespace

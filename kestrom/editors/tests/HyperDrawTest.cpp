@@ -332,6 +332,37 @@ TEST_F(HyperDrawTest, TheSustainLaneTakesOnlyItsTwoValuesAndAltMovesOnePerPixel)
   EXPECT_EQ(std::get<1>(pts[0]), 59);
 }
 
+// Dragged on the sustain lane, values above 80 become 127 and below 48
+// become 0; the values from 48 to 80 are kept.
+TEST_F(HyperDrawTest, TheSustainLaneThresholdsLieAt48And80) {
+  SetLane(0x10, 64);
+  WindowRec* a = OpenWithLanes();
+  ASSERT_NE(a, nullptr);
+  WindowView(a)->editor.vZoom = 27;  // rows of 160 pixels: a pixel a value
+  const int x0 = X(a, 960);
+  const struct {
+    int dragged, kept;
+  } rows[] = {{0, 0}, {47, 0}, {48, 48}, {64, 64}, {80, 80}, {81, 127}, {127, 127}};
+  for (const auto& r : rows) {
+    ClearAllEvents(kSeqTable, seq_, 0);
+    Add(960, 0xB0, 64, 64);
+    InvalidateRect(a->window, nullptr, FALSE);
+    Step();
+    // The height whose value less the grab offset is the row's value.
+    const RECT lane = Lane(a);
+    const int h = lane.bottom - lane.top, y0 = Y(a, 64);
+    const int grab = LaneValueAt(y0, lane.top, h) - 64;
+    int y = -1;
+    for (int t = lane.top; t < lane.bottom && y < 0; ++t)
+      if (LaneValueAt(t, lane.top, h) - grab == r.dragged) y = t;
+    ASSERT_GE(y, 0) << "no height gives " << r.dragged << " in a lane of " << h;
+    HoldFor(a, {{x0, y0}, {x0, y0 - 6}, {x0, y}});
+    const auto pts = Points();
+    ASSERT_EQ(pts.size(), 1u) << r.dragged;
+    EXPECT_EQ(std::get<1>(pts[0]), r.kept) << r.dragged;
+  }
+}
+
 TEST_F(HyperDrawTest, TheVelocityLineSetsOrScalesAllOrTheSelectedNotes) {
   struct Case {
     const char* what;

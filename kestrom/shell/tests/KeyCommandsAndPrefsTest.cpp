@@ -13,6 +13,8 @@
 #include "host/base/tests/TestFiles.h"
 #include "host/kernel/Paths.h"
 #include "host/user/Input.h"
+#include "kestrom/audio/DriverSettings.h"
+#include "kestrom/audio/RecordPaths.h"
 #include "kestrom/engine/EnginePorts.h"
 #include "kestrom/engine/EngineTimer.h"
 #include "kestrom/engine/Transport.h"
@@ -657,6 +659,86 @@ TEST_F(KeyCommandsTest, DisplayDefaultsSetTheNewBlockFieldsAndKeepTheOtherOption
   Put16(PrefsBlock() + PrefsField::Word332, 9);
   PrefsDefaults();
   EXPECT_EQ(GetU16(PrefsBlock() + PrefsField::Word332), 9);
+}
+
+}  // namespace
+
+namespace {
+
+// Byte 3 of a driver settings block holds the number of audio tracks.
+TEST(TrackCountTest, StoredCountsBecomeEvenAndTwoToTwentyFour) {
+  struct Case {
+    uint8_t stored, kept;
+  } const cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 4}, {7, 8}, {8, 8},
+                     {23, 24}, {24, 24}, {25, 24}, {26, 24}, {255, 24}};
+  for (const Case& c : cases) {
+    uint8_t block[10] = {0x50, 1, 50, c.stored, 4, 5, 6, 7, 8, 9};
+    NormaliseTrackCount(block);
+    EXPECT_EQ(block[3], c.kept) << int(c.stored);
+    const uint8_t others[] = {0x50, 1, 50, c.kept, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(0, std::memcmp(block, others, sizeof block)) << int(c.stored);
+  }
+}
+
+TEST_F(KeyCommandsTest, TheAudioDefaultsKeepStoredTrackCountsWithinTheirRange) {
+  uint8_t* b = PrefsBlock();
+  // Both blocks stored before: their counts are only brought into range.
+  b[8756] = 0x50;
+  b[kPrefsAsioBlock + 3] = 7;
+  b[kPrefsAsioBlock + 2] = 30;
+  b[kPrefsPcAvBlock + 3] = 25;
+  b[kPrefsPcAvBlock + 2] = 30;
+  AudioPrefsDefaults();
+  EXPECT_EQ(b[kPrefsAsioBlock + 3], 8);
+  EXPECT_EQ(b[kPrefsAsioBlock + 2], 30);
+  EXPECT_EQ(b[kPrefsPcAvBlock + 3], 24);
+  EXPECT_EQ(b[kPrefsPcAvBlock + 2], 30);
+  // A block never stored gets its fresh values, 24 tracks.
+  b[8756] = 0x10;
+  b[kPrefsPcAvBlock + 3] = 1;
+  AudioPrefsDefaults();
+  EXPECT_EQ(b[kPrefsPcAvBlock + 2], 50);
+  EXPECT_EQ(b[kPrefsPcAvBlock + 3], 24);
+  EXPECT_EQ(b[8756] & 0x51, 0x51);
+}
+
+// The other steps of the audio defaults pass, on a block of version 6.
+TEST_F(KeyCommandsTest, TheAudioDefaultsPassSetsItsOptionsAndFreshBlocks) {
+  uint8_t* b = PrefsBlock();
+  b[PrefsField::Version] = 6;
+  std::memset(b + kPrefsPcAvBlock, 9, 10);
+  AudioPrefsDefaults();
+  EXPECT_EQ(b[kPrefsRecordOptions], 0x84);
+  EXPECT_EQ(b[8820] & 0x01, 0x01);
+  EXPECT_EQ(b[384] & 0x20, 0x20);
+  EXPECT_EQ(b[kPrefsRecordPathMode], 1);
+  const uint8_t fresh[] = {0x50, 0, 50, 24};
+  EXPECT_EQ(0, std::memcmp(b + kPrefsAsioBlock, fresh, 4));
+  EXPECT_EQ(0, std::memcmp(b + kPrefsPcAvBlock, fresh, 4));
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(b[kPrefsPcAvBlock + i], 0) << i;
+  EXPECT_EQ(b[kPrefsPcAvBlock + 8], 9);
+  EXPECT_TRUE(kestrom::test::TakeAlertRecords().empty());
+
+  // A later pass keeps set record options and, from version 7, the path mode.
+  b[PrefsField::Version] = 7;
+  b[kPrefsRecordOptions] = 0x02;
+  b[kPrefsRecordPathMode] = 0;
+  b[384] = 0;
+  AudioPrefsDefaults();
+  EXPECT_EQ(b[kPrefsRecordOptions], 0x02);
+  EXPECT_EQ(b[kPrefsRecordPathMode], 0);
+  EXPECT_EQ(b[384], 0x20);
+
+  // Manual tempo correction on: the alert; Ok keeps it, Enable clears it.
+  for (int answer : {1, 2}) {
+    b[PrefsField::Byte342] = 0x41;
+    kestrom::test::SetAlertResponder([answer](const kestrom::test::AlertRecord&) { return answer; });
+    AudioPrefsDefaults();
+    const auto alerts = kestrom::test::TakeAlertRecords();
+    ASSERT_EQ(alerts.size(), 1u) << answer;
+    EXPECT_EQ(alerts[0].text, "[1][Warning!|Calibration is disabled by|manual tempo correction.][Ok|Enable]");
+    EXPECT_EQ(b[PrefsField::Byte342], answer == 2 ? 0x01 : 0x41) << answer;
+  }
 }
 
 }  // namespace
