@@ -14,6 +14,7 @@
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
 #include "host/user/Paint.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinLayout.h"
 
@@ -409,10 +410,10 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
         if (w->backgroundMode == 4)
           shift = -(((w->editFlags & 2) ? g.auxHeight : 0) + ((w->editFlags & 4) ? g.fxHeight : 0) +
                     ((w->editFlags & (1u << 13)) ? g.eqHeight : 0));
-        SctrlControl* head = SctrlFind(w, 700, -1, -1);
-        SctrlControl* track = SctrlFind(w, 701, -1, -1);
-        SctrlControl* master = SctrlFind(w, 702, -1, -1);
-        SctrlControl* tail = SctrlFind(w, 703, -1, -1);
+        SctrlControl* head = GetMixerPart(w, 700);
+        SctrlControl* track = GetMixerPart(w, 701);
+        SctrlControl* master = GetMixerPart(w, 702);
+        SctrlControl* tail = GetMixerPart(w, 703);
         if (w->backgroundMode == 2 && track && (track->state & SCT_SHOWN))
           DrawSkinBitmap(track->bitmaps[0], dc, w->x, w->y, nullptr, 0);
         DrawMixerPart(w, head, shift, -1, 0, 0, 0, 0);

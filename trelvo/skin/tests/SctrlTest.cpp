@@ -465,25 +465,23 @@ TEST_F(SctrlPaintTest, MixerPartsLeaveOutTheHiddenSections) {
     DrawMixerPart(win, part, 0, -1, 0, 0, 0, 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.At(1, 5 + 10 * i), r.rows[i]) << r.hidden << " " << i;
   }
-  // The window's parts mode draws the head part and a track part per pair.
+  // The parts mode draws the parts of the mixer the window shows: groups of
+  // the window's own with the parts' ids are not those parts.
   part->id = 700;
   SctrlControl* track = SctrlCreateChild(win, SCTRL_GROUP, 10, 0, 4, 40);
   track->id = 701;
   track->state |= SCT_SHOWN;
   SctrlLoadBitmap(track, 0, "part.bmp");
-  g_MixerGeometry.trackWidth = 5;
   win->backgroundMode = 4;
   win->columnsVisible = 4;
-  win->editFlags = 4;  // effects hidden: every part 10 rows shorter
+  win->editFlags = 0;
   {
     Canvas parts(30, 50);
     win->paintDC = parts.dc();
     win->dirtyAll = 1;
     SctrlPaint(win);
-    EXPECT_EQ(parts.At(1, 15), RGB(0, 0, 200));
-    EXPECT_EQ(parts.At(11, 15), RGB(0, 0, 200));
-    EXPECT_EQ(parts.At(16, 15), RGB(0, 0, 200));  // the second pair
-    EXPECT_EQ(parts.At(21, 15), RGB(1, 2, 3));
+    EXPECT_EQ(parts.At(1, 5), RGB(1, 2, 3));
+    EXPECT_EQ(parts.At(11, 5), RGB(1, 2, 3));
   }
   win->backgroundMode = 0;
   // Not shown: nothing drawn.
