@@ -923,6 +923,18 @@ SctrlControl* GetMixerRoot(ProjektInfo* project) {
   return s ? s->window : nullptr;
 }
 
+SctrlControl* GetMixerPart(SctrlControl* window, int id) {
+  MixerSurface* s = Surface(GetWindowProject(window));
+  if (!s) return nullptr;
+  switch (id) {
+    case 700: return s->head;
+    case 701: return s->tracks;
+    case 702: return s->master;
+    case 703: return s->tail;
+    default: return nullptr;
+  }
+}
+
 int IsMixerWindowOpen() { return gEntry.hwnd && IsWindow(gEntry.hwnd) ? 1 : 0; }
 
 HWND GetMixerWindow(ProjektInfo* project) {
@@ -1075,7 +1087,7 @@ static bool ApplyStoredPlacement(MixerSurface* s, HWND hwnd) {
   GetVirtualScreenRect(&screen);
   const LONG width = r.right - r.left, height = r.bottom - r.top;
   if (width <= 0 || height <= 0 || width > screen.right - screen.left || height > screen.bottom - screen.top ||
-      !IsRectOnScreen(&r))
+      !IsCaptionOnScreen(&r))
     return false;
   SetWindowPos(hwnd, nullptr, r.left, r.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   return true;

@@ -50,6 +50,10 @@ struct MixerSurface;
 ProjektInfo* GetMixerVip();
 void SetMixerVip(ProjektInfo* project);
 SctrlControl* GetMixerRoot(ProjektInfo* project);
+// A part group of the mixer the window shows: 700 head, 701 tracks, 702
+// master, 703 tail. Null for other ids and when the window's project is no
+// virtual project with a mixer.
+SctrlControl* GetMixerPart(SctrlControl* window, int id);
 MixerSurface* GetMixerSurface(ProjektInfo* project);
 int IsMixerWindowOpen();
 HWND GetMixerWindow(ProjektInfo* project);

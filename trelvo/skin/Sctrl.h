@@ -275,6 +275,11 @@ void SctrlPaint(SctrlControl* c);
 void SctrlDrawFrame(SctrlControl* c, int pen, int valueBox);
 void SctrlDraw3DFrame(SctrlControl* c, int sunken);
 void DrawFaderBackground(SctrlControl* c, int valueBox);
+// Makes the cached background of a fader kind (or of its value box) over the
+// rectangle by its paintMode and returns the cache; modes 4 and 5 draw it
+// straight into the window and return null.
+SkinBitmap* BuildControlBackground(SctrlControl* c, int valueBox, const RECT* rect, SkinBitmap* cache,
+                                   SkinBitmap* overlay);
 void DrawParentPart(SctrlControl* c, int slot, int toCache);
 void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental);
 // One band of a mixer part's bitmap (parts mode): the rows of the hidden

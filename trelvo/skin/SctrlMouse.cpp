@@ -380,7 +380,7 @@ int DragAreaMouse(SctrlControl* c, int x, int y, int event, bool inside) {
     GetCursorPos(&now);
     RECT r = startRect;
     OffsetRect(&r, now.x - start.x, now.y - start.y);
-    if (w->hwnd && IsRectOnScreen(&r))
+    if (w->hwnd && IsCaptionOnScreen(&r))
       SetWindowPos(w->hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return 1;
   }

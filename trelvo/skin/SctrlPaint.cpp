@@ -1,6 +1,7 @@
 // Painting a control tree: invalidation, each kind from its bitmaps, the
 // window backgrounds, cached backgrounds under faders and knobs, frames,
 // selection marks, texts and value boxes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "host/gdi/Shapes.h"
 #include "host/gdi/Text.h"
 #include "host/user/Paint.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinLayout.h"
 
@@ -409,10 +411,10 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
         if (w->backgroundMode == 4)
           shift = -(((w->editFlags & 2) ? g.auxHeight : 0) + ((w->editFlags & 4) ? g.fxHeight : 0) +
                     ((w->editFlags & (1u << 13)) ? g.eqHeight : 0));
-        SctrlControl* head = SctrlFind(w, 700, -1, -1);
-        SctrlControl* track = SctrlFind(w, 701, -1, -1);
-        SctrlControl* master = SctrlFind(w, 702, -1, -1);
-        SctrlControl* tail = SctrlFind(w, 703, -1, -1);
+        SctrlControl* head = GetMixerPart(w, 700);
+        SctrlControl* track = GetMixerPart(w, 701);
+        SctrlControl* master = GetMixerPart(w, 702);
+        SctrlControl* tail = GetMixerPart(w, 703);
         if (w->backgroundMode == 2 && track && (track->state & SCT_SHOWN))
           DrawSkinBitmap(track->bitmaps[0], dc, w->x, w->y, nullptr, 0);
         DrawMixerPart(w, head, shift, -1, 0, 0, 0, 0);
@@ -540,6 +542,81 @@ void DrawParentPart(SctrlControl* c, int slot, int toCache) {
   DrawSkinBitmapPart(owner->bitmaps[slot], dc, c->x, c->y, &part, 0);
 }
 
+namespace {
+
+// The parent's slot-0 bitmap under a rectangle of the window and the
+// rectangle's place in it; without one on the parent, the grandparent's slot
+// 0 (slot 3 when the parent's state bit 14 is set).
+SkinBitmap* ParentPartUnder(SctrlControl* c, const RECT& r, RECT* part) {
+  SctrlControl* p = c->parent;
+  if (!p) return nullptr;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (p->bitmaps[0]) {
+    const int x = r.left - p->x + p->srcRects[0].left, y = r.top - p->y + p->srcRects[0].top;
+    *part = RECT{x, y, x + w, y + h};
+    return p->bitmaps[0];
+  }
+  SctrlControl* g = p->parent;
+  const int slot = (p->state & (1u << 14)) ? 3 : 0;
+  if (!g || !g->bitmaps[slot]) return nullptr;
+  const int x = r.left - g->x, y = r.top - g->y;
+  *part = RECT{x, y, x + w, y + h};
+  return g->bitmaps[slot];
+}
+
+// The window's tile under a zoomed rectangle, as the tiled background lies
+// there (one tile every 95 pixels from the origin, unscaled).
+void DrawTileUnder(SkinBitmap* tile, HDC dc, const RECT& z) {
+  if (!tile || tile->width <= 0 || tile->height <= 0) return;
+  for (int y = z.top; y < z.bottom;) {
+    const int sy = ((y % 95) + 95) % 95, h = std::min(95 - sy, static_cast<int>(z.bottom - y));
+    for (int x = z.left; x < z.right;) {
+      const int sx = ((x % 95) + 95) % 95, w = std::min(95 - sx, static_cast<int>(z.right - x));
+      const RECT src{sx, sy, sx + w, sy + h};
+      DrawSkinBitmapPart(tile, dc, x, y, &src, SKIN_DRAW_UNSCALED);
+      x += w;
+    }
+    y += h;
+  }
+}
+
+}  // namespace
+
+SkinBitmap* BuildControlBackground(SctrlControl* c, int valueBox, const RECT* r, SkinBitmap* cache,
+                                   SkinBitmap* overlay) {
+  HDC dc = DcOf(c);
+  if (!dc || !r) return cache;
+  SctrlControl* w = c->window;
+  if (!w->bitmapList) w->bitmapList = new SkinBitmapList{};
+  const RECT zoomed = Zoomed(r->left, r->top, r->right, r->bottom);
+  switch (c->paintMode) {
+    case 1:
+      return CaptureBackground(w->bitmapList, dc, r, cache);
+    case 2:
+      return w->bitmaps[0] ? ComposeBackground(w->bitmapList, dc, r, cache, w->bitmaps[0], nullptr) : cache;
+    case 4:
+    case 5: {
+      // Drawn straight into the window; no cache is kept.
+      if (cache) FreeSkinBitmap(w->bitmapList, cache);
+      if (c->paintMode == 5) {
+        DrawTileUnder(w->bitmaps[1] ? w->bitmaps[1] : w->bitmaps[0], dc, zoomed);
+      } else {
+        RECT part;
+        if (SkinBitmap* b = ParentPartUnder(c, *r, &part)) DrawSkinBitmapPart(b, dc, r->left, r->top, &part, 0);
+      }
+      return nullptr;
+    }
+    default: {
+      RECT part;
+      SkinBitmap* b = ParentPartUnder(c, *r, &part);
+      if (!b) return cache;
+      // The owner's part composed at the cache origin: ComposeBackground takes
+      // the rectangle in the bitmap's own coordinates.
+      return ComposeBackground(w->bitmapList, dc, &part, cache, b, valueBox ? nullptr : overlay);
+    }
+  }
+}
+
 void DrawFaderBackground(SctrlControl* c, int valueBox) {
   HDC dc = DcOf(c);
   if (!dc || !SctrlAsFader(c)) return;
@@ -550,30 +627,17 @@ void DrawFaderBackground(SctrlControl* c, int valueBox) {
     DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
     return;
   }
-  if (c->paintMode == 4) {
+  if (c->paintMode == 4 && !valueBox) {
     DrawParentPart(c, 0, 0);
     return;
   }
   SkinBitmap*& cache = valueBox ? c->boxCache : c->bitmaps[7];
   const RECT r = valueBox ? BoxRect(c) : RECT{c->x, c->y, c->right, c->bottom};
   if (!cache || (c->state & SCT_REBUILD)) {
-    if (!w->bitmapList) w->bitmapList = new SkinBitmapList{};
-    if (c->paintMode == 1) {
-      cache = CaptureBackground(w->bitmapList, dc, &r, cache);
-    } else {
-      int dx, dy;
-      SctrlControl* owner = BackgroundOwner(c, 0, &dx, &dy);
-      SkinBitmap* bg = owner ? owner->bitmaps[0] : (c->paintMode == 2 ? w->bitmaps[0] : nullptr);
-      // The owner's part at the control's place, composed at the cache origin.
-      RECT part{dx, dy, dx + (r.right - r.left), dy + (r.bottom - r.top)};
-      if (bg) {
-        cache = ComposeBackground(w->bitmapList, dc, &part, cache, bg,
-                                  c->kind == SCTRL_FADER && !valueBox ? own : nullptr);
-      }
-    }
+    cache = BuildControlBackground(c, valueBox, &r, cache, c->kind == SCTRL_FADER && !valueBox ? own : nullptr);
     if (!HasBox(c)) c->state &= ~SCT_REBUILD;
     if (cache) DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
-    else if (!valueBox) DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
+    else if (!valueBox && c->paintMode != 4 && c->paintMode != 5) DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
     return;
   }
   if (!w->backgroundPainted)

@@ -31,6 +31,7 @@
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/TransportConsole.h"
+#include "trelvo/store/PlayListEntry.h"
 
 const char* const kSkinWindowClass = "New Style Mixer Window Class";
 const char* const kSkinWindowClassZoom = "New Style Mixer Window Class Zoom";
@@ -716,6 +717,8 @@ int GetDlgItemClientRect(HWND dialog, int itemId, RECT* out) {
   return 1;
 }
 
+int ObjectFlagBit11(const PlayListEntry* object) { return object ? static_cast<int>((object->ple_Flags >> 11) & 1) : 0; }
+
 int GetControlTooltip(char* text, size_t size, SkinWindowEntry* e, SctrlControl** control) {
   if (!e || !e->root) return 0;
   SctrlControl* c = control && *control ? *control : e->root->hover;
@@ -771,8 +774,8 @@ void GetVirtualScreenRect(RECT* out) {
   if (out->right == 0 || out->bottom == 0) GetPrimaryScreenRect(out);
 }
 
-bool IsRectOnScreen(const RECT* r) {
-  if (!r) return false;
+int IsCaptionOnScreen(const RECT* r) {
+  if (!r) return 0;
   const RECT caption{r->left, r->top, r->right - 20, r->top + 15};
   RECT screen, primary, work{};
   GetVirtualScreenRect(&screen);
@@ -782,7 +785,7 @@ bool IsRectOnScreen(const RECT* r) {
     if (screen.right == primary.right) screen.right = work.right;
   }
   RECT both;
-  return IntersectRect(&both, &caption, &screen) != 0;
+  return IntersectRect(&both, &caption, &screen) ? 1 : 0;
 }
 
 LRESULT CALLBACK SkinWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -849,7 +852,7 @@ LRESULT CALLBACK SkinWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_WINDOWPOSCHANGED: {
       RECT r;
       GetWindowRect(hwnd, &r);
-      if (!IsRectOnScreen(&r)) {
+      if (!IsCaptionOnScreen(&r)) {
         WINDOWPLACEMENT p{};
         p.length = sizeof p;
         GetWindowPlacement(hwnd, &p);

@@ -8,6 +8,7 @@
 #include "host/base/Types.h"
 #include "trelvo/skin/Sctrl.h"
 
+struct PlayListEntry;
 struct SkinWindowEntry;
 class CToolTip;
 using SkinMessageFn = LRESULT (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -70,10 +71,12 @@ void SctrlError(const char* text, int nonFatal);
 int GetDlgItemClientRect(HWND dialog, int itemId, RECT* out);
 // A formatted message box of at most 127 characters.
 void ShowSkinMessage(const char* format, ...);
+// Bit 11 of an arrangement object's flag word: 0 or 1 (0 without an object).
+int ObjectFlagBit11(const PlayListEntry* object);
 
 LRESULT CALLBACK SkinWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The caption strip of a window rectangle lies on the usable screen.
-bool IsRectOnScreen(const RECT* windowRect);
+int IsCaptionOnScreen(const RECT* windowRect);
 void GetVirtualScreenRect(RECT* out);
 void GetPrimaryScreenRect(RECT* out);
 // Clears the framework-wide state of the window procedure.

@@ -910,7 +910,7 @@ TEST_F(MixerButtonsTest, TheWindowsPlaceIsKeptWithTheProject) {
     const_cast<MixerView*>(GetMixerView(loaded, 0))->placement = r;
     ASSERT_EQ(ToggleMixerWindow(loaded), 1);
     GetWindowRect(GetMixerWindow(loaded), &now);
-    EXPECT_TRUE(IsRectOnScreen(&now));
+    EXPECT_TRUE(IsCaptionOnScreen(&now));
     EXPECT_EQ(now.left, 300);  // where the last window closed
     EXPECT_EQ(now.right - now.left, moved.right - moved.left);  // the mixer's size at its zoom
     ASSERT_EQ(ToggleMixerWindow(loaded), 1);

@@ -17,7 +17,9 @@
 #include "trelvo/engine/TrackMix.h"
 #include "trelvo/skin/MixerAutomation.h"
 #include "trelvo/skin/MixerTables.h"
+#include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinLayout.h"
+#include "trelvo/skin/tests/SkinTestSupport.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Time.h"
 #include "host/user/Window.h"
@@ -379,6 +381,100 @@ TEST_F(MixerWindowTest, TheOutputModeFollowsTheTracksDevices) {
 
 // The mix record of a track by its number; a number past the tracks gives
 // none and an entry in the crash log.
+TEST_F(MixerWindowTest, ThePartGroupsAreFoundThroughTheProjectTheWindowShows) {
+  ProjektInfo* v = Vip(4);
+  SctrlControl* root = GetMixerRoot(v);
+  ASSERT_NE(root, nullptr);
+  const struct {
+    int id, kind;  // kind 0: no part
+  } rows[] = {{700, SCTRL_GROUP_NAV}, {701, SCTRL_GROUP_STRIPS}, {702, SCTRL_GROUP_NAV}, {703, SCTRL_GROUP_NAV},
+              {699, 0},  {704, 0},  {707, 0},  {0, 0}};
+  for (const auto& r : rows) {
+    SctrlControl* part = GetMixerPart(root, r.id);
+    if (!r.kind) {
+      EXPECT_EQ(part, nullptr) << r.id;
+      continue;
+    }
+    ASSERT_NE(part, nullptr) << r.id;
+    EXPECT_EQ(part->id, r.id);
+    EXPECT_EQ(part->kind, r.kind) << r.id;
+    EXPECT_EQ(part->parent, root) << r.id;
+    EXPECT_EQ(part, SctrlFind(root, r.id, -1, -1)) << r.id;
+  }
+  // Another window showing the same project reaches the same parts; a window
+  // without a project, or whose virtual project has no mixer, none.
+  SctrlControl* other = skintest::NewWindow(100, 100);
+  other->projectSource = 1;
+  other->project = v;
+  EXPECT_EQ(GetMixerPart(other, 702), SctrlFind(root, 702, -1, -1));
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_VIP;
+  params.pp_Channels = 2;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Bits = 16;
+  std::strcpy(params.pp_Name, "plain");
+  ProjektInfo* bare = CreateProjekt(&params);
+  ASSERT_NE(bare, nullptr);
+  other->project = bare;
+  EXPECT_EQ(GetMixerPart(other, 700), nullptr);
+  other->projectSource = 0;
+  other->project = v;
+  EXPECT_EQ(GetMixerPart(other, 700), nullptr);
+  EXPECT_EQ(GetMixerPart(nullptr, 700), nullptr);
+  SctrlDestroy(other);
+}
+
+TEST_F(MixerWindowTest, ThePartsBackgroundIsDrawnFromTheMixerOfTheWindowsProject) {
+  ProjektInfo* v = Vip(4);
+  SctrlControl* root = GetMixerRoot(v);
+  ASSERT_NE(root, nullptr);
+  const std::string folder = dir_ + "/";
+  skintest::WriteBmp(folder + "head.bmp", 10, 20, [](int, int) { return RGB(200, 0, 0); });
+  skintest::WriteBmp(folder + "track.bmp", 10, 20, [](int, int) { return RGB(0, 200, 0); });
+  SkinBitmapList list{};
+  InitSkinBitmapList(&list, folder.c_str());
+  SctrlControl* head = GetMixerPart(root, 700);
+  SctrlControl* tracks = GetMixerPart(root, 701);
+  ASSERT_TRUE(head && tracks);
+  SkinBitmap* kept[2] = {head->bitmaps[0], tracks->bitmaps[0]};
+  const DWORD states[2] = {head->state, tracks->state};
+  head->bitmaps[0] = LoadSkinBitmap(&list, "head.bmp", 0);
+  tracks->bitmaps[0] = LoadSkinBitmap(&list, "track.bmp", 0);
+  ASSERT_TRUE(head->bitmaps[0] && tracks->bitmaps[0]);
+  head->state |= SCT_SHOWN;
+  tracks->state |= SCT_SHOWN;
+  // A window of its own with no controls: what it draws is the background.
+  SctrlControl* w = skintest::NewWindow(head->x + tracks->x + 4 * g_MixerGeometry.trackWidth, 40);
+  w->backgroundMode = 3;
+  w->columnsVisible = 4;  // two strip pairs
+  const int trackWidth = g_MixerGeometry.trackWidth;
+  const struct {
+    int source;
+    ProjektInfo* project;
+    bool drawn;
+  } rows[] = {{1, v, true}, {0, v, false}, {1, nullptr, false}};
+  for (const auto& r : rows) {
+    w->projectSource = r.source;
+    w->project = r.project;
+    skintest::Canvas c(w->width, 40);
+    w->paintDC = c.dc();
+    w->dirtyAll = 1;
+    SctrlPaint(w);
+    const COLORREF none = RGB(1, 2, 3);
+    EXPECT_EQ(c.At(head->x + 1, head->y + 5), r.drawn ? RGB(200, 0, 0) : none) << r.source;
+    EXPECT_EQ(c.At(tracks->x + 1, tracks->y + 5), r.drawn ? RGB(0, 200, 0) : none) << r.source;
+    EXPECT_EQ(c.At(tracks->x + trackWidth + 1, tracks->y + 5), r.drawn ? RGB(0, 200, 0) : none) << r.source;
+    EXPECT_EQ(c.At(tracks->x + 2 * trackWidth + 1, tracks->y + 5), none) << r.source;
+    w->paintDC = nullptr;
+  }
+  SctrlDestroy(w);
+  head->bitmaps[0] = kept[0];
+  tracks->bitmaps[0] = kept[1];
+  head->state = states[0];
+  tracks->state = states[1];
+  FreeSkinBitmapList(&list);
+}
+
 TEST_F(MixerWindowTest, MixRecordsAreFoundByTrackNumber) {
   ProjektInfo* v = Vip(3);
   ClearCrashLog();

@@ -465,25 +465,23 @@ TEST_F(SctrlPaintTest, MixerPartsLeaveOutTheHiddenSections) {
     DrawMixerPart(win, part, 0, -1, 0, 0, 0, 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.At(1, 5 + 10 * i), r.rows[i]) << r.hidden << " " << i;
   }
-  // The window's parts mode draws the head part and a track part per pair.
+  // The parts mode draws the parts of the mixer the window shows: groups of
+  // the window's own with the parts' ids are not those parts.
   part->id = 700;
   SctrlControl* track = SctrlCreateChild(win, SCTRL_GROUP, 10, 0, 4, 40);
   track->id = 701;
   track->state |= SCT_SHOWN;
   SctrlLoadBitmap(track, 0, "part.bmp");
-  g_MixerGeometry.trackWidth = 5;
   win->backgroundMode = 4;
   win->columnsVisible = 4;
-  win->editFlags = 4;  // effects hidden: every part 10 rows shorter
+  win->editFlags = 0;
   {
     Canvas parts(30, 50);
     win->paintDC = parts.dc();
     win->dirtyAll = 1;
     SctrlPaint(win);
-    EXPECT_EQ(parts.At(1, 15), RGB(0, 0, 200));
-    EXPECT_EQ(parts.At(11, 15), RGB(0, 0, 200));
-    EXPECT_EQ(parts.At(16, 15), RGB(0, 0, 200));  // the second pair
-    EXPECT_EQ(parts.At(21, 15), RGB(1, 2, 3));
+    EXPECT_EQ(parts.At(1, 5), RGB(1, 2, 3));
+    EXPECT_EQ(parts.At(11, 5), RGB(1, 2, 3));
   }
   win->backgroundMode = 0;
   // Not shown: nothing drawn.
@@ -495,6 +493,156 @@ TEST_F(SctrlPaintTest, MixerPartsLeaveOutTheHiddenSections) {
   EXPECT_EQ(c.At(1, 5), RGB(1, 2, 3));
   win->paintDC = nullptr;
   g_MixerGeometry = MixerGeometry{};
+}
+
+TEST_F(SctrlPaintTest, ControlBackgroundsAreBuiltByPaintMode) {
+  // Patterned pictures, so that a pixel tells where in its picture it came from.
+  WriteBmp(folder + "wbg.bmp", 300, 200, [](int x, int y) { return RGB(x % 256, y, 250); });
+  WriteBmp(folder + "tile.bmp", 95, 95, [](int x, int y) { return RGB(2 * x, 2 * y, 50); });
+  WriteBmp(folder + "grp.bmp", 100, 100, [](int x, int y) { return RGB(x, y, 200); });
+  WriteBmp(folder + "gp0.bmp", 300, 200, [](int x, int y) { return RGB(x % 256, y, 100); });
+  WriteBmp(folder + "gp3.bmp", 300, 200, [](int x, int y) { return RGB(x % 256, y, 150); });
+  SctrlLoadBitmap(win, 0, "wbg.bmp");
+  SctrlLoadBitmap(win, 1, "tile.bmp");
+  SctrlControl* gp = SctrlCreateChild(win, SCTRL_GROUP, 0, 0, 300, 200);
+  SctrlLoadBitmap(gp, 0, "gp0.bmp");
+  SctrlLoadBitmap(gp, 3, "gp3.bmp");
+  SctrlControl* p = SctrlCreateChild(gp, SCTRL_GROUP, 80, 40, 100, 100);
+  SctrlLoadBitmap(p, 0, "grp.bmp");
+  p->srcRects[0] = RECT{3, 4, 100, 100};  // the parent's picture starts 3, 4 into the file
+  SkinBitmap* parentPicture = p->bitmaps[0];
+  SctrlControl* f = SctrlCreateChild(p, SCTRL_FADER, 5, 5, 20, 30);  // at 85, 45
+  SctrlLoadBitmap(f, 0, "bg.bmp");
+  f->valueFlags |= 1;
+  f->boxX = 5, f->boxY = 35, f->boxWidth = 20, f->boxHeight = 10;  // 90, 80 to 110, 90: across a tile edge
+  const COLORREF painted = RGB(7, 8, 9);
+  struct Row {
+    const char* what;
+    int mode, box;
+    bool parentPicture, bit14, overlay;
+    double zoom;
+    bool cached;
+    POINT at;  // cached: in the cache; else in the window
+    COLORREF colour;
+  } rows[] = {
+      {"window's pixels", 1, 0, true, false, false, 1, true, {1, 1}, painted},
+      {"window's picture at the control", 2, 0, true, false, true, 1, true, {1, 1}, RGB(86, 46, 250)},
+      {"parent's part", 3, 0, true, false, false, 1, true, {1, 1}, RGB(9, 10, 200)},
+      {"own background over it", 3, 0, true, false, true, 1, true, {1, 1}, RGB(90, 90, 90)},
+      {"parent's part at the box", 3, 1, true, false, true, 1, true, {1, 1}, RGB(14, 45, 200)},
+      {"box in mode 0", 0, 1, true, false, false, 1, true, {1, 1}, RGB(14, 45, 200)},
+      {"grandparent's slot 0", 3, 0, false, false, false, 1, true, {1, 1}, RGB(86, 46, 100)},
+      {"grandparent's slot 3", 3, 0, false, true, false, 1, true, {1, 1}, RGB(86, 46, 150)},
+      {"part drawn directly", 4, 0, true, false, false, 1, false, {86, 46}, RGB(9, 10, 200)},
+      {"part at the box directly", 4, 1, true, false, false, 1, false, {91, 81}, RGB(14, 45, 200)},
+      {"tile under the box", 5, 1, true, false, false, 1, false, {100, 85}, RGB(10, 170, 50)},
+      {"tile under the box left of the edge", 5, 1, true, false, false, 1, false, {94, 85}, RGB(188, 170, 50)},
+      {"tile under the zoomed box", 5, 1, true, false, false, 0.5, false, {50, 42}, RGB(100, 84, 50)},
+  };
+  for (const Row& r : rows) {
+    g_SkinZoomX = g_SkinZoomY = r.zoom;
+    f->paintMode = r.mode;
+    p->bitmaps[0] = r.parentPicture ? parentPicture : nullptr;
+    p->state = r.bit14 ? (p->state | (1u << 14)) : (p->state & ~(1u << 14));
+    Canvas c(300, 200, painted);
+    win->paintDC = c.dc();
+    const RECT area = r.box ? RECT{90, 80, 110, 90} : RECT{f->x, f->y, f->right, f->bottom};
+    SkinBitmap* cache = BuildControlBackground(f, r.box, &area, nullptr, r.overlay ? f->bitmaps[0] : nullptr);
+    EXPECT_EQ(cache != nullptr, r.cached) << r.what;
+    if (cache) {
+      Canvas out(40, 40);
+      DrawSkinBitmap(cache, out.dc(), 0, 0, nullptr, SKIN_DRAW_UNSCALED);
+      EXPECT_EQ(out.At(r.at.x, r.at.y), r.colour) << r.what;
+      FreeSkinBitmap(win->bitmapList, cache);
+    } else {
+      EXPECT_EQ(c.At(r.at.x, r.at.y), r.colour) << r.what;
+    }
+    win->paintDC = nullptr;
+  }
+  p->bitmaps[0] = parentPicture;
+  p->state &= ~(1u << 14);
+  // Mode 4 draws the part scaled at the zoomed box.
+  {
+    g_SkinZoomX = g_SkinZoomY = 0.5;
+    f->paintMode = 4;
+    Canvas c(300, 200, painted);
+    win->paintDC = c.dc();
+    const RECT box{90, 80, 110, 90};
+    EXPECT_EQ(BuildControlBackground(f, 1, &box, nullptr, nullptr), nullptr);
+    EXPECT_EQ(GetBValue(c.At(46, 41)), 200);
+    EXPECT_EQ(c.At(56, 41), painted);
+    win->paintDC = nullptr;
+  }
+  g_SkinZoomX = g_SkinZoomY = 1.0;
+  // What a fader or knob paints under itself and its box: its own background
+  // directly, the parent's part directly, or a cache kept for the next pass.
+  SctrlControl* k = SctrlCreateChild(p, SCTRL_KNOB, 5, 5, 20, 30);
+  SctrlLoadBitmap(k, 1, "bg.bmp");
+  k->valueFlags |= 1;
+  k->boxX = 5, k->boxY = 35, k->boxWidth = 20, k->boxHeight = 10;
+  const COLORREF own = RGB(90, 90, 90), part = RGB(9, 10, 200), partAtBox = RGB(14, 45, 200);
+  struct Pass {
+    SctrlControl* c;
+    int mode, box;
+    POINT at;
+    COLORREF colour;
+    bool cached;
+  } passes[] = {
+      {f, 0, 0, {86, 46}, own, false},          {f, 5, 0, {86, 46}, own, false},
+      {f, 4, 0, {86, 46}, part, false},         {f, 3, 0, {86, 46}, own, true},  // own over the part
+      {k, 3, 0, {86, 46}, part, true},          // a knob caches the part alone
+      {f, 3, 1, {91, 81}, partAtBox, true},     {f, 5, 1, {100, 85}, RGB(10, 170, 50), false},
+  };
+  for (const Pass& r : passes) {
+    SctrlControl* c = r.c;
+    c->paintMode = r.mode;
+    c->bitmaps[7] = c->boxCache = nullptr;
+    c->state |= SCT_REBUILD;
+    Canvas first(300, 200, painted);
+    win->paintDC = first.dc();
+    DrawFaderBackground(c, r.box);
+    EXPECT_EQ(first.At(r.at.x, r.at.y), r.colour) << c->kind << " " << r.mode << " " << r.box;
+    SkinBitmap* cache = r.box ? c->boxCache : c->bitmaps[7];
+    EXPECT_EQ(cache != nullptr, r.cached) << c->kind << " " << r.mode << " " << r.box;
+    EXPECT_EQ(r.box ? c->bitmaps[7] : c->boxCache, nullptr);
+    if (r.cached) {
+      // Next pass: the cache is drawn, unless the window painted its background.
+      c->state &= ~SCT_REBUILD;
+      for (int painted2 : {1, 0}) {
+        Canvas next(300, 200, painted);
+        win->paintDC = next.dc();
+        win->backgroundPainted = painted2;
+        DrawFaderBackground(c, r.box);
+        EXPECT_EQ(next.At(r.at.x, r.at.y), painted2 ? painted : r.colour) << c->kind << " " << r.mode;
+      }
+      win->backgroundPainted = 0;
+      if (c == k) {
+        // Marked for a rebuild, the cache is made again from what lies under it now.
+        p->bitmaps[0] = nullptr;
+        c->state |= SCT_REBUILD;
+        Canvas again(300, 200, painted);
+        win->paintDC = again.dc();
+        DrawFaderBackground(c, r.box);
+        EXPECT_EQ(again.At(86, 46), RGB(86, 46, 100));
+        p->bitmaps[0] = parentPicture;
+      }
+    }
+    win->paintDC = nullptr;
+  }
+  SctrlDestroy(k);
+  // Without any picture under it nothing is cached, and the fader's own
+  // background is drawn in its place.
+  p->bitmaps[0] = nullptr;
+  gp->bitmaps[0] = nullptr;
+  f->paintMode = 3;
+  f->bitmaps[7] = nullptr;
+  Canvas c(300, 200, painted);
+  win->paintDC = c.dc();
+  DrawFaderBackground(f, 0);
+  EXPECT_EQ(f->bitmaps[7], nullptr);
+  EXPECT_EQ(c.At(86, 46), RGB(90, 90, 90));
+  win->paintDC = nullptr;
+  p->bitmaps[0] = parentPicture;
 }
 
 TEST_F(SctrlPaintTest, SelectionMarksAreNestedFramesInPenNine) {

@@ -14,6 +14,7 @@
 #include "host/user/Window.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/store/PlayListEntry.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
 
 namespace {
@@ -283,10 +284,15 @@ TEST_F(SkinWindowTest, EditorEscapeKeepsAndEnterTakesTheValue) {
 }
 
 TEST_F(SkinWindowTest, PlacementCheckAcceptsOnlyACaptionOnTheScreen) {
-  RECT on{10, 10, 210, 160}, above{10, -100, 210, -20}, left{-500, 10, -10, 100};
-  EXPECT_TRUE(IsRectOnScreen(&on));
-  EXPECT_FALSE(IsRectOnScreen(&above));
-  EXPECT_FALSE(IsRectOnScreen(&left));
+  const struct {
+    RECT window;
+    int onScreen;
+  } rows[] = {{{10, 10, 210, 160}, 1}, {{10, -100, 210, -20}, 0}, {{-500, 10, -10, 100}, 0},
+              {{-100, -14, 200, 100}, 1},  // one row of the caption strip is enough
+              {{-100, -15, 200, 100}, 0},  // the strip ends where the screen starts
+              {{-50, 10, 20, 100}, 0}};    // the 20 pixels left of the strip do not count
+  for (const auto& r : rows) EXPECT_EQ(IsCaptionOnScreen(&r.window), r.onScreen) << r.window.left << "," << r.window.top;
+  EXPECT_EQ(IsCaptionOnScreen(nullptr), 0);
   // A window dragged with its caption above the screen is put back at (0, 0)
   // with its size.
   RECT before;
@@ -298,6 +304,21 @@ TEST_F(SkinWindowTest, PlacementCheckAcceptsOnlyACaptionOnTheScreen) {
   EXPECT_EQ(wp.rcNormalPosition.left, 0);
   EXPECT_EQ(wp.rcNormalPosition.top, 0);
   EXPECT_EQ(wp.rcNormalPosition.right - wp.rcNormalPosition.left, before.right - before.left);
+}
+
+TEST(ObjectFlagBit11Test, GivesBitElevenOfTheObjectsFlagWord) {
+  const struct {
+    DWORD flags;
+    int bit;
+  } rows[] = {{0, 0}, {0x800, 1}, {0xFFFFFFFF, 1}, {0xFFFFF7FF, 0}, {0x400, 0}, {0x1000, 0}, {0x80000800, 1}};
+  for (const auto& r : rows) {
+    PlayListEntry object{};
+    object.ple_Flags = r.flags;
+    object.ple_KindFlags = 0x800;  // the other words do not count
+    object.ple_Flags2 = 0x800;
+    EXPECT_EQ(ObjectFlagBit11(&object), r.bit) << std::hex << r.flags;
+  }
+  EXPECT_EQ(ObjectFlagBit11(nullptr), 0);
 }
 
 }  // namespace
