@@ -64,28 +64,34 @@ TEST_F(DiskThreads, ThreadsRunAtTheirPriority) {
   EXPECT_EQ(nice, std::min(floor, 0));
 }
 
+// From the normal priority (a test before may have left this thread
+// lower), drops the privilege and RLIMIT_NICE, starts the disk threads and
+// ends with 0 when they run at the normal priority, else with the failed
+// step.
+[[noreturn]] void RunWithoutThePrivilege() {
+  if (setpriority(PRIO_PROCESS, 0, 0) != 0) _exit(9);
+  rlimit limit{0, 0};
+  if (setrlimit(RLIMIT_NICE, &limit) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+  StartDiskThreads();
+  if (!DiskThreadRuns() || !JobThreadRuns()) _exit(11);
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(DiskThread().id));
+  if (errno != 0 || nice != 0) _exit(12);
+  if (GetThreadPriority(DiskThread().thread) != THREAD_PRIORITY_ABOVE_NORMAL) _exit(13);
+  StopDiskThreads();
+  _exit(0);
+}
+
 // Without the privilege (and RLIMIT_NICE 0) the threads quietly keep the
-// normal priority, and run.
+// normal priority, and run. The check runs in a fresh process (the
+// threadsafe style starts the test program again), not in a forked copy of
+// this one with the threads earlier tests started.
 TEST(DiskThreadsPriority, RefusedPriorityIsLoweredQuietly) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to drop privileges from root";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit limit{0, 0};
-    if (setrlimit(RLIMIT_NICE, &limit) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    StartDiskThreads();
-    if (!DiskThreadRuns() || !JobThreadRuns()) _exit(11);
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(DiskThread().id));
-    if (errno != 0 || nice != 0) _exit(12);
-    if (GetThreadPriority(DiskThread().thread) != THREAD_PRIORITY_ABOVE_NORMAL) _exit(13);
-    StopDiskThreads();
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWithoutThePrivilege(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(DiskThreads, UnbufferedReadWindows) {
