@@ -506,13 +506,13 @@ void TruncateRecordedFile(int32_t id, int32_t minimum) {
   AudioFilesChanged() = true;
 }
 
-int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position) {
+int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position, int32_t region) {
   uint8_t* song = CurrentSong();
   if (!song) return -1;
   const int32_t folder = Get16(song + SongField::RecordFolder);
   const int track = AudioTrackOfChannel(folder, channel);
   // The record start is a song position; the folder's events count from its start.
-  return track > 0 ? NewRegionEventEx(folder, file, 0, LaunchPosition(folder, position), track, false, 0) : -1;
+  return track > 0 ? NewRegionEventEx(folder, file, region, LaunchPosition(folder, position), track, false, 0) : -1;
 }
 
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen) {
@@ -528,7 +528,9 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         int32_t length = std::max(0, std::min(s.capacity - start, recorded));
         // The region ends where the engine's data ends: the parts still on
         // their way to the disk when streaming stopped are not in the file.
-        if (s.file) {
+        // A pass of a file kept open is still being written: its region is
+        // the pass's whole length.
+        if (s.file && !keepOpen) {
           const int64_t frameBytes = std::max(1, s.channels * s.bits / 8);
           const int64_t written = (s.file->cache.writtenEnd - s.file->dataOffset) / frameBytes;
           length = static_cast<int32_t>(std::clamp<int64_t>(written - start, 0, length));
@@ -536,15 +538,22 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         RecordEntry* e = RecordEntryAt(s.entry);
         if (e && e->file < 0) {
           e->file = CreateRecordedAudioFile(k, i, start, length);
+          s.lastRegion = 0;
         } else if (e) {
           const int32_t region = AddRegion(e->file, 0, false);
           if (uint8_t* g = region >= 0 ? GetRegionAt(e->file, region) : nullptr) {
             SetAF32(g, RF::Start, start);
             SetAF32(g, RF::Length, length);
+            s.lastRegion = region;
+          } else {
+            s.lastRegion = -1;
           }
           addedToExisting = true;
         }
         if (e && firstFile < 0) firstFile = e->file;
+        // A pass of a cycle recording is placed as soon as it ends.
+        if (keepOpen && e && e->file >= 0 && s.lastRegion >= 0 && gRecording.startPosition > 0)
+          PlaceRecordedTake(k, i, e->file, gRecording.startPosition, s.lastRegion);
       }
     // The halves of a split pair are linked.
     for (int n = 0; n + 1 < RecordEntryCount(); ++n) {
@@ -569,9 +578,11 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         if (cancel || !e || e->file < 0) continue;
         // The take is closed in the engine and becomes the file of the song.
         const int32_t id = e->file;
+        const int32_t region = s.lastRegion;
         ReleaseSlot(k, s);
         TruncateRecordedFile(id, minimumKeep);
-        if (gRecording.startPosition > 0) PlaceRecordedTake(k, i, id, gRecording.startPosition);
+        if (gRecording.startPosition > 0 && region >= 0 && recorded > 0)
+          PlaceRecordedTake(k, i, id, gRecording.startPosition, region);
         ++kept;
       }
     }

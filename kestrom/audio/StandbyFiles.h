@@ -36,6 +36,8 @@ struct StandbySlot {
   int32_t recordLength = 0;
   int32_t recordId = 0;
   int entry = -1;
+  // The region of the take's file the last pass made (-1: none).
+  int32_t lastRegion = -1;
 };
 StandbySlot* StandbySlotOf(int device, int channel);
 bool HasStandbyFile(int device, int channel);
@@ -90,9 +92,9 @@ struct RecordingState {
   // the record folder's audio track of their channel (0: not placed).
   int32_t startPosition = 0;
 };
-// Places a kept take's region 0 on the record folder's audio track whose
+// Places a region of a kept take on the record folder's audio track whose
 // object plays the channel: the event's file id, or -1 when no track does.
-int32_t PlaceRecordedTake(int device, int channel, int32_t file, int32_t position);
+int32_t PlaceRecordedTake(int device, int channel, int32_t file, int32_t position, int32_t region = 0);
 RecordingState& Recording();
 
 // The free space of a drive as the share formula reads it (a test may

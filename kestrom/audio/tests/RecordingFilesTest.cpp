@@ -1066,3 +1066,169 @@ TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksO
 }
 
 }  // namespace
+
+// A cycle recording (bars 2 to 3, played and recorded from bar 1) keeps one
+// take file that records on through the wraps; each wrap places the pass
+// it ended as a region of that file, the first at the record start, the
+// later ones at the left locator; the stop adds the last pass.
+TEST_F(RecordingFilesTest, ACycleRecordingPlacesEachPassAsARegionOfOneTake) {
+  UseTakesFolder("Loop");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  AudioEngineLink().GetPlayPosition = [](AudioEngine* e) { return e->GetPlayPosition(); };
+  const int32_t bar = 0xF0000;
+  Song()[EngineSongField::CycleActive] = 1;
+  Song()[EngineSongField::CycleSkip] = 0;
+  Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(kBar1 + bar));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(kBar1 + 2 * bar));
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(PunchCheck(), 0) << "nothing records yet";
+  // A song played from behind the cycle, or a cycle of no length, never wraps.
+  struct NoWrap {
+    int32_t playFrom, left, right;
+  } noWraps[] = {{kBar1 + 3 * bar, kBar1 + bar, kBar1 + 2 * bar}, {kBar1 + 2 * bar, kBar1 + bar, kBar1 + 2 * bar},
+                 {kBar1, kBar1 + bar, kBar1 + bar}};
+  for (const NoWrap& w : noWraps) {
+    Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(w.left));
+    Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(w.right));
+    BeginCycleTakes(w.playFrom);
+    EXPECT_FALSE(CurrentCycleTakes().on) << w.playFrom << " " << w.left << " " << w.right;
+  }
+  Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(kBar1 + bar));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(kBar1 + 2 * bar));
+  ASSERT_EQ(StartAudioRecording(kBar1, kBar1), 1);
+  ASSERT_TRUE(CurrentCycleTakes().on);
+  EXPECT_EQ(CurrentCycleTakes().nextWrap, 176400);
+  EXPECT_EQ(CurrentCycleTakes().length, 88200);
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  // The periodic step's checks while three wraps pass: a pass is placed
+  // once the device passed its wrap, not before.
+  while (engine_.position < 380000) {
+    Run(engine_.position + 4096);
+    const int32_t left = PunchCheck();
+    ASSERT_GT(left, 0) << "an open end never punches out";
+    EXPECT_EQ(Recording().active, 1) << "the take records on after each pass";
+    const int32_t at = engine_.GetPlayPosition();
+    EXPECT_EQ(CurrentCycleTakes().passes, at < 176400 ? 0 : at < 264600 ? 1 : at < 352800 ? 2 : 3) << at;
+  }
+  EXPECT_EQ(CurrentCycleTakes().passes, 3);
+  EXPECT_EQ(RegionEvents().size(), 3u) << "each pass is placed as its wrap passes";
+  ASSERT_EQ(engine_.Poll(), 0);
+  // Stopped as the transport does: the device's position is read first.
+  const int32_t stoppedAt = engine_.GetPlayPosition();
+  ASSERT_EQ(StopAudioRecording(0), 1);
+  engine_.Stop();
+  EXPECT_FALSE(CurrentCycleTakes().on);
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 4u);
+  struct Pass {
+    int32_t position, start, length;
+  } expected[] = {{kBar1, 0, 176400}, {kBar1 + bar, 176400, 88200}, {kBar1 + bar, 264600, 88200},
+                  {kBar1 + bar, 352800, stoppedAt - 352800}};
+  std::vector<std::vector<int32_t>> seen;
+  for (const auto& e : events) {
+    uint8_t* region = GetRegionAt(e[2], e[3]);
+    ASSERT_NE(region, nullptr);
+    seen.push_back({LaunchTime(kRootFolder, e[0]), AF32(region, RF::Start), AF32(region, RF::Length), e[1], e[2]});
+  }
+  std::sort(seen.begin(), seen.end(), [](auto& a, auto& b) { return a[1] < b[1]; });
+  for (size_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(seen[n][0], expected[n].position) << "pass " << n;
+    EXPECT_EQ(seen[n][1], expected[n].start) << "pass " << n;
+    if (n < 3) {
+      EXPECT_EQ(seen[n][2], expected[n].length) << "pass " << n;
+    } else {
+      // Ends at the stop, or where the engine's data ends: this device was
+      // not stopped by the table, so its ring's last parts stay unwritten.
+      EXPECT_LE(seen[n][2], expected[n].length) << "the last pass ends at the stop";
+      EXPECT_GE(seen[n][2], expected[n].length - 24576) << "the last pass ends at the stop";
+    }
+    EXPECT_EQ(seen[n][3], 1) << "on the channel's track";
+    EXPECT_EQ(seen[n][4], seen[0][4]) << "all passes are regions of one take";
+  }
+  // The take holds the input from the play start through every wrap.
+  const int32_t frames = seen[3][1] + seen[3][2];
+  const std::string bytes = host::test::ReadWholeFile(TakePath("Loop-01.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 2u * static_cast<size_t>(frames));
+  for (int64_t p = 0; p < frames; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, InputSample(p, 0)) << "frame " << p;
+  }
+}
+
+// With autopunch the check ends the recording once the device passed the
+// punch-out and the pre-roll after it; the take holds the punch range.
+TEST_F(RecordingFilesTest, ThePunchCheckEndsTheTakeAfterThePunchOutAndItsPreroll) {
+  UseTakesFolder("Punch");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  AudioEngineLink().GetPlayPosition = [](AudioEngine* e) { return e->GetPlayPosition(); };
+  const int32_t bar = 0xF0000;
+  Song()[EngineSongField::CycleActive] = 0;
+  Song()[EngineSongField::CycleSkip] = 1;
+  Put32(Song() + RecordField::DropIn, static_cast<uint32_t>(kBar1 + bar));
+  Put32(Song() + RecordField::DropOut, static_cast<uint32_t>(kBar1 + 2 * bar));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(kBar1 + 3 * bar));
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(StartAudioRecording(kBar1, kBar1), 1);
+  EXPECT_FALSE(CurrentCycleTakes().on) << "autopunch records no cycle passes";
+  ASSERT_EQ(CurrentPunch().end, 176400);
+  ASSERT_EQ(CurrentPunch().preroll, 88200);
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(200000);
+  EXPECT_EQ(PunchCheck(), 176400 - engine_.GetPlayPosition()) << "past the punch-out, inside its pre-roll";
+  EXPECT_EQ(Recording().active, 1);
+  EXPECT_TRUE(RegionEvents().empty());
+  Run(270000);
+  EXPECT_EQ(PunchCheck(), 0);
+  EXPECT_EQ(Recording().active, 0) << "the take is finished";
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(LaunchTime(kRootFolder, events[0][0]), kBar1 + bar) << "at the punch-in";
+  uint8_t* region = GetRegionAt(events[0][2], events[0][3]);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(AF32(region, RF::Start), 0);
+  EXPECT_EQ(AF32(region, RF::Length), 88200);
+  const std::string bytes = host::test::ReadWholeFile(TakePath("Punch-01.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 2u * 88200u);
+  for (int64_t p = 0; p < 88200; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, InputSample(88200 + p, 0)) << "frame " << p;
+  }
+}
+
+// The wait for the sequencer's wrap ends once the playing song passed the
+// left locator + 3840 (before the right one), else after 60 ticks.
+TEST_F(RecordingFilesTest, TheCycleWrapWaitEndsOnceTheSongIsPastTheLeftLocator) {
+  const int32_t bar = 0xF0000, left = kBar1 + bar, right = kBar1 + 2 * bar;
+  Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(left));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(right));
+  struct Case {
+    bool playing;
+    int32_t position;
+    bool waits;
+  } cases[] = {{false, left, false},       {true, left + 3840, false}, {true, right - 1, false},
+               {true, left + 3839, true},  {true, right, true},        {true, left - 3840, true}};
+  for (const Case& c : cases) {
+    SetSongByte(Song(), EngineSongField::PlayFlag, c.playing);
+    SetSongWord(Song(), EngineSongField::Position, c.position);
+    const DWORD start = GetTickCount();
+    WaitCycleWrap();
+    const DWORD took = GetTickCount() - start;
+    if (c.waits) {
+      EXPECT_GE(took, 900u) << c.position - left;
+      EXPECT_LT(took, 3000u) << "60 ticks at most";
+    } else {
+      EXPECT_LT(took, 200u) << c.position - left;
+    }
+  }
+  SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+}
