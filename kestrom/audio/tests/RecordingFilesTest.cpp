@@ -25,6 +25,7 @@
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
@@ -1231,4 +1232,119 @@ TEST_F(RecordingFilesTest, TheCycleWrapWaitEndsOnceTheSongIsPastTheLeftLocator) 
     }
   }
   SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+}
+
+namespace {
+// The overview the file builder makes of interleaved 16-bit samples.
+std::vector<uint8_t> BuilderOverview(const std::vector<int16_t>& samples, int channels) {
+  const int32_t frames = static_cast<int32_t>(samples.size()) / channels;
+  Handle h = NewHandleClear(OverviewSizeFor(frames));
+  OverviewBuilder b;
+  InitOverviewBuilder(&b, frames, channels == 2, -1, false, h);
+  OverviewBlock(&b, samples.data(), static_cast<int32_t>(samples.size()));
+  FinishOverview(&b);
+  std::vector<uint8_t> out(static_cast<uint8_t*>(static_cast<void*>(h->data)) + kOverviewHeader,
+                           static_cast<uint8_t*>(static_cast<void*>(h->data)) + GetHandleSize(h));
+  DisposeHandle(h);
+  return out;
+}
+std::vector<uint8_t> Points(Handle h) {
+  auto* p = reinterpret_cast<uint8_t*>(h->data);
+  return std::vector<uint8_t>(p + kOverviewHeader, p + GetHandleSize(h));
+}
+}  // namespace
+
+// Blocks of any size, in order, gather the points the file builder makes of
+// the same samples, mono and interleaved stereo; frames written twice count
+// once, frames never written are silence.
+TEST(RecordedOverviewTest, GatheredPointsEqualTheBuildersOfTheSameSamples) {
+  for (int channels : {1, 2}) {
+    const int32_t frames = 256 * 9 + 77;
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = InputSample(static_cast<int64_t>(i), 0);
+    samples[5 * channels] = -32768;  // a full-scale low sample
+    RecordedOverview o;
+    o.channels = channels;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    int32_t at = 0;
+    for (int32_t step : {1, 255, 300, 511, 1000}) {
+      o.Add(at, bytes + 2 * channels * at, 2 * channels * step);
+      at += step;
+    }
+    // The last block again from a frame before its end, then the rest.
+    o.Add(at - 100, bytes + 2 * channels * (at - 100), 2 * channels * (frames - at + 100));
+    Handle h = o.Make(frames);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetHandleSize(h), OverviewSizeFor(frames));
+    EXPECT_EQ(Get32(reinterpret_cast<uint8_t*>(h->data)), static_cast<uint32_t>(frames));
+    EXPECT_EQ(Points(h), BuilderOverview(samples, channels)) << channels << " channels";
+    DisposeHandle(h);
+  }
+  // A gap of 600 frames after 100 frames of full scale: silent points.
+  RecordedOverview gap;
+  std::vector<int16_t> loud(100, 32767), after(300, -16384);
+  gap.Add(0, reinterpret_cast<const uint8_t*>(loud.data()), 200);
+  gap.Add(700, reinterpret_cast<const uint8_t*>(after.data()), 600);
+  std::vector<int16_t> whole(1000, 0);
+  std::fill(whole.begin(), whole.begin() + 100, 32767);
+  std::fill(whole.begin() + 700, whole.end(), -16384);
+  Handle h = gap.Make(1000);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Points(h), BuilderOverview(whole, 1));
+  // Cut to a shorter file: its points only.
+  Handle cut = gap.Make(300);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(Points(cut), (std::vector<uint8_t>{0, 127, 0, 0}));
+  DisposeHandle(h);
+  DisposeHandle(cut);
+}
+
+// A recorded take gets the overview gathered while it recorded, in memory
+// and in its companion file, unless "Create Overview after Recording" is
+// checked (bit 0x10 of 385 clear): then the file's overview is built anew.
+TEST_F(RecordingFilesTest, ATakeGetsTheOverviewGatheredWhileItRecorded) {
+  UseTakesFolder("View");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const uint8_t before = PrefsBlock()[kPrefsOption385];
+  for (bool gathered : {true, false}) {
+    PrefsBlock()[kPrefsOption385] = gathered ? (before | 0x10) : (before & ~0x10);
+    ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), gathered ? 1 : 0);
+    ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 1);
+    Recording().startPosition = kBar1;
+    engine_.Prepare();
+    engine_.Start();
+    engine_.StartStreaming(0);
+    const int32_t ran = 44100 + 1000;
+    Run(ran);
+    ASSERT_EQ(engine_.Poll(), 0);
+    engine_.Stop();
+    ASSERT_EQ(FinishRecording(false, 0, 0, ran, false), 1);
+    const auto events = RegionEvents();
+    ASSERT_FALSE(events.empty());
+    const int32_t id = events.back()[2];
+    uint8_t* r = GetAudioFile(id);
+    ASSERT_NE(r, nullptr);
+    const int32_t frames = AF32(r, AF::Frames);
+    std::vector<int16_t> input(static_cast<size_t>(frames));
+    for (int32_t p = 0; p < frames; ++p) input[static_cast<size_t>(p)] = InputSample(p, 0);
+    FileSpec spec{};
+    AudioFileSpecOf(&spec, r);
+    Handle companion = ReadOverviewFile(&spec, frames);
+    Handle shown = AudioFileOverview(r);
+    ASSERT_NE(shown, nullptr) << "the take has an overview at once";
+    if (gathered) {
+      const auto want = BuilderOverview(input, 1), got = Points(shown);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t n = 0; n < want.size(); ++n) ASSERT_EQ(got[n], want[n]) << "byte " << n << " of " << want.size();
+      ASSERT_NE(companion, nullptr) << "written to the companion";
+      EXPECT_EQ(Points(companion), BuilderOverview(input, 1));
+    } else {
+      EXPECT_EQ(companion, nullptr) << "nothing gathered is written";
+      EXPECT_EQ(GetHandleSize(shown), OverviewSizeFor(frames)) << "the file's overview is being built";
+    }
+    if (companion) DisposeHandle(companion);
+  }
+  PrefsBlock()[kPrefsOption385] = before;
 }
