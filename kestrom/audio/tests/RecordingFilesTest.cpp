@@ -39,6 +39,8 @@
 #include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/song/EventEditing.h"
 
 namespace AF = AudioFileField;
 namespace RF = RegionField;
@@ -1347,4 +1349,64 @@ TEST_F(RecordingFilesTest, ATakeGetsTheOverviewGatheredWhileItRecorded) {
     if (companion) DisposeHandle(companion);
   }
   PrefsBlock()[kPrefsOption385] = before;
+}
+
+// Undo of an audio configuration step brings the saved blocks back byte for
+// byte; a device the saved song had no block for is offered the compatible
+// block of another device, copied on Copy and left on Cancel.
+TEST_F(RecordingFilesTest, UndoingAnAudioConfigurationStepImportsTheSavedBlocks) {
+  InstallAudioConfigUndo();
+  auto level = [](int kind) -> uint8_t* {
+    uint8_t* block = GetAudioConfig(kind);
+    uint8_t* o = block ? GetAudioObjByType(block, kMonoTrack, 0) : nullptr;
+    return o ? o + ObjField::Level : nullptr;
+  };
+  auto bytes = [&](int kind) {
+    uint8_t* block = GetAudioConfig(kind);
+    return block ? std::vector<uint8_t>(block, block + Get32(block + ConfigField::UsedLength))
+                 : std::vector<uint8_t>{};
+  };
+  // Objects whose levels a copy between devices takes over.
+  auto levelled = [](uint8_t* o) { Put32(o + ObjField::Capabilities, Get32(o + ObjField::Capabilities) | 0x2000); };
+  ASSERT_NE(AddAudioObject(kMonoTrack, 0), nullptr);
+  RebuildAudioIndex(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio));
+  uint8_t* asio = GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0);
+  ASSERT_NE(asio, nullptr);
+  levelled(asio);
+  for (int answer : {2, 1}) {
+    ASSERT_NE(level(kKindAsio), nullptr);
+    *level(kKindAsio) = 50;
+    const std::vector<uint8_t> saved = bytes(kKindAsio);
+    ASSERT_GE(saved.size(), 600u) << "the block with its objects";
+    ASSERT_EQ(MakeUndo(kUndoAudioConfig, kRootFolder, 0), 0);
+    // Changed after the step: the level, and a block for a second device.
+    *level(kKindAsio) = 80;
+    uint8_t* pc = UpgradeAudioConfig(kKindPcAv);
+    ASSERT_NE(pc, nullptr);
+    uint8_t rec[400];
+    InitAudioRecord(pc, rec, kMonoTrack, 0);
+    ASSERT_NE(InsertAudioRecord(pc, pc, rec), nullptr);
+    RebuildAudioIndex(GetAudioConfig(kKindPcAv), GetAudioConfig(kKindPcAv));
+    uint8_t* pcObject = GetAudioObjByType(GetAudioConfig(kKindPcAv), kMonoTrack, 0);
+    ASSERT_NE(pcObject, nullptr);
+    levelled(pcObject);
+    *level(kKindPcAv) = 10;
+    std::vector<std::string> asked;
+    kestrom::test::SetAlertResponder([&](const kestrom::test::AlertRecord& a) {
+      asked.push_back(a.text);
+      return answer;
+    });
+    NoUndoConfirmation() = true;
+    PerformUndo();
+    kestrom::test::SetAlertResponder(nullptr);
+    EXPECT_FALSE(OutOfMemoryFlag());
+    EXPECT_EQ(bytes(kKindAsio), saved) << "the saved block again, byte for byte";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::string("[1][You're about to copy the|audio configuration|from ") +
+                            DeviceKindLabel(kKindAsio) + " to " + DeviceKindLabel(kKindPcAv) + ".][Cancel|Copy]");
+    ASSERT_NE(level(kKindPcAv), nullptr);
+    EXPECT_EQ(*level(kKindPcAv), answer == 2 ? 50 : 10) << "the level copied on Copy only";
+    seqdelete(kAudioConfigTable, AudioConfigObjectNumber(kKindPcAv));
+    ASSERT_EQ(GetAudioConfig(kKindPcAv), nullptr);
+  }
 }
