@@ -22,6 +22,7 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/AlertFormat.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -628,7 +629,11 @@ int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position, int3
   const int32_t folder = Get16(song + SongField::RecordFolder);
   const int track = AudioTrackOfChannel(folder, channel);
   // The record start is a song position; the folder's events count from its start.
-  return track > 0 ? NewRegionEventEx(folder, file, region, LaunchPosition(folder, position), track, false, 0) : -1;
+  if (track <= 0) return -1;
+  const int32_t placed = NewRegionEventEx(folder, file, region, LaunchPosition(folder, position), track, false, 0);
+  // The folder's windows show the new object.
+  if (placed >= 0) PostUpdateEx(135, nullptr, folder, nullptr, nullptr);
+  return placed;
 }
 
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen) {
