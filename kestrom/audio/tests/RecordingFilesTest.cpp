@@ -1293,6 +1293,49 @@ TEST(RecordedOverviewTest, GatheredPointsEqualTheBuildersOfTheSameSamples) {
   Handle h = gap.Make(1000);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(Points(h), BuilderOverview(whole, 1));
+  // A block's first frame is the point's extreme; a stereo point takes the
+  // left channel's magnitude up and the right one's down.
+  RecordedOverview first;
+  std::vector<int16_t> block(256, 100);
+  block[0] = -30000;
+  first.Add(0, reinterpret_cast<const uint8_t*>(block.data()), 512);
+  Handle firstView = first.Make(256);
+  ASSERT_NE(firstView, nullptr);
+  EXPECT_EQ(Points(firstView), (std::vector<uint8_t>{static_cast<uint8_t>(OverviewByte(-30000)), 0}));
+  DisposeHandle(firstView);
+  RecordedOverview stereo;
+  stereo.channels = 2;
+  std::vector<int16_t> pairs;
+  for (int n = 0; n < 256; ++n) {
+    pairs.push_back(static_cast<int16_t>(n == 7 ? -1200 : 300));   // left
+    pairs.push_back(static_cast<int16_t>(n == 9 ? 20000 : -500));  // right
+  }
+  stereo.Add(0, reinterpret_cast<const uint8_t*>(pairs.data()), 1024);
+  Handle stereoView = stereo.Make(256);
+  ASSERT_NE(stereoView, nullptr);
+  EXPECT_EQ(Points(stereoView), BuilderOverview(pairs, 2));
+  EXPECT_EQ(Points(stereoView),
+            (std::vector<uint8_t>{static_cast<uint8_t>(OverviewByte(-20000)), static_cast<uint8_t>(OverviewByte(1200))}));
+  EXPECT_EQ(Get32(reinterpret_cast<uint8_t*>(stereoView->data) + 4), 0) << "the header's second word";
+  DisposeHandle(stereoView);
+  // The last frame of a block is the extreme; a right channel of -256
+  // reaches the point's low byte.
+  RecordedOverview last;
+  std::vector<int16_t> tail(256, 0);
+  tail[255] = 25600;
+  last.Add(0, reinterpret_cast<const uint8_t*>(tail.data()), 512);
+  RecordedOverview quiet;
+  quiet.channels = 2;
+  std::vector<int16_t> rightOnly(512, 0);
+  for (size_t n = 1; n < rightOnly.size(); n += 2) rightOnly[n] = -256;
+  quiet.Add(0, reinterpret_cast<const uint8_t*>(rightOnly.data()), 1024);
+  Handle lastView = last.Make(256), quietView = quiet.Make(256);
+  ASSERT_NE(lastView, nullptr);
+  ASSERT_NE(quietView, nullptr);
+  EXPECT_EQ(Points(lastView), (std::vector<uint8_t>{0, 100}));
+  EXPECT_EQ(Points(quietView), (std::vector<uint8_t>{0xFF, 0}));
+  DisposeHandle(lastView);
+  DisposeHandle(quietView);
   // Cut to a shorter file: its points only.
   Handle cut = gap.Make(300);
   ASSERT_NE(cut, nullptr);
