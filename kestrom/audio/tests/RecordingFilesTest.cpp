@@ -1453,3 +1453,30 @@ TEST_F(RecordingFilesTest, UndoingAnAudioConfigurationStepImportsTheSavedBlocks)
     ASSERT_EQ(GetAudioConfig(kKindPcAv), nullptr);
   }
 }
+
+// The import takes only a block with its fixed part and an object, counts
+// the blocks it copied and leaves the song's blocks when it takes none.
+TEST_F(RecordingFilesTest, TheImportTakesOnlyBlocksWithAnObject) {
+  ASSERT_NE(AddAudioObject(kMonoTrack, 0), nullptr);
+  RebuildAudioIndex(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio));
+  auto bytes = [](uint8_t* block) {
+    return std::vector<uint8_t>(block, block + Get32(block + ConfigField::UsedLength));
+  };
+  const std::vector<uint8_t> saved = bytes(GetAudioConfig(kKindAsio));
+  InstallAudioConfigUndo();
+  ASSERT_EQ(MakeUndo(kUndoAudioConfig, kRootFolder, 0), 0);
+  uint8_t* other = reinterpret_cast<uint8_t*>(UndoHandle()->data);
+  ASSERT_NE(GetAudioConfigOfSong(other, kKindAsio), nullptr) << "the undo song holds the block";
+  EXPECT_EQ(ImportAudioConfigs(nullptr), -1);
+  // Changed, then imported: the saved block again, one block copied.
+  GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0)[ObjField::Level] ^= 0x40;
+  EXPECT_EQ(ImportAudioConfigs(other), 1);
+  EXPECT_EQ(bytes(GetAudioConfig(kKindAsio)), saved);
+  // A saved block without objects is not taken.
+  Put16(GetAudioConfigOfSong(other, kKindAsio) + ConfigField::SlotCount, 0);
+  GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0)[ObjField::Level] ^= 0x40;
+  const std::vector<uint8_t> changed = bytes(GetAudioConfig(kKindAsio));
+  EXPECT_EQ(ImportAudioConfigs(other), 0);
+  EXPECT_EQ(bytes(GetAudioConfig(kKindAsio)), changed);
+  EXPECT_FALSE(OutOfMemoryFlag());
+}
