@@ -441,6 +441,10 @@ struct StreamFile {
   uint32_t conversionStart;
   StreamFile* pair;     // the right channel of a split stereo pair
   StreamFile* pairOf;
+  // Told of every recorded block as it goes to the disk (the deferred jobs'
+  // thread): the file frame it starts at and its encoded bytes.
+  void (*recorded)(void* context, int64_t frame, const uint8_t* data, int32_t bytes);
+  void* recordedContext;
 };
 
 class AudioEngine : public AudioDriverInterface {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/kernel/Threads.h"
+#include "host/kernel/Time.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioTime.h"
@@ -18,7 +20,72 @@
 namespace {
 PunchSetup gPunch;
 constexpr int32_t kOpenEnd = 0x7F000000;
+// The passes of a cycle recording: the file frame the running pass starts
+// at, the engine frame of the next cycle wrap (counted from the play start,
+// as the punch range), the cycle's length in samples and the passes placed.
+CycleTakes gCycle;
+
+uint8_t* RecordSong() { return EngineSong() ? EngineSong() : CurrentSong(); }
 }  // namespace
+
+// The song has come round to the cycle's start once it passed the left
+// locator + 3840; at most 60 ticks are waited for it.
+void WaitCycleWrap() {
+  uint8_t* song = RecordSong();
+  if (!song || !SongByte(song, EngineSongField::PlayFlag)) return;
+  const int32_t left = SongWord(song, EngineSongField::LeftLocator);
+  const int32_t right = SongWord(song, EngineSongField::RightLocator);
+  const uint32_t since = TickCount();
+  while (TickCount() - since < 60) {
+    const int32_t p = SongWord(song, EngineSongField::Position);
+    if (p >= left + 3840 && p < right) return;
+    Sleep(1);
+  }
+}
+
+const CycleTakes& CurrentCycleTakes() { return gCycle; }
+
+void BeginCycleTakes(int32_t playFrom) {
+  gCycle = CycleTakes{};
+  uint8_t* song = CurrentSong();
+  if (!song || !gPunch.valid || !gPunch.cycleRecording) return;
+  const int32_t left = static_cast<int32_t>(Get32(song + EngineSongField::LeftLocator));
+  const int32_t right = static_cast<int32_t>(Get32(song + EngineSongField::RightLocator));
+  // A song that starts behind the cycle never wraps.
+  if (right <= left || playFrom >= right) return;
+  gCycle.on = true;
+  gCycle.length = SamplesBetweenSong(left, right);
+  gCycle.nextWrap = gPunch.start + SamplesBetweenSong(playFrom, right);
+  gCycle.passStart = gPunch.offset;
+  gCycle.left = left;
+}
+
+int32_t PunchCheck() {
+  if (!RecordingFilesActive() || !gPunch.valid) return 0;
+  const int32_t at = GetAudioPosition(Recording().firstDevice);
+  if (static_cast<int64_t>(at) - gPunch.preroll >= gPunch.end) {
+    StopAudioRecording(0);
+    return 0;
+  }
+  // Each wrap ends a pass: it is placed while its file keeps recording,
+  // and the next pass begins at the left locator.
+  while (gCycle.on && gCycle.length > 0 && at >= gCycle.nextWrap && gCycle.nextWrap < gPunch.end) {
+    const int32_t passEnd = gCycle.nextWrap - gPunch.start;
+    WaitCycleWrap();
+    if (passEnd > gCycle.passStart) {
+      Recording().active = 255;
+      BusyBegin();
+      FinishRecording(false, 0, gCycle.passStart, passEnd - gCycle.passStart, true);
+      BusyEnd();
+      ++gCycle.passes;
+    }
+    Recording().active = 1;
+    Recording().startPosition = gCycle.left;
+    gCycle.passStart = passEnd;
+    gCycle.nextWrap += gCycle.length;
+  }
+  return gPunch.end - at;
+}
 
 int32_t PrerollSamples(bool autopunch, int32_t rate) { return autopunch ? 10 * rate : rate / 100; }
 
@@ -86,6 +153,7 @@ int StartAudioRecording(int32_t playFrom, int32_t recordFrom) {
   BusyEnd();
   if (entries <= 0) return 0;
   Recording().startPosition = gPunch.startPosition;
+  BeginCycleTakes(playFrom);
   return 1;
 }
 
@@ -94,12 +162,15 @@ int StopAudioRecording(int) {
   const int32_t at = GetAudioPosition(Recording().firstDevice);
   // Counted from the record start: the pre-roll before it is in the file
   // but not in the take's region.
-  const int32_t recorded = std::max(0, std::min(at, gPunch.end) - gPunch.start - gPunch.offset);
+  // The last pass of a cycle recording runs from the last wrap.
+  const int32_t from = gCycle.on ? gCycle.passStart : gPunch.offset;
+  const int32_t recorded = std::max(0, std::min(at, gPunch.end) - gPunch.start - from);
   StopAudioStreaming();
   StopAudioDevices();
   BusyBegin();
-  const int kept = FinishRecording(false, 0, gPunch.offset, recorded, false);
+  const int kept = FinishRecording(false, 0, from, recorded, false);
   BusyEnd();
   gPunch = PunchSetup{};
+  gCycle = CycleTakes{};
   return kept;
 }

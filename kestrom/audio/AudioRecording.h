@@ -28,5 +28,27 @@ int StartAudioRecording(int32_t playFrom, int32_t recordFrom);
 // The takes kept.
 int StopAudioRecording(int mode);
 const PunchSetup& CurrentPunch();
+
+// The passes of a cycle recording (cycle on, autopunch off).
+struct CycleTakes {
+  bool on = false;
+  int32_t passStart = 0;  // file frame the running pass starts at
+  int32_t nextWrap = 0;   // device samples of the next wrap
+  int32_t length = 0;     // the cycle in samples
+  int32_t left = 0;       // the left locator: where later passes are placed
+  int passes = 0;         // passes placed while recording
+};
+const CycleTakes& CurrentCycleTakes();
+// Starts counting the passes of a recording set up from song position
+// `playFrom` (StartAudioRecording does).
+void BeginCycleTakes(int32_t playFrom);
+// Waits (at most 60 ticks) until the playing song passed the left locator
+// + 3840 before the right one: the sequencer has wrapped too.
+void WaitCycleWrap();
+// While recording, from the periodic step: ends the recording once the
+// device passed the punch end (and the pre-roll after it); in a cycle
+// recording places each pass that a wrap ended while the files record on.
+// The samples left to the punch end, 0 when the recording ended.
+int32_t PunchCheck();
 // Whether every armed channel's record path is usable.
 bool ArmedChannelsHavePaths();

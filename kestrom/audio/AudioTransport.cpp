@@ -451,11 +451,19 @@ void FollowLocators() {
 
 bool AudioExternalSyncLocked() { return ExternalSync() && ExternalSyncLocked(); }
 
-int32_t AudioPeriodicStep(int) {
+int32_t AudioPeriodicStep(int flag) {
   if (AuditionPeriodicHook()) AuditionPeriodicHook()();
   ServeEngineAsks();
   FollowLocators();
-  if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
+  int32_t left = 0;
+  if (!RecordingFilesActive()) {
+    if (gStopCountdown > 0 && --gStopCountdown == 0) StopAudioStreaming();
+  } else if (flag) {
+    // The punch range's end and the passes of a cycle recording; a song
+    // that plays on past the punch-out goes on sounding.
+    left = PunchCheck();
+    if (!RecordingFilesActive() && SongPlays()) RequestAudioRestart(SongPlayPosition());
+  }
   if (SongPlays()) ServeStartLater(SongPlayPosition());
   ServeRestart();
   PollAudioDevices(TickCount());
@@ -465,5 +473,5 @@ int32_t AudioPeriodicStep(int) {
     SyncHooks().nominalRate = AudioSampleRate() > 0 ? AudioSampleRate() : 44100;
     AudioMidiSync();
   }
-  return 0;
+  return left;
 }

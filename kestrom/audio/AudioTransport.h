@@ -91,8 +91,9 @@ void ParkForEdit();
 void UnparkAfterEdit();
 
 // The audio part of the user-interface loop: the engine's requests, the stop
-// countdown, the delayed restart and the device poll (at most every 60
-// ticks). 0 (nothing is recorded here).
+// countdown (not while recording), with `flag` the punch check of a running
+// recording, the delayed restart and the device poll (at most every 60
+// ticks). The samples left to the punch end while recording, else 0.
 int32_t AudioPeriodicStep(int flag);
 // The song follows an external source and is locked to it.
 bool AudioExternalSyncLocked();

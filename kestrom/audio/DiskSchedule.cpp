@@ -441,6 +441,9 @@ int32_t AudioEngine::IssueWrite(AudioChannel* input, AudioBuffer* b, bool final,
   q->count = (to - from) * frameBytes;
   q->offset = static_cast<int64_t>(input->target.fileOffset + (from - takeStart)) * frameBytes + file->dataOffset;
   q->cache = &file->cache;
+  if (file->recorded && !encodedData)
+    file->recorded(file->recordedContext, input->target.fileOffset + (from - takeStart),
+                   static_cast<const uint8_t*>(q->data), q->count);
   q->completion = nullptr;
   b->requests = q;
   if (final) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/kernel/Files.h"
 #include "kestrom/audio/AudioConfig.h"
@@ -20,6 +21,10 @@
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/shell/UpdateMessages.h"
+#include "kestrom/audio/AudioReconcile.h"
 
 namespace {
 
@@ -386,3 +391,87 @@ void FreeSpaceText(char* out, int drive) {
     SizeText(out, static_cast<int64_t>(bytes), 0);
   }
 }
+
+// ---- The audio configurations of another song --------------------------------------
+
+namespace {
+
+// A byte copy of `source` (an object of `sourceSong`'s table 14) as the
+// block of a device kind in the current song; false without memory.
+// The bytes of a block: its used length, never past its song's data.
+int32_t ConfigBytes(uint8_t* song, uint8_t* block) {
+  const int64_t room = UsedEnd(song) - block;
+  const int64_t used = Get32(block + ConfigField::UsedLength);
+  return static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(used, ObjectLength(song, kAudioConfigTable, block)),
+                                                  0, room));
+}
+
+bool CopyConfigBlock(uint8_t* sourceSong, uint8_t* source, int kind) {
+  const int32_t size = ConfigBytes(sourceSong, source);
+  if (size < kAudioRecordFixed) return false;
+  std::vector<uint8_t> bytes(source, source + size);
+  StructLock();
+  uint8_t* block = SeqObjectForWrite(kAudioConfigTable, AudioConfigObjectNumber(kind), size);
+  StructUnlock();
+  if (!block || block == NullObject(CurrentSong())) return false;
+  std::memcpy(block, bytes.data(), bytes.size());
+  return true;
+}
+
+// A block worth copying: its fixed part whole and at least one object.
+bool UsableConfig(uint8_t* song, uint8_t* block) {
+  return block && ConfigBytes(song, block) >= kAudioRecordFixed &&
+         Get16(block + ConfigField::SlotCount) > 0;
+}
+
+}  // namespace
+
+int ImportAudioConfigs(uint8_t* otherSong) {
+  if (!otherSong || !CurrentSong()) return -1;
+  int copied = 0;
+  bool failed = false;
+  for (int kind = 0; kind < kAudioKinds; ++kind) {
+    uint8_t* source = GetAudioConfigOfSong(otherSong, kind);
+    if (source) {
+      if (!UsableConfig(otherSong, source)) continue;
+      if (CopyConfigBlock(otherSong, source, kind)) ++copied;
+      else failed = true;
+      continue;
+    }
+    if (!GetAudioConfig(kind)) continue;
+    // The other song has none for this device: a compatible one of another
+    // device may be copied over, when the user agrees.
+    for (int other = 0; other < kAudioKinds; ++other) {
+      if (other == kind || !UsableConfig(otherSong, GetAudioConfigOfSong(otherSong, other))) continue;
+      const int32_t mask = CompareAudioConfigs(kind, other, otherSong);
+      if (!mask) continue;
+      if (AlertFormat(1, "[1][You're about to copy the|audio configuration|from & to &.][Cancel|Copy]",
+                      {DeviceKindLabel(other), DeviceKindLabel(kind)}) == 2) {
+        CopyAudioConfig(kind, other, otherSong, mask);
+        ++copied;
+      }
+      break;
+    }
+  }
+  // The mixer and the channel records read the blocks anew.
+  if (copied) updates::PostUpdateMessage(1070, nullptr, -1, 0, nullptr, nullptr, 0);
+  if (failed) OutOfMemoryFlag() = true;
+  return failed ? -1 : copied;
+}
+
+int AudioConfigSnapshot(uint8_t* otherSong, bool restore) {
+  if (restore) return ImportAudioConfigs(otherSong);
+  // Saved as they are into the current (undo) song.
+  int copied = 0;
+  for (int kind = 0; kind < kAudioKinds; ++kind)
+    if (uint8_t* source = GetAudioConfigOfSong(otherSong, kind)) {
+      if (!CopyConfigBlock(otherSong, source, kind)) {
+        OutOfMemoryFlag() = true;
+        return -1;
+      }
+      ++copied;
+    }
+  return copied;
+}
+
+void InstallAudioConfigUndo() { AudioConfigSnapshotHook() = &AudioConfigSnapshot; }

@@ -89,3 +89,16 @@ inline void CopyCut(char* out, size_t n, const char* text) {
   std::memcpy(out, text, len);
   out[len] = 0;
 }
+
+// Brings the audio configurations of another song (an undo copy) into the
+// current song: a device's block is replaced by a byte copy of the other
+// song's (one with its fixed part and an object); for a device the other
+// song has none for, a compatible block of another device is copied over
+// when the user agrees. The blocks copied, -1 when memory ran short (the
+// undo is marked failed).
+int ImportAudioConfigs(uint8_t* otherSong);
+// Undo's copy of the configurations: saved from `otherSong` into the
+// current (undo) song, or restored from it (ImportAudioConfigs).
+int AudioConfigSnapshot(uint8_t* otherSong, bool restore);
+// Installs AudioConfigSnapshot as the undo's audio configuration copy.
+void InstallAudioConfigUndo();

@@ -18,8 +18,11 @@
 #include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/AlertFormat.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -63,6 +66,10 @@ void ForEachArmed(Visit visit) {
 
 // Closes the slot's file in the engine and forgets it.
 void ReleaseSlot(int device, StandbySlot& s) {
+  if (s.file) {
+    s.file->recorded = nullptr;
+    s.file->recordedContext = nullptr;
+  }
   if (s.file)
     if (AudioEngine* e = DriverOf(device)) {
       DevicesFileWrite(device, s.file, false);
@@ -139,6 +146,111 @@ int32_t CreateFrom(int device, int channel, const FileSpec& pathSpec, int first,
 uint8_t* PathOf(int device, int channel) { return RecordPathOf(device, channel); }
 
 }  // namespace
+
+// ---- The overview gathered while recording ---------------------------------------
+
+void RecordedOverview::Add(int64_t frame, const uint8_t* data, int32_t bytes) {
+  const int width = 2 * std::max(channels, 1);
+  int64_t count = bytes / width;
+  if (frame < nextFrame) {
+    const int64_t skip = std::min(count, nextFrame - frame);
+    data += skip * width;
+    count -= skip;
+    frame += skip;
+  }
+  auto endPoint = [&] {
+    points.push_back(static_cast<uint8_t>(OverviewByte(low)));
+    points.push_back(static_cast<uint8_t>(OverviewByte(high)));
+    inPoint = 0;
+    low = high = 0;
+  };
+  // A gap (frames the engine did not write) is silence.
+  for (int64_t gap = count > 0 ? frame - nextFrame : 0; gap > 0;) {
+    const int64_t take = std::min<int64_t>(gap, kFramesPerPoint - inPoint);
+    inPoint += static_cast<int32_t>(take);
+    gap -= take;
+    nextFrame += take;
+    if (inPoint == kFramesPerPoint) endPoint();
+  }
+  for (int64_t n = 0; n < count; ++n, data += width) {
+    const int32_t first = static_cast<int16_t>(data[0] | (data[1] << 8));
+    if (channels == 2) {
+      const int32_t second = static_cast<int16_t>(data[2] | (data[3] << 8));
+      high = std::max(high, std::min(std::abs(first), 32767));
+      low = std::min(low, -std::min(std::abs(second), 32767));
+    } else {
+      low = std::min(low, first);
+      high = std::max(high, first);
+    }
+    ++nextFrame;
+    if (++inPoint == kFramesPerPoint) endPoint();
+  }
+}
+
+Handle RecordedOverview::Make(int32_t frames) {
+  const int32_t size = OverviewSizeFor(frames);
+  Handle h = NewHandleClear(size);
+  if (!h) return nullptr;
+  auto* p = reinterpret_cast<uint8_t*>(h->data);
+  Put32(p, static_cast<uint32_t>(frames));
+  Put32(p + 4, 0);
+  const size_t whole = std::min(points.size(), static_cast<size_t>(size - kOverviewHeader));
+  if (whole) std::memcpy(p + kOverviewHeader, points.data(), whole);
+  // The point still being gathered when the take ended.
+  if (inPoint > 0 && whole + 2 <= static_cast<size_t>(size - kOverviewHeader)) {
+    p[kOverviewHeader + whole] = static_cast<uint8_t>(OverviewByte(low));
+    p[kOverviewHeader + whole + 1] = static_cast<uint8_t>(OverviewByte(high));
+  }
+  return h;
+}
+
+namespace {
+void GatherRecorded(void* context, int64_t frame, const uint8_t* data, int32_t bytes) {
+  static_cast<RecordedOverview*>(context)->Add(frame, data, bytes);
+}
+}  // namespace
+
+int InstallRecordedOverview(int32_t id, RecordedOverview* overview) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r) return 0;
+  if (!(PrefsBlock()[kPrefsOption385] & 0x10)) {
+    // "Create Overview after Recording": built from the file in the background.
+    CreateOverview(id, true);
+  } else if (Handle h = overview ? overview->Make(AF32(r, AF::Frames)) : nullptr) {
+    FileSpec spec{};
+    AudioFileSpecOf(&spec, r);
+    // A file cut inside a point: that point holds only the frames kept,
+    // read back from the file.
+    const int32_t frames = AF32(r, AF::Frames);
+    const int32_t tail = frames % kFramesPerPoint;
+    if (tail && overview->nextFrame > frames) {
+      const int32_t width = 2 * std::max(overview->channels, 1);
+      std::vector<uint8_t> data(static_cast<size_t>(tail) * width);
+      FileRef ref = 0;
+      if (FSpOpenRW(&spec, &ref) == 0) {
+        const int32_t at = AF32(r, AF::DataOffset) + (frames - tail) * width;
+        RecordedOverview last;
+        last.channels = overview->channels;
+        if (FSReadAt(ref, data.data(), at, static_cast<int32_t>(data.size())) == 0) {
+          last.Add(0, data.data(), static_cast<int32_t>(data.size()));
+          auto* p = reinterpret_cast<uint8_t*>(h->data) + OverviewSizeFor(frames) - 2;
+          p[0] = static_cast<uint8_t>(OverviewByte(last.low));
+          p[1] = static_cast<uint8_t>(OverviewByte(last.high));
+        }
+        FSClose(ref);
+      }
+    }
+    WriteOverviewFile(&spec, h, AF32(r, AF::Frames));
+    r = GetAudioFile(id);
+    if (Handle old = AudioFileOverview(r)) {
+      SetAudioFileOverview(r, nullptr, 0);
+      DisposeHandle(old);
+    }
+    SetAudioFileOverview(r, h, GetHandleSize(h));
+  }
+  r = GetAudioFile(id);
+  return r && !AudioFileOverview(r) ? 1 : 0;
+}
 
 StandbySlot* StandbySlotOf(int device, int channel) {
   if (device < 0 || device >= kDeviceKinds || channel < 0 || channel >= kMaxStandbyChannels) return nullptr;
@@ -435,6 +547,11 @@ int StartRecordingFiles(int32_t start, int32_t end) {
       s.recordLength = std::min(end - start, s.capacity);
       s.recordId = ChannelRecordId(k, i);
       s.entry = entries;
+      s.lastRegion = -1;
+      s.overview = std::make_unique<RecordedOverview>();
+      s.overview->channels = s.channels;
+      s.file->recordedContext = s.overview.get();
+      s.file->recorded = GatherRecorded;
       device->armedChannels |= 1u << i;
       RecordEntry* e = reinterpret_cast<RecordEntry*>(gRecordList.data() + kRecordListHeader + 8 * entries);
       *e = RecordEntry{-1, static_cast<int8_t>(i), static_cast<int8_t>(k), static_cast<int8_t>(s.kind), 0};
@@ -506,17 +623,22 @@ void TruncateRecordedFile(int32_t id, int32_t minimum) {
   AudioFilesChanged() = true;
 }
 
-int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position) {
+int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position, int32_t region) {
   uint8_t* song = CurrentSong();
   if (!song) return -1;
   const int32_t folder = Get16(song + SongField::RecordFolder);
   const int track = AudioTrackOfChannel(folder, channel);
   // The record start is a song position; the folder's events count from its start.
-  return track > 0 ? NewRegionEventEx(folder, file, 0, LaunchPosition(folder, position), track, false, 0) : -1;
+  if (track <= 0) return -1;
+  const int32_t placed = NewRegionEventEx(folder, file, region, LaunchPosition(folder, position), track, false, 0);
+  // The folder's windows show the new object.
+  if (placed >= 0) PostUpdateEx(135, nullptr, folder, nullptr, nullptr);
+  return placed;
 }
 
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen) {
   int kept = 0;
+  bool shortOfMemory = false;
   bool addedToExisting = false;
   int32_t firstFile = -1;
   if (!cancel && recorded > 0) {
@@ -528,7 +650,9 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         int32_t length = std::max(0, std::min(s.capacity - start, recorded));
         // The region ends where the engine's data ends: the parts still on
         // their way to the disk when streaming stopped are not in the file.
-        if (s.file) {
+        // A pass of a file kept open is still being written: its region is
+        // the pass's whole length.
+        if (s.file && !keepOpen) {
           const int64_t frameBytes = std::max(1, s.channels * s.bits / 8);
           const int64_t written = (s.file->cache.writtenEnd - s.file->dataOffset) / frameBytes;
           length = static_cast<int32_t>(std::clamp<int64_t>(written - start, 0, length));
@@ -536,15 +660,22 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         RecordEntry* e = RecordEntryAt(s.entry);
         if (e && e->file < 0) {
           e->file = CreateRecordedAudioFile(k, i, start, length);
+          s.lastRegion = 0;
         } else if (e) {
           const int32_t region = AddRegion(e->file, 0, false);
           if (uint8_t* g = region >= 0 ? GetRegionAt(e->file, region) : nullptr) {
             SetAF32(g, RF::Start, start);
             SetAF32(g, RF::Length, length);
+            s.lastRegion = region;
+          } else {
+            s.lastRegion = -1;
           }
           addedToExisting = true;
         }
         if (e && firstFile < 0) firstFile = e->file;
+        // A pass of a cycle recording is placed as soon as it ends.
+        if (keepOpen && e && e->file >= 0 && s.lastRegion >= 0 && gRecording.startPosition > 0)
+          PlaceRecordedTake(k, i, e->file, gRecording.startPosition, s.lastRegion);
       }
     // The halves of a split pair are linked.
     for (int n = 0; n + 1 < RecordEntryCount(); ++n) {
@@ -566,16 +697,25 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
         if (!s.running) continue;
         RecordEntry* e = RecordEntryAt(s.entry);
         s.running = false;
+        if (s.file) {
+          s.file->recorded = nullptr;
+          s.file->recordedContext = nullptr;
+        }
+        std::unique_ptr<RecordedOverview> overview = std::move(s.overview);
         if (cancel || !e || e->file < 0) continue;
         // The take is closed in the engine and becomes the file of the song.
         const int32_t id = e->file;
+        const int32_t region = s.lastRegion;
         ReleaseSlot(k, s);
         TruncateRecordedFile(id, minimumKeep);
-        if (gRecording.startPosition > 0) PlaceRecordedTake(k, i, id, gRecording.startPosition);
+        shortOfMemory |= InstallRecordedOverview(id, overview.get()) != 0;
+        if (gRecording.startPosition > 0 && region >= 0 && recorded > 0)
+          PlaceRecordedTake(k, i, id, gRecording.startPosition, region);
         ++kept;
       }
     }
     gRecording = RecordingState{};
+    if (shortOfMemory) AlertBox(1, "[1][Out of memory!|^P needs more|memory to display|Waveforms.][Continue]");
     if (!kept && !PreallocateRecordFiles()) DeleteStandbyFiles(false, 0);
     if (!cancel) CreateStandbyFiles(true);
   } else {

@@ -6,11 +6,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "kestrom/platform/Files.h"
+#include "kestrom/platform/Memory.h"
 
 struct StreamFile;
 struct RecordTarget;
+
+// The overview a take gathers while it records: one point of two signed
+// bytes (low, high) per 256 frames, as the overview files hold them; an
+// interleaved stereo take's point holds minus the right channel's and the
+// left channel's largest magnitude.
+struct RecordedOverview {
+  int channels = 1;
+  int64_t nextFrame = 0;  // the file frame the next sample belongs to
+  int32_t inPoint = 0;    // frames of the point being gathered
+  int32_t low = 0, high = 0;
+  std::vector<uint8_t> points;
+  // 16-bit little-endian frames of the file from `frame` on; frames already
+  // gathered are skipped, a gap counts as silence.
+  void Add(int64_t frame, const uint8_t* data, int32_t bytes);
+  // The overview of the file's first `frames` frames (its 8-byte header,
+  // then the points; a point not gathered is silent); null without memory.
+  Handle Make(int32_t frames);
+};
 
 constexpr int kStandbyMono = 0, kStandbyLeft = 1, kStandbyRight = 2;
 constexpr int32_t kMinimumStandbyShare = 882000;
@@ -36,6 +57,10 @@ struct StandbySlot {
   int32_t recordLength = 0;
   int32_t recordId = 0;
   int entry = -1;
+  // The region of the take's file the last pass made (-1: none).
+  int32_t lastRegion = -1;
+  // Gathered while the take records.
+  std::unique_ptr<RecordedOverview> overview;
 };
 StandbySlot* StandbySlotOf(int device, int channel);
 bool HasStandbyFile(int device, int channel);
@@ -61,6 +86,11 @@ int StartRecordingFiles(int32_t start, int32_t end);
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen);
 int32_t CreateRecordedAudioFile(int device, int channel, int32_t start, int32_t length);
 void TruncateRecordedFile(int32_t id, int32_t minimum);
+// Unless "Create Overview after Recording" is checked (bit 0x10 of 385
+// clear), the gathered overview becomes the file's and is written to its
+// companion file; when checked the overview is built from the file. 1 when
+// the file is still without an overview (memory ran short).
+int InstallRecordedOverview(int32_t id, RecordedOverview* overview);
 bool RecordingFilesActive();
 
 // The engine's record targets: the running take of a record id.
@@ -90,9 +120,9 @@ struct RecordingState {
   // the record folder's audio track of their channel (0: not placed).
   int32_t startPosition = 0;
 };
-// Places a kept take's region 0 on the record folder's audio track whose
+// Places a region of a kept take on the record folder's audio track whose
 // object plays the channel: the event's file id, or -1 when no track does.
-int32_t PlaceRecordedTake(int device, int channel, int32_t file, int32_t position);
+int32_t PlaceRecordedTake(int device, int channel, int32_t file, int32_t position, int32_t region = 0);
 RecordingState& Recording();
 
 // The free space of a drive as the share formula reads it (a test may

@@ -27,6 +27,7 @@
 #include "host/asio/Asio.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioReconcile.h"
+#include "kestrom/audio/RecordPaths.h"
 #include "kestrom/audio/AudioTransport.h"
 #include "kestrom/audiofiles/AudioCalibration.h"
 #include "kestrom/audio/DriverSettings.h"
@@ -206,6 +207,7 @@ void StartAudio() {
     InitWavePlayerPrefs();
   };
   InstallAudioEnvironmentLinks();
+  InstallAudioConfigUndo();
   InstallCalibrationServices();
   LaunchAudioDrivers();
 }

@@ -85,7 +85,12 @@ int64_t Estimate(uint8_t* song, int type, int32_t a, int32_t b) {
   bytes += static_cast<int64_t>(TableSizeOf(song, kSeqTable)) + 256;
   switch (type) {
     case kUndoTwoSeqs: bytes += ObjectBytes(song, kSeqTable, b); [[fallthrough]];
-    case kUndoSeq: case kUndoAudioAndLaunches: case kUndoLaunches: case kUndoAudioConfig:
+    case kUndoAudioConfig:
+      // The audio configurations of table 14.
+      for (int32_t n = 32; n <= 68; n += 4) bytes += ObjectBytes(song, 14, n);
+      bytes += ObjectBytes(song, 14, 120);
+      [[fallthrough]];
+    case kUndoSeq: case kUndoAudioAndLaunches: case kUndoLaunches:
       bytes += ObjectBytes(song, kSeqTable, a);
       break;
     case kUndoLaunchesAndTempo: bytes += ObjectBytes(song, kSeqTable, a) + ObjectBytes(song, kTempoTable, 0); break;
@@ -102,8 +107,11 @@ void SaveByType(uint8_t* src, int type, int32_t a, int32_t b) {
       if (a != b) Save(src, kSeqTable, b, 0, kCopyAll);
       [[fallthrough]];
     case kUndoSeq:
+      Save(src, kSeqTable, a, 4, kCopyAll);
+      break;
     case kUndoAudioConfig:
       Save(src, kSeqTable, a, 4, kCopyAll);
+      if (AudioConfigSnapshotHook()) AudioConfigSnapshotHook()(src, false);
       break;
     case kUndoGlobal:
       Save(src, kTempoTable, 0, 0, kCopyAll);
@@ -206,6 +214,8 @@ void RestoreSeq(uint8_t* undo, int32_t a, int32_t slot) {
 void RestoreByType(uint8_t* undo, int type, int32_t a, int32_t b) {
   switch (type) {
     case kUndoAudioConfig:
+      if (AudioConfigSnapshotHook() && AudioConfigSnapshotHook()(undo, true) < 0) OutOfMemoryFlag() = true;
+      [[fallthrough]];
     case kUndoSeq:
       RestoreSeq(undo, a, 4);
       PostUpdateEx(IsFolder(a) ? 135 : 129, nullptr, a, nullptr, nullptr);
@@ -443,6 +453,11 @@ int MakeUndo(int type, int32_t a, int32_t b) {
 }
 
 int MakeUndoOne(int type, int32_t a) { return MakeUndo(type, a, 0); }
+
+AudioConfigSnapshotFn& AudioConfigSnapshotHook() {
+  static AudioConfigSnapshotFn hook = nullptr;
+  return hook;
+}
 
 void PerformUndo() {
   uint8_t* undo = BlockOf(gUndoHandle);

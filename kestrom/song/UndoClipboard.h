@@ -68,6 +68,12 @@ const char* CurrentUndoText();
 // follows the label (the Japanese order).
 std::string& UndoKeyText();
 
+// Undo type 20's copy of the audio configurations: saved from `song` into
+// the current (undo) song, or restored from the undo song `song` into the
+// current one. The audio side installs it.
+using AudioConfigSnapshotFn = int (*)(uint8_t* song, bool restore);
+AudioConfigSnapshotFn& AudioConfigSnapshotHook();
+
 int MakeUndo(int type, int32_t a, int32_t b);
 int MakeUndoOne(int type, int32_t a);
 void PerformUndo();

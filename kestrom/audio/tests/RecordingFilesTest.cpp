@@ -25,6 +25,7 @@
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
@@ -38,6 +39,8 @@
 #include "kestrom/song/LaunchEdits.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/tests/SongFixture.h"
+#include "kestrom/song/UndoClipboard.h"
+#include "kestrom/song/EventEditing.h"
 
 namespace AF = AudioFileField;
 namespace RF = RegionField;
@@ -1066,3 +1069,414 @@ TEST_F(RecordingFilesTest, AnArmedTracksMeterShowsItsInputAndOtherwiseTheTracksO
 }
 
 }  // namespace
+
+// A cycle recording (bars 2 to 3, played and recorded from bar 1) keeps one
+// take file that records on through the wraps; each wrap places the pass
+// it ended as a region of that file, the first at the record start, the
+// later ones at the left locator; the stop adds the last pass.
+TEST_F(RecordingFilesTest, ACycleRecordingPlacesEachPassAsARegionOfOneTake) {
+  UseTakesFolder("Loop");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  AudioEngineLink().GetPlayPosition = [](AudioEngine* e) { return e->GetPlayPosition(); };
+  const int32_t bar = 0xF0000;
+  Song()[EngineSongField::CycleActive] = 1;
+  Song()[EngineSongField::CycleSkip] = 0;
+  Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(kBar1 + bar));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(kBar1 + 2 * bar));
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  EXPECT_EQ(PunchCheck(), 0) << "nothing records yet";
+  // A song played from behind the cycle, or a cycle of no length, never wraps.
+  struct NoWrap {
+    int32_t playFrom, left, right;
+  } noWraps[] = {{kBar1 + 3 * bar, kBar1 + bar, kBar1 + 2 * bar}, {kBar1 + 2 * bar, kBar1 + bar, kBar1 + 2 * bar},
+                 {kBar1, kBar1 + bar, kBar1 + bar}};
+  for (const NoWrap& w : noWraps) {
+    Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(w.left));
+    Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(w.right));
+    BeginCycleTakes(w.playFrom);
+    EXPECT_FALSE(CurrentCycleTakes().on) << w.playFrom << " " << w.left << " " << w.right;
+  }
+  Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(kBar1 + bar));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(kBar1 + 2 * bar));
+  ASSERT_EQ(StartAudioRecording(kBar1, kBar1), 1);
+  ASSERT_TRUE(CurrentCycleTakes().on);
+  EXPECT_EQ(CurrentCycleTakes().nextWrap, 176400);
+  EXPECT_EQ(CurrentCycleTakes().length, 88200);
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  // The periodic step's checks while three wraps pass: a pass is placed
+  // once the device passed its wrap, not before.
+  while (engine_.position < 380000) {
+    Run(engine_.position + 4096);
+    const int32_t left = PunchCheck();
+    ASSERT_GT(left, 0) << "an open end never punches out";
+    EXPECT_EQ(Recording().active, 1) << "the take records on after each pass";
+    const int32_t at = engine_.GetPlayPosition();
+    EXPECT_EQ(CurrentCycleTakes().passes, at < 176400 ? 0 : at < 264600 ? 1 : at < 352800 ? 2 : 3) << at;
+  }
+  EXPECT_EQ(CurrentCycleTakes().passes, 3);
+  EXPECT_EQ(RegionEvents().size(), 3u) << "each pass is placed as its wrap passes";
+  ASSERT_EQ(engine_.Poll(), 0);
+  // Stopped as the transport does: the device's position is read first.
+  const int32_t stoppedAt = engine_.GetPlayPosition();
+  ASSERT_EQ(StopAudioRecording(0), 1);
+  engine_.Stop();
+  EXPECT_FALSE(CurrentCycleTakes().on);
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 4u);
+  struct Pass {
+    int32_t position, start, length;
+  } expected[] = {{kBar1, 0, 176400}, {kBar1 + bar, 176400, 88200}, {kBar1 + bar, 264600, 88200},
+                  {kBar1 + bar, 352800, stoppedAt - 352800}};
+  std::vector<std::vector<int32_t>> seen;
+  for (const auto& e : events) {
+    uint8_t* region = GetRegionAt(e[2], e[3]);
+    ASSERT_NE(region, nullptr);
+    seen.push_back({LaunchTime(kRootFolder, e[0]), AF32(region, RF::Start), AF32(region, RF::Length), e[1], e[2]});
+  }
+  std::sort(seen.begin(), seen.end(), [](auto& a, auto& b) { return a[1] < b[1]; });
+  for (size_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(seen[n][0], expected[n].position) << "pass " << n;
+    EXPECT_EQ(seen[n][1], expected[n].start) << "pass " << n;
+    if (n < 3) {
+      EXPECT_EQ(seen[n][2], expected[n].length) << "pass " << n;
+    } else {
+      // Ends at the stop, or where the engine's data ends: this device was
+      // not stopped by the table, so its ring's last parts stay unwritten.
+      EXPECT_LE(seen[n][2], expected[n].length) << "the last pass ends at the stop";
+      EXPECT_GE(seen[n][2], expected[n].length - 24576) << "the last pass ends at the stop";
+    }
+    EXPECT_EQ(seen[n][3], 1) << "on the channel's track";
+    EXPECT_EQ(seen[n][4], seen[0][4]) << "all passes are regions of one take";
+  }
+  // The take holds the input from the play start through every wrap.
+  const int32_t frames = seen[3][1] + seen[3][2];
+  const std::string bytes = host::test::ReadWholeFile(TakePath("Loop-01.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 2u * static_cast<size_t>(frames));
+  for (int64_t p = 0; p < frames; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, InputSample(p, 0)) << "frame " << p;
+  }
+}
+
+// With autopunch the check ends the recording once the device passed the
+// punch-out and the pre-roll after it; the take holds the punch range.
+TEST_F(RecordingFilesTest, ThePunchCheckEndsTheTakeAfterThePunchOutAndItsPreroll) {
+  UseTakesFolder("Punch");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  AudioEngineLink().GetPlayPosition = [](AudioEngine* e) { return e->GetPlayPosition(); };
+  const int32_t bar = 0xF0000;
+  Song()[EngineSongField::CycleActive] = 0;
+  Song()[EngineSongField::CycleSkip] = 1;
+  Put32(Song() + RecordField::DropIn, static_cast<uint32_t>(kBar1 + bar));
+  Put32(Song() + RecordField::DropOut, static_cast<uint32_t>(kBar1 + 2 * bar));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(kBar1 + 3 * bar));
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(StartAudioRecording(kBar1, kBar1), 1);
+  EXPECT_FALSE(CurrentCycleTakes().on) << "autopunch records no cycle passes";
+  ASSERT_EQ(CurrentPunch().end, 176400);
+  ASSERT_EQ(CurrentPunch().preroll, 88200);
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(200000);
+  EXPECT_EQ(PunchCheck(), 176400 - engine_.GetPlayPosition()) << "past the punch-out, inside its pre-roll";
+  EXPECT_EQ(Recording().active, 1);
+  EXPECT_TRUE(RegionEvents().empty());
+  Run(270000);
+  EXPECT_EQ(PunchCheck(), 0);
+  EXPECT_EQ(Recording().active, 0) << "the take is finished";
+  const auto events = RegionEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(LaunchTime(kRootFolder, events[0][0]), kBar1 + bar) << "at the punch-in";
+  uint8_t* region = GetRegionAt(events[0][2], events[0][3]);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(AF32(region, RF::Start), 0);
+  EXPECT_EQ(AF32(region, RF::Length), 88200);
+  const std::string bytes = host::test::ReadWholeFile(TakePath("Punch-01.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 2u * 88200u);
+  for (int64_t p = 0; p < 88200; ++p) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+    ASSERT_EQ(v, InputSample(88200 + p, 0)) << "frame " << p;
+  }
+}
+
+// The wait for the sequencer's wrap ends once the playing song passed the
+// left locator + 3840 (before the right one), else after 60 ticks.
+TEST_F(RecordingFilesTest, TheCycleWrapWaitEndsOnceTheSongIsPastTheLeftLocator) {
+  const int32_t bar = 0xF0000, left = kBar1 + bar, right = kBar1 + 2 * bar;
+  Put32(Song() + EngineSongField::LeftLocator, static_cast<uint32_t>(left));
+  Put32(Song() + EngineSongField::RightLocator, static_cast<uint32_t>(right));
+  struct Case {
+    bool playing;
+    int32_t position;
+    bool waits;
+  } cases[] = {{false, left, false},       {true, left + 3840, false}, {true, right - 1, false},
+               {true, left + 3839, true},  {true, right, true},        {true, left - 3840, true}};
+  for (const Case& c : cases) {
+    SetSongByte(Song(), EngineSongField::PlayFlag, c.playing);
+    SetSongWord(Song(), EngineSongField::Position, c.position);
+    const DWORD start = GetTickCount();
+    WaitCycleWrap();
+    const DWORD took = GetTickCount() - start;
+    if (c.waits) {
+      EXPECT_GE(took, 900u) << c.position - left;
+      EXPECT_LT(took, 3000u) << "60 ticks at most";
+    } else {
+      EXPECT_LT(took, 200u) << c.position - left;
+    }
+  }
+  SetSongByte(Song(), EngineSongField::PlayFlag, 0);
+}
+
+namespace {
+// The overview the file builder makes of interleaved 16-bit samples.
+std::vector<uint8_t> BuilderOverview(const std::vector<int16_t>& samples, int channels) {
+  const int32_t frames = static_cast<int32_t>(samples.size()) / channels;
+  Handle h = NewHandleClear(OverviewSizeFor(frames));
+  OverviewBuilder b;
+  InitOverviewBuilder(&b, frames, channels == 2, -1, false, h);
+  OverviewBlock(&b, samples.data(), static_cast<int32_t>(samples.size()));
+  FinishOverview(&b);
+  std::vector<uint8_t> out(static_cast<uint8_t*>(static_cast<void*>(h->data)) + kOverviewHeader,
+                           static_cast<uint8_t*>(static_cast<void*>(h->data)) + GetHandleSize(h));
+  DisposeHandle(h);
+  return out;
+}
+std::vector<uint8_t> Points(Handle h) {
+  auto* p = reinterpret_cast<uint8_t*>(h->data);
+  return std::vector<uint8_t>(p + kOverviewHeader, p + GetHandleSize(h));
+}
+}  // namespace
+
+// Blocks of any size, in order, gather the points the file builder makes of
+// the same samples, mono and interleaved stereo; frames written twice count
+// once, frames never written are silence.
+TEST(RecordedOverviewTest, GatheredPointsEqualTheBuildersOfTheSameSamples) {
+  for (int channels : {1, 2}) {
+    const int32_t frames = 256 * 9 + 77;
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = InputSample(static_cast<int64_t>(i), 0);
+    samples[5 * channels] = -32768;  // a full-scale low sample
+    RecordedOverview o;
+    o.channels = channels;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    int32_t at = 0;
+    for (int32_t step : {1, 255, 300, 511, 1000}) {
+      o.Add(at, bytes + 2 * channels * at, 2 * channels * step);
+      at += step;
+    }
+    // The last block again from a frame before its end, then the rest.
+    o.Add(at - 100, bytes + 2 * channels * (at - 100), 2 * channels * (frames - at + 100));
+    Handle h = o.Make(frames);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetHandleSize(h), OverviewSizeFor(frames));
+    EXPECT_EQ(Get32(reinterpret_cast<uint8_t*>(h->data)), static_cast<uint32_t>(frames));
+    EXPECT_EQ(Points(h), BuilderOverview(samples, channels)) << channels << " channels";
+    DisposeHandle(h);
+  }
+  // A gap of 600 frames after 100 frames of full scale: silent points.
+  RecordedOverview gap;
+  std::vector<int16_t> loud(100, 32767), after(300, -16384);
+  gap.Add(0, reinterpret_cast<const uint8_t*>(loud.data()), 200);
+  gap.Add(700, reinterpret_cast<const uint8_t*>(after.data()), 600);
+  std::vector<int16_t> whole(1000, 0);
+  std::fill(whole.begin(), whole.begin() + 100, 32767);
+  std::fill(whole.begin() + 700, whole.end(), -16384);
+  Handle h = gap.Make(1000);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Points(h), BuilderOverview(whole, 1));
+  // A block's first frame is the point's extreme; a stereo point takes the
+  // left channel's magnitude up and the right one's down.
+  RecordedOverview first;
+  std::vector<int16_t> block(256, 100);
+  block[0] = -30000;
+  first.Add(0, reinterpret_cast<const uint8_t*>(block.data()), 512);
+  Handle firstView = first.Make(256);
+  ASSERT_NE(firstView, nullptr);
+  EXPECT_EQ(Points(firstView), (std::vector<uint8_t>{static_cast<uint8_t>(OverviewByte(-30000)), 0}));
+  DisposeHandle(firstView);
+  RecordedOverview stereo;
+  stereo.channels = 2;
+  std::vector<int16_t> pairs;
+  for (int n = 0; n < 256; ++n) {
+    pairs.push_back(static_cast<int16_t>(n == 7 ? -1200 : 300));   // left
+    pairs.push_back(static_cast<int16_t>(n == 9 ? 20000 : -500));  // right
+  }
+  stereo.Add(0, reinterpret_cast<const uint8_t*>(pairs.data()), 1024);
+  Handle stereoView = stereo.Make(256);
+  ASSERT_NE(stereoView, nullptr);
+  EXPECT_EQ(Points(stereoView), BuilderOverview(pairs, 2));
+  EXPECT_EQ(Points(stereoView),
+            (std::vector<uint8_t>{static_cast<uint8_t>(OverviewByte(-20000)), static_cast<uint8_t>(OverviewByte(1200))}));
+  EXPECT_EQ(Get32(reinterpret_cast<uint8_t*>(stereoView->data) + 4), 0) << "the header's second word";
+  DisposeHandle(stereoView);
+  // The last frame of a block is the extreme; a right channel of -256
+  // reaches the point's low byte.
+  RecordedOverview last;
+  std::vector<int16_t> tail(256, 0);
+  tail[255] = 25600;
+  last.Add(0, reinterpret_cast<const uint8_t*>(tail.data()), 512);
+  RecordedOverview quiet;
+  quiet.channels = 2;
+  std::vector<int16_t> rightOnly(512, 0);
+  for (size_t n = 1; n < rightOnly.size(); n += 2) rightOnly[n] = -256;
+  quiet.Add(0, reinterpret_cast<const uint8_t*>(rightOnly.data()), 1024);
+  Handle lastView = last.Make(256), quietView = quiet.Make(256);
+  ASSERT_NE(lastView, nullptr);
+  ASSERT_NE(quietView, nullptr);
+  EXPECT_EQ(Points(lastView), (std::vector<uint8_t>{0, 100}));
+  EXPECT_EQ(Points(quietView), (std::vector<uint8_t>{0xFF, 0}));
+  DisposeHandle(lastView);
+  DisposeHandle(quietView);
+  // Cut to a shorter file: its points only.
+  Handle cut = gap.Make(300);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(Points(cut), (std::vector<uint8_t>{0, 127, 0, 0}));
+  DisposeHandle(h);
+  DisposeHandle(cut);
+}
+
+// A recorded take gets the overview gathered while it recorded, in memory
+// and in its companion file, unless "Create Overview after Recording" is
+// checked (bit 0x10 of 385 clear): then the file's overview is built anew.
+TEST_F(RecordingFilesTest, ATakeGetsTheOverviewGatheredWhileItRecorded) {
+  UseTakesFolder("View");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const uint8_t before = PrefsBlock()[kPrefsOption385];
+  for (bool gathered : {true, false}) {
+    PrefsBlock()[kPrefsOption385] = gathered ? (before | 0x10) : (before & ~0x10);
+    ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), gathered ? 1 : 0);
+    ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 1);
+    Recording().startPosition = kBar1;
+    engine_.Prepare();
+    engine_.Start();
+    engine_.StartStreaming(0);
+    const int32_t ran = 44100 + 1000;
+    Run(ran);
+    ASSERT_EQ(engine_.Poll(), 0);
+    engine_.Stop();
+    ASSERT_EQ(FinishRecording(false, 0, 0, ran, false), 1);
+    const auto events = RegionEvents();
+    ASSERT_FALSE(events.empty());
+    const int32_t id = events.back()[2];
+    uint8_t* r = GetAudioFile(id);
+    ASSERT_NE(r, nullptr);
+    const int32_t frames = AF32(r, AF::Frames);
+    std::vector<int16_t> input(static_cast<size_t>(frames));
+    for (int32_t p = 0; p < frames; ++p) input[static_cast<size_t>(p)] = InputSample(p, 0);
+    FileSpec spec{};
+    AudioFileSpecOf(&spec, r);
+    Handle companion = ReadOverviewFile(&spec, frames);
+    Handle shown = AudioFileOverview(r);
+    ASSERT_NE(shown, nullptr) << "the take has an overview at once";
+    if (gathered) {
+      const auto want = BuilderOverview(input, 1), got = Points(shown);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t n = 0; n < want.size(); ++n) ASSERT_EQ(got[n], want[n]) << "byte " << n << " of " << want.size();
+      ASSERT_NE(companion, nullptr) << "written to the companion";
+      EXPECT_EQ(Points(companion), BuilderOverview(input, 1));
+    } else {
+      EXPECT_EQ(companion, nullptr) << "nothing gathered is written";
+      EXPECT_EQ(GetHandleSize(shown), OverviewSizeFor(frames)) << "the file's overview is being built";
+    }
+    if (companion) DisposeHandle(companion);
+  }
+  PrefsBlock()[kPrefsOption385] = before;
+}
+
+// Undo of an audio configuration step brings the saved blocks back byte for
+// byte; a device the saved song had no block for is offered the compatible
+// block of another device, copied on Copy and left on Cancel.
+TEST_F(RecordingFilesTest, UndoingAnAudioConfigurationStepImportsTheSavedBlocks) {
+  InstallAudioConfigUndo();
+  auto level = [](int kind) -> uint8_t* {
+    uint8_t* block = GetAudioConfig(kind);
+    uint8_t* o = block ? GetAudioObjByType(block, kMonoTrack, 0) : nullptr;
+    return o ? o + ObjField::Level : nullptr;
+  };
+  auto bytes = [&](int kind) {
+    uint8_t* block = GetAudioConfig(kind);
+    return block ? std::vector<uint8_t>(block, block + Get32(block + ConfigField::UsedLength))
+                 : std::vector<uint8_t>{};
+  };
+  // Objects whose levels a copy between devices takes over.
+  auto levelled = [](uint8_t* o) { Put32(o + ObjField::Capabilities, Get32(o + ObjField::Capabilities) | 0x2000); };
+  ASSERT_NE(AddAudioObject(kMonoTrack, 0), nullptr);
+  RebuildAudioIndex(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio));
+  uint8_t* asio = GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0);
+  ASSERT_NE(asio, nullptr);
+  levelled(asio);
+  for (int answer : {2, 1}) {
+    ASSERT_NE(level(kKindAsio), nullptr);
+    *level(kKindAsio) = 50;
+    const std::vector<uint8_t> saved = bytes(kKindAsio);
+    ASSERT_GE(saved.size(), 600u) << "the block with its objects";
+    ASSERT_EQ(MakeUndo(kUndoAudioConfig, kRootFolder, 0), 0);
+    // Changed after the step: the level, and a block for a second device.
+    *level(kKindAsio) = 80;
+    uint8_t* pc = UpgradeAudioConfig(kKindPcAv);
+    ASSERT_NE(pc, nullptr);
+    uint8_t rec[400];
+    InitAudioRecord(pc, rec, kMonoTrack, 0);
+    ASSERT_NE(InsertAudioRecord(pc, pc, rec), nullptr);
+    RebuildAudioIndex(GetAudioConfig(kKindPcAv), GetAudioConfig(kKindPcAv));
+    uint8_t* pcObject = GetAudioObjByType(GetAudioConfig(kKindPcAv), kMonoTrack, 0);
+    ASSERT_NE(pcObject, nullptr);
+    levelled(pcObject);
+    *level(kKindPcAv) = 10;
+    std::vector<std::string> asked;
+    kestrom::test::SetAlertResponder([&](const kestrom::test::AlertRecord& a) {
+      asked.push_back(a.text);
+      return answer;
+    });
+    NoUndoConfirmation() = true;
+    PerformUndo();
+    kestrom::test::SetAlertResponder(nullptr);
+    EXPECT_FALSE(OutOfMemoryFlag());
+    EXPECT_EQ(bytes(kKindAsio), saved) << "the saved block again, byte for byte";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::string("[1][You're about to copy the|audio configuration|from ") +
+                            DeviceKindLabel(kKindAsio) + " to " + DeviceKindLabel(kKindPcAv) + ".][Cancel|Copy]");
+    ASSERT_NE(level(kKindPcAv), nullptr);
+    EXPECT_EQ(*level(kKindPcAv), answer == 2 ? 50 : 10) << "the level copied on Copy only";
+    seqdelete(kAudioConfigTable, AudioConfigObjectNumber(kKindPcAv));
+    ASSERT_EQ(GetAudioConfig(kKindPcAv), nullptr);
+  }
+}
+
+// The import takes only a block with its fixed part and an object, counts
+// the blocks it copied and leaves the song's blocks when it takes none.
+TEST_F(RecordingFilesTest, TheImportTakesOnlyBlocksWithAnObject) {
+  ASSERT_NE(AddAudioObject(kMonoTrack, 0), nullptr);
+  RebuildAudioIndex(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio));
+  auto bytes = [](uint8_t* block) {
+    return std::vector<uint8_t>(block, block + Get32(block + ConfigField::UsedLength));
+  };
+  const std::vector<uint8_t> saved = bytes(GetAudioConfig(kKindAsio));
+  InstallAudioConfigUndo();
+  ASSERT_EQ(MakeUndo(kUndoAudioConfig, kRootFolder, 0), 0);
+  uint8_t* other = reinterpret_cast<uint8_t*>(UndoHandle()->data);
+  ASSERT_NE(GetAudioConfigOfSong(other, kKindAsio), nullptr) << "the undo song holds the block";
+  EXPECT_EQ(ImportAudioConfigs(nullptr), -1);
+  // Changed, then imported: the saved block again, one block copied.
+  GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0)[ObjField::Level] ^= 0x40;
+  EXPECT_EQ(ImportAudioConfigs(other), 1);
+  EXPECT_EQ(bytes(GetAudioConfig(kKindAsio)), saved);
+  // A saved block without objects is not taken.
+  Put16(GetAudioConfigOfSong(other, kKindAsio) + ConfigField::SlotCount, 0);
+  GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0)[ObjField::Level] ^= 0x40;
+  const std::vector<uint8_t> changed = bytes(GetAudioConfig(kKindAsio));
+  EXPECT_EQ(ImportAudioConfigs(other), 0);
+  EXPECT_EQ(bytes(GetAudioConfig(kKindAsio)), changed);
+  EXPECT_FALSE(OutOfMemoryFlag());
+}

@@ -11,6 +11,8 @@
 //   alias-of-root IN OUT  opens IN, launches from track 2 of the root
 //                        folder at bar 6 a one-bar alias of the root folder
 //                        itself (a circular structure) and writes OUT
+//   cycle IN OUT L R     opens IN, switches the cycle on from bar L to bar
+//                        R (autopunch off) and writes OUT
 //   regions SONG         one line per audio region object of the root
 //                        folder: "region track T bar B beat Q tick K file
 //                        NAME frames F start S length L"
@@ -25,6 +27,7 @@
 #include "kestrom/audio/AudioObjects.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/FolderTracks.h"
@@ -121,6 +124,17 @@ int AudioObjects(const char* in, const char* out, char** specs, int count) {
   return 0;
 }
 
+int Cycle(const char* in, const char* out, int left, int right) {
+  uint8_t* song = songtool::OpenSong(in);
+  if (!song) return 2;
+  constexpr int32_t kBar = 3840 << 8;
+  SetSongByte(song, EngineSongField::CycleActive, 1);
+  SetSongByte(song, EngineSongField::CycleSkip, 0);
+  SetSongWord(song, EngineSongField::LeftLocator, kBar1 + (left - 1) * kBar);
+  SetSongWord(song, EngineSongField::RightLocator, kBar1 + (right - 1) * kBar);
+  return WriteSong(out);
+}
+
 int Regions(const char* path) {
   uint8_t* song = songtool::OpenSong(path);
   if (!song) return 2;
@@ -149,9 +163,11 @@ int main(int argc, char** argv) {
     return AudioTrack(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
   if (argc >= 5 && std::strcmp(argv[1], "audio-objects") == 0) return AudioObjects(argv[2], argv[3], argv + 4, argc - 4);
   if (argc == 3 && std::strcmp(argv[1], "regions") == 0) return Regions(argv[2]);
+  if (argc == 6 && std::strcmp(argv[1], "cycle") == 0)
+    return Cycle(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   if (argc == 4 && std::strcmp(argv[1], "alias-of-root") == 0) return AliasOfRoot(argv[2], argv[3]);
   std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | alias-of-root IN OUT | "
-               "regions SONG\n",
+               "cycle IN OUT L R | regions SONG\n",
                argv[0]);
   return 1;
 }

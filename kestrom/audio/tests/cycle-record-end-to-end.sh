@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# A cycle recording, on a virtual X display bare or (with "openbox" as the
+# second argument) under a window manager. The driver is chosen on the
+# "Audio Driver" page ("PC AV" and "DirectSound"); after a restart a song is
+# opened whose track 1 plays a mono track object on input channel 1 and
+# whose cycle runs from bar 2 to bar 4; the WAV-file input device plays a
+# noise made by numpy. Track 1's record button asks for the record path
+# (the base name "Loop"); Record (keypad *) while the song goes round the
+# cycle three times, Stop (Enter), File > Save As. The saved song has one
+# take file whose passes lie as regions on track 1 one after the other in
+# the file: the first at the record start, every later one at bar 2, each
+# whole pass 2 bars (176400 frames) long; the take holds the input.
+# Usage: cycle-record-end-to-end.sh KESTROM MODE SONG-AUDIO
+# Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
+set -u
+program="$1"
+built="$1"
+mode="${2:-bare}"
+songtool="$3"
+source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+command -v soxi >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
+need_mido_python
+"$python" -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
+[[ "$mode" == openbox ]] && start_openbox
+watch_drawing
+helpers="$(dirname "$0")/../../../trelvo/app/tests"
+source "$(dirname "$0")/driver-page.sh"
+# The sound-device library is installed beside the program.
+ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
+  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
+export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wav" HOST_MIDI=file \
+  HOST_MIDI_OUT="$work/midi.txt"
+
+# 120 s of stereo noise (the input runs from the driver's start on).
+"$python" - "$work/in.wav" <<'PY' || exit 1
+import sys, wave, numpy as np
+d = np.random.default_rng(70).integers(-20000, 20000, size=(120 * 44100, 2), dtype=np.int16)
+w = wave.open(sys.argv[1], 'wb')
+w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+w.writeframes(d.astype('<i2').tobytes()); w.close()
+PY
+"$python" - "$work/two.mid" <<'PY' || exit 1
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+mid.tracks.append(tempo)
+for n in (1, 2, 3):
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name='Voice %d' % n, time=0))
+    t.append(mido.Message('note_on', channel=n - 1, note=60, velocity=90, time=38400))
+    t.append(mido.Message('note_off', channel=n - 1, note=60, velocity=0, time=480))
+    mid.tracks.append(t)
+mid.save(sys.argv[1])
+PY
+"$songtool" audio-objects "$work/two.mid" "$work/plain.MSP" 0:0 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+"$songtool" cycle "$work/plain.MSP" "$work/record.MSP" 2 4 >>"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
+sequencer=""
+fail() {
+  echo "FAIL ($mode): $*"
+  cat "$work/log.txt"
+  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-cycle-record-$mode-failed.png"
+  shown_windows | tail -40
+  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
+  exit 1
+}
+shot() {
+  screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/kestrom-cycle-record-$mode-$1.png"
+  return 0
+}
+start() {
+  "$program" "$@" >>"$work/log.txt" 2>&1 &
+  sequencer=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+}
+quit() {
+  focus_frame
+  xkey "$frame" alt+F4
+  ends "$sequencer" || fail "the sequencer did not quit cleanly"
+  sequencer=""
+}
+
+# First start: the PC AV box and the DirectSound driver.
+start
+focus_frame || fail "the frame did not get the keyboard"
+open_driver_page
+choose_directsound
+quit
+
+# Second start with the song: the driver runs, the track list shows the three audio tracks.
+rm -f "$work/out.wav"
+start "$work/record.MSP"
+focus_frame || fail "the frame did not get the keyboard"
+arrange=""
+for w in $(xdotool search --name "record" 2>/dev/null); do viewable "$w" && arrange="$w"; done
+# The record buttons: 15-pixel frames beside the mute buttons, one pair a
+# track row, found in the frame's picture (top to bottom: "x y" of each R).
+record_buttons() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+frames = {(0x60, 0x60, 0x60), (0xD0, 0x30, 0x30), (0xE0, 0x90, 0x20)}
+def edge(x, y):
+    return all(p.at(x, y + d) in frames for d in range(-4, 5))
+rows = []
+for y in range(5, p.h - 5):
+    xs = [x for x in range(1, p.w - 16) if edge(x, y) and edge(x + 14, y) and p.at(x + 7, y) not in frames]
+    pairs = [x for x in xs if x + 15 in xs]
+    if pairs and not any(abs(y - r[1]) < 12 for r in rows):
+        rows.append((pairs[0] + 15 + 7, y))
+for x, y in rows:
+    print(x, y)
+PY
+}
+three_rows() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 1 ]]; }
+wait_until 20 three_rows || fail "the track list shows no record button: $(record_buttons)"
+shot "song-opened"
+read -r r1x r1y < <(record_buttons | sed -n 1p)
+window_origin "$frame" || fail "no frame origin"
+lit() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" "$2" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+x, y = int(sys.argv[3]), int(sys.argv[4])
+sys.exit(0 if p.at(x - 4, y - 3) == (0xD0, 0x30, 0x30) else 1)
+PY
+}
+# Track 1: no record path yet, the question comes.
+xdo "$frame" mousemove $((wx + r1x)) $((wy + r1y)) click 1
+dialog=$(find_window "Recording. Save as:")
+[[ -n "$dialog" ]] || fail "arming track 1 asked for no record path"
+shot "path-question"
+click_control "$dialog" 1152 || fail "the path question has no name field"
+xkey "$dialog" alt+n
+xtype "$dialog" "Loop"
+shows "$dialog" Edit "Loop" || fail "the path question does not show the name typed"
+click_control "$dialog" 1 || fail "the path question has no Save button"
+wait_gone "$dialog" || fail "the path question stayed"
+wait_until 10 lit "$r1x" "$r1y" || fail "track 1's record button is not lit after arming"
+
+# Record while the song goes round the cycle: 6 s to the first wrap, then
+# 4 s a turn; 13 s of the output device's time.
+partial="$work/out.wav.partial"
+wait_file "$partial" 20 || fail "the output device writes nothing"
+played() { "$python" -c "import os,sys; print(os.path.getsize(sys.argv[1]))" "$partial"; }
+focus_frame || fail "no keyboard"
+before=$(played)
+xkey "$frame" KP_Multiply
+long_enough() { (( $(played) - before >= 13 * 44100 * 4 )); }
+wait_until 60 long_enough || fail "the output device did not play 13 s while recording"
+xkey "$frame" Return
+shot "recorded"
+
+song="$work/recorded.MSP"
+xdo "$frame" mousemove --window "$frame" 15 9 click 1
+xkey "$frame" a
+dialog=$(find_window "Save Document as:")
+[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+click_control "$dialog" 1152 || fail "the save dialog has no name field"
+xkey "$dialog" alt+n
+xtype "$dialog" "recorded"
+click_control "$dialog" 1 || fail "the save dialog has no Save button"
+wait_file "$song" || fail "no $song"
+shot "saved"
+quit
+
+"$songtool" regions "$song" >"$work/regions.txt" 2>&1 || { cat "$work/regions.txt"; fail "the saved song does not open"; }
+cat "$work/regions.txt"
+take=$(find "$work" -name 'Loop-01.wav' | head -1)
+[[ -n "$take" ]] || fail "no take Loop-01.wav: $(find "$work" -name 'Loop*')"
+"$python" - "$work/in.wav" "$take" "$work/regions.txt" <<'PY' || fail "the passes are not the cycle's regions of the take"
+import sys, wave, numpy as np
+def read(path):
+    w = wave.open(path)
+    return np.frombuffer(w.readframes(w.getnframes()), '<i2').reshape(-1, w.getnchannels())
+inp, take = read(sys.argv[1]), read(sys.argv[2])
+assert take.shape[1] == 1, take.shape
+# The take is the input's left channel from one frame on.
+head = take[:64, 0]
+hits = [int(i) for i in np.flatnonzero(inp[:, 0] == head[0]) if (inp[i:i + 64, 0] == head).all()]
+assert len(hits) == 1, ('the start of the take is not in the input', hits[:3])
+o = hits[0]
+assert (inp[o:o + len(take), 0] == take[:, 0]).all(), 'the take differs from the input'
+rows = [l.split() for l in open(sys.argv[3]) if l.startswith('region track 1 ')]
+rows = sorted(rows, key=lambda r: int(r[14]))
+print('take of', len(take), 'frames from input frame', o, '; passes (bar, start, length):',
+      [(int(r[4]), int(r[14]), int(r[16])) for r in rows])
+assert len(rows) >= 3, ('fewer than three passes', rows)
+assert all(r[10] == 'Loop-01' for r in rows), rows
+for a, b in zip(rows, rows[1:]):
+    assert int(a[14]) + int(a[16]) == int(b[14]), ('the passes do not follow each other in the file', a, b)
+for r in rows[1:]:
+    assert (int(r[4]), int(r[6]), int(r[8])) == (2, 1, 0), ('a later pass not at the left locator', r)
+for r in rows[1:-1]:
+    assert int(r[16]) == 176400, ('a whole pass is not the cycle long', r)
+assert int(rows[-1][14]) + int(rows[-1][16]) <= len(take), rows[-1]
+PY
+echo "ok ($mode)"
