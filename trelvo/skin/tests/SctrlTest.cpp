@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinLayout.h"
@@ -21,11 +22,9 @@ using skintest::WriteBmp;
 
 namespace {
 
-std::string TempFolder() {
-  char name[] = "/tmp/sctrl-test-XXXXXX";
-  const char* made = mkdtemp(name);
-  return made ? std::string(made) + "/" : std::string();
-}
+// A fresh folder under the run's own temporary folder, which goes with the
+// run.
+std::string TempFolder() { return host::test::MakeTempFolder("sctrl-test-") + "/"; }
 
 struct Calls {
   int changes = 0, releases = 0;

@@ -20,17 +20,16 @@
 #include "SkinTestSupport.h"
 #include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "host/base/tests/TestFiles.h"
 #include "trelvo/skin/OsciDisplay.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/Visualisation.h"
 
 namespace {
 
-std::string TempFolder() {
-  char name[] = "/tmp/osci-test-XXXXXX";
-  const char* made = mkdtemp(name);
-  return made ? std::string(made) + "/" : std::string();
-}
+// A fresh folder under the run's own temporary folder, which goes with the
+// run.
+std::string TempFolder() { return host::test::MakeTempFolder("osci-test-") + "/"; }
 
 // Interleaved 16-bit stereo frames of a function of the frame index.
 template <typename F>
