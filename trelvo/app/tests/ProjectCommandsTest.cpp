@@ -693,6 +693,61 @@ TEST_F(ProjectCommandsTest, OfflineEffectsRunOnTheSelectedObjectsOfAVip) {
   }
 }
 
+// The commands of the effects without a dialog (multiband dynamics and the
+// one without a menu item) are offered nowhere and, run anyway, leave a
+// wave project's range and a VIP's selected object as they were: no
+// samples, length, marker, undo step, copy or dialog.
+TEST_F(ProjectCommandsTest, EffectsWithoutADialogChangeNothing) {
+  ProjektInfo* wave = MakeRamWave("plain", 3000, false);
+  ProjektInfo* take = MakeRamWave("source", 2000, false);
+  ProjektInfo* vip = MakeVip(1, "none.vip", 10000);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(take, nullptr);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 900, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  wave->pi_RangeInfo.ri_Left = 500;
+  wave->pi_RangeInfo.ri_Right = 1500;
+  ASSERT_NE(g_GlobalInfo, nullptr);
+  auto openWaves = [] {
+    size_t n = 0;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) ++n;
+    return n;
+  };
+  struct State {
+    std::vector<float> samples;
+    LONG length, changes, edited, markers, steps, snapshots, left, right;
+    bool operator==(const State&) const = default;
+  };
+  auto state = [](ProjektInfo* p, ProjektInfo* material) {
+    return State{Samples(material), material->pi_Length, material->pi_Changes, material->pi_Edited,
+                 material->pi_MarkerCount, material->pi_UndoStepCount, p->pi_UndoSnapshotCount,
+                 p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right};
+  };
+  for (bool rules : {false, true}) {
+    Rules(rules);
+    for (UINT id : {33280u, 33365u}) {
+      EXPECT_FALSE(Update(wave, id).enabled) << id;
+      EXPECT_FALSE(Update(vip, id).enabled) << id;
+    }
+  }
+  const size_t open = openWaves();
+  for (UINT id : {33280u, 33365u}) {
+    const State waveBefore = state(wave, wave), vipBefore = state(vip, take);
+    host::test::TakeDialogRecords();
+    RunProjectCommand(wave, id);
+    RunProjectCommand(vip, id);
+    EXPECT_TRUE(host::test::TakeDialogRecords().empty()) << id << ": a dialog opened";
+    EXPECT_TRUE(state(wave, wave) == waveBefore) << id << ": the wave project changed";
+    EXPECT_TRUE(state(vip, take) == vipBefore) << id << ": the object's source or the VIP changed";
+    EXPECT_EQ(object->ple_PI, take) << id;
+    EXPECT_EQ(object->ple_SourceStart, 0) << id;
+    EXPECT_EQ(object->ple_SourceEnd, 800) << id;
+    EXPECT_EQ(openWaves(), open) << id << ": a copy was made";
+  }
+}
+
 // A stereo room on a mono object: the object is made stereo (it plays a
 // new stereo project of its span) and the room fills both sides, each with
 // its side of the response; the mono source stays as it was.
