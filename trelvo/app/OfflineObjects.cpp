@@ -11,6 +11,10 @@
 #include "host/user/Input.h"
 #include "trelvo/AudioEffects/ModuleChains.h"
 #include "trelvo/AudioEffects/ProjectChains.h"
+#include "trelvo/arrange/DiskSpace.h"
+#include "trelvo/settings/DiskInfo.h"
+#include "trelvo/store/FileDialogs.h"
+#include "trelvo/store/MessageBoxes.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/SampleProcessing.h"
 #include "trelvo/arrange/ObjectFlags.h"
@@ -41,6 +45,8 @@ namespace {
 
 constexpr DWORD kFlags4NormalizeIndependently = 0x8;
 constexpr UINT kTextCopyProject = 21371;
+// Kept free on the drive when processed material is appended to a source.
+constexpr ULONGLONG kAppendReserve = 102400;
 
 
 std::vector<SampleInfo*> Channels(ProjektInfo* p) {
@@ -162,7 +168,28 @@ ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made, ProjektInfo
                                          SI_MAY_EXIST | SI_FOREIGN_SOURCE);
   p.pp_Sample.sp_CreationFlags = (first->si_Flags & keep & 0x5FFFFFFFu) | (ram ? DWORD{SI_RAM} : DWORD{SI_FILE | SI_WAV_FILE});
   host::CopyBounded(p.pp_Name, sizeof p.pp_Name, name.c_str());
-  if (!ram) host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, folder);
+  if (!ram) {
+    host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, folder);
+    // Room for the companion where it goes, else in the source's folder,
+    // else where the user chooses; Cancel makes nothing.
+    if (CheckDiskSpace(nullptr, &p, 1, 0) != 1) {
+      host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, source->pi_Folder);
+      if (CheckDiskSpace(nullptr, &p, 1, 0) != 1) {
+        if (!TwoReqId(1102, 120, 21368, nullptr)) return nullptr;
+        char dir[MAX_PATH], file[MAX_PATH];
+        host::CopyBounded(dir, sizeof dir, p.pp_Folder);
+        host::CopyBounded(file, sizeof file, p.pp_Name);
+        if (!FileOpenDialog(21271, dir, file, 21265)) return nullptr;
+        char path[MAX_PATH];
+        MakePath(dir, file, path);
+        // A file of that name is never written over.
+        if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES || OpenWaveProjectOf(path)) return nullptr;
+        host::CopyBounded(p.pp_Folder, sizeof p.pp_Folder, dir);
+        host::CopyBounded(p.pp_Name, sizeof p.pp_Name, file);
+        if (CheckDiskSpace(nullptr, &p, 1, 1) != 1) return nullptr;
+      }
+    }
+  }
   ProjektInfo* w = CreateProjekt(&p);
   if (!w) return nullptr;
   w->pi_Rate = source->pi_Rate;
@@ -323,6 +350,20 @@ PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect)
   return NewCursorEntry(project, position, EffectMarkerText(effect, now).c_str());
 }
 
+bool HasRoomToAppend(ProjektInfo* source, LONG length) {
+  const SampleInfo* first = source ? FirstEntry<SampleInfo>(&source->pi_Channels) : nullptr;
+  if (!first) return false;
+  if (!(first->si_Flags & SI_FILE)) return true;  // in memory
+  ULONGLONG records = 0;
+  for (SampleInfo* si = FirstEntry<SampleInfo>(&source->pi_Channels); si; si = NextEntry(si)) ++records;
+  const ULONGLONG bytes = static_cast<ULONGLONG>(std::max<LONG>(length, 0)) *
+                          static_cast<ULONGLONG>(std::max<LONG>(first->si_FileBytesPerSample, 1)) *
+                          static_cast<ULONGLONG>(std::max<LONG>(first->si_Channels, 1)) * records;
+  const ULONGLONG need = bytes + bytes / 128;  // the samples and their overview
+  const ULONGLONG free = GetFreeDiskSpace(GetProjectFileName(source));
+  return free > kAppendReserve && need < free - kAppendReserve;
+}
+
 ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made) {
   *made = false;
   if (!vip || !source) return nullptr;
@@ -332,7 +373,7 @@ ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG leng
   // saved); other sources get a companion.
   const bool waveEdit = (vip->pi_Status & PS_STANDS_FOR_WAVE) != 0;
   const bool appendable = waveEdit ? IsOwnTempFile(vip, source) : IsEffectsProject(source);
-  if (appendable && Writable(source)) return source;
+  if (appendable && Writable(source) && HasRoomToAppend(source, length)) return source;
   return Companion(source, length, made, waveEdit ? vip : nullptr);
 }
 

@@ -39,11 +39,16 @@ PlayListEntry* SetEffectMarker(ProjektInfo* project, LONG position, LONG effect)
 // The text of that marker at the given time.
 std::string EffectMarkerText(LONG effect, const SYSTEMTIME& time);
 
+// Whether the drive of a hard-disk source keeps 100 KB free after
+// `length` more frames of all its channels and their overview.
+bool HasRoomToAppend(ProjektInfo* source, LONG length);
 // The project that takes an object's processed copy of `length` frames of
 // `source` behind its end: the source itself when it may take it (an
 // effects project "..._FX", or in a wave file edited as objects one of the
-// VIP's own temporary files), else a companion (`*made` when new). Null
-// when none can be had.
+// VIP's own temporary files) and its drive has room, else a companion
+// (`*made` when new), placed where there is room: its folder, the
+// source's, or one the user chooses after being asked. Null when none can
+// be had or the user cancelled.
 ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made);
 
 // Whether the effect renders a copy of an object's material instead of

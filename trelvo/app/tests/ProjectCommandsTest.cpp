@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -47,6 +48,7 @@
 #include "trelvo/arrange/WaveUndo.h"
 #include "trelvo/arrange/tests/WavFiles.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/settings/DiskInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
@@ -746,6 +748,130 @@ TEST_F(ProjectCommandsTest, EffectsWithoutADialogChangeNothing) {
     EXPECT_EQ(object->ple_SourceEnd, 800) << id;
     EXPECT_EQ(openWaves(), open) << id << ": a copy was made";
   }
+}
+
+// An object's processed copy goes behind the end of its "_FX" source only
+// while the source's drive keeps 100 KB free after the copy and its
+// overview; else into a companion, which is made where there is room or,
+// after the question, where the user chooses; Cancel changes nothing.
+TEST_F(ProjectCommandsTest, ObjectCopiesFollowTheFreeSpaceOfTheDrive) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      trelvo::test::SetFreeSpaceOverride(~0ULL);
+    }
+  } restore;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_FILE | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "take_FX");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+  ProjektInfo* take = Keep(CreateProjekt(&params));
+  ASSERT_NE(take, nullptr);
+  SetSamples(take, std::vector<float>(3000, 1000.0f));
+  params.pp_Sample.sp_CreationFlags = SI_FILE | SI_STEREO;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "wide_FX");
+  ProjektInfo* wide = Keep(CreateProjekt(&params));
+  ASSERT_NE(wide, nullptr);
+  ProjektInfo* ram = MakeRamWave("mem_FX", 3000, true);
+  ASSERT_NE(ram, nullptr);
+
+  // 1000 frames of 16-bit mono: 2000 bytes and 15 of overview; stereo twice.
+  constexpr ULONGLONG kReserve = 102400;
+  const struct {
+    ProjektInfo* source;
+    ULONGLONG free;
+    bool room;
+  } rows[] = {{take, kReserve + 2015 + 1, true},  {take, kReserve + 2015, false}, {take, 0, false},
+              {wide, kReserve + 4031 + 1, true},  {wide, kReserve + 4031, false}, {ram, 0, true}};
+  for (const auto& r : rows) {
+    trelvo::test::SetFreeSpaceOverride(r.free);
+    EXPECT_EQ(HasRoomToAppend(r.source, 1000), r.room) << r.source->pi_Name << " with " << r.free;
+  }
+
+  ProjektInfo* vip = MakeVip(1, "space.vip", 10000);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 0, 1000, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  g_Settings.UndoFunctionFlags = -1;
+  ASSERT_NE(g_GlobalInfo, nullptr);
+  auto openWaves = [] {
+    size_t n = 0;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) ++n;
+    return n;
+  };
+  std::string shown;
+  auto answerSpace = [&](int button) {
+    host::test::PushDialogScript(IDD_TWO_BUTTON_REQUESTER, [&shown, button](HWND d) {
+      char buf[600];
+      GetDlgItemText(d, IDC_REQUESTER_TEXT, buf, sizeof buf);
+      shown = buf;
+      host::test::ClickButton(d, button);
+    });
+  };
+
+  // Room: behind the end of the source itself.
+  trelvo::test::SetFreeSpaceOverride(kReserve + 2015 + 1);
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  EXPECT_EQ(object->ple_PI, take);
+  EXPECT_EQ(take->pi_Length, 4000);
+  EXPECT_EQ(object->ple_SourceStart, 3000);
+
+  // Too short on every drive: the question; Cancel leaves all as it was.
+  const size_t open = openWaves();
+  trelvo::test::SetFreeSpaceOverride(5000);
+  answerSpace(2);
+  EXPECT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 0);
+  EXPECT_NE(shown.find("Not enough free disk space to build the Undo file"), std::string::npos) << shown;
+  EXPECT_EQ(object->ple_PI, take);
+  EXPECT_EQ(take->pi_Length, 4000);
+  EXPECT_EQ(object->ple_SourceStart, 3000);
+  EXPECT_EQ(openWaves(), open);
+
+  // "Other Directory": the companion is made with the name chosen there.
+  std::filesystem::create_directories(Path("roomy"));
+  shown.clear();
+  answerSpace(1);
+  host::test::FileDialogAnswer answer;
+  answer.files = {Path("roomy/other")};
+  answer.script = [](HWND) { trelvo::test::SetFreeSpaceOverride(~0ULL); };
+  host::test::PushFileDialogAnswer(answer);
+  host::test::TakeFileDialogRecords();
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  EXPECT_FALSE(shown.empty()) << "not asked";
+  const auto records = host::test::TakeFileDialogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].title, "Choose name for Wave Project...");
+  ProjektInfo* other = object->ple_PI;
+  ASSERT_NE(other, take);
+  Keep(other);
+  EXPECT_EQ(std::filesystem::path(other->pi_Folder), std::filesystem::path(Path("roomy/")));
+  EXPECT_EQ(std::string(other->pi_Name).rfind("other", 0), 0u) << other->pi_Name;
+  EXPECT_EQ(take->pi_Length, 4000) << "the short drive's source grew";
+  EXPECT_EQ(other->pi_Length, 1000);
+
+  // Short for the append only: a companion beside the source, no question.
+  object->ple_PI = take;
+  object->ple_SI = FirstEntry<SampleInfo>(&take->pi_Channels);
+  object->ple_SourceStart = 0;
+  object->ple_SourceEnd = 1000;
+  trelvo::test::SetFreeSpaceOverride(kReserve + 2015);
+  shown.clear();
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  EXPECT_TRUE(shown.empty()) << shown;
+  ProjektInfo* beside = object->ple_PI;
+  ASSERT_NE(beside, take);
+  ASSERT_NE(beside, other);
+  Keep(beside);
+  EXPECT_EQ(std::string(beside->pi_Folder), std::string(take->pi_Folder));
+  EXPECT_EQ(take->pi_Length, 4000);
+  EXPECT_EQ(Samples(beside), std::vector<float>(1000, 32767.0f));
 }
 
 // A stereo room on a mono object: the object is made stereo (it plays a
