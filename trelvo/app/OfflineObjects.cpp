@@ -361,7 +361,7 @@ bool HasRoomToAppend(ProjektInfo* source, LONG length) {
                           static_cast<ULONGLONG>(std::max<LONG>(first->si_Channels, 1)) * records;
   const ULONGLONG need = bytes + bytes / 128;  // the samples and their overview
   const ULONGLONG free = GetFreeDiskSpace(GetProjectFileName(source));
-  return free > kAppendReserve && need < free - kAppendReserve;
+  return need + kAppendReserve < free;
 }
 
 ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made) {

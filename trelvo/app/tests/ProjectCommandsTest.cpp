@@ -781,17 +781,21 @@ TEST_F(ProjectCommandsTest, ObjectCopiesFollowTheFreeSpaceOfTheDrive) {
   ProjektInfo* ram = MakeRamWave("mem_FX", 3000, true);
   ASSERT_NE(ram, nullptr);
 
-  // 1000 frames of 16-bit mono: 2000 bytes and 15 of overview; stereo twice.
+  // 1000 frames of 16-bit mono: 2000 bytes and 15 of overview; stereo
+  // twice; 8256 frames: 16512 bytes and 129 of overview.
   constexpr ULONGLONG kReserve = 102400;
   const struct {
     ProjektInfo* source;
+    LONG frames;
     ULONGLONG free;
     bool room;
-  } rows[] = {{take, kReserve + 2015 + 1, true},  {take, kReserve + 2015, false}, {take, 0, false},
-              {wide, kReserve + 4031 + 1, true},  {wide, kReserve + 4031, false}, {ram, 0, true}};
+  } rows[] = {{take, 1000, kReserve + 2015 + 1, true},   {take, 1000, kReserve + 2015, false},
+              {take, 1000, 0, false},                    {take, 8256, kReserve + 16641 + 1, true},
+              {take, 8256, kReserve + 16641, false},     {wide, 1000, kReserve + 4031 + 1, true},
+              {wide, 1000, kReserve + 4031, false},      {ram, 1000, 0, true}};
   for (const auto& r : rows) {
     trelvo::test::SetFreeSpaceOverride(r.free);
-    EXPECT_EQ(HasRoomToAppend(r.source, 1000), r.room) << r.source->pi_Name << " with " << r.free;
+    EXPECT_EQ(HasRoomToAppend(r.source, r.frames), r.room) << r.source->pi_Name << " " << r.frames << " with " << r.free;
   }
 
   ProjektInfo* vip = MakeVip(1, "space.vip", 10000);
@@ -834,13 +838,27 @@ TEST_F(ProjectCommandsTest, ObjectCopiesFollowTheFreeSpaceOfTheDrive) {
   EXPECT_EQ(object->ple_SourceStart, 3000);
   EXPECT_EQ(openWaves(), open);
 
-  // "Other Directory": the companion is made with the name chosen there.
+  // "Other Directory" and a file that exists: it is never written over.
   std::filesystem::create_directories(Path("roomy"));
+  WriteFile(Path("roomy/taken"), "keep");
+  answerSpace(1);
+  host::test::FileDialogAnswer taken;
+  taken.files = {Path("roomy/taken")};
+  taken.script = [](HWND) { trelvo::test::SetFreeSpaceOverride(20000); };
+  host::test::PushFileDialogAnswer(taken);
+  EXPECT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 0);
+  EXPECT_EQ(ReadFile(Path("roomy/taken")), "keep");
+  EXPECT_EQ(object->ple_PI, take);
+  EXPECT_EQ(openWaves(), open);
+  trelvo::test::SetFreeSpaceOverride(5000);
+
+  // "Other Directory": the companion is made with the name chosen there,
+  // where the room for it (once) is checked again.
   shown.clear();
   answerSpace(1);
   host::test::FileDialogAnswer answer;
   answer.files = {Path("roomy/other")};
-  answer.script = [](HWND) { trelvo::test::SetFreeSpaceOverride(~0ULL); };
+  answer.script = [](HWND) { trelvo::test::SetFreeSpaceOverride(20000); };
   host::test::PushFileDialogAnswer(answer);
   host::test::TakeFileDialogRecords();
   ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
@@ -856,12 +874,13 @@ TEST_F(ProjectCommandsTest, ObjectCopiesFollowTheFreeSpaceOfTheDrive) {
   EXPECT_EQ(take->pi_Length, 4000) << "the short drive's source grew";
   EXPECT_EQ(other->pi_Length, 1000);
 
-  // Short for the append only: a companion beside the source, no question.
+  // Short for the append only (the companion, about 12 KB, fits once): a
+  // companion beside the source, no question.
   object->ple_PI = take;
   object->ple_SI = FirstEntry<SampleInfo>(&take->pi_Channels);
   object->ple_SourceStart = 0;
   object->ple_SourceEnd = 1000;
-  trelvo::test::SetFreeSpaceOverride(kReserve + 2015);
+  trelvo::test::SetFreeSpaceOverride(20000);
   shown.clear();
   ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
   EXPECT_TRUE(shown.empty()) << shown;
