@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/arrange/Envelopes.h"
@@ -20,8 +26,10 @@
 #include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
+#include "host/base/Config.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Time.h"
+#include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
@@ -291,6 +299,65 @@ TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
   EXPECT_EQ(GetMixerSnapshotName(v, 3), "");
   EXPECT_FALSE(GetProjectFileState(v)->pf_Slots[3].ms_Flags & 1);
   EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, 3)->text, "");
+}
+
+// Both places for the scratch file of a snapshot made unusable for as long
+// as it lives: the temporary folder's own folder and the configuration's
+// Temp are plain files, so that no file can be made in either (not even by
+// the superuser).
+class NoScratchFolder {
+ public:
+  NoScratchFolder() : tmp_(std::getenv("TMPDIR")), temp_(host::ConfigFolder("Temp")) {
+    const std::filesystem::path blocked = std::filesystem::path(tmp_) / "blocked";
+    std::filesystem::create_directories(blocked);
+    std::ofstream(blocked / ("vexiotone-" + std::to_string(::geteuid()))) << "x";
+    std::filesystem::rename(temp_, temp_ + ".aside");
+    std::ofstream(temp_) << "x";
+    ::setenv("TMPDIR", blocked.c_str(), 1);
+  }
+  ~NoScratchFolder() {
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    std::filesystem::remove(temp_);
+    std::filesystem::rename(temp_ + ".aside", temp_);
+  }
+
+ private:
+  std::string tmp_, temp_;
+};
+
+TEST_F(MixerWindowTest, ASnapshotThatCannotBeWrittenIsReportedAndChangesNothing) {
+  ProjektInfo* v = Vip(2);
+  // Slot 2 holds a snapshot of the volume 1000; slot 4 is empty.
+  TrackOf(v, 0)->si_Volume = 1000;
+  ASSERT_EQ(ClickMixerSnapshot(v, 1, 0), 1);
+  const struct {
+    int slot, shift;
+    const char* name;
+    bool used;
+    const char* message;
+  } cases[] = {{3, 0, "", false, "The mixer snapshot 4 could not be stored."},
+               {1, 1, "Snap 2", true, "The mixer snapshot 2 could not be stored."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TrackOf(v, 0)->si_Volume = 5;
+    host::test::TakeMessageBoxRecords();
+    host::test::PushMessageBoxAnswer(IDOK);
+    {
+      NoScratchFolder blocked;
+      EXPECT_EQ(ClickMixerSnapshot(v, c.slot, c.shift), 0);
+    }
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message);
+    const MixerSetupSlot& slot = GetProjectFileState(v)->pf_Slots[c.slot];
+    EXPECT_EQ(GetMixerSnapshotName(v, c.slot), c.name);
+    EXPECT_EQ((slot.ms_Flags & 1) != 0, c.used);
+    EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, c.slot)->text, c.name);
+    EXPECT_EQ(TrackOf(v, 0)->si_Volume, 5);  // the tracks are as they were
+  }
+  // The used slot still restores what it held before the failed store.
+  ASSERT_EQ(ClickMixerSnapshot(v, 1, 0), 1);
+  EXPECT_EQ(TrackOf(v, 0)->si_Volume, 1000);
 }
 
 TEST_F(MixerWindowTest, TheAutomationSwitchTurnsOnTheTracksEnvelopes) {
