@@ -1,6 +1,6 @@
 // The mixer window's record of a virtual project: its strips and columns,
 // scrolling, zoom, hidden sections, the strip controls' words and switches,
-// and the snapshots.
+// the snapshots and what a meter step draws.
 #include "trelvo/skin/MixerWindow.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +278,58 @@ TEST_F(MixerWindowTest, MetersFollowTheFedLevelsAndTheResetClearsThem) {
   EXPECT_EQ(left->level, 0);
   EXPECT_EQ(left->peak, 0);
   EXPECT_FALSE(GetMasterMeter(v, 0)->flags & METER_STATE_OVER);
+}
+
+TEST_F(MixerWindowTest, AMeterStepDrawsOnlyTheRowsItsLevelCrossed) {
+  ProjektInfo* v = Vip(2);
+  SctrlControl* c = Control(v, 0, 220, 0);
+  ASSERT_TRUE(c && (c->state & SCT_VISIBLE));
+  MeterState* m = GetTrackMeter(v, TrackOf(v, 0), 0);
+  ASSERT_NE(m, nullptr);
+  // Unlit and lit pictures of one colour each.
+  const std::string folder = dir_ + "/";
+  const COLORREF unlitColour = RGB(0, 0, 120), litColour = RGB(0, 220, 0), untouched = RGB(255, 0, 255);
+  skintest::WriteBmp(folder + "off.bmp", c->width, c->height, [&](int, int) { return unlitColour; });
+  skintest::WriteBmp(folder + "on.bmp", c->width, c->height, [&](int, int) { return litColour; });
+  SkinBitmapList list{};
+  InitSkinBitmapList(&list, folder.c_str());
+  SkinBitmap* kept[2] = {c->bitmaps[0], c->bitmaps[1]};
+  c->bitmaps[0] = LoadSkinBitmap(&list, "off.bmp", 0);
+  c->bitmaps[1] = LoadSkinBitmap(&list, "on.bmp", 0);
+  ASSERT_TRUE(c->bitmaps[0] && c->bitmaps[1]);
+  skintest::Canvas canvas(c->x + c->width, c->y + c->height);
+  c->level = c->peak = 0;
+  DrawMeterBitmaps(c, canvas.dc(), 0);  // the whole meter, dark
+  ASSERT_EQ(canvas.At(c->x + 1, c->y + c->height - 1), unlitColour);
+  // Each step feeds a level (none: -1) at the same moment, so nothing
+  // falls; the meter is painted over first, so that what is left of that
+  // paint is what the step did not draw.
+  const DWORD now = GetTickCount();
+  const struct {
+    LONG feed;
+    int changed;
+  } steps[] = {{12000, 1}, {-1, 0}, {30000, 1}, {30000, 0}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.feed);
+    const int before = static_cast<int>(c->level * c->height);
+    FillRectColor(canvas.dc(), c->x, c->y, c->width, c->height, untouched);
+    if (st.feed >= 0) FeedMeterState(m, st.feed, now);
+    EXPECT_EQ(StepMixerMeter(m, c, canvas.dc(), now), st.changed);
+    const int after = static_cast<int>(c->level * c->height);
+    EXPECT_EQ(after > before, st.changed == 1) << before << " -> " << after;
+    // Lit: the rows between the old and the new level, counted from the
+    // bottom; every other row keeps the paint.
+    int wrong = 0;
+    for (int y = 0; y < c->height; ++y) {
+      const int fromBottom = c->height - 1 - y;
+      const COLORREF want = fromBottom >= before && fromBottom < after ? litColour : untouched;
+      for (int x = 0; x < c->width; ++x) wrong += canvas.At(c->x + x, c->y + y) != want;
+    }
+    EXPECT_EQ(wrong, 0) << "pixels other than those of the crossed rows";
+  }
+  c->bitmaps[0] = kept[0];
+  c->bitmaps[1] = kept[1];
+  FreeSkinBitmapList(&list);
 }
 
 TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
