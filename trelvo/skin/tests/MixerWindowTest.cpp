@@ -1,12 +1,18 @@
 // The mixer window's record of a virtual project: its strips and columns,
 // scrolling, zoom, hidden sections, the strip controls' words and switches,
-// and the snapshots.
+// the snapshots and what a meter step draws.
 #include "trelvo/skin/MixerWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "trelvo/dsp/EqDesign.h"
 #include "trelvo/arrange/Envelopes.h"
@@ -20,8 +26,10 @@
 #include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
+#include "host/base/Config.h"
 #include "host/kernel/Modules.h"
 #include "host/kernel/Time.h"
+#include "host/user/Scripted.h"
 #include "host/user/Window.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
@@ -272,6 +280,58 @@ TEST_F(MixerWindowTest, MetersFollowTheFedLevelsAndTheResetClearsThem) {
   EXPECT_FALSE(GetMasterMeter(v, 0)->flags & METER_STATE_OVER);
 }
 
+TEST_F(MixerWindowTest, AMeterStepDrawsOnlyTheRowsItsLevelCrossed) {
+  ProjektInfo* v = Vip(2);
+  SctrlControl* c = Control(v, 0, 220, 0);
+  ASSERT_TRUE(c && (c->state & SCT_VISIBLE));
+  MeterState* m = GetTrackMeter(v, TrackOf(v, 0), 0);
+  ASSERT_NE(m, nullptr);
+  // Unlit and lit pictures of one colour each.
+  const std::string folder = dir_ + "/";
+  const COLORREF unlitColour = RGB(0, 0, 120), litColour = RGB(0, 220, 0), untouched = RGB(255, 0, 255);
+  skintest::WriteBmp(folder + "off.bmp", c->width, c->height, [&](int, int) { return unlitColour; });
+  skintest::WriteBmp(folder + "on.bmp", c->width, c->height, [&](int, int) { return litColour; });
+  SkinBitmapList list{};
+  InitSkinBitmapList(&list, folder.c_str());
+  SkinBitmap* kept[2] = {c->bitmaps[0], c->bitmaps[1]};
+  c->bitmaps[0] = LoadSkinBitmap(&list, "off.bmp", 0);
+  c->bitmaps[1] = LoadSkinBitmap(&list, "on.bmp", 0);
+  ASSERT_TRUE(c->bitmaps[0] && c->bitmaps[1]);
+  skintest::Canvas canvas(c->x + c->width, c->y + c->height);
+  c->level = c->peak = 0;
+  DrawMeterBitmaps(c, canvas.dc(), 0);  // the whole meter, dark
+  ASSERT_EQ(canvas.At(c->x + 1, c->y + c->height - 1), unlitColour);
+  // Each step feeds a level (none: -1) at the same moment, so nothing
+  // falls; the meter is painted over first, so that what is left of that
+  // paint is what the step did not draw.
+  const DWORD now = GetTickCount();
+  const struct {
+    LONG feed;
+    int changed;
+  } steps[] = {{12000, 1}, {-1, 0}, {30000, 1}, {30000, 0}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.feed);
+    const int before = static_cast<int>(c->level * c->height);
+    FillRectColor(canvas.dc(), c->x, c->y, c->width, c->height, untouched);
+    if (st.feed >= 0) FeedMeterState(m, st.feed, now);
+    EXPECT_EQ(StepMixerMeter(m, c, canvas.dc(), now), st.changed);
+    const int after = static_cast<int>(c->level * c->height);
+    EXPECT_EQ(after > before, st.changed == 1) << before << " -> " << after;
+    // Lit: the rows between the old and the new level, counted from the
+    // bottom; every other row keeps the paint.
+    int wrong = 0;
+    for (int y = 0; y < c->height; ++y) {
+      const int fromBottom = c->height - 1 - y;
+      const COLORREF want = fromBottom >= before && fromBottom < after ? litColour : untouched;
+      for (int x = 0; x < c->width; ++x) wrong += canvas.At(c->x + x, c->y + y) != want;
+    }
+    EXPECT_EQ(wrong, 0) << "pixels other than those of the crossed rows";
+  }
+  c->bitmaps[0] = kept[0];
+  c->bitmaps[1] = kept[1];
+  FreeSkinBitmapList(&list);
+}
+
 TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
   ProjektInfo* v = Vip(2);
   ASSERT_EQ(ClickMixerSnapshot(v, 3, 0), 1);  // an empty slot stores
@@ -291,6 +351,65 @@ TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
   EXPECT_EQ(GetMixerSnapshotName(v, 3), "");
   EXPECT_FALSE(GetProjectFileState(v)->pf_Slots[3].ms_Flags & 1);
   EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, 3)->text, "");
+}
+
+// Both places for the scratch file of a snapshot made unusable for as long
+// as it lives: the temporary folder's own folder and the configuration's
+// Temp are plain files, so that no file can be made in either (not even by
+// the superuser).
+class NoScratchFolder {
+ public:
+  NoScratchFolder() : tmp_(std::getenv("TMPDIR")), temp_(host::ConfigFolder("Temp")) {
+    const std::filesystem::path blocked = std::filesystem::path(tmp_) / "blocked";
+    std::filesystem::create_directories(blocked);
+    std::ofstream(blocked / ("vexiotone-" + std::to_string(::geteuid()))) << "x";
+    std::filesystem::rename(temp_, temp_ + ".aside");
+    std::ofstream(temp_) << "x";
+    ::setenv("TMPDIR", blocked.c_str(), 1);
+  }
+  ~NoScratchFolder() {
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    std::filesystem::remove(temp_);
+    std::filesystem::rename(temp_ + ".aside", temp_);
+  }
+
+ private:
+  std::string tmp_, temp_;
+};
+
+TEST_F(MixerWindowTest, ASnapshotThatCannotBeWrittenIsReportedAndChangesNothing) {
+  ProjektInfo* v = Vip(2);
+  // Slot 2 holds a snapshot of the volume 1000; slot 4 is empty.
+  TrackOf(v, 0)->si_Volume = 1000;
+  ASSERT_EQ(ClickMixerSnapshot(v, 1, 0), 1);
+  const struct {
+    int slot, shift;
+    const char* name;
+    bool used;
+    const char* message;
+  } cases[] = {{3, 0, "", false, "The mixer snapshot 4 could not be stored."},
+               {1, 1, "Snap 2", true, "The mixer snapshot 2 could not be stored."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TrackOf(v, 0)->si_Volume = 5;
+    host::test::TakeMessageBoxRecords();
+    host::test::PushMessageBoxAnswer(IDOK);
+    {
+      NoScratchFolder blocked;
+      EXPECT_EQ(ClickMixerSnapshot(v, c.slot, c.shift), 0);
+    }
+    const auto boxes = host::test::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message);
+    const MixerSetupSlot& slot = GetProjectFileState(v)->pf_Slots[c.slot];
+    EXPECT_EQ(GetMixerSnapshotName(v, c.slot), c.name);
+    EXPECT_EQ((slot.ms_Flags & 1) != 0, c.used);
+    EXPECT_STREQ(SctrlFind(GetMixerRoot(v), 608, -1, c.slot)->text, c.name);
+    EXPECT_EQ(TrackOf(v, 0)->si_Volume, 5);  // the tracks are as they were
+  }
+  // The used slot still restores what it held before the failed store.
+  ASSERT_EQ(ClickMixerSnapshot(v, 1, 0), 1);
+  EXPECT_EQ(TrackOf(v, 0)->si_Volume, 1000);
 }
 
 TEST_F(MixerWindowTest, TheAutomationSwitchTurnsOnTheTracksEnvelopes) {

@@ -1,19 +1,21 @@
 // The running application on a real X display (run by mixer-end-to-end.sh
 // under Xvfb): a VIP of two tracks, a 440 Hz sine on the first and pink
-// noise on the second. View > Mixer opens the window "Trelvo" with one
-// strip pair and the master; track 2's fader is dragged to the bottom and
-// the mixer's space key plays the project: track 1's meters move while
-// track 2's stay dark. Track 1's pan knob is turned to a quarter: its value
+// noise on the second. The toolbar's Mixer button opens the window "Trelvo"
+// with one strip pair and the master; track 2's fader is dragged to the
+// bottom and the mixer's space key plays the project: track 1's meters move
+// while track 2's stay dark. Track 1's pan knob is turned to a quarter: its value
 // box reads "r:-6" and the tip names the pan; Shift+E saves the mix as a
 // wave file. Track 1's 1 kHz equalizer band is turned to +12 dB and the
 // project played once more. What the checks of the script need goes to
-// $E2E_WORK/mixer.txt; screenshots go to $E2E_WORK.
+// $E2E_WORK/mixer.txt; screenshots go to $E2E_WORK. View > Mixer in the
+// menu bar closes the mixer again.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "host/kernel/Modules.h"
 #include "host/user/Scripted.h"
@@ -42,6 +44,13 @@
 CVex4App gApp;
 
 namespace {
+
+// A popup menu of the program on the screen.
+bool ViewMenuShown() {
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) return true;
+  return false;
+}
 
 SctrlControl* StripControl(ProjektInfo* vip, int track, int id, int sub) {
   return SctrlFind(GetStripGroup(vip, track), id, track, sub);
@@ -261,9 +270,22 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   EXPECT_EQ(StripControl(vip, 0, 301, -1)->buttonState, 1) << "the mute switch does not show it";
   Settle();
 
-  // The mixer toggles closed from the same entry.
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
-  ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 0; })) << "the mixer did not close";
+  // The mixer toggles closed from View > Mixer in the main frame's menu bar:
+  // the bar's "View" title clicked, then "m" twice (Units of Measurement
+  // shares the key) and Return once the menu shows.
+  const std::string frameWindow = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frameWindow.empty());
+  bool menuShown = false;
+  std::thread keys([&] {
+    if (!Xdo("mousemove --window " + frameWindow + " 170 9 click 1")) return;
+    if (!(menuShown = xsession::WaitFor([] { return ViewMenuShown(); }, 10000))) return;
+    Shot("mixer-view-menu.png");
+    for (const char* key : {" m", " m", " Return"}) Xdo("key --window " + frameWindow + key);
+  });
+  const bool closed = PumpUntil([] { return IsMixerWindowOpen() == 0; }, 20);
+  keys.join();
+  ASSERT_TRUE(menuShown) << "a click on the bar's View showed no menu";
+  ASSERT_TRUE(closed) << "View > Mixer did not close the mixer";
 
   // Saved, closed and opened again: the send and the mono switch are kept.
   ASSERT_EQ(SaveProject(vip, 0, 0, 0, 0), 1);

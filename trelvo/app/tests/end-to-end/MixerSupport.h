@@ -1,6 +1,6 @@
 // The mixer end to ends' common start: a stereo VIP with $E2E_WORK's sine.wav
-// on track 1 and noise.wav on track 2 in a project window, View > Mixer opened
-// on it, and points of the mixer's client area for xdotool.
+// on track 1 and noise.wav on track 2 in a project window, the mixer opened
+// by its toolbar button, and points of the mixer's client area for xdotool.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,32 @@
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/app/ProjectDoc.h"
+
+// A click on the main frame's toolbar button of View > Mixer, as a user
+// gives it: the pointer moved onto the button on the X display and pressed.
+// False when no bar shows the button or xdotool failed.
+inline bool ClickMixerButton() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  if (!frame) return false;
+  for (UINT id : {ID_BAR_TOOLS, ID_BAR_POSITION, ID_BAR_RANGE, ID_BAR_MOUSEMODE}) {
+    auto* bar = dynamic_cast<CToolBar*>(frame->GetControlBar(id));
+    if (!bar || !bar->IsWindowVisible()) continue;
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      UINT command, style;
+      int image;
+      bar->GetButtonInfo(i, command, style, image);
+      if (command != 33271 || (LOWORD(style) & TBSTYLE_SEP)) continue;
+      RECT r;
+      bar->GetItemRect(i, &r);
+      POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ::ClientToScreen(bar->m_hWnd, &c);
+      // Two moves, so that the button sees the pointer arrive over it.
+      return Xdo("mousemove " + std::to_string(c.x - 2) + " " + std::to_string(c.y - 2)) &&
+             Xdo("mousemove " + std::to_string(c.x) + " " + std::to_string(c.y)) && Xdo("click 1");
+    }
+  }
+  return false;
+}
 
 struct MixerSession {
   ProjektInfo* vip = nullptr;
@@ -38,8 +64,8 @@ inline void OpenSineAndNoiseMixer(const char* name, LONG seconds, MixerSession* 
   ASSERT_NE(CreateProjectWindow(s->vip), nullptr);
   SelectTrack(s->vip, 0);
   Settle();
-  // View > Mixer: the window "Trelvo".
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  // The toolbar's Mixer button: the window "Trelvo".
+  ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
   s->window = XWindowTitled("^Trelvo$");
   ASSERT_FALSE(s->window.empty()) << "the mixer's X window is not there";
