@@ -1943,6 +1943,24 @@ int32_t CopyOrMoveCommand(int cmd, bool move) {
 int32_t AudioCopyFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, false); }
 int32_t AudioMoveFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, true); }
 
+// Deletes the closed files at PATHS from disk with their companion files,
+// after the song let go of their records; the windows are told. The count
+// deleted.
+static int32_t DeleteClosedFiles(const std::vector<std::string>& paths) {
+  PurgeAudioFiles();
+  int32_t deleted = 0;
+  for (const std::string& path : paths) {
+    FileSpec spec{};
+    PathToFileSpec(path.c_str(), &spec);
+    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    DeleteFile(CompanionOf(path).c_str());
+    ++deleted;
+  }
+  PlayListStale() = true;
+  PostChanged(0x2000 | 8448);
+  return deleted;
+}
+
 int32_t DeleteSelectedFiles(bool ask) {
   // A linked file goes with its partner or not at all.
   if (SelectPartners(false) > 0) {
@@ -1992,18 +2010,7 @@ int32_t DeleteSelectedFiles(bool ask) {
     paths.push_back(PathOfRecord(r));
   }
   RemoveAudioSelection();
-  PurgeAudioFiles();
-  int32_t deleted = 0;
-  for (const std::string& path : paths) {
-    FileSpec spec{};
-    PathToFileSpec(path.c_str(), &spec);
-    if (DeleteAudioFileChecked(&spec) != 0) continue;
-    DeleteFile(CompanionOf(path).c_str());
-    ++deleted;
-  }
-  PlayListStale() = true;
-  PostChanged(0x2000 | 8448);
-  return deleted;
+  return DeleteClosedFiles(paths);
 }
 
 int32_t ClearAudioSelection() {
@@ -2053,18 +2060,7 @@ int32_t ClearAudioSelection() {
   }
   StopAudition(nullptr);
   RemoveAudioSelection();
-  PurgeAudioFiles();
-  int32_t deleted = 0;
-  for (const std::string& path : paths) {
-    FileSpec spec{};
-    PathToFileSpec(path.c_str(), &spec);
-    if (DeleteAudioFileChecked(&spec) != 0) continue;
-    DeleteFile(CompanionOf(path).c_str());
-    ++deleted;
-  }
-  PlayListStale() = true;
-  PostChanged(0x2000 | 8448);
-  return deleted;
+  return DeleteClosedFiles(paths);
 }
 
 int32_t AudioDeleteFilesCommand(int cmd) {
