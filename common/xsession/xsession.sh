@@ -80,15 +80,18 @@ if [[ -n "${program:-}" && -f "$program" && -x "$program" ]]; then
   program=$(private_program "$program") || exit 1
 fi
 
+# The server repeats no key: a key that closes its window leaves xdotool's
+# release undelivered for a moment, and a repeat then would reach the window
+# that opened next (a dialog's default button).
 # XVFB_DISPLAY names the number to use instead (for a run by hand that
 # must keep to numbers of its own).
 if [[ -n "${XVFB_DISPLAY:-}" ]]; then
-  Xvfb ":$XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$XVFB_DISPLAY" -screen 0 1024x768x24 -r -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   wait_until 5 test -e "/tmp/.X11-unix/X$XVFB_DISPLAY"
   kill -0 "$xvfb" 2>/dev/null && echo "$XVFB_DISPLAY" >"$work/display"
 else
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -r -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
 fi
 display=""
