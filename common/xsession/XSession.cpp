@@ -334,10 +334,39 @@ bool Xdotool(const std::string& displayName, const std::vector<std::string>& arg
   return false;
 }
 
+namespace {
+
+// The keys of a "key [options] KEY..." line; none for other commands.
+std::string KeysOfKeyLine(const std::string& arguments) {
+  std::istringstream in(arguments);
+  std::string word, keys;
+  if (!(in >> word) || word != "key") return "";
+  while (in >> word) {
+    if (word == "--window" || word == "--delay" || word == "--repeat" || word == "--repeat-delay") {
+      in >> word;
+      continue;
+    }
+    if (word.rfind("--", 0) == 0) continue;
+    keys += " " + word;
+  }
+  return keys;
+}
+
+}  // namespace
+
 bool XdotoolLine(const std::string& arguments) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     const std::string error = Capture("xdotool " + arguments + " 2>&1 >/dev/null; echo \"status $?\"");
-    if (error.size() >= 8 && error.compare(error.size() - 8, 8, "status 0") == 0) return true;
+    if (error.size() >= 8 && error.compare(error.size() - 8, 8, "status 0") == 0) {
+      // xdotool presses through the server while the window has the keyboard
+      // and releases to the window itself once a key has moved the keyboard
+      // elsewhere (a menu item that opens a dialog): the server would hold
+      // the key down, and its next press would be lost. What it still holds
+      // is let go; keys already up stay as they are.
+      const std::string keys = KeysOfKeyLine(arguments);
+      if (!keys.empty()) Capture("xdotool keyup" + keys + " 2>/dev/null");
+      return true;
+    }
     // Only a refused connection is worth another try.
     if (error.find("open display") == std::string::npos) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
