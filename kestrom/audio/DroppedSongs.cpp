@@ -27,6 +27,24 @@
 
 namespace {
 
+// Whether every sequence of the current song `b` lies in its used data and
+// its event list ends there: the copy walks them without the current song's
+// limits.
+bool ListsEndInside(uint8_t* b) {
+  const uint8_t* limit = CellLimit(b + kSongHeaderSize);
+  if (!limit) return false;
+  for (int32_t n = 0; n + 4 <= TableSizeOf(b, kSeqTable); n += 4) {
+    uint8_t* o = SongTableEntryOrNullOf(b, kSeqTable, n);
+    if (!o || o == NullObject(b)) continue;
+    if (o < b || o >= limit) return false;
+    const uint8_t* p = ObjectEvents(o);
+    if (p < b) return false;
+    while (p + kCellSize <= limit && Get32(p) < kEndCell) p += kCellSize;
+    if (p + kCellSize > limit) return false;
+  }
+  return true;
+}
+
 // A dropped song's block, made current once so that its stored addresses
 // are its own, and checked as a loaded song is; false (with the reason
 // shown) when it cannot be copied from.
@@ -50,7 +68,7 @@ bool TakeDroppedSongBlock(Handle block, int64_t bytes) {
   CheckState().loadedEnd = 0;
   RefreshSongCache();
   const uint8_t* root = GetSeq(Get32(b + SongField::RootFolder));
-  if (!SongLayoutValid(b, size) || !root || root == NullObject(b)) {
+  if (!SongLayoutValid(b, size) || !root || root == NullObject(b) || !ListsEndInside(b)) {
     AlertBox(1, reason.c_str());
     return false;
   }

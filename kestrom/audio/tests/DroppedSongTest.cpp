@@ -155,15 +155,67 @@ TEST_F(DroppedSongTest, ASongBlockLandsLikeAMidiFile) {
   AttachSongBlock(song, size);
   Alerts();
 
-  const std::vector<Launch> before = RootLaunches();
-  ASSERT_EQ(InsertDroppedSong(data.data(), static_cast<int64_t>(data.size()), "other.MSP", kRootFolder, 4,
-                              kBar1 + 6 * kBar + 77 * 256),
-            0);
-  EXPECT_EQ(CurrentSong(), song);
-  // The notes keep their places in the launched sequence's own time.
-  const int32_t at = kBar1 + 6 * kBar, was = kBar1 + 2 * kBar;
-  EXPECT_EQ(Added(before, RootLaunches()), (std::vector<Launch>{{at, 4, {{was, 64}, {was + 480 * 256, 67}}}}));
-  EXPECT_EQ(RootLaunches().size(), before.size() + 1);
+  auto withVersion = [&](int16_t version) {
+    Bytes b = data;
+    Put16(b.data() + SongField::Version, static_cast<uint16_t>(version));
+    return b;
+  };
+  const std::string refused = "[1][\"other.MSP\"|Read error!|Illegal format of file][Abort]";
+  const struct {
+    const char* what;
+    Bytes bytes;
+    bool lands;
+    std::vector<std::string> first;  // what the song check says before
+  } cases[] = {
+      {"as saved", data, true, {}},
+      {"the newest version read", withVersion(kNewestLoadedVersion), true, {}},
+      {"a newer version", withVersion(kNewestLoadedVersion + 1), false, {}},
+      {"an older version", withVersion(kSongFileVersion - 1), false, {}},
+      {"the header and no more", Bytes(data.begin(), data.begin() + kSongFileMinimum), false, {}},
+      // Its sequences lie behind what the file holds: their lists end
+      // nowhere (walking them went past the block).
+      {"cut after the header", Bytes(data.begin(), data.begin() + kSongFileMinimum + 400), false,
+       {"[3][Damaged song!|Its recording area was damaged and has been made new.][OK]"}},
+  };
+  // Cut anywhere, the song is refused with the folder as it was, or what the
+  // song check kept of it lands (nothing, or the whole object when the cut
+  // took only what follows its used data).
+  for (size_t cut = kSongFileMinimum + 1; cut < data.size(); cut += 97) {
+    SCOPED_TRACE(cut);
+    const std::vector<Launch> before = RootLaunches();
+    const int r = InsertDroppedSong(data.data(), static_cast<int64_t>(cut), "other.MSP", kRootFolder, 4, kBar1);
+    EXPECT_EQ(CurrentSong(), song);
+    const std::vector<Launch> after = RootLaunches();
+    if (r == -1) {
+      EXPECT_EQ(after, before);
+      ASSERT_FALSE(Alerts().empty());
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_TRUE(after == before || Added(before, after).size() == 1);
+      Alerts();
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Launch> before = RootLaunches();
+    const int r = InsertDroppedSong(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), "other.MSP", kRootFolder,
+                                    4, kBar1 + 6 * kBar + 77 * 256);
+    EXPECT_EQ(CurrentSong(), song);
+    if (!c.lands) {
+      EXPECT_EQ(r, -1);
+      std::vector<std::string> alerts = c.first;
+      alerts.push_back(refused);
+      EXPECT_EQ(Alerts(), alerts);
+      EXPECT_EQ(RootLaunches(), before);
+      continue;
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(Alerts().empty());
+    // The notes keep their places in the launched sequence's own time.
+    const int32_t at = kBar1 + 6 * kBar, was = kBar1 + 2 * kBar;
+    EXPECT_EQ(Added(before, RootLaunches()), (std::vector<Launch>{{at, 4, {{was, 64}, {was + 480 * 256, 67}}}}));
+    EXPECT_EQ(RootLaunches().size(), before.size() + 1);
+  }
   DisposeHandle(other);
 }
 
@@ -179,7 +231,8 @@ TEST_F(DroppedSongTest, WhatCannotBeReadChangesNothing) {
       {MidiFile({{{0, 60}}}, 2), -1, {"[1][\"drop.mid\"|Only format 0 or 1|can be read][Exit]"}},
       {Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96}, -1, {"[1][\"drop.mid\"|Data Conflict in MIDI File][Exit]"}},
       {damaged, -1, {"[1][\"drop.mid\"|Read error!|Illegal format of file][Abort]"}},
-      {Bytes{0xAB, 0xC0, 0x47}, 0, {}},  // too short to be either
+      {Bytes{'M', 'T', 'h', 'd'}, -1, {"[1][\"drop.mid\"|Data Conflict in MIDI File][Exit]"}},
+      {Bytes{'M', 'T', 'h'}, 0, {}},  // too short to be either
       {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, 0, {}},
   };
   uint8_t* song = CurrentSong();
