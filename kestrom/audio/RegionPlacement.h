@@ -33,3 +33,12 @@ int32_t DropAudioFileOnTrack(const FileSpec* spec, int32_t folder, int track, in
 bool IsAudioTrack(int32_t folder, int track);
 // The first track of a folder whose audio object plays a channel (0: none).
 int AudioTrackOfChannel(int32_t folder, int channel);
+
+// A Standard MIDI File ("MThd") or a song block dropped on a folder: the
+// events of its root folder are copied into the folder, moved so that the
+// first starts at the bar of `position` (the song time under the mouse) and
+// shifted from its track onto `track`. 0, also for data of neither kind,
+// or -1 when a MIDI file could not be converted or a song block is damaged
+// (its reason shown, naming `name`); the folder is then unchanged.
+int InsertDroppedSong(const uint8_t* data, int64_t size, const char* name, int32_t folder, int track,
+                      int32_t position);

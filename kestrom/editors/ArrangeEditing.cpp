@@ -49,6 +49,7 @@
 #include "kestrom/song/SeqTree.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
+#include "kestrom/song/SongImport.h"
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/ValueChange.h"
 #include "kestrom/song/WindowState.h"
@@ -956,15 +957,53 @@ int ObjectClick(EditorView* view, HWND window, uint8_t* event, const ObjectBox& 
   }
 }
 
+namespace {
+
+// The whole file (at most what a song import takes); false when it cannot
+// be read.
+bool ReadWholeFile(const FileSpec* file, std::vector<uint8_t>* data) {
+  FileRef ref = 0;
+  if (FSpOpenRead(file, &ref) != 0) return false;
+  int32_t size = 0;
+  bool ok = GetEOF(ref, &size) == 0 && size >= 0 && size <= kMaxImportBlock;
+  if (ok) {
+    data->resize(static_cast<size_t>(size));
+    ok = size == 0 || FSReadAt(ref, data->data(), 0, size) == 0;
+  }
+  FSClose(ref);
+  return ok;
+}
+
+}  // namespace
+
 int DropFileOnArrange(EditorView* view, HWND window, const FileSpec* file, POINT at) {
-  if (!file || !IsAudioFileName(file->name)) return 0;
+  if (!file) return 0;
   const int32_t folder = ArrangeFolder(view);
   const int track = ArrangeTrackAtY(view, window, at.y);
-  if (track < 1 || track > ArrangeTrackCount(view)) return 0;
+  if (track < 1) return 0;
   const int32_t position = SnapPosition(XToPos(view, at.x), 0, 1 | 0x200);
   ViewScope scope(view);
-  if (DropAudioFileOnTrack(file, folder, track, LaunchPosition(folder, position)) < 0) return 0;
+  const bool audio = IsAudioFileName(file->name);
+  if (audio && track <= ArrangeTrackCount(view) &&
+      DropAudioFileOnTrack(file, folder, track, LaunchPosition(folder, position)) >= 0) {
+    updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
+    PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+    return 1;
+  }
+  // Not an audio file: a song or a MIDI file copied in at the bar and track
+  // under the mouse.
+  std::vector<uint8_t> data;
+  if (audio) return 0;
+  if (!ReadWholeFile(file, &data)) {
+    ImportName() = file->name;
+    AlertBox(1, ImportAlert("[1][Read error!][Abort]").c_str());
+    ImportName().clear();
+    return 0;
+  }
+  const int r = InsertDroppedSong(data.data(), static_cast<int64_t>(data.size()), file->name, folder, track,
+                                  XToPos(view, at.x));
+  DeselectEvents(ObjectEvents(GetSeq(folder)));
   updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
   PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
-  return 1;
+  return r == 0 ? 1 : 0;
 }

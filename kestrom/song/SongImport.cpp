@@ -89,6 +89,8 @@ std::string ImportAlert(const char* alert) {
   return std::string(alert, 4) + "\"" + name + "\"|" + (alert + 4);
 }
 
+std::string& ImportName() { return gImportName; }
+
 const std::vector<int64_t>& LastImportAttempts() { return gAttempts; }
 
 ImportKind ClassifyImportFile(const uint8_t* data, int64_t size) {

@@ -40,6 +40,8 @@ int32_t FindChannelInstrument(int channel);
 // An alert of the import ("[n][lines][buttons]") with the name of the file
 // being imported as its first line; unchanged outside an import by name.
 std::string ImportAlert(const char* alert);
+// The name that import alerts show (empty: none).
+std::string& ImportName();
 
 // The block sizes of the attempts of the last RunSongImport.
 const std::vector<int64_t>& LastImportAttempts();
