@@ -301,32 +301,59 @@ TEST_F(MixerWindowTest, AMeterStepDrawsOnlyTheRowsItsLevelCrossed) {
   c->level = c->peak = 0;
   DrawMeterBitmaps(c, canvas.dc(), 0);  // the whole meter, dark
   ASSERT_EQ(canvas.At(c->x + 1, c->y + c->height - 1), unlitColour);
-  // Each step feeds a level (none: -1) at the same moment, so nothing
-  // falls; the meter is painted over first, so that what is left of that
-  // paint is what the step did not draw.
-  const DWORD now = GetTickCount();
+  // Each step feeds a level (none: -1) at its moment: a rise, a level that
+  // stays, falls below the held peak (whose 2-row mark stands above the
+  // level), the fall to nothing and a rise under the mark. The meter is
+  // painted over first, so that what is left of that paint is what the step
+  // did not draw.
+  const DWORD start = GetTickCount();
   const struct {
     LONG feed;
+    DWORD at;  // ms after the start
     int changed;
-  } steps[] = {{12000, 1}, {-1, 0}, {30000, 1}, {30000, 0}};
+  } steps[] = {{12000, 0, 1}, {-1, 0, 0}, {30000, 0, 1}, {30000, 0, 0}, {-1, 200, 1},
+               {-1, 400, 1},  {-1, 400, 0}, {-1, 3000, 1}, {12000, 3000, 1}};
+  int held = 0;  // the peak in rows
   for (const auto& st : steps) {
-    SCOPED_TRACE(st.feed);
+    SCOPED_TRACE(testing::Message() << st.feed << " at " << st.at);
+    const DWORD now = start + st.at;
     const int before = static_cast<int>(c->level * c->height);
     FillRectColor(canvas.dc(), c->x, c->y, c->width, c->height, untouched);
     if (st.feed >= 0) FeedMeterState(m, st.feed, now);
     EXPECT_EQ(StepMixerMeter(m, c, canvas.dc(), now), st.changed);
     const int after = static_cast<int>(c->level * c->height);
-    EXPECT_EQ(after > before, st.changed == 1) << before << " -> " << after;
-    // Lit: the rows between the old and the new level, counted from the
-    // bottom; every other row keeps the paint.
-    int wrong = 0;
+    held = std::max(held, after);
+    EXPECT_EQ(after != before, st.changed == 1) << before << " -> " << after;
+    // Drawn: the rows between the old and the new level, counted from the
+    // bottom (lit under the new level, unlit above it, the peak's mark lit
+    // where it falls among them); every other row keeps the paint.
+    int wrong = 0, crossed = 0;
     for (int y = 0; y < c->height; ++y) {
       const int fromBottom = c->height - 1 - y;
-      const COLORREF want = fromBottom >= before && fromBottom < after ? litColour : untouched;
+      const bool mark = held > after && fromBottom >= held - 2 && fromBottom < held;
+      COLORREF want = untouched;
+      if (fromBottom >= std::min(before, after) && fromBottom < std::max(before, after)) {
+        want = fromBottom < after || mark ? litColour : unlitColour;
+        ++crossed;
+      }
       for (int x = 0; x < c->width; ++x) wrong += canvas.At(c->x + x, c->y + y) != want;
     }
     EXPECT_EQ(wrong, 0) << "pixels other than those of the crossed rows";
+    if (st.changed) {
+      EXPECT_GT(crossed, 0);
+    }
   }
+  // A whole drawing: lit under the level, the peak's mark, unlit above.
+  ASSERT_GT(held, static_cast<int>(c->level * c->height) + 2);
+  FillRectColor(canvas.dc(), c->x, c->y, c->width, c->height, untouched);
+  DrawMeterBitmaps(c, canvas.dc(), 0);
+  int wrong = 0;
+  for (int y = 0; y < c->height; ++y) {
+    const int fromBottom = c->height - 1 - y;
+    const bool lit = fromBottom < static_cast<int>(c->level * c->height) || (fromBottom >= held - 2 && fromBottom < held);
+    for (int x = 0; x < c->width; ++x) wrong += canvas.At(c->x + x, c->y + y) != (lit ? litColour : unlitColour);
+  }
+  EXPECT_EQ(wrong, 0) << "a whole drawing";
   c->bitmaps[0] = kept[0];
   c->bitmaps[1] = kept[1];
   FreeSkinBitmapList(&list);
