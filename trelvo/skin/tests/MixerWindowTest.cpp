@@ -525,6 +525,70 @@ TEST_F(MixerWindowTest, TheOutputModeFollowsTheTracksDevices) {
   ToggleMixerWindow(v);
 }
 
+// The mode as the mixer shows it: the project's multi-output display bit
+// with the Multicard lamp 424, and a surround group 705 (a skin's; the
+// built-in layout has none) hidden with its button 425 at 0, the tail and
+// the window closing the gap it leaves. Hiding the master hides it too.
+TEST_F(MixerWindowTest, TheOutputModeLightsTheMulticardLampAndHidesTheSurroundGroup) {
+  ProjektInfo* v = Vip(3);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  SctrlControl* root = GetMixerRoot(v);
+  SctrlControl* tail = GetMixerPart(root, 703);
+  SctrlControl* master = GetMixerPart(root, 702);
+  SctrlControl* lamp = SctrlFind(root, 424, -1, -1);
+  ASSERT_TRUE(tail && master && lamp);
+  EXPECT_TRUE(lamp->state & SCT_VISIBLE);
+  EXPECT_EQ(lamp->buttonFlags & 32, 32u) << "a click does not change it";
+  // A surround group of 60 pixels between the master and the tail.
+  constexpr int kSurround = 60;
+  SctrlControl* surround = SctrlCreateChild(root, SCTRL_GROUP, tail->relX, 0, kSurround, 100);
+  ASSERT_NE(surround, nullptr);
+  SctrlSetId(surround, 705, kSctrlNoTrack, 0);
+  surround->state |= SCT_SHOWN | SCT_VISIBLE;
+  SctrlControl* button = SctrlCreateChild(surround, SCTRL_BUTTON, 5, 5, 20, 15);
+  SctrlSetId(button, 425, kSctrlNoTrack, 0);
+  SctrlMoveSection(tail, kSurround, 0, -1, 0);
+  SctrlSetSize(root, root->width + kSurround, root->height);
+  auto showSurround = [&] {
+    if (surround->state & SCT_SHOWN) return;
+    surround->state |= SCT_SHOWN;
+    SctrlMoveSection(surround, kSurround, 0, 1, 0);
+    SctrlMoveSection(tail, kSurround, 0, -1, 0);
+    SctrlSetSize(root, root->width + kSurround, root->height);
+  };
+  const struct {
+    const char* step;
+    int multi;      // -1: the master hidden instead
+    bool surround;  // the surround group shown before the step
+    LONG mode, display;
+    int shift;  // of the tail and the window's width
+  } rows[] = {
+      {"multi", 1, true, 2, 1, -kSurround},
+      {"multi again", 1, false, 2, 1, 0},
+      {"single", 0, true, 1, 0, -kSurround},
+      {"single again", 0, false, 1, 0, 0},
+      {"multi without surround", 1, false, 2, 1, 0},
+      {"the master hidden", -1, true, 2, 1, -kSurround - master->width},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.step);
+    if (r.surround) showSurround();
+    button->buttonState = 1;
+    const int tailX = tail->x, width = root->width;
+    if (r.multi >= 0) ChangeMixerOutputMode(v, r.multi);
+    else HideMixerMaster(v, 1);
+    EXPECT_EQ(v->pi_PlayDeviceMode, r.mode);
+    EXPECT_EQ(GetProjectFileState(v)->pf_MultiOutputDisplay, r.display);
+    EXPECT_EQ(lamp->buttonState, r.display);
+    EXPECT_FALSE(surround->state & (SCT_SHOWN | SCT_VISIBLE));
+    EXPECT_EQ(button->buttonState, r.surround ? 0 : 1) << "425 set to 0 only where the group was hidden";
+    EXPECT_EQ(tail->x - tailX, r.shift);
+    EXPECT_EQ(root->width - width, r.shift);
+    EXPECT_TRUE(r.multi < 0 || (master->state & SCT_SHOWN)) << "the output mode leaves a shown master";
+  }
+  ToggleMixerWindow(v);
+}
+
 // The mix record of a track by its number; a number past the tracks gives
 // none and an entry in the crash log.
 TEST_F(MixerWindowTest, ThePartGroupsAreFoundThroughTheProjectTheWindowShows) {
