@@ -7,8 +7,9 @@
 # faders and moves them by one; track 2's mute is switched off and back by
 # the mute state button, and the tail's buttons are clicked. numpy checks that
 # what played after the load holds the noise again beside the sine at its
-# level, and that with the mute back only the sine played.
-# Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
+# level, and that with the mute back only the sine played. The program
+# checks the Multicard lamp's pixels itself (ImageMagick).
+# Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick is missing.
 set -u
 program="$1"
 wm="${2:-bare}"

@@ -8,7 +8,10 @@
 // "Help" and F1 open the program's help. A mute brought back by "Mute
 // State" keeps track 2 out of what plays; the effect mute, an input
 // attenuation and a snapshot are set by their buttons; "hide tracks"
-// narrows the window and brings the strips back. Screenshots go to $E2E_WORK.
+// narrows the window and brings the strips back. Playback > "Multiple
+// Soundcards for VIP-Playback" lights the Multicard lamp (the server's
+// picture of it brighter) and, chosen again, puts it out. Screenshots go to
+// $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <cmath>
