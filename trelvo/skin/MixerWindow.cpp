@@ -584,6 +584,15 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   SctrlSetText(bounce, "Bounce", 0, 2);
   bounce->style |= SCS_SMALL | SCS_CENTRED;
   bounce->buttonFlags = 1 | 2 | 4;
+  // Lit while the project plays its tracks on their own devices; set by the
+  // output mode only.
+  if (n == 0) {
+    SctrlControl* multi = Make(m, SCTRL_BUTTON, (w - 70) / 2, 50, 70, 17, 424, kSctrlNoTrack, 0, 1);
+    SctrlSetBitmaps(multi, nullptr, "vex_switch70.bmp", "vex_switch70_on.bmp");
+    SctrlSetText(multi, "Multicard", 18, 2);
+    multi->style |= SCS_SHADOW;
+    multi->buttonFlags = 32;
+  }
   // The mix-to-file check box holds its state; the name button beside it
   // shows and chooses the output file's name.
   SctrlControl* toFile = CheckBox(m, 3, 563, 60, "mix to file", 414, 3);
@@ -1529,6 +1538,21 @@ void HideMixerTracks(ProjektInfo* project, int hide, int keep) {
   SctrlInvalidate(w);
 }
 
+namespace {
+void SetSwitchState(SctrlControl* c, int v);
+
+// A shown surround group (705, from a skin) is hidden and its button 425
+// set to 0; the shift the space it gave up asks of the tail.
+int HideSurroundGroup(MixerSurface* s) {
+  SctrlControl* g = SctrlFind(s->window, 705, -1, -1);
+  if (!g || !(g->state & SCT_SHOWN)) return 0;
+  g->state &= ~SCT_SHOWN;
+  SctrlMoveSection(g, -g->width, 0, 0, 0);
+  if (SctrlControl* b = SctrlFind(s->window, 425, -1, -1)) SetSwitchState(b, 0);
+  return -g->width;
+}
+}  // namespace
+
 void HideMixerMaster(ProjektInfo* project, int hide) {
   MixerSurface* s = Surface(project);
   if (!s || !s->master) return;
@@ -1548,6 +1572,7 @@ void HideMixerMaster(ProjektInfo* project, int hide) {
   } else {
     return;
   }
+  shift += HideSurroundGroup(s);
   SctrlMoveSection(s->tail, shift, 0, -1, 0);
   SctrlSetSize(w, w->width + shift, w->height);
   w->winWidth += shift;
@@ -1715,9 +1740,12 @@ void ApplyMixerOutputMode(ProjektInfo* project) {
       SctrlMoveSection(s->master, shift, 0, 1, 0);
     }
   }
+  if (ProjectFileState* fs = GetProjectFileState(project))
+    fs->pf_MultiOutputDisplay = project->pi_PlayDeviceMode == kMultiOutput ? 1 : 0;
   UpdateProjectViews(project, PV_HEADERS);
   if (!s) return;
   SctrlControl* w = s->window;
+  shift += HideSurroundGroup(s);
   if (shift) {
     SctrlMoveSection(s->tail, shift, 0, -1, 0);
     SctrlSetSize(w, w->width + shift, w->height);
@@ -1991,6 +2019,7 @@ void RefreshMixerSwitches(ProjektInfo* project) {
   }
   for (int k = 0; k < 4; ++k)
     if (SctrlControl* b = SctrlFind(s->window, 609, -1, k)) SetSwitchState(b, (s->views[k + 1].flags & 1) ? 1 : 0);
+  if (SctrlControl* b = SctrlFind(s->window, 424, -1, -1)) SetSwitchState(b, state && state->pf_MultiOutputDisplay ? 1 : 0);
 }
 
 // --- Meters -------------------------------------------------------------------------

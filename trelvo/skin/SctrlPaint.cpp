@@ -666,10 +666,16 @@ void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental) {
   const int L = std::min(span, std::max(0, static_cast<int>(c->level * span)));
   int P = std::max(0, static_cast<int>(c->peak * span));
   if (!horizontal) {
+    if (P > L) P = std::min(P, c->height);
     int from = 0, to = c->height;  // rows from the top to redraw
-    if (incremental && c->drawnLevel >= 0 && c->drawnPeak < 0) {
+    bool peakDue = true;
+    if (incremental && c->drawnLevel >= 0) {
+      // Only the rows the level crossed. The peak only rises with the
+      // level, so a mark that went lies among those rows, and one that
+      // stays needs no drawing.
       from = c->height - std::max(L, c->drawnLevel);
       to = c->height - std::min(L, c->drawnLevel);
+      peakDue = (P > L ? P : -1) != c->drawnPeak;
     }
     const int litTop = c->height - L;
     if (from < litTop) {
@@ -681,8 +687,7 @@ void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental) {
       RECT l{litRect.left, litRect.top + start, litRect.right, litRect.top + to};
       DrawSkinBitmapPart(lit, dc, c->x, c->y + start, &l, 0);
     }
-    if (P > L) {
-      P = std::min(P, c->height);
+    if (P > L && peakDue) {
       const int top = std::max(0, c->height - P);
       RECT p{litRect.left, litRect.top + top, litRect.right, litRect.top + std::min(top + 2, c->height)};
       DrawSkinBitmapPart(lit, dc, c->x, c->y + top, &p, 0);

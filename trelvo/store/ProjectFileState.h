@@ -95,6 +95,9 @@ struct ProjectFileState {
   } pf_WindowPlacement;
   DWORD pf_OutputFlags = 0;  // bit 0x1: two or more outputs
   DWORD pf_StatusFlags = 0;  // bit 0x1: status 0x400
+  // The multi-output display bit: 1 while the mixer shows the project in
+  // multi-output mode (its Multicard lamp lit); kept for the run.
+  LONG pf_MultiOutputDisplay = 0;
   ProjectSyncRecord pf_Sync{};
   char* pf_NoteText = nullptr;  // owned, or null
   LONG pf_StoredViews[3][4][10] = {};

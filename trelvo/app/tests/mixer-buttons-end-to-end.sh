@@ -7,8 +7,9 @@
 # faders and moves them by one; track 2's mute is switched off and back by
 # the mute state button, and the tail's buttons are clicked. numpy checks that
 # what played after the load holds the noise again beside the sine at its
-# level, and that with the mute back only the sine played.
-# Exits 77 (skipped) when Xvfb, xdotool, sox or numpy is missing.
+# level, and that with the mute back only the sine played. The program
+# checks the Multicard lamp's pixels itself (ImageMagick).
+# Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or ImageMagick is missing.
 set -u
 program="$1"
 wm="${2:-bare}"
@@ -17,6 +18,7 @@ source "$(dirname "$0")/xvfb-display.sh"
 # The generated default skin, beside the program as it runs here.
 ln -s "$built/bitmaps" "$(dirname "$program")/bitmaps" || exit 1
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "SKIP: numpy is missing"; exit 77; }
+command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 || { echo "SKIP: ImageMagick is missing"; exit 77; }
 [[ "$wm" == openbox ]] && start_openbox
 sox -n -r 44100 -c 2 -b 16 "$work/sine.wav" synth 3 sine 440 gain -8 || exit 1
 sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 3 pinknoise gain -30 || exit 1
@@ -26,7 +28,7 @@ status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help \
-  buttons-snapshot-name buttons-bounce buttons-tail buttons-no-tracks; do
+  buttons-snapshot-name buttons-bounce buttons-tail buttons-no-tracks buttons-playback-menu buttons-multicard; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 /usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" "$work/muted.wav" "$work/volume1.txt" <<'PY' || exit 1

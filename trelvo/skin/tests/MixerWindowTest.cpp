@@ -301,32 +301,59 @@ TEST_F(MixerWindowTest, AMeterStepDrawsOnlyTheRowsItsLevelCrossed) {
   c->level = c->peak = 0;
   DrawMeterBitmaps(c, canvas.dc(), 0);  // the whole meter, dark
   ASSERT_EQ(canvas.At(c->x + 1, c->y + c->height - 1), unlitColour);
-  // Each step feeds a level (none: -1) at the same moment, so nothing
-  // falls; the meter is painted over first, so that what is left of that
-  // paint is what the step did not draw.
-  const DWORD now = GetTickCount();
+  // Each step feeds a level (none: -1) at its moment: a rise, a level that
+  // stays, falls below the held peak (whose 2-row mark stands above the
+  // level), the fall to nothing and a rise under the mark. The meter is
+  // painted over first, so that what is left of that paint is what the step
+  // did not draw.
+  const DWORD start = GetTickCount();
   const struct {
     LONG feed;
+    DWORD at;  // ms after the start
     int changed;
-  } steps[] = {{12000, 1}, {-1, 0}, {30000, 1}, {30000, 0}};
+  } steps[] = {{12000, 0, 1}, {-1, 0, 0}, {30000, 0, 1}, {30000, 0, 0}, {-1, 200, 1},
+               {-1, 400, 1},  {-1, 400, 0}, {-1, 3000, 1}, {12000, 3000, 1}};
+  int held = 0;  // the peak in rows
   for (const auto& st : steps) {
-    SCOPED_TRACE(st.feed);
+    SCOPED_TRACE(testing::Message() << st.feed << " at " << st.at);
+    const DWORD now = start + st.at;
     const int before = static_cast<int>(c->level * c->height);
     FillRectColor(canvas.dc(), c->x, c->y, c->width, c->height, untouched);
     if (st.feed >= 0) FeedMeterState(m, st.feed, now);
     EXPECT_EQ(StepMixerMeter(m, c, canvas.dc(), now), st.changed);
     const int after = static_cast<int>(c->level * c->height);
-    EXPECT_EQ(after > before, st.changed == 1) << before << " -> " << after;
-    // Lit: the rows between the old and the new level, counted from the
-    // bottom; every other row keeps the paint.
-    int wrong = 0;
+    held = std::max(held, after);
+    EXPECT_EQ(after != before, st.changed == 1) << before << " -> " << after;
+    // Drawn: the rows between the old and the new level, counted from the
+    // bottom (lit under the new level, unlit above it, the peak's mark lit
+    // where it falls among them); every other row keeps the paint.
+    int wrong = 0, crossed = 0;
     for (int y = 0; y < c->height; ++y) {
       const int fromBottom = c->height - 1 - y;
-      const COLORREF want = fromBottom >= before && fromBottom < after ? litColour : untouched;
+      const bool mark = held > after && fromBottom >= held - 2 && fromBottom < held;
+      COLORREF want = untouched;
+      if (fromBottom >= std::min(before, after) && fromBottom < std::max(before, after)) {
+        want = fromBottom < after || mark ? litColour : unlitColour;
+        ++crossed;
+      }
       for (int x = 0; x < c->width; ++x) wrong += canvas.At(c->x + x, c->y + y) != want;
     }
     EXPECT_EQ(wrong, 0) << "pixels other than those of the crossed rows";
+    if (st.changed) {
+      EXPECT_GT(crossed, 0);
+    }
   }
+  // A whole drawing: lit under the level, the peak's mark, unlit above.
+  ASSERT_GT(held, static_cast<int>(c->level * c->height) + 2);
+  FillRectColor(canvas.dc(), c->x, c->y, c->width, c->height, untouched);
+  DrawMeterBitmaps(c, canvas.dc(), 0);
+  int wrong = 0;
+  for (int y = 0; y < c->height; ++y) {
+    const int fromBottom = c->height - 1 - y;
+    const bool lit = fromBottom < static_cast<int>(c->level * c->height) || (fromBottom >= held - 2 && fromBottom < held);
+    for (int x = 0; x < c->width; ++x) wrong += canvas.At(c->x + x, c->y + y) != (lit ? litColour : unlitColour);
+  }
+  EXPECT_EQ(wrong, 0) << "a whole drawing";
   c->bitmaps[0] = kept[0];
   c->bitmaps[1] = kept[1];
   FreeSkinBitmapList(&list);
@@ -495,6 +522,70 @@ TEST_F(MixerWindowTest, TheOutputModeFollowsTheTracksDevices) {
   EXPECT_EQ(v->pi_PlayDeviceMode, 1);
   EXPECT_FALSE(m.mc_Flags & MC_OUTPUT_BYPASS);
   EXPECT_TRUE(SctrlFind(GetMixerRoot(v), 210, kSctrlNoTrack, 0)->state & SCT_VISIBLE);
+  ToggleMixerWindow(v);
+}
+
+// The mode as the mixer shows it: the project's multi-output display bit
+// with the Multicard lamp 424, and a surround group 705 (a skin's; the
+// built-in layout has none) hidden with its button 425 at 0, the tail and
+// the window closing the gap it leaves. Hiding the master hides it too.
+TEST_F(MixerWindowTest, TheOutputModeLightsTheMulticardLampAndHidesTheSurroundGroup) {
+  ProjektInfo* v = Vip(3);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  SctrlControl* root = GetMixerRoot(v);
+  SctrlControl* tail = GetMixerPart(root, 703);
+  SctrlControl* master = GetMixerPart(root, 702);
+  SctrlControl* lamp = SctrlFind(root, 424, -1, -1);
+  ASSERT_TRUE(tail && master && lamp);
+  EXPECT_TRUE(lamp->state & SCT_VISIBLE);
+  EXPECT_EQ(lamp->buttonFlags & 32, 32u) << "a click does not change it";
+  // A surround group of 60 pixels between the master and the tail.
+  constexpr int kSurround = 60;
+  SctrlControl* surround = SctrlCreateChild(root, SCTRL_GROUP, tail->relX, 0, kSurround, 100);
+  ASSERT_NE(surround, nullptr);
+  SctrlSetId(surround, 705, kSctrlNoTrack, 0);
+  surround->state |= SCT_SHOWN | SCT_VISIBLE;
+  SctrlControl* button = SctrlCreateChild(surround, SCTRL_BUTTON, 5, 5, 20, 15);
+  SctrlSetId(button, 425, kSctrlNoTrack, 0);
+  SctrlMoveSection(tail, kSurround, 0, -1, 0);
+  SctrlSetSize(root, root->width + kSurround, root->height);
+  auto showSurround = [&] {
+    if (surround->state & SCT_SHOWN) return;
+    surround->state |= SCT_SHOWN;
+    SctrlMoveSection(surround, kSurround, 0, 1, 0);
+    SctrlMoveSection(tail, kSurround, 0, -1, 0);
+    SctrlSetSize(root, root->width + kSurround, root->height);
+  };
+  const struct {
+    const char* step;
+    int multi;      // -1: the master hidden instead
+    bool surround;  // the surround group shown before the step
+    LONG mode, display;
+    int shift;  // of the tail and the window's width
+  } rows[] = {
+      {"multi", 1, true, 2, 1, -kSurround},
+      {"multi again", 1, false, 2, 1, 0},
+      {"single", 0, true, 1, 0, -kSurround},
+      {"single again", 0, false, 1, 0, 0},
+      {"multi without surround", 1, false, 2, 1, 0},
+      {"the master hidden", -1, true, 2, 1, -kSurround - master->width},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.step);
+    if (r.surround) showSurround();
+    button->buttonState = 1;
+    const int tailX = tail->x, width = root->width;
+    if (r.multi >= 0) ChangeMixerOutputMode(v, r.multi);
+    else HideMixerMaster(v, 1);
+    EXPECT_EQ(v->pi_PlayDeviceMode, r.mode);
+    EXPECT_EQ(GetProjectFileState(v)->pf_MultiOutputDisplay, r.display);
+    EXPECT_EQ(lamp->buttonState, r.display);
+    EXPECT_FALSE(surround->state & (SCT_SHOWN | SCT_VISIBLE));
+    EXPECT_EQ(button->buttonState, r.surround ? 0 : 1) << "425 set to 0 only where the group was hidden";
+    EXPECT_EQ(tail->x - tailX, r.shift);
+    EXPECT_EQ(root->width - width, r.shift);
+    EXPECT_TRUE(r.multi < 0 || (master->state & SCT_SHOWN)) << "the output mode leaves a shown master";
+  }
   ToggleMixerWindow(v);
 }
 

@@ -30,6 +30,7 @@
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/tests/end-to-end/ObjectEditorDialogSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectView.h"
@@ -164,14 +165,6 @@ TEST(DynamicsEndToEnd, ADraggedThresholdChangesTheCurveAndThePlayedLevel) {
   }
 }
 
-// A point of the mixer's client area as its X window sees it.
-POINT InMixer(HWND mixer, int x, int y) {
-  POINT p{x, y}, origin{0, 0};
-  ClientToScreen(mixer, &p);
-  ClientToScreen(mixer, &origin);
-  return POINT{p.x - origin.x, p.y - origin.y};
-}
-
 TEST(DynamicsEndToEnd, TheMixersLimiterEditButtonOpensTheMasterDynamicsWhoseThresholdLimitsWhatPlays) {
   const std::string out = gWork + "/out.wav";
   // The object's run is kept apart.
@@ -190,8 +183,9 @@ TEST(DynamicsEndToEnd, TheMixersLimiterEditButtonOpensTheMasterDynamicsWhoseThre
   view->LayoutProjectView();
   Settle();
 
-  // View > Mixer, then a click on the master's limiter edit button.
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  // The toolbar's Mixer button, then a click on the master's limiter edit
+  // button.
+  ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
   const std::string window = XWindowTitled("^Trelvo$");
   ASSERT_FALSE(window.empty());

@@ -19,6 +19,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/app/CurrentTrack.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/ProjectDoc.h"
@@ -99,7 +100,7 @@ TEST(EchoEndToEnd, TheMixersEchoDialogChangesTheSavedMix) {
   ASSERT_NE(CreateProjectWindow(vip), nullptr);
   SelectTrack(vip, 0);
   Settle();
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
   const std::string mixerWindow = XWindowTitled("^Trelvo$");
   ASSERT_FALSE(mixerWindow.empty());

@@ -29,6 +29,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/store/EntryPools.h"
 #include "trelvo/app/MainFrame.h"
@@ -128,8 +129,8 @@ TEST(MasterDistortionEndToEnd, TheMasterChainsDistortionEntryEditsWhatPlaysAndCa
   view->SetFocus();
   view->LayoutProjectView();
   Settle();
-  // View > Mixer.
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  // The toolbar's Mixer button.
+  ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
   const std::string window = XWindowTitled("^Trelvo$");
   ASSERT_FALSE(window.empty());

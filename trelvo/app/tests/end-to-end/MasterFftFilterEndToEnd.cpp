@@ -26,6 +26,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/arrange/RangeState.h"
@@ -93,14 +94,6 @@ std::string At(const std::string& xwindow, POINT p) {
   return "mousemove --window " + xwindow + " " + std::to_string(p.x) + " " + std::to_string(p.y);
 }
 
-// A point of the mixer's client area as its X window sees it.
-POINT InMixer(HWND mixer, int x, int y) {
-  POINT p{x, y}, origin{0, 0};
-  ClientToScreen(mixer, &p);
-  ClientToScreen(mixer, &origin);
-  return POINT{p.x - origin.x, p.y - origin.y};
-}
-
 // The gain of the filter curve at a frequency (2048-point bins at 44.1 kHz).
 float CurveAt(CAudioEffect* filter, double hz) {
   const auto* curve = filter ? static_cast<const float*>(filter->GetParamBufferData(kCurveBuffer, 0)) : nullptr;
@@ -125,8 +118,8 @@ TEST(MasterFftFilterEndToEnd, TheMixersFftEditButtonOpensTheEditorWhoseCurveFilt
   view->LayoutProjectView();
   Settle();
 
-  // View > Mixer.
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  // The toolbar's Mixer button.
+  ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
   const std::string window = XWindowTitled("^Trelvo$");
   ASSERT_FALSE(window.empty());

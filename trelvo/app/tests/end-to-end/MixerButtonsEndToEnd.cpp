@@ -8,13 +8,17 @@
 // "Help" and F1 open the program's help. A mute brought back by "Mute
 // State" keeps track 2 out of what plays; the effect mute, an input
 // attenuation and a snapshot are set by their buttons; "hide tracks"
-// narrows the window and brings the strips back. Screenshots go to $E2E_WORK.
+// narrows the window and brings the strips back. Playback > "Multiple
+// Soundcards for VIP-Playback" lights the Multicard lamp (the server's
+// picture of it brighter) and, chosen again, puts it out. Screenshots go to
+// $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "host/kernel/Modules.h"
 #include "host/mm/Timer.h"
@@ -30,6 +34,13 @@
 CVex4App gApp;
 
 namespace {
+
+// A popup menu of the program on the screen.
+bool MenuShown() {
+  for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) return true;
+  return false;
+}
 
 SctrlControl* StripControl(ProjektInfo* vip, int track, int id, int sub = -1) {
   return SctrlFind(GetStripGroup(vip, track), id, track, sub);
@@ -285,6 +296,51 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
     return root->columnsVisible == columns && now.right - now.left == before.right - before.left;
   })) << "the strips did not come back";
   Settle();
+
+  // Playback > "Multiple Soundcards for VIP-Playback" (the bar's "Playback"
+  // clicked, then up from the first item past "Synchronization..." and
+  // "Close Audio Devices")
+  // puts the project on its tracks' own devices: the Multicard lamp under
+  // the master's Bounce lights; the same item again puts it out.
+  SctrlControl* lamp = SctrlFind(root, 424, -1, -1);
+  ASSERT_TRUE(lamp && (lamp->state & SCT_VISIBLE));
+  EXPECT_EQ(lamp->buttonState, 0);
+  const std::string frameWindow = XWindowTitled("^Quarn Trelvo");
+  ASSERT_FALSE(frameWindow.empty());
+  // The mean brightness (0 to 1) of the lamp as the server shows it.
+  const POINT corner = InMixer(s_.mixer, lamp->x, lamp->y);
+  auto lampBrightness = [&](const char* name) {
+    const std::string png = gWork + "/" + name;
+    Capture("import -window " + s_.window + " " + png);
+    return std::atof(Capture("convert " + png + " -crop " + std::to_string(lamp->width) + "x" +
+                             std::to_string(lamp->height) + "+" + std::to_string(corner.x) + "+" +
+                             std::to_string(corner.y) + " +repage -colorspace Gray -format '%[fx:mean]' info:")
+                         .c_str());
+  };
+  const double dark = lampBrightness("multicard-off.png");
+  for (const LONG mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    bool menuShown = false;
+    std::thread keys([&] {
+      if (!Xdo("mousemove --window " + frameWindow + " 311 9 click 1")) return;
+      if (!(menuShown = xsession::WaitFor([] { return MenuShown(); }, 10000))) return;
+      Shot(mode == 2 ? "buttons-playback-menu.png" : "buttons-playback-menu-2.png");
+      for (const char* key : {" Up", " Up", " Up", " Return"}) Xdo("key --window " + frameWindow + key);
+    });
+    const bool switched = PumpUntil([&] { return vip->pi_PlayDeviceMode == mode; }, 20);
+    keys.join();
+    ASSERT_TRUE(menuShown) << "a click on the bar's Playback showed no menu";
+    ASSERT_TRUE(switched) << "the menu item left the output mode at " << vip->pi_PlayDeviceMode;
+    EXPECT_EQ(lamp->buttonState, mode == 2 ? 1 : 0);
+    Settle();
+    const double shown = lampBrightness(mode == 2 ? "multicard-on.png" : "multicard-off-again.png");
+    if (mode == 2) {
+      Shot("buttons-multicard.png");
+      EXPECT_GT(shown, dark + 0.1) << "the lamp does not light: " << shown << " against " << dark;
+    } else {
+      EXPECT_NEAR(shown, dark, 0.02) << "the lamp stays lit";
+    }
+  }
 }
 
 }  // namespace

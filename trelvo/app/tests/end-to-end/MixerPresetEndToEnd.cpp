@@ -15,6 +15,7 @@
 #include "host/user/Window.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
+#include "trelvo/app/tests/end-to-end/MixerSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MixerSetup.h"
 #include "trelvo/app/ProjectCommands.h"
@@ -53,8 +54,8 @@ TEST(MixerPresetEndToEnd, TheButtonListsThePresetsAndLoadsTheOneChosen) {
   ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("Alpha"), alpha, {}));
   ASSERT_TRUE(WriteMixerSetupFile(MixerPresetFile("Bravo"), bravo, {}));
 
-  // View > Mixer.
-  AfxGetMainWnd()->PostMessage(WM_COMMAND, 33271, 0);
+  // The toolbar's Mixer button.
+  ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
   ASSERT_TRUE(PumpUntil([] { return IsMixerWindowOpen() == 1; })) << "no mixer window";
   const std::string window = XWindowTitled("^Trelvo$");
   ASSERT_FALSE(window.empty()) << "the mixer's X window is not there";
