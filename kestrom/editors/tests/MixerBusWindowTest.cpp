@@ -13,23 +13,23 @@ namespace {
 
 using namespace arrange_test;
 
-constexpr int kAsio = 9;
+constexpr int kKind = 0;  // the first device kind: its number 0 is a kind like any other
 constexpr int kPanRow = 184;  // the pan row's top, 28 pixels high
 
 class MixerBusWindowTest : public ArrangeTest {
  protected:
   void SetUp() override {
     ArrangeTest::SetUp();
-    ASSERT_NE(UpgradeAudioConfig(kAsio), nullptr);
+    ASSERT_NE(UpgradeAudioConfig(kKind), nullptr);
     for (auto [type, index] : {std::pair{kMonoTrack, 0}, {kMonoBus, 0}, {kMonoBus, 1}}) {
       uint8_t record[124];
-      InitAudioRecord(GetAudioConfig(kAsio), record, type, index);
-      ASSERT_NE(InsertAudioRecord(GetAudioConfig(kAsio), GetAudioConfig(kAsio), record), nullptr);
+      InitAudioRecord(GetAudioConfig(kKind), record, type, index);
+      ASSERT_NE(InsertAudioRecord(GetAudioConfig(kKind), GetAudioConfig(kKind), record), nullptr);
     }
     uint8_t* entry = NewEnvObject(kAudioEnvType, -1, -1, 0);
     ASSERT_NE(entry, nullptr);
     const int32_t number = static_cast<int32_t>(entry - TableStart(CurrentSong(), kEnvTable));
-    ASSERT_TRUE(PointEnvAtAudioObject(GetEnvObject(number), kAsio, kMonoTrack, 0));
+    ASSERT_TRUE(PointEnvAtAudioObject(GetEnvObject(number), kKind, kMonoTrack, 0));
     Put16(GetTrackEntry(kRootFolder, 1) + 6, static_cast<uint16_t>(number));
     mixer_ = OpenWindowByClass(kMixerClassWord, kRootFolder);
     ASSERT_NE(mixer_, nullptr);
@@ -44,7 +44,7 @@ class MixerBusWindowTest : public ArrangeTest {
     ASSERT_EQ(bus_.configIndex, 1);
     ASSERT_GT(left_, 0);
   }
-  uint8_t* Object() { return GetAudioObjByType(GetAudioConfig(kAsio), kMonoBus, 1); }
+  uint8_t* Object() { return GetAudioObjByType(GetAudioConfig(kKind), kMonoBus, 1); }
   WindowRec* mixer_ = nullptr;
   MixerStrip bus_{-1, 0, 0};
   int left_ = -1;
@@ -84,7 +84,7 @@ TEST_F(MixerBusWindowTest, TheFaderAndThePanRowTakeTheMouseAndNothingElseDoes) {
     EXPECT_EQ(Get16(CurrentSong() + SongField::RecordTrack), recordTrack) << c.what;
   }
   // The other bus was left alone.
-  const uint8_t* first = GetAudioObjByType(GetAudioConfig(kAsio), kMonoBus, 0);
+  const uint8_t* first = GetAudioObjByType(GetAudioConfig(kKind), kMonoBus, 0);
   EXPECT_EQ(first[ObjField::Level], 90);
 }
 
