@@ -1,6 +1,9 @@
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "host/gdi/Text.h"
@@ -554,6 +558,39 @@ void DecayMixerBlinks(bool metersActive) {
 
 // ---- Strips --------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kMonoAux = 66;
+constexpr int kStereoAux = 74;
+
+// Up to six bus strips, then up to two auxiliary strips, mono before
+// stereo, each kind unless the view hides it.
+void AppendConfigStrips(std::vector<MixerStrip>& strips, int kind, const MixerViewOptions& options) {
+  uint8_t* block = kind >= 0 ? GetAudioConfig(kind) : nullptr;
+  if (!block) return;
+  struct Group {
+    bool hidden;
+    int limit;
+    int types[2];
+  };
+  const Group groups[] = {{options.hideBusses, kMaxBusStrips, {kMonoBus, kStereoBus}},
+                          {options.hideAux, kMaxAuxStrips, {kMonoAux, kStereoAux}}};
+  for (const Group& g : groups) {
+    if (g.hidden) continue;
+    int taken = 0;
+    for (int type : g.types) {
+      const int count = Get16(block + ConfigField::ClassCounts + 2 * (type & 0x0F));
+      for (int i = 0; i < count && taken < g.limit; ++i) {
+        if (!GetAudioObjByType(block, type, i)) continue;
+        strips.push_back(MixerStrip{-1, 0, kAudioStripWidth, kind, type, i});
+        ++taken;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOptions& options) {
   std::vector<MixerStrip> strips;
   uint8_t* song = Song();
@@ -602,7 +639,61 @@ std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOption
         s.track = t;
         break;
       }
+  // The first audio object brings the busses and auxiliaries of its device
+  // kind's configuration to the right.
+  for (const MixerStrip& s : strips) {
+    const uint8_t* o = ObjectOf(s.object);
+    if (TypeOf(o) != kAudioType) continue;
+    AppendConfigStrips(strips, GetAudioObjectOfEnv(o) ? o[AudioEnvField::Device] : FirstActiveKind(), options);
+    break;
+  }
   return strips;
+}
+
+namespace {
+
+uint8_t* ConfigObjectOf(const MixerStrip& s) {
+  uint8_t* block = GetAudioConfig(s.device);
+  return block ? GetAudioObjByType(block, s.configType, s.configIndex) : nullptr;
+}
+
+// The strip's values reach the engine through the bus's channel record
+// (level before pan, so a first pan never meets an unset level).
+void HandToChannelRecord(const MixerStrip& s, const uint8_t* o) {
+  if (s.configType != kMonoBus) return;
+  int n = 0;
+  ChannelRec* r = DeviceChannelRecs(s.device, 5, &n);
+  if (!r || s.configIndex >= n || !r[s.configIndex].paramCallback) return;
+  ChannelRec& bus = r[s.configIndex];
+  bus.paramCallback(&bus, kParamLevel, o[ObjField::Level]);
+  bus.paramCallback(&bus, kParamPan, o[ObjField::Pan]);
+}
+
+}  // namespace
+
+int AudioStripLevel(const MixerStrip& strip) {
+  const uint8_t* o = ConfigObjectOf(strip);
+  return o ? o[ObjField::Level] & 0x7F : -1;
+}
+
+int AudioStripPan(const MixerStrip& strip) {
+  const uint8_t* o = ConfigObjectOf(strip);
+  return o ? std::min<int>(o[ObjField::Pan], 127) : -1;
+}
+
+void ChangeAudioStripLevel(const MixerStrip& strip, int level) {
+  uint8_t* o = ConfigObjectOf(strip);
+  if (!o) return;
+  uint8_t& stored = o[ObjField::Level];
+  stored = static_cast<uint8_t>((stored & 0x80) | std::clamp(level, 0, 127));
+  HandToChannelRecord(strip, o);
+}
+
+void ChangeAudioStripPan(const MixerStrip& strip, int pan) {
+  uint8_t* o = ConfigObjectOf(strip);
+  if (!o) return;
+  o[ObjField::Pan] = static_cast<uint8_t>(std::clamp(pan, 0, 127));
+  HandToChannelRecord(strip, o);
 }
 
 void SendAllMixerStrips(int32_t folder, const MixerViewOptions& options) {
@@ -696,11 +787,49 @@ void DrawAudioStrip(const MixerStrip& s, int x, COLORREF back, bool selected) {
        RGB(0x60, 0x60, 0x60));
 }
 
+// The panorama row and the volume fader (one pixel a value, 127 at the
+// top) with its value below.
+void DrawPanAndFader(int x, int w, int pan, int volume, COLORREF back) {
+  Text(x + 3, kPanTop, "Pan", back, RGB(0x30, 0x30, 0x30));
+  Fill(x + 3, kPanTop + 16, w - 6, 6, kSlot);
+  Fill(x + 3 + (w - 10) * pan / 127, kPanTop + 14, 4, 10, kKnob);
+  Text(x + 3, kStripFaderTop - 18, "Volume", back, RGB(0x30, 0x30, 0x30));
+  const int cx = x + w / 2;
+  Fill(cx - 2, kStripFaderTop, 4, kStripFaderHeight, kSlot);
+  const int ky = kStripFaderTop + 127 - volume;
+  // The cap's shade follows the value (four cap images).
+  DrawFaderCap(cx - 10, ky - 4, 8, volume, 0);
+  PushPortForeColor();
+  SetForeColor(RGB(0, 0, 0));
+  FrameRectOut(cx - 10, ky - 4, 20, 8);
+  Fill(cx - 9, ky, 18, 1, RGB(0xC0, 0x20, 0x20));
+  PopPortForeColor();
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", volume);
+  Text(x + 3, kStripFaderTop + kStripFaderHeight + 6, number, back);
+}
+
+// A bus or auxiliary strip: the configuration object's name, its pan and
+// its level.
+void DrawConfigStrip(const MixerStrip& s, int x, COLORREF back) {
+  const uint8_t* o = ConfigObjectOf(s);
+  if (!o) return;
+  char name[16] = {};
+  std::memcpy(name, o + ObjField::Name + 1, 14);
+  name[14] = 0;
+  Text(x + 3, 3, Fitting(name, s.width - 8), back);
+  DrawPanAndFader(x, s.width - 2, AudioStripPan(s), AudioStripLevel(s), back);
+}
+
 void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& options, bool selected, int level) {
   const int w = s.width - 2;
   const COLORREF back = selected ? kStripSelected : kStripBack;
   Fill(x, 0, w, height, back);
   FrameSunken(x, 0, w, height);
+  if (s.device >= 0) {
+    DrawConfigStrip(s, x, back);
+    return;
+  }
   uint8_t* o = ObjectOf(s.object);
   const char* name = o ? GetObjectName(o) : nullptr;
   std::string shown = name ? name : "";
@@ -724,27 +853,9 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
     Text(x + 3, y, Fitting(MixerControllerName(MixerRowController(row)), w - 6), back, RGB(0x30, 0x30, 0x30));
     DrawValueBar(x + 3, y + 16, w - 6, RowValue(m, row));
   }
-  Text(x + 3, kPanTop, "Pan", back, RGB(0x30, 0x30, 0x30));
-  const int pan = RowValue(m, 1);
-  Fill(x + 3, kPanTop + 16, w - 6, 6, kSlot);
-  Fill(x + 3 + (w - 10) * pan / 127, kPanTop + 14, 4, 10, kKnob);
-  Text(x + 3, kStripFaderTop - 18, "Volume", back, RGB(0x30, 0x30, 0x30));
-  // The volume fader: one pixel a value, 127 at the top.
-  const int cx = x + w / 2;
-  Fill(cx - 2, kStripFaderTop, 4, kStripFaderHeight, kSlot);
-  const int volume = RowValue(m, 0);
-  const int ky = kStripFaderTop + 127 - volume;
-  // The cap's shade follows the value (four cap images).
-  DrawFaderCap(cx - 10, ky - 4, 8, volume, 0);
-  PushPortForeColor();
-  SetForeColor(RGB(0, 0, 0));
-  FrameRectOut(cx - 10, ky - 4, 20, 8);
-  Fill(cx - 9, ky, 18, 1, RGB(0xC0, 0x20, 0x20));
-  PopPortForeColor();
+  DrawPanAndFader(x, w, RowValue(m, 1), RowValue(m, 0), back);
   const RECT meter = StripMeterRect(x, s);
   DrawMeter(meter.left, meter.top, kMeterWidth, kStripFaderHeight, level, selected);
-  std::snprintf(number, sizeof number, "%d", volume);
-  Text(x + 3, kStripFaderTop + kStripFaderHeight + 6, number, back);
   std::snprintf(number, sizeof number, "%d", s.track);
   Text(x + w - 3 - StringWidth(number), kStripFaderTop + kStripFaderHeight + 6, number, back, RGB(0x60, 0x60, 0x60));
 }
@@ -804,16 +915,16 @@ void DrawMixer(WindowClassRec* view, WindowRec* window) {
   if (!state.options.hideGlobal) DrawGlobal(height);
 }
 
-// Drags the volume fader of a strip; each new value is sent at once.
-void DragFader(WindowRec* window, int32_t number, int y) {
-  auto valueAt = [](int py) { return std::clamp(kStripFaderTop + 127 - py, 0, 127); };
+// Follows the mouse from the press at `start` while the button is held;
+// each new value is applied (and sent) at once.
+void DragValue(WindowRec* window, POINT start, const std::function<int(POINT)>& valueAt,
+               const std::function<void(int)>& apply) {
   int last = -1;
   CaptureMouse(window->window);
   for (bool first = true; first || StillDown(); first = false) {
-    const int py = first ? y : Mouse().point.y;
-    const int value = valueAt(py);
+    const int value = valueAt(first ? start : Mouse().point);
     if (value != last) {
-      ChangeMixerRow(number, 0, value);
+      apply(value);
       last = value;
       InvalidateRect(window->window, nullptr, FALSE);
       UpdateWindow(window->window);
@@ -823,22 +934,35 @@ void DragFader(WindowRec* window, int32_t number, int y) {
   ReleaseMouse(nullptr);
 }
 
-// A row bar of a strip: the value by the x inside it.
+// The volume fader: the value by the y, 127 at the top.
+int FaderValueAt(POINT p) { return std::clamp(kStripFaderTop + 127 - static_cast<int>(p.y), 0, 127); }
+// A row bar: the value by the x inside it.
+std::function<int(POINT)> RowValueAt(int left, int width) {
+  return [left, width](POINT p) {
+    return std::clamp((static_cast<int>(p.x) - left) * 127 / std::max(1, width), 0, 127);
+  };
+}
+
+void DragFader(WindowRec* window, int32_t number, int y) {
+  DragValue(window, POINT{0, y}, FaderValueAt, [number](int v) { ChangeMixerRow(number, 0, v); });
+}
+
 void DragRow(WindowRec* window, int32_t number, int row, int left, int width, int x) {
-  int last = -1;
-  CaptureMouse(window->window);
-  for (bool first = true; first || StillDown(); first = false) {
-    const int px = first ? x : Mouse().point.x;
-    const int value = std::clamp((px - left) * 127 / std::max(1, width), 0, 127);
-    if (value != last) {
-      ChangeMixerRow(number, row, value);
-      last = value;
-      InvalidateRect(window->window, nullptr, FALSE);
-      UpdateWindow(window->window);
-    }
-    RunPeriodicStep();
+  DragValue(window, POINT{x, 0}, RowValueAt(left, width), [number, row](int v) { ChangeMixerRow(number, row, v); });
+}
+
+// A press on a bus or auxiliary strip: its fader or its pan row.
+int32_t ClickConfigStrip(WindowRec* window, const MixerStrip& s, int sx, int x, int y) {
+  if (!ConfigObjectOf(s)) return 0;
+  if (y >= kStripFaderTop - 6 && y < kStripFaderTop + kStripFaderHeight + 6) {
+    DragValue(window, POINT{x, y}, FaderValueAt, [s](int v) { ChangeAudioStripLevel(s, v); });
+    return 1;
   }
-  ReleaseMouse(nullptr);
+  if (y >= kPanTop && y < kPanTop + kRowHeight) {
+    DragValue(window, POINT{x, y}, RowValueAt(sx + 3, s.width - 8), [s](int v) { ChangeAudioStripPan(s, v); });
+    return 1;
+  }
+  return 0;
 }
 
 int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
@@ -876,6 +1000,7 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
     const int sx = MixerStripX(view, static_cast<int>(i));
     const MixerStrip& s = state.strips[i];
     if (x < sx || x >= sx + s.width) continue;
+    if (s.device >= 0) return ClickConfigStrip(window, s, sx, x, y);
     if (TypeOf(ObjectOf(s.object)) == kAudioType) {
       const RECT b = AudioRecordButton(sx);
       if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
@@ -948,6 +1073,12 @@ uint32_t MixerSignature(const WindowClassRec* view, const MixerWindowState& stat
   }
   for (const MixerStrip& s : CollectMixerStrips(ShownFolder(view), state.options)) {
     mix(static_cast<uint32_t>(s.object));
+    if (s.device >= 0) {
+      mix(static_cast<uint32_t>(s.configType << 8 | s.configIndex));
+      mix(static_cast<uint32_t>(AudioStripLevel(s)));
+      mix(static_cast<uint32_t>(AudioStripPan(s)));
+      continue;
+    }
     // Audio strips: their arming and their meter.
     if (TypeOf(ObjectOf(s.object)) == kAudioType) {
       mix(static_cast<uint32_t>(AudioObjectArmState(s.object)));

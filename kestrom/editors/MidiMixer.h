@@ -112,9 +112,15 @@ struct MixerStrip {
   int32_t object;
   int track;   // the first track that plays through it
   int width;
+  // A bus or auxiliary strip shows an object of a device kind's audio
+  // configuration (no environment object: `object` -1, `track` 0).
+  int device = -1;
+  int configType = 0;
+  int configIndex = -1;
 };
 struct MixerViewOptions {
   bool hideMidi = false, hideAudio = false, hideOthers = false, showFolders = false, hideGlobal = false;
+  bool hideBusses = false, hideAux = false;
   int hiddenRows = 0;  // bits 2..6
   bool audioShown = true;  // the audio engine shows audio strips
   bool followFolder = true;  // shows the folder that editors switch to
@@ -128,7 +134,19 @@ constexpr int kMidiStripWidth = 64;
 constexpr int kAudioStripWidth = 64;
 constexpr int kNarrowStripWidth = 40;
 constexpr int kGlobalSectionWidth = 60;
+constexpr int kMaxBusStrips = 6;
+constexpr int kMaxAuxStrips = 2;
 std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOptions& options);
+
+// The level (0..127, field 77) and pan (field 81) of a bus or auxiliary
+// strip's configuration object, -1 when it has none.
+int AudioStripLevel(const MixerStrip& strip);
+int AudioStripPan(const MixerStrip& strip);
+// A moved fader (field 77, its bit 7 kept) or pan (field 81) of such a
+// strip: stored in the song's configuration and handed to the device's
+// channel record of a mono bus while the device is open.
+void ChangeAudioStripLevel(const MixerStrip& strip, int level);
+void ChangeAudioStripPan(const MixerStrip& strip, int pan);
 
 // SendInstrumentMixer for every strip of a folder, with the view's row mask.
 void SendAllMixerStrips(int32_t folder, const MixerViewOptions& options);

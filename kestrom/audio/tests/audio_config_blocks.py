@@ -70,6 +70,23 @@ def read_block(d, kind):
     return header
 
 
+def bus_values(d, kind):
+    """(type, index, level, pan) of each bus and auxiliary object (types 66,
+    69, 74, 77) of a kind's block, in the block's order."""
+    at = block_at(d, kind)
+    if at is None:
+        return []
+    found = []
+    p = at + u16(d, at)
+    while True:
+        length, rtype, index = u16(d, p), s16(d, p + 2), s16(d, p + 4)
+        if rtype < 0 or length < 6:
+            return found
+        if rtype in (66, 69, 74, 77):
+            found.append((rtype, index, d[p + 77], d[p + 81]))
+        p += length
+
+
 def main():
     d = open(sys.argv[1], 'rb').read()
     if len(sys.argv) > 3 and sys.argv[2] == '--bytes':

@@ -6,6 +6,10 @@
 #include <cstdio>
 
 #include "kestrom/editors/MidiMixer.h"
+#include "kestrom/audio/AudioConfig.h"
+#include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/Environment.h"
 #include "kestrom/engine/EngineServices.h"
@@ -353,6 +357,170 @@ TEST_F(MidiMixerTest, TheRecordTracksStripByTrackThenByObject) {
   EXPECT_EQ(RecordTrackStrip(strips, kRootFolder, 2), 0);
   Put16(GetTrackEntry(kRootFolder, 2) + 6, 96);
   EXPECT_EQ(RecordTrackStrip(strips, kRootFolder, 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kAsio = 9;
+
+// A folder whose track 1 plays instrument 64 and track 2 an audio object
+// on mono track 0 of the ASIO configuration, which also holds four mono
+// and four stereo busses, three mono auxiliaries and a stereo one.
+class MixerBusStripsTest : public MidiMixerTest {
+ protected:
+  void SetUp() override {
+    MidiMixerTest::SetUp();
+    ASSERT_NE(UpgradeAudioConfig(kAsio), nullptr);
+    Add(kMonoTrack, 0);
+    for (int i = 0; i < 4; ++i) Add(kMonoBus, i), Add(kStereoBus, i);
+    for (int i = 0; i < 3; ++i) Add(66, i);
+    Add(74, 0);
+    Instrument(64, 0);
+    uint8_t* entry = NewEnvObject(kAudioEnvType, -1, 80, 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(PointEnvAtAudioObject(EnvObjectOf(entry), kAsio, kMonoTrack, 0));
+    folder_ = NewSequence();
+    GetSeq(folder_)[SeqField::FolderFlags] |= kFolderBit;
+    int track = 0;
+    for (int32_t object : {64, 80}) {
+      InsertTrack(folder_, -1, object);
+      Put16(GetTrackEntry(folder_, ++track) + 6, static_cast<uint16_t>(object));
+    }
+  }
+  void TearDown() override {
+    AllocChannelRecords(kAsio, false);
+    GetAudioDevice(kAsio)->capacity[5] = 0;
+    MidiMixerTest::TearDown();
+  }
+  void Add(int type, int index) {
+    uint8_t record[124];
+    InitAudioRecord(GetAudioConfig(kAsio), record, type, index);
+    ASSERT_NE(InsertAudioRecord(GetAudioConfig(kAsio), GetAudioConfig(kAsio), record), nullptr);
+  }
+  std::vector<std::string> Strips(const MixerViewOptions& options) {
+    std::vector<std::string> got;
+    for (const MixerStrip& s : CollectMixerStrips(folder_, options))
+      got.push_back(s.device >= 0 ? std::to_string(s.configType) + ":" + std::to_string(s.configIndex)
+                                  : std::to_string(s.object) + "@" + std::to_string(s.track));
+    return got;
+  }
+  MixerStrip Bus(int type, int index) {
+    for (const MixerStrip& s : CollectMixerStrips(folder_, MixerViewOptions{}))
+      if (s.configType == type && s.configIndex == index) return s;
+    ADD_FAILURE() << "no strip for " << type << ":" << index;
+    return MixerStrip{-1, 0, 0};
+  }
+  int32_t folder_ = -1;
+};
+
+TEST_F(MixerBusStripsTest, TheFirstAudioObjectBringsSixBussesAndTwoAuxiliaries) {
+  const std::vector<std::string> busses = {"69:0", "69:1", "69:2", "69:3", "77:0", "77:1"};
+  const std::vector<std::string> aux = {"66:0", "66:1"};
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> tracks = {"64@1", "80@2"};
+  struct Case {
+    const char* what;
+    MixerViewOptions options;
+    std::vector<std::string> strips;
+  };
+  MixerViewOptions noBusses, noAux, noAudio, noMidi;
+  noBusses.hideBusses = true;
+  noAux.hideAux = true;
+  noAudio.hideAudio = true;
+  noMidi.hideMidi = true;
+  const Case cases[] = {
+      {"all", MixerViewOptions{}, join(join(tracks, busses), aux)},
+      {"busses hidden", noBusses, join(tracks, aux)},
+      {"auxiliaries hidden", noAux, join(tracks, busses)},
+      {"audio hidden: no audio object, no busses", noAudio, {"64@1"}},
+      {"MIDI hidden", noMidi, join(join({"80@2"}, busses), aux)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Strips(c.options), c.strips) << c.what;
+  // A bus strip stands for no environment object and no track: the record
+  // track's strip is still the track's own.
+  const std::vector<MixerStrip> all = CollectMixerStrips(folder_, MixerViewOptions{});
+  for (const MixerStrip& s : all)
+    if (s.device >= 0) {
+      EXPECT_TRUE(s.object == -1 && s.track == 0 && s.width == kAudioStripWidth) << s.configType;
+    }
+  EXPECT_EQ(RecordTrackStrip(all, folder_, 2), 1);
+  // The busses take the configuration objects' default level and pan
+  // (mono busses left and right by their index).
+  EXPECT_EQ(AudioStripLevel(Bus(kMonoBus, 1)), 90);
+  EXPECT_EQ(AudioStripPan(Bus(kMonoBus, 0)), 0);
+  EXPECT_EQ(AudioStripPan(Bus(kMonoBus, 1)), 127);
+  EXPECT_EQ(AudioStripLevel(Bus(kStereoBus, 0)), 90);
+  EXPECT_EQ(AudioStripPan(Bus(kStereoBus, 0)), 64);
+  // A folder without an audio object shows no bus strip.
+  Put16(GetTrackEntry(folder_, 2) + 6, 64);
+  EXPECT_EQ(Strips(MixerViewOptions{}), std::vector<std::string>{"64@1"});
+}
+
+std::vector<std::string> gBusCalls;
+
+TEST_F(MixerBusStripsTest, AStripsFaderAndPanAreKeptInTheConfigurationAndReachTheBus) {
+  // The device has two mono bus records; their parameter calls are noted.
+  GetAudioDevice(kAsio)->capacity[5] = 2;
+  AllocChannelRecords(kAsio, true);
+  int n = 0;
+  ChannelRec* records = DeviceChannelRecs(kAsio, 5, &n);
+  ASSERT_EQ(n, 2);
+  for (int i = 0; i < n; ++i)
+    records[i].paramCallback = [](ChannelRec* r, int code, int value) {
+      gBusCalls.push_back(std::to_string(r->index) + " " + std::to_string(code) + "=" + std::to_string(value));
+    };
+  auto object = [](int type, int index) { return GetAudioObjByType(GetAudioConfig(kAsio), type, index); };
+  object(kMonoBus, 1)[ObjField::Level] = 0x80 | 90;  // bit 7 set: kept through the fader
+  struct Case {
+    int type, index;
+    bool pan;
+    int value;
+    int level, storedPan;  // what the strip shows afterwards
+    uint8_t levelByte;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {kMonoBus, 0, false, 40, 40, 0, 40, {"0 7=40", "0 10=0"}},
+      {kMonoBus, 0, true, 10, 40, 10, 40, {"0 7=40", "0 10=10"}},
+      {kMonoBus, 0, false, 200, 127, 10, 127, {"0 7=127", "0 10=10"}},
+      {kMonoBus, 0, true, -5, 127, 0, 127, {"0 7=127", "0 10=0"}},
+      {kMonoBus, 1, false, 0, 0, 127, 0x80, {"1 7=128", "1 10=127"}},
+      {kMonoBus, 2, false, 55, 55, 0, 55, {}},  // no channel record for a third bus
+      {kStereoBus, 1, true, 100, 90, 100, 90, {}},  // stereo busses have no mono bus record
+  };
+  for (const Case& c : cases) {
+    gBusCalls.clear();
+    const MixerStrip s = Bus(c.type, c.index);
+    if (c.pan)
+      ChangeAudioStripPan(s, c.value);
+    else
+      ChangeAudioStripLevel(s, c.value);
+    const std::string what = std::to_string(c.type) + ":" + std::to_string(c.index) + (c.pan ? " pan " : " level ") +
+                             std::to_string(c.value);
+    EXPECT_EQ(AudioStripLevel(s), c.level) << what;
+    EXPECT_EQ(AudioStripPan(s), c.storedPan) << what;
+    EXPECT_EQ(object(c.type, c.index)[ObjField::Level], c.levelByte) << what;
+    EXPECT_EQ(gBusCalls, c.calls) << what;
+  }
+  // A pan stored above 127 shows as 127; a strip whose object is gone shows
+  // nothing and changes nothing.
+  object(kMonoBus, 3)[ObjField::Pan] = 200;
+  EXPECT_EQ(AudioStripPan(Bus(kMonoBus, 3)), 127);
+  const MixerStrip gone{-1, 0, kAudioStripWidth, kAsio, kMonoBus, 4};
+  EXPECT_EQ(AudioStripLevel(gone), -1);
+  EXPECT_EQ(AudioStripPan(gone), -1);
+  ChangeAudioStripLevel(gone, 10);
+  ChangeAudioStripPan(gone, 10);
+  // Nothing else of the configuration moved: the other busses keep 90 and
+  // their pan, and the block is whole.
+  EXPECT_EQ(object(kMonoBus, 3)[ObjField::Level], 90);
+  EXPECT_EQ(object(kStereoBus, 0)[ObjField::Pan], 64);
+  EXPECT_EQ(CheckAudioConfig(GetAudioConfig(kAsio)), 0);
 }
 
 }  // namespace

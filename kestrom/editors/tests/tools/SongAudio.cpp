@@ -13,6 +13,9 @@
 //                        itself (a circular structure) and writes OUT
 //   cycle IN OUT L R     opens IN, switches the cycle on from bar L to bar
 //                        R (autopunch off) and writes OUT
+//   same-instrument IN OUT T  opens IN, lets every track of the root folder
+//                        behind track T play track T's instrument and
+//                        writes OUT
 //   regions SONG         one line per audio region object of the root
 //                        folder: "region track T bar B beat Q tick K file
 //                        NAME frames F start S length L"
@@ -79,6 +82,18 @@ int AudioTrack(const char* in, const char* out, int tracks, bool (*point)(uint8_
     }
   }
   // The launches on the tracks take the tracks' new instruments.
+  UpdateLaunches(kRootFolder);
+  return WriteSong(out);
+}
+
+int SameInstrument(const char* in, const char* out, int from) {
+  if (!songtool::OpenSong(in)) return 2;
+  const uint8_t* first = GetTrackEntry(kRootFolder, from);
+  if (!first) return 1;
+  const uint16_t instrument = GetU16(first + 6);
+  const int tracks = Get16(GetSeq(kRootFolder) + SeqField::TrackListSize) / kTrackEntrySize;
+  for (int t = from + 1; t <= tracks; ++t)
+    if (uint8_t* entry = GetTrackEntry(kRootFolder, t)) Put16(entry + 6, instrument);
   UpdateLaunches(kRootFolder);
   return WriteSong(out);
 }
@@ -166,8 +181,10 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "cycle") == 0)
     return Cycle(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   if (argc == 4 && std::strcmp(argv[1], "alias-of-root") == 0) return AliasOfRoot(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "same-instrument") == 0)
+    return SameInstrument(argv[2], argv[3], std::atoi(argv[4]));
   std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | alias-of-root IN OUT | "
-               "cycle IN OUT L R | regions SONG\n",
+               "cycle IN OUT L R | same-instrument IN OUT T | regions SONG\n",
                argv[0]);
   return 1;
 }
