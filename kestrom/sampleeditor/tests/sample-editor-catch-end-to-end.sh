@@ -22,7 +22,9 @@ view="$(dirname "$0")/editor_view.py"
 choose_file_device_driver
 make_bars_song
 make_tone 10
-export HOST_AUDIO_OUT="$work/out.wav"
+# The device keeps real time, as a sound card does: the view pages with the
+# cursor at 44100 / 128 columns a second, whatever the machine's load.
+export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
 
 open_bars_song
 "$dropper" "$frame" $((l2 + 2 - fx)) $((ry - fy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
