@@ -175,7 +175,11 @@ void PaintValueBox(SctrlControl* c, HDC dc) {
   SctrlFormatValue(c, 0);
   const RECT box = BoxRect(c);
   const RECT zb = Zoomed(box.left, box.top, box.right, box.bottom);
-  if (!(c->valueFlags & 4)) FillRectColor(dc, zb.left, zb.top, zb.right - zb.left, zb.bottom - zb.top, w->valueFill);
+  // The gradient background has no picture under the box: "clr_value"
+  // fills it; otherwise the box's own background, and the fill where none
+  // can be had (an old value's text must not stay).
+  if (!(c->valueFlags & 4) && (w->backgroundMode == 8 || !DrawFaderBackground(c, 1)))
+    FillRectColor(dc, zb.left, zb.top, zb.right - zb.left, zb.bottom - zb.top, w->valueFill);
   if ((w->editFlags & (1u << 5)) && w->focused == c) SctrlDrawFrame(c, 5, 1);
   else if ((w->editFlags & (1u << 9)) && w->focused == c) SctrlDrawFrame(c, (c->linkFlags & 2) ? 9 : 10, 1);
   const bool atDefault = std::fabs(c->value - c->defaultValue) < c->defaultTolerance;
@@ -617,31 +621,46 @@ SkinBitmap* BuildControlBackground(SctrlControl* c, int valueBox, const RECT* r,
   }
 }
 
-void DrawFaderBackground(SctrlControl* c, int valueBox) {
+int DrawFaderBackground(SctrlControl* c, int valueBox) {
   HDC dc = DcOf(c);
-  if (!dc || !SctrlAsFader(c)) return;
+  if (!dc || !SctrlAsFader(c)) return 0;
   SctrlControl* w = c->window;
   SkinBitmap* own = OwnBackground(c);
   const int slot = OwnBackgroundSlot(c);
   if ((c->paintMode == 0 || c->paintMode == 5) && !valueBox) {
     DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
-    return;
+    return own ? 1 : 0;
   }
   if (c->paintMode == 4 && !valueBox) {
     DrawParentPart(c, 0, 0);
-    return;
+    return 1;
   }
   SkinBitmap*& cache = valueBox ? c->boxCache : c->bitmaps[7];
   const RECT r = valueBox ? BoxRect(c) : RECT{c->x, c->y, c->right, c->bottom};
   if (!cache || (c->state & SCT_REBUILD)) {
+    // Modes 4 and 5 draw straight into the window: whether anything lay
+    // under the rectangle to draw from.
+    int direct = 0;
+    if (c->paintMode == 5) {
+      direct = w->bitmaps[1] || w->bitmaps[0];
+    } else if (c->paintMode == 4) {
+      RECT part;
+      direct = ParentPartUnder(c, r, &part) != nullptr;
+    }
     cache = BuildControlBackground(c, valueBox, &r, cache, c->kind == SCTRL_FADER && !valueBox ? own : nullptr);
     if (!HasBox(c)) c->state &= ~SCT_REBUILD;
-    if (cache) DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
-    else if (!valueBox && c->paintMode != 4 && c->paintMode != 5) DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
-    return;
+    if (cache) {
+      DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
+      return 1;
+    }
+    if (c->paintMode == 4 || c->paintMode == 5) return direct;
+    if (valueBox) return 0;
+    DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
+    return own ? 1 : 0;
   }
   if (!w->backgroundPainted)
     DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
+  return 1;
 }
 
 void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental) {

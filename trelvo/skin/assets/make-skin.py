@@ -290,7 +290,8 @@ MASTER_CONTROLS = [
 def mixer_layout(title='; The mixer of the default skin.', background='vex_marmor4.bmp', text=(20, 20, 20)):
     lines = [title, '[dialog]']
     lines += ['%s=%d' % kv for kv in MIXER_GEOMETRY]
-    lines += ['bitmap0=%s' % background, 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=%d,%d,%d' % text, '']
+    # Slot 1: the tile under the value boxes.
+    lines += ['bitmap0=%s' % background, 'bitmap1=%s' % background, 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=%d,%d,%d' % text, '']
 
     def section(name, column, track, box, more):
         out = ['[%s]' % name, 'column=%d' % column]
