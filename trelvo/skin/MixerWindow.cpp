@@ -938,6 +938,11 @@ SctrlControl* GetMixerPart(SctrlControl* window, int id) {
   }
 }
 
+int GetMixerMasterColumns(SctrlControl* window) {
+  MixerSurface* s = Surface(GetWindowProject(window));
+  return s ? s->mastersLaidOut : 0;
+}
+
 int IsMixerWindowOpen() { return gEntry.hwnd && IsWindow(gEntry.hwnd) ? 1 : 0; }
 
 HWND GetMixerWindow(ProjektInfo* project) {
