@@ -425,8 +425,10 @@ void PaintGradient(SctrlControl* w, HDC dc) {
   auto shown = [](SctrlControl* part) { return part && (part->state & SCT_SHOWN) && part->width > 0; };
   if (shown(head)) FillBands(w, dc, ZoomedRect(head), strip, n);
   if (shown(track)) {
+    // Its last band runs on to the window's bottom, under the scroll bar's
+    // row, which no part covers.
     const int left = track->x - (w->columnsVisible > 0 ? 3 : 0);
-    FillBands(w, dc, Zoomed(left, track->y, track->right, track->bottom), strip, n);
+    FillBands(w, dc, Zoomed(left, track->y, track->right, std::max(track->bottom, w->bottom)), strip, n);
   }
   if (shown(master)) {
     const Band bands[] = {{129, kAux}, {(w->editFlags & 2) ? 278 : 247, kEq}, {0, kVolume}};
