@@ -71,6 +71,9 @@ CWnd* gTipOwnerWnd = nullptr;
 std::string gTipText;
 
 const MixerGeometry& G() { return g_MixerGeometry; }
+// Value texts in the skin's text colour: they stand on the skin's own
+// background.
+constexpr COLORREF kSkinTextColour = 0xFFFFFFFF;
 
 MixerSurface* Surface(ProjektInfo* p) {
   if (!p || !IsValidVip(p)) return nullptr;
@@ -129,7 +132,7 @@ SctrlControl* Knob(SctrlControl* parent, int x, int y, int size, const char* pic
                    int section) {
   SctrlControl* c = Make(parent, SCTRL_KNOB, x, y, size, size, id, index, sub, section);
   SctrlSetBitmaps(c, nullptr, picture, nullptr);
-  SctrlSetValueBox(c, -7, 33, 30, RGB(20, 20, 20));
+  SctrlSetValueBox(c, -7, 33, 30, kSkinTextColour);
   AttachMixerLaw(c);
   // The tip shows while the knob turns.
   c->onRelease = HideTipOnRelease;
@@ -353,7 +356,7 @@ void BuildChannelStrip(MixerSurface* s, SampleInfo* t, int i) {
   SctrlSetBitmaps(f, "vex_faderbg.bmp", "vex_faderhandle.bmp", "vex_faderhandle2.bmp");
   SctrlLoadHandleBitmap(f, "vex_faderhandlev.bmp");
   SctrlLoadZoomBitmap(f, "vex_faderbgz.bmp");
-  SctrlSetValueBox(f, -8, 148, 30, RGB(20, 20, 20));
+  SctrlSetValueBox(f, -8, 148, 30, kSkinTextColour);
   AttachMixerLaw(f);
   f->value = f->defaultValue = f->resetValue = DbToFaderPos(0);
   f->style |= SCS_NUMERIC;
@@ -518,28 +521,28 @@ void BuildMasterStrip(MixerSurface* s, int n) {
   EditButton(m, 62, 177, 333);
   Label(m, 5, 316, w - 10, 15, "FFT Filter", 660, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
   Label(m, 5, 316, w - 10, 15, "Stereo Enh.", 670, kSctrlNoTrack, 2)->style |= SCS_SHADOW;
-  SctrlSetValueBox(Knob(m, 13, 330, 33, "vex_fin1b.bmp", 213, kSctrlNoTrack, 0, 2), -5, 33, 30, RGB(20, 20, 20));
+  SctrlSetValueBox(Knob(m, 13, 330, 33, "vex_fin1b.bmp", 213, kSctrlNoTrack, 0, 2), -5, 33, 30, kSkinTextColour);
   Switch(m, 45, 362, "vex_yellow_on.bmp", 313, kSctrlNoTrack, 0, 2);
   Switch(m, 62, 362, "vex_yellow_on.bmp", 314, kSctrlNoTrack, 0, 2);
   EditButton(m, 62, 362, 324);
-  SctrlSetValueBox(Knob(m, 76, 330, 33, "vex_fin1b.bmp", 214, kSctrlNoTrack, 0, 2), 5, 33, 30, RGB(20, 20, 20));
+  SctrlSetValueBox(Knob(m, 76, 330, 33, "vex_fin1b.bmp", 214, kSctrlNoTrack, 0, 2), 5, 33, 30, kSkinTextColour);
   // Four knobs side by side inside the master's width.
   const int knobStep = (w - 33 - 6) / 3;
   for (int k = 0; k < 4; ++k) {
     SctrlControl* g = Knob(m, 3 + knobStep * k, 235, 33, "vex_fin2b.bmp", 212, kSctrlNoTrack, k, 6);
     g->value = g->defaultValue = 0.5;
     g->onChange = OnMasterEqGain;
-    SctrlSetValueBox(g, 1, 33, knobStep - 2, RGB(20, 20, 20));
+    SctrlSetValueBox(g, 1, 33, knobStep - 2, kSkinTextColour);
     SctrlControl* f = Knob(m, 3 + knobStep * k, 100, 33, "vex_fin2b.bmp", 217, kSctrlNoTrack, k, 6);
     f->onChange = OnMasterEqFreq;
-    SctrlSetValueBox(f, 1, 33, knobStep - 2, RGB(20, 20, 20));
+    SctrlSetValueBox(f, 1, 33, knobStep - 2, kSkinTextColour);
   }
   Switch(m, 52, 286, "vex_yellow_on.bmp", 320, kSctrlNoTrack, 0, 6)->onChange = OnMasterEqSwitch;
   for (int k = 0; k < 2; ++k) {
     SctrlControl* f = Make(m, SCTRL_FADER, k ? 88 : 14, 375, 17, 145, 210, kSctrlNoTrack, k, 3);
     SctrlSetBitmaps(f, "vex_faderbg.bmp", "vex_faderhandle.bmp", "vex_faderhandle2.bmp");
     SctrlLoadZoomBitmap(f, "vex_faderbgz.bmp");
-    SctrlSetValueBox(f, k ? -1 : -10, 148, 30, RGB(20, 20, 20));
+    SctrlSetValueBox(f, k ? -1 : -10, 148, 30, kSkinTextColour);
     AttachMixerLaw(f);
     f->value = f->defaultValue = f->resetValue = DbToFaderPos(0);
     f->linkFlags |= 16;
@@ -942,6 +945,11 @@ SctrlControl* GetMixerPart(SctrlControl* window, int id) {
     case 703: return s->tail;
     default: return nullptr;
   }
+}
+
+int GetMixerMasterColumns(SctrlControl* window) {
+  MixerSurface* s = Surface(GetWindowProject(window));
+  return s ? s->mastersLaidOut : 0;
 }
 
 int IsMixerWindowOpen() { return gEntry.hwnd && IsWindow(gEntry.hwnd) ? 1 : 0; }

@@ -54,6 +54,8 @@ SctrlControl* GetMixerRoot(ProjektInfo* project);
 // master, 703 tail. Null for other ids and when the window's project is no
 // virtual project with a mixer.
 SctrlControl* GetMixerPart(SctrlControl* window, int id);
+// The master columns laid out in the mixer the window shows (0 without one).
+int GetMixerMasterColumns(SctrlControl* window);
 MixerSurface* GetMixerSurface(ProjektInfo* project);
 int IsMixerWindowOpen();
 HWND GetMixerWindow(ProjektInfo* project);

@@ -274,7 +274,9 @@ void SctrlRedraw(SctrlControl* c);
 void SctrlPaint(SctrlControl* c);
 void SctrlDrawFrame(SctrlControl* c, int pen, int valueBox);
 void SctrlDraw3DFrame(SctrlControl* c, int sunken);
-void DrawFaderBackground(SctrlControl* c, int valueBox);
+// 1 when the background under the control (or its value box) is in place:
+// drawn now, or a cache the window's background pass stands for.
+int DrawFaderBackground(SctrlControl* c, int valueBox);
 // Makes the cached background of a fader kind (or of its value box) over the
 // rectangle by its paintMode and returns the cache; modes 4 and 5 draw it
 // straight into the window and return null.

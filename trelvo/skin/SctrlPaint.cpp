@@ -175,7 +175,11 @@ void PaintValueBox(SctrlControl* c, HDC dc) {
   SctrlFormatValue(c, 0);
   const RECT box = BoxRect(c);
   const RECT zb = Zoomed(box.left, box.top, box.right, box.bottom);
-  if (!(c->valueFlags & 4)) FillRectColor(dc, zb.left, zb.top, zb.right - zb.left, zb.bottom - zb.top, w->valueFill);
+  // The gradient background has no picture under the box: "clr_value"
+  // fills it; otherwise the box's own background, and the fill where none
+  // can be had (an old value's text must not stay).
+  if (!(c->valueFlags & 4) && (w->backgroundMode == 8 || !DrawFaderBackground(c, 1)))
+    FillRectColor(dc, zb.left, zb.top, zb.right - zb.left, zb.bottom - zb.top, w->valueFill);
   if ((w->editFlags & (1u << 5)) && w->focused == c) SctrlDrawFrame(c, 5, 1);
   else if ((w->editFlags & (1u << 9)) && w->focused == c) SctrlDrawFrame(c, (c->linkFlags & 2) ? 9 : 10, 1);
   const bool atDefault = std::fabs(c->value - c->defaultValue) < c->defaultTolerance;
@@ -370,6 +374,72 @@ void PaintPlain(SctrlControl* c, HDC dc) {
   else if ((c->style & SCS_PARENTPART) && !c->window->backgroundPainted) DrawParentPart(c, 0, 0);
 }
 
+// The mixer's strip columns without strips (background modes 0 and 2): the
+// track part's slot 1 (an empty column) for every pair without strips, its
+// slot 2 for the pair an odd number of strips fills by half.
+void DrawEmptyColumns(SctrlControl* w, HDC dc) {
+  if (w->kind != SCTRL_EMBEDDED_WINDOW || w->scrollRange >= w->columnsVisible) return;
+  SctrlControl* track = GetMixerPart(w, 701);
+  if (!track || !track->bitmaps[1]) return;
+  const int strips = std::max(0, w->scrollRange);
+  for (int pair = strips / 2; pair < w->columnsVisible / 2; ++pair) {
+    const int slot = (strips % 2 == 1 && pair == strips / 2) ? 2 : 1;
+    DrawSkinBitmap(track->bitmaps[slot], dc, track->x + pair * g_MixerGeometry.trackWidth - 1, track->y + 5,
+                   &track->srcRects[slot], 0);
+  }
+}
+
+// Vertical gradients in horizontal bands over a rectangle: each band's
+// height (window units) and its colour pair (an index into the window's
+// gradient colours); the last band runs to the bottom.
+struct Band {
+  int height, pair;
+};
+void FillBands(SctrlControl* w, HDC dc, const RECT& area, const Band* bands, int count) {
+  RECT band{area.left, area.top, area.right, area.top};
+  for (int i = 0; i < count && band.bottom < area.bottom; ++i) {
+    band.top = band.bottom;
+    band.bottom = i == count - 1 ? area.bottom : std::min(area.bottom, band.top + SctrlZoomY(bands[i].height));
+    if (band.bottom > band.top) FillGradient(dc, &band, w->gradient[bands[i].pair], w->gradient[bands[i].pair + 1]);
+  }
+}
+
+// The gradient background: the mixer's parts each in their bands; a window
+// without mixer parts in the aux, EQ and volume bands over its whole area.
+void PaintGradient(SctrlControl* w, HDC dc) {
+  constexpr int kAux = 0, kEq = 2, kVolume = 4, kRight = 6;
+  SctrlControl* head = GetMixerPart(w, 700);
+  SctrlControl* track = GetMixerPart(w, 701);
+  SctrlControl* master = GetMixerPart(w, 702);
+  SctrlControl* tail = GetMixerPart(w, 703);
+  if (!head && !track && !master && !tail) {
+    const Band all[] = {{96, kAux}, {231, kEq}, {0, kVolume}};
+    FillBands(w, dc, ZoomedRect(w), all, 3);
+    return;
+  }
+  Band strip[3];
+  int n = 0;
+  if (!(w->editFlags & 2)) strip[n++] = Band{96, kAux};
+  if (!(w->editFlags & 4)) strip[n++] = Band{231, kEq};
+  strip[n++] = Band{0, kVolume};
+  auto shown = [](SctrlControl* part) { return part && (part->state & SCT_SHOWN) && part->width > 0; };
+  if (shown(head)) FillBands(w, dc, ZoomedRect(head), strip, n);
+  if (shown(track)) {
+    // Its last band runs on to the window's bottom, under the scroll bar's
+    // row, which no part covers.
+    const int left = track->x - (w->columnsVisible > 0 ? 3 : 0);
+    FillBands(w, dc, Zoomed(left, track->y, track->right, std::max(track->bottom, w->bottom)), strip, n);
+  }
+  if (shown(master)) {
+    const Band bands[] = {{129, kAux}, {(w->editFlags & 2) ? 278 : 247, kEq}, {0, kVolume}};
+    FillBands(w, dc, ZoomedRect(master), bands, 3);
+  }
+  if (shown(tail)) {
+    const Band right[] = {{0, kRight}};
+    FillBands(w, dc, ZoomedRect(tail), right, 1);
+  }
+}
+
 void PaintWindowBackground(SctrlControl* w, HDC dc) {
   const bool paint = w->paintBitmaps && (w->dirtyAll || !w->dirtyControls);
   w->backgroundPainted = paint ? 1 : 0;
@@ -383,6 +453,7 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
           const RECT all = ZoomedRect(w);
           FillRectColor(dc, all.left, all.top, all.right - all.left, all.bottom - all.top, RGB(0, 0, 0));
         }
+        DrawEmptyColumns(w, dc);
         break;
       case 1:
         if (SkinBitmap* b = w->bitmaps[0]) {
@@ -391,17 +462,9 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
             for (int tx = 0; tx < zw; tx += 95) DrawSkinBitmap(b, dc, tx, ty, nullptr, SKIN_DRAW_UNSCALED);
         }
         break;
-      case 8: {
-        const RECT all = ZoomedRect(w);
-        const int aux = SctrlZoomY(96), eq = SctrlZoomY(231);
-        RECT band{all.left, all.top, all.right, all.top + aux};
-        FillGradient(dc, &band, w->gradient[0], w->gradient[1]);
-        band = RECT{all.left, band.bottom, all.right, band.bottom + eq};
-        FillGradient(dc, &band, w->gradient[2], w->gradient[3]);
-        band = RECT{all.left, band.bottom, all.right, all.bottom};
-        FillGradient(dc, &band, w->gradient[4], w->gradient[5]);
+      case 8:
+        PaintGradient(w, dc);
         break;
-      }
       case 2:
       case 3:
       case 4: {
@@ -422,7 +485,11 @@ void PaintWindowBackground(SctrlControl* w, HDC dc) {
           for (int pair = 0; pair < w->columnsVisible / 2; ++pair)
             DrawMixerPart(w, track, shift, track->x + pair * g.trackWidth, 0, 0, 0, 0);
         DrawMixerPart(w, master, shift, -1, 0, 0, 0, 0);
+        if (master)
+          for (int column = 1; column < GetMixerMasterColumns(w); ++column)
+            DrawMixerPart(w, master, shift, master->x + column * g.masterWidth, 0, 0, 0, 0);
         DrawMixerPart(w, tail, shift, -1, g.tailTop, 0, 0, 0);
+        if (w->backgroundMode == 2) DrawEmptyColumns(w, dc);
         break;
       }
       default:
@@ -617,31 +684,46 @@ SkinBitmap* BuildControlBackground(SctrlControl* c, int valueBox, const RECT* r,
   }
 }
 
-void DrawFaderBackground(SctrlControl* c, int valueBox) {
+int DrawFaderBackground(SctrlControl* c, int valueBox) {
   HDC dc = DcOf(c);
-  if (!dc || !SctrlAsFader(c)) return;
+  if (!dc || !SctrlAsFader(c)) return 0;
   SctrlControl* w = c->window;
   SkinBitmap* own = OwnBackground(c);
   const int slot = OwnBackgroundSlot(c);
   if ((c->paintMode == 0 || c->paintMode == 5) && !valueBox) {
     DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
-    return;
+    return own ? 1 : 0;
   }
   if (c->paintMode == 4 && !valueBox) {
     DrawParentPart(c, 0, 0);
-    return;
+    return 1;
   }
   SkinBitmap*& cache = valueBox ? c->boxCache : c->bitmaps[7];
   const RECT r = valueBox ? BoxRect(c) : RECT{c->x, c->y, c->right, c->bottom};
   if (!cache || (c->state & SCT_REBUILD)) {
+    // Modes 4 and 5 draw straight into the window: whether anything lay
+    // under the rectangle to draw from.
+    int direct = 0;
+    if (c->paintMode == 5) {
+      direct = w->bitmaps[1] || w->bitmaps[0];
+    } else if (c->paintMode == 4) {
+      RECT part;
+      direct = ParentPartUnder(c, r, &part) != nullptr;
+    }
     cache = BuildControlBackground(c, valueBox, &r, cache, c->kind == SCTRL_FADER && !valueBox ? own : nullptr);
     if (!HasBox(c)) c->state &= ~SCT_REBUILD;
-    if (cache) DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
-    else if (!valueBox && c->paintMode != 4 && c->paintMode != 5) DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
-    return;
+    if (cache) {
+      DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
+      return 1;
+    }
+    if (c->paintMode == 4 || c->paintMode == 5) return direct;
+    if (valueBox) return 0;
+    DrawSkinBitmap(own, dc, c->x, c->y, &c->srcRects[slot], 0);
+    return own ? 1 : 0;
   }
   if (!w->backgroundPainted)
     DrawSkinBitmap(cache, dc, SctrlZoomX(r.left), SctrlZoomY(r.top), nullptr, SKIN_DRAW_UNSCALED);
+  return 1;
 }
 
 void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental) {

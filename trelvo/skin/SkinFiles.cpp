@@ -1,5 +1,6 @@
 #include "trelvo/skin/SkinFiles.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ std::vector<std::string> SkinEntries(int kind) {
     if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
   } while (FindNextFile(find, &found));
   FindClose(find);
+  // The folder's order is the file system's: the named skins by name.
+  std::sort(names.begin() + 1, names.end());
   return names;
 }
 

@@ -287,10 +287,15 @@ MASTER_CONTROLS = [
 ]
 
 
-def mixer_layout(title='; The mixer of the default skin.', background='vex_marmor4.bmp', text=(20, 20, 20)):
+def mixer_layout(title='; The mixer of the default skin.', background='vex_marmor4.bmp', text=(20, 20, 20),
+                 mode='tiled', colours=()):
     lines = [title, '[dialog]']
     lines += ['%s=%d' % kv for kv in MIXER_GEOMETRY]
-    lines += ['bitmap0=%s' % background, 'backgroundmode=tiled', 'caption=1', 'textcolorRGBglobal=%d,%d,%d' % text, '']
+    if background:
+        # Slot 1: the tile under the value boxes.
+        lines += ['bitmap0=%s' % background, 'bitmap1=%s' % background]
+    lines += ['backgroundmode=%s' % mode, 'caption=1', 'textcolorRGBglobal=%d,%d,%d' % text]
+    lines += ['%s=%d,%d,%d' % ((key,) + rgb) for key, rgb in colours] + ['']
 
     def section(name, column, track, box, more):
         out = ['[%s]' % name, 'column=%d' % column]
@@ -695,6 +700,24 @@ def write_slate_mixer_skin(folder):
         f.write(mixer_layout('; The "Slate" mixer skin.', 'slate_tile.bmp', SLATE_TEXT))
 
 
+# The "Studio" mixer skin: no pictures of its own, the head, strips, master
+# and tail each in vertical gradients by section, the value boxes filled.
+STUDIO_COLOURS = [
+    ('clr_auxbg1', (200, 210, 225)), ('clr_auxbg2', (160, 175, 200)),
+    ('clr_equbg1', (205, 220, 205)), ('clr_equbg2', (165, 190, 165)),
+    ('clr_volbg1', (215, 210, 200)), ('clr_volbg2', (175, 168, 155)),
+    ('clr_rightbg1', (190, 190, 200)), ('clr_rightbg2', (140, 140, 155)),
+    ('clr_value', (245, 245, 235)),
+]
+
+
+def write_studio_mixer_skin(folder):
+    skin = os.path.join(folder, 'Studio')
+    os.makedirs(skin, exist_ok=True)
+    with open(os.path.join(skin, 'mixer.ini'), 'w') as f:
+        f.write(mixer_layout('; The "Studio" mixer skin.', None, mode='gradient', colours=STUDIO_COLOURS))
+
+
 def write_arrangement_skin(folder):
     skin = os.path.join(folder, 'Skinned')
     os.makedirs(skin, exist_ok=True)
@@ -776,6 +799,7 @@ def main():
     write_transport_skin(folder)
     write_arrangement_skin(folder)
     write_slate_mixer_skin(folder)
+    write_studio_mixer_skin(folder)
     return 0
 
 

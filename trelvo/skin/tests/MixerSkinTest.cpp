@@ -70,8 +70,10 @@ class MixerSkinTest : public ProjectFixture {
       fs::copy_file(e.path(), bitmaps_ / name, fs::copy_options::overwrite_existing);
       copied_.push_back(bitmaps_ / name);
     }
-    fs::copy(generated / "Slate", bitmaps_ / "Slate", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    copied_.push_back(bitmaps_ / "Slate");
+    for (const char* skin : {"Slate", "Studio"}) {
+      fs::copy(generated / skin, bitmaps_ / skin, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      copied_.push_back(bitmaps_ / skin);
+    }
     g_Settings.MixerSkin[0] = '\0';
   }
   void TearDown() override {
@@ -200,6 +202,57 @@ TEST_F(MixerSkinTest, ReloadingTheMixerSkinRebuildsEveryMixerAndOpensTheWindow) 
   SetMixerVip(nullptr);
   ReloadSkin(SKIN_MIXER);
   EXPECT_EQ(IsMixerWindowOpen(), 0);
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+TEST_F(MixerSkinTest, TheStudioSkinFillsEachPartWithItsGradientAndTheValueBoxesWithClrValue) {
+  std::strcpy(g_Settings.MixerSkin, "Studio");
+  ProjektInfo* v = Vip(2);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  SctrlControl* w = GetMixerRoot(v);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->backgroundMode, 8);
+  EXPECT_EQ(w->valueFill, RGB(245, 245, 235));
+  SctrlControl* head = GetMixerPart(w, 700);
+  SctrlControl* tracks = GetMixerPart(w, 701);
+  SctrlControl* master = GetMixerPart(w, 702);
+  SctrlControl* tail = GetMixerPart(w, 703);
+  ASSERT_TRUE(head && tracks && master && tail);
+  skintest::Canvas c(w->width, w->height);
+  w->paintDC = c.dc();
+  w->paintBitmaps = w->paintOverlays = 1;
+  w->dirtyAll = 1;
+  g_SkinZoomX = g_SkinZoomY = 1.0;
+  SctrlPaint(w);
+  w->paintDC = nullptr;
+  // The first row of each part in its first band's top colour: aux in the
+  // head, the track columns (from 3 pixels left of them) and the master,
+  // the right-hand pair in the tail.
+  const struct {
+    const char* part;
+    int x, y;
+    COLORREF colour;
+  } probes[] = {
+      {"head", head->x + 2, 0, RGB(200, 210, 225)},
+      {"left of the tracks", tracks->x - 3, 0, RGB(200, 210, 225)},
+      {"master", master->x + 2, 0, RGB(200, 210, 225)},
+      {"tail", tail->x + 2, 0, RGB(190, 190, 200)},
+      {"head, EQ band", head->x + 2, 96, RGB(205, 220, 205)},
+      {"master, EQ band", master->x + 2, 129, RGB(205, 220, 205)},
+      {"head, volume band", head->x + 2, 327, RGB(215, 210, 200)},
+  };
+  for (const auto& p : probes) EXPECT_EQ(c.At(p.x, p.y), p.colour) << p.part;
+  // Under the track part, the scroll bar's row: the strips' volume band goes on
+  // down to the window's bottom (between its two colours).
+  ASSERT_LT(tracks->bottom + 5, w->bottom);
+  const COLORREF under = c.At(tracks->x + 5, tracks->bottom + 5);
+  EXPECT_TRUE(GetRValue(under) <= 215 && GetRValue(under) >= 175 && GetBValue(under) <= 200 && GetBValue(under) >= 155)
+      << std::hex << under;
+  // A strip's volume fader shows its value box filled with "clr_value".
+  SctrlControl* fader = Fader(v, 0);
+  ASSERT_NE(fader, nullptr);
+  ASSERT_TRUE(fader->valueFlags & 1);
+  EXPECT_EQ(c.At(fader->x + fader->boxX + 1, fader->y + fader->boxY + 1), RGB(245, 245, 235));
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }
 

@@ -685,6 +685,147 @@ TEST_F(MixerWindowTest, ThePartsBackgroundIsDrawnFromTheMixerOfTheWindowsProject
   FreeSkinBitmapList(&list);
 }
 
+TEST_F(MixerWindowTest, ThePartsBackgroundDrawsEveryMasterColumnTheEmptyColumnsAndGradientBandsPerPart) {
+  ProjektInfo* v = Vip(4);
+  SctrlControl* root = GetMixerRoot(v);
+  ASSERT_NE(root, nullptr);
+  const std::string folder = dir_ + "/";
+  skintest::WriteBmp(folder + "master.bmp", 10, 20, [](int, int) { return RGB(0, 0, 200); });
+  skintest::WriteBmp(folder + "empty.bmp", 10, 20, [](int, int) { return RGB(200, 200, 0); });
+  skintest::WriteBmp(folder + "half.bmp", 10, 20, [](int, int) { return RGB(200, 0, 200); });
+  SkinBitmapList list{};
+  InitSkinBitmapList(&list, folder.c_str());
+  SctrlControl* head = GetMixerPart(root, 700);
+  SctrlControl* tracks = GetMixerPart(root, 701);
+  SctrlControl* master = GetMixerPart(root, 702);
+  ASSERT_TRUE(head && tracks && master);
+  SkinBitmap* kept[3] = {master->bitmaps[0], tracks->bitmaps[1], tracks->bitmaps[2]};
+  master->bitmaps[0] = LoadSkinBitmap(&list, "master.bmp", 0);
+  tracks->bitmaps[1] = LoadSkinBitmap(&list, "empty.bmp", 0);
+  tracks->bitmaps[2] = LoadSkinBitmap(&list, "half.bmp", 0);
+  ASSERT_TRUE(master->bitmaps[0] && tracks->bitmaps[1] && tracks->bitmaps[2]);
+  const int trackWidth = g_MixerGeometry.trackWidth, masterWidth = g_MixerGeometry.masterWidth;
+  const COLORREF none = RGB(1, 2, 3), black = RGB(0, 0, 0);
+  // A window of its own with no controls: what it draws is the background.
+  SctrlControl* w = skintest::NewWindow(master->x + 3 * masterWidth, 600);
+  w->projectSource = 1;
+  w->project = v;
+  auto paint = [&](skintest::Canvas& c) {
+    w->paintDC = c.dc();
+    w->dirtyAll = 1;
+    SctrlPaint(w);
+    w->paintDC = nullptr;
+  };
+  // The master part once, and once more per further master column.
+  w->backgroundMode = 3;
+  {
+    skintest::Canvas c(w->width, 600);
+    paint(c);
+    EXPECT_EQ(c.At(master->x + 1, master->y + 5), RGB(0, 0, 200));
+    EXPECT_EQ(c.At(master->x + masterWidth + 1, master->y + 5), none);
+  }
+  SctrlControl* second = SctrlCreateChild(master, SCTRL_GROUP, 0, 0, masterWidth, 100);
+  SctrlSetId(second, 707, 8193, 0);
+  AddMasterColumns(v, 0);
+  ASSERT_EQ(GetMixerMasterColumns(root), 2);
+  {
+    skintest::Canvas c(w->width, 600);
+    paint(c);
+    EXPECT_EQ(c.At(master->x + 1, master->y + 5), RGB(0, 0, 200));
+    EXPECT_EQ(c.At(master->x + masterWidth + 1, master->y + 5), RGB(0, 0, 200));
+    EXPECT_EQ(c.At(master->x + 2 * masterWidth + 1, master->y + 5), none);
+  }
+  // The empty columns of the mixer window in modes 0 and 2: slot 1 for each
+  // pair without strips, slot 2 for the pair an odd count fills by half.
+  const COLORREF E = RGB(200, 200, 0), H = RGB(200, 0, 200);
+  SkinBitmap* emptyPicture = tracks->bitmaps[1];
+  const struct {
+    int mode, kind, strips, columns;
+    bool empty;         // the track part has its empty column (slot 1)
+    COLORREF pairs[4];  // the picture at each strip pair
+  } rows[] = {
+      {0, SCTRL_EMBEDDED_WINDOW, 3, 8, true, {black, H, E, E}},
+      {2, SCTRL_EMBEDDED_WINDOW, 4, 8, true, {none, none, E, E}},
+      {0, SCTRL_EMBEDDED_WINDOW, 1, 2, true, {H, black, black, black}},
+      {0, SCTRL_EMBEDDED_WINDOW, 0, 4, true, {E, E, black, black}},
+      {0, SCTRL_EMBEDDED_WINDOW, 8, 8, true, {black, black, black, black}},
+      {0, SCTRL_EMBEDDED_WINDOW, 3, 8, false, {black, black, black, black}},
+      {0, SCTRL_WINDOW, 3, 8, true, {black, black, black, black}},
+      // Mode 3 draws no empty columns; the two master columns stand beside the strips.
+      {3, SCTRL_EMBEDDED_WINDOW, 3, 8, true, {none, none, RGB(0, 0, 200), RGB(0, 0, 200)}},
+  };
+  for (const auto& r : rows) {
+    w->backgroundMode = r.mode;
+    w->kind = r.kind;
+    w->scrollRange = r.strips;
+    w->columnsVisible = r.columns;
+    tracks->bitmaps[1] = r.empty ? emptyPicture : nullptr;
+    skintest::Canvas c(w->width, 600);
+    paint(c);
+    for (int pair = 0; pair < 4; ++pair)
+      EXPECT_EQ(c.At(tracks->x + pair * trackWidth, tracks->y + 6), r.pairs[pair])
+          << "mode " << r.mode << ", " << r.strips << " strips of " << r.columns << ", pair " << pair;
+    // One pixel to the left of the strips' origin and five below the part's top.
+    if (r.pairs[1] == H) {
+      EXPECT_EQ(c.At(tracks->x + trackWidth - 1, tracks->y + 5), H);
+      EXPECT_NE(c.At(tracks->x + trackWidth - 2, tracks->y + 5), H);
+      EXPECT_NE(c.At(tracks->x + trackWidth - 1, tracks->y + 4), H);
+    }
+  }
+  tracks->bitmaps[1] = emptyPicture;
+  w->kind = SCTRL_WINDOW;
+  // The gradient: each part in its bands; hidden sections leave theirs out.
+  w->backgroundMode = 8;
+  const COLORREF aux = RGB(100, 0, 0), eq = RGB(0, 100, 0), vol = RGB(0, 0, 100), right = RGB(100, 100, 0);
+  const COLORREF pairs[4] = {aux, eq, vol, right};
+  for (int i = 0; i < 8; ++i) w->gradient[i] = pairs[i / 2];
+  SctrlControl* tail = GetMixerPart(root, 703);
+  ASSERT_NE(tail, nullptr);
+  const struct {
+    DWORD hidden;
+    int source, columns;
+    bool headShown;
+    COLORREF headAt[3];    // at y 94, 325, 327: the last rows a band of 96 and one of 231 fill, the third band
+    COLORREF masterAt[3];  // at y 10, 139, 386
+    COLORREF trackEdge;    // 2 pixels left of the track part
+    COLORREF tailAt;
+  } grads[] = {
+      {0, 1, 4, true, {aux, eq, vol}, {aux, eq, vol}, aux, right},
+      {1, 1, 4, true, {aux, eq, vol}, {aux, eq, vol}, aux, right},
+      {2, 1, 4, true, {eq, vol, vol}, {aux, eq, eq}, eq, right},
+      {4, 1, 4, true, {aux, vol, vol}, {aux, eq, vol}, aux, right},
+      {6, 1, 4, true, {vol, vol, vol}, {aux, eq, eq}, vol, right},
+      {0, 1, 0, false, {none, none, none}, {aux, eq, vol}, none, right},
+      {0, 1, 4, false, {none, none, none}, {aux, eq, vol}, aux, right},
+      // A window that shows no mixer: the bands over its whole width.
+      {6, 0, 4, true, {aux, eq, vol}, {aux, eq, vol}, aux, eq},
+  };
+  const DWORD headState = head->state;
+  for (const auto& g : grads) {
+    w->editFlags = g.hidden;
+    w->projectSource = g.source;
+    w->columnsVisible = g.columns;
+    head->state = g.headShown ? (headState | SCT_SHOWN) : (headState & ~SCT_SHOWN);
+    skintest::Canvas c(w->width, 600);
+    paint(c);
+    const int ys[3] = {94, 325, 327}, ms[3] = {10, 139, 386};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(c.At(head->x + 5, head->y + ys[i]), g.headAt[i]) << g.hidden << " " << g.source << " head " << i;
+      EXPECT_EQ(c.At(master->x + 5, master->y + ms[i]), g.masterAt[i]) << g.hidden << " " << g.source << " master " << i;
+    }
+    EXPECT_EQ(c.At(tracks->x - 2, tracks->y + 10), g.trackEdge) << g.hidden << " " << g.columns << " " << g.headShown;
+    EXPECT_EQ(c.At(tail->x + 5, tail->y + 300), g.tailAt) << g.hidden << " " << g.source;
+  }
+  head->state = headState;
+  w->editFlags = 0;
+  SctrlDestroy(w);
+  SctrlDestroy(second);
+  master->bitmaps[0] = kept[0];
+  tracks->bitmaps[1] = kept[1];
+  tracks->bitmaps[2] = kept[2];
+  FreeSkinBitmapList(&list);
+}
+
 TEST_F(MixerWindowTest, MixRecordsAreFoundByTrackNumber) {
   ProjektInfo* v = Vip(3);
   ClearCrashLog();

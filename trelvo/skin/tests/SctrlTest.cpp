@@ -644,6 +644,93 @@ TEST_F(SctrlPaintTest, ControlBackgroundsAreBuiltByPaintMode) {
   p->bitmaps[0] = parentPicture;
 }
 
+TEST_F(SctrlPaintTest, ValueBoxesStandOnTheirBackgroundAndClrValueOnlyOnAGradient) {
+  WriteBmp(folder + "tile.bmp", 95, 95, [](int x, int y) { return RGB(2 * x, 2 * y, 50); });
+  WriteBmp(folder + "grp.bmp", 100, 100, [](int x, int y) { return RGB(x, y, 200); });
+  SctrlControl* p = SctrlCreateChild(win, SCTRL_GROUP, 0, 0, 100, 100);
+  SctrlLoadBitmap(p, 0, "grp.bmp");
+  SkinBitmap* part = p->bitmaps[0];
+  SctrlLoadBitmap(win, 0, "tile.bmp");
+  SctrlLoadBitmap(win, 1, "tile.bmp");
+  SkinBitmap* const tiles[2] = {win->bitmaps[0], win->bitmaps[1]};
+  SctrlControl* k = SctrlCreateChild(p, SCTRL_KNOB, 10, 10, 20, 20);
+  SctrlLoadBitmap(k, 1, "bg.bmp");
+  SctrlSetValueBox(k, 0, 25, 30, RGB(255, 0, 255));  // the box at 10, 35 to 40, 46
+  win->paintBitmaps = win->paintOverlays = 1;
+  win->valueFill = RGB(240, 241, 242);
+  const COLORREF painted = RGB(7, 8, 9);
+  struct Row {
+    const char* what;
+    int background, mode;
+    bool parentPicture;
+    int windowSlots;  // bit 0 the window's slot 0, bit 1 its slot 1
+    bool noFill;
+    COLORREF at;  // the box's top-left pixel but one, 11, 36
+    bool cached;
+  } rows[] = {
+      {"gradient: clr_value", 8, 3, true, 3, false, RGB(240, 241, 242), false},
+      {"the parent's part cached", 0, 3, true, 3, false, RGB(11, 36, 200), true},
+      {"the parent's part drawn", 0, 4, true, 3, false, RGB(11, 36, 200), false},
+      {"the tile under the box", 1, 5, true, 3, false, RGB(22, 72, 50), false},
+      {"the tile of slot 0 alone", 1, 5, true, 1, false, RGB(22, 72, 50), false},
+      {"the tile of slot 1 alone", 1, 5, true, 2, false, RGB(22, 72, 50), false},
+      {"the grandparent's picture", 0, 3, false, 3, false, RGB(22, 72, 50), true},
+      {"nothing to cache", 0, 3, false, 0, false, RGB(240, 241, 242), false},
+      {"nothing to draw", 0, 4, false, 0, false, RGB(240, 241, 242), false},
+      {"no tile", 1, 5, true, 0, false, RGB(240, 241, 242), false},
+      {"drawn without fill", 0, 3, true, 3, true, painted, false},
+  };
+  for (const Row& r : rows) {
+    win->backgroundMode = r.background;
+    k->paintMode = r.mode;
+    p->bitmaps[0] = r.parentPicture ? part : nullptr;
+    win->bitmaps[0] = (r.windowSlots & 1) ? tiles[0] : nullptr;
+    win->bitmaps[1] = (r.windowSlots & 2) ? tiles[1] : nullptr;
+    k->valueFlags = r.noFill ? (k->valueFlags | 4) : (k->valueFlags & ~4u);
+    if (k->boxCache) FreeSkinBitmap(win->bitmapList, k->boxCache);
+    k->boxCache = nullptr;
+    k->state |= SCT_REBUILD;
+    // A repaint over an older value shows the box as a first paint of the
+    // new value does: the old text is gone.
+    auto box = [&](Canvas& c) {
+      std::vector<COLORREF> px;
+      for (int y = 35; y < 46; ++y)
+        for (int x = 10; x < 40; ++x) px.push_back(c.At(x, y));
+      return px;
+    };
+    Canvas over(120, 100, painted), fresh(120, 100, painted);
+    win->paintDC = over.dc();
+    k->value = 0.88;
+    SctrlPaint(k);
+    k->value = 0.11;
+    SctrlPaint(k);
+    win->paintDC = fresh.dc();
+    SctrlPaint(k);
+    EXPECT_EQ(over.At(11, 36), r.at) << r.what;
+    EXPECT_EQ(k->boxCache != nullptr, r.cached) << r.what;
+    if (!r.noFill) {
+      EXPECT_EQ(box(over), box(fresh)) << r.what;
+    }
+    win->paintDC = nullptr;
+  }
+  // The value text is there, in the value colour.
+  int text = 0;
+  {
+    win->backgroundMode = 8;
+    k->valueFlags &= ~4u;
+    Canvas c(120, 100, painted);
+    win->paintDC = c.dc();
+    SctrlPaint(k);
+    for (int y = 35; y < 46; ++y)
+      for (int x = 10; x < 40; ++x) text += c.At(x, y) == RGB(255, 0, 255);
+    win->paintDC = nullptr;
+  }
+  EXPECT_GT(text, 10);
+  win->bitmaps[0] = tiles[0];
+  win->bitmaps[1] = tiles[1];
+  p->bitmaps[0] = part;
+}
+
 TEST_F(SctrlPaintTest, SelectionMarksAreNestedFramesInPenNine) {
   SctrlControl* p = SctrlCreateChild(win, SCTRL_PLAIN, 2, 2, 20, 20);
   win->editFlags |= (1u << 8) | (1u << 9) | (1u << 10);

@@ -6,7 +6,9 @@
 // screen). In layout-edit mode (Ctrl+Shift+Alt+M) track 1's fader is
 // clicked, moved three pixels right with Ctrl+Right and the layout saved
 // with Ctrl+Home: the skin's "mixer.ini" places the fader there, and a
-// second save writes the same bytes. Screenshots go to $E2E_WORK.
+// second save writes the same bytes. Then "Studio" clicked in the list: the
+// mixer shows its gradient background and filled value boxes on the screen.
+// Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -41,7 +43,7 @@ double Brightness(const std::string& window, const std::string& name) {
 }
 
 std::atomic<bool> gPlaced{false};
-std::string gListPoint, gOkPoint;
+std::string gListPoint, gOkPoint, gStudioPoint;
 std::atomic<bool> gReopened{false};
 HWND gBefore = nullptr;
 ProjektInfo* gVip = nullptr;
@@ -185,6 +187,74 @@ TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
   EXPECT_EQ(host::test::ReadWholeFile(file), first);
   ASSERT_TRUE(Xdo("key --window " + s.window + " ctrl+shift+alt+m"));
   Settle();
+
+  // "Studio" clicked in the list (its third row): the mixer opens again with
+  // the gradient background, each part in its own bands and the value boxes
+  // filled with the skin's value colour.
+  gPlaced = false;
+  gReopened = false;
+  const UINT_PTR finder2 = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND d = FindWindow(nullptr, "Paths");
+    if (gPlaced || !d || !IsWindowVisible(d) || !GetDlgItem(d, IDC_SYS_SKIN_MIXER)) return;
+    POINT origin{0, 0};
+    ClientToScreen(d, &origin);
+    RECT list{}, ok{};
+    GetWindowRect(GetDlgItem(d, IDC_SYS_SKIN_MIXER), &list);
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    const int x = (list.left + list.right) / 2 - origin.x, y = (list.top + list.bottom) / 2 - origin.y;
+    const int row = static_cast<int>(SendDlgItemMessage(d, IDC_SYS_SKIN_MIXER, CB_GETITEMHEIGHT, 0, 0));
+    gListPoint = std::to_string(x) + " " + std::to_string(y);
+    // The dropped list starts under the field: the middle of its third row.
+    gStudioPoint = std::to_string(x) + " " + std::to_string(list.bottom - origin.y + 2 * row + row / 2 + 1);
+    gOkPoint = std::to_string((ok.left + ok.right) / 2 - origin.x) + " " + std::to_string((ok.top + ok.bottom) / 2 - origin.y);
+    gPlaced = true;
+  });
+  gBefore = GetMixerWindow(vip);
+  std::thread user2([&] {
+    Xdo("mousemove --window " + frame + " 366 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Xdo("mousemove --window " + frame + " 380 31 click 1");
+    const std::string paths = XWindowTitled("^Paths$");
+    if (paths.empty() || !xsession::WaitFor([&] { return placed.load(); }, 10000)) return;
+    Xdo("mousemove --window " + paths + " " + listPoint + " click 1");
+    Shot("skin-list-studio.png");
+    Xdo("mousemove --window " + paths + " " + gStudioPoint + " click 1");
+    if (!xsession::WaitFor([] { return gReopened.load(); }, 10000)) return;
+    Xdo("mousemove --window " + paths + " " + gOkPoint + " click 1");
+  });
+  const UINT_PTR watcher2 = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (IsMixerWindowOpen() && GetMixerWindow(gVip) != gBefore && GetMixerRoot(gVip)->backgroundMode == 8)
+      gReopened = true;
+  });
+  const bool studio = PumpUntil([&] { return !FindWindow(nullptr, "Paths") && placed && gReopened; }, 30);
+  user2.join();
+  KillTimer(nullptr, finder2);
+  KillTimer(nullptr, watcher2);
+  ASSERT_TRUE(studio) << "the mixer's skin is \"" << g_Settings.MixerSkin << "\"";
+  EXPECT_STREQ(g_Settings.MixerSkin, "Studio");
+  s.mixer = GetMixerWindow(vip);
+  s.window = XWindowTitled("^Trelvo$");
+  ASSERT_FALSE(s.window.empty());
+  Settle();
+  SctrlControl* root = GetMixerRoot(vip);
+  SctrlControl* head = GetMixerPart(root, 700);
+  SctrlControl* tail = GetMixerPart(root, 703);
+  SctrlControl* volume = SctrlFind(GetStripGroup(vip, 0), 200, 0, -1);
+  ASSERT_TRUE(head && tail && volume);
+  // What the server shows at a place of the mixer.
+  auto shown = [&](int x, int y) {
+    const POINT p = InMixer(s.mixer, x, y);
+    const std::string png = gWork + "/skin-studio.png";
+    Capture("import -window " + s.window + " " + png);
+    return Capture("convert " + png + " -format '%[pixel:p{" + std::to_string(p.x) + "," + std::to_string(p.y) +
+                   "}]' info:");
+  };
+  EXPECT_TRUE(PumpFor([&] { return shown(head->x + 2, 0) == "srgb(200,210,225)"; }))
+      << "the head's top shows " << shown(head->x + 2, 0);
+  EXPECT_EQ(shown(head->x + 2, 96), "srgb(205,220,205)");
+  EXPECT_EQ(shown(tail->x + 2, 0), "srgb(190,190,200)");
+  EXPECT_EQ(shown(volume->x + volume->boxX + 1, volume->y + volume->boxY + 1), "srgb(245,245,235)");
+  Shot("skin-studio-screen.png");
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }
 
