@@ -10,12 +10,17 @@
 // "sox" copies of a WAV file of the same length, each flushed to the disk
 // before its copy counts as done, so that both sides leave the same bytes on
 // the disk and none waiting in the cache. BENCH_SECONDS sets the length
-// (600). Where our time goes follows on stderr.
+// (600). Where our time goes follows on stderr, with the time of the same
+// writes made one at a time by a plain loop, the floor of a single writer.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bench/BenchSupport.h"
 #include "kestrom/audio/AudioDevices.h"
@@ -189,6 +194,38 @@ int main() {
                "block turnovers %.2f s; finish %.2f s)\n",
                startSeconds, recordSeconds, jobWaits, diskWaits, ours - startSeconds - recordSeconds);
   DeleteStandbyFiles(false, 0);
+
+  // Where the disk part of our time goes: the same bytes written by a plain
+  // loop in the recorder's order (each block of every track in turn), one
+  // unbuffered write of a disk block at a time, into files pre-sized as the
+  // standby files are.
+  {
+    const int64_t blockBytes = static_cast<int64_t>(block) * 2;
+    const int64_t fileBytes = 44 + static_cast<int64_t>(frames) * 2;
+    void* data = nullptr;
+    if (posix_memalign(&data, 4096, static_cast<size_t>(blockBytes)) != 0) return 1;
+    std::memset(data, 0x5A, static_cast<size_t>(blockBytes));
+    std::vector<int> fds;
+    for (int i = 0; i < kTracks; ++i) {
+      const std::string name = dir + "plain" + std::to_string(i) + ".raw";
+      const int fd = ::open(name.c_str(), O_CREAT | O_RDWR | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::ftruncate(fd, fileBytes) != 0) return 1;
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT);
+      fds.push_back(fd);
+    }
+    const auto plain = bench::Clock::now();
+    for (int64_t at = 0; at < fileBytes; at += blockBytes)
+      for (int fd : fds)
+        if (::pwrite(fd, data, static_cast<size_t>(blockBytes), at) != blockBytes) return 1;
+    const double plainSeconds = bench::Seconds(plain);
+    for (int i = 0; i < kTracks; ++i) {
+      ::close(fds[static_cast<size_t>(i)]);
+      std::remove((dir + "plain" + std::to_string(i) + ".raw").c_str());
+    }
+    std::free(data);
+    std::fprintf(stderr, "(the disk alone, one unbuffered %lld-byte write at a time in the same order: %.2f s)\n",
+                 static_cast<long long>(blockBytes), plainSeconds);
+  }
 
   // The reference: 24 parallel copies of a file of the same length, each
   // flushed to the disk (fdatasync) before it is done. The source is read

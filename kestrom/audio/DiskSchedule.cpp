@@ -505,6 +505,10 @@ void AudioEngine::RecordFlush(bool final) {
       file->encoder(out, b->samples, b->length, rb ? rb->samples : nullptr);
       const int32_t error = IssueWrite(input, b, final);
       if (error) PushError(error);
+      // Each write goes to the disk thread at once, so the disk is busy
+      // while the next inputs are encoded; the ring keeps half its slots
+      // for the others, the rest go in one chain at the end.
+      if (!final && RequestRingRoom() > kRingSlots / 2) FlushRequests();
     }
     if (!final) {
       input->writeCursor = b->next;

@@ -36,6 +36,7 @@ struct ChainRing {
     return chain;
   }
   bool Empty() const { return read.load() == write.load(); }
+  int32_t Room() const { return (read.load() - write.load() - 1 + 2 * kRingSlots) % kRingSlots; }
 };
 
 DiskThreadRecord gDisk;
@@ -522,6 +523,8 @@ int32_t FlushRequests() {
   Wake(gDiskWake);
   return 0;
 }
+
+int32_t RequestRingRoom() { return gRequestRing.Room(); }
 
 int32_t TransferSync(DiskRequest* request, int16_t operation) {
   DiskRequest& u = gUrgent;

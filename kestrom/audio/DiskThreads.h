@@ -124,6 +124,8 @@ int32_t LargestSectorSize();
 // the disk thread (-1 when its ring is full: the batch is dropped).
 void QueueRequest(DiskRequest* request, int16_t operation);
 int32_t FlushRequests();
+// Free slots of the disk thread's ring (31 when it holds no chain).
+int32_t RequestRingRoom();
 // For a completion function on the disk thread: the next request of its
 // batch (already marked queued) joins the disk thread's pending list.
 void SubmitFromDiskThread(DiskRequest* request);

@@ -3,10 +3,14 @@
 #include "kestrom/editors/ArrangeWindow.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/kernel/Files.h"
 #include "kestrom/audio/AudioDevices.h"
@@ -149,6 +153,42 @@ uint8_t* PathOf(int device, int channel) { return RecordPathOf(device, channel);
 
 // ---- The overview gathered while recording ---------------------------------------
 
+namespace {
+// The smallest and largest sample of each of `channels` (1 or 2) channels
+// over `frames` (> 0) interleaved 16-bit little-endian frames.
+void ChannelExtremes(const uint8_t* data, int32_t frames, int channels, int32_t* lo, int32_t* hi) {
+  const int32_t samples = frames * channels;
+  int32_t i = 0;
+  lo[0] = lo[1] = 32767;
+  hi[0] = hi[1] = -32768;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (samples >= 8) {
+    // Eight samples a step; the lanes alternate left and right for a pair.
+    __m128i vlo = _mm_set1_epi16(32767), vhi = _mm_set1_epi16(-32768);
+    for (; i + 8 <= samples; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
+      vlo = _mm_min_epi16(vlo, v);
+      vhi = _mm_max_epi16(vhi, v);
+    }
+    alignas(16) int16_t l[8], h[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), vlo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), vhi);
+    for (int k = 0; k < 8; ++k) {
+      const int c = channels == 2 ? (k & 1) : 0;
+      lo[c] = std::min<int32_t>(lo[c], l[k]);
+      hi[c] = std::max<int32_t>(hi[c], h[k]);
+    }
+  }
+#endif
+  for (; i < samples; ++i) {
+    const int32_t v = static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    const int c = channels == 2 ? (i & 1) : 0;
+    lo[c] = std::min(lo[c], v);
+    hi[c] = std::max(hi[c], v);
+  }
+}
+}  // namespace
+
 void RecordedOverview::Add(int64_t frame, const uint8_t* data, int32_t bytes) {
   const int width = 2 * std::max(channels, 1);
   int64_t count = bytes / width;
@@ -172,18 +212,25 @@ void RecordedOverview::Add(int64_t frame, const uint8_t* data, int32_t bytes) {
     nextFrame += take;
     if (inPoint == kFramesPerPoint) endPoint();
   }
-  for (int64_t n = 0; n < count; ++n, data += width) {
-    const int32_t first = static_cast<int16_t>(data[0] | (data[1] << 8));
+  // A point's frames at a time: the extremes of each channel over the run,
+  // then the point's low and high from them.
+  while (count > 0) {
+    const int32_t run = static_cast<int32_t>(std::min<int64_t>(count, kFramesPerPoint - inPoint));
+    int32_t lo[2], hi[2];
+    ChannelExtremes(data, run, channels == 2 ? 2 : 1, lo, hi);
     if (channels == 2) {
-      const int32_t second = static_cast<int16_t>(data[2] | (data[3] << 8));
-      high = std::max(high, std::min(std::abs(first), 32767));
-      low = std::min(low, -std::min(std::abs(second), 32767));
+      // The left channel's magnitude up, the right one's down.
+      high = std::max(high, std::min(std::max(hi[0], -lo[0]), 32767));
+      low = std::min(low, -std::min(std::max(hi[1], -lo[1]), 32767));
     } else {
-      low = std::min(low, first);
-      high = std::max(high, first);
+      low = std::min(low, lo[0]);
+      high = std::max(high, hi[0]);
     }
-    ++nextFrame;
-    if (++inPoint == kFramesPerPoint) endPoint();
+    data += static_cast<ptrdiff_t>(run) * width;
+    count -= run;
+    nextFrame += run;
+    inPoint += run;
+    if (inPoint == kFramesPerPoint) endPoint();
   }
 }
 

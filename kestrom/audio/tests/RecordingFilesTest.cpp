@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kestrom/audio/AudioRecording.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/DiskThreads.h"
 #include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/audio/RecordPaths.h"
@@ -473,6 +475,118 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   // Fresh standby files wait for the next takes.
   EXPECT_TRUE(Exists("Take-03.wav"));
   EXPECT_TRUE(Exists("Take-04.wav"));
+}
+
+// The record flush hands each input's write to the disk thread as it is
+// issued: the first take's block is on the disk while the second input is
+// still being encoded. Behind a disk thread that drains nothing, the ring
+// keeps half its slots: a write goes alone only while more than 16 are
+// free, the others follow in one chain, and every take holds its input.
+struct FlushProbe {
+  static inline std::string firstTake;
+  static inline SampleEncoder encode = nullptr;
+  static inline std::atomic<int> calls{0};
+  static inline std::atomic<bool> firstOnDisk{false};
+  static inline std::atomic<bool> hold{false}, holding{false};
+  // The second input's encoder: waits (at most 2 s) for the first take's
+  // block to be on the disk before it encodes.
+  static void WaitingEncoder(void* to, const float* from, int32_t frames, const float* right) {
+    if (calls.fetch_add(1) == 0) {
+      const DWORD start = GetTickCount();
+      while (!firstOnDisk && GetTickCount() - start < 2000) {
+        const std::string bytes = host::test::ReadWholeFile(firstTake);
+        // Its last partial sector waits in the file's sector cache.
+        bool same = bytes.size() >= 44u + 2u * 32768;
+        for (int64_t p = 0; same && p < 32768 - 256; ++p) {
+          int16_t v;
+          std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+          same = v == InputSample(p, 0);
+        }
+        firstOnDisk = same;
+        if (!same) Sleep(1);
+      }
+    }
+    encode(to, from, frames, right);
+  }
+  // A completion that keeps the disk thread until released (at most 10 s).
+  static void Hold(DiskRequest*) {
+    holding = true;
+    const DWORD start = GetTickCount();
+    while (hold && GetTickCount() - start < 10000) Sleep(1);
+    holding = false;
+  }
+};
+
+TEST_F(RecordingFilesTest, TheRecordFlushHandsEachWriteToTheDiskThreadAsItIsIssued) {
+  UseTakesFolder("Flush");
+  gFreeClusters = 1 << 16;
+  for (int c = 0; c < 4; ++c) {
+    MakeAudioTrack(c + 1, c);
+    ASSERT_EQ(ArmRecordChannels(kKindAsio, c, -1, true, false), 1);
+  }
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const int32_t frames = 4 * 32768;
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 4);
+  FlushProbe::firstTake = TakePath("Flush-01.wav");
+  StreamFile* second = StandbySlotOf(kKindAsio, 1)->file;
+  ASSERT_NE(second, nullptr);
+  FlushProbe::encode = second->encoder;
+  FlushProbe::calls = 0;
+  FlushProbe::firstOnDisk = false;
+  second->encoder = FlushProbe::WaitingEncoder;
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(2 * 32768);  // the first block written at the second block's start
+  EXPECT_TRUE(FlushProbe::firstOnDisk) << "the first take's block reached the disk before the second was encoded";
+  second->encoder = FlushProbe::encode;
+
+  // The disk thread kept inside a completion, the ring left with 17 free
+  // slots; the next block boundary flushes the four inputs.
+  FlushProbe::hold = true;
+  DiskRequest holder{};
+  holder.tag = kDiskRequestTag;
+  holder.completion = FlushProbe::Hold;
+  QueueRequest(&holder, kDiskRead);
+  ASSERT_EQ(FlushRequests(), 0);
+  const DWORD start = GetTickCount();
+  while (!FlushProbe::holding && GetTickCount() - start < 5000) Sleep(1);
+  ASSERT_TRUE(FlushProbe::holding);
+  std::vector<DiskRequest> fillers(kRingSlots - 1 - 17);
+  for (DiskRequest& f : fillers) {
+    f.tag = kDiskRequestTag;
+    QueueRequest(&f, kDiskRead);
+    ASSERT_EQ(FlushRequests(), 0);
+  }
+  ASSERT_EQ(RequestRingRoom(), 17);
+  // The parts wait for the jobs only: the disk thread is held.
+  auto jobsDone = [] {
+    const DWORD from = GetTickCount();
+    while (!JobRingEmpty() && GetTickCount() - from < 5000) Sleep(0);
+    return JobRingEmpty();
+  };
+  while (engine_.position <= 2 * 32768) {
+    ASSERT_TRUE(jobsDone());
+    engine_.Part();
+  }
+  ASSERT_TRUE(jobsDone());
+  EXPECT_EQ(RequestRingRoom(), 15) << "one write alone, then the other three in one chain";
+  FlushProbe::hold = false;
+  Run(frames + 4096);
+  ASSERT_EQ(engine_.Poll(), 0);
+  engine_.Stop();
+  ASSERT_EQ(FinishRecording(false, 0, 0, frames, false), 4);
+  for (int c = 0; c < 4; ++c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Flush-0%d.wav", c + 1);
+    const std::string bytes = host::test::ReadWholeFile(TakePath(name));
+    ASSERT_EQ(bytes.size(), 44u + 2u * frames) << name;
+    for (int64_t p = 0; p < frames; ++p) {
+      int16_t v;
+      std::memcpy(&v, bytes.data() + 44 + 2 * p, 2);
+      ASSERT_EQ(v, InputSample(p, c)) << name << " frame " << p;
+    }
+  }
 }
 
 // A track in input mode 1 records its pair (inputs 0 and 1) into one
@@ -1342,6 +1456,33 @@ TEST(RecordedOverviewTest, GatheredPointsEqualTheBuildersOfTheSameSamples) {
   EXPECT_EQ(Points(cut), (std::vector<uint8_t>{0, 127, 0, 0}));
   DisposeHandle(h);
   DisposeHandle(cut);
+}
+
+// Blocks that are not a multiple of eight samples: an extreme among their
+// last samples, in either channel, counts, up to the block's last frame
+// (alone in its point).
+TEST(RecordedOverviewTest, AnExtremeAmongABlocksLastSamplesCounts) {
+  struct Case {
+    int channels, frames, sample;
+    int16_t value;
+  };
+  for (const Case& c : {Case{1, 13, 12, -30000}, Case{1, 13, 9, 29000}, Case{1, 5, 3, -31000},
+                        Case{2, 7, 13, -20000}, Case{2, 7, 12, 25000}, Case{2, 3, 5, 18000},
+                        Case{2, 3, 4, -27000}, Case{1, 257, 256, -30000}, Case{2, 257, 513, 26000}}) {
+    std::vector<int16_t> samples(static_cast<size_t>(c.frames * c.channels));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 2 ? -300 : 200);
+    const std::vector<uint8_t> without = BuilderOverview(samples, c.channels);
+    samples[static_cast<size_t>(c.sample)] = c.value;
+    RecordedOverview o;
+    o.channels = c.channels;
+    o.Add(0, reinterpret_cast<const uint8_t*>(samples.data()), static_cast<int32_t>(samples.size() * 2));
+    Handle h = o.Make(c.frames);
+    ASSERT_NE(h, nullptr);
+    const std::vector<uint8_t> expected = BuilderOverview(samples, c.channels);
+    EXPECT_EQ(Points(h), expected) << c.channels << " channels, sample " << c.sample;
+    EXPECT_NE(expected, without) << "the extreme shows in the point";
+    DisposeHandle(h);
+  }
 }
 
 // A recorded take gets the overview gathered while it recorded, in memory
