@@ -40,38 +40,8 @@ write_song(sys.argv[1], [('Piano', run((60, 64, 67, 72), 960)),
                           ('Strings', run((55, 59, 62, 67, 71, 74, 79, 83), 1920, start=3840, channel=2))])
 PY
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  [[ -f "$work/now.txt" ]] && cat "$work/now.txt"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-screen() { "$python" "$tests/arrange-screen.py" "$@"; }
-
-# A screenshot of the whole display into $work/now.ppm, and what it shows
-# into $work/now.txt (kept as NAME in $KESTROM_SHOTS).
-look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  screen boxes "$work/now.ppm" >"$work/now.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/arrange-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-# Looks until the shell condition CONDITION holds (at most 20 s); the last
-# look stays in $work/now.*; fails with WHAT.
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 20))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
-  done
-}
-count() { grep -c '^box ' "$work/now.txt"; }
+shots=arrange
+source "$tests/arrange-looks.sh"
 # The box whose top is near TOP, as "LEFT TOP RIGHT BOTTOM SELECTED" (empty
 # when there is none).
 box_at() { awk -v t="$1" '$1 == "box" && $3 >= t - 2 && $3 <= t + 2 {print $2, $3, $4, $5, $6; exit}' "$work/now.txt"; }

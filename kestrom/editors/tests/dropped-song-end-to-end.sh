@@ -38,35 +38,8 @@ write_song(sys.argv[2], [('Lead', run((72, 74, 76, 77), 480)),
                           ('Pad', run((48, 55), 1920, start=1920, channel=1))])
 PY
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  [[ -f "$work/now.txt" ]] && cat "$work/now.txt"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-screen() { "$python" "$tests/arrange-screen.py" "$@"; }
-look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
-  screen boxes "$work/now.ppm" >"$work/now.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/dropped-song-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-# Looks until the shell condition CONDITION holds (at most 20 s); fails
-# with WHAT.
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 20))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
-  done
-}
-count() { grep -c '^box ' "$work/now.txt"; }
+shots=dropped-song
+source "$tests/arrange-looks.sh"
 # Whether a box's fill begins within a pixel of LEFT on the row whose top is
 # near TOP.
 box_from() { awk -v l="$1" -v t="$2" '$1 == "box" && $2 >= l - 1 && $2 <= l + 1 && $3 >= t - 2 && $3 <= t + 2 {f = 1} END {exit !f}' "$work/now.txt"; }
