@@ -129,19 +129,7 @@ play_and_stop 1 2
 play_and_stop 2 1
 driver_request >/dev/null && fail "a start with a driver chosen asked for one"
 # The song carries the Null device's audio objects: File > Save As.
-save_as() {
-  xdo "$frame" mousemove --window "$frame" 15 9 click 1
-  xkey "$frame" a
-  local dialog
-  dialog=$(find_window "Save Document as:")
-  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-  click_control "$dialog" 1152 || fail "the save dialog has no name field"
-  xkey "$dialog" alt+n
-  xtype "$dialog" "$work/$1.MSP"
-  click_control "$dialog" 1 || fail "the save dialog has no Save button"
-  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
-}
-save_as nullsong
+menu_save_as nullsong
 quit
 python3 - "$prefs" <<'PY' || fail "the launched driver is not among the chosen ones"
 import sys
@@ -181,7 +169,7 @@ sequencer=$!
 frame=$(find_window "^Quarn Kestrom 7 DEMO")
 [[ -n "$frame" ]] || fail "the sequencer shows no window with the song"
 focus_frame || fail "the frame did not get the keyboard"
-save_as again
+menu_save_as again
 quit
 blocks="$(dirname "$0")/audio_config_blocks.py"
 python3 "$blocks" "$work/nullsong.MSP" || fail "the saved song's audio configuration does not read"

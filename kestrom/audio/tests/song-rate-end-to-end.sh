@@ -45,25 +45,13 @@ sample_rate_item() {
   xdo "$frame" mousemove --window "$frame" 255 $((31 + 3 * 17))
   xdo "$frame" mousemove --window "$frame" 255 $((31 + 3 * 17 + ($1 - 1) * 17)) click 1
 }
-save_as() {
-  xdo "$frame" mousemove --window "$frame" 15 9 click 1
-  xkey "$frame" a
-  local dialog
-  dialog=$(find_window "Save Document as:")
-  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-  click_control "$dialog" 1152 || fail "the save dialog has no name field"
-  xkey "$dialog" alt+n
-  xtype "$dialog" "$work/$1.MSP"
-  click_control "$dialog" 1 || fail "the save dialog has no Save button"
-  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
-}
 
 start
 play_and_stop 1
 sample_rate_item 2
 play_and_stop 2
 [[ "$(rates)" == "44100 48000 " ]] || fail "the driver did not take the song's rate: $(rates)"
-save_as rated
+menu_save_as rated
 quit
 python3 - "$work/rated.MSP" <<'PY' || fail "the saved song does not hold its rate"
 import sys

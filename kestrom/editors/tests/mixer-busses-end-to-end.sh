@@ -74,19 +74,6 @@ open_mixer() {
   wait_until 10 strips_shown "$1" "$2" || { knobs "$1"; fail "the mixer shows $(knobs "$1" | wc -l) faders, expected $2"; }
   shot "$1"
 }
-save_as() {
-  xdo "$frame" mousemove --window "$frame" 15 9 click 1
-  xkey "$frame" a
-  local dialog
-  dialog=$(find_window "Save Document as:")
-  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-  click_control "$dialog" 1152 || fail "the save dialog has no name field"
-  xkey "$dialog" alt+n
-  xtype "$dialog" "$work/$1.MSP"
-  click_control "$dialog" 1 || fail "the save dialog has no Save button"
-  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
-  settle "$frame"
-}
 # The busses of the Null device's configuration in a song: "type:index level pan" each.
 busses() {
   "$python" - "$1" "$(dirname "$blocks")" <<'PY'
@@ -141,8 +128,8 @@ wait_until 5 moved || fail "the bus fader did not follow the mouse: $(knobs move
 shot moved
 knobs moved | sed -n 1,2p | diff - <(sed -n 1,2p "$work/opened.txt") >/dev/null || fail "another fader moved"
 
-save_as first
-save_as second
+menu_save_as first
+menu_save_as second
 cmp "$work/first.MSP" "$work/second.MSP" || fail "two saves of the song differ"
 quit
 busses "$work/first.MSP" >"$work/busses.txt"

@@ -81,6 +81,21 @@ open_song() {
   xkey "$frame" ctrl+o
   file_dialog "^Open" "$1" "Ctrl+O"
 }
+# File > Save As from the menu bar, the song saved as $work/NAME.MSP:
+# menu_save_as NAME.
+menu_save_as() {
+  xdo "$frame" mousemove --window "$frame" 15 9 click 1
+  xkey "$frame" a
+  local dialog
+  dialog=$(find_window "Save Document as:")
+  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+  click_control "$dialog" 1152 || fail "the save dialog has no name field"
+  xkey "$dialog" alt+n
+  xtype "$dialog" "$work/$1.MSP"
+  click_control "$dialog" 1 || fail "the save dialog has no Save button"
+  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
+  settle "$frame"
+}
 # For the scripts that read the screen's pixels: skips the test when
 # ImageMagick's import is missing or no python has numpy (else sets $python
 # to one that has), starts openbox in "openbox" mode and watches what the
