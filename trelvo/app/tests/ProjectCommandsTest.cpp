@@ -750,6 +750,63 @@ TEST_F(ProjectCommandsTest, EffectsWithoutADialogChangeNothing) {
   }
 }
 
+// Those commands end with their project's window in front and focused
+// once the material is there (a wave project's range or all of it, a
+// VIP's selected object, an object under a wave file's range); a VIP with
+// nothing to run on leaves the focus where it was.
+TEST_F(ProjectCommandsTest, EffectsWithoutADialogBringTheirProjectForward) {
+  ProjektInfo* wave = MakeRamWave("plain", 3000, false);
+  ProjektInfo* take = MakeRamWave("source", 2000, false);
+  ProjektInfo* vip = MakeVip(1, "none.vip", 10000);
+  ASSERT_TRUE(wave && take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 900, 0);
+  ASSERT_NE(object, nullptr);
+  struct Windows {
+    HWND project[2], other;
+    ~Windows() {
+      for (HWND w : {project[0], project[1], other}) DestroyWindow(w);
+    }
+  } windows{};
+  for (HWND* w : {&windows.project[0], &windows.project[1], &windows.other}) {
+    *w = CreateWindowEx(0, "STATIC", "w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(*w, nullptr);
+  }
+  wave->pi_Window = windows.project[0];
+  vip->pi_Window = windows.project[1];
+  struct Case {
+    const char* what;
+    ProjektInfo* project;
+    bool selected, waveEdit;
+    LONG left, right;  // the project's range
+    bool focused;
+  } cases[] = {
+      {"wave project with a range", wave, false, false, 500, 1500, true},
+      {"wave project without one", wave, false, false, 0, 0, true},
+      {"VIP, object selected", vip, true, false, 0, 0, true},
+      {"VIP, nothing selected", vip, false, false, 0, 0, false},
+      {"wave file as objects, all of it", vip, false, true, 0, 0, true},
+      {"wave file as objects, range over the object", vip, false, true, 800, 2000, true},
+      {"wave file as objects, range past the object", vip, false, true, 2000, 3000, false},
+      {"wave file as objects, range from the object's end", vip, false, true, 900, 2000, false},
+      {"wave file as objects, range up to its start", vip, false, true, 20, 100, false},
+  };
+  for (UINT id : {33280u, 33365u})
+    for (const Case& c : cases) {
+      object->ple_Flags = c.selected ? object->ple_Flags | OF_SELECTED : object->ple_Flags & ~DWORD{OF_SELECTED};
+      vip->pi_Status = c.waveEdit ? vip->pi_Status | PS_STANDS_FOR_WAVE : vip->pi_Status & ~DWORD{PS_STANDS_FOR_WAVE};
+      c.project->pi_RangeInfo.ri_Left = c.left;
+      c.project->pi_RangeInfo.ri_Right = c.right;
+      SetFocus(windows.other);
+      RunProjectCommand(c.project, id);
+      EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << id << ": " << c.what;
+      EXPECT_EQ(c.project->pi_RangeInfo.ri_Left, c.left) << id << ": " << c.what;
+      EXPECT_EQ(c.project->pi_RangeInfo.ri_Right, c.right) << id << ": " << c.what;
+      EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1) << id << ": " << c.what;
+    }
+  vip->pi_Status &= ~DWORD{PS_STANDS_FOR_WAVE};
+  wave->pi_Window = vip->pi_Window = nullptr;
+}
+
 // An object's processed copy goes behind the end of its "_FX" source only
 // while the source's drive keeps 100 KB free after the copy and its
 // overview; else into a companion, which is made where there is room or,
