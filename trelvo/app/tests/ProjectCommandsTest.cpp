@@ -1331,6 +1331,8 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
   EXPECT_NE(fx, mix);
   if (fx != mix) restore.made = fx;
   EXPECT_EQ(ReadFile(Path("song_FX.wav")), "keep");
+  for (const char* side : {"song_FX.HDP", "song_FX.H0"})
+    EXPECT_FALSE(std::filesystem::exists(Path(side))) << side << " was made beside a file that is no wave";
   EXPECT_EQ(std::string(fx->pi_Name).rfind("song_FX1", 0), 0u) << fx->pi_Name;
   EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
   EXPECT_EQ(Samples(fx), std::vector<float>(1000, 32767.0f));
