@@ -30,6 +30,7 @@
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/Lists.h"
 #include "trelvo/store/MarkerEntries.h"
+#include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/Progress.h"
@@ -100,13 +101,43 @@ ProjektInfo* OpenWaveProjectOf(const char* path) {
   return nullptr;
 }
 
-bool SameFormat(const ProjektInfo* open, const ProjektInfo* source) {
-  return Writable(open) && open->pi_Mode == source->pi_Mode && IsValidWaveProject(const_cast<ProjektInfo*>(open));
+// Whether a writable wave project can take copies of the source's
+// material: as many channel records, each of as many channels and bits,
+// at the same rate.
+bool SameFormat(ProjektInfo* open, ProjektInfo* source) {
+  if (!Writable(open) || !IsValidWaveProject(open) || open->pi_Rate != source->pi_Rate) return false;
+  const std::vector<SampleInfo*> a = Channels(open), b = Channels(source);
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::max<LONG>(a[i]->si_Channels, 1) != std::max<LONG>(b[i]->si_Channels, 1) || a[i]->si_Bits != b[i]->si_Bits)
+      return false;
+  return true;
 }
 
-// The open companion "<stem>_FX" of the source, or a new one of its format
-// with the first name that neither an open project nor a file of the
-// folder has (an existing file is never written over). For a wave file
+// The companion wave file "<base>.WAV" beside the source (names are found
+// in any letter case) that no project has open, loaded to take the copy
+// when it has the source's format and its drive has room for `length`
+// frames more; else it is let go again, untouched (the project
+// files its opening made go with it), and null.
+ProjektInfo* LoadCompanionFile(ProjektInfo* source, const std::string& base, LONG length) {
+  char path[MAX_PATH], project[MAX_PATH];
+  MakePath(source->pi_Folder, (base + ".WAV").c_str(), path);
+  if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES || OpenWaveProjectOf(path)) return nullptr;
+  host::CopyBounded(project, sizeof project, path);
+  SetExtension(project, ".HDP", 1);
+  const bool hadProject = GetFileAttributes(project) != INVALID_FILE_ATTRIBUTES;
+  ProjektInfo* w = LoadWaveProject(path, nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
+  if (!w) return nullptr;
+  if (SameFormat(w, source) && HasRoomToAppend(w, length)) return w;
+  DeleteProjekt(w);
+  if (!hadProject && GetFileAttributes(project) != INVALID_FILE_ATTRIBUTES) DeleteHardDiskCompanions(project);
+  return nullptr;
+}
+
+// The open companion "<stem>_FX" of the source, or its companion wave file
+// beside it (loaded), or a new one of its format with the first name that
+// neither an open project nor a file of the folder has (any other file is
+// never written over). For a wave file
 // edited as objects (`vip`) the hard-disk companion is one of the VIP's
 // own temporary files, which go when the VIP is saved into its file.
 ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made, ProjektInfo* vip = nullptr) {
@@ -142,6 +173,9 @@ ProjektInfo* Companion(ProjektInfo* source, LONG length, bool* made, ProjektInfo
       if (open != source && IsCompanionName(Stem(open), base) &&
           (ram || host::EqualNoCase(open->pi_Folder, source->pi_Folder)) && SameFormat(open, source))
         return open;
+    // Else the companion file a run left beside the source.
+    if (!ram)
+      if (ProjektInfo* loaded = LoadCompanionFile(source, base, length)) return loaded;
     for (int n = 0; n < 10000 && name.empty(); ++n) {
       const std::string candidate = base + (n ? std::to_string(n) : "");
       if (FindProject(candidate.c_str(), FIND_WAVE, 0, folder[0] ? folder : nullptr)) continue;

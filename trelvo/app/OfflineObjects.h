@@ -45,10 +45,12 @@ bool HasRoomToAppend(ProjektInfo* source, LONG length);
 // The project that takes an object's processed copy of `length` frames of
 // `source` behind its end: the source itself when it may take it (an
 // effects project "..._FX", or in a wave file edited as objects one of the
-// VIP's own temporary files) and its drive has room, else a companion
-// (`*made` when new), placed where there is room: its folder, the
-// source's, or one the user chooses after being asked. Null when none can
-// be had or the user cancelled.
+// VIP's own temporary files) and its drive has room, else a companion:
+// one that is open, or the companion wave file beside the source, loaded
+// when it has the source's format and its drive room for the copy, or a
+// new one (`*made`), placed where there is room: its folder, the source's,
+// or one the user chooses after being asked. Null when none can be had or
+// the user cancelled.
 ProjektInfo* ObjectEffectTarget(ProjektInfo* vip, ProjektInfo* source, LONG length, bool* made);
 
 // Whether the effect renders a copy of an object's material instead of

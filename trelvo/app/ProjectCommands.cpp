@@ -1468,8 +1468,43 @@ int RunDialogEffectOnObjects(ProjektInfo* vip, LONG effect) {
   return done;
 }
 
+// The effects the host has a dialog (or a direct run) for; the commands
+// also pass ids without one (14, 37).
+bool HasOfflineDialogCase(LONG effect) {
+  switch (effect) {
+    case 1: case 2: case 3: case 4: case 5: case 8: case 9: case 10: case 15: case 16: case 17:
+    case 30: case 31: case 32: case 34: case 35: case 38: case 39: case 69: case 200: return true;
+    default: return false;
+  }
+}
+
+// Whether the host finds material to run on: a wave project always (its
+// range or all of it), a VIP its first selected object, a wave file edited
+// as objects an object of the first track over its range (all of it when
+// none is marked). Only looks: nothing is split or selected.
+bool OfflineMaterialFound(ProjektInfo* p) {
+  if (IsWave(p)) return true;
+  if (!IsVip(p)) return false;
+  if (!IsWaveEditVip(p)) return FindFirstSelectedObject(p) != nullptr;
+  LONG a = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  LONG b = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  if (a >= b) {
+    a = 0;
+    b = p->pi_Length;
+  }
+  SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Channels);
+  for (auto* o = first ? FirstEntry<PlayListEntry>(&first->si_Objects) : nullptr; o; o = NextEntry(o))
+    if (o->ple_StartZeit < b && o->ple_EndZeit > a && o->ple_PI && IsValidWaveProject(o->ple_PI)) return true;
+  return false;
+}
+
 void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
-  if (!OfflineEffectBuilt(effect)) return;
+  if (!OfflineEffectBuilt(effect)) {
+    // An id without a dialog ends once the material is found, changing
+    // nothing, with the project's window in front and focused.
+    if (!HasOfflineDialogCase(effect) && OfflineMaterialFound(p)) ActivateProject(p, 0x2);
+    return;
+  }
   if (IsVip(p) && !OfflineEffectRunsOnObjects(effect)) return;
   // A wave file edited as objects: a module's editor is asked before the
   // objects are split, so that a cancel leaves them as they were.

@@ -39,6 +39,7 @@
 #include "trelvo/arrange/Envelopes.h"
 #include "trelvo/arrange/ProjectFolders.h"
 #include "trelvo/arrange/ObjectFlags.h"
+#include "trelvo/arrange/ObjectOperations.h"
 #include "trelvo/app/Normalize.h"
 #include "trelvo/store/Overview.h"
 #include "trelvo/arrange/ObjectNormalize.h"
@@ -50,11 +51,13 @@
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/settings/DiskInfo.h"
 #include "trelvo/settings/ProgramSettings.h"
+#include "trelvo/store/FileNames.h"
 #include "trelvo/store/GlobalInfo.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/OpenWaveProject.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/store/ProjektInfo.h"
+#include "trelvo/store/SampleFiles.h"
 #include "trelvo/store/SampleInfo.h"
 #include "trelvo/store/TempProjects.h"
 #include "trelvo/store/UndoSnapshots.h"
@@ -750,6 +753,63 @@ TEST_F(ProjectCommandsTest, EffectsWithoutADialogChangeNothing) {
   }
 }
 
+// Those commands end with their project's window in front and focused
+// once the material is there (a wave project's range or all of it, a
+// VIP's selected object, an object under a wave file's range); a VIP with
+// nothing to run on leaves the focus where it was.
+TEST_F(ProjectCommandsTest, EffectsWithoutADialogBringTheirProjectForward) {
+  ProjektInfo* wave = MakeRamWave("plain", 3000, false);
+  ProjektInfo* take = MakeRamWave("source", 2000, false);
+  ProjektInfo* vip = MakeVip(1, "none.vip", 10000);
+  ASSERT_TRUE(wave && take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 900, 0);
+  ASSERT_NE(object, nullptr);
+  struct Windows {
+    HWND project[2], other;
+    ~Windows() {
+      for (HWND w : {project[0], project[1], other}) DestroyWindow(w);
+    }
+  } windows{};
+  for (HWND* w : {&windows.project[0], &windows.project[1], &windows.other}) {
+    *w = CreateWindowEx(0, "STATIC", "w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(*w, nullptr);
+  }
+  wave->pi_Window = windows.project[0];
+  vip->pi_Window = windows.project[1];
+  struct Case {
+    const char* what;
+    ProjektInfo* project;
+    bool selected, waveEdit;
+    LONG left, right;  // the project's range
+    bool focused;
+  } cases[] = {
+      {"wave project with a range", wave, false, false, 500, 1500, true},
+      {"wave project without one", wave, false, false, 0, 0, true},
+      {"VIP, object selected", vip, true, false, 0, 0, true},
+      {"VIP, nothing selected", vip, false, false, 0, 0, false},
+      {"wave file as objects, all of it", vip, false, true, 0, 0, true},
+      {"wave file as objects, range over the object", vip, false, true, 800, 2000, true},
+      {"wave file as objects, range past the object", vip, false, true, 2000, 3000, false},
+      {"wave file as objects, range from the object's end", vip, false, true, 900, 2000, false},
+      {"wave file as objects, range up to its start", vip, false, true, 20, 100, false},
+  };
+  for (UINT id : {33280u, 33365u})
+    for (const Case& c : cases) {
+      object->ple_Flags = c.selected ? object->ple_Flags | OF_SELECTED : object->ple_Flags & ~DWORD{OF_SELECTED};
+      vip->pi_Status = c.waveEdit ? vip->pi_Status | PS_STANDS_FOR_WAVE : vip->pi_Status & ~DWORD{PS_STANDS_FOR_WAVE};
+      c.project->pi_RangeInfo.ri_Left = c.left;
+      c.project->pi_RangeInfo.ri_Right = c.right;
+      SetFocus(windows.other);
+      RunProjectCommand(c.project, id);
+      EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << id << ": " << c.what;
+      EXPECT_EQ(c.project->pi_RangeInfo.ri_Left, c.left) << id << ": " << c.what;
+      EXPECT_EQ(c.project->pi_RangeInfo.ri_Right, c.right) << id << ": " << c.what;
+      EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1) << id << ": " << c.what;
+    }
+  vip->pi_Status &= ~DWORD{PS_STANDS_FOR_WAVE};
+  wave->pi_Window = vip->pi_Window = nullptr;
+}
+
 // An object's processed copy goes behind the end of its "_FX" source only
 // while the source's drive keeps 100 KB free after the copy and its
 // overview; else into a companion, which is made where there is room or,
@@ -1271,6 +1331,8 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
   EXPECT_NE(fx, mix);
   if (fx != mix) restore.made = fx;
   EXPECT_EQ(ReadFile(Path("song_FX.wav")), "keep");
+  for (const char* side : {"song_FX.HDP", "song_FX.H0"})
+    EXPECT_FALSE(std::filesystem::exists(Path(side))) << side << " was made beside a file that is no wave";
   EXPECT_EQ(std::string(fx->pi_Name).rfind("song_FX1", 0), 0u) << fx->pi_Name;
   EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
   EXPECT_EQ(Samples(fx), std::vector<float>(1000, 32767.0f));
@@ -1289,6 +1351,214 @@ TEST_F(ProjectCommandsTest, TheCompanionFileWritesOverNoFile) {
   EXPECT_EQ(fx->pi_Length, 1500);
   EXPECT_EQ(fx->pi_MarkerCount, 2);
   EXPECT_EQ(NextEntry(FirstEntry<PlayListEntry>(&fx->pi_Markers))->ple_StartZeit, 1000);
+}
+
+// A companion wave file that a run left beside a hard-disk source (and
+// that is not open) takes the next copy behind its end when it has the
+// source's channels, bits and rate and its drive has room for it; else it
+// stays as it was and a new companion is made beside it.
+TEST_F(ProjectCommandsTest, ACompanionFileOnDiskIsLoadedAndTakesTheCopy) {
+  struct Restore {
+    LONG flags = g_Settings.UndoFunctionFlags;
+    ~Restore() {
+      g_Settings.UndoFunctionFlags = flags;
+      trelvo::test::SetFreeSpaceOverride(~0ULL);
+    }
+  } restore;
+  ProjectParams params{};
+  params.pp_Kind = PROJECT_WAVE;
+  params.pp_Channels = 1;
+  params.pp_Rate = 44100;
+  params.pp_Sample.sp_Length = 3000;
+  params.pp_Sample.sp_Bits = 16;
+  params.pp_Sample.sp_CreationFlags = SI_FILE | SI_ONE_CHANNEL;
+  host::CopyBounded(params.pp_Name, sizeof params.pp_Name, "song");
+  host::CopyBounded(params.pp_Folder, sizeof params.pp_Folder, Path("").c_str());
+  ProjektInfo* song = Keep(CreateProjekt(&params));
+  ASSERT_NE(song, nullptr);
+  SetSamples(song, std::vector<float>(3000, 1000.0f));
+  // A PCM wave file of 500 frames of 200 (of 8 bits: 128 + 20).
+  auto writeWav = [](const std::string& path, int channels, int bits, uint32_t rate) {
+    const int bytes = bits / 8, frames = 500;
+    std::string data;
+    for (int i = 0; i < frames * channels; ++i)
+      if (bytes == 1) {
+        data += static_cast<char>(148);
+      } else {
+        data += static_cast<char>(200 & 0xFF);
+        data += static_cast<char>(200 >> 8);
+      }
+    std::string f = "RIFF";
+    auto u32 = [&f](uint32_t v) {
+      for (int i = 0; i < 4; ++i) f += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&f](uint32_t v) {
+      for (int i = 0; i < 2; ++i) f += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    u32(static_cast<uint32_t>(36 + data.size()));
+    f += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(rate);
+    u32(rate * static_cast<uint32_t>(bytes * channels));
+    u16(static_cast<uint32_t>(bytes * channels));
+    u16(static_cast<uint32_t>(bits));
+    f += "data";
+    u32(static_cast<uint32_t>(data.size()));
+    WriteFile(path, f + data);
+  };
+  constexpr ULONGLONG kRoom = 102400 + 2015 + 1;  // 1000 mono 16-bit frames more
+  const struct {
+    const char* what;
+    const char* file;
+    int channels, bits;
+    uint32_t rate;
+    ULONGLONG free;
+    bool reused;
+  } rows[] = {
+      {"same format, room", "song_FX.WAV", 1, 16, 44100, kRoom, true},
+      {"lower-case extension", "song_FX.wav", 1, 16, 44100, kRoom, true},
+      {"one byte short for its new length", "song_FX.WAV", 1, 16, 44100, kRoom - 1, false},
+      {"stereo (with room for it)", "song_FX.WAV", 2, 16, 44100, 102400 + 4031 + 1, false},
+      {"8 bits", "song_FX.WAV", 1, 8, 44100, kRoom, false},
+      {"48 kHz", "song_FX.WAV", 1, 16, 48000, kRoom, false},
+  };
+  g_Settings.UndoFunctionFlags = -1;
+  ProjektInfo* vip = MakeVip(1, "reuse.vip", 10000);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(g_GlobalInfo, nullptr);
+  auto openWaves = [] {
+    size_t n = 0;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) ++n;
+    return n;
+  };
+  const size_t open = openWaves();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string path = Path(r.file);
+    writeWav(path, r.channels, r.bits, r.rate);
+    const std::string before = ReadFile(path);
+    PlayListEntry* object = AddObject(Track(vip, 0), song, 0, 1000, 0);
+    ASSERT_NE(object, nullptr);
+    object->ple_Flags |= OF_SELECTED;
+    trelvo::test::SetFreeSpaceOverride(r.free);
+    ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+    ProjektInfo* fx = object->ple_PI;
+    ASSERT_NE(fx, song);
+    EXPECT_EQ(Samples(song), std::vector<float>(3000, 1000.0f)) << "the source was changed";
+    std::vector<float> expected(r.reused ? 500 : 0, 200.0f);
+    expected.insert(expected.end(), 1000, 32767.0f);
+    EXPECT_EQ(Samples(fx), expected);
+    EXPECT_EQ(object->ple_SourceStart, r.reused ? 500 : 0);
+    EXPECT_EQ(object->ple_SourceEnd, r.reused ? 1500 : 1000);
+    EXPECT_EQ(std::string(fx->pi_Folder), std::string(song->pi_Folder));
+    const SampleInfo* fxChannel = FirstEntry<SampleInfo>(&fx->pi_Channels);
+    ASSERT_TRUE(fxChannel && fxChannel->si_Extension);
+    // The files of the old companion's name: only the wave file when it
+    // was let go (its opening's project files go again).
+    std::vector<std::string> leftOver;
+    for (const auto& e : std::filesystem::directory_iterator(Path("")))
+      if (host::EqualNoCase(e.path().stem().string(), "song_FX")) leftOver.push_back(e.path().filename().string());
+    std::sort(leftOver.begin(), leftOver.end());
+    if (r.reused) {
+      EXPECT_TRUE(host::EqualNoCase(fxChannel->si_Extension->sf_Name, path.c_str())) << fxChannel->si_Extension->sf_Name;
+      EXPECT_EQ(leftOver, (std::vector<std::string>{"song_FX.H0", "song_FX.HDP", r.file}));
+      // Kept on disk: the file's own frames, then the copy.
+      std::vector<int16_t> file(500, 200);
+      file.insert(file.end(), 1000, 32767);
+      EXPECT_EQ(wavfiles::WavSamples(path), file);
+    } else {
+      EXPECT_EQ(ReadFile(path), before) << "the file that did not fit was changed";
+      EXPECT_EQ(leftOver, std::vector<std::string>{r.file});
+      EXPECT_EQ(std::string(fx->pi_Name).rfind("song_FX1", 0), 0u) << fx->pi_Name;
+    }
+    // The next row starts without companions: the object and the
+    // companion go (a new one with its files, the loaded file stays).
+    DeleteTrackObject(Track(vip, 0), object);
+    if (r.reused)
+      DeleteProjekt(fx);
+    else
+      CloseAndDeleteProject(fx);
+    EXPECT_EQ(openWaves(), open);
+    for (auto& e : std::filesystem::directory_iterator(Path("")))
+      if (e.path().filename().string().rfind("song_FX", 0) == 0) std::filesystem::remove(e.path());
+  }
+
+  // Open already, but stereo: neither taken nor opened a second time.
+  {
+    const std::string path = Path("song_FX.WAV");
+    writeWav(path, 2, 16, 44100);
+    ProjektInfo* stereo = LoadWaveProject(path.c_str(), nullptr, OPEN_WAVE_FILE, 0, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(stereo, nullptr);
+    const std::string before = ReadFile(path);
+    trelvo::test::SetFreeSpaceOverride(kRoom);
+    PlayListEntry* object = AddObject(Track(vip, 0), song, 0, 1000, 0);
+    ASSERT_NE(object, nullptr);
+    object->ple_Flags |= OF_SELECTED;
+    ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+    ProjektInfo* fx = object->ple_PI;
+    EXPECT_NE(fx, stereo);
+    EXPECT_EQ(std::string(fx->pi_Name).rfind("song_FX1", 0), 0u) << fx->pi_Name;
+    EXPECT_EQ(stereo->pi_Length, 500);
+    int readers = 0;
+    for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w)) {
+      const SampleInfo* si = FirstEntry<SampleInfo>(&w->pi_Channels);
+      if (si && si->si_Extension && host::EqualNoCase(si->si_Extension->sf_Name, path.c_str())) ++readers;
+    }
+    EXPECT_EQ(readers, 1) << "the open file was opened again";
+    DeleteTrackObject(Track(vip, 0), object);
+    CloseAndDeleteProject(fx);
+    DeleteProjekt(stereo);
+    EXPECT_EQ(ReadFile(path), before);
+    for (auto& e : std::filesystem::directory_iterator(Path("")))
+      if (e.path().filename().string().rfind("song_FX", 0) == 0) std::filesystem::remove(e.path());
+  }
+
+  // The companion a run made, closed (as when the program ended) and
+  // found again by the next run, which appends to it.
+  trelvo::test::SetFreeSpaceOverride(kRoom);
+  PlayListEntry* object = AddObject(Track(vip, 0), song, 0, 1000, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  ProjektInfo* made = object->ple_PI;
+  ASSERT_NE(made, song);
+  EXPECT_STREQ(made->pi_Name, "song_FX");
+  DeleteTrackObject(Track(vip, 0), object);
+  DeleteProjekt(made);
+  object = AddObject(Track(vip, 0), song, 0, 1000, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  SetSamples(song, std::vector<float>(3000, 500.0f));
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 50.0, 0), 1);
+  ProjektInfo* again = Keep(object->ple_PI);
+  ASSERT_NE(again, song);
+  EXPECT_EQ(std::string(again->pi_Name).rfind("song_FX.", 0), 0u) << again->pi_Name;
+  EXPECT_EQ(object->ple_SourceStart, 1000);
+  std::vector<float> both(1000, 32767.0f);
+  both.insert(both.end(), 1000, std::nearbyint(0.5f * 32767.0f));
+  EXPECT_EQ(Samples(again), both);
+  for (ProjektInfo* w = FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects); w; w = NextEntry(w))
+    EXPECT_NE(std::string(w->pi_Name).rfind("song_FX1", 0), 0u) << "a second companion";
+  EXPECT_FALSE(std::filesystem::exists(Path("song_FX1.WAV")));
+
+  // Closed again and now without room for more: let go, and the project
+  // files it had keep their place.
+  DeleteTrackObject(Track(vip, 0), object);
+  projects_.pop_back();
+  DeleteProjekt(again);
+  const std::string kept = ReadFile(Path("song_FX.HDP")), keptWave = ReadFile(Path("song_FX.WAV"));
+  ASSERT_FALSE(kept.empty());
+  object = AddObject(Track(vip, 0), song, 0, 1000, 0);
+  ASSERT_NE(object, nullptr);
+  object->ple_Flags |= OF_SELECTED;
+  trelvo::test::SetFreeSpaceOverride(kRoom - 1);
+  ASSERT_EQ(RunOfflineEffectOnObjects(vip, 1, 100.0, 0), 1);
+  Keep(object->ple_PI);
+  EXPECT_EQ(std::string(object->ple_PI->pi_Name).rfind("song_FX1", 0), 0u) << object->ple_PI->pi_Name;
+  EXPECT_EQ(ReadFile(Path("song_FX.HDP")), kept);
+  EXPECT_EQ(ReadFile(Path("song_FX.WAV")), keptWave);
 }
 
 // An effect run in place on the objects of a virtual project is taken back

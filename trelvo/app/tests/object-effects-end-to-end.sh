@@ -13,6 +13,9 @@
 # - "room.wav", played by a selected object over 0 .. 0.5 s, gets the room
 #   simulator from the Effects menu and its dialog's OK: that span differs,
 #   the rest is unchanged.
+# - "reuse.wav", played by a selected object over 0 .. 0.5 s, is normalized
+#   (Shift+N) into a copy while "reuse_FX.WAV" (0.25 s) is beside it: that
+#   file then holds its own 0.25 s unchanged and the 0.5 s at full scale.
 # - "split.wav", played by a selected object over 0.25 .. 0.75 s, gets
 #   "Stereo-Wave -> Mono" from the Effects menu: two objects "take_Left" and
 #   "take_Right" on two tracks play new mono files of that span.
@@ -29,6 +32,9 @@ cp "$work/tone.wav" "$work/original.wav"
 cp "$work/tone.wav" "$work/pair.wav"
 cp "$work/tone.wav" "$work/room.wav"
 cp "$work/tone.wav" "$work/split.wav"
+cp "$work/tone.wav" "$work/reuse.wav"
+sox -n -b 16 -r 44100 -c 2 "$work/reuse_FX.WAV" synth 0.25 sine 330 gain -12 || exit 1
+cp "$work/reuse_FX.WAV" "$work/reuse-before.wav"
 export E2E_WORK="$work" HOST_AUDIO_OUT="$work/out.wav"
 "$program" >"$work/log.txt" 2>&1
 status=$?
@@ -96,6 +102,20 @@ if b[22050:] != a[22050:]:
     sys.exit("FAIL: room.wav changed after the object's span")
 print("room.wav: %d frames of 0 .. 0.5 s processed, the rest unchanged" % changed)
 PY
+# The companion that took the copy: its own 11025 frames as they were, then
+# tone.wav's first half second normalized to full scale; reuse.wav itself
+# unchanged.
+cmp -s "$work/reuse.wav" "$work/original.wav" || { echo "FAIL: the copy changed reuse.wav"; exit 1; }
+[[ "$(soxi -s "$work/reuse_FX.WAV" 2>/dev/null)" == 33075 && "$(soxi -c "$work/reuse_FX.WAV")" == 2 ]] ||
+  { echo "FAIL: reuse_FX.WAV is not 33075 stereo frames: $(soxi "$work/reuse_FX.WAV" 2>&1)"; exit 1; }
+sox "$work/reuse-before.wav" -t raw "$work/reuse-before.raw" || exit 1
+sox "$work/reuse_FX.WAV" -t raw "$work/reuse-own.raw" trim 0s 11025s || exit 1
+cmp -s "$work/reuse-before.raw" "$work/reuse-own.raw" ||
+  { echo "FAIL: reuse_FX.WAV's own 0.25 s changed"; exit 1; }
+copied=$(sox "$work/reuse_FX.WAV" -n trim 11025s stat 2>&1 | awk '/^Maximum amplitude/ {print $3}')
+python3 -c "import sys; sys.exit(0 if float('$copied') > 0.99 else 1)" ||
+  { echo "FAIL: the copy behind reuse_FX.WAV's end is not at full scale (peak $copied)"; exit 1; }
+echo "reuse_FX.WAV: its own 11025 frames unchanged, then the 22050-frame copy (peak $copied)"
 # The split object's two files: sox's remix 1 and remix 2 of split.wav's
 # 0.25 .. 0.75 s, and split.wav itself unchanged.
 cmp -s "$work/split.wav" "$work/original.wav" || { echo "FAIL: the split changed split.wav"; exit 1; }

@@ -14,6 +14,8 @@
 // 3. A virtual project whose selected object plays 0 .. 0.5 s of
 //    "room.wav": "Room Simulator..." from the Effects menu opens its dialog,
 //    whose OK processes that span of the file in place; saved for the script.
+// 4. Shift+N into a copy on "reuse.wav", whose companion "reuse_FX.WAV"
+//    is there already: the copy goes behind that file's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "trelvo/app/tests/end-to-end/ObjectEffectSupport.h"
 #include "trelvo/app/MainFrame.h"
 #include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/Normalize.h"
 #include "trelvo/app/ProjectCommands.h"
 #include "trelvo/app/ProjectDoc.h"
 #include "trelvo/app/ProjectSave.h"
@@ -345,6 +348,48 @@ TEST(ObjectEffectsEndToEnd, RoomSimulatorFromTheMenuProcessesTheSelectedObject) 
   vip->pi_Changes = vip->pi_Edited = 0;
 }
 
+
+// Shift+N on an object of "reuse.wav", its dialog's "Destruktive" and OK,
+// with normalize's "Create Copy" bit set, while an earlier session left the
+// companion "reuse_FX.WAV" of 0.25 s beside it: the normalized copy goes
+// behind that file's end, and the file, kept on disk at once, is read by
+// the script (its own frames first, then the copy at full scale).
+TEST(ObjectEffectsEndToEnd, TheCopyGoesBehindTheCompanionFileLeftBesideTheSource) {
+  SelectedSpan s;
+  ASSERT_NO_FATAL_FAILURE(OpenSelectedSpan(s, gWork + "/reuse.wav", "reuse.VIP", 0, 22050, 0));
+  g_Settings.UndoFunctionFlags = -1;
+  g_Settings.NormFaktor = 100.0f;
+  const LONG snapshots = s.vip->pi_UndoSnapshotCount;
+  {
+    DialogUser user;
+    user.Start("^Normalization", [](DialogUser& u) {
+      if (!u.Settled()) return;
+      std::string title = Capture("xdotool getwindowname " + u.Window() + " 2>/dev/null");
+      while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+      HWND dialog = FindWindow(nullptr, title.c_str());
+      if (!dialog || !u.Do(ClickControl(u.Window(), dialog, IDC_NORM_DESTRUCTIVE))) return;
+      Shot("reuse-dialog.png");
+      if (u.Do(ClickControl(u.Window(), dialog, IDOK))) u.WaitClosed();
+    });
+    GiveKeyboard(s.frame, s.view);
+    Xdo("key --clearmodifiers shift+n");
+    const bool ran = PumpUntil([&] { return s.vip->pi_UndoSnapshotCount > snapshots; }, 30);
+    user.Join();
+    ASSERT_FALSE(user.Window().empty()) << "Shift+N showed no normalize dialog";
+    ASSERT_TRUE(ran) << "the normalize did not run into a copy";
+  }
+  Settle();
+  Shot("reuse-done.png");
+  ProjektInfo* copy = s.object->ple_PI;
+  ASSERT_NE(copy, s.wave) << "the object still plays the file";
+  const SampleInfo* si = FirstEntry<SampleInfo>(&copy->pi_Channels);
+  ASSERT_TRUE(si && si->si_Extension);
+  EXPECT_TRUE(host::EqualNoCase(si->si_Extension->sf_Name, gWork + "/reuse_FX.WAV")) << si->si_Extension->sf_Name;
+  EXPECT_EQ(std::min(s.object->ple_SourceStart, s.object->ple_SourceEnd), 11025);
+  EXPECT_EQ(copy->pi_Length, 33075);
+  copy->pi_Changes = copy->pi_Edited = 0;
+  s.vip->pi_Changes = s.vip->pi_Edited = 0;
+}
 
 // Effects > Stereo-Wave -> Mono on a VIP, picked with the mouse (the 26th
 // item, below one separator): the selected object of split.wav's
