@@ -1510,7 +1510,10 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   // objects are split, so that a cancel leaves them as they were.
   CAudioEffChain** chain = nullptr;
   if (IsWaveEditVip(p)) {
-    if (effect == 200 && !(chain = ConfirmModuleChain(module))) return;
+    if (effect == 200 && !(chain = ConfirmModuleChain(module))) {
+      ActivateProject(p, 0x2);  // a refused editor, as a cancelled dialog
+      return;
+    }
     if (!SelectWaveEditSpan(p)) return;
   }
   if (!RequireSixteenBit(p, effect)) return;
@@ -1518,16 +1521,24 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
   // Normalize asks its dialog first (which may also do it virtually).
   const int sideMode = (p->pi_Options & PO_PROCESS_LEFT_ONLY) ? 2 : (p->pi_Options & PO_PROCESS_RIGHT_ONLY) ? 1 : 0;
   if (effect == 1 && !quick) {
-    if (!RunNormalizeDialog(p, nullptr, sideMode)) return;
+    if (!RunNormalizeDialog(p, nullptr, sideMode)) {
+      ActivateProject(p, 0x2);
+      return;
+    }
     g_NormalizeLevel = std::lround(g_Settings.NormFaktor);
   }
+  // A run ends with its project's window in front and focused, also after
+  // its dialog was cancelled; a VIP without a selected object is refused
+  // unchanged.
   if (IsVip(p)) {
+    const bool material = FindFirstSelectedObject(p) != nullptr;
     if (effect == 1 || effect == 8 || effect == 9 || effect == 200)
       RunOfflineEffectOnObjects(p, effect, quick ? g_QuickNormalizeLevel : g_NormalizeLevel, module, -1, chain);
     else if (effect == 17)
       RunResampleEffectOnObjects(p);
     else
       RunDialogEffectOnObjects(p, effect);
+    if (material && IsValidVip(p)) ActivateProject(p, 0x2);
     return;
   }
   if (!IsWave(p)) return;
@@ -1547,6 +1558,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     case 69: RunDistortionEffect(p); break;
     default: break;
   }
+  if (IsValidWaveProject(p)) ActivateProject(p, 0x2);
 }
 void OpOffline(ProjektInfo* p, UINT, LONG code) { RunOfflineEffect(p, code & 0xFFFF, 0, code >> 16); }
 

@@ -810,6 +810,45 @@ TEST_F(ProjectCommandsTest, EffectsWithoutADialogBringTheirProjectForward) {
   wave->pi_Window = vip->pi_Window = nullptr;
 }
 
+// A run of an effect ends with its project's window in front and focused;
+// a VIP with no selected object is refused and leaves the focus alone.
+TEST_F(ProjectCommandsTest, AnEffectRunBringsItsProjectForward) {
+  ProjektInfo* wave = MakeRamWave("plain", 3000, false);
+  ProjektInfo* take = MakeRamWave("source", 2000, false);
+  ProjektInfo* vip = MakeVip(1, "run.vip", 10000);
+  ASSERT_TRUE(wave && take && vip);
+  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 900, 0);
+  ASSERT_NE(object, nullptr);
+  struct Windows {
+    HWND project[2], other;
+    ~Windows() {
+      for (HWND w : {project[0], project[1], other}) DestroyWindow(w);
+    }
+  } windows{};
+  for (HWND* w : {&windows.project[0], &windows.project[1], &windows.other}) {
+    *w = CreateWindowEx(0, "STATIC", "w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(*w, nullptr);
+  }
+  wave->pi_Window = windows.project[0];
+  vip->pi_Window = windows.project[1];
+  const struct {
+    const char* what;
+    ProjektInfo* project;
+    bool selected, focused;
+  } cases[] = {
+      {"wave project", wave, false, true},
+      {"VIP, object selected", vip, true, true},
+      {"VIP, nothing selected", vip, false, false},
+  };
+  for (const auto& c : cases) {
+    object->ple_Flags = c.selected ? object->ple_Flags | OF_SELECTED : object->ple_Flags & ~DWORD{OF_SELECTED};
+    SetFocus(windows.other);
+    RunProjectCommand(c.project, 33197);  // Remove DC Offset
+    EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << c.what;
+  }
+  wave->pi_Window = vip->pi_Window = nullptr;
+}
+
 // An object's processed copy goes behind the end of its "_FX" source only
 // while the source's drive keeps 100 KB free after the copy and its
 // overview; else into a companion, which is made where there is room or,
