@@ -15,6 +15,7 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineRegions.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/LocateFiles.h"
@@ -1994,14 +1995,24 @@ int32_t AudioMoveFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, true); }
 // deleted.
 static int32_t DeleteClosedFiles(const std::vector<std::string>& paths) {
   PurgeAudioFiles();
+  // The engine lets go of the files first: with streaming paused and the
+  // play list rebuilt without them, their stream files close.
+  BuildAudioPlayList();
+  const uint32_t streaming = SuspendAudioStreaming();
   int32_t deleted = 0;
   for (const std::string& path : paths) {
     FileSpec spec{};
     PathToFileSpec(path.c_str(), &spec);
-    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    CloseStreamsOfFile(spec);
+    if (const int32_t e = DeleteAudioFileChecked(&spec)) {
+      // A file the song let go of but the disk kept is said so.
+      if (e != fBsyErr) AlertFormat(1, "[1][Can't delete audio file|\"&\".|&][Ok]", {spec.name, FileErrorText(static_cast<DWORD>(e))});
+      continue;
+    }
     DeleteFile(CompanionOf(path).c_str());
     ++deleted;
   }
+  RestoreAudioStreaming(streaming);
   PlayListStale() = true;
   PostChanged(0x2000 | 8448);
   return deleted;
@@ -2117,6 +2128,7 @@ int32_t AudioDeleteFilesCommand(int cmd) {
 namespace {
 bool gAudioFileItems = false;
 std::vector<int32_t> gMixdownFiles;
+std::vector<std::string> gMixdownPaths;
 // A new undo step forgets the mixdown's files; an undone one offers them
 // for deletion.
 const bool kMixdownUndoHooks = [] {
@@ -2134,24 +2146,47 @@ int32_t AudioRecordPathCommand(int cmd) {
   return RecordPathWindowCommand(cmd);
 }
 
-void SetMixdownFiles(const std::vector<int32_t>& ids) { gMixdownFiles = ids; }
+void SetMixdownFiles(const std::vector<int32_t>& ids) {
+  gMixdownFiles = ids;
+  gMixdownPaths.clear();
+  for (int32_t id : ids)
+    if (const uint8_t* r = GetAudioFile(id)) gMixdownPaths.push_back(PathOfRecord(r));
+}
 const std::vector<int32_t>& MixdownFiles() { return gMixdownFiles; }
 
 int32_t DeleteMixdownFiles() {
   if (gMixdownFiles.empty()) return 0;
-  const std::vector<int32_t> ids = gMixdownFiles;
+  const std::vector<std::string> paths = gMixdownPaths;
   gMixdownFiles.clear();
-  // Exactly the mixdown's files are selected.
-  bool any = false;
-  for (int32_t id : ids) {
-    uint8_t* r = GetAudioFile(id);
-    if (!r || FileState(r) < 0) continue;
-    if (!any) SelectOneAudio(id, -1);
-    FileState(GetAudioFile(id)) = 1;
-    any = true;
+  gMixdownPaths.clear();
+  // Exactly the mixdown's files are selected: those the song still lists
+  // (the undo may have taken their records back out of the song already).
+  std::vector<std::string> unlisted;
+  bool listed = false;
+  for (const std::string& path : paths) {
+    int32_t found = -1;
+    for (int32_t id : ListIds())
+      if (FileState(GetAudioFile(id)) >= 0 && strcasecmp(PathOfRecord(GetAudioFile(id)).c_str(), path.c_str()) == 0)
+        found = id;
+    if (found < 0) {
+      FileSpec spec{};
+      PathToFileSpec(path.c_str(), &spec);
+      FileRef ref = 0;
+      if (FSpOpenRead(&spec, &ref) == 0) {
+        FSClose(ref);
+        unlisted.push_back(path);
+      }
+      continue;
+    }
+    if (!listed) SelectOneAudio(found, -1);
+    FileState(GetAudioFile(found)) = 1;
+    listed = true;
   }
   int32_t deleted = 0;
-  if (any && AlertBox(1, "[2][Delete Mixdown-Audiofiles?][Delete|Keep]") == 1) deleted = DeleteSelectedFiles(false);
+  if ((listed || !unlisted.empty()) && AlertBox(1, "[2][Delete Mixdown-Audiofiles?][Delete|Keep]") == 1) {
+    if (listed) deleted = DeleteSelectedFiles(false);
+    if (!unlisted.empty()) deleted += DeleteClosedFiles(unlisted);
+  }
   updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
   return deleted;
 }

@@ -393,16 +393,18 @@ TEST_F(DigitalMixdownTest, UndoingAMixdownOffersToDeleteItsFiles) {
     const char* name;
     int form;         // 2 mono, 3 stereo
     bool laterStep;   // another undo step made after the mixdown
+    bool recordGone;  // the song no longer lists the mixdown's file when the undo asks
     int answer;       // to "Delete Mixdown-Audiofiles?": 1 Delete, 2 Keep
     bool asked;
     size_t filesLeft;  // on the disk: the sources, a kept mixdown with its overview
     int recordsLeft;   // in the song
   };
   const Case cases[] = {
-      {"mono, Delete", 2, false, 1, true, 2, 2},
-      {"stereo, Delete: both halves go", 3, false, 1, true, 2, 2},
-      {"mono, Keep", 2, false, 2, true, 4, 3},
-      {"a later undo step forgets the mixdown", 2, true, 1, false, 4, 3},
+      {"mono, Delete", 2, false, false, 1, true, 2, 2},
+      {"stereo, Delete: both halves go", 3, false, false, 1, true, 2, 2},
+      {"mono, Keep", 2, false, false, 2, true, 4, 3},
+      {"a later undo step forgets the mixdown", 2, true, false, 1, false, 4, 3},
+      {"the record already gone: Delete takes the file", 2, false, true, 1, true, 2, 2},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -423,6 +425,8 @@ TEST_F(DigitalMixdownTest, UndoingAMixdownOffersToDeleteItsFiles) {
       ASSERT_EQ(MakeUndoOne(kUndoSeq, kRootFolder), 0);
       EXPECT_TRUE(MixdownFiles().empty());
     }
+    if (c.recordGone)
+      for (int32_t id : MixdownFiles()) DeleteAudioFileRec(GetAudioFile(id), id);
     Alerts();
     Answer(2);  // Undo
     if (c.asked) Answer(c.answer);
