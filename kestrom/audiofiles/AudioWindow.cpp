@@ -2132,7 +2132,10 @@ std::vector<std::string> gMixdownPaths;
 // A new undo step forgets the mixdown's files; an undone one offers them
 // for deletion.
 const bool kMixdownUndoHooks = [] {
-  UndoStepMadeHook() = [] { gMixdownFiles.clear(); };
+  UndoStepMadeHook() = [] {
+    gMixdownFiles.clear();
+    gMixdownPaths.clear();
+  };
   UndoPerformedHook() = [] { DeleteMixdownFiles(); };
   return true;
 }();

@@ -427,6 +427,8 @@ TEST_F(DigitalMixdownTest, UndoingAMixdownOffersToDeleteItsFiles) {
     }
     if (c.recordGone)
       for (int32_t id : MixdownFiles()) DeleteAudioFileRec(GetAudioFile(id), id);
+    // A source selected in the audio window stays: only the mixdown's files are offered.
+    GetAudioFile(fa)[AF::State] = 1;
     Alerts();
     Answer(2);  // Undo
     if (c.asked) Answer(c.answer);

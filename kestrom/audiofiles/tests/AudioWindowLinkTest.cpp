@@ -431,6 +431,16 @@ TEST_F(AudioWindowLinkTest, WhileABorderIsDraggedTheRowShowsBracketsAndAnAnchorD
   };
   const std::vector<uint32_t> anchorAtRest = columnPixels(A);
   EXPECT_EQ(black(S), 0);
+  // The 1 s file covers 173 columns at 256 frames a column: its wave ends
+  // there, the rest of the row stays empty.
+  auto wave = [&](int from, int to) {
+    int n = 0;
+    for (int column = from; column < to; ++column)
+      for (int y = top; y < top + row.height; ++y) n += arrange_test::Pixel(hwnd, left + column, y) == 0x203060;
+    return n;
+  };
+  EXPECT_GT(wave(S + 2, 170), 100);
+  EXPECT_EQ(wave(174, 380), 0);
   struct Case {
     const char* name;
     int pressColumn, pressY;  // from the row's top
