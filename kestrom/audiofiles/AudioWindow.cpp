@@ -2322,9 +2322,12 @@ int& RegionDragMode() {
 
 int DragStep(HWND hwnd, bool* control) {
   (void)hwnd;
-  RunPeriodicStep();
+  // The mouse as the press loop read it in this window: the periodic step
+  // may poll it for another window.
+  const int column = Mouse().point.x;
   if (control) *control = (ModifierFlags() & kModControl) != 0;
-  return Mouse().point.x;
+  RunPeriodicStep();
+  return column;
 }
 
 RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A) {
