@@ -172,6 +172,23 @@ void ReopenMarkedStreams() {
     if (uint8_t* record = GetAudioFile(id)) record[AF::Flags] &= static_cast<uint8_t>(~(kReopenStreams | 0x02));
 }
 
+int32_t CloseStreamsOfFile(const FileSpec& spec) {
+  int32_t closed = 0;
+  for (StreamEntry& s : gStreams) {
+    StreamFile* f = s.stream.load();
+    if (!f) continue;
+    const bool live = EngineHolds(s.engine, f);
+    if (live && !SameSpec(f->spec, spec)) continue;
+    s.stream.store(nullptr);
+    if (live) {
+      s.engine->CloseStreamFile(f);
+      ++closed;
+    }
+    s.engine = nullptr;
+  }
+  return closed;
+}
+
 StreamFile* StreamFileOfNumber(int32_t number) {
   if (number < 1 || number > kStreams) return nullptr;
   return gStreams[static_cast<size_t>(number - 1)].stream.load(std::memory_order_acquire);

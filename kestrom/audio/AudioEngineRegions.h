@@ -15,6 +15,11 @@ struct StreamFile;
 // stereo file needs the device's two-channel feature). Its number for the
 // play list's nodes, 0 when the file cannot be streamed there.
 int32_t StreamFileOfAudioFile(int kind, int32_t file);
+// Closes every device's stream file of the file at `spec` (before the file
+// is deleted: an open stream holds it). Called while the devices are
+// stopped and no play list node names the file; the number closed.
+struct FileSpec;
+int32_t CloseStreamsOfFile(const FileSpec& spec);
 // The stream file of a node's number (null when none or closed).
 StreamFile* StreamFileOfNumber(int32_t number);
 

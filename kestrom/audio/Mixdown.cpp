@@ -14,6 +14,7 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/Overviews.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
@@ -499,9 +500,10 @@ int MixToNewFiles(Context& m, bool undoable, bool scan, const std::string& name,
     GetAudioFile(ids[1])[AF::Side] = 1;
   }
   updates::PostSongMessage(1033);
+  // Undoing the mixdown offers its files for deletion.
   if (undoable) {
     SetUndoLabel("Digital Mixdown");
-    MakeUndoOne(kUndoSeq, m.sequence);
+    if (MakeUndoOne(kUndoSeq, m.sequence) == 0) SetMixdownFiles(std::vector<int32_t>(ids, ids + m.files));
   }
   std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> keep{{m.firstEvent, {ids[0], 0}}};
   // A split result: the right file on the pair's second track.

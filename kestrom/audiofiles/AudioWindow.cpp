@@ -15,12 +15,14 @@
 #include "host/user/MessageBox.h"
 #include "host/user/Paint.h"
 #include "kestrom/audio/AudioDevices.h"
+#include "kestrom/audio/AudioEngineRegions.h"
 #include "kestrom/audio/AudioEngineServices.h"
 #include "kestrom/audio/AudioTime.h"
 #include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/Audition.h"
 #include "host/user/Input.h"
+#include "kestrom/audio/RecordPathWindow.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audio/StandbyFiles.h"
 #include "kestrom/audiofiles/AudioCalibration.h"
@@ -47,8 +49,10 @@
 #include "kestrom/platform/ProgramWindows.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/InlineEntry.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -887,27 +891,47 @@ struct AuditionCursor {
 
 void Text(int x, int y, const std::string& s, COLORREF ink, COLORREF back) { DrawStringInColors(x, y, s.c_str(), ink, back); }
 
+// The region whose row a border or anchor drag is changing (its partner's
+// row changes with it).
+struct RowDrag {
+  int32_t id = -1, partner = -1, region = -1;
+} gRowDrag;
+
+bool RowDragged(const uint8_t* r, int32_t index) {
+  if (RegionDragMode() == 0 || index != gRowDrag.region) return false;
+  const int32_t id = FindAudioFileNumber(r);
+  return id == gRowDrag.id || id == gRowDrag.partner;
+}
+
 // The row's overview across the pane, the part outside the region dimmed,
-// the region framed and its anchor marked.
+// the region framed and its anchor marked; while its borders are dragged,
+// brackets mark them and an anchor drag inverts the anchor's column.
 void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
   uint8_t* g = RegionOf(r, index);
   PaintRectInColor(x, y, w, h, kRowBack);
   const int32_t frames = std::max(1, AF32(r, AF::Frames));
   const int rowW = std::max(1, w - 16);
   const int left = x + 8;
-  const double perPixel = static_cast<double>(frames) / rowW;
-  const int s = static_cast<int>(AF32(g, RF::Start) / perPixel);
-  const int e = std::min(rowW, static_cast<int>((int64_t{AF32(g, RF::Start)} + AF32(g, RF::Length)) / perPixel));
+  const int32_t F = r[AF::Found] ? RowFramesPerPixel(frames, rowW) : 1;
+  const int64_t start = AF32(g, RF::Start);
+  const int s = static_cast<int>(std::min<int64_t>(rowW, start / F));
+  const int e = static_cast<int>(std::min<int64_t>(rowW, (start + AF32(g, RF::Length)) / F));
+  const int a = static_cast<int>(std::min<int64_t>(rowW, (start + AF32(g, RF::Anchor)) / F));
+  const int columns = static_cast<int>(std::min<int64_t>(rowW, (int64_t{frames} + F - 1) / F));
+  const bool dragged = RowDragged(r, index);
   Handle ov = r[AF::Found] ? AudioFileOverview(r) : nullptr;
   if (!ov) {
     PaintRectInColor(left, y, rowW, h, RGB(0xA0, 0xA0, 0xA0));
-  } else if (DrawOverviewBitmap(left, y, rowW, h - 2, rowW, 0, true, ov, AF32(r, AF::OverviewSize), 0, frames, true) > 0) {
+  } else if (DrawOverviewBitmap(left, y, columns, h - 2, columns, 0, true, ov, AF32(r, AF::OverviewSize), 0, frames,
+                                true) > 0) {
     const OverviewPicture& pic = KeptOverviewBitmap();
+    if (dragged && RegionDragMode() == 2 && a < pic.columns)
+      for (int row = 0; row < pic.rows; ++row) pic.bits[static_cast<size_t>(row) * pic.rowBytes + a / 8] ^= 0x80 >> (a & 7);
     // Dim the columns outside the region (a four-row stipple of the song's shading).
     const uint32_t* kStipple = ShadingStipple(OverviewShading());
     for (int row = 0; row < pic.rows; ++row)
       for (int col = 0; col < pic.columns; ++col) {
-        if (col >= s && col < e) continue;
+        if ((col >= s && col < e) || (dragged && RegionDragMode() == 2 && col == a)) continue;
         const uint32_t mask = kStipple[row & 3] >> (31 - (col & 31)) & 1;
         if (!mask) pic.bits[static_cast<size_t>(row) * pic.rowBytes + col / 8] &= static_cast<uint8_t>(~(0x80 >> (col & 7)));
       }
@@ -921,8 +945,18 @@ void DrawRegionRowAt(int x, int y, int w, int h, uint8_t* r, int32_t index) {
     ReleaseOverviewBitmap();
   }
   Frame(left + s, y, std::max(1, e - s), h - 1, RGB(0xC0, 0x20, 0x20));
-  const int a = left + static_cast<int>((int64_t{AF32(g, RF::Start)} + AF32(g, RF::Anchor)) / perPixel);
-  PaintRectInColor(a - 2, y + h - 3, 5, 2, RGB(0xC0, 0x20, 0x20));
+  if (dragged) {
+    // Brackets: a line the row's height with ticks into the region at its
+    // top and bottom.
+    const COLORREF ink = RGB(0, 0, 0);
+    for (const auto& [column, inward] : {std::pair{s, 1}, std::pair{std::max(s, e - 1), -1}}) {
+      PaintRectInColor(left + column, y, 1, h - 1, ink);
+      const int tickX = inward > 0 ? left + column : left + column - 3;
+      PaintRectInColor(tickX, y, 4, 1, ink);
+      PaintRectInColor(tickX, y + h - 2, 4, 1, ink);
+    }
+  }
+  PaintRectInColor(left + a - 2, y + h - 3, 5, 2, RGB(0xC0, 0x20, 0x20));
 }
 
 
@@ -1053,7 +1087,8 @@ void DrawList(HWND hwnd, const WindowClassRec* view, WindowState& st) {
       // The audition's play cursor across the rows of its file (and partner).
       if (gCursor.frame >= 0 && (row.id == gCursor.id || row.id == CurrentAuditionRequest().partner)) {
         const int rowW = std::max(1, width - pictureX - 16);
-        const int cx = pictureX + 8 + static_cast<int>(gCursor.frame * rowW / std::max(1, AF32(r, AF::Frames)));
+        const int cx = pictureX + 8 +
+                       static_cast<int>(std::min<int64_t>(rowW, gCursor.frame / RowFramesPerPixel(AF32(r, AF::Frames), rowW)));
         InvertRect(cx, y, 1, row.height);
       }
     }
@@ -1098,7 +1133,7 @@ void FollowAuditionCursor(HWND hwnd) {
   int column = -1;
   if (r && frame >= 0) {
     const int rowW = std::max(1, static_cast<int>(client.right) - kNamePane - 16);
-    column = static_cast<int>(frame * rowW / std::max(1, AF32(r, AF::Frames)));
+    column = static_cast<int>(std::min<int64_t>(rowW, frame / RowFramesPerPixel(AF32(r, AF::Frames), rowW)));
   }
   if (column == gCursor.column && id == gCursor.id) return;
   gCursor = {id, frame, column};
@@ -1129,7 +1164,7 @@ void DragOut(HWND hwnd, int32_t id, int32_t region) {
 // region's start (S), end (E) and anchor (A) there.
 struct RowPicture {
   int left = 0, width = 1;
-  double perPixel = 1;
+  int32_t F = 1;
   int S = 0, E = 0, A = 0;
 };
 RowPicture PictureOfRow(HWND hwnd, const WindowState& st, const uint8_t* r, const uint8_t* g) {
@@ -1139,11 +1174,11 @@ RowPicture PictureOfRow(HWND hwnd, const WindowState& st, const uint8_t* r, cons
   const int pictureX = st.nameWidth + (LengthShown() ? kLengthColumn : 0);
   p.left = pictureX + 8;
   p.width = std::max(1, static_cast<int>(client.right) - pictureX - 16);
-  p.perPixel = static_cast<double>(std::max(1, AF32(r, AF::Frames))) / p.width;
+  p.F = r[AF::Found] ? RowFramesPerPixel(std::max(1, AF32(r, AF::Frames)), p.width) : 1;
   const int64_t start = AF32(g, RF::Start);
-  p.S = static_cast<int>(start / p.perPixel);
-  p.E = std::min(p.width, static_cast<int>((start + AF32(g, RF::Length)) / p.perPixel));
-  p.A = static_cast<int>((start + AF32(g, RF::Anchor)) / p.perPixel);
+  p.S = static_cast<int>(std::min<int64_t>(p.width, start / p.F));
+  p.E = static_cast<int>(std::min<int64_t>(p.width, (start + AF32(g, RF::Length)) / p.F));
+  p.A = static_cast<int>(std::min<int64_t>(p.width, (start + AF32(g, RF::Anchor)) / p.F));
   return p;
 }
 
@@ -1153,7 +1188,6 @@ bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int 
   if (!r || !g) return false;
   const RowPicture pic = PictureOfRow(hwnd, st, r, g);
   const int left = pic.left, S = pic.S, E = pic.E, A = pic.A;
-  const double perPixel = pic.perPixel;
   const int32_t frames = std::max(1, AF32(r, AF::Frames));
   const RegionBorders before{AF32(g, RF::Start), AF32(g, RF::Length), AF32(g, RF::Anchor)};
   const int rowTop = ListTop() + row.top - st.vScroll;
@@ -1165,21 +1199,30 @@ bool EditRegionInRow(HWND hwnd, const WindowState& st, const AudioRow& row, int 
     }
     return true;
   }
-  const int32_t F = std::max<int32_t>(1, static_cast<int32_t>(perPixel));
+  const int32_t F = pic.F;
   RegionBorders last = before;
-  auto follow = [&] {
-    const bool control = (ModifierFlags() & kModControl) != 0;
-    const RegionBorders now = DragRegionBorders(zone, before, Mouse().point.x - x, F, frames, control);
+  auto follow = [&](bool step) {
+    bool control = (ModifierFlags() & kModControl) != 0;
+    const int column = step ? DragStep(hwnd, &control) : Mouse().point.x;
+    const RegionBorders now = DragRegionBorders(zone, before, column - x, F, frames, control);
     if (now == last) return;
     last = now;
     SetRegionBorders(row.id, row.region, now);
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
   };
-  while (StillDown()) follow();
+  // While the drag runs the row shows brackets at the region's borders.
+  const uint8_t* partner = GetLinkedPartner(r);
+  gRowDrag = {row.id, partner ? FindAudioFileNumber(partner) : -1, row.region};
+  RegionDragMode() = zone == RowZone::Anchor ? 2 : 1;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  while (StillDown()) follow(true);
   // The release's own place counts too: a last move queued with the release
   // (the program was busy) is not lost.
-  follow();
+  follow(false);
+  RegionDragMode() = 0;
+  InvalidateRect(hwnd, nullptr, FALSE);
   if (last == before) return true;
   gBorderMemory = {row.id, row.region, before, true};
   gRenameMemory.state = 0;
@@ -1491,7 +1534,11 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
       DragOut(h.hwnd, h.id, h.region);
     };
     actions.whilePlaying = [](void* c) { FollowAuditionCursor(static_cast<Hold*>(c)->hwnd); };
-    AuditionOrDragRegion(rowW, x - pictureX - 8, 0, AF32(r, AF::Frames), id, row->region, actions);
+    // The file covers the picture's columns (fewer than the row's when short).
+    const int32_t frames = std::max(1, AF32(r, AF::Frames));
+    const int columns = static_cast<int>(
+        std::min<int64_t>(rowW, (int64_t{frames} + RowFramesPerPixel(frames, rowW) - 1) / RowFramesPerPixel(frames, rowW)));
+    AuditionOrDragRegion(columns, x - pictureX - 8, 0, AF32(r, AF::Frames), id, row->region, actions);
     InvalidateRect(hwnd, nullptr, FALSE);
     return 1;
   }
@@ -1901,7 +1948,7 @@ std::string NameInType(const uint8_t* r, uint32_t type) {
 }
 
 int32_t CopyOrMoveCommand(int cmd, bool move) {
-  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() && AudioFileItemsEnabled() ? 1 : 0);
   const std::vector<int32_t> ids = SelectedFoundFiles();
   if (ids.empty()) {
     AlertBox(1, kNoFileSelected);
@@ -1948,14 +1995,24 @@ int32_t AudioMoveFilesCommand(int cmd) { return CopyOrMoveCommand(cmd, true); }
 // deleted.
 static int32_t DeleteClosedFiles(const std::vector<std::string>& paths) {
   PurgeAudioFiles();
+  // The engine lets go of the files first: with streaming paused and the
+  // play list rebuilt without them, their stream files close.
+  BuildAudioPlayList();
+  const uint32_t streaming = SuspendAudioStreaming();
   int32_t deleted = 0;
   for (const std::string& path : paths) {
     FileSpec spec{};
     PathToFileSpec(path.c_str(), &spec);
-    if (DeleteAudioFileChecked(&spec) != 0) continue;
+    CloseStreamsOfFile(spec);
+    if (const int32_t e = DeleteAudioFileChecked(&spec)) {
+      // A file the song let go of but the disk kept is said so.
+      if (e != fBsyErr) AlertFormat(1, "[1][Can't delete audio file|\"&\".|&][Ok]", {spec.name, FileErrorText(static_cast<DWORD>(e))});
+      continue;
+    }
     DeleteFile(CompanionOf(path).c_str());
     ++deleted;
   }
+  RestoreAudioStreaming(streaming);
   PlayListStale() = true;
   PostChanged(0x2000 | 8448);
   return deleted;
@@ -2064,8 +2121,147 @@ int32_t ClearAudioSelection() {
 }
 
 int32_t AudioDeleteFilesCommand(int cmd) {
-  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() ? 1 : 0);
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (CurrentSong() && AudioFileItemsEnabled() ? 1 : 0);
   return DeleteSelectedFiles(true) > 0;
+}
+
+namespace {
+bool gAudioFileItems = false;
+std::vector<int32_t> gMixdownFiles;
+std::vector<std::string> gMixdownPaths;
+// A new undo step forgets the mixdown's files; an undone one offers them
+// for deletion.
+const bool kMixdownUndoHooks = [] {
+  UndoStepMadeHook() = [] {
+    gMixdownFiles.clear();
+    gMixdownPaths.clear();
+  };
+  UndoPerformedHook() = [] { DeleteMixdownFiles(); };
+  return true;
+}();
+}  // namespace
+
+void EnableAudioFileItems(bool enabled) { gAudioFileItems = enabled; }
+bool AudioFileItemsEnabled() { return gAudioFileItems; }
+
+int32_t AudioRecordPathCommand(int cmd) {
+  if ((cmd & kAsk) == 0x100 && !AudioFileItemsEnabled()) return 0;
+  return RecordPathWindowCommand(cmd);
+}
+
+void SetMixdownFiles(const std::vector<int32_t>& ids) {
+  gMixdownFiles = ids;
+  gMixdownPaths.clear();
+  for (int32_t id : ids)
+    if (const uint8_t* r = GetAudioFile(id)) gMixdownPaths.push_back(PathOfRecord(r));
+}
+const std::vector<int32_t>& MixdownFiles() { return gMixdownFiles; }
+
+int32_t DeleteMixdownFiles() {
+  if (gMixdownFiles.empty()) return 0;
+  const std::vector<std::string> paths = gMixdownPaths;
+  gMixdownFiles.clear();
+  gMixdownPaths.clear();
+  // Exactly the mixdown's files are selected: those the song still lists
+  // (the undo may have taken their records back out of the song already).
+  std::vector<std::string> unlisted;
+  bool listed = false;
+  for (const std::string& path : paths) {
+    int32_t found = -1;
+    for (int32_t id : ListIds())
+      if (FileState(GetAudioFile(id)) >= 0 && strcasecmp(PathOfRecord(GetAudioFile(id)).c_str(), path.c_str()) == 0)
+        found = id;
+    if (found < 0) {
+      FileSpec spec{};
+      PathToFileSpec(path.c_str(), &spec);
+      FileRef ref = 0;
+      if (FSpOpenRead(&spec, &ref) == 0) {
+        FSClose(ref);
+        unlisted.push_back(path);
+      }
+      continue;
+    }
+    if (!listed) SelectOneAudio(found, -1);
+    FileState(GetAudioFile(found)) = 1;
+    listed = true;
+  }
+  int32_t deleted = 0;
+  if ((listed || !unlisted.empty()) && AlertBox(1, "[2][Delete Mixdown-Audiofiles?][Delete|Keep]") == 1) {
+    if (listed) deleted = DeleteSelectedFiles(false);
+    if (!unlisted.empty()) deleted += DeleteClosedFiles(unlisted);
+  }
+  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  return deleted;
+}
+
+int32_t DeleteRecordedFiles(int32_t sequence) {
+  if (AudioRecordingRuns() || !CurrentSong()) return 0;
+  uint8_t* seq = GetSeq(sequence);
+  if (!seq) return 0;
+  auto events = [&] {
+    std::vector<uint8_t*> list;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(sequence))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch && IsSelected(e)) list.push_back(e);
+    return list;
+  };
+  auto fileOf = [](const uint8_t* e) { return static_cast<int32_t>(static_cast<int16_t>(Get16(e + 12))); };
+  // A newly recorded file qualifies when the selected events account for
+  // every use of each of its regions (both halves of a pair, or neither).
+  std::map<int32_t, bool> qualifies;
+  auto countsMatch = [&](int32_t id) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r || !(r[AF::Flags] & 0x08) || FileState(r) < 0) return false;
+    std::vector<int32_t> count(static_cast<size_t>(std::max(0, RegionCount(r))), 0);
+    for (const uint8_t* e : events())
+      if (fileOf(e) == id && static_cast<size_t>(Get16(e + 22)) < count.size()) ++count[Get16(e + 22)];
+    bool anyUse = false;
+    for (int32_t i = 0; i < RegionCount(GetAudioFile(id)); ++i) {
+      const int32_t uses = Get16(RegionOf(GetAudioFile(id), i) + RF::Uses);
+      if (count[static_cast<size_t>(i)] != uses) return false;
+      anyUse |= uses > 0;
+    }
+    return anyUse;
+  };
+  CountRegionUses();
+  bool all = false;
+  for (const uint8_t* e : events()) {
+    const int32_t id = fileOf(e);
+    if (qualifies.count(id)) continue;
+    uint8_t* r = GetAudioFile(id);
+    const uint8_t* partner = r ? GetLinkedPartner(r) : nullptr;
+    const int32_t partnerId = partner ? FindAudioFileNumber(partner) : -1;
+    bool ok = countsMatch(id) && (partnerId < 0 || countsMatch(partnerId));
+    if (ok && !all) {
+      char shown[64];
+      AudioFileDisplayName(shown, GetAudioFile(id), false);
+      const std::string region0 = Field(RegionOf(GetAudioFile(id), 0) + RF::Name, kRegionNameChars);
+      const std::string named = region0 != shown ? "(\"" + region0 + "\")|" : "";
+      const int answer = AlertFormat(
+          1, "[2][Delete recorded audio file|\"@\"|&from disk?|Can't UNDO this operation!][Delete|Keep&]",
+          {shown, named.c_str(), "|Delete All"});
+      if (answer == 2) ok = false;
+      if (answer == 3) all = true;
+    }
+    qualifies[id] = ok;
+    if (partnerId >= 0) qualifies[partnerId] = ok;
+  }
+  // The qualifying files alone are selected; their events leave the sequence.
+  bool any = false;
+  for (const auto& [id, ok] : qualifies) {
+    if (!ok) continue;
+    if (!any) SelectOneAudio(id, -1);
+    FileState(GetAudioFile(id)) = 1;
+    any = true;
+  }
+  if (!any) return 0;
+  for (uint8_t* e : events())
+    if (qualifies.count(fileOf(e)) && qualifies[fileOf(e)]) ClearEvent(e);
+  CompactEvents(kSeqTable, sequence, false);
+  const int32_t deleted = DeleteSelectedFiles(false);
+  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  PlayListStale() = true;
+  MarkAudioPlayList();
+  return deleted;
 }
 
 // ---- File information and the song's rate ----------------------------------------------
@@ -2114,6 +2310,25 @@ int32_t AudioSampleRateCommand(int cmd) {
 }
 
 // ---- Region rows: editing the borders by mouse ----------------------------------------------
+
+int32_t RowFramesPerPixel(int32_t frames, int rowWidth) {
+  return std::max<int32_t>(kRowMinFramesPerPixel, frames / std::max(1, rowWidth));
+}
+
+int& RegionDragMode() {
+  static int mode = 0;
+  return mode;
+}
+
+int DragStep(HWND hwnd, bool* control) {
+  (void)hwnd;
+  // The mouse as the press loop read it in this window: the periodic step
+  // may poll it for another window.
+  const int column = Mouse().point.x;
+  if (control) *control = (ModifierFlags() & kModControl) != 0;
+  RunPeriodicStep();
+  return column;
+}
 
 RowZone RegionRowZone(int x, int y, int rowHeight, int S, int E, int A) {
   // The anchor marker's box at the bottom of the row.

@@ -119,6 +119,23 @@ int32_t AudioMoveFilesCommand(int cmd);
 // the questions); returns the number deleted.
 int32_t DeleteSelectedFiles(bool ask);
 int32_t AudioDeleteFilesCommand(int cmd);
+// The audio window's items that need the audio drivers (" Set Audio Record
+// Path ... ", " &Delete File(s)", " Copy/Convert File(s)", " Move File(s)")
+// stay disabled until the drivers have been launched at start-up.
+void EnableAudioFileItems(bool enabled = true);
+bool AudioFileItemsEnabled();
+int32_t AudioRecordPathCommand(int cmd);
+// The files the last mixdown made (emptied whenever a new undo step is
+// made). When the song's undo undoes that mixdown, the user is asked whether
+// they go from the disk too; the number deleted.
+void SetMixdownFiles(const std::vector<int32_t>& ids);
+const std::vector<int32_t>& MixdownFiles();
+int32_t DeleteMixdownFiles();
+// The arrange's Clear on a sequence: the newly recorded files whose every
+// use lies among the sequence's selected region events are offered for
+// deletion from the disk, file by file (Keep, Delete, Delete All); the
+// deleted files' events leave the sequence. The number of files deleted.
+int32_t DeleteRecordedFiles(int32_t sequence);
 // Edit > Clear: the selection marked for removal as Cut marks it, without
 // copying. With newly recorded files selected (a file whose regions are all
 // selected counting), the user chooses first: Keep them on the disk, delete
@@ -180,6 +197,18 @@ constexpr uint8_t kRegionDragTool = 18;
 constexpr uint8_t kAudioTools[] = {0, kRegionDragTool};
 inline bool IsAudioPointerTool(uint8_t tool) { return tool == 0 || tool == 41 || tool == 42; }
 inline bool RegionDragToolTakes(int x, int S, int E) { return x >= S - 10 && x <= E + 10; }
+// A region row's frames per pixel column: the file across the row's width,
+// at least 256 (a short file covers fewer columns than the row).
+constexpr int32_t kRowMinFramesPerPixel = 256;
+int32_t RowFramesPerPixel(int32_t frames, int rowWidth);
+// What a border drag in a region row is doing: 0 none, 1 the start, the end
+// or the whole region, 2 the anchor. The dragged row shows brackets at the
+// region's borders and, in an anchor drag, its anchor column inverted.
+int& RegionDragMode();
+// One step of a drag in a region row: the program's periodic step runs (the
+// row's picture spans the window, so there is nothing to scroll); returns
+// the mouse column in the window and whether Control is held.
+int DragStep(HWND hwnd, bool* control);
 // Gives a region (and the partner's region of the same index) new borders.
 void SetRegionBorders(int32_t id, int32_t region, const RegionBorders& borders);
 

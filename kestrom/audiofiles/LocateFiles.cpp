@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/Audition.h"
 #include "kestrom/shell/UpdateMessages.h"
@@ -265,6 +266,51 @@ int32_t AddPartnerOf(int32_t id, const FileSpec& spec) {
   return partner;
 }
 
+bool FileExists(const FileSpec& spec) {
+  FileRef ref = 0;
+  if (FSpOpenRead(&spec, &ref) != 0) return false;
+  FSClose(ref);
+  return true;
+}
+
+// Whether some active device cannot stream interleaved stereo files.
+bool SomeDeviceNeedsSplitFiles() {
+  if (ActiveDeviceCount() == 0) return false;
+  for (AudioDevice* d = FirstActiveDevice(); d; d = d->next)
+    if (!(d->featureFlags & kFeatureInterleaved)) return true;
+  return false;
+}
+
+// A newly added interleaved stereo file that an active device cannot play
+// becomes its split pair: the existing halves when both are there, else the
+// user converts it, loads it as it is or aborts. The record to go on with
+// (`chosen` then names its file), or -1 when the file is not added.
+int32_t SplitWhenNeeded(int32_t id, FileSpec* chosen) {
+  uint8_t* r = GetAudioFile(id);
+  if (!r || AF16(r, AF::Channels) != 2 || !SomeDeviceNeedsSplitFiles()) return id;
+  FileSpec left = *chosen, right = *chosen;
+  MakeSplitNames(&left, &right);
+  if (!FileExists(left) || !FileExists(right)) {
+    const std::string shown = Text(r + AF::Name, kAudioFileNameChars);
+    const int answer = AlertFormat(
+        1, "[1][\"@\"|is a stereo audio file.|Has to be converted into|2 separate mono audio files.][Abort|Load&|Convert&]",
+        {shown.c_str(), "", ""});
+    if (answer == 2) return id;
+    bool split = false;
+    if (answer == 3 && OpenAudioFileForRead(GetAudioFile(id)) == 0) {
+      split = SplitStereoFile(GetAudioFile(id), &left, &right) == 1;
+      CloseAudioFile(GetAudioFile(id));
+    }
+    if (!split) {
+      DeleteAudioFileRec(GetAudioFile(id), id);
+      return -1;
+    }
+  }
+  DeleteAudioFileRec(GetAudioFile(id), id);
+  *chosen = left;
+  return AddAudioFileToSong(&left);
+}
+
 }  // namespace
 
 int32_t AddAudioFiles(const FileSpec* spec, bool post, int32_t* region) {
@@ -277,6 +323,7 @@ int32_t AddAudioFiles(const FileSpec* spec, bool post, int32_t* region) {
     if (spec) chosen = *spec;
     else if (AskOpenAudioFile(&chosen, nullptr) == 0) break;
     int32_t id = AddAudioFileToSong(&chosen);
+    if (id >= 0) id = SplitWhenNeeded(id, &chosen);
     if (id >= 0) {
       const int32_t partner = AddPartnerOf(id, chosen);
       const int32_t same = FindSameAudioFile(id);

@@ -1,6 +1,7 @@
 #include "kestrom/editors/EditorView.h"
 
 #include "kestrom/editors/EventListView.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -667,8 +668,11 @@ int ClearWindowSelection(int32_t seq, uint16_t kind, int tempoFlag) {
     return DeleteWithLaunchedSeqs(kRootFolder, true, false, false) > 0;
   }
   if (kind == kArrangeWord) {
+    // Newly recorded files among the selection may go from the disk first.
+    const int32_t recorded = SongRecords() || gRecordingClear > 0 ? 0 : DeleteRecordedFiles(seq);
     const bool anySelected = FindSelectedEvent(SeqList(seq), 0x8000) != nullptr;
     if (!anySelected) {
+      if (recorded > 0) return 1;
       if (SongRecords() || gRecordingClear > 0) return 0;
       return DeleteTrackCommand(0);
     }

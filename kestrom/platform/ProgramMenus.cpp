@@ -264,7 +264,7 @@ void MakeGlobalMenus() {
       Title(" &Audio File ", {
           Item(" Add &Audio File...||Adds audio files to the song", AudioAddFileCommand),
           Item(" Add &Region||A new region of the selected file", AudioAddRegionCommand),
-          Item(" Set Audio Record Path ... ||Where recordings go and how their files are named", RecordPathWindowCommand),
+          Item(" Set Audio Record Path ... ||Where recordings go and how their files are named", AudioRecordPathCommand),
           Item(" &Delete File(s)||Deletes the selected files from the song and the disk", AudioDeleteFilesCommand),
           Item(" Copy/Convert File(s)||Copies the selected files to a folder, in another format when asked", AudioCopyFilesCommand),
           Item(" Move File(s)||Moves the selected files to a folder", AudioMoveFilesCommand),

@@ -34,6 +34,7 @@
 #include "kestrom/audio/EngineLink.h"
 #include "kestrom/audio/OrvuDriver.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/shell/Screensets.h"
 #include "kestrom/platform/AppRecord.h"
 #include "kestrom/platform/Cursor.h"
@@ -202,6 +203,7 @@ void StartAudio() {
   services.askForDriverLater = AskForAudioDriverLater;
   // A song open while the drivers launch is rebuilt against the device.
   services.afterLaunch = [] {
+    EnableAudioFileItems();
     if (CurrentSong()) PrepareSongAudio();
     ApplySongRate();
     InitWavePlayerPrefs();

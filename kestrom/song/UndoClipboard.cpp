@@ -399,7 +399,18 @@ void SetUndoText(const char* text) {
 
 const char* CurrentUndoText() { return gUndoText; }
 
+UndoStepHookFn& UndoStepMadeHook() {
+  static UndoStepHookFn hook = nullptr;
+  return hook;
+}
+
+UndoStepHookFn& UndoPerformedHook() {
+  static UndoStepHookFn hook = nullptr;
+  return hook;
+}
+
 int MakeUndo(int type, int32_t a, int32_t b) {
+  if (UndoStepMadeHook()) UndoStepMadeHook()();
   if (a < 0 && type != kUndoTable15) {
     AlertBox(1, "[1][MakeUndo: Illegal index][Abort]");
     return -1;
@@ -462,6 +473,7 @@ AudioConfigSnapshotFn& AudioConfigSnapshotHook() {
 void PerformUndo() {
   uint8_t* undo = BlockOf(gUndoHandle);
   if (!undo && gUndo.type != kUndoInvalid) return;
+  bool undone = false;
   if (gUndo.type == kUndoInvalid) {
     AlertBox(1, "[1][Sorry|Last operation can't be undone][Abort]");
   } else {
@@ -488,6 +500,7 @@ void PerformUndo() {
       StructLock();
       RestoreByType(undo, gUndo.type, gUndo.first, gUndo.second);
       StructUnlock();
+      undone = true;
       CopyInProgress() = false;
       --QuietWord();
     }
@@ -497,6 +510,7 @@ void PerformUndo() {
     UpdateLaunches(gUndo.first);
   }
   gUndo.saving = 1;
+  if (undone && UndoPerformedHook()) UndoPerformedHook()();
   MakeUndo(kUndoInvalid, 0, 0);
 }
 

@@ -74,6 +74,12 @@ std::string& UndoKeyText();
 using AudioConfigSnapshotFn = int (*)(uint8_t* song, bool restore);
 AudioConfigSnapshotFn& AudioConfigSnapshotHook();
 
+// The audio side's part of an undo step: told when a new step is made
+// (before it is saved) and after a step was undone. Null does nothing.
+using UndoStepHookFn = void (*)();
+UndoStepHookFn& UndoStepMadeHook();
+UndoStepHookFn& UndoPerformedHook();
+
 int MakeUndo(int type, int32_t a, int32_t b);
 int MakeUndoOne(int type, int32_t a);
 void PerformUndo();

@@ -21,9 +21,11 @@
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SeqTree.h"
+#include "kestrom/song/UndoClipboard.h"
 #include "kestrom/song/tests/SongFixture.h"
 
 namespace AF = AudioFileField;
@@ -383,6 +385,69 @@ TEST_F(DigitalMixdownTest, AStereoMixOfMonoTracksIsASplitPairAndHardRightStaysOf
   for (size_t i = 0; i < l.size(); ++i) {
     ASSERT_EQ(l[i], a[i]) << i;
     ASSERT_EQ(rr[i], std::clamp(a[i] + b[i], -32767, 32767)) << i;
+  }
+}
+
+TEST_F(DigitalMixdownTest, UndoingAMixdownOffersToDeleteItsFiles) {
+  struct Case {
+    const char* name;
+    int form;         // 2 mono, 3 stereo
+    bool laterStep;   // another undo step made after the mixdown
+    bool recordGone;  // the song no longer lists the mixdown's file when the undo asks
+    int answer;       // to "Delete Mixdown-Audiofiles?": 1 Delete, 2 Keep
+    bool asked;
+    size_t filesLeft;  // on the disk: the sources, a kept mixdown with its overview
+    int recordsLeft;   // in the song
+  };
+  const Case cases[] = {
+      {"mono, Delete", 2, false, false, 1, true, 2, 2},
+      {"stereo, Delete: both halves go", 3, false, false, 1, true, 2, 2},
+      {"mono, Keep", 2, false, false, 2, true, 4, 3},
+      {"a later undo step forgets the mixdown", 2, true, false, 1, false, 4, 3},
+      {"the record already gone: Delete takes the file", 2, false, true, 1, true, 2, 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AudioTrack(1, 0, 90, 64);
+    AudioTrack(2, 1, 90, 127);
+    const std::string a = "A" + std::to_string(n) + ".wav", b = "B" + std::to_string(n++) + ".wav";
+    const int32_t fa = SourceFile(a.c_str(), Ramp(1000, 5)), fb = SourceFile(b.c_str(), Ramp(800, 11));
+    Place(fa, 0, 0, 1);
+    Place(fb, 0, 0, 2);
+    Answer(c.form);
+    ASSERT_EQ(DigitalMixdown(kRootFolder, 2, true), 1);
+    EXPECT_EQ(MixdownFiles().size(), c.form == 3 ? 2u : 1u);
+    if (c.laterStep) {
+      SetUndoLabel("Create");
+      ASSERT_EQ(MakeUndoOne(kUndoSeq, kRootFolder), 0);
+      EXPECT_TRUE(MixdownFiles().empty());
+    }
+    if (c.recordGone)
+      for (int32_t id : MixdownFiles()) DeleteAudioFileRec(GetAudioFile(id), id);
+    // A source selected in the audio window stays: only the mixdown's files are offered.
+    GetAudioFile(fa)[AF::State] = 1;
+    Alerts();
+    Answer(2);  // Undo
+    if (c.asked) Answer(c.answer);
+    PerformUndo();
+    const std::vector<std::string> alerts = Alerts();
+    const bool asked = std::find(alerts.begin(), alerts.end(), "[2][Delete Mixdown-Audiofiles?][Delete|Keep]") != alerts.end();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(Files().size(), c.filesLeft) << ::testing::PrintToString(Files());
+    int records = 0;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4) records += GetAudioFile(id) != nullptr;
+    EXPECT_EQ(records, c.recordsLeft);
+    EXPECT_TRUE(MixdownFiles().empty());
+    // The sources play again; a second undo asks nothing more.
+    if (!c.laterStep) {
+      EXPECT_EQ(RegionEvents().size(), 2u);
+      Alerts();
+      PerformUndo();
+      for (const std::string& t : Alerts()) EXPECT_EQ(t.find("Mixdown-Audiofiles"), std::string::npos);
+    }
   }
 }
 

@@ -10,7 +10,9 @@
 # the two sources at their places (gain 1.0: volume 90, pan 64) over 8 s,
 # the window closes by itself at the end. Then both regions selected and
 # Functions > Digital Mixdown answered "Mono" give one new file beside the
-# sources, " mixed" after the first region's name, that holds the same sum.
+# sources, " mixed" after the first region's name, that holds the same sum;
+# Edit > Undo of it asks whether that file leaves the disk: Delete takes it
+# away, the sources stay and the two regions come back.
 # Usage: bounce-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -184,5 +186,36 @@ assert len(mix) == 8 * 44100, len(mix)
 diff = np.abs(mix - bounce)
 assert diff.max() <= 1, 'the mixdown differs from the bounce by %d at frame %d' % (diff.max(), int(np.argmax(diff)))
 PY
+
+# Edit > Undo (Control-Z) of the mixdown, confirmed: the program asks
+# whether the mixdown's file goes from the disk too; Delete takes it (and
+# its overview) away and the two regions play again.
+undo_mixdown() {
+  focus_frame || fail "no keyboard"
+  xkey "$frame" ctrl+z
+  local question undo
+  question=$(second_window "$frame")
+  [[ -n "$question" ]] || fail "Undo asked nothing"
+  wait_until 5 shows "$question" Button "Undo"
+  undo=$(awk '$1 == "control" && $3 == "Button" && $NF == "Undo" {print $2; exit}' "$HOST_DISPLAY_DUMP/$question.txt")
+  [[ -n "$undo" ]] || fail "the undo question has no Undo button: $(cat "$HOST_DISPLAY_DUMP/$question.txt")"
+  click_control "$question" "$undo" || fail "the Undo button could not be clicked"
+}
+undo_mixdown
+asked_delete() {
+  deleteq=$(second_window "$frame") && [[ -n "$deleteq" ]] && shows "$deleteq" Button "Delete" && shows "$deleteq" Button "Keep"
+}
+wait_until 10 asked_delete || fail "undoing the mixdown did not ask about its files: $(shown_windows)"
+grep -q 'Delete Mixdown-Audiofiles?' "$HOST_DISPLAY_DUMP/$deleteq.txt" ||
+  fail "the question is not the mixdown's: $(cat "$HOST_DISPLAY_DUMP/$deleteq.txt")"
+look delete-question || fail "no screenshot"
+del=$(awk '$1 == "control" && $3 == "Button" && $NF == "Delete" {print $2; exit}' "$HOST_DISPLAY_DUMP/$deleteq.txt")
+click_control "$deleteq" "$del" || fail "the Delete button could not be clicked"
+gone() { ! ls "$work"/sources/"Falling mixed".* >/dev/null 2>&1; }
+wait_until 20 gone || { look after-delete; fail "the mixdown's files are still on the disk: $(ls "$work/sources" | tr '\n' ' ')"; }
+[[ -f "$work/sources/Falling.wav" && -f "$work/sources/Rising.wav" ]] || fail "a source went too: $(ls "$work/sources")"
+await "the undo did not bring track 2's region back at bar 3" \
+  '(( $(background_share $((l3 + 2 * bar + 3)) $((l3 + 3 * bar - 3)) "$y2") < 20 ))' unmixed
+echo "undo of the mixdown: its file deleted on request, the sources left: $(ls "$work/sources" | tr '\n' ' ')"
 quit
 echo "PASS ($mode)"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/shell/MouseTracking.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/score/TimeAxis.h"
@@ -331,8 +333,10 @@ TEST_F(AudioWindowLinkTest, TheRegionDragToolDragsTheRegionIntoTheArrangeAndOthe
   const AudioRow row = Row(id, 1);
   ASSERT_GT(row.height, 0);
   const int y = kAudioHeaderHeight + LineHeight() + 4 + row.top + row.height / 2;
-  const int left = 153 + 8, width = client.right - 153 - 16;
-  const int S = static_cast<int>(11025 / (44100.0 / width)), E = static_cast<int>(33075 / (44100.0 / width));
+  // A 1 s file is drawn at 256 frames a column, shorter than the row.
+  const int left = 153 + 8;
+  ASSERT_GT(client.right - 153 - 16, 44100 / 256);
+  const int S = 11025 / 256, E = 33075 / 256;
   // Track 1 at bar 3 in the arrange, in the audio window's coordinates.
   POINT target{XFromPos(arr, 0x960000 + 2 * arrange_test::kBar) + 2,
                ArrangeRowTop(arr, arrange->window, 1) + 6};
@@ -375,6 +379,116 @@ TEST_F(AudioWindowLinkTest, TheRegionDragToolDragsTheRegionIntoTheArrangeAndOthe
   for (uint8_t* e : RegionEvents()) {
     EXPECT_EQ(Get16(e + 22), 1);
     EXPECT_EQ(static_cast<int16_t>(Get16(e + 12)), id);
+  }
+}
+
+TEST(RegionRowGeometry, AColumnHoldsAtLeast256Frames) {
+  const struct {
+    int32_t frames;
+    int width;
+    int32_t F;
+  } cases[] = {
+      {44100, 391, 256},       // a short file covers 173 of the row's columns
+      {100000, 391, 256},      // 255.8 frames a column
+      {100100, 391, 256},      // 256.0
+      {391 * 300, 391, 300},   // the file across the row
+      {441000, 391, 1127},     // rounded down
+      {441000, 0, 441000},     // no row: one column
+      {1, 391, 256},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RowFramesPerPixel(c.frames, c.width), c.F) << c.frames << " " << c.width;
+}
+
+namespace {
+std::function<void()> gOnDragStep;
+void (*gSavedStep)() = nullptr;
+void LookingStep() {
+  if (gSavedStep) gSavedStep();
+  if (gOnDragStep) gOnDragStep();
+}
+}  // namespace
+
+TEST_F(AudioWindowLinkTest, WhileABorderIsDraggedTheRowShowsBracketsAndAnAnchorDragInvertsItsColumn) {
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  SetAF32(GetRegionAt(id, 1), RF::Anchor, 11025);  // A at column (11025 + 11025) / 256 = 86
+  ASSERT_NE(OpenAudio(), nullptr);
+  HWND hwnd = AudioWindow()->window;
+  const AudioRow row = Row(id, 1);
+  ASSERT_GT(row.height, 0);
+  const int top = kAudioHeaderHeight + LineHeight() + 4 + row.top, left = 153 + 8;
+  const int S = 11025 / 256, A = 22050 / 256;
+  // The black pixels of a column in the row, and the column's pixels.
+  auto black = [&](int column) {
+    int n = 0;
+    for (int y = top; y < top + row.height; ++y) n += arrange_test::Pixel(hwnd, left + column, y) == 0;
+    return n;
+  };
+  auto columnPixels = [&](int column) {
+    std::vector<uint32_t> v;
+    for (int y = top + 1; y < top + row.height - 4; ++y) v.push_back(arrange_test::Pixel(hwnd, left + column, y));
+    return v;
+  };
+  const std::vector<uint32_t> anchorAtRest = columnPixels(A);
+  EXPECT_EQ(black(S), 0);
+  // The 1 s file covers 173 columns at 256 frames a column: its wave ends
+  // there, the rest of the row stays empty.
+  auto wave = [&](int from, int to) {
+    int n = 0;
+    for (int column = from; column < to; ++column)
+      for (int y = top; y < top + row.height; ++y) n += arrange_test::Pixel(hwnd, left + column, y) == 0x203060;
+    return n;
+  };
+  EXPECT_GT(wave(S + 2, 170), 100);
+  EXPECT_EQ(wave(174, 380), 0);
+  struct Case {
+    const char* name;
+    int pressColumn, pressY;  // from the row's top
+    int expectMode;
+  };
+  const Case cases[] = {
+      {"the start handle", S + 1, row.height / 2, 1},
+      {"the anchor marker", A, row.height - 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RegionBorders before{AF32(GetRegionAt(id, 1), RF::Start), AF32(GetRegionAt(id, 1), RF::Length),
+                               AF32(GetRegionAt(id, 1), RF::Anchor)};
+    int looks = 0, bracketed = 0, inverted = 0, modes = 0;
+    gOnDragStep = [&] {
+      ++looks;
+      modes += RegionDragMode() == c.expectMode;
+      UpdateWindow(hwnd);
+      const int s = static_cast<int>(AF32(GetRegionAt(id, 1), RF::Start) / 256);
+      if (black(s) >= row.height - 1) ++bracketed;
+      const int a = static_cast<int>((AF32(GetRegionAt(id, 1), RF::Start) + AF32(GetRegionAt(id, 1), RF::Anchor)) / 256);
+      const std::vector<uint32_t> now = columnPixels(a);
+      int differ = 0;
+      for (size_t i = 0; i < now.size(); ++i) differ += now[i] != anchorAtRest[i];
+      if (c.expectMode == 2 && a == A && differ * 2 > static_cast<int>(now.size())) ++inverted;
+    };
+    gSavedStep = PeriodicStep();
+    PeriodicStep() = LookingStep;
+    const POINT press{left + c.pressColumn, top + c.pressY};
+    // Out and back: the borders end where they began.
+    kestrom::test::ScriptMouseDrag(hwnd, {{press, 0}, {press, 0}, {{press.x + 6, press.y}, 0}, {press, 0}, {press, 0}});
+    Mouse().clickKind = 1;
+    CallWindowHandler(AudioWindow(), kSlotMouseDown, press.x, press.y, 1);
+    kestrom::test::ClearMouseScript();
+    PeriodicStep() = gSavedStep;
+    gOnDragStep = nullptr;
+    EXPECT_GT(looks, 2);
+    EXPECT_EQ(modes, looks);
+    EXPECT_GT(bracketed, 2);
+    EXPECT_EQ(inverted > 0, c.expectMode == 2);
+    EXPECT_EQ(RegionDragMode(), 0);
+    Step();
+    // After the release: no brackets, the anchor's column as before.
+    EXPECT_EQ(black(S), 0);
+    EXPECT_EQ(columnPixels(A), anchorAtRest);
+    EXPECT_EQ((RegionBorders{AF32(GetRegionAt(id, 1), RF::Start), AF32(GetRegionAt(id, 1), RF::Length),
+                             AF32(GetRegionAt(id, 1), RF::Anchor)}),
+              before);
   }
 }
 

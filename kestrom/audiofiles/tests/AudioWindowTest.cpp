@@ -33,6 +33,7 @@
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/audio/RegionPlacement.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EditorView.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/LaunchEdits.h"
@@ -405,6 +406,85 @@ TEST_F(AudioWindowTest, DeletingFilesAsksForPartnersAndLeavesMissingFiles) {
   EXPECT_NE(GetAudioFile(s), nullptr);
 }
 
+TEST_F(AudioWindowTest, TheItemsThatNeedTheDriversWaitForTheirLaunch) {
+  using Handler = int32_t (*)(int);
+  const Handler items[] = {AudioRecordPathCommand, AudioDeleteFilesCommand, AudioCopyFilesCommand,
+                           AudioMoveFilesCommand};
+  EnableAudioFileItems(false);
+  for (Handler h : items) EXPECT_EQ(h(0x100), 0);
+  EnableAudioFileItems();
+  for (Handler h : items) EXPECT_EQ(h(0x100), 1);
+  // The other items of the menu never waited.
+  EXPECT_EQ(AudioAddRegionCommand(0x100), 1);
+}
+
+TEST_F(AudioWindowTest, AStereoFileADeviceCannotPlayIsOfferedAsASplitPair) {
+  const char* kQuestion =
+      "[1][\"Duo.wav\"|is a stereo audio file.|Has to be converted into|2 separate mono audio files.][Abort|Load|Convert]";
+  struct Case {
+    const char* name;
+    bool interleavedDevice;  // the active device plays interleaved files
+    bool halvesThere;        // Duo.wal and Duo.war exist already
+    int answer;              // 1 Abort, 2 Load, 3 Convert
+    bool asked;
+    std::string records;     // the song's records afterwards: name/channels, the pair linked "+"
+  };
+  const Case cases[] = {
+      {"a device that plays interleaved files", true, false, 0, false, "Duo.wav/2"},
+      {"Load keeps the interleaved file", false, false, 2, true, "Duo.wav/2"},
+      {"Convert makes and adds the pair", false, false, 3, true, "Duo.wal/1+Duo.war/1"},
+      {"Abort adds nothing", false, false, 1, true, ""},
+      {"both halves there already: no question", false, true, 0, false, "Duo.wal/1+Duo.war/1"},
+  };
+  AudioDevice* d = GetAudioDevice(kKindPcAv);
+  ASSERT_NE(d, nullptr);
+  const AudioDevice saved = *d;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = folder_ + "/" + std::to_string(n++);
+    std::filesystem::create_directory(sub);
+    ASSERT_EQ(std::system(("sox -D -n -r 44100 -b 16 -c 2 " + sub + "/Duo.wav synth 0.1 sine 440 sine 660 2>/dev/null").c_str()), 0);
+    for (const char* half : {"Duo.wal", "Duo.war"}) {
+      if (!c.halvesThere) continue;
+      ASSERT_EQ(std::system(("sox -D -n -r 44100 -b 16 -c 1 -t wav " + sub + "/" + half + " synth 0.1 sine 440 2>/dev/null").c_str()), 0);
+    }
+    ResetAudioDevice(kKindPcAv);
+    d->driver = reinterpret_cast<AudioEngine*>(d);  // marks it active
+    d->featureFlags = c.interleavedDevice ? kFeatureInterleaved : 0;
+    RebuildActiveList();
+    FileSpec spec{};
+    PathToFileSpec((sub + "/Duo.wav").c_str(), &spec);
+    Alerts();
+    if (c.answer) Answer(c.answer);
+    const int32_t added = AddAudioFiles(&spec, false);
+    const std::vector<std::string> alerts = Alerts();
+    EXPECT_EQ(std::count(alerts.begin(), alerts.end(), kQuestion), c.asked ? 1 : 0);
+    std::string records;
+    for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+      const uint8_t* r = GetAudioFile(id);
+      if (!r || static_cast<int8_t>(r[AF::State]) < 0) continue;
+      if (!records.empty()) records += AF32(r, AF::Partner) ? "+" : " ";
+      records += Name(id) + "/" + std::to_string(AF16(r, AF::Channels));
+    }
+    EXPECT_EQ(records, c.records);
+    EXPECT_EQ(added >= 0, !c.records.empty());
+    if (c.answer == 3) {
+      // The halves hold as many frames as the stereo file.
+      for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+        if (!GetAudioFile(id)) continue;
+        EXPECT_EQ(AF32(GetAudioFile(id), AF::Frames), 4410) << Name(id);
+      }
+      EXPECT_TRUE(std::filesystem::exists(sub + "/Duo.wal"));
+      EXPECT_TRUE(std::filesystem::exists(sub + "/Duo.war"));
+    }
+    for (int32_t id = AudioFileCount() - 4; id >= 0; id -= 4)
+      if (GetAudioFile(id)) DeleteAudioFileRec(GetAudioFile(id), id);
+  }
+  *d = saved;
+  RebuildActiveList();
+}
+
 TEST_F(AudioWindowTest, ClearAsksWhetherNewlyRecordedFilesLeaveTheDiskToo) {
   const auto question = [](int n) {
     return "[2][" + std::to_string(n) +
@@ -663,6 +743,84 @@ class RegionStartTest : public AudioWindowTest {
   }
   int32_t origin_ = 0;
 };
+
+TEST_F(RegionStartTest, TheArrangesClearOffersNewlyRecordedFilesWhoseEveryUseIsSelected) {
+  struct Case {
+    const char* name;
+    bool pairBoth;             // both events of the pair selected
+    std::vector<int> answers;  // per question: 1 Delete, 2 Keep, 3 Delete All
+    size_t questions;
+    std::string onDisk;        // Rec, Take.wal, Take.war, Half, Plain: 1 still there
+    std::vector<std::string> eventsLeft;
+  };
+  const Case cases[] = {
+      {"Delete both", true, {1, 1}, 2, "00011", {"Half.wav"}},
+      {"Keep the first, Delete the pair", true, {2, 1}, 2, "10011", {"Half.wav"}},
+      {"Delete All asks once", true, {3}, 1, "00011", {"Half.wav"}},
+      {"a pair with one event selected is not offered", false, {1}, 1, "01111", {"Half.wav", "Take.war"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = folder_ + "/" + std::to_string(n++);
+    std::filesystem::create_directory(sub);
+    const std::vector<std::string> names = {"Rec.wav", "Take.wal", "Take.war", "Half.wav", "Plain.wav"};
+    std::vector<int32_t> ids;
+    for (const std::string& name : names) {
+      host::test::WriteWholeFile(sub + "/" + name, Wav(100));
+      const std::string region0 = name.substr(0, name.find('.'));
+      ids.push_back(Make(name.c_str(), 100, {region0.c_str()}));
+      std::strcpy(reinterpret_cast<char*>(GetAudioFile(ids.back()) + AF::Folder), (sub + "/").c_str());
+    }
+    Link(ids[1], ids[2]);
+    for (int i = 0; i < 4; ++i) GetAudioFile(ids[static_cast<size_t>(i)])[AF::Flags] |= 0x08;  // Plain: not recorded
+    Place(ids[0], 0, 1);
+    Place(ids[0], 4, 1);
+    Place(ids[1], 2, 3);
+    Place(ids[2], 2, 4);
+    Place(ids[3], 8, 5);
+    Place(ids[3], 12, 5);
+    Place(ids[4], 16, 6);
+    // Every event selected but Half's second and, in the last case, Take.war's.
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) {
+      const int32_t file = static_cast<int16_t>(Get16(e + 12));
+      const int32_t at = (static_cast<int32_t>(Get32(e) & ~0xFF) - origin_) / kQuarter;
+      const bool keep = (file == ids[3] && at == 12) || (!c.pairBoth && file == ids[2]);
+      e[5] = static_cast<uint8_t>(keep ? e[5] & 0x7F : e[5] | 0x80);
+    }
+    Alerts();
+    answers_.assign(c.answers.begin(), c.answers.end());
+    ClearWindowSelection(kRootFolder, 0x7049, 0);
+    const std::vector<std::string> alerts = Alerts();
+    size_t questions = 0;
+    for (const std::string& a : alerts) questions += a.find("Delete recorded audio file") != std::string::npos;
+    EXPECT_EQ(questions, c.questions);
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.front(),
+              "[2][Delete recorded audio file|\"Rec\"|from disk?|Can't UNDO this operation!][Delete|Keep|Delete All]");
+    std::string disk;
+    for (const std::string& name : names) disk += std::filesystem::exists(sub + "/" + name) ? '1' : '0';
+    EXPECT_EQ(disk, c.onDisk);
+    // Clear went on with the rest of the selection.
+    std::vector<std::string> left;
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e))
+      if (e[0] == kStatusRegionLaunch) left.push_back(Name(static_cast<int16_t>(Get16(e + 12))));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.eventsLeft);
+    // The deleted files left the song.
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (c.onDisk[i] == '0') {
+        EXPECT_EQ(GetAudioFile(ids[i]), nullptr) << names[i];
+      }
+    }
+    // The next case starts from an empty song.
+    for (uint8_t* e = FirstHead(ObjectEvents(GetSeq(kRootFolder))); e && !IsEndCell(e); e = NextEvent(e)) ClearEvent(e);
+    CompactEvents(kSeqTable, kRootFolder, false);
+    for (int32_t id = 4; id < AudioFileCount(); id += 4)
+      if (GetAudioFile(id)) DeleteAudioFileRec(GetAudioFile(id), id);
+    last_ = 0;
+  }
+}
 
 TEST_F(RegionStartTest, AStartMoveTrimsTheRegionAndKeepsItsEndInSongTime) {
   // The file holds 8 quarters; the region plays quarters 2..5 of it.

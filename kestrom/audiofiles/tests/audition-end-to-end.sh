@@ -241,8 +241,13 @@ width=$((rowright - rx + 1))
 echo "the region row's picture: x $rx..$rowright ($width columns)"
 xdo "$frame" mousemove $((rx + 2)) $((ry2 + 8)) mousedown 1
 xdo "$frame" mousemove $((rx + 50)) $((ry2 + 8))
+# While the button is held the region's start shows a bracket: a black line
+# the row's height where the start now is.
+await "no bracket at the dragged start" 'bx=$(line_of 000000 $((rx + 40)) $((rx + 60)) "$ry2" 10)' dragging
+echo "the start's bracket at x $bx while dragging"
 xdo "$frame" mousemove $((rx + 102)) $((ry2 + 8)) mouseup 1
 await "the region's start did not follow the drag" 'read -r mx _ < <(find_colour c02020 "$gx" "$gy") && ((mx >= rx + 95))' start-dragged
+! line_of 000000 $((rx + 90)) $((rx + 110)) "$ry2" 10 >/dev/null || fail "the bracket stayed after the release"
 per=$((frames / width))
 region_start=$((100 * per))
 
