@@ -36,11 +36,11 @@ class SampleEditorOpeningTest : public arrange_test::ArrangeTest {
     ArrangeTest::SetUp();
     InstallSampleEditor();
   }
-  // A 1 s sox tone added to the song, with a second region at 1000..3000.
-  int32_t AddTone(const char* name, const std::string& subfolder = "") {
+  // A sox tone (1 s unless told) added to the song, with a second region at 1000..3000.
+  int32_t AddTone(const char* name, const std::string& subfolder = "", int seconds = 1) {
     const std::string folder = folder_ + "/" + subfolder;
     const std::string path = folder + name;
-    if (std::system(("mkdir -p " + folder + " && sox -D -n -r 44100 -b 16 -c 1 " + path + " synth 1 sine 440 2>/dev/null").c_str()) != 0)
+    if (std::system(("mkdir -p " + folder + " && sox -D -n -r 44100 -b 16 -c 1 " + path + " synth " + std::to_string(seconds) + " sine 440 2>/dev/null").c_str()) != 0)
       return -1;
     FileSpec spec{};
     PathToFileSpec(path.c_str(), &spec);
@@ -144,7 +144,9 @@ TEST_F(SampleEditorOpeningTest, ADoubleClickInARegionRowOpensTheRegionAltTheExte
 }
 
 TEST_F(SampleEditorOpeningTest, WhileAudioRecordsARegionRowTakesOnlyTheDoubleClick) {
-  const int32_t id = AddTone("Take.wav");
+  // Ten seconds: more than 256 frames a column, so the region spans the row.
+  constexpr int32_t kFrames = 441000;
+  const int32_t id = AddTone("Take.wav", "", 10);
   ASSERT_GE(id, 0);
   GetAudioFile(id)[AF::Flags] |= 0x01;
   ASSERT_EQ(OpenAudioWindowCommand(0), 1);
@@ -157,15 +159,15 @@ TEST_F(SampleEditorOpeningTest, WhileAudioRecordsARegionRowTakesOnlyTheDoubleCli
   ASSERT_TRUE(RowPoint(id, 0, end, &p));
   for (bool recording : {true, false}) {
     SCOPED_TRACE(recording);
-    SetAF32(GetRegionAt(id, 0), RF::Length, 44100);
+    SetAF32(GetRegionAt(id, 0), RF::Length, kFrames);
     SetSongByte(CurrentSong(), EngineSongField::AudioRecording, recording ? 1 : 0);
     Drag(AudioWindow(), {p, POINT{end - 20, p.y}, POINT{end - 40, p.y}});
     if (recording)
-      EXPECT_EQ(AF32(GetRegionAt(id, 0), RF::Length), 44100);
+      EXPECT_EQ(AF32(GetRegionAt(id, 0), RF::Length), kFrames);
     else
-      EXPECT_LT(AF32(GetRegionAt(id, 0), RF::Length), 44100);
+      EXPECT_LT(AF32(GetRegionAt(id, 0), RF::Length), kFrames);
   }
-  SetAF32(GetRegionAt(id, 0), RF::Length, 44100);
+  SetAF32(GetRegionAt(id, 0), RF::Length, kFrames);
   SetSongByte(CurrentSong(), EngineSongField::AudioRecording, 1);
   Click(AudioWindow(), p, 0, 2);
   EXPECT_EQ(EditorTitle(), TitleOf(id));
