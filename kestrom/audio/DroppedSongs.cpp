@@ -77,12 +77,15 @@ bool TakeDroppedSongBlock(Handle block, int64_t bytes) {
 
 }  // namespace
 
+bool IsDroppedSongData(const uint8_t* data, int64_t size) {
+  return data && size >= 4 && (std::memcmp(data, "MThd", 4) == 0 || GetU32(data) == kSongMagic);
+}
+
 int InsertDroppedSong(const uint8_t* data, int64_t size, const char* name, int32_t folder, int track,
                       int32_t position) {
   uint8_t* song = CurrentSong();
-  if (!song || !data || size < 4 || !SeqUsable(folder) || !IsFolder(folder)) return 0;
+  if (!song || !IsDroppedSongData(data, size) || !SeqUsable(folder) || !IsFolder(folder)) return 0;
   const bool midi = std::memcmp(data, "MThd", 4) == 0;
-  if (!midi && GetU32(data) != kSongMagic) return 0;
   if (size > kMaxImportBlock) return -1;
   const uint32_t songSize = SongBlockSize(song);
   const int16_t quiet = QuietWord();

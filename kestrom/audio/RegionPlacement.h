@@ -42,3 +42,5 @@ int AudioTrackOfChannel(int32_t folder, int channel);
 // (its reason shown, naming `name`); the folder is then unchanged.
 int InsertDroppedSong(const uint8_t* data, int64_t size, const char* name, int32_t folder, int track,
                       int32_t position);
+// Whether dropped data is of either kind (else a drop leaves the song alone).
+bool IsDroppedSongData(const uint8_t* data, int64_t size);

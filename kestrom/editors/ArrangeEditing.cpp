@@ -1000,6 +1000,8 @@ int DropFileOnArrange(EditorView* view, HWND window, const FileSpec* file, POINT
     ImportName().clear();
     return 0;
   }
+  // Data of neither kind is left alone: the song stays unchanged.
+  if (!IsDroppedSongData(data.data(), static_cast<int64_t>(data.size()))) return 0;
   const int r = InsertDroppedSong(data.data(), static_cast<int64_t>(data.size()), file->name, folder, track,
                                   XToPos(view, at.x));
   DeselectEvents(ObjectEvents(GetSeq(folder)));
