@@ -1542,6 +1542,16 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     return;
   }
   if (!IsWave(p)) return;
+  // A run that makes a new project (a mono source's stereo room) leaves
+  // that one in front.
+  auto waveProjects = [] {
+    int n = 0;
+    for (auto* w = g_GlobalInfo ? FirstEntry<ProjektInfo>(&g_GlobalInfo->gi_WaveProjects) : nullptr; w;
+         w = NextEntry(w))
+      ++n;
+    return n;
+  };
+  const int before = waveProjects();
   OfflineEffectRun run;
   switch (effect) {
     case 200: RunModuleChainOffline(p, module); break;
@@ -1558,7 +1568,7 @@ void RunOfflineEffect(ProjektInfo* p, LONG effect, int quick, LONG module) {
     case 69: RunDistortionEffect(p); break;
     default: break;
   }
-  if (IsValidWaveProject(p)) ActivateProject(p, 0x2);
+  if (IsValidWaveProject(p) && waveProjects() <= before) ActivateProject(p, 0x2);
 }
 void OpOffline(ProjektInfo* p, UINT, LONG code) { RunOfflineEffect(p, code & 0xFFFF, 0, code >> 16); }
 
