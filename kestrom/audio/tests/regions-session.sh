@@ -42,9 +42,10 @@ look() {
   fi
   return 0
 }
-# Looks until CONDITION holds (at most 20 s); fails with WHAT.
+# Looks until CONDITION holds (at most SECONDS, 20 unless told); fails with
+# WHAT: await WHAT CONDITION [NAME] [SECONDS].
 await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 20))
+  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + ${4:-20}))
   while :; do
     look "$name" || fail "no screenshot"
     eval "$condition" && return 0

@@ -100,13 +100,14 @@ await "the pasted region's end dragged a bar left does not end it in bar 5" \
 echo "the pasted region made unique and shortened to end in bar 5"
 
 # Played from bar 1 (set on the ruler; the numeric pad's 0 plays) until the
-# line passes bar 8.
+# line passes bar 8: 15 s of the song, and the start's preparation on a
+# loaded machine.
 xdo "$frame" mousemove "$l2" $((t2 - row - 8)) click 1
 await "the ruler click did not move the position line to bar 1 ($l2)" \
   'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 - 1 && x <= l2 + 1 ))' at-bar-1
 focus_frame
 xkey "$frame" KP_0
-await "the position line did not reach bar 8 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 7 * bar + bar / 2 ))' playing
+await "the position line did not reach bar 8 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 7 * bar + bar / 2 ))' playing 40
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 quit
