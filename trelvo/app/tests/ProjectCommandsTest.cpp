@@ -757,7 +757,7 @@ TEST_F(ProjectCommandsTest, EffectsWithoutADialogChangeNothing) {
 // once the material is there (a wave project's range or all of it, a
 // VIP's selected object, an object under a wave file's range); a VIP with
 // nothing to run on leaves the focus where it was.
-TEST_F(ProjectCommandsTest, EffectsWithoutADialogBringTheirProjectForward) {
+TEST_F(ProjectCommandsTest, EffectCommandsBringTheirProjectForward) {
   ProjektInfo* wave = MakeRamWave("plain", 3000, false);
   ProjektInfo* take = MakeRamWave("source", 2000, false);
   ProjektInfo* vip = MakeVip(1, "none.vip", 10000);
@@ -807,44 +807,24 @@ TEST_F(ProjectCommandsTest, EffectsWithoutADialogBringTheirProjectForward) {
       EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1) << id << ": " << c.what;
     }
   vip->pi_Status &= ~DWORD{PS_STANDS_FOR_WAVE};
-  wave->pi_Window = vip->pi_Window = nullptr;
-}
-
-// A run of an effect ends with its project's window in front and focused;
-// a VIP with no selected object is refused and leaves the focus alone.
-TEST_F(ProjectCommandsTest, AnEffectRunBringsItsProjectForward) {
-  ProjektInfo* wave = MakeRamWave("plain", 3000, false);
-  ProjektInfo* take = MakeRamWave("source", 2000, false);
-  ProjektInfo* vip = MakeVip(1, "run.vip", 10000);
-  ASSERT_TRUE(wave && take && vip);
-  PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 900, 0);
-  ASSERT_NE(object, nullptr);
-  struct Windows {
-    HWND project[2], other;
-    ~Windows() {
-      for (HWND w : {project[0], project[1], other}) DestroyWindow(w);
-    }
-  } windows{};
-  for (HWND* w : {&windows.project[0], &windows.project[1], &windows.other}) {
-    *w = CreateWindowEx(0, "STATIC", "w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(*w, nullptr);
-  }
-  wave->pi_Window = windows.project[0];
-  vip->pi_Window = windows.project[1];
+  // A run of an effect with one ends so too; a VIP with no selected object
+  // is refused and leaves the focus alone.
+  wave->pi_RangeInfo.ri_Left = wave->pi_RangeInfo.ri_Right = 0;
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
   const struct {
     const char* what;
     ProjektInfo* project;
     bool selected, focused;
-  } cases[] = {
+  } runs[] = {
       {"wave project", wave, false, true},
       {"VIP, object selected", vip, true, true},
       {"VIP, nothing selected", vip, false, false},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : runs) {
     object->ple_Flags = c.selected ? object->ple_Flags | OF_SELECTED : object->ple_Flags & ~DWORD{OF_SELECTED};
     SetFocus(windows.other);
     RunProjectCommand(c.project, 33197);  // Remove DC Offset
-    EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << c.what;
+    EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << "DC offset: " << c.what;
   }
   wave->pi_Window = vip->pi_Window = nullptr;
 }
