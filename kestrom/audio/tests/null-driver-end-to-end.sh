@@ -42,6 +42,8 @@ frame=$(find_window "^Quarn Kestrom 7 DEMO$")
 [[ -n "$frame" ]] || fail "the sequencer shows no window"
 wait_until 10 driver_request >/dev/null || fail "a first start did not ask for an audio driver"
 request=$(driver_request)
+wait_until 10 main_frame >/dev/null || fail "the sequencer shows no main window"
+frame=$(main_frame)
 shows "$request" Static "in the following preference dialog." && shows "$request" Button "Continue" ||
   fail "the request does not say what the program asks"
 drawn "$request" "driver-request-$mode" || fail "the request is not drawn as the program drew it"

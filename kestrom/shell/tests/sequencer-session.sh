@@ -34,6 +34,17 @@ focus_frame() {
   done
   return 1
 }
+# The sequencer's main window: the shown window whose picture holds the MDI
+# client (on a loaded machine the start-up picture, of the same title, can
+# be the first window found and close later).
+main_frame() {
+  local f w
+  for f in "$HOST_DISPLAY_DUMP"/*.txt; do
+    w=$(basename "$f" .txt)
+    viewable "$w" && shows "$w" MDICLIENT "" && { echo "$w"; return 0; }
+  done
+  return 1
+}
 start() {
   "$program" "$@" >>"$work/log.txt" 2>&1 &
   sequencer=$!
