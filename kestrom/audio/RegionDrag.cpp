@@ -9,6 +9,7 @@
 #include "host/gdi/GdiObjects.h"
 #include "host/gdi/RasterOps.h"
 #include "host/gdi/Regions.h"
+#include "host/kernel/Threads.h"
 #include "host/user/Input.h"
 #include "host/user/Window.h"
 #include "kestrom/audio/RegionPlacement.h"
@@ -144,8 +145,6 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
   CaptureMouse(source);
   BeginStatusLine();
   RegionDropSpot spot;
-  bool shown = false;
-  int32_t lastPosition = -1;
   // One look at the mouse: the outline moved where it now lands and the
   // status line showing the position there.
   POINT screen{0, 0};
@@ -167,26 +166,23 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
       gDrag.clip = clip;
       ToggleDragOutline();
     }
+    // The event the drop would make (its position, track and length).
     if (spot.window) {
-      if (!shown || spot.position != lastPosition) {
-        uint8_t cell[6 * kCellSize] = {};
-        Put32(cell, static_cast<uint32_t>(LaunchPosition(spot.folder, spot.position) & ~0xFF));
-        InitLaunchEvent(cell, spot.track, kAudioRegionLaunch, 0);
-        Put16(cell + 12, static_cast<uint16_t>(file));
-        Put16(cell + 22, static_cast<uint16_t>(region));
-        DrawStatusText("Insert Region", cell);
-        lastPosition = spot.position;
-        shown = true;
-      }
-    } else if (!shown || lastPosition != -1) {
+      uint8_t cell[6 * kCellSize] = {};
+      Put32(cell, static_cast<uint32_t>(LaunchPosition(spot.folder, spot.position) & ~0xFF));
+      InitLaunchEvent(cell, spot.track, kAudioRegionLaunch, 0);
+      Put16(cell + 12, static_cast<uint16_t>(file));
+      Put16(cell + 22, static_cast<uint16_t>(region));
+      DrawStatusText("Insert Region", cell);
+    } else {
       DrawStatusText("Insert Region", nullptr);
-      lastPosition = -1;
-      shown = true;
     }
   };
   while (StillDown()) {
     follow();
     RunPeriodicStep();
+    // A short rest between looks, as the arrange's own drags take.
+    Sleep(2);
   }
   // The release's own place counts: a last move queued with it is not lost.
   follow();
@@ -194,6 +190,5 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
   gDrag.window = nullptr;
   ReleaseMouse(source);
   EndStatusLine();
-  if (!spot.window || !IsAudioTrack(spot.folder, spot.track)) return -1;
-  return PlaceRegionAtScreenPoint(screen, file, region);
+  return spot.window ? PlaceRegionAtScreenPoint(screen, file, region) : -1;
 }
