@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "host/base/Types.h"
 
 struct FileSpec;
 
@@ -21,6 +24,53 @@ int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t 
 // be an audio track; when the song is not playing the song position moves
 // to the end of the new region.
 int32_t InsertRegionAtSongPosition(int32_t file, int32_t region);
+
+// Where a region dragged at a screen point would land: the arrange window
+// under it, its folder, the track row under the point (not necessarily an
+// audio track), the position on its time grid (song time) and the region's
+// outline there, snapped to the row, with the object area it is clipped to
+// (client coordinates of `window`). False away from any arrange's rows.
+// Defined by the arrange window.
+struct RegionDropSpot {
+  HWND window = nullptr;
+  int32_t folder = 0;
+  int track = 0;
+  int32_t position = 0;
+  RECT outline{0, 0, 0, 0};
+  RECT area{0, 0, 0, 0};
+};
+bool RegionDropSpotAt(POINT screen, int32_t frames, RegionDropSpot* spot);
+
+// The drag of a region out of a window (`source`, its client coordinates):
+// the outline's size from the caller and the mouse's offset inside it, the
+// window the outline is drawn in, where, the region's name, and whether it
+// is drawn.
+struct RegionDragState {
+  HWND source = nullptr;
+  int width = 0, height = 0;
+  int offsetX = 0, offsetY = 0;
+  HWND window = nullptr;
+  RECT outline{0, 0, 0, 0};
+  RECT clip{0, 0, 0, 0};
+  std::string name;
+  bool drawn = false;
+};
+RegionDragState& RegionDrag();
+// Draws the drag state's outline (its frame and the region's name) with
+// exclusive-or in its window: drawn twice it is gone. `flags` 1 marks it
+// drawn, 0 erased.
+void DrawDragOutline(int flags);
+// Erases a drawn outline, draws one that is not.
+void ToggleDragOutline();
+// Drag mode: from a press at (originX, originY) of `source` (the mouse
+// `offsetY` below the top of an outline of width x height), the mouse is
+// followed until release. Over an arrange window the outline sits on the
+// track row under the mouse at its grid position; over `source` it follows
+// the mouse. The status line shows "Insert Region" with the position; the
+// periodic step runs. Released over an arrange's audio track, the region is
+// placed there: the left file's id; else a negative code.
+int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, int width, int height, int32_t file,
+                           int32_t region);
 
 // Adds an audio file of the disk to the song's audio files, its whole length
 // as region 0: the id, or a negative code (the file's reason shown).

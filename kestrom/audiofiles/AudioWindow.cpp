@@ -1141,20 +1141,12 @@ void FollowAuditionCursor(HWND hwnd) {
   UpdateWindow(hwnd);
 }
 
-// Follows the mouse until release; a release outside the window over an
-// arrange track places the region there.
-void DragOut(HWND hwnd, int32_t id, int32_t region) {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  bool outside = false;
-  while (StillDown()) {
-    const POINT p = Mouse().point;
-    outside = p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom;
-  }
-  if (!outside) return;
-  POINT screen = Mouse().point;
-  ClientToScreen(hwnd, &screen);
-  if (PlaceRegionAtScreenPoint(screen, id, region) >= 0) PostChanged(0);
+// Follows the mouse until release with the region's outline (`width` x
+// `height`, the mouse at its middle height) where it would land; a release
+// over an arrange's audio track places the region there.
+void DragOut(HWND hwnd, int32_t id, int32_t region, int width = 80, int height = 16) {
+  const POINT p = Mouse().point;
+  if (PlaceRegionOnTrack(hwnd, p.x, p.y, height / 2, width, height, id, region) >= 0) PostChanged(0);
 }
 
 // A press in a region row's picture: its start, end, body or anchor follows
@@ -1436,7 +1428,7 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
     updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
-    DragOut(hwnd, id, 0);
+    DragOut(hwnd, id, 0, 80, row->height);
     return 1;
   }
   uint8_t* g = RegionOf(r, row->region);
@@ -1489,7 +1481,7 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
         ShadingPopup(hwnd);
         InvalidateRect(hwnd, nullptr, FALSE);
       } else {
-        DragOut(hwnd, id, row->region);
+        DragOut(hwnd, id, row->region, std::max(2, pic.E - pic.S), row->height);
       }
       return 1;
     }
@@ -1542,7 +1534,7 @@ int Click(WindowClassRec* view, HWND hwnd, int x, int y) {
     InvalidateRect(hwnd, nullptr, FALSE);
     return 1;
   }
-  DragOut(hwnd, id, row->region);
+  DragOut(hwnd, id, row->region, 80, row->height);
   return 1;
 }
 

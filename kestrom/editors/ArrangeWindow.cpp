@@ -1573,7 +1573,7 @@ int32_t ArrangeKeyHook(void*) {
 
 }  // namespace
 
-int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region) {
+bool RegionDropSpotAt(POINT screen, int32_t frames, RegionDropSpot* spot) {
   // The arrange window under the point (or a window inside it).
   for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
     WindowRec* rec = WindowRecFromHwnd(h);
@@ -1581,18 +1581,37 @@ int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region) {
     if (!view || view->handler != ArrangeClassHandler) continue;
     POINT at = screen;
     ScreenToClient(rec->window, &at);
-    const int32_t folder = ArrangeFolder(view);
+    const ArrangeGeometry g = ArrangeLayout(view, rec->window);
+    if (at.x < g.contentLeft || at.x >= g.areaRight || at.y < g.rulerBottom || at.y >= g.areaBottom) return false;
     const int track = ArrangeTrackAtY(view, rec->window, at.y);
-    if (track < 1 || track > ArrangeTrackCount(view) || !IsAudioTrack(folder, track)) return -1;
+    if (track < 1 || track > ArrangeTrackCount(view)) return false;
     ViewScope scope(view);
-    const int32_t position = SnapPosition(XToPos(view, at.x), 0, 1 | 0x200);
-    const int32_t placed = PlaceRegionOnTrack(folder, track, LaunchPosition(folder, position), file, region, false);
-    if (placed < 0) return placed;
-    updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
-    PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
-    return placed;
+    RegionDropSpot s;
+    s.window = rec->window;
+    s.folder = ArrangeFolder(view);
+    s.track = track;
+    s.position = SnapPosition(XToPos(view, at.x), 0, 1 | 0x200);
+    const int x = XFromPos(view, s.position);
+    const int end = XFromPos(view, s.position + PosDeltaForSamplesSong(s.position, std::max(0, frames)));
+    const int top = ArrangeRowTop(view, rec->window, track);
+    s.outline = {x, top, std::max(x + 2, end), top + ArrangeRowHeight(view)};
+    s.area = {g.contentLeft, g.rulerBottom, g.areaRight, g.areaBottom};
+    if (spot) *spot = s;
+    return true;
   }
-  return -1;
+  return false;
+}
+
+int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region) {
+  RegionDropSpot spot;
+  if (!RegionDropSpotAt(screen, 0, &spot) || !IsAudioTrack(spot.folder, spot.track)) return -1;
+  EditorView* view = WindowView(WindowRecFromHwnd(spot.window));
+  const int32_t placed =
+      PlaceRegionOnTrack(spot.folder, spot.track, LaunchPosition(spot.folder, spot.position), file, region, false);
+  if (placed < 0) return placed;
+  updates::PostUpdateMessage(1076, view, spot.folder, 0, nullptr, nullptr, 0);
+  PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+  return placed;
 }
 
 int32_t ArrangeClassHandler(int reason, WindowClassRec* view, WindowRec* window, intptr_t argument) {

@@ -5,8 +5,11 @@
 // leave the row alone.
 #include <gtest/gtest.h>
 
+#include "host/user/Input.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,12 +19,14 @@
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/editors/EditorDrawing.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Files.h"
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/Positions.h"
 #include "kestrom/shell/PrefsDefaults.h"
 #include "kestrom/shell/SettingsWindows.h"
 #include "kestrom/score/TimeAxis.h"
@@ -490,6 +495,137 @@ TEST_F(AudioWindowLinkTest, WhileABorderIsDraggedTheRowShowsBracketsAndAnAnchorD
                              AF32(GetRegionAt(id, 1), RF::Anchor)}),
               before);
   }
+}
+
+TEST_F(AudioWindowLinkTest, ARegionDraggedOutShowsItsOutlineOnTheRowUnderTheMouseAndTheInsertStatus) {
+  WindowRec* arrange = OpenArrange();
+  ASSERT_NE(arrange, nullptr);
+  MakeAudioTrack(1);
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  std::memcpy(GetRegionAt(id, 1) + RF::Name, "Middle", 7);
+  ASSERT_NE(OpenAudio(620, 0), nullptr);
+  WindowRec* audio = AudioWindow();
+  HWND ah = arrange->window;
+  EditorView* arr = WindowView(arrange);
+  WindowView(audio)->editor.leftTool = kRegionDragTool;
+  const AudioRow row = Row(id, 1);
+  ASSERT_GT(row.height, 0);
+  const POINT press{153 + 8 + (11025 / 256 + 33075 / 256) / 2, kAudioHeaderHeight + LineHeight() + 4 + row.top + row.height / 2};
+  // The arrange's pixels over tracks 1..3 from bar 2 to bar 6.
+  const int x1 = XFromPos(arr, 0x960000 + arrange_test::kBar), x2 = XFromPos(arr, 0x960000 + 5 * arrange_test::kBar);
+  const int y1 = ArrangeRowTop(arr, ah, 1), y2 = ArrangeRowTop(arr, ah, 4);
+  auto picture = [&] {
+    std::vector<uint32_t> v;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) v.push_back(arrange_test::Pixel(ah, x, y));
+    return v;
+  };
+  struct Case {
+    const char* name;
+    int track;
+    size_t events;  // region events afterwards
+  };
+  const Case cases[] = {
+      {"over a track that plays no audio", 2, 0},
+      {"over the audio track", 1, 1},
+  };
+  std::vector<std::string> positions;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Step();
+    const std::vector<uint32_t> before = picture();
+    // At bar 3 of the track, a little into the bar and the row.
+    POINT target{XFromPos(arr, 0x960000 + 2 * arrange_test::kBar) + 5, ArrangeRowTop(arr, ah, c.track) + 6};
+    ClientToScreen(ah, &target);
+    ASSERT_EQ(WindowFromPoint(target), ah);
+    ScreenToClient(audio->window, &target);
+    const int barX = XFromPos(arr, 0x960000 + 2 * arrange_test::kBar), rowTop = ArrangeRowTop(arr, ah, c.track);
+    // The region's 0.5 s at 120 beats a minute: one beat.
+    const int regionW = XFromPos(arr, 0x960000 + 2 * arrange_test::kBar + arrange_test::kBar / 4) - barX;
+    int looks = 0, outlined = 0, framed = 0, named = 0, insert = 0, inSource = 0, elsewhere = 0;
+    std::string position;
+    gOnDragStep = [&] {
+      const RegionDragState& d = RegionDrag();
+      // Over the audio window itself the outline (the row's span of the
+      // region, the row high) follows the mouse, centred on it.
+      POINT mouse;
+      GetCursorPos(&mouse);
+      ScreenToClient(audio->window, &mouse);
+      if (d.drawn && d.window == audio->window && d.outline.right - d.outline.left == 33075 / 256 - 11025 / 256 &&
+          d.outline.bottom - d.outline.top == row.height && d.outline.left + (33075 / 256 - 11025 / 256) / 2 == mouse.x &&
+          d.outline.top + row.height / 2 == mouse.y && arrange_test::Pixel(audio->window, d.outline.left, d.outline.top + 3) !=
+                                                            arrange_test::Pixel(audio->window, d.outline.left - 1, d.outline.top + 3))
+        ++inSource;
+      // Away from both windows no outline is drawn.
+      POINT screen;
+      GetCursorPos(&screen);
+      const HWND under = WindowFromPoint(screen);
+      auto within = [&](HWND w) { return under == w || IsChild(w, under); };
+      if (!within(ah) && !within(audio->window)) elsewhere += d.drawn ? 100 : 1;
+      if (!d.drawn || d.window != ah) return;
+      ++looks;
+      if (d.outline.left == barX && d.outline.top == rowTop && d.outline.bottom == rowTop + ArrangeRowHeight(arr) &&
+          std::abs(d.outline.right - d.outline.left - regionW) <= 1)
+        ++outlined;
+      const std::vector<uint32_t> now = picture();
+      auto at = [&](const std::vector<uint32_t>& v, int x, int y) { return v[(y - y1) * (x2 - x1) + (x - x1)]; };
+      // The frame's pixels inverted, nothing around it touched, the name
+      // inside it.
+      const RECT& o = d.outline;
+      int inverted = 0, outside = 0, text = 0;
+      auto inv = [&](int x, int y) { return at(now, x, y) == (~at(before, x, y) & 0xFFFFFF); };
+      for (int x = o.left; x < o.right; ++x) inverted += inv(x, o.top) + inv(x, o.bottom - 1);
+      for (int y = o.top + 1; y < o.bottom - 1; ++y) inverted += inv(o.left, y) + inv(o.right - 1, y);
+      // (Above track 1 lies the ruler, outside the drawing's clip.)
+      const bool above = o.top - 1 >= d.clip.top;
+      for (int x = o.left - 1; x <= o.right; ++x)
+        outside += (above && at(now, x, o.top - 1) != at(before, x, o.top - 1)) + (at(now, x, o.bottom) != at(before, x, o.bottom));
+      for (int y = o.top; y < o.bottom; ++y)
+        outside += (at(now, o.left - 1, y) != at(before, o.left - 1, y)) + (at(now, o.right, y) != at(before, o.right, y));
+      for (int y = o.top + 2; y < o.bottom - 2; ++y)
+        for (int x = o.left + 2; x < o.right - 2; ++x) text += at(now, x, y) != at(before, x, y);
+      framed += inverted == 2 * (o.right - o.left) + 2 * (o.bottom - o.top - 2) && outside == 0;
+      named += text > 20;
+      insert += StatusLine().open && StatusLine().lastText == "Insert Region";
+      position = StatusLine().lastEvent;
+    };
+    gSavedStep = PeriodicStep();
+    PeriodicStep() = LookingStep;
+    // The frame's corner, outside both windows.
+    POINT away{2, 2};
+    ScreenToClient(audio->window, &away);
+    kestrom::test::ScriptMouseDrag(audio->window, {{press, 0}, {{press.x - 40, press.y}, 0}, {away, 0}, {target, 0},
+                                                   {target, 0}, {target, 0}});
+    Mouse().clickKind = 1;
+    CallWindowHandler(audio, kSlotMouseDown, press.x, press.y, 1);
+    kestrom::test::ClearMouseScript();
+    PeriodicStep() = gSavedStep;
+    gOnDragStep = nullptr;
+    EXPECT_GE(inSource, 1);
+    EXPECT_EQ(elsewhere, 1);
+    EXPECT_GE(looks, 2);
+    EXPECT_EQ(outlined, looks);
+    EXPECT_EQ(framed, looks);
+    EXPECT_EQ(named, looks);
+    EXPECT_EQ(insert, looks);
+    positions.push_back(position);
+    // Released: the outline is gone, the status line ended.
+    EXPECT_FALSE(RegionDrag().drawn);
+    EXPECT_FALSE(StatusLine().open);
+    if (c.events == 0) {
+      EXPECT_EQ(picture(), before);
+    }
+    EXPECT_EQ(RegionEvents().size(), c.events);
+  }
+  // A region the file lacks is not dragged.
+  EXPECT_EQ(PlaceRegionOnTrack(audio->window, 0, 0, 7, 20, 14, id, 5), -50);
+  EXPECT_FALSE(RegionDrag().drawn);
+  // Both drags showed the position of the event the drop made.
+  ASSERT_EQ(RegionEvents().size(), 1u);
+  char placed[32];
+  BarPositionText(placed, Get32(RegionEvents()[0]) & kPositionMask, 0);
+  EXPECT_EQ(positions, (std::vector<std::string>{placed, placed}));
 }
 
 TEST_F(AudioWindowLinkTest, AFileDroppedOnATrackAgainGetsARegionOfItsRecord) {

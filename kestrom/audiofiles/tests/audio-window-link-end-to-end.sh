@@ -10,7 +10,9 @@
 # and scrolls it into view (seen when Windows > Next Window brings the window
 # to the front again). Then the region row is pressed in its picture and dragged onto
 # track 1 at bar 8: with the pointer tool nothing is placed there; with the
-# header's Drag tool chosen (its button drawn on) the region lands there.
+# header's Drag tool chosen (its button drawn on) the region's outline and
+# "Insert Region" in the status line follow the mouse while the button is
+# held, and the region lands there at the release, no outline left.
 # View > Object Colors... then colours the selected region's row.
 # Usage: audio-window-link-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
@@ -186,8 +188,82 @@ look pointer-drag
 xdo "$frame" mousemove "$drag" $((top + 12)) click 1
 await "the Drag tool's button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
 bar8_empty || fail "the pointer's drag placed a region at bar 8"
-drag_to_bar8
+# The Drag tool's drag, held: the region's outline (its frame and name
+# inverted) stands on the track row under the mouse from bar 8 and the
+# status line shows "Insert Region" and the position; moved a row down the
+# outline goes with it and leaves track 1 as it was; back on track 1 the
+# release places the region and leaves no outline on track 2.
+cp "$work/now.ppm" "$work/before-drag.ppm"
+# Of the pixels of track row ROW (1, 2) from bar 8 for half a bar, SHRINK
+# rows off its top and bottom: how many show the inverse of their colour
+# before the drag, and how many changed.
+outline_share() {
+  "$python" - "$work/before-drag.ppm" "$work/now.ppm" "$at8" $((at8 + bar / 2)) \
+    $((ry - row / 2 + ($1 - 1) * row + ${2:-0})) $((ry + row / 2 + ($1 - 1) * row - ${2:-0})) "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[7])
+from ppm import Ppm
+was, now = Ppm(sys.argv[1]), Ppm(sys.argv[2])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[3:7])
+inverted = changed = 0
+for y in range(y1, y2):
+    for x in range(x1, x2):
+        a, b = was.at(x, y), now.at(x, y)
+        changed += a != b
+        inverted += a != b and all(p + q == 255 for p, q in zip(a, b))
+print(inverted, changed)
+PY
+}
+# The outline on row R: its frame's top and bottom lines (half a bar each)
+# inverted. A row left as it was: no pixel changed (its edges aside, where
+# the next row's frame may lie).
+outline_on() { local inverted changed; read -r inverted changed < <(outline_share "$1" -1); ((inverted >= bar * 3 / 4)); }
+untouched() { local inverted changed; read -r inverted changed < <(outline_share "$1" 2); ((changed == 0)); }
+# The status line at the frame's foot: dark pixels in the text field (its
+# first 15 cells) and in the position after it, as "TEXT POSITION".
+status_ink() {
+  "$python" - "$work/now.ppm" $((fx + 4)) $((fx + 120)) $((fx + 300)) $((fy + 528)) $((fy + 546)) "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[7])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, xm, x2, y1, y2 = (int(v) for v in sys.argv[2:7])
+dark = lambda a, b: sum(1 for y in range(y1, y2) for x in range(a, b) if max(img.at(x, y)) < 0x60)
+print(dark(x1, xm), dark(xm, x2))
+PY
+}
+# A digest of the status line's event field (position, track, length).
+status_event() {
+  "$python" - "$work/now.ppm" $((fx + 120)) $((fx + 400)) $((fy + 528)) $((fy + 546)) "$(dirname "$screen")" <<'PY'
+import sys, hashlib
+sys.path.insert(0, sys.argv[6])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x1, x2, y1, y2 = (int(v) for v in sys.argv[2:6])
+print(hashlib.sha1(repr([img.at(x, y) for y in range(y1, y2) for x in range(x1, x2)]).encode()).hexdigest())
+PY
+}
+[[ "$(status_ink)" == "0 0" ]] || fail "the status line shows a text before the drag: $(status_ink)"
+xdo "$frame" mousemove "$px" "$py" mousedown 1
+xdo "$frame" mousemove $((px - 60)) $((py + 30))
+xdo "$frame" mousemove $((at8 + bar / 4 - 20)) $((ry + 5))
+xdo "$frame" mousemove $((at8 + bar / 4)) "$ry"
+held() { outline_on 1 && untouched 2 && read -r text position < <(status_ink) && ((text > 40 && position > 20)); }
+await "while held over track 1 no outline there, or no status text: $(outline_share 1) / $(outline_share 2) / $(status_ink)" held held-track1
+echo "held over track 1: $(outline_share 1 -1) pixels of the row inverted and changed (a bar $bar), status ink $(status_ink)"
+on_track1=$(status_event)
+xdo "$frame" mousemove $((at8 + bar / 4)) $((ry + row))
+# The status line's event names track 2 now.
+await "the outline and the status line did not follow the mouse to track 2: $(outline_share 2 -1) / $(outline_share 1 2)" \
+  'outline_on 2 && untouched 1 && [[ "$(status_event)" != "$on_track1" ]]' held-track2
+bar8_empty || fail "a region was placed at bar 8 while the button was held"
+xdo "$frame" mousemove $((at8 + bar / 4)) "$ry"
+await "the outline did not come back to track 1: $(outline_share 1 -1)" \
+  'outline_on 1 && untouched 2 && [[ "$(status_event)" == "$on_track1" ]]'
+xdo "$frame" mouseup 1
 await "the Drag tool did not place the region on track 1 at bar 8" '! bar8_empty' dragged
+await "an outline is left on track 2 or the status line still shows a text: $(outline_share 2) / $(status_ink)" \
+  'untouched 2 && [[ "$(status_ink)" == "0 0" ]]' released
 (( $(background_share $((at8 - bar / 3)) $((at8 - 3)) "$ry") > 50 )) || fail "the placed region does not start at bar 8"
 look drag-done
 
