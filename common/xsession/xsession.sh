@@ -184,20 +184,25 @@ frameless() { xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | grep -q '= 0x2, 0x0';
 # prints nothing when none shows. A window that is shown and still shown
 # once the program has handled what came before is preferred: a start-up
 # splash carries the program's title too and is gone again at once. On a
-# loaded machine the splash may stay for seconds, so a window without a
-# frame is taken only after 5 s of looking. Without such a window, the
-# first match.
+# loaded machine the splash may stay for many seconds, so a window without
+# a frame is taken only when no framed one came in the 10 s; without a
+# shown window, the first match.
 find_window() {
-  local name="$1" w first="" start
+  local name="$1" w start frameless_shown=""
   start=$(now_us)
   while (($(now_us) - start < 10000000)); do
     for w in $(xdotool search --name "$name" 2>/dev/null); do
-      [[ -z "$first" ]] && first="$w"
       viewable "$w" || continue
-      (($(now_us) - start < 5000000)) && frameless "$w" && continue
+      if frameless "$w"; then
+        [[ -z "$frameless_shown" ]] && frameless_shown="$w"
+        continue
+      fi
       settle "$w" 5 && viewable "$w" && { echo "$w"; return; }
     done
     sleep 0.1
+  done
+  for w in $frameless_shown $(xdotool search --name "$name" 2>/dev/null); do
+    viewable "$w" && { echo "$w"; return; }
   done
   xdotool search --name "$name" 2>/dev/null | head -1
 }

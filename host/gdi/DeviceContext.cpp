@@ -217,7 +217,17 @@ std::shared_ptr<DeviceContext> FindDeviceContext(HDC dc) {
     uint64_t removals = 0;
     std::weak_ptr<DeviceContext> record;
   };
-  [[gnu::tls_model("initial-exec")]] thread_local Last last;
+  // Drawing may still come while the thread ends (a static's destructor at
+  // exit deleting its DCs) after its cache is gone: a plain flag, which
+  // needs no destructor, says so and the table is asked instead.
+  [[gnu::tls_model("initial-exec")]] thread_local bool cacheGone = false;
+  struct Slot {
+    Last last;
+    ~Slot() { cacheGone = true; }
+  };
+  if (cacheGone) return Table().Get(reinterpret_cast<uintptr_t>(dc));
+  [[gnu::tls_model("initial-exec")]] thread_local Slot slot;
+  Last& last = slot.last;
   const uint64_t removals = gRemovals.load(std::memory_order_acquire);
   if (dc && last.handle == dc && last.removals == removals)
     if (std::shared_ptr<DeviceContext> r = last.record.lock()) return r;

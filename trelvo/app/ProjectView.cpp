@@ -341,6 +341,9 @@ BOOL CVex4View::PreCreateWindow(CREATESTRUCT& cs) {
   return CView::PreCreateWindow(cs);
 }
 
+// The view's ruler marks and the pictures they keep go with it.
+CVex4View::~CVex4View() { ReleaseRulerMarks(this); }
+
 void CVex4View::LayoutProjectView() {
   DragAcceptFiles(TRUE);
   ProjektInfo* project = GetProject();

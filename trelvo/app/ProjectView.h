@@ -61,6 +61,7 @@ class CVex4View : public CView {
   DECLARE_DYNCREATE(CVex4View)
  public:
   CVex4View() = default;
+  ~CVex4View() override;
   ProjektInfo* GetProject() const;
   void OnDraw(CDC* pDC) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -123,8 +123,11 @@ void RelayViewTipMove(CVex4View* view, UINT flags, POINT point) {
   if (!tip) return;
   // The header controls' regions of the last layout are the tip's tools.
   const std::vector<ViewTipRegion>& regions = view->TipRegions();
-  LONG stamp = static_cast<LONG>(regions.size());
-  for (const ViewTipRegion& r : regions) stamp = stamp * 31 + r.vt_Rect.left + 7 * r.vt_Rect.top + r.vt_Rect.bottom;
+  // A hash of the regions, wrapping (unsigned) over many of them.
+  DWORD hash = static_cast<DWORD>(regions.size());
+  for (const ViewTipRegion& r : regions)
+    hash = hash * 31 + static_cast<DWORD>(r.vt_Rect.left + 7 * r.vt_Rect.top + r.vt_Rect.bottom);
+  const LONG stamp = static_cast<LONG>(hash);
   if (stamp != tip->m_ownerStamp || tip->GetToolCount() != regions.size()) {
     tip->RemoveAllTools();
     for (const ViewTipRegion& r : regions) tip->AddTool(r.vt_Rect, nullptr, 0, static_cast<LONG>(r.vt_TextId), r.vt_Index);

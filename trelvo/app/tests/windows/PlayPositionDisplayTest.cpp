@@ -56,9 +56,10 @@ class PlayPositionDisplayTest : public ::testing::Test {
   }
   void TearDown() override {
     // The device of this real-time playback is closed before the next test
-    // plays (it writes the output file when it closes).
+    // plays (it writes the output file when it closes); the frame's timer
+    // may have closed it already.
     if (IsPlaying()) StopPlayback(1);
-    PumpUntil([] { return !IsPlaying() && IsPlaybackIdle(); });
+    PumpUntil([] { return !IsPlaying() && (IsPlaybackIdle() || !IsAnyUnitOpen()); });
     CloseAllAudioOutUnits();
     if (project_) CloseProject(project_);
     host::test::PumpUntilIdle();
