@@ -208,6 +208,8 @@ struct X11Display::Impl {
   std::chrono::steady_clock::time_point focusWantedUntil{};
   bool focusReasserted = false;
   bool focusRequested = false;  // a request for focusWanted went out
+  // A request a press overrode may still be answered until then.
+  std::chrono::steady_clock::time_point requestAnsweredBy{};
   // Activations and stacking changes asked for since the last batch: only
   // the last activation of a batch goes to the server.
   HWND activatePending = nullptr;
@@ -948,7 +950,9 @@ struct X11Display::Impl {
     auto now = std::chrono::steady_clock::now();
     // A request for another window may still be on its way to the window
     // manager: this one must follow it even if the focus is here now.
-    bool outstanding = focusWanted && focusWanted != hwnd && focusRequested && now < focusWantedUntil;
+    bool outstanding = (focusWanted && focusWanted != hwnd && focusRequested && now < focusWantedUntil) ||
+                       now < requestAnsweredBy;
+    requestAnsweredBy = {};
     focusWanted = hwnd;
     focusSerial = NextRequest(dpy);
     focusWantedUntil = now + std::chrono::seconds(1);
@@ -1387,9 +1391,15 @@ struct X11Display::Impl {
         if (ev.type == ButtonPress && focusWanted) {
           // A press in another of our windows overrides the program's last
           // focus request: the focus the window manager then gives that
-          // window is the user's choice, not a stale answer.
+          // window is the user's choice, not a stale answer. A request sent
+          // (a reassertion too) may still be answered after the press: the
+          // program's activation of the pressed window must follow it.
           auto pressed = byX.find(ev.xbutton.window);
-          if (pressed != byX.end() && pressed->second != focusWanted) focusWanted = nullptr;
+          if (pressed != byX.end() && pressed->second != focusWanted) {
+            if (focusRequested) requestAnsweredBy = focusWantedUntil;
+            focusWanted = nullptr;
+            reassertPending = false;
+          }
         }
         InputEvent e;
         e.time = MessageTimeOf(ev.xbutton.time);

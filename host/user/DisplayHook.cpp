@@ -281,8 +281,14 @@ void CloseRequestedByDisplay(HWND hwnd) {
 void FocusChangedByDisplay(HWND hwnd, bool focused) {
   DWORD thread = host::WindowThread(hwnd);
   if (!thread) return;
-  RunOnThread(thread, [hwnd, focused] {
+  // The program may activate a window of its own before it gets to this
+  // report (a window shown and another activated at once, while the desktop
+  // focused the first): its later choice stands, and the display is giving
+  // that window the keyboard already.
+  const unsigned long activations = ProgramActivationCount();
+  RunOnThread(thread, [hwnd, focused, activations] {
     if (!IsWindow(hwnd)) return;
+    if (focused && ProgramActivationCount() != activations) return;
     if (focused) {
       // A window disabled by a modal dialog passes activation to the dialog.
       HWND target = hwnd;

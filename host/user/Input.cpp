@@ -63,6 +63,7 @@ std::unordered_map<DWORD, ThreadInput>& Threads() {
   return *threads;
 }
 std::atomic<HWND> gForeground{nullptr};
+std::atomic<unsigned long> gProgramActivations{0};
 std::atomic<HWND> gCapture{nullptr};
 POINT gCursor{0, 0};
 
@@ -183,7 +184,10 @@ HWND ActivateInternal(HWND hwnd, WORD how) {
       std::lock_guard<std::mutex> lock(gMutex);
       stillActive = Own().active == hwnd;
     }
-    if (DisplayBackend* d = Display(); d && stillActive && hwnd != tFocusedByDisplay) d->WindowActivated(hwnd);
+    if (DisplayBackend* d = Display(); d && stillActive && hwnd != tFocusedByDisplay) {
+      gProgramActivations.fetch_add(1, std::memory_order_acq_rel);
+      d->WindowActivated(hwnd);
+    }
   } else {
     if (oldForeground == old) gForeground = nullptr;
     if (old && oldForeground == old)
@@ -207,6 +211,8 @@ void ActivateForDisplay(HWND focused, HWND target) {
   SetActiveWindow(target);
   tFocusedByDisplay = saved;
 }
+
+unsigned long ProgramActivationCount() { return gProgramActivations.load(std::memory_order_acquire); }
 
 HWND ThreadFocus(DWORD thread) {
   std::lock_guard<std::mutex> lock(gMutex);

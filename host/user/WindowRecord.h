@@ -247,6 +247,10 @@ void ActivateOtherWindow(HWND hwnd);
 // (`target` itself, or the dialog of a window it disables); the display is
 // told of the activation only when it did not choose that window itself.
 void ActivateForDisplay(HWND focused, HWND target);
+// Counts the activations the program made of its own accord (those it told
+// the display of): a report of the display older than the last of them is
+// out of date.
+unsigned long ProgramActivationCount();
 // Turns raw input into the message it becomes on this thread; false when it
 // is dropped (eaten by activation, no target). With `commit` the input is
 // being removed: key state, activation and double-click tracking follow it.

@@ -61,6 +61,24 @@ TEST_F(DisplayFocusTest, TheWindowTheDesktopChoseBecomesActiveWithoutAnEcho) {
   EXPECT_EQ(display.activated, std::vector<HWND>{frame});
 }
 
+TEST_F(DisplayFocusTest, AReportOlderThanTheProgramsOwnActivationIsOutOfDate) {
+  // The desktop focused the palette as it was shown; before the program gets
+  // to that report it activates its frame: the frame stays active, and only
+  // its activation goes to the display.
+  SetActiveWindow(palette);
+  display.activated.clear();
+  host::user::FocusChangedByDisplay(palette, true);
+  SetActiveWindow(frame);
+  testwin::Pump();
+  EXPECT_EQ(GetActiveWindow(), frame);
+  EXPECT_EQ(display.activated, std::vector<HWND>{frame});
+  // A report that comes after it is taken.
+  host::user::FocusChangedByDisplay(palette, true);
+  testwin::Pump();
+  EXPECT_EQ(GetActiveWindow(), palette);
+  EXPECT_EQ(display.activated, std::vector<HWND>{frame});
+}
+
 TEST_F(DisplayFocusTest, OnlyTheWindowThatEndsActiveIsGivenTheKeyboard) {
   // The frame hands activation on to its palette whenever it is activated,
   // as a program with floating windows does.
