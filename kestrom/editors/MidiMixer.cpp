@@ -687,7 +687,7 @@ uint8_t* ConfigObjectOf(const MixerStrip& s) {
 void HandToChannelRecord(const MixerStrip& s, const uint8_t* o) {
   ChannelRec* r = nullptr;
   int kind = -1, channel = -1;
-  if (s.device >= 0 && s.configType == kMonoBus) {
+  if (s.configType == kMonoBus) {
     int n = 0;
     ChannelRec* busses = DeviceChannelRecs(s.device, 5, &n);
     if (busses && s.configIndex < n) r = &busses[s.configIndex];

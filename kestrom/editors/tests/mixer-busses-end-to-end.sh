@@ -43,32 +43,7 @@ PY
 "$songtool" same-instrument "$work/plain.MSP" "$work/audio.MSP" 2 >>"$work/tool.txt" 2>&1 ||
   { cat "$work/tool.txt"; exit 1; }
 
-# The fader knobs of the screen (the red line across each: "x y", left to
-# right).
-knobs() {
-  screenshot "$1.ppm" || return 1
-  "$python" - "$work/$1.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-found = []
-for y in range(p.h):
-    x = 0
-    while x < p.w:
-        if p.at(x, y) == (0xC0, 0x20, 0x20):
-            x2 = x
-            while x2 + 1 < p.w and p.at(x2 + 1, y) == (0xC0, 0x20, 0x20):
-                x2 += 1
-            if x2 - x + 1 == 18:
-                found.append(((x + x2) // 2, y))
-            x = x2 + 1
-        else:
-            x += 1
-for x, y in sorted(found):
-    print(x, y)
-PY
-}
+source "$(dirname "$0")/mixer-knobs.sh"
 open_mixer() {
   focus_frame || fail "no keyboard"
   xkey "$frame" alt+w
