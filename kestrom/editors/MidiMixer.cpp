@@ -4,6 +4,7 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/ChannelRecords.h"
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
@@ -652,21 +653,50 @@ std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOption
 
 namespace {
 
-uint8_t* ConfigObjectOf(const MixerStrip& s) {
-  uint8_t* block = GetAudioConfig(s.device);
-  return block ? GetAudioObjByType(block, s.configType, s.configIndex) : nullptr;
+// The track channel an audio object's strip plays on (the play list's own
+// rule): false for objects that show no track.
+bool TrackChannelOf(const MixerStrip& s, int* kind, int* channel) {
+  const uint8_t* env = s.device < 0 ? ObjectOf(s.object) : nullptr;
+  if (TypeOf(env) != kAudioType || !PlayListHooks().channelOfEnv) return false;
+  if (const uint8_t* o = GetAudioObjectOfEnv(env)) {
+    const int type = static_cast<int16_t>(Get16(o + ConfigField::Type));
+    if (type != kMonoTrack && type != kStereoTrack) return false;
+  }
+  return PlayListHooks().channelOfEnv(env, channel, kind) && *kind >= 0 && *channel >= 0;
 }
 
-// The strip's values reach the engine through the bus's channel record
-// (level before pan, so a first pan never meets an unset level).
+// The configuration object whose level and pan a strip shows: a bus's or
+// auxiliary's own; for an audio object the track it points at, or, when it
+// points at none, the mono track of its channel, whose values the channel
+// plays with.
+uint8_t* ConfigObjectOf(const MixerStrip& s) {
+  if (s.device >= 0) {
+    uint8_t* block = GetAudioConfig(s.device);
+    return block ? GetAudioObjByType(block, s.configType, s.configIndex) : nullptr;
+  }
+  int kind = -1, channel = -1;
+  if (!TrackChannelOf(s, &kind, &channel)) return nullptr;
+  if (uint8_t* o = GetAudioObjectOfEnv(ObjectOf(s.object))) return o;
+  uint8_t* block = GetAudioConfig(kind);
+  return block ? GetAudioObjByType(block, kMonoTrack, channel) : nullptr;
+}
+
+// The strip's values reach the engine through the channel record of a mono
+// bus or of the track's channel (level before pan, so a first pan never
+// meets an unset level).
 void HandToChannelRecord(const MixerStrip& s, const uint8_t* o) {
-  if (s.configType != kMonoBus) return;
-  int n = 0;
-  ChannelRec* r = DeviceChannelRecs(s.device, 5, &n);
-  if (!r || s.configIndex >= n || !r[s.configIndex].paramCallback) return;
-  ChannelRec& bus = r[s.configIndex];
-  bus.paramCallback(&bus, kParamLevel, o[ObjField::Level]);
-  bus.paramCallback(&bus, kParamPan, o[ObjField::Pan]);
+  ChannelRec* r = nullptr;
+  int kind = -1, channel = -1;
+  if (s.configType == kMonoBus) {
+    int n = 0;
+    ChannelRec* busses = DeviceChannelRecs(s.device, 5, &n);
+    if (busses && s.configIndex < n) r = &busses[s.configIndex];
+  } else if (TrackChannelOf(s, &kind, &channel)) {
+    r = GetDeviceChannelRec(kind, channel);
+  }
+  if (!r || !r->paramCallback) return;
+  r->paramCallback(r, kParamLevel, o[ObjField::Level]);
+  r->paramCallback(r, kParamPan, o[ObjField::Pan]);
 }
 
 }  // namespace
@@ -839,6 +869,7 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   char number[16];
   if (TypeOf(o) == kAudioType) {
     DrawAudioStrip(s, x, back, selected);
+    if (AudioStripLevel(s) >= 0) DrawPanAndFader(x, w, AudioStripPan(s), AudioStripLevel(s), back);
     return;
   }
   uint8_t* m = MixerBlockOf(o);
@@ -951,7 +982,8 @@ void DragRow(WindowRec* window, int32_t number, int row, int left, int width, in
   DragValue(window, POINT{x, 0}, RowValueAt(left, width), [number, row](int v) { ChangeMixerRow(number, row, v); });
 }
 
-// A press on a bus or auxiliary strip: its fader or its pan row.
+// A press on the fader or the pan row of a strip that shows a configuration
+// object's level and pan (busses, auxiliaries and audio tracks).
 int32_t ClickConfigStrip(WindowRec* window, const MixerStrip& s, int sx, int x, int y) {
   if (!ConfigObjectOf(s)) return 0;
   if (y >= kStripFaderTop - 6 && y < kStripFaderTop + kStripFaderHeight + 6) {
@@ -1008,6 +1040,7 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
         InvalidateRect(window->window, nullptr, FALSE);
         return 1;
       }
+      if (ClickConfigStrip(window, s, sx, x, y)) return 1;
     }
     if (!MixerBlockOf(ObjectOf(s.object))) {
       if (y >= kRowTop) return 0;
@@ -1083,6 +1116,8 @@ uint32_t MixerSignature(const WindowClassRec* view, const MixerWindowState& stat
     if (TypeOf(ObjectOf(s.object)) == kAudioType) {
       mix(static_cast<uint32_t>(AudioObjectArmState(s.object)));
       mix(static_cast<uint32_t>(AudioMeterLevel(s.object)));
+      mix(static_cast<uint32_t>(AudioStripLevel(s)));
+      mix(static_cast<uint32_t>(AudioStripPan(s)));
     }
     if (uint8_t* m = MixerBlockOf(ObjectOf(s.object)))
       for (int i = 8; i < 30; ++i) mix(m[i]);

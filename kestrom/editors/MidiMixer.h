@@ -138,13 +138,16 @@ constexpr int kMaxBusStrips = 6;
 constexpr int kMaxAuxStrips = 2;
 std::vector<MixerStrip> CollectMixerStrips(int32_t folder, const MixerViewOptions& options);
 
-// The level (0..127, field 77) and pan (field 81) of a bus or auxiliary
-// strip's configuration object, -1 when it has none.
+// The level (0..127, field 77) and pan (field 81) of a strip's
+// configuration object, -1 when it has none: a bus's or auxiliary's own; an
+// audio object's track (mono or stereo), or for an object pointing at none
+// the mono track of the channel it plays on, on the first active device.
 int AudioStripLevel(const MixerStrip& strip);
 int AudioStripPan(const MixerStrip& strip);
 // A moved fader (field 77, its bit 7 kept) or pan (field 81) of such a
 // strip: stored in the song's configuration and handed to the device's
-// channel record of a mono bus while the device is open.
+// channel record of a mono bus or of the track's channel while the device
+// is open (so a playing track is heard at the new level).
 void ChangeAudioStripLevel(const MixerStrip& strip, int level);
 void ChangeAudioStripPan(const MixerStrip& strip, int pan);
 

@@ -73,6 +73,18 @@ def read_block(d, kind):
 def bus_values(d, kind):
     """(type, index, level, pan) of each bus and auxiliary object (types 66,
     69, 74, 77) of a kind's block, in the block's order."""
+    return object_values(d, kind, (66, 69, 74, 77))
+
+
+def track_values(d, kind):
+    """(type, index, level, pan) of each mono and stereo track object (types
+    64, 72) of a kind's block, in the block's order."""
+    return object_values(d, kind, (64, 72))
+
+
+def object_values(d, kind, types):
+    """(type, index, level, pan) of each object of the given types of a
+    kind's block, in the block's order."""
     at = block_at(d, kind)
     if at is None:
         return []
@@ -82,7 +94,7 @@ def bus_values(d, kind):
         length, rtype, index = u16(d, p), s16(d, p + 2), s16(d, p + 4)
         if rtype < 0 or length < 6:
             return found
-        if rtype in (66, 69, 74, 77):
+        if rtype in types:
             found.append((rtype, index, d[p + 77], d[p + 81]))
         p += length
 

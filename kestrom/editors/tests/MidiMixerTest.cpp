@@ -9,6 +9,8 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioEngineRegions.h"
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/engine/EnginePoll.h"
 #include "kestrom/engine/Environment.h"
@@ -521,6 +523,89 @@ TEST_F(MixerBusStripsTest, AStripsFaderAndPanAreKeptInTheConfigurationAndReachTh
   EXPECT_EQ(object(kMonoBus, 3)[ObjField::Level], 90);
   EXPECT_EQ(object(kStereoBus, 0)[ObjField::Pan], 64);
   EXPECT_EQ(CheckAudioConfig(GetAudioConfig(kAsio)), 0);
+}
+
+std::vector<std::string> gTrackCalls;
+
+TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesItsChannel) {
+  // The play list's rule of which channel an object plays; four track
+  // records whose parameter calls are noted; the device is the first
+  // active one (for objects that point at no track).
+  ConnectPlayList();
+  Add(kMonoTrack, 3);
+  Add(kStereoTrack, 1);
+  AudioDevice* device = GetAudioDevice(kAsio);
+  device->capacity[0] = 4;
+  Put16(GetAudioConfig(kAsio) + ConfigField::ClassCapacities + 2 * (kMonoTrack & 15), 4);
+  AllocChannelRecords(kAsio, true);
+  int n = 0;
+  ChannelRec* records = DeviceChannelRecs(kAsio, 0, &n);
+  ASSERT_EQ(n, 4);
+  for (int i = 0; i < n; ++i)
+    records[i].paramCallback = [](ChannelRec* r, int code, int value) {
+      gTrackCalls.push_back(std::to_string(r->index) + " " + std::to_string(code) + "=" + std::to_string(value));
+    };
+  int stand = 0;
+  device->driver = reinterpret_cast<AudioEngine*>(&stand);  // marks it active
+  RebuildActiveList();
+  // 84 shows stereo track 1 (channel 2), 88 and 92 no track (channels 3 and
+  // 5: only the first has a mono track), 96 a mono bus.
+  auto audioObject = [](int32_t number) {
+    uint8_t* entry = NewEnvObject(kAudioEnvType, -1, number, 0);
+    EXPECT_NE(entry, nullptr);
+    return EnvObjectOf(entry);
+  };
+  ASSERT_TRUE(PointEnvAtAudioObject(audioObject(84), kAsio, kStereoTrack, 1));
+  audioObject(88)[EnvField::Channel] = 3;
+  audioObject(92)[EnvField::Channel] = 5;
+  ASSERT_TRUE(PointEnvAtAudioObject(audioObject(96), kAsio, kMonoBus, 0));
+  auto object = [](int type, int index) { return GetAudioObjByType(GetAudioConfig(kAsio), type, index); };
+  object(kMonoTrack, 3)[ObjField::Level] = 0x80 | 90;  // bit 7 set: kept through the fader
+  struct Case {
+    int32_t env;
+    bool pan;
+    int value;
+    int level, storedPan;  // what the strip shows afterwards (-1: no fader)
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {80, false, 40, 40, 64, {"0 7=40", "0 10=64"}},
+      {80, true, 10, 40, 10, {"0 7=40", "0 10=10"}},
+      {84, false, 200, 127, 64, {"2 7=127", "2 10=64"}},
+      {84, true, -5, 127, 0, {"2 7=127", "2 10=0"}},
+      {88, false, 0, 0, 64, {"3 7=128", "3 10=64"}},
+      {92, false, 30, -1, -1, {}},
+      {96, false, 30, -1, -1, {}},
+  };
+  for (const Case& c : cases) {
+    gTrackCalls.clear();
+    const MixerStrip s{c.env, 1, kAudioStripWidth};
+    if (c.pan)
+      ChangeAudioStripPan(s, c.value);
+    else
+      ChangeAudioStripLevel(s, c.value);
+    const std::string what = std::to_string(c.env) + (c.pan ? " pan " : " level ") + std::to_string(c.value);
+    EXPECT_EQ(AudioStripLevel(s), c.level) << what;
+    EXPECT_EQ(AudioStripPan(s), c.storedPan) << what;
+    EXPECT_EQ(gTrackCalls, c.calls) << what;
+  }
+  // The values live in the tracks' configuration objects; the bus behind 96
+  // and the mono tracks nobody moved kept theirs.
+  EXPECT_EQ(object(kMonoTrack, 0)[ObjField::Level], 40);
+  EXPECT_EQ(object(kMonoTrack, 0)[ObjField::Pan], 10);
+  EXPECT_EQ(object(kStereoTrack, 1)[ObjField::Level], 127);
+  EXPECT_EQ(object(kMonoTrack, 3)[ObjField::Level], 0x80);
+  EXPECT_EQ(object(kMonoBus, 0)[ObjField::Level], 90);
+  EXPECT_EQ(CheckAudioConfig(GetAudioConfig(kAsio)), 0);
+  // Without an active device an object that points at no track has no
+  // fader; one that points at its track keeps it.
+  device->driver = nullptr;
+  RebuildActiveList();
+  EXPECT_EQ(AudioStripLevel(MixerStrip{88, 1, kAudioStripWidth}), -1);
+  EXPECT_EQ(AudioStripLevel(MixerStrip{80, 1, kAudioStripWidth}), 40);
+  PlayListHooks() = PlayListServices{};
+  AllocChannelRecords(kAsio, false);
+  device->capacity[0] = 0;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioEngineRegions.h"
+#include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/engine/Environment.h"
@@ -86,6 +88,43 @@ TEST_F(MixerBusWindowTest, TheFaderAndThePanRowTakeTheMouseAndNothingElseDoes) {
   // The other bus was left alone.
   const uint8_t* first = GetAudioObjByType(GetAudioConfig(kKind), kMonoBus, 0);
   EXPECT_EQ(first[ObjField::Level], 90);
+}
+
+TEST_F(MixerBusWindowTest, AnAudioTracksStripTakesTheMouseOnItsFaderAndPanRowWithTheBussesRoutine) {
+  // Track 1's object shows mono track 0: its strip is the first one.
+  ConnectPlayList();
+  Put16(GetAudioConfig(kKind) + ConfigField::ClassCapacities + 2 * (kMonoTrack & 15), 1);
+  const MixerStrip track{GetU16(GetTrackEntry(kRootFolder, 1) + 6), 1, kAudioStripWidth};
+  const int left = MixerStripX(WindowView(mixer_), 0);
+  ASSERT_EQ(AudioStripLevel(track), 90);
+  uint8_t* o = GetAudioObjByType(GetAudioConfig(kKind), kMonoTrack, 0);
+  const int knob = kStripFaderTop + 127 - 90;
+  struct Case {
+    const char* what;
+    std::vector<POINT> points;  // offsets from the strip's left edge
+    int level, pan;
+  };
+  const Case cases[] = {
+      {"the knob dragged 30 down", {{31, knob}, {31, knob + 15}, {31, knob + 30}}, 60, 64},
+      {"the fader's bottom edge", {{31, kStripFaderTop + kStripFaderHeight + 5}}, 0, 64},
+      {"below the fader", {{31, kStripFaderTop + kStripFaderHeight + 6}}, 90, 64},
+      {"the pan row 10 pixels in", {{3 + 10, kPanRow + 10}}, 90, 22},
+      {"above the pan row", {{3 + 10, kPanRow - 1}}, 90, 64},
+      {"the name", {{10, 5}}, 90, 64},
+  };
+  for (const Case& c : cases) {
+    o[ObjField::Level] = 90;
+    o[ObjField::Pan] = 64;
+    std::vector<POINT> points;
+    for (POINT p : c.points) points.push_back({left + p.x, p.y});
+    Drag(mixer_, points);
+    Step();
+    EXPECT_EQ(AudioStripLevel(track), c.level) << c.what;
+    EXPECT_EQ(AudioStripPan(track), c.pan) << c.what;
+    // The busses beside it were left alone.
+    EXPECT_EQ(AudioStripLevel(bus_), 90) << c.what;
+  }
+  PlayListHooks() = PlayListServices{};
 }
 
 }  // namespace
