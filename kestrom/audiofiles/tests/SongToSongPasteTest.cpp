@@ -222,6 +222,38 @@ TEST_F(SongToSongPasteTest, TheAudioWindowsCopyAndPasteOpenTheCopy) {
   EXPECT_EQ(AudioPasteCommand(0x100), 0);
 }
 
+// The audio window's Copy and Cut of one half of a pair take both to the
+// clipboard (Cut marks them for removal); Paste without an audio clipboard
+// does nothing.
+TEST_F(SongToSongPasteTest, TheAudioWindowsCopyAndCutTakeThePairAlong) {
+  struct Row {
+    const char* what;
+    int32_t (*command)(int);
+    int8_t stateAfter;
+  };
+  const Row rows[] = {{"Copy", AudioCopyCommand, 1}, {"Cut", AudioCutCommand, -2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    const int32_t left = Make("Duo.L.wav"), right = Make("Duo.R.wav");
+    Link(left, right);
+    EXPECT_EQ(AudioPasteCommand(0), 0);
+    EXPECT_EQ(Records(), 2);
+    Select(left);
+    EXPECT_EQ(row.command(0), 1);
+    for (int32_t id : {left, right}) EXPECT_EQ(static_cast<int8_t>(GetAudioFile(id)[AF::State]), row.stateAfter) << id;
+    Use(B());
+    AudioSongSwitched();
+    EXPECT_EQ(AudioPasteCommand(0), 1);
+    const std::vector<int32_t> l = Named("Duo.L.wav"), r = Named("Duo.R.wav");
+    ASSERT_EQ(l.size(), 1u);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(AF32(GetAudioFile(l[0]), AF::Partner), r[0] + 4);
+    EXPECT_EQ(AF32(GetAudioFile(r[0]), AF::Partner), l[0] + 4);
+    TearDown();
+  }
+}
+
 // A region event copied in song A and pasted into song B, whose records
 // stand as the row says: the event plays B's record of the file and a region
 // of the same start, length, anchor and name.
