@@ -591,7 +591,10 @@ int32_t AudioRefreshOverviewsCommand(int cmd) {
 int32_t AudioCutCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
   PurgeAudioFiles();
-  if (AnyFileSelected()) SelectPartners(true);
+  if (AnyFileSelected()) {
+    SelectPartners(true);
+    CopyToClipboard(kClipAudio, 0);
+  }
   RemoveAudioSelection();
   return 1;
 }
@@ -605,6 +608,12 @@ int32_t AudioClearCommand(int cmd) {
 int32_t AudioCopyCommand(int cmd) {
   if (cmd & kAsk) return (cmd & 0x200) ? 0 : AnySelected();
   gCopiedFile = gCopiedRegion = -1;
+  if (AnyFileSelected()) {
+    // Whole files go to the song clipboard, pairs with both halves.
+    PurgeAudioFiles();
+    SelectPartners(true);
+    return CopyToClipboard(kClipAudio, 0) == 0 ? 1 : 0;
+  }
   for (int32_t id : ListIds()) {
     uint8_t* r = GetAudioFile(id);
     for (int32_t i = 0; i < RegionCount(r) && gCopiedFile < 0; ++i)
@@ -620,8 +629,16 @@ int32_t AudioCopyCommand(int cmd) {
 int32_t AudioPasteCommand(int cmd) {
   const bool can = gCopiedFile >= 0 && GetRegionAt(gCopiedFile, gCopiedRegion) &&
                    RegionState(GetRegionAt(gCopiedFile, gCopiedRegion)) >= 0;
-  if (cmd & kAsk) return (cmd & 0x200) ? 0 : can;
-  if (!can) return 0;
+  if (cmd & kAsk) return (cmd & 0x200) ? 0 : (can || ScrapSongOfType(kClipAudio));
+  if (!can) {
+    // The files of the song clipboard, each opened.
+    if (!ScrapSongOfType(kClipAudio)) return 0;
+    const bool saved = PasteOpensAudioFiles();
+    PasteOpensAudioFiles() = true;
+    const int result = PasteFromClipboard(kClipAudio, 0, -1, 0);
+    PasteOpensAudioFiles() = saved;
+    return result == 0;
+  }
   // The remembered region is duplicated in its file.
   SelectOneAudio(gCopiedFile, gCopiedRegion);
   const int32_t added = AddRegion(gCopiedFile, gCopiedRegion, true);

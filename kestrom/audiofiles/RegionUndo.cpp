@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
+#include <strings.h>
 #include <utility>
 #include <vector>
 
 #include "kestrom/audio/AudioPlayList.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/LocateFiles.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
@@ -247,9 +251,11 @@ bool SameFile(const uint8_t* a, const uint8_t* b) {
   return std::memcmp(a + AF::Name, b + AF::Name, AF::Type - AF::Name) == 0 && AF32(a, AF::Frames) == AF32(b, AF::Frames);
 }
 
-// Whether two regions play the same span: start, length and anchor.
+// Whether two regions are the same: start, length, anchor and name.
 bool SameSpan(const uint8_t* a, const uint8_t* b) {
-  return std::memcmp(a + RF::Start, b + RF::Start, RF::State - RF::Start) == 0;
+  return std::memcmp(a + RF::Start, b + RF::Start, RF::State - RF::Start) == 0 &&
+         std::strncmp(reinterpret_cast<const char*>(a + RF::Name), reinterpret_cast<const char*>(b + RF::Name),
+                      RF::LoopStart - RF::Name) == 0;
 }
 
 // The current song's record of the file of clipboard record `clipId`: the
@@ -322,6 +328,12 @@ int32_t TakeOverAudioRefs(uint8_t* clip, int32_t seq) {
     }
     const int32_t clipId = Get16(e + 12), index = Get16(e + 22);
     const int32_t id = FileForClipRecord(clip, clipId, &made);
+    // A file copied here brings its other half along.
+    const bool copied = std::any_of(made.begin(), made.end(), [&](const auto& m) { return m.first == clipId; });
+    if (id >= 0 && copied)
+      if (const uint8_t* source = GetAudioFileInSong(clip, clipId); source && AF32(source, AF::Partner) > 0)
+        if (GetAudioFileInSong(clip, AF32(source, AF::Partner) - 4))
+          FileForClipRecord(clip, AF32(source, AF::Partner) - 4, &made);
     const int32_t region = id >= 0 ? RegionForClipRegion(clip, clipId, index, id) : -1;
     list = ObjectEvents(SeqTableEntryOrNull(kSeqTable, seq));
     e = list + at;
@@ -345,4 +357,75 @@ int32_t TakeOverAudioRefs(uint8_t* clip, int32_t seq) {
   if (removed) CompactEvents(kSeqTable, seq, false);
   if (changed || removed || !made.empty()) PlayListStale() = true;
   return changed;
+}
+
+// ---- The audio window's clipboard ---------------------------------------------------
+
+namespace {
+
+std::string FieldText(const uint8_t* p, int n) {
+  return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
+}
+
+// A record of the current song (not marked for removal) with the name and
+// folder of `source`, letter case ignored; -1 when none.
+int32_t SameNamedFile(const uint8_t* source) {
+  const std::string name = FieldText(source + AF::Name, AF::Folder - AF::Name);
+  const std::string folder = FieldText(source + AF::Folder, AF::Type - AF::Folder);
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    const uint8_t* r = GetAudioFile(id);
+    if (!r || static_cast<int8_t>(r[AF::State]) == -2) continue;
+    if (strcasecmp(FieldText(r + AF::Name, AF::Folder - AF::Name).c_str(), name.c_str()) == 0 &&
+        strcasecmp(FieldText(r + AF::Folder, AF::Type - AF::Folder).c_str(), folder.c_str()) == 0)
+      return id;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void CopyAudioSelectionToClip(uint8_t* from) {
+  uint8_t* clip = CurrentSong();
+  if (!from || !clip || from == clip) return;
+  const int32_t count = TableSizeOf(from, kAudioFileTable);
+  for (int32_t id = 0; id < count; id += 4) {
+    const uint8_t* r = GetAudioFileInSong(from, id);
+    if (r && r[AF::State] == 1 && !CopyRecordForUndo(from, id)) return;
+  }
+}
+
+int32_t PasteAudioFiles(uint8_t* clip, bool open) {
+  if (!clip || !CurrentSong() || clip == CurrentSong()) return 0;
+  std::vector<std::pair<int32_t, int32_t>> made;  // clipboard id, new id
+  const int32_t count = TableSizeOf(clip, kAudioFileTable);
+  for (int32_t clipId = 0; clipId < count; clipId += 4) {
+    const uint8_t* source = GetAudioFileInSong(clip, clipId);
+    if (!source || source[AF::State] != 1) continue;
+    if (SameNamedFile(source) >= 0) {
+      char name[kAudioFileTitleChars + 1] = {};
+      AudioFileDisplayName(name, source, false);
+      AlertFormat(1, "[1][\"@\"|already exists|in this Song!][Ok]", {name});
+      continue;
+    }
+    // The clipboard's record lies in another block: adding one here never moves it.
+    const int32_t id = NewAudioFileRec(source, RecordSize(source), true);
+    if (id < 0) break;
+    uint8_t* r = GetAudioFile(id);
+    ResetAudioFileRuntime(r);
+    SetAF32(r, AF::Partner, 0);
+    // No event of this song plays its regions yet.
+    for (int32_t i = 0; i < AF32(r, AF::Count); ++i) Put16(RegionOf(r, i) + RF::Uses, 0);
+    made.push_back({clipId, id});
+  }
+  for (const auto& [from, to] : made) {
+    const int32_t partner = AF32(GetAudioFileInSong(clip, from), AF::Partner) - 4;
+    for (const auto& [pf, pt] : made)
+      if (pf == partner && partner >= 0) SetAF32(GetAudioFile(to), AF::Partner, pt + 4);
+  }
+  if (open)
+    for (const auto& entry : made)
+      if (uint8_t* r = GetAudioFile(entry.second)) OpenAudioFileSearched(r, nullptr);
+  if (!made.empty()) PlayListStale() = true;
+  updates::PostUpdateMessage(1048, nullptr, -1, 0, nullptr, nullptr, 0);
+  return static_cast<int32_t>(made.size());
 }

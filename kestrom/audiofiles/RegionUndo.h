@@ -55,3 +55,16 @@ void CopyAudioRefsToClip(uint8_t* from, int32_t seq);
 // removed. Returns the number of events that now name another file or
 // region; the play list is marked stale when any does.
 int32_t TakeOverAudioRefs(uint8_t* clip, int32_t seq);
+
+// Clipboard type 5, the audio window's Copy and Cut: the selected records of
+// `from` are copied into the current (clipboard) song at their own ids.
+void CopyAudioSelectionToClip(uint8_t* from);
+
+// The audio window's Paste of that clipboard: every selected record of
+// `clip` whose file (name and folder, letter case ignored) the current song
+// does not have is added as a new record, numbered after the highest order,
+// its run-time state reset and its regions unused; copied halves of a linked
+// pair are linked again; with `open` each copy is opened (its file searched
+// for nowhere else). A file the song has already is named in an alert
+// instead. 1048 is posted at the end. Returns the records added.
+int32_t PasteAudioFiles(uint8_t* clip, bool open);

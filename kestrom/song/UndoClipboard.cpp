@@ -30,6 +30,7 @@ char gUndoText[200] = {};
 std::string gKeyText = "Ctrl+Z";
 bool gNoConfirm = false;
 bool gMultiPaste = false;
+bool gPasteOpens = false;
 bool gTempoCacheStale = false;
 
 uint8_t* BlockOf(Handle h) { return h && h->data ? reinterpret_cast<uint8_t*>(h->data) : nullptr; }
@@ -337,6 +338,7 @@ Handle& UndoHandle() { return gUndoHandle; }
 Handle& ClipboardHandle() { return gClipHandle; }
 std::string& UndoKeyText() { return gKeyText; }
 bool& NoUndoConfirmation() { return gNoConfirm; }
+bool& PasteOpensAudioFiles() { return gPasteOpens; }
 bool& MultiplePasteRun() { return gMultiPaste; }
 
 int SetScrapHandleSize(Handle h, int32_t length) {
@@ -560,6 +562,10 @@ bool CopyByType(uint8_t* src, int type, int32_t a, int32_t slot) {
       CopyAudioRefsToClip(src, slot);
       return true;
     }
+    case kClipAudio:
+      // The audio window's selected files.
+      CopyAudioSelectionToClip(src);
+      return true;
     case kClipTempo:
       return CopyEvents(src, kTempoTable, a, kTempoTable, 4, 0, 0) >= 0;
     case kClipTable22:
@@ -597,7 +603,7 @@ int CopyToClipboard(int type, int32_t a) {
   if (type == kClipEventsAlias) type = kClipEvents;
   // Hyper sets, the audio window and shell objects are their windows' own;
   // environment layers have no event lists here.
-  if (type == kClipAudio || type == kClipShellObject || type == kClipEnvironment) return -1;
+  if (type == kClipShellObject || type == kClipEnvironment) return -1;
   if (type == kClipHyperSet && !ObjectIn(source, kHyperSetTable, a)) return -1;
   const int storedType = type;
   bool append = gClip.appendCounter && type == kClipEvents && gClip.type == kClipEvents && ScrapSongOfType(1);
@@ -686,6 +692,10 @@ int PasteFromClipboard(int type, int32_t a, int32_t position, int track) {
   if (wanted != gClip.type) {
     AlertBox(1, "[3][No matching data|on clipboard!][Abort]");
     return -1;
+  }
+  if (type == kClipAudio) {
+    PasteAudioFiles(clip, gPasteOpens);
+    return 0;
   }
   if (type == kClipHyperSet) {
     // Replaces set a (a new set when a names none).

@@ -98,6 +98,8 @@ int PasteEvents(int32_t a);
 constexpr int kHyperSetTable = 15;
 int CopyHyperSet(int32_t set);
 int32_t PasteHyperSet(int32_t set);
+// Whether a paste of the audio window's files opens each copy.
+bool& PasteOpensAudioFiles();
 // True while a multiple-paste run is active.
 bool& MultiplePasteRun();
 

@@ -19,6 +19,9 @@
 //   regions SONG         one line per audio region object of the root
 //                        folder: "region track T bar B beat Q tick K file
 //                        NAME frames F start S length L"
+//   files SONG           one line per audio file record: "file NAME frames F
+//                        regions N order O partner P" (P the partner's
+//                        name, "-" when none)
 // Exits 2 when a file does not open as a song.
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +174,20 @@ int Regions(const char* path) {
   return 0;
 }
 
+int Files(const char* path) {
+  if (!songtool::OpenSong(path)) return 2;
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* file = GetAudioFile(id);
+    if (!file) continue;
+    char name[64] = "-", partner[64] = "-";
+    AudioFileDisplayName(name, file, false);
+    if (uint8_t* p = GetLinkedPartner(file)) AudioFileDisplayName(partner, p, false);
+    std::printf("file %s frames %d regions %d order %d partner %s\n", name, AF32(file, AF::Frames),
+                AF32(file, AF::Count), static_cast<int>(GetU16(file + AF::Order)), partner);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,13 +195,14 @@ int main(int argc, char** argv) {
     return AudioTrack(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
   if (argc >= 5 && std::strcmp(argv[1], "audio-objects") == 0) return AudioObjects(argv[2], argv[3], argv + 4, argc - 4);
   if (argc == 3 && std::strcmp(argv[1], "regions") == 0) return Regions(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "files") == 0) return Files(argv[2]);
   if (argc == 6 && std::strcmp(argv[1], "cycle") == 0)
     return Cycle(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   if (argc == 4 && std::strcmp(argv[1], "alias-of-root") == 0) return AliasOfRoot(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "same-instrument") == 0)
     return SameInstrument(argv[2], argv[3], std::atoi(argv[4]));
   std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | alias-of-root IN OUT | "
-               "cycle IN OUT L R | same-instrument IN OUT T | regions SONG\n",
+               "cycle IN OUT L R | same-instrument IN OUT T | regions SONG | files SONG\n",
                argv[0]);
   return 1;
 }
