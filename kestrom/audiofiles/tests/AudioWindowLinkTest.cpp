@@ -914,10 +914,16 @@ TEST_F(AudioWindowLinkTest, ARegionDraggedPastTheArrangesRightEdgeScrollsItAndLa
     for (int i = 0; i < 400; ++i) rest.push_back(inAudio(c.right + k.beyond, rowY));
     steps.insert(steps.end(), rest.begin(), rest.end());
     for (int i = 0; i < 3; ++i) steps.push_back(inAudio(c.right - 100, rowY));
+    std::string status;
+    gOnDragStep = [&] { status = StatusLine().lastEvent; };
+    gSavedStep = PeriodicStep();
+    PeriodicStep() = LookingStep;
     kestrom::test::ScriptMouseDrag(audio->window, steps);
     Mouse().clickKind = 1;
     CallWindowHandler(audio, kSlotMouseDown, press.x, press.y, 1);
     kestrom::test::ClearMouseScript();
+    PeriodicStep() = gSavedStep;
+    gOnDragStep = nullptr;
     Step();
     if (k.scrolls) {
       EXPECT_GE(arr->editor.hScroll, 31);
@@ -929,15 +935,23 @@ TEST_F(AudioWindowLinkTest, ARegionDraggedPastTheArrangesRightEdgeScrollsItAndLa
     const int32_t expected = LaunchPosition(kRootFolder, SnapPosition(XToPos(arr, c.right - 100), 0, 1 | 0x200));
     EXPECT_EQ(static_cast<int32_t>(Get32(RegionEvents()[0]) & kPositionMask), expected & ~0xFF);
     EXPECT_EQ(-Get16(RegionEvents()[0] + 14), 1);
-    // No outline left behind: a repaint changes no pixel of the rows.
+    // The status line named the event the drop made.
+    char placed[32];
+    BarPositionText(placed, Get32(RegionEvents()[0]) & kPositionMask, 0);
+    EXPECT_EQ(status, placed);
+    // No outline left behind, the ruler's strips drawn where they belong: a
+    // repaint changes no pixel of the ruler and the first rows.
     std::vector<uint32_t> shown, repainted;
-    for (int y = c.top; y < c.top + 3 * ArrangeRowHeight(arr); ++y)
+    const int y1 = c.top - arr->editor.rulerHeight, y2 = c.top + 3 * ArrangeRowHeight(arr);
+    for (int y = y1; y < y2; ++y)
       for (int x = c.left; x < c.right; ++x) shown.push_back(arrange_test::Pixel(ah, x, y));
     InvalidateRect(ah, nullptr, FALSE);
     Step();
-    for (int y = c.top; y < c.top + 3 * ArrangeRowHeight(arr); ++y)
+    for (int y = y1; y < y2; ++y)
       for (int x = c.left; x < c.right; ++x) repainted.push_back(arrange_test::Pixel(ah, x, y));
-    EXPECT_TRUE(shown == repainted);
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != repainted[i];
+    EXPECT_EQ(differ, 0);
   }
 }
 
