@@ -861,6 +861,33 @@ TEST_F(AudioWindowLinkTest, AnArrangeScrollsOneStepForAMouseAtOrPastTheEdgesOfIt
       }
     }
   }
+  // With the song position line shown: erased before the contents move and
+  // drawn again at the position's new place (a repaint changes nothing).
+  ArrangeScrollTo(arr, ah, 0, 0);
+  Put32(CurrentSong() + SongField::SongPosition, static_cast<uint32_t>(0x960000 + 4 * arrange_test::kBar));
+  ShowPositionLine(arr, ah, false);
+  Step();
+  ASSERT_EQ(arr->editor.positionShown, 1);
+  const int lineX = arr->editor.positionX;
+  // (From a whole picture.)
+  InvalidateRect(ah, nullptr, FALSE);
+  Step();
+  ResetAutoScroll();
+  POINT past{c.right + 19, midY};
+  ClientToScreen(ah, &past);
+  ASSERT_TRUE(ArrangeEdgeScroll(ah, past, nullptr));
+  EXPECT_EQ(arr->editor.positionShown, 1);
+  EXPECT_EQ(arr->editor.positionX, lineX - 31);
+  std::vector<uint32_t> shown, repainted;
+  for (int y = c.top; y < c.bottom; y += 7)
+    for (int x = c.left; x < c.right; ++x) shown.push_back(arrange_test::Pixel(ah, x, y));
+  InvalidateRect(ah, nullptr, FALSE);
+  Step();
+  for (int y = c.top; y < c.bottom; y += 7)
+    for (int x = c.left; x < c.right; ++x) repainted.push_back(arrange_test::Pixel(ah, x, y));
+  int differ = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != repainted[i];
+  EXPECT_EQ(differ, 0);
   // A window that is no arrange does not scroll.
   POINT screen{midX, midY};
   ClientToScreen(ah, &screen);
@@ -894,10 +921,13 @@ TEST_F(AudioWindowLinkTest, ARegionDraggedPastTheArrangesRightEdgeScrollsItAndLa
   };
   struct Case {
     const char* name;
-    int beyond;  // columns past the right edge the mouse rests at
-    bool scrolls;
+    int beyond;         // columns past the right edge the mouse rests at
+    int scrolled;       // at least (-1: exactly 0)
+    bool thenOverSource;  // after one look there, resting over the audio window
   };
-  const Case cases[] = {{"resting 20 columns past the edge", 19, true}, {"resting inside", -60, false}};
+  const Case cases[] = {{"resting 20 columns past the edge", 19, 31, false},
+                        {"resting inside", -60, -1, false},
+                        {"once past the edge, then over the audio window", 19, 31, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ArrangeScrollTo(arr, ah, 0, 0);
@@ -911,7 +941,9 @@ TEST_F(AudioWindowLinkTest, ARegionDraggedPastTheArrangesRightEdgeScrollsItAndLa
     std::vector<kestrom::test::MouseStep> steps{{press, 0}, {{press.x - 40, press.y}, 0},
                                                 inAudio(XFromPos(arr, 0x960000 + 2 * arrange_test::kBar) + 5, rowY)};
     std::vector<kestrom::test::MouseStep> rest;
-    for (int i = 0; i < 400; ++i) rest.push_back(inAudio(c.right + k.beyond, rowY));
+    for (int i = 0; i < (k.thenOverSource ? 1 : 400); ++i) rest.push_back(inAudio(c.right + k.beyond, rowY));
+    // Over the audio window the arrange stops scrolling.
+    for (int i = 0; k.thenOverSource && i < 300; ++i) rest.push_back({{press.x, press.y + 40}, 0});
     steps.insert(steps.end(), rest.begin(), rest.end());
     for (int i = 0; i < 3; ++i) steps.push_back(inAudio(c.right - 100, rowY));
     std::string status;
@@ -925,8 +957,10 @@ TEST_F(AudioWindowLinkTest, ARegionDraggedPastTheArrangesRightEdgeScrollsItAndLa
     PeriodicStep() = gSavedStep;
     gOnDragStep = nullptr;
     Step();
-    if (k.scrolls) {
-      EXPECT_GE(arr->editor.hScroll, 31);
+    if (k.thenOverSource) {
+      EXPECT_EQ(arr->editor.hScroll, k.scrolled);
+    } else if (k.scrolled > 0) {
+      EXPECT_GE(arr->editor.hScroll, k.scrolled);
     } else {
       EXPECT_EQ(arr->editor.hScroll, 0);
     }
@@ -1014,6 +1048,7 @@ TEST_F(AudioWindowLinkTest, ARegionDroppedOnAFoldersEventListGoesToTheSongPositi
     Put16(song + SongField::RecordFolder, static_cast<uint16_t>(kRootFolder));
     Put16(song + SongField::RecordTrack, static_cast<uint16_t>(k.selectedTrack));
     Put32(song + EngineSongField::Position, static_cast<uint32_t>(k.songPosition));
+    LaunchOf(seq)[5] |= 0x80;
     alerts_.clear();
     int shown = 0;
     gOnDragStep = [&] {
@@ -1050,6 +1085,8 @@ TEST_F(AudioWindowLinkTest, ARegionDroppedOnAFoldersEventListGoesToTheSongPositi
       EXPECT_EQ(-Get16(e + 14), 2);
       EXPECT_EQ(Get16(e + 22), 1);
       EXPECT_TRUE(IsSelected(e));
+      // The folder's other events deselected.
+      EXPECT_FALSE(IsSelected(LaunchOf(seq)));
       char placed[32];
       BarPositionText(placed, Get32(e) & kPositionMask, 0);
       EXPECT_EQ(status, placed);
