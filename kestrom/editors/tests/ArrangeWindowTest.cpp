@@ -382,6 +382,29 @@ TEST_F(ArrangeTest, AnObjectDraggedPastTheRightEdgeScrollsTheWindowAndLandsUnder
   EXPECT_GT(LaunchTime(kRootFolder, Get32(e)), XToPos(v, c.right - 100 - grab - bar) - kBar);
 }
 
+TEST_F(ArrangeTest, AnObjectsLeftCornerDraggedPastTheLeftEdgeScrollsTheWindowBack) {
+  int32_t seq = 0;
+  uint8_t* e = Launch(1, kBar1 + 8 * kBar, 4 * kBar, kRootFolder, &seq);
+  ASSERT_NE(e, nullptr);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  ArrangeScrollTo(v, a->window, 6 * 48, 0);
+  Step();
+  ASSERT_EQ(v->editor.hScroll, 6 * 48);
+  const RECT c = GetContentRect(ArrangePlatformView(v, a->window), 0);
+  ObjectBox b = Box(a, e);
+  const POINT left{b.left + 2, b.top + b.height - 2};
+  std::vector<POINT> path{left, {left.x - 5, left.y}};
+  for (int i = 0; i < 200; ++i) path.push_back({c.left - 19, left.y});
+  Drag(a, path);
+  EXPECT_LT(v->editor.hScroll, 6 * 48);
+  EXPECT_STREQ(UndoLabel(), "Left Corner Change");
+  e = LaunchOf(seq);
+  ASSERT_NE(e, nullptr);
+  EXPECT_LT(LaunchTime(kRootFolder, Get32(e)), kBar1 + 8 * kBar);
+}
+
 TEST_F(ArrangeTest, AControlDragCopiesOntoAnotherTrackAndTheOriginalStays) {
   int32_t seq = 0;
   uint8_t* e = Launch(1, kBar1, kBar, kRootFolder, &seq);
