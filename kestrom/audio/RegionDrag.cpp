@@ -16,10 +16,16 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EventListView.h"
 #include "kestrom/editors/EditorDrawing.h"
+#include "kestrom/engine/EngineClock.h"
+#include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/Mouse.h"
+#include "kestrom/platform/Scrolling.h"
+#include "kestrom/platform/Views.h"
 #include "kestrom/shell/MouseTracking.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/SongBlock.h"
 
@@ -127,6 +133,12 @@ void DrawDragOutline(int flags) {
 
 void ToggleDragOutline() { DrawDragOutline(gDrag.drawn ? 0 : 1); }
 
+int FolderListDropTrack(int32_t folder) {
+  uint8_t* song = CurrentSong();
+  if (!song || Get16(song + SongField::RecordFolder) != folder) return 1;
+  return std::max<int>(1, Get16(song + SongField::RecordTrack));
+}
+
 int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, int width, int height, int32_t file,
                            int32_t region) {
   const uint8_t* g = GetRegionAt(file, region);
@@ -144,9 +156,15 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
   (void)originY;
   CaptureMouse(source);
   BeginStatusLine();
+  // A new drag: the automatic scrolling starts slow again.
+  ResetAutoScroll();
   RegionDropSpot spot;
-  // One look at the mouse: the outline moved where it now lands and the
-  // status line showing the position there.
+  // A folder's event list under the mouse (its window, its folder).
+  HWND list = nullptr;
+  int32_t listFolder = -1;
+  // One look at the mouse: the arrange under it scrolled at its edges, the
+  // outline moved where it now lands and the status line showing the event
+  // the drop would make there.
   POINT screen{0, 0};
   auto follow = [&] {
     // The pointer on the screen: the periodic step may poll the mouse for
@@ -155,9 +173,23 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
       screen = Mouse().point;
       ClientToScreen(source, &screen);
     }
+    // The arrange the mouse is over, or was last over while it stays off the
+    // source window, scrolls when the mouse nears or passes its edges.
+    const HWND under = WindowFromPoint(screen);
+    if (HWND arrange = ArrangeWindowAt(screen)) gDrag.scrollWindow = arrange;
+    else if (under == source || IsChild(source, under)) gDrag.scrollWindow = nullptr;
+    if (gDrag.scrollWindow && !IsWindow(gDrag.scrollWindow)) gDrag.scrollWindow = nullptr;
+    if (gDrag.scrollWindow)
+      ArrangeEdgeScroll(gDrag.scrollWindow, screen, [] {
+        // The content moves under the outline: erased first, drawn again below.
+        if (RegionDrag().drawn) ToggleDragOutline();
+      });
     HWND window = nullptr;
     RECT outline{}, clip{};
     const bool over = OutlineAt(screen, frames, &spot, &window, &outline, &clip);
+    list = nullptr;
+    listFolder = -1;
+    if (!spot.window) FolderListAt(screen, &list, &listFolder);
     const bool moved = !over || window != gDrag.window || !EqualRect(&outline, &gDrag.outline);
     if (gDrag.drawn && moved) ToggleDragOutline();
     if (over && !gDrag.drawn) {
@@ -166,11 +198,24 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
       gDrag.clip = clip;
       ToggleDragOutline();
     }
-    // The event the drop would make (its position, track and length).
+    // The event the drop would make (its position, track and length): over
+    // an arrange where the outline stands, over a folder's list at the song
+    // position on the folder's track.
+    int32_t folder = -1, position = 0;
+    int track = 0;
     if (spot.window) {
+      folder = spot.folder;
+      track = spot.track;
+      position = LaunchPosition(spot.folder, spot.position);
+    } else if (list) {
+      folder = listFolder;
+      track = FolderListDropTrack(listFolder);
+      position = LaunchPosition(listFolder, Get32(CurrentSong() + EngineSongField::Position));
+    }
+    if (folder >= 0) {
       uint8_t cell[6 * kCellSize] = {};
-      Put32(cell, static_cast<uint32_t>(LaunchPosition(spot.folder, spot.position) & ~0xFF));
-      InitLaunchEvent(cell, spot.track, kAudioRegionLaunch, 0);
+      Put32(cell, static_cast<uint32_t>(position & ~0xFF));
+      InitLaunchEvent(cell, track, kAudioRegionLaunch, 0);
       Put16(cell + 12, static_cast<uint16_t>(file));
       Put16(cell + 22, static_cast<uint16_t>(region));
       DrawStatusText("Insert Region", cell);
@@ -188,7 +233,26 @@ int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, i
   follow();
   if (gDrag.drawn) ToggleDragOutline();
   gDrag.window = nullptr;
+  gDrag.scrollWindow = nullptr;
   ReleaseMouse(source);
   EndStatusLine();
-  return spot.window ? PlaceRegionAtScreenPoint(screen, file, region) : -1;
+  if (spot.window) return PlaceRegionAtScreenPoint(screen, file, region);
+  if (list) return PlaceRegionInFolderList(listFolder, file, region);
+  return -1;
+}
+
+int32_t PlaceRegionInFolderList(int32_t folder, int32_t file, int32_t region) {
+  uint8_t* song = CurrentSong();
+  if (!song || !GetRegionAt(file, region)) return -50;
+  const int track = FolderListDropTrack(folder);
+  if (!IsAudioTrack(folder, track)) {
+    AlertBox(1, "[1][The current selected track is not an audio track.][Cancel]");
+    return -1;
+  }
+  const int32_t placed = PlaceRegionOnTrack(folder, track, LaunchPosition(folder, Get32(song + EngineSongField::Position)),
+                                            file, region, false);
+  if (placed < 0) return placed;
+  PostUpdateEx(1076, nullptr, folder, nullptr, nullptr);
+  PostUpdateEx(1032, nullptr, -1, nullptr, nullptr);
+  return placed;
 }

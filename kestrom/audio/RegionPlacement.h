@@ -41,6 +41,16 @@ struct RegionDropSpot {
 };
 bool RegionDropSpotAt(POINT screen, int32_t frames, RegionDropSpot* spot);
 
+// The arrange window under a screen point (or holding the window there),
+// else null. Defined by the arrange window.
+HWND ArrangeWindowAt(POINT screen);
+// The automatic scrolling of an arrange window (`window`) while a drag
+// holds the mouse at a screen point near or beyond the edges of its object
+// area: one step of the speed the distance gives, when its time has come.
+// `beforeScroll` runs just before the contents move. True when the window
+// scrolled. Defined by the arrange window.
+bool ArrangeEdgeScroll(HWND window, POINT screen, void (*beforeScroll)() = nullptr);
+
 // The drag of a region out of a window (`source`, its client coordinates):
 // the outline's size from the caller and the mouse's offset inside it, the
 // window the outline is drawn in, where, the region's name, and whether it
@@ -54,6 +64,7 @@ struct RegionDragState {
   RECT clip{0, 0, 0, 0};
   std::string name;
   bool drawn = false;
+  HWND scrollWindow = nullptr;  // the arrange that scrolls at its edges
 };
 RegionDragState& RegionDrag();
 // Draws the drag state's outline (its frame and the region's name) with
@@ -66,11 +77,22 @@ void ToggleDragOutline();
 // `offsetY` below the top of an outline of width x height), the mouse is
 // followed until release. Over an arrange window the outline sits on the
 // track row under the mouse at its grid position; over `source` it follows
-// the mouse. The status line shows "Insert Region" with the position; the
-// periodic step runs. Released over an arrange's audio track, the region is
-// placed there: the left file's id; else a negative code.
+// the mouse; an arrange under the mouse scrolls at its edges. The status
+// line shows "Insert Region" with the event the drop would make (over a
+// folder's event list: at the song position on the folder's track); the
+// periodic step runs. Released over an arrange's audio track or a folder's
+// list, the region is placed there: the left file's id; else a negative code.
 int32_t PlaceRegionOnTrack(HWND source, int originX, int originY, int offsetY, int width, int height, int32_t file,
                            int32_t region);
+
+// The track a region dropped on a folder's event list goes to: the song's
+// selected track when the folder holds it, else track 1.
+int FolderListDropTrack(int32_t folder);
+// A region dropped on a folder's event list: placed at the song position on
+// the folder's track, which must be an audio track (else the alert "The
+// current selected track is not an audio track."): the left file's id, or
+// a negative code.
+int32_t PlaceRegionInFolderList(int32_t folder, int32_t file, int32_t region);
 
 // Adds an audio file of the disk to the song's audio files, its whole length
 // as region 0: the id, or a negative code (the file's reason shown).

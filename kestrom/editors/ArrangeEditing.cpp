@@ -286,7 +286,7 @@ int DragObjects(EditorView* view, HWND window, uint8_t* clicked, const ObjectBox
       erase();
       if (targetFolder) HighlightObject(view, window, targetFolder), targetFolder = nullptr;
       int dx = 0, dy = 0;
-      if (AutoScrollStep(platform, &dx, &dy, true)) {
+      if (AutoScrollStep(platform, &dx, &dy, true, view)) {
         ArrangeScrollTo(view, window, platform->hPosition, platform->vPosition);
         scrolled = true;
       }
@@ -465,7 +465,7 @@ int DragLeftCorner(EditorView* view, HWND window, uint8_t* clicked, const Object
     POINT p = GetMousePos();
     if (AutoScrollCheck(platform, 0, p)) {
       if (drawn) outline(shown), drawn = false;
-      if (AutoScrollStep(platform, nullptr, nullptr, true))
+      if (AutoScrollStep(platform, nullptr, nullptr, true, view))
         ArrangeScrollTo(view, window, platform->hPosition, platform->vPosition);
     }
     const int32_t newStart = SnapPosition(std::max(0, (XToPos(view, p.x) & ~0xFF) - grab), 0, 2 | 0x400);

@@ -1602,6 +1602,64 @@ bool RegionDropSpotAt(POINT screen, int32_t frames, RegionDropSpot* spot) {
   return false;
 }
 
+HWND ArrangeWindowAt(POINT screen) {
+  for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
+    WindowRec* rec = WindowRecFromHwnd(h);
+    EditorView* view = rec ? WindowView(rec) : nullptr;
+    if (view && view->handler == ArrangeClassHandler) return rec->window;
+  }
+  return nullptr;
+}
+
+namespace {
+
+struct EdgeScrollCall {
+  EditorView* view;
+  HWND window;
+  POINT at;  // client coordinates
+  void (*before)();
+  bool scrolled;
+};
+
+// In the arrange's own context (its port, its song): one step of the
+// automatic scrolling for the mouse at `at`, the position line kept.
+int32_t EdgeScrollInWindow(intptr_t b, intptr_t) {
+  auto* call = reinterpret_cast<EdgeScrollCall*>(b);
+  EditorView* view = call->view;
+  HWND window = call->window;
+  ViewScope scope(view);
+  View* v = ArrangePlatformView(view, window);
+  if (!AutoScrollCheck(v, 0, call->at)) return 0;
+  if (call->before) call->before();
+  const bool shown = view->editor.positionShown != 0;
+  WindowContentCallback(view, window);
+  v->content = DrawObjectArea;
+  v->leftColumnDrawer = DrawTrackColumn;
+  v->header = DrawRuler;
+  v->corner = DrawCorner;
+  KeepPortFont keep;
+  TextFont(kArrangeFont);
+  int dx = 0, dy = 0;
+  AutoScrollStep(v, &dx, &dy, true, view);
+  view->editor.hScroll = v->hPosition;
+  view->editor.vScroll = v->vPosition;
+  if (shown) ShowPositionLine(view, window, false);
+  call->scrolled = dx != 0 || dy != 0;
+  return 0;
+}
+
+}  // namespace
+
+bool ArrangeEdgeScroll(HWND window, POINT screen, void (*beforeScroll)()) {
+  WindowRec* rec = WindowRecFromHwnd(window);
+  EditorView* view = rec ? WindowView(rec) : nullptr;
+  if (!view || view->handler != ArrangeClassHandler || !Song()) return false;
+  EdgeScrollCall call{view, rec->window, screen, beforeScroll, false};
+  ScreenToClient(rec->window, &call.at);
+  CallWindowFunction(rec, EdgeScrollInWindow, reinterpret_cast<intptr_t>(&call), 0);
+  return call.scrolled;
+}
+
 int PlaceRegionAtScreenPoint(POINT screen, int32_t file, int32_t region) {
   RegionDropSpot spot;
   if (!RegionDropSpotAt(screen, 0, &spot) || !IsAudioTrack(spot.folder, spot.track)) return -1;

@@ -400,7 +400,7 @@ int TrackBarRuler(EditorView* view, HWND window, bool playing, uint8_t* clicked,
     if ((mods & (kModShift | kModAlt)) != (kModShift | kModAlt) && AutoScrollCheck(platform, 0x200, p)) {
       if (lineX >= 0) divideLine(lineX), lineX = -1;
       XorCrosshair(0, 0, 2);
-      if (AutoScrollStep(platform, nullptr, nullptr, true))
+      if (AutoScrollStep(platform, nullptr, nullptr, true, view))
         ArrangeScrollTo(view, window, platform->hPosition, platform->vPosition);
     }
     int32_t position;
@@ -646,7 +646,7 @@ int RulerClick(EditorView* view, HWND window, int x, int y) {
   int32_t prevLower = lower, prevUpper = upper;
   while (StillDown()) {
     const POINT p = GetMousePos();
-    if (AutoScrollCheck(platform, 0x200, p) && AutoScrollStep(platform, nullptr, nullptr, true))
+    if (AutoScrollCheck(platform, 0x200, p) && AutoScrollStep(platform, nullptr, nullptr, true, view))
       ArrangeScrollTo(view, window, platform->hPosition, platform->vPosition);
     const int32_t m = XToPos(view, p.x);
     if (how == kMoveWhole) {

@@ -19,6 +19,7 @@
 #include "kestrom/editors/ViewCommands.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/platform/Alerts.h"
+#include "kestrom/platform/Documents.h"
 #include "kestrom/platform/DrawingPort.h"
 #include "kestrom/platform/KeyUtilities.h"
 #include "kestrom/platform/Mouse.h"
@@ -1060,6 +1061,20 @@ int32_t EventListClassHandler(int reason, WindowClassRec* view, WindowRec* windo
     }
     default: return g.headerX > 0 ? SequenceEditorClassHandler(reason, view, window, argument) : 0;
   }
+}
+
+bool FolderListAt(POINT screen, HWND* window, int32_t* folder) {
+  for (HWND h = WindowFromPoint(screen); h; h = GetParent(h)) {
+    WindowRec* rec = WindowRecFromHwnd(h);
+    WindowClassRec* view = rec ? WindowView(rec) : nullptr;
+    if (!view || view->handler != EventListClassHandler) continue;
+    // Only a list of the current song's folder takes the current song's regions.
+    if (rec->document != CurrentDocument() || !IsFolderList(view)) return false;
+    if (window) *window = rec->window;
+    if (folder) *folder = ListEntry(view);
+    return true;
+  }
+  return false;
 }
 
 std::string KeyPopupItem(int32_t instrument, int key) {

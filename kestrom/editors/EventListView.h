@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/base/Types.h"
+
 struct WindowClassRec;
 struct WindowRec;
 struct RowView;
@@ -105,5 +107,9 @@ bool ParseFieldEntry(int rowFieldKind, const char* text, int32_t* value);
 int ToggleAbsoluteLength(int flags);
 int ToggleSysExHex(int flags);
 int ToggleListParameters(int flags);
+// The event list window of a folder of the current song under a screen
+// point (or holding the window there): the window and the folder it lists.
+// False for any other window, a list of a sequence that is no folder among them.
+bool FolderListAt(POINT screen, HWND* window, int32_t* folder);
 // Scrolls a list so that an event's row sits on the focus row.
 void ScrollListToEvent(WindowClassRec* view, const uint8_t* event);

@@ -601,20 +601,20 @@ int AutoScrollCheck(View* v, int mode, POINT mouse) {
   return direction;
 }
 
-int AutoScrollStep(View* v, int* dx, int* dy, bool keepFollow) {
+int AutoScrollStep(View* v, int* dx, int* dy, bool keepFollow, void* data) {
   AutoScrollState& a = AutoScroll();
   int movedH = 0, movedV = 0;
   const bool any = a.pendingH || a.pendingV;
   if (a.pendingH) {
     const int32_t before = v->hPosition;
-    SetHScroll(v, true, AutoScrollSpeed(a.pendingH));
+    SetHScroll(v, true, AutoScrollSpeed(a.pendingH), data);
     movedH = v->hPosition - before;
     a.pendingH = movedH;
     gAutoDirection = movedH < 0 ? 1 : movedH > 0 ? 2 : gAutoDirection;
   }
   if (a.pendingV) {
     const int32_t before = v->vPosition;
-    SetVScroll(v, true, AutoScrollSpeed(a.pendingV));
+    SetVScroll(v, true, AutoScrollSpeed(a.pendingV), data);
     movedV = v->vPosition - before;
     a.pendingV = movedV;
     gAutoDirection = movedV < 0 ? 3 : movedV > 0 ? 4 : gAutoDirection;

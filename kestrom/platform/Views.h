@@ -203,8 +203,9 @@ void ScrollCommand(View* view, int code);
 int AutoScrollCheck(View* view, int mode, POINT mouse);
 // One step of the pending distances; 1 when it scrolled. `dx`, `dy` get the
 // distance moved.
-// A step that scrolls ends the window's follow mode unless `keepFollow`.
-int AutoScrollStep(View* view, int* dx = nullptr, int* dy = nullptr, bool keepFollow = false);
+// A step that scrolls ends the window's follow mode unless `keepFollow`;
+// `data` goes to the view's drawers for the strips it uncovers.
+int AutoScrollStep(View* view, int* dx = nullptr, int* dy = nullptr, bool keepFollow = false, void* data = nullptr);
 // A new click: automatic scrolling starts afresh.
 void ResetAutoScroll();
 

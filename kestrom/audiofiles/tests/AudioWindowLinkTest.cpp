@@ -19,7 +19,13 @@
 #include "kestrom/audiofiles/RegionOperations.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/editors/ArrangeEditing.h"
+#include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/editors/EditorDrawing.h"
+#include "kestrom/editors/EventListView.h"
+#include "kestrom/platform/Views.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/Selection.h"
 #include "kestrom/editors/tests/ArrangeTestSupport.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
@@ -780,6 +786,321 @@ TEST_F(AudioWindowLinkTest, TheObjectColourGoesToTheSelectedRegionsAndTheirRowsA
   const uint32_t rgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
   EXPECT_GT(count(1, rgb), 100);
   EXPECT_EQ(count(0, rgb), 0);
+}
+
+
+int gBeforeScroll = 0;
+void CountBeforeScroll() { ++gBeforeScroll; }
+
+TEST_F(AudioWindowLinkTest, AnArrangeScrollsOneStepForAMouseAtOrPastTheEdgesOfItsObjectArea) {
+  WindowRec* arrange = OpenArrange();
+  ASSERT_NE(arrange, nullptr);
+  HWND ah = arrange->window;
+  // Lower than its tracks: they scroll too.
+  SetWindowPos(ah, nullptr, 0, 0, 1000, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  Step();
+  EditorView* arr = WindowView(arrange);
+  View* v = ArrangePlatformView(arr, ah);
+  const RECT c = GetContentRect(v, 0);
+  const int viewRight = v->left + v->width, midX = (c.left + c.right) / 2, midY = (c.top + c.bottom) / 2;
+  const int rowH = ArrangeRowHeight(arr);
+  ASSERT_GT(viewRight + 31 - c.right + 1, 19);
+  struct Case {
+    const char* name;
+    POINT at;              // client coordinates of the arrange
+    int32_t hStart, vStart;
+    int dh, dv;            // the step: 0 for none
+  };
+  const Case cases[] = {
+      {"inside, 10 pixels from the right edge", {c.right - 10, midY}, 0, 0, 0, 0},
+      {"on the first column past the right edge", {c.right, midY}, 0, 0, 1, 0},
+      {"4 columns past it", {c.right + 3, midY}, 0, 0, 1, 0},
+      {"8 columns past it", {c.right + 7, midY}, 0, 0, 5, 0},
+      {"20 columns past it", {c.right + 19, midY}, 0, 0, 31, 0},
+      // Past 19 columns the step is the distance and 11 more.
+      {"31 pixels beyond the window", {viewRight + 31, midY}, 0, 0, std::min(150, viewRight + 31 - c.right + 1 + 11), 0},
+      {"32 pixels beyond the window", {viewRight + 32, midY}, 0, 0, 0, 0},
+      {"left of the area, not scrolled", {c.left - 3, midY}, 0, 0, 0, 0},
+      {"left of the area, scrolled", {c.left - 3, midY}, 200, 0, -1, 0},
+      {"20 columns left of it, scrolled", {c.left - 20, midY}, 200, 0, -31, 0},
+      {"over the ruler, not scrolled", {midX, c.top - 2}, 0, 0, 0, 0},
+      {"over the ruler, scrolled down", {midX, c.top - 2}, 0, 2 * rowH, 0, -1},
+      {"below the rows, scrolled to their end", {midX, c.bottom + 2}, 0, 0x7FFFFFF, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ArrangeScrollTo(arr, ah, k.hStart, k.vStart);
+    Step();
+    const int32_t h0 = arr->editor.hScroll, v0 = arr->editor.vScroll;
+    ASSERT_EQ(h0, k.hStart);
+    if (k.vStart != 0x7FFFFFF) {
+      ASSERT_EQ(v0, k.vStart);
+    }
+    // The ruler's line of pixels before the step.
+    const int rulerY = c.top - 6;
+    std::vector<uint32_t> ruler;
+    for (int x = c.left; x < c.right; ++x) ruler.push_back(arrange_test::Pixel(ah, x, rulerY));
+    ResetAutoScroll();
+    gBeforeScroll = 0;
+    POINT screen = k.at;
+    ClientToScreen(ah, &screen);
+    const bool scrolled = ArrangeEdgeScroll(ah, screen, CountBeforeScroll);
+    EXPECT_EQ(scrolled, k.dh != 0 || k.dv != 0);
+    EXPECT_EQ(arr->editor.hScroll - h0, k.dh);
+    EXPECT_EQ(arr->editor.vScroll - v0, k.dv);
+    EXPECT_EQ(gBeforeScroll, scrolled ? 1 : 0);
+    if (k.dh > 0) {
+      // The contents moved left by the step: the ruler's pixels with them.
+      int same = 0;
+      for (int x = c.left; x < c.right - k.dh; ++x)
+        same += arrange_test::Pixel(ah, x, rulerY) == ruler[static_cast<size_t>(x - c.left + k.dh)];
+      EXPECT_EQ(same, c.right - k.dh - c.left);
+      // The next step waits for its time (480 ms for a column's distance).
+      if (k.dh == 1) {
+        EXPECT_FALSE(ArrangeEdgeScroll(ah, screen, CountBeforeScroll));
+      }
+    }
+  }
+  // With the song position line shown: erased before the contents move and
+  // drawn again at the position's new place (a repaint changes nothing).
+  ArrangeScrollTo(arr, ah, 0, 0);
+  Put32(CurrentSong() + SongField::SongPosition, static_cast<uint32_t>(0x960000 + 4 * arrange_test::kBar));
+  ShowPositionLine(arr, ah, false);
+  Step();
+  ASSERT_EQ(arr->editor.positionShown, 1);
+  const int lineX = arr->editor.positionX;
+  // (From a whole picture.)
+  InvalidateRect(ah, nullptr, FALSE);
+  Step();
+  ResetAutoScroll();
+  POINT past{c.right + 19, midY};
+  ClientToScreen(ah, &past);
+  ASSERT_TRUE(ArrangeEdgeScroll(ah, past, nullptr));
+  EXPECT_EQ(arr->editor.positionShown, 1);
+  EXPECT_EQ(arr->editor.positionX, lineX - 31);
+  std::vector<uint32_t> shown, repainted;
+  for (int y = c.top; y < c.bottom; y += 7)
+    for (int x = c.left; x < c.right; ++x) shown.push_back(arrange_test::Pixel(ah, x, y));
+  InvalidateRect(ah, nullptr, FALSE);
+  Step();
+  for (int y = c.top; y < c.bottom; y += 7)
+    for (int x = c.left; x < c.right; ++x) repainted.push_back(arrange_test::Pixel(ah, x, y));
+  int differ = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != repainted[i];
+  EXPECT_EQ(differ, 0);
+  // A window that is no arrange does not scroll.
+  POINT screen{midX, midY};
+  ClientToScreen(ah, &screen);
+  EXPECT_FALSE(ArrangeEdgeScroll(frame_, screen, CountBeforeScroll));
+}
+
+TEST_F(AudioWindowLinkTest, ARegionDraggedPastTheArrangesRightEdgeScrollsItAndLandsUnderTheMouse) {
+  WindowRec* arrange = OpenArrange();
+  ASSERT_NE(arrange, nullptr);
+  HWND ah = arrange->window;
+  // The arrange at the left, the audio window right of it with a gap.
+  SetWindowPos(ah, nullptr, 0, 0, 600, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+  Step();
+  EditorView* arr = WindowView(arrange);
+  MakeAudioTrack(1);
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  ASSERT_NE(OpenAudio(680, 0), nullptr);
+  WindowRec* audio = AudioWindow();
+  WindowView(audio)->editor.leftTool = kRegionDragTool;
+  const AudioRow row = Row(id, 1);
+  ASSERT_GT(row.height, 0);
+  const POINT press{153 + 8 + (11025 / 256 + 33075 / 256) / 2, kAudioHeaderHeight + LineHeight() + 4 + row.top + row.height / 2};
+  const RECT c = GetContentRect(ArrangePlatformView(arr, ah), 0);
+  const int rowY = ArrangeRowTop(arr, ah, 1) + 6;
+  auto inAudio = [&](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(ah, &p);
+    ScreenToClient(audio->window, &p);
+    return kestrom::test::MouseStep{p, 0};
+  };
+  struct Case {
+    const char* name;
+    int beyond;         // columns past the right edge the mouse rests at
+    int scrolled;       // at least (-1: exactly 0)
+    bool thenOverSource;  // after one look there, resting over the audio window
+  };
+  const Case cases[] = {{"resting 20 columns past the edge", 19, 31, false},
+                        {"resting inside", -60, -1, false},
+                        {"once past the edge, then over the audio window", 19, 31, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ArrangeScrollTo(arr, ah, 0, 0);
+    DeselectSeq(kRootFolder, false);
+    for (uint8_t* e : RegionEvents()) e[0] = 0;
+    CompactEvents(kSeqTable, kRootFolder, false);
+    Step();
+    ASSERT_EQ(RegionEvents().size(), 0u);
+    // In through the row at bar 3, out past the edge (held there), back to
+    // 100 columns inside the edge, released.
+    std::vector<kestrom::test::MouseStep> steps{{press, 0}, {{press.x - 40, press.y}, 0},
+                                                inAudio(XFromPos(arr, 0x960000 + 2 * arrange_test::kBar) + 5, rowY)};
+    std::vector<kestrom::test::MouseStep> rest;
+    for (int i = 0; i < (k.thenOverSource ? 1 : 400); ++i) rest.push_back(inAudio(c.right + k.beyond, rowY));
+    // Over the audio window the arrange stops scrolling.
+    for (int i = 0; k.thenOverSource && i < 300; ++i) rest.push_back({{press.x, press.y + 40}, 0});
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    for (int i = 0; i < 3; ++i) steps.push_back(inAudio(c.right - 100, rowY));
+    std::string status;
+    gOnDragStep = [&] { status = StatusLine().lastEvent; };
+    gSavedStep = PeriodicStep();
+    PeriodicStep() = LookingStep;
+    kestrom::test::ScriptMouseDrag(audio->window, steps);
+    Mouse().clickKind = 1;
+    CallWindowHandler(audio, kSlotMouseDown, press.x, press.y, 1);
+    kestrom::test::ClearMouseScript();
+    PeriodicStep() = gSavedStep;
+    gOnDragStep = nullptr;
+    Step();
+    if (k.thenOverSource) {
+      EXPECT_EQ(arr->editor.hScroll, k.scrolled);
+    } else if (k.scrolled > 0) {
+      EXPECT_GE(arr->editor.hScroll, k.scrolled);
+    } else {
+      EXPECT_EQ(arr->editor.hScroll, 0);
+    }
+    // The region at the grid position under the release in the scrolled view.
+    ASSERT_EQ(RegionEvents().size(), 1u);
+    const int32_t expected = LaunchPosition(kRootFolder, SnapPosition(XToPos(arr, c.right - 100), 0, 1 | 0x200));
+    EXPECT_EQ(static_cast<int32_t>(Get32(RegionEvents()[0]) & kPositionMask), expected & ~0xFF);
+    EXPECT_EQ(-Get16(RegionEvents()[0] + 14), 1);
+    // The status line named the event the drop made.
+    char placed[32];
+    BarPositionText(placed, Get32(RegionEvents()[0]) & kPositionMask, 0);
+    EXPECT_EQ(status, placed);
+    // No outline left behind, the ruler's strips drawn where they belong: a
+    // repaint changes no pixel of the ruler and the first rows.
+    std::vector<uint32_t> shown, repainted;
+    const int y1 = c.top - arr->editor.rulerHeight, y2 = c.top + 3 * ArrangeRowHeight(arr);
+    for (int y = y1; y < y2; ++y)
+      for (int x = c.left; x < c.right; ++x) shown.push_back(arrange_test::Pixel(ah, x, y));
+    InvalidateRect(ah, nullptr, FALSE);
+    Step();
+    for (int y = y1; y < y2; ++y)
+      for (int x = c.left; x < c.right; ++x) repainted.push_back(arrange_test::Pixel(ah, x, y));
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != repainted[i];
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+TEST_F(AudioWindowLinkTest, ARegionDroppedOnAFoldersEventListGoesToTheSongPositionOnTheFoldersTrack) {
+  MakeAudioTrack(2);
+  const int32_t id = AddTone("Take.wav");
+  ASSERT_GE(id, 0);
+  uint8_t* song = CurrentSong();
+  // The folder's track: the song's selected track when the folder holds it.
+  struct TrackCase {
+    int32_t recordFolder;
+    int recordTrack;
+    int track;
+  };
+  const TrackCase tracks[] = {{kRootFolder, 2, 2}, {kRootFolder, 0, 1}, {kRootFolder + 1, 2, 1}};
+  for (const TrackCase& t : tracks) {
+    Put16(song + SongField::RecordFolder, static_cast<uint16_t>(t.recordFolder));
+    Put16(song + SongField::RecordTrack, static_cast<uint16_t>(t.recordTrack));
+    EXPECT_EQ(FolderListDropTrack(kRootFolder), t.track) << t.recordFolder << " " << t.recordTrack;
+  }
+  // The list of a sequence, shown one level up: the root folder's list.
+  int32_t seq = -1;
+  ASSERT_NE(Launch(2, 0x960000, arrange_test::kBar, kRootFolder, &seq), nullptr);
+  WindowRec* list = OpenWindowByClass(0x2081, seq);
+  ASSERT_NE(list, nullptr);
+  SetWindowPos(list->window, nullptr, 0, 0, 560, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  WindowView(list)->sequence = kRootFolder;
+  Step();
+  ASSERT_NE(OpenAudio(600, 0), nullptr);
+  WindowRec* audio = AudioWindow();
+  WindowView(audio)->editor.leftTool = kRegionDragTool;
+  const AudioRow row = Row(id, 1);
+  ASSERT_GT(row.height, 0);
+  const POINT press{153 + 8 + (11025 / 256 + 33075 / 256) / 2, kAudioHeaderHeight + LineHeight() + 4 + row.top + row.height / 2};
+  POINT target{300, 200};
+  ClientToScreen(list->window, &target);
+  {
+    HWND w = nullptr;
+    int32_t folder = -1;
+    ASSERT_TRUE(FolderListAt(target, &w, &folder));
+    EXPECT_EQ(w, list->window);
+    EXPECT_EQ(folder, kRootFolder);
+  }
+  ScreenToClient(audio->window, &target);
+  const int32_t bar5 = 0x960000 + 4 * arrange_test::kBar;
+  struct Case {
+    const char* name;
+    int selectedTrack;
+    int32_t songPosition;
+    size_t events;  // region events afterwards
+    size_t alerts;
+  };
+  const Case cases[] = {
+      {"the selected track plays audio", 2, bar5 + 0x3C000, 1, 0},
+      {"the selected track plays no audio", 3, bar5, 1, 1},
+  };
+  std::string status;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Put16(song + SongField::RecordFolder, static_cast<uint16_t>(kRootFolder));
+    Put16(song + SongField::RecordTrack, static_cast<uint16_t>(k.selectedTrack));
+    Put32(song + EngineSongField::Position, static_cast<uint32_t>(k.songPosition));
+    LaunchOf(seq)[5] |= 0x80;
+    alerts_.clear();
+    int shown = 0;
+    gOnDragStep = [&] {
+      const RegionDragState& d = RegionDrag();
+      POINT screen;
+      GetCursorPos(&screen);
+      HWND w = nullptr;
+      if (FolderListAt(screen, &w, nullptr)) {
+        // Over the list: no outline there, the event in the status line.
+        EXPECT_FALSE(d.drawn && d.window == list->window);
+        shown += StatusLine().open && StatusLine().lastText == "Insert Region";
+        status = StatusLine().lastEvent;
+      }
+    };
+    gSavedStep = PeriodicStep();
+    PeriodicStep() = LookingStep;
+    kestrom::test::ScriptMouseDrag(audio->window, {{press, 0}, {{press.x - 40, press.y}, 0}, {target, 0}, {target, 0}, {target, 0}});
+    Mouse().clickKind = 1;
+    CallWindowHandler(audio, kSlotMouseDown, press.x, press.y, 1);
+    kestrom::test::ClearMouseScript();
+    PeriodicStep() = gSavedStep;
+    gOnDragStep = nullptr;
+    Step();
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(RegionEvents().size(), k.events);
+    EXPECT_EQ(alerts_.size(), k.alerts);
+    if (k.alerts) {
+      EXPECT_NE(alerts_[0].find("The current selected track is not an audio track."), std::string::npos);
+    }
+    if (k.alerts == 0) {
+      ASSERT_EQ(RegionEvents().size(), 1u);
+      const uint8_t* e = RegionEvents()[0];
+      EXPECT_EQ(static_cast<int32_t>(Get32(e) & kPositionMask), LaunchPosition(kRootFolder, k.songPosition) & ~0xFF);
+      EXPECT_EQ(-Get16(e + 14), 2);
+      EXPECT_EQ(Get16(e + 22), 1);
+      EXPECT_TRUE(IsSelected(e));
+      // The folder's other events deselected.
+      EXPECT_FALSE(IsSelected(LaunchOf(seq)));
+      char placed[32];
+      BarPositionText(placed, Get32(e) & kPositionMask, 0);
+      EXPECT_EQ(status, placed);
+    }
+  }
+  // The list of a sequence that is no folder takes nothing.
+  WindowView(list)->sequence = seq;
+  Step();
+  POINT over{300, 200};
+  ClientToScreen(list->window, &over);
+  EXPECT_FALSE(FolderListAt(over, nullptr, nullptr));
+  // Nor a place away from any list.
+  POINT away{2, 2};
+  EXPECT_FALSE(FolderListAt(away, nullptr, nullptr));
 }
 
 }  // namespace

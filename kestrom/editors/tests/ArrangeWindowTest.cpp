@@ -357,6 +357,54 @@ TEST_F(ArrangeTest, DraggingAnObjectTwoBarsRightMovesItAndUndoBringsItBack) {
   EXPECT_EQ(LaunchTime(kRootFolder, Get32(e)), kBar1);
 }
 
+TEST_F(ArrangeTest, AnObjectDraggedPastTheRightEdgeScrollsTheWindowAndLandsUnderTheMouse) {
+  int32_t seq = 0;
+  uint8_t* e = Launch(1, kBar1, kBar, kRootFolder, &seq);
+  ASSERT_NE(e, nullptr);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  const int bar = XFromPos(v, kBar1 + kBar) - XFromPos(v, kBar1);
+  const RECT c = GetContentRect(ArrangePlatformView(v, a->window), 0);
+  const POINT from = Inside(a, e);
+  const int grab = from.x - Box(a, e).left;
+  // Out past the edge, held there, back 100 columns inside it.
+  std::vector<POINT> path{from, {from.x + 10, from.y}};
+  for (int i = 0; i < 200; ++i) path.push_back({c.right + 19, from.y});
+  for (int i = 0; i < 3; ++i) path.push_back({c.right - 100, from.y});
+  Drag(a, path);
+  EXPECT_GE(v->editor.hScroll, 31);
+  e = LaunchOf(seq);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(-Get16(e + 14), 1);
+  // Its box starts where the grab point was let go (on the bar grid).
+  EXPECT_LE(std::abs(Box(a, e).left - (c.right - 100 - grab)), bar);
+  EXPECT_GT(LaunchTime(kRootFolder, Get32(e)), XToPos(v, c.right - 100 - grab - bar) - kBar);
+}
+
+TEST_F(ArrangeTest, AnObjectsLeftCornerDraggedPastTheLeftEdgeScrollsTheWindowBack) {
+  int32_t seq = 0;
+  uint8_t* e = Launch(1, kBar1 + 8 * kBar, 4 * kBar, kRootFolder, &seq);
+  ASSERT_NE(e, nullptr);
+  WindowRec* a = OpenArrange();
+  ASSERT_NE(a, nullptr);
+  EditorView* v = WindowView(a);
+  ArrangeScrollTo(v, a->window, 6 * 48, 0);
+  Step();
+  ASSERT_EQ(v->editor.hScroll, 6 * 48);
+  const RECT c = GetContentRect(ArrangePlatformView(v, a->window), 0);
+  ObjectBox b = Box(a, e);
+  const POINT left{b.left + 2, b.top + b.height - 2};
+  std::vector<POINT> path{left, {left.x - 5, left.y}};
+  for (int i = 0; i < 200; ++i) path.push_back({c.left - 19, left.y});
+  Drag(a, path);
+  EXPECT_LT(v->editor.hScroll, 6 * 48);
+  EXPECT_STREQ(UndoLabel(), "Left Corner Change");
+  e = LaunchOf(seq);
+  ASSERT_NE(e, nullptr);
+  EXPECT_LT(LaunchTime(kRootFolder, Get32(e)), kBar1 + 8 * kBar);
+}
+
 TEST_F(ArrangeTest, AControlDragCopiesOntoAnotherTrackAndTheOriginalStays) {
   int32_t seq = 0;
   uint8_t* e = Launch(1, kBar1, kBar, kRootFolder, &seq);
