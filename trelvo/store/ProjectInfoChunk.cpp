@@ -333,6 +333,15 @@ int ApplyProjectInfo(ProjektInfo* project, const BYTE* r, int mixerOnly) {
       m.mc_Device = vip && GetProjectOutputCount(project) > 1 ? kDuplicateOutput : g_Settings.PlayDevice;
     else
       m.mc_Device = ClampDevice(device);
+    // The output mode is kept in the master's flags (multi output bypasses
+    // the master's output stage): a project file gives it back, and the
+    // mixer's Multicard lamp with it. A mixer setup or snapshot leaves the
+    // project's mode alone.
+    if (vip && !mixerOnly) {
+      const bool multi = (m.mc_Flags & MC_OUTPUT_BYPASS) != 0;
+      project->pi_PlayDeviceMode = multi ? 2 : 1;
+      fs->pf_MultiOutputDisplay = multi ? 1 : 0;
+    }
     if (vip) RebuildProjectEffectStates(project, mixerOnly);
   }
   return 1;

@@ -28,7 +28,8 @@ status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
 for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help \
-  buttons-snapshot-name buttons-bounce buttons-tail buttons-no-tracks buttons-playback-menu buttons-multicard; do
+  buttons-snapshot-name buttons-bounce buttons-tail buttons-no-tracks buttons-playback-menu buttons-multicard \
+  buttons-multicard-reopened; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 /usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" "$work/muted.wav" "$work/volume1.txt" <<'PY' || exit 1

@@ -11,6 +11,7 @@
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/store/MarkerEntries.h"
 #include "trelvo/store/Memory.h"
@@ -456,6 +457,52 @@ TEST_F(ProjectFileTest, ANewProjectSavedReadAndSavedAgainIsTheSameFile) {
   const std::string second = Save(loaded, "fresh.vip");
   EXPECT_EQ(second.size(), first.size());
   EXPECT_TRUE(second == first) << FirstDifference(first, second);
+}
+
+// The output mode comes back with the project: it is kept in the master's
+// flags, so a project put on its tracks' own devices reopens so (its
+// Multicard display with it) and one on a single card stays there; saved
+// again the file is the same. A mixer setup of a multi-output project leaves
+// the mode of the project it is loaded into alone.
+TEST_F(ProjectFileTest, TheOutputModeSurvivesSaveAndReopen) {
+  const struct {
+    const char* name;
+    std::vector<int> changes;  // ChangeMixerOutputMode steps before the save
+    LONG mode, display;
+  } rows[] = {
+      {"multi", {1}, 2, 1},
+      {"single", {}, 1, 0},
+      {"multi, then single", {1, 0}, 1, 0},
+      {"single, then multi", {0, 1}, 2, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    // A project as the program makes it, which saves the same bytes again.
+    const std::string name = std::string("mode ") + r.name;
+    ProjektInfo* tone = MakeRamWave(name.c_str(), 50000, true, 3);
+    ProjektInfo* vip = MakeVip(2, (name + ".vip").c_str());
+    ASSERT_TRUE(tone && vip);
+    ASSERT_NE(AddObject(Track(vip, 0), tone, 1000, 41000, 0), nullptr);
+    for (int multi : r.changes) ChangeMixerOutputMode(vip, multi);
+    const std::string first = Save(vip, name + ".vip");
+    ProjektInfo* loaded = Read(Path(name + ".vip"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->pi_PlayDeviceMode, r.mode);
+    EXPECT_EQ(GetProjectFileState(loaded)->pf_MultiOutputDisplay, r.display);
+    EXPECT_EQ((loaded->pi_Master.mc_Flags & MC_OUTPUT_BYPASS) != 0, r.mode == 2);
+    const std::string second = Save(loaded, name + ".vip");
+    EXPECT_TRUE(second == first) << FirstDifference(first, second);
+  }
+  ProjektInfo* multi = BuildVip();
+  ASSERT_NE(multi, nullptr);
+  ChangeMixerOutputMode(multi, 1);
+  const std::string mix = Path("multi.MIX");
+  ASSERT_EQ(SaveMixerSetup(multi, mix.c_str(), -1), 1);
+  ProjektInfo* single = MakeVip(3, "single.vip");
+  ASSERT_NE(single, nullptr);
+  ASSERT_EQ(LoadMixerSetup(single, mix.c_str(), -1), 1);
+  EXPECT_EQ(single->pi_PlayDeviceMode, 1);
+  EXPECT_EQ(GetProjectFileState(single)->pf_MultiOutputDisplay, 0);
 }
 
 // The time units 12 to 16 are stored as 3, every other one as it is.

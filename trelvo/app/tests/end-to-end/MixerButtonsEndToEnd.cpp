@@ -10,12 +10,16 @@
 // attenuation and a snapshot are set by their buttons; "hide tracks"
 // narrows the window and brings the strips back. Playback > "Multiple
 // Soundcards for VIP-Playback" lights the Multicard lamp (the server's
-// picture of it brighter) and, chosen again, puts it out. Screenshots go to
-// $E2E_WORK.
+// picture of it brighter); saved by S, closed and opened again the project
+// is still on its tracks' own devices (its stored settings as saved) and the
+// reopened mixer's lamp lit, and S again writes the same settings; chosen
+// again, the item puts the lamp out.
+// Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -24,6 +28,9 @@
 #include "host/mm/Timer.h"
 #include "host/user/Scripted.h"
 #include "host/user/Window.h"
+#include "trelvo/app/MediaOpen.h"
+#include "trelvo/app/ProjectDoc.h"
+#include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/tests/end-to-end/RunningApplication.h"
 #include "trelvo/app/tests/end-to-end/ArrangementSupport.h"
 #include "trelvo/app/tests/end-to-end/MixerSupport.h"
@@ -40,6 +47,60 @@ bool MenuShown() {
   for (HWND w = FindWindowEx(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowEx(nullptr, w, "#32768", nullptr))
     if (IsWindowVisible(w)) return true;
   return false;
+}
+
+// S typed into the project's window: the file it wrote, or "" when none
+// was written within the wait.
+std::string SavedByKey(ProjektInfo* vip, const std::string& path) {
+  const std::string window = XWindowTitled(vip->pi_Name);
+  CVex4View* view = GetProjectView(vip);
+  if (window.empty() || !view) return "";
+  std::error_code e;
+  const auto before = std::filesystem::exists(path, e) ? std::filesystem::last_write_time(path, e)
+                                                       : std::filesystem::file_time_type{};
+  Xdo("windowactivate --sync " + window);
+  view->SetFocus();
+  Settle();
+  Xdo("key --window " + window + " s");
+  const bool written = PumpUntil([&] {
+    return std::filesystem::exists(path, e) && std::filesystem::last_write_time(path, e) != before;
+  });
+  Settle();
+  return written ? host::test::ReadWholeFile(path) : "";
+}
+
+// Where the project info chunk of a project file starts (its data), or
+// npos; a whole file or the chunk's own bytes (which start with it).
+size_t ProjectInfoAt(const std::string& file) {
+  if (file.compare(0, 4, "PROI") == 0) return 8;
+  size_t at = 12;  // top-level chunks after RIFF, size, QUIB
+  while (at + 8 <= file.size()) {
+    const uint32_t size = static_cast<BYTE>(file[at + 4]) | static_cast<BYTE>(file[at + 5]) << 8 |
+                          static_cast<BYTE>(file[at + 6]) << 16 |
+                          static_cast<uint32_t>(static_cast<BYTE>(file[at + 7])) << 24;
+    if (file.compare(at, 4, "PROI") == 0) return at + 8;
+    at += 8 + size + (size & 1);
+  }
+  return std::string::npos;
+}
+
+// The project info chunk of a project file, its header with it.
+std::string ProjectInfoOf(const std::string& file) {
+  const size_t at = ProjectInfoAt(file);
+  return at == std::string::npos || at + 1096 > file.size() ? "" : file.substr(at - 8, 8 + 1096);
+}
+
+// The bytes two project files (or project info chunks) differ in, the time
+// of the write (offset 484 of the project info) left out; the size
+// difference when they differ so; 1 for two without project info.
+size_t BytesApartFromTheWriteTime(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  const size_t proi = ProjectInfoAt(a);
+  if (proi == std::string::npos) return 1;
+  size_t apart = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && !(i >= proi + 484 && i < proi + 488)) ++apart;
+  return apart;
 }
 
 SctrlControl* StripControl(ProjektInfo* vip, int track, int id, int sub = -1) {
@@ -308,7 +369,7 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   const std::string frameWindow = XWindowTitled("^Quarn Trelvo");
   ASSERT_FALSE(frameWindow.empty());
   // The mean brightness (0 to 1) of the lamp as the server shows it.
-  const POINT corner = InMixer(s_.mixer, lamp->x, lamp->y);
+  POINT corner = InMixer(s_.mixer, lamp->x, lamp->y);
   auto lampBrightness = [&](const char* name) {
     const std::string png = gWork + "/" + name;
     Capture("import -window " + s_.window + " " + png);
@@ -337,6 +398,39 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
     if (mode == 2) {
       Shot("buttons-multicard.png");
       EXPECT_GT(shown, dark + 0.1) << "the lamp does not light: " << shown << " against " << dark;
+      // Saved by S, closed and opened again: the project comes back on its
+      // tracks' own devices, the reopened mixer's lamp lit.
+      char path[MAX_PATH];
+      GetProjectFilePath(vip, path);
+      const std::string first = SavedByKey(vip, path);
+      ASSERT_FALSE(first.empty()) << "S wrote no " << path;
+      if (CFrameWnd* f = GetProjectFrame(vip)) f->SendMessage(WM_CLOSE, 0, 0);
+      Settle();
+      host::test::TakeMessageBoxRecords();
+      ASSERT_FALSE(IsMixerWindowOpen()) << "the mixer stayed open with its project closed";
+      LONG code = 0;
+      vip = s_.vip = OpenMediaFile(path, 1, 1, nullptr, &code, 0);
+      ASSERT_NE(vip, nullptr) << code;
+      Settle();
+      EXPECT_EQ(vip->pi_PlayDeviceMode, 2) << "the project reopened on a single card";
+      ASSERT_TRUE(ClickMixerButton()) << "no toolbar shows the mixer's button";
+      ASSERT_TRUE(PumpUntil([&] { return IsMixerWindowOpen() == 1 && GetMixerWindow(vip); })) << "no mixer window";
+      s_.window = XWindowTitled("^Trelvo$");
+      ASSERT_FALSE(s_.window.empty());
+      s_.mixer = GetMixerWindow(vip);
+      lamp = SctrlFind(GetMixerRoot(vip), 424, -1, -1);
+      ASSERT_TRUE(lamp && (lamp->state & SCT_VISIBLE));
+      EXPECT_EQ(lamp->buttonState, 1);
+      corner = InMixer(s_.mixer, lamp->x, lamp->y);
+      Settle();
+      const double reopened = lampBrightness("multicard-reopened.png");
+      Shot("buttons-multicard-reopened.png");
+      EXPECT_GT(reopened, dark + 0.1) << "the reopened mixer's lamp is dark: " << reopened << " against " << dark;
+      // Saved again, the project's settings (the master's flags with the
+      // output mode among them) are as they were (but the time of the write).
+      const std::string second = SavedByKey(vip, path);
+      ASSERT_FALSE(second.empty()) << "S wrote no " << path << " the second time";
+      EXPECT_EQ(BytesApartFromTheWriteTime(ProjectInfoOf(first), ProjectInfoOf(second)), 0u);
     } else {
       EXPECT_NEAR(shown, dark, 0.02) << "the lamp stays lit";
     }
