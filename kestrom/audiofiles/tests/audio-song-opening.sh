@@ -5,6 +5,27 @@
 # nothing by itself.
 source "$(dirname "${BASH_SOURCE[0]}")/../../audio/tests/regions-session.sh"
 
+# The first run of 8 pixels of a colour in the last screenshot (scanning
+# rows), as "x y": find_colour RRGGBB [X1 Y1 X2 Y2], the run starting in that
+# rectangle (the whole screen without one). A run, so that a line of that
+# colour does not count.
+find_colour() {
+  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" "${2:-0}" "${3:-0}" "${4:-100000}" "${5:-100000}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+x1, y1, x2, y2 = (int(v) for v in sys.argv[4:8])
+for y in range(y1, min(y2, img.h)):
+    for x in range(x1, min(x2, img.w - 8)):
+        if all(img.at(x + i, y) == want for i in range(8)):
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+
 # "DirectSound" chosen on the "Audio Driver" page, for the WAV-file device.
 choose_file_device_driver() {
   export HOST_AUDIO_OUT="$work/setup.wav"

@@ -64,27 +64,6 @@ await "no region on track 1 from bar 1" '(( $(background_share $((l2 + 3)) $((l2
 # The overview is built in the background and written beside the file.
 wait_file "$work/tone.ovm" 20 || fail "no overview file beside the dropped file"
 
-# The first run of 8 pixels of a colour (scanning rows, from X1 and Y1 and
-# left of X2 when given),
-# as "x y".
-find_colour() {
-  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" "${2:-0}" "${3:-0}" "${4:-100000}" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[3])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
-x1, y1, x2 = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
-for y in range(y1, img.h):
-    for x in range(x1, min(x2, img.w)):
-        # A run of 8 pixels, so that a line of that colour does not count.
-        if all(img.at(x + i, y) == want for i in range(8)):
-            print(x, y)
-            sys.exit(0)
-sys.exit(1)
-PY
-}
-
 # The region goes again (it is selected after the drop): Delete.
 xkey "$frame" Delete
 await "the dropped region was not deleted" '(( $(background_share $((l2 + 3)) $((l2 + bar - 3)) "$ry") > 50 ))' deleted

@@ -14,22 +14,6 @@
 shots=kestrom-audio-window-keys
 source "$(dirname "$0")/audio-song-opening.sh"
 
-# The first run of 8 pixels of a colour (scanning rows), as "x y".
-find_colour() {
-  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[3])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
-for y in range(img.h):
-    for x in range(img.w - 8):
-        if all(img.at(x + i, y) == want for i in range(8)):
-            print(x, y)
-            sys.exit(0)
-sys.exit(1)
-PY
-}
 # The rows of the list below the name bar at X Y, top to bottom: "F" a file
 # row, "R" a region row, "*" after a selected one (e.g. "F R F* R").
 rows() {

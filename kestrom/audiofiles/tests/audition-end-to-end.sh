@@ -25,24 +25,6 @@ source "$(dirname "$0")/audio-song-opening.sh"
 # audition ends by its position).
 export HOST_AUDIO_CLOCK=realtime
 
-# The first run of 8 pixels of a colour (scanning rows from X1, Y1, left of
-# X2), as "x y".
-find_colour() {
-  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" "${2:-0}" "${3:-0}" "${4:-100000}" "${5:-100000}" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[3])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
-x1, y1, x2, y2 = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
-for y in range(y1, min(y2, img.h)):
-    for x in range(x1, min(x2, img.w) - 8):
-        if all(img.at(x + i, y) == want for i in range(8)):
-            print(x, y)
-            sys.exit(0)
-sys.exit(1)
-PY
-}
 # The header buttons of a window: the first row between Y1 and Y2 that holds
 # at least COUNT runs of 36..40 pixels of the buttons' fill (lit or not), as
 # "y x1 x2 ..." (each run's middle).

@@ -57,24 +57,6 @@ menu_save_as pasted
 menu_save_as pasted-again
 cmp "$work/pasted.MSP" "$work/pasted-again.MSP" || fail "saving twice gave different bytes"
 
-# The first pixel (x y) of a run of 8 of colour RRGGBB in the last look,
-# from row Y1 on between X1 and X2: find_colour RRGGBB [X1 Y1 X2].
-find_colour() {
-  "$python" - "$work/now.ppm" "$1" "$(dirname "$screen")" "${2:-0}" "${3:-0}" "${4:-100000}" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[3])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-want = tuple(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
-x1, y1, x2 = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
-for y in range(y1, img.h):
-    for x in range(x1, min(x2, img.w) - 8):
-        if all(img.at(x + i, y) == want for i in range(8)):
-            print(x, y)
-            sys.exit(0)
-sys.exit(1)
-PY
-}
 # The audio window of the second song (its key): the file selected by a
 # click on its name bar and copied with the window's Copy (Ctrl+C).
 focus_frame
