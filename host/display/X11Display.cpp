@@ -144,6 +144,10 @@ struct X11Display::Impl {
     // What must be sent again whatever the image holds: the X window lost
     // it (exposed) or the image is new. Window coordinates of the surface.
     RECT stale{0, 0, 0, 0};
+    // The places reported to the program since it last stood where the
+    // window is: the program taking in one of the older ones is no move of
+    // its own (telling it back would move the window there again).
+    std::vector<RECT> reported;
   };
   std::map<HWND, Win> wins;
   std::map<Window, HWND> byX;
@@ -766,8 +770,15 @@ struct X11Display::Impl {
     Win& w = it->second;
     RECT g = ScreenGeometry(info);
     w.shown = info.shownRect;
-    if (g.left == w.geometry.left && g.top == w.geometry.top && g.right == w.geometry.right && g.bottom == w.geometry.bottom)
+    auto same = [](const RECT& a, const RECT& b) {
+      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (same(g, w.geometry)) {
+      w.reported.clear();
       return;
+    }
+    if (std::any_of(w.reported.begin(), w.reported.end(), [&](const RECT& r) { return same(r, g); })) return;
+    w.reported.clear();
     bool sized = (g.right - g.left) != (w.geometry.right - w.geometry.left) || (g.bottom - g.top) != (w.geometry.bottom - w.geometry.top);
     w.geometry = g;
     // The size hints' static gravity puts the window itself there, inside
@@ -1371,6 +1382,8 @@ struct X11Display::Impl {
     bool sized = c.width != w.width || c.height != w.height;
     w.geometry = g;
     if (sized) MakeImage(w, c.width, c.height);
+    if (w.reported.size() >= 16) w.reported.erase(w.reported.begin());
+    w.reported.push_back(g);
     InputEvent e;
     e.type = InputEvent::Type::Moved;
     e.window = w.hwnd;
