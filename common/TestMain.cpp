@@ -4,8 +4,12 @@
 // writes beside itself goes into that configuration folder as well
 // (HOST_VIRTUAL_STORE). The folder is removed when the run ends, so a test
 // run leaves nothing in the build tree or the user's configuration.
+#include <execinfo.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +78,52 @@ class KeepCurrentFolder : public testing::EmptyTestEventListener {
   fs::path start_;
 };
 
+// A crash of a test program (often in a thread of its own, between two
+// tests) says where it happened: the crashing thread's frames.
+void WriteText(const char* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  if (::write(2, text, n) < 0) return;
+}
+
+void OnCrash(int signal) {
+  WriteText("\n*** the test program crashed (signal ");
+  char number[4] = {static_cast<char>('0' + signal / 10), static_cast<char>('0' + signal % 10), ')', '\0'};
+  WriteText(number);
+  WriteText("; its frames follow)\n");
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  ::backtrace_symbols_fd(frames, count, 2);
+  // Ended by the signal as it would have been, never left running.
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+void ReportCrashes() {
+  // The first walk loads what walking needs, which a signal handler must not.
+  void* first[1];
+  ::backtrace(first, 1);
+  static char stack[1 << 16];
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  ::sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnCrash;
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(s, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReportCrashes();
   if (!MakeRoot()) return 1;
   // Also when a test ends the program early.
   std::atexit(RemoveRoot);
