@@ -55,6 +55,17 @@ await() {
 # The position line's column; nothing when a screenshot caught it between
 # the erase at its old place and the drawing at its new one.
 line_x() { awk '$1 == "line" && $2 >= 0 {print $2}' "$work/now.txt"; }
+# Whether the position line was seen at column X or right of it since
+# `farthest` was set to 0 (before a play): a line that runs past the
+# area's right edge shows no more, and a screenshot of a busy display may
+# come too late to catch it in the last bar shown.
+farthest=0
+line_reached() {
+  local x
+  x=$(line_x)
+  [[ -n "$x" ]] && ((x > farthest)) && farthest=$x
+  ((farthest >= $1))
+}
 # The share of row Y's pixels from X1 to X2 that show the rows' background.
 background_share() {
   "$python" - "$work/now.ppm" "$1" "$2" "$3" "$(dirname "$screen")" <<'PY'

@@ -141,7 +141,8 @@ written_after "$work/audio.MSP" xkey "$frame" ctrl+s || fail "Ctrl+S did not sav
 # Play until the line passes the middle of bar 7 (the window scrolls when
 # it comes nearer its right edge), then Stop.
 xkey "$frame" KP_0
-await "the position line did not reach bar 7.5 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 6 * bar + bar / 2 ))' playing
+farthest=0
+await "the position line did not reach bar 7.5 while playing" 'line_reached $((l2 + 6 * bar + bar / 2))' playing
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 

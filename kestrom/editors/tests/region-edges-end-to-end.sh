@@ -124,7 +124,8 @@ echo "Undo: the region ends at bar 6 again"
 # the line passes bar 7, then stopped.
 focus_frame
 xkey "$frame" KP_0
-await "the position line did not reach bar 7 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 6 * bar ))' playing
+farthest=0
+await "the position line did not reach bar 7 while playing" 'line_reached $((l2 + 6 * bar))' playing
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 

@@ -8,7 +8,7 @@
 # Ctrl+V: a second region shows on track 1 over bars 5 and 6. The pasted
 # region (selected) is given a region of its own by Functions > Make
 # Regions Unique, and its right end dragged a bar to the left. Played from
-# bar 1 past bar 8: the output holds the whole file from the first region,
+# bar 1 to bar 7: the output holds the whole file from the first region,
 # sample for sample, and the file's start, less than a bar of it, from the
 # pasted one at bar 5: shortening the copy left the first region whole.
 # Usage: region-paste-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
@@ -100,14 +100,15 @@ await "the pasted region's end dragged a bar left does not end it in bar 5" \
 echo "the pasted region made unique and shortened to end in bar 5"
 
 # Played from bar 1 (set on the ruler; the numeric pad's 0 plays) until the
-# line passes bar 8: 15 s of the song, and the start's preparation on a
-# loaded machine.
+# line reaches bar 7, past both regions: 12 s of the song, and the start's
+# preparation on a loaded machine.
 xdo "$frame" mousemove "$l2" $((t2 - row - 8)) click 1
 await "the ruler click did not move the position line to bar 1 ($l2)" \
   'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 - 1 && x <= l2 + 1 ))' at-bar-1
 focus_frame
 xkey "$frame" KP_0
-await "the position line did not reach bar 8 while playing" 'x=$(line_x); [[ -n "$x" ]] && (( x >= l2 + 7 * bar + bar / 2 ))' playing 40
+farthest=0
+await "the position line did not reach bar 7 while playing" 'line_reached $((l2 + 6 * bar))' playing 40
 xkey "$frame" Return
 await "the position line did not stop" 'x=$(line_x); [[ "$x" == "${last:-}" ]] || { last=$x; false; }'
 quit
