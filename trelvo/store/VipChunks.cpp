@@ -354,8 +354,17 @@ ProjektInfo* OpenSourceFile(const char* path, bool* unusable) {
 
 static_assert(offsetof(DynamicsBlock, db_Curve) == 26 * sizeof(DWORD), "words 0-25 precede the curve table");
 
-void EncodeDynamics(const DynamicsBlock& b, BYTE* out) {
+void EncodeDynamics(const DynamicsBlock& block, BYTE* out) {
   std::memset(out, 0, kDynamicsBytes);
+  // The run-time state goes out as a reader's preparation leaves it (peaks,
+  // the reset mark and the last level 0, gain 1, no step, a whole window
+  // left): what a play left in it, or the reset before a play marked, would
+  // make the file depend on whether the project was played.
+  DynamicsBlock b = block;
+  b.db_Peak = b.db_PrevPeak = b.db_Reserved = b.db_LastLevel = 0.0f;
+  b.db_Gain = 1.0f;
+  b.db_GainStep = 0.0f;
+  b.db_SamplesLeft = b.db_WindowLength;
   for (int w = 0; w < 26; ++w) PutLe32(out + 4 * w, b.db_Words[w]);
   PutFloat(out + 27 * 4, b.db_OutputGain);
   PutLe32(out + 28 * 4, b.db_MeterFlags);

@@ -38,8 +38,9 @@ enum : LONG {
   kStoredViewBytes = 48,
 };
 
-// The dynamics chunk layout (30 words): words 0-25 of the block, 0, the
-// output gain, the meter flags and the output gain again. Reading takes
+// The dynamics chunk layout (30 words): words 0-25 of the block (its
+// run-time state at rest), 0, the output gain, the meter flags and the
+// output gain again. Reading takes
 // words 0-25 (a mode 6 becomes 4), frees and clears the curve table and the
 // meter flags, and the output gain from word 27 ("comp", "com1"-"com4") or
 // 29 ("limi", "tcmp", "ocmp").
