@@ -412,7 +412,9 @@ void EncodeEcho(const EchoSettings& e, BYTE* out) {
   PutLe32(out + 8, static_cast<DWORD>(e.es_Level));
   PutLe32(out + 12, static_cast<DWORD>(e.es_Mode));
   PutLe32(out + 16, static_cast<DWORD>(e.es_BufferBytes));
-  PutLe32(out + 20, static_cast<DWORD>(e.es_ReadPosition));
+  // The place in the delay line: a reader's rebuild of the line starts it
+  // at 0, and what a play left there would make the file depend on it.
+  PutLe32(out + 20, 0);
   PutFloat(out + 28, e.es_DelayMs);
 }
 

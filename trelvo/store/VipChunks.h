@@ -50,8 +50,9 @@ void EncodeEqBand(const EqBand& band, BYTE* out);
 void DecodeEqBand(const BYTE* in, EqBand* band);
 void EncodeEqFilter(const EqFilterState& state, BYTE* out);
 void DecodeEqFilter(const BYTE* in, EqFilterState* state);
-// The echo layout: delay in ms as an integer, words 1-5, 0 for the buffer,
-// the delay as a float. Reading prefers the float, frees the buffer.
+// The echo layout: delay in ms as an integer, words 1-4, 0 for the place in
+// the delay line and for the buffer, the delay as a float. Reading prefers
+// the float, frees the buffer.
 void EncodeEcho(const EchoSettings& echo, BYTE* out);
 void DecodeEcho(const BYTE* in, EchoSettings* echo);
 // An equalizer band that takes part in the sound.

@@ -9,10 +9,12 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
+#include "trelvo/dsp/EchoParameters.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/TrackEffectState.h"
 #include "trelvo/engine/TrackEffects.h"
+#include "trelvo/engine/TrackReverb.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/store/MarkerEntries.h"
@@ -508,7 +510,8 @@ TEST_F(ProjectFileTest, TheOutputModeSurvivesSaveAndReopen) {
 }
 
 // What a play leaves in the dynamics blocks (the reset before it marks
-// them, the processing moves their peaks and gain) is not stored: saved
+// them, the processing moves their peaks and gain) and in the echo (its
+// place in the delay line) is not stored: saved
 // after a play, and saved again after reopening, a project is the file it
 // was before the play. A file that holds such state (an older writer's)
 // reads as before and saves the same file too.
@@ -526,6 +529,11 @@ TEST_F(ProjectFileTest, APlayedProjectSavesTheBytesOfAnUnplayedOne) {
     b->db_Threshold = -20.0f;
     PrepareDynamicsState(b);
   }
+  // And an echo on track 1, its delay line built.
+  TrackEffectBlock& effects = Track(vip, 0)->si_Effects;
+  effects.te_Flags |= TE_ECHO_ON;
+  UpdateEchoParameters(&effects.te_Echo, &effects.te_Reverb, 16000 / 32768.0f, 0);
+  ASSERT_GT(effects.te_Echo.es_BufferBytes, 0);
   const std::string unplayed = Save(vip, "played.vip");
   std::vector<float> loud(2 * 4000);
   for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 2) % 40 < 20 ? 0.9f : -0.9f;
@@ -534,13 +542,16 @@ TEST_F(ProjectFileTest, APlayedProjectSavesTheBytesOfAnUnplayedOne) {
     std::function<void()> play;
   } rows[] = {
       {"the reset before a play", [&] { ResetMixerForPlayback(vip, 0); }},
-      {"a play through the compressors",
+      {"a play through the compressors and the echo",
        [&] {
          ResetMixerForPlayback(vip, 0);
          for (DynamicsBlock* b : blocks) {
            std::vector<float> buffer = loud;
            ProcessDynamicsFloatStereo(b, buffer.data(), 3999);
          }
+         std::vector<float> buffer = loud;
+         ProcessEchoFloat(&effects.te_Echo, buffer.data(), 3999, 2, &effects.te_Reverb, 0);
+         EXPECT_NE(effects.te_Echo.es_ReadPosition, 0) << "the echo ran";
        }},
   };
   for (const auto& r : rows) {
