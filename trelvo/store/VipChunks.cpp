@@ -401,6 +401,13 @@ void EncodeEqFilter(const EqFilterState& s, BYTE* out) {
   for (int w = 0; w < 15; ++w) PutLe32(out + 4 * w, s.efs_Values[w]);
 }
 
+void EncodeStoredEqFilter(const EqFilterState& s, BYTE* out) {
+  EncodeEqFilter(s, out);
+  // The histories go out cleared, as every play starts them: what a play
+  // left in them would make the file depend on it.
+  for (int w = 6; w <= 13; ++w) PutLe32(out + 4 * w, 0);
+}
+
 void DecodeEqFilter(const BYTE* in, EqFilterState* s) {
   for (int w = 0; w < 15; ++w) s->efs_Values[w] = GetLe32(in + 4 * w);
 }
@@ -481,7 +488,7 @@ int WriteTrackMixerChunks(ProjektInfo* project, RiffWriter& out, SampleInfo* t) 
   }
   for (int b = 0; b < 4; ++b) {
     BYTE state[kEqFilterBytes];
-    EncodeEqFilter(e.te_EqFilter[b], state);
+    EncodeStoredEqFilter(e.te_EqFilter[b], state);
     if (!out.Chunk(kTrackTpq[b], state, kEqFilterBytes)) return 0;
   }
   BYTE dyn[kDynamicsBytes];

@@ -48,7 +48,10 @@ void EncodeDynamics(const DynamicsBlock& block, BYTE* out);
 void DecodeDynamics(const BYTE* in, DynamicsBlock* block, int gainWord);
 void EncodeEqBand(const EqBand& band, BYTE* out);
 void DecodeEqBand(const BYTE* in, EqBand* band);
+// A band's filter state: its 15 words; as stored, the histories (words
+// 6-13) cleared.
 void EncodeEqFilter(const EqFilterState& state, BYTE* out);
+void EncodeStoredEqFilter(const EqFilterState& state, BYTE* out);
 void DecodeEqFilter(const BYTE* in, EqFilterState* state);
 // The echo layout: delay in ms as an integer, words 1-4, 0 for the place in
 // the delay line and for the buffer, the delay as a float. Reading prefers

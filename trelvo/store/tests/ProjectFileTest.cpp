@@ -10,6 +10,7 @@
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
 #include "trelvo/dsp/EchoParameters.h"
+#include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
 #include "trelvo/engine/TrackEffectState.h"
@@ -510,8 +511,9 @@ TEST_F(ProjectFileTest, TheOutputModeSurvivesSaveAndReopen) {
 }
 
 // What a play leaves in the dynamics blocks (the reset before it marks
-// them, the processing moves their peaks and gain) and in the echo (its
-// place in the delay line) is not stored: saved
+// them, the processing moves their peaks and gain), in the echo (its place
+// in the delay line) and in the equalizer (its filters' histories) is not
+// stored: saved
 // after a play, and saved again after reopening, a project is the file it
 // was before the play. A file that holds such state (an older writer's)
 // reads as before and saves the same file too.
@@ -534,6 +536,10 @@ TEST_F(ProjectFileTest, APlayedProjectSavesTheBytesOfAnUnplayedOne) {
   effects.te_Flags |= TE_ECHO_ON;
   UpdateEchoParameters(&effects.te_Echo, &effects.te_Reverb, 16000 / 32768.0f, 0);
   ASSERT_GT(effects.te_Echo.es_BufferBytes, 0);
+  // And its equalizer's first band lifted.
+  effects.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
+  effects.te_Eq[0].eb_Gain = 6.0f;
+  UpdateTrackEqFilters(&effects);
   const std::string unplayed = Save(vip, "played.vip");
   std::vector<float> loud(2 * 4000);
   for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 2) % 40 < 20 ? 0.9f : -0.9f;
@@ -552,6 +558,12 @@ TEST_F(ProjectFileTest, APlayedProjectSavesTheBytesOfAnUnplayedOne) {
          std::vector<float> buffer = loud;
          ProcessEchoFloat(&effects.te_Echo, buffer.data(), 3999, 2, &effects.te_Reverb, 0);
          EXPECT_NE(effects.te_Echo.es_ReadPosition, 0) << "the echo ran";
+         ProcessEqFloat(effects.te_Eq, effects.te_EqFilter, buffer.data(), 3999, 2);
+         const EqFilterState& f = effects.te_EqFilter[0];
+         EXPECT_TRUE(std::any_of(f.efs_Values + 6, f.efs_Values + 14, [](DWORD v) { return v != 0; }))
+             << "the equalizer ran";
+         // The master's histories as such a play leaves them.
+         for (EqFilterState& m : vip->pi_Master.mc_EqFilter) m.efs_InLeft[0] = m.efs_OutRight[1] = 0.25f;
        }},
   };
   for (const auto& r : rows) {
