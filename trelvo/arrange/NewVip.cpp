@@ -116,6 +116,15 @@ bool FindMultiIoRun(const std::vector<size_t>& nameLengths, LONG* first, LONG* s
   return true;
 }
 
+namespace {
+// The master of a project on its tracks' own devices: the flags of the
+// multi-output mode (its output stage bypassed), kept with the project.
+void SetMultiOutputMaster(ProjektInfo* project) {
+  MixerChannel& m = project->pi_Master;
+  m.mc_Flags = (m.mc_Flags & ~0x600u) | MC_OUTPUT_BYPASS;
+}
+}  // namespace
+
 void AssignRunDevices(ProjektInfo* project, LONG first, LONG size) {
   if (!project || size <= 0) return;
   LONG d = first, index = 0;
@@ -126,6 +135,7 @@ void AssignRunDevices(ProjektInfo* project, LONG first, LONG size) {
     if (pairEnd || stereo || ((g_Settings.NewVipFlags & 0x2000) && index % 2 == 1)) ++d;
   }
   project->pi_PlayDeviceMode = 2;
+  SetMultiOutputMaster(project);
 }
 
 void AssignRecordRunDevices(ProjektInfo* project, LONG first, LONG size) {
@@ -157,6 +167,7 @@ void SetupNewProjectMixer(ProjektInfo* project, bool monoWaves) {
 void AssignMultiIODevices(ProjektInfo* project) {
   if (!project) return;
   const DWORD flags = g_Settings.NewVipFlags;
+  bool multiOutput = false;
   if (flags & 0x1000) {
     std::vector<size_t> lengths;
     for (LONG i = 0; i < GetWaveOutDeviceCount(); ++i) {
@@ -165,7 +176,10 @@ void AssignMultiIODevices(ProjektInfo* project) {
       lengths.push_back(std::strlen(name));
     }
     LONG first = 0, size = 0;
-    if (FindMultiIoRun(lengths, &first, &size)) AssignRunDevices(project, first, size);
+    if (FindMultiIoRun(lengths, &first, &size)) {
+      AssignRunDevices(project, first, size);
+      multiOutput = true;
+    }
     lengths.clear();
     for (LONG i = 0; i < InstalledDeviceCount(DEVICE_KIND_IN); ++i) {
       char name[256] = "";
@@ -184,6 +198,8 @@ void AssignMultiIODevices(ProjektInfo* project) {
   // The mixer follows the tracks; setting up a new project is no change.
   const LONG changes = project->pi_Changes;
   SetupNewProjectMixer(project, (flags & 0x2000) != 0);
+  // The set-up takes the default master; one on the run's devices stays so.
+  if (multiOutput) SetMultiOutputMaster(project);
   project->pi_Changes = changes;
 }
 

@@ -354,8 +354,17 @@ ProjektInfo* OpenSourceFile(const char* path, bool* unusable) {
 
 static_assert(offsetof(DynamicsBlock, db_Curve) == 26 * sizeof(DWORD), "words 0-25 precede the curve table");
 
-void EncodeDynamics(const DynamicsBlock& b, BYTE* out) {
+void EncodeDynamics(const DynamicsBlock& block, BYTE* out) {
   std::memset(out, 0, kDynamicsBytes);
+  // The run-time state goes out as a reader's preparation leaves it (peaks,
+  // the reset mark and the last level 0, gain 1, no step, a whole window
+  // left): what a play left in it, or the reset before a play marked, would
+  // make the file depend on whether the project was played.
+  DynamicsBlock b = block;
+  b.db_Peak = b.db_PrevPeak = b.db_Reserved = b.db_LastLevel = 0.0f;
+  b.db_Gain = 1.0f;
+  b.db_GainStep = 0.0f;
+  b.db_SamplesLeft = b.db_WindowLength;
   for (int w = 0; w < 26; ++w) PutLe32(out + 4 * w, b.db_Words[w]);
   PutFloat(out + 27 * 4, b.db_OutputGain);
   PutLe32(out + 28 * 4, b.db_MeterFlags);
@@ -392,6 +401,13 @@ void EncodeEqFilter(const EqFilterState& s, BYTE* out) {
   for (int w = 0; w < 15; ++w) PutLe32(out + 4 * w, s.efs_Values[w]);
 }
 
+void EncodeStoredEqFilter(const EqFilterState& s, BYTE* out) {
+  EncodeEqFilter(s, out);
+  // The histories go out cleared, as every play starts them: what a play
+  // left in them would make the file depend on it.
+  for (int w = 6; w <= 13; ++w) PutLe32(out + 4 * w, 0);
+}
+
 void DecodeEqFilter(const BYTE* in, EqFilterState* s) {
   for (int w = 0; w < 15; ++w) s->efs_Values[w] = GetLe32(in + 4 * w);
 }
@@ -403,7 +419,9 @@ void EncodeEcho(const EchoSettings& e, BYTE* out) {
   PutLe32(out + 8, static_cast<DWORD>(e.es_Level));
   PutLe32(out + 12, static_cast<DWORD>(e.es_Mode));
   PutLe32(out + 16, static_cast<DWORD>(e.es_BufferBytes));
-  PutLe32(out + 20, static_cast<DWORD>(e.es_ReadPosition));
+  // The place in the delay line: a reader's rebuild of the line starts it
+  // at 0, and what a play left there would make the file depend on it.
+  PutLe32(out + 20, 0);
   PutFloat(out + 28, e.es_DelayMs);
 }
 
@@ -470,7 +488,7 @@ int WriteTrackMixerChunks(ProjektInfo* project, RiffWriter& out, SampleInfo* t) 
   }
   for (int b = 0; b < 4; ++b) {
     BYTE state[kEqFilterBytes];
-    EncodeEqFilter(e.te_EqFilter[b], state);
+    EncodeStoredEqFilter(e.te_EqFilter[b], state);
     if (!out.Chunk(kTrackTpq[b], state, kEqFilterBytes)) return 0;
   }
   BYTE dyn[kDynamicsBytes];

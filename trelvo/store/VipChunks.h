@@ -38,8 +38,9 @@ enum : LONG {
   kStoredViewBytes = 48,
 };
 
-// The dynamics chunk layout (30 words): words 0-25 of the block, 0, the
-// output gain, the meter flags and the output gain again. Reading takes
+// The dynamics chunk layout (30 words): words 0-25 of the block (its
+// run-time state at rest), 0, the output gain, the meter flags and the
+// output gain again. Reading takes
 // words 0-25 (a mode 6 becomes 4), frees and clears the curve table and the
 // meter flags, and the output gain from word 27 ("comp", "com1"-"com4") or
 // 29 ("limi", "tcmp", "ocmp").
@@ -47,10 +48,14 @@ void EncodeDynamics(const DynamicsBlock& block, BYTE* out);
 void DecodeDynamics(const BYTE* in, DynamicsBlock* block, int gainWord);
 void EncodeEqBand(const EqBand& band, BYTE* out);
 void DecodeEqBand(const BYTE* in, EqBand* band);
+// A band's filter state: its 15 words; as stored, the histories (words
+// 6-13) cleared.
 void EncodeEqFilter(const EqFilterState& state, BYTE* out);
+void EncodeStoredEqFilter(const EqFilterState& state, BYTE* out);
 void DecodeEqFilter(const BYTE* in, EqFilterState* state);
-// The echo layout: delay in ms as an integer, words 1-5, 0 for the buffer,
-// the delay as a float. Reading prefers the float, frees the buffer.
+// The echo layout: delay in ms as an integer, words 1-4, 0 for the place in
+// the delay line and for the buffer, the delay as a float. Reading prefers
+// the float, frees the buffer.
 void EncodeEcho(const EchoSettings& echo, BYTE* out);
 void DecodeEcho(const BYTE* in, EchoSettings* echo);
 // An equalizer band that takes part in the sound.

@@ -462,7 +462,7 @@ int WriteMasterMixerChunks(ProjektInfo* project, RiffWriter& out, int withSlots)
   }
   for (int b = 0; b < 4; ++b) {
     BYTE r[kEqFilterBytes];
-    EncodeEqFilter(m.mc_EqFilter[b], r);
+    EncodeStoredEqFilter(m.mc_EqFilter[b], r);
     if (!WriteRecord(out, kTpq[b], r, kEqFilterBytes)) return 0;
   }
   if (!WriteDynamics(out, kComp, m.mc_Comp) || !WriteDynamics(out, kLimi, m.mc_Limiter)) return 0;

@@ -18,6 +18,7 @@
 #include "trelvo/settings/FolderBrowser.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/WaveDevices.h"
 #include "trelvo/arrange/tests/ArrangeFixture.h"
 
 namespace {
@@ -81,12 +82,71 @@ TEST_F(NewVipTest, AMultiIoCardsDevicesGoRoundTheTracks) {
   EXPECT_EQ(size, 2);
   ProjektInfo* v = MakeVip(8);
   g_Settings.NewVipFlags = 0;
+  v->pi_Master.mc_Flags |= 0x600;
   AssignRunDevices(v, 1, 4);
   std::vector<LONG> devices;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t))
     devices.push_back(GetTrackRouting(t)->tr_Target);
   EXPECT_EQ(devices, (std::vector<LONG>{1, 2, 3, 4, 1, 2, 3, 4}));
   EXPECT_EQ(v->pi_PlayDeviceMode, 2);
+  EXPECT_EQ(v->pi_Master.mc_Flags & 0x10600, 0x10000u) << "the master's flags of the multi-output mode";
+}
+
+// With "Init Play/Record devices for Multi IO" and a card whose outputs show
+// as devices of one name length, a new project goes on the card's devices
+// in the multi-output mode, its master's output stage bypassed after the
+// mixer's set-up too: saved and read again
+// it is still in that mode. Without a run, or without the option, the
+// project stays on one card.
+TEST_F(NewVipTest, ANewProjectOnACardsOutputsReopensOnThem) {
+  GetWaveOutDeviceCount();
+  struct Restore {
+    ~Restore() { ResetWaveDeviceTables(); }
+  } restore;
+  const struct {
+    const char* name;
+    DWORD flags;
+    std::vector<const char*> devices;
+    std::vector<LONG> targets;  // of the four tracks
+    LONG mode;
+  } rows[] = {
+      {"a run of three", 0x1000, {"Monitor", "Card 1/2", "Card 3/4", "Card 5/6"}, {1, 2, 3, 1}, 2},
+      {"no run", 0x1000, {"Monitor", "Card A", "Card 3/4"}, {-1, -1, -1, -1}, 1},
+      {"the option off", 0, {"Monitor", "Card 1/2", "Card 3/4", "Card 5/6"}, {-1, -1, -1, -1}, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (LONG i = 0; i < kMaxWaveDevices; ++i) {
+      const bool present = i < static_cast<LONG>(r.devices.size());
+      g_WaveOutTable.wdt_Map[i] = present ? i : -1;
+      host::CopyBounded(g_WaveOutTable.wdt_Entries[i].wd_Name, kDeviceNameLength, present ? r.devices[i] : "");
+    }
+    g_WaveOutTable.wdt_Count = static_cast<LONG>(r.devices.size());
+    ProjektInfo* v = MakeVip(4, 441000, r.name);
+    ASSERT_NE(v, nullptr);
+    std::vector<LONG> before;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t))
+      before.push_back(GetTrackRouting(t)->tr_Target);
+    g_Settings.NewVipFlags = r.flags;
+    AssignMultiIODevices(v);
+    std::vector<LONG> targets;
+    for (SampleInfo* t = FirstEntry<SampleInfo>(&v->pi_Channels); t; t = NextEntry(t))
+      targets.push_back(GetTrackRouting(t)->tr_Target);
+    EXPECT_EQ(targets, r.mode == 2 ? r.targets : before);
+    EXPECT_EQ(v->pi_PlayDeviceMode, r.mode);
+    EXPECT_EQ((v->pi_Master.mc_Flags & 0x10000) != 0, r.mode == 2);
+    const std::string path = dir_ + "/" + r.name + ".vip";
+    ASSERT_EQ(WriteProjectFile(v, path.c_str(), 1, 0), 1);
+    char name[MAX_PATH];
+    host::CopyBounded(name, sizeof name, path.c_str());
+    HMMIO file = mmioOpen(name, nullptr, MMIO_READ);
+    ASSERT_NE(file, nullptr);
+    ProjektInfo* reopened = ReadProjectFile(name, file, 1, nullptr, 0);
+    mmioClose(file, 0);
+    ASSERT_NE(reopened, nullptr);
+    projects_.push_back(reopened);
+    EXPECT_EQ(reopened->pi_PlayDeviceMode, r.mode) << "reopened";
+  }
 }
 
 TEST_F(NewVipTest, MonoWaveProjectsGetTracksPannedAndRecordedLeftAndRight) {

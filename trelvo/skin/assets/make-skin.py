@@ -718,6 +718,55 @@ def write_studio_mixer_skin(folder):
         f.write(mixer_layout('; The "Studio" mixer skin.', None, mode='gradient', colours=STUDIO_COLOURS))
 
 
+# The "Walnut" mixer skin: a picture for each part of the mixer (head, a
+# strip pair, master, tail) in wood of its own shade, drawn part by part.
+WALNUT_PARTS = [('GROUP_HEAD', 'walnut_head.bmp', 40, (196, 160, 115)),
+                ('GROUP_TRACKS', 'walnut_tracks.bmp', 120, (214, 180, 135)),
+                ('GROUP_MASTER', 'walnut_master.bmp', 120, (176, 136, 92)),
+                ('GROUP_TAIL', 'walnut_tail.bmp', 85, (188, 148, 104))]
+
+
+def walnut(shade):
+    def look(x, y, w, h):
+        # Grain along the part, a darker edge on its left and right.
+        grain = 6 * math.sin(2 * math.pi * (x + 3 * math.sin(y / 23.0)) / 17.0)
+        edge = -30 if x == 0 or x == w - 1 else 0
+        return tuple(clamp(v + grain + edge) for v in shade)
+    return look
+
+
+# The strip knobs that show their part's picture under their pointer (the
+# AUX sends, gain and the second EQ band): their bodies are in the strip
+# pair's picture, at the places the layout gives them.
+WALNUT_KNOBS = [box for c in (0, 1) for name, column, box, _ in strip_controls(c)
+                if name in ('AUX_KNOB', 'GAIN_FADER') or (name, column) == ('EQ_KNOB', 2)]
+
+
+def walnut_tracks(shade):
+    wood, body = walnut(shade), tinted_knob((1.0, 0.9, 0.7))
+
+    def look(x, y, w, h):
+        for kx, ky, kw, kh in WALNUT_KNOBS:
+            if kx <= x < kx + kw and ky <= y < ky + kh and \
+                    math.hypot(x - kx - (kw - 1) / 2, y - ky - (kh - 1) / 2) <= kw / 2 - 1:
+                return body(x - kx, y - ky, kw, kh)
+        return wood(x, y, w, h)
+    return look
+
+
+def write_walnut_mixer_skin(folder):
+    skin = os.path.join(folder, 'Walnut')
+    os.makedirs(skin, exist_ok=True)
+    height = dict(MIXER_GEOMETRY)['mixer_height']
+    lines = [mixer_layout('; The "Walnut" mixer skin.', None, mode='parts'), '']
+    for section, picture, width, shade in WALNUT_PARTS:
+        look = walnut_tracks(shade) if section == 'GROUP_TRACKS' else walnut(shade)
+        write_bmp(os.path.join(skin, picture), width, height, lambda x, y, w=width, look=look: look(x, y, w, height))
+        lines += ['[%s]' % section, 'bitmap0=%s' % picture, '']
+    with open(os.path.join(skin, 'mixer.ini'), 'w') as f:
+        f.write('\n'.join(lines))
+
+
 def write_arrangement_skin(folder):
     skin = os.path.join(folder, 'Skinned')
     os.makedirs(skin, exist_ok=True)
@@ -800,6 +849,7 @@ def main():
     write_arrangement_skin(folder)
     write_slate_mixer_skin(folder)
     write_studio_mixer_skin(folder)
+    write_walnut_mixer_skin(folder)
     return 0
 
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
 #include "trelvo/store/Locks.h"
@@ -70,7 +72,7 @@ class MixerSkinTest : public ProjectFixture {
       fs::copy_file(e.path(), bitmaps_ / name, fs::copy_options::overwrite_existing);
       copied_.push_back(bitmaps_ / name);
     }
-    for (const char* skin : {"Slate", "Studio"}) {
+    for (const char* skin : {"Slate", "Studio", "Walnut"}) {
       fs::copy(generated / skin, bitmaps_ / skin, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
       copied_.push_back(bitmaps_ / skin);
     }
@@ -253,6 +255,69 @@ TEST_F(MixerSkinTest, TheStudioSkinFillsEachPartWithItsGradientAndTheValueBoxesW
   ASSERT_NE(fader, nullptr);
   ASSERT_TRUE(fader->valueFlags & 1);
   EXPECT_EQ(c.At(fader->x + fader->boxX + 1, fader->y + fader->boxY + 1), RGB(245, 245, 235));
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+// The "Walnut" skin draws the mixer part by part: the head, every strip pair
+// shown, the master and the tail each from its own picture, in wood of its
+// own shade, the bodies of the knobs that show their part in the strips'.
+TEST_F(MixerSkinTest, TheWalnutSkinDrawsEachPartFromItsPicture) {
+  std::strcpy(g_Settings.MixerSkin, "Walnut");
+  ProjektInfo* v = Vip(4);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  SctrlControl* w = GetMixerRoot(v);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->backgroundMode, 4);
+  SctrlControl* head = GetMixerPart(w, 700);
+  SctrlControl* tracks = GetMixerPart(w, 701);
+  SctrlControl* master = GetMixerPart(w, 702);
+  SctrlControl* tail = GetMixerPart(w, 703);
+  ASSERT_TRUE(head && tracks && master && tail);
+  for (SctrlControl* part : {head, tracks, master, tail}) EXPECT_NE(part->bitmaps[0], nullptr);
+  ASSERT_GE(w->columnsVisible, 4);
+  skintest::Canvas c(w->width, w->height);
+  w->paintDC = c.dc();
+  w->paintBitmaps = w->paintOverlays = 1;
+  w->dirtyAll = 1;
+  g_SkinZoomX = g_SkinZoomY = 1.0;
+  SctrlPaint(w);
+  w->paintDC = nullptr;
+  const int pair = g_MixerGeometry.trackWidth;
+  // A pixel of a part's picture (24 bits, rows from the bottom).
+  auto picture = [](const SkinBitmap* b, int x, int y) {
+    const BITMAPINFOHEADER& h = *reinterpret_cast<const BITMAPINFOHEADER*>(b->dib.data());
+    const size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
+    const uint8_t* px = b->dib.data() + h.biSize + (h.biHeight - 1 - y) * stride + 3 * x;
+    return RGB(px[2], px[1], px[0]);
+  };
+  const struct {
+    const char* part;
+    SctrlControl* control;
+    int dx;  // where the picture is drawn, from the part's left
+  } parts[] = {
+      {"head", head, 0}, {"first strip pair", tracks, 0}, {"second strip pair", tracks, pair},
+      {"master", master, 0}, {"tail", tail, 0},
+  };
+  for (const auto& p : parts) {
+    const SkinBitmap* b = p.control->bitmaps[0];
+    ASSERT_EQ(b->fileDib.biBitCount, 24) << p.part;
+    for (const POINT at : {POINT{0, 2}, POINT{3, 2}, POINT{b->width - 1, 560}})
+      EXPECT_EQ(c.At(p.control->x + p.dx + at.x, p.control->y + at.y), picture(b, at.x, at.y))
+          << p.part << " at " << at.x << "," << at.y;
+  }
+  // Each part in its own shade.
+  EXPECT_NE(c.At(head->x + 3, 2), c.At(tracks->x + 3, 2));
+  EXPECT_NE(c.At(tracks->x + 3, 2), c.At(master->x + 3, 2));
+  EXPECT_NE(c.At(master->x + 3, 2), c.At(tail->x + 3, 2));
+  // An AUX knob shows its part's picture under its pointer: the knob's body
+  // is in the strips' picture where the layout puts the knob (its ring's
+  // lowest point, where no pointer reaches), on both strips of a pair.
+  for (int track : {0, 1, 2}) {
+    SctrlControl* aux = SctrlFind(GetStripGroup(v, track), 202, track, 0);
+    ASSERT_NE(aux, nullptr) << track;
+    ASSERT_EQ(aux->width, 33);
+    EXPECT_EQ(c.At(aux->x + 16, aux->y + 31), RGB(40, 40, 45)) << "track " << track;
+  }
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }
 

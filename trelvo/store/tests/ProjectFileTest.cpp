@@ -9,8 +9,13 @@
 #include "trelvo/AudioEffects/EffectFactory.h"
 #include "trelvo/AudioEffects/RealtimeEffects.h"
 #include "trelvo/app/ProgramResources.h"
+#include "trelvo/dsp/EchoParameters.h"
+#include "trelvo/dsp/EqDesign.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/OutputModes.h"
+#include "trelvo/engine/TrackEffectState.h"
+#include "trelvo/engine/TrackEffects.h"
+#include "trelvo/engine/TrackReverb.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/TrackSettings.h"
 #include "trelvo/store/MarkerEntries.h"
@@ -503,6 +508,99 @@ TEST_F(ProjectFileTest, TheOutputModeSurvivesSaveAndReopen) {
   ASSERT_EQ(LoadMixerSetup(single, mix.c_str(), -1), 1);
   EXPECT_EQ(single->pi_PlayDeviceMode, 1);
   EXPECT_EQ(GetProjectFileState(single)->pf_MultiOutputDisplay, 0);
+}
+
+// What a play leaves in the dynamics blocks (the reset before it marks
+// them, the processing moves their peaks and gain), in the echo (its place
+// in the delay line) and in the equalizer (its filters' histories) is not
+// stored: saved
+// after a play, and saved again after reopening, a project is the file it
+// was before the play. A file that holds such state (an older writer's)
+// reads as before and saves the same file too.
+TEST_F(ProjectFileTest, APlayedProjectSavesTheBytesOfAnUnplayedOne) {
+  ProjektInfo* tone = MakeRamWave("played tone", 50000, true, 3);
+  ProjektInfo* vip = MakeVip(2, "played.vip");
+  ASSERT_TRUE(tone && vip);
+  PlayListEntry* o = AddObject(Track(vip, 0), tone, 1000, 41000, 0);
+  ASSERT_NE(o, nullptr);
+  // Compressors that act on what plays: track 1's, the object's, the master's.
+  DynamicsBlock* blocks[] = {&Track(vip, 0)->si_Effects.te_Dyn, &o->ple_Dynamics, &vip->pi_Master.mc_Comp,
+                             &vip->pi_Master.mc_Limiter};
+  for (DynamicsBlock* b : blocks) {
+    b->db_Ratio = 4.0f;
+    b->db_Threshold = -20.0f;
+    PrepareDynamicsState(b);
+  }
+  // And an echo on track 1, its delay line built.
+  TrackEffectBlock& effects = Track(vip, 0)->si_Effects;
+  effects.te_Flags |= TE_ECHO_ON;
+  UpdateEchoParameters(&effects.te_Echo, &effects.te_Reverb, 16000 / 32768.0f, 0);
+  ASSERT_GT(effects.te_Echo.es_BufferBytes, 0);
+  // And its equalizer's first band lifted.
+  effects.te_Flags &= ~static_cast<DWORD>(TE_EQ_BYPASSED);
+  effects.te_Eq[0].eb_Gain = 6.0f;
+  UpdateTrackEqFilters(&effects);
+  const std::string unplayed = Save(vip, "played.vip");
+  std::vector<float> loud(2 * 4000);
+  for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 2) % 40 < 20 ? 0.9f : -0.9f;
+  const struct {
+    const char* name;
+    std::function<void()> play;
+  } rows[] = {
+      {"the reset before a play", [&] { ResetMixerForPlayback(vip, 0); }},
+      {"a play through the compressors and the echo",
+       [&] {
+         ResetMixerForPlayback(vip, 0);
+         for (DynamicsBlock* b : blocks) {
+           std::vector<float> buffer = loud;
+           ProcessDynamicsFloatStereo(b, buffer.data(), 3999);
+         }
+         std::vector<float> buffer = loud;
+         ProcessEchoFloat(&effects.te_Echo, buffer.data(), 3999, 2, &effects.te_Reverb, 0);
+         EXPECT_NE(effects.te_Echo.es_ReadPosition, 0) << "the echo ran";
+         ProcessEqFloat(effects.te_Eq, effects.te_EqFilter, buffer.data(), 3999, 2);
+         const EqFilterState& f = effects.te_EqFilter[0];
+         EXPECT_TRUE(std::any_of(f.efs_Values + 6, f.efs_Values + 14, [](DWORD v) { return v != 0; }))
+             << "the equalizer ran";
+         // The master's histories as such a play leaves them.
+         for (EqFilterState& m : vip->pi_Master.mc_EqFilter) m.efs_InLeft[0] = m.efs_OutRight[1] = 0.25f;
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.play();
+    const std::string played = Save(vip, "played.vip");
+    EXPECT_TRUE(played == unplayed) << FirstDifference(unplayed, played);
+    ProjektInfo* reopened = Read(Path("played.vip"));
+    ASSERT_NE(reopened, nullptr);
+    const std::string again = Save(reopened, "played.vip");
+    EXPECT_TRUE(again == unplayed) << FirstDifference(unplayed, again);
+  }
+  // Track 1's block as a play left it in an older file: the reset mark in
+  // word 19, peaks, a gain and a step, a part window.
+  std::vector<Node> root = Parse(unplayed, 0, unplayed.size());
+  const Node* trks = Find(root[0].children, "LIST:trks");
+  ASSERT_NE(trks, nullptr);
+  const Node* tcmp = Find(trks->children[0].children, "tcmp");
+  ASSERT_NE(tcmp, nullptr);
+  std::string older = unplayed;
+  const std::pair<int, float> words[] = {{17, 0.5f}, {18, 0.25f}, {19, -1.0f}, {20, 0.7f}, {22, 0.6f}, {23, -0.01f}};
+  for (const auto& [w, value] : words) {
+    DWORD bits;
+    std::memcpy(&bits, &value, 4);
+    older.replace(tcmp->data + 4 * w, 4, Le32(bits));
+  }
+  older.replace(tcmp->data + 4 * 25, 4, Le32(3));
+  WriteFile(Path("older.vip"), older);
+  ProjektInfo* read = Read(Path("older.vip"));
+  ASSERT_NE(read, nullptr);
+  const DynamicsBlock& b = Track(read, 0)->si_Effects.te_Dyn;
+  EXPECT_FLOAT_EQ(b.db_Ratio, 4.0f);
+  EXPECT_FLOAT_EQ(b.db_Reserved, 0.0f) << "the reading prepares the block";
+  EXPECT_FLOAT_EQ(b.db_Gain, 1.0f);
+  EXPECT_FLOAT_EQ(b.db_LastLevel, 0.7f) << "the rest of the stored words read as they stand";
+  const std::string resaved = Save(read, "played.vip");
+  EXPECT_TRUE(resaved == unplayed) << FirstDifference(unplayed, resaved);
 }
 
 // The time units 12 to 16 are stored as 3, every other one as it is.

@@ -12,7 +12,7 @@
 // Soundcards for VIP-Playback" lights the Multicard lamp (the server's
 // picture of it brighter); saved by S, closed and opened again the project
 // is still on its tracks' own devices (its stored settings as saved) and the
-// reopened mixer's lamp lit, and S again writes the same settings; chosen
+// reopened mixer's lamp lit, and S again writes the same file; chosen
 // again, the item puts the lamp out.
 // Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
@@ -50,7 +50,9 @@ bool MenuShown() {
 }
 
 // S typed into the project's window: the file it wrote, or "" when none
-// was written within the wait.
+// was written within the wait. A project marked changed has been saved when
+// the mark is gone, also when the file stayed as it was (a save that would
+// write the same bytes leaves the file alone): then the file as it stands.
 std::string SavedByKey(ProjektInfo* vip, const std::string& path) {
   const std::string window = XWindowTitled(vip->pi_Name);
   CVex4View* view = GetProjectView(vip);
@@ -62,8 +64,10 @@ std::string SavedByKey(ProjektInfo* vip, const std::string& path) {
   view->SetFocus();
   Settle();
   Xdo("key --window " + window + " s");
+  const bool marked = vip->pi_Changes != 0;
   const bool written = PumpUntil([&] {
-    return std::filesystem::exists(path, e) && std::filesystem::last_write_time(path, e) != before;
+    return std::filesystem::exists(path, e) &&
+           (std::filesystem::last_write_time(path, e) != before || (marked && vip->pi_Changes == 0));
   });
   Settle();
   return written ? host::test::ReadWholeFile(path) : "";
@@ -426,11 +430,16 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
       const double reopened = lampBrightness("multicard-reopened.png");
       Shot("buttons-multicard-reopened.png");
       EXPECT_GT(reopened, dark + 0.1) << "the reopened mixer's lamp is dark: " << reopened << " against " << dark;
-      // Saved again, the project's settings (the master's flags with the
-      // output mode among them) are as they were (but the time of the write).
+      // Saved again, the project (played before the first save, not since)
+      // is the same file but the time of the write: its settings, the
+      // master's flags with the output mode among them, and its tracks'
+      // effects.
+      // (Marked changed, the save is seen to end.)
+      ++vip->pi_Changes;
       const std::string second = SavedByKey(vip, path);
       ASSERT_FALSE(second.empty()) << "S wrote no " << path << " the second time";
       EXPECT_EQ(BytesApartFromTheWriteTime(ProjectInfoOf(first), ProjectInfoOf(second)), 0u);
+      EXPECT_EQ(BytesApartFromTheWriteTime(first, second), 0u) << "the file saved again differs";
     } else {
       EXPECT_NEAR(shown, dark, 0.02) << "the lamp stays lit";
     }

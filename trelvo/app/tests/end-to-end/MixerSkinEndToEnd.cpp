@@ -7,7 +7,8 @@
 // clicked, moved three pixels right with Ctrl+Right and the layout saved
 // with Ctrl+Home: the skin's "mixer.ini" places the fader there, and a
 // second save writes the same bytes. Then "Studio" clicked in the list: the
-// mixer shows its gradient background and filled value boxes on the screen.
+// mixer shows its gradient background and filled value boxes on the screen;
+// "Walnut" clicked: the mixer is drawn part by part from its pictures.
 // Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ double Brightness(const std::string& window, const std::string& name) {
 }
 
 std::atomic<bool> gPlaced{false};
-std::string gListPoint, gOkPoint, gStudioPoint;
+std::string gListPoint, gOkPoint, gRowPoint;
+int gRow = 0, gMode = 0;
 std::atomic<bool> gReopened{false};
 HWND gBefore = nullptr;
 ProjektInfo* gVip = nullptr;
@@ -72,6 +74,54 @@ std::string SectionBox(const std::string& text, const std::string& header) {
   if (at == std::string::npos) return "";
   const size_t box = text.find("bbox=", at);
   return box == std::string::npos ? "" : text.substr(box, text.find('\n', box) - box);
+}
+
+// Options > General/Directories..., the "Mixer" list dropped by a click and
+// its row `row` (from 0) clicked, then OK: the mixer opens again with the
+// background mode `mode`.
+void ChooseSkinByClick(const std::string& frame, int row, int mode, const char* shot) {
+  gPlaced = false;
+  gReopened = false;
+  gRow = row;
+  gMode = mode;
+  const UINT_PTR finder = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND d = FindWindow(nullptr, "Paths");
+    if (gPlaced || !d || !IsWindowVisible(d) || !GetDlgItem(d, IDC_SYS_SKIN_MIXER)) return;
+    POINT origin{0, 0};
+    ClientToScreen(d, &origin);
+    RECT list{}, ok{};
+    GetWindowRect(GetDlgItem(d, IDC_SYS_SKIN_MIXER), &list);
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    const int x = (list.left + list.right) / 2 - origin.x, y = (list.top + list.bottom) / 2 - origin.y;
+    const int height = static_cast<int>(SendDlgItemMessage(d, IDC_SYS_SKIN_MIXER, CB_GETITEMHEIGHT, 0, 0));
+    gListPoint = std::to_string(x) + " " + std::to_string(y);
+    // The dropped list starts under the field: the middle of the row.
+    gRowPoint = std::to_string(x) + " " + std::to_string(list.bottom - origin.y + gRow * height + height / 2 + 1);
+    gOkPoint = std::to_string((ok.left + ok.right) / 2 - origin.x) + " " + std::to_string((ok.top + ok.bottom) / 2 - origin.y);
+    gPlaced = true;
+  });
+  gBefore = GetMixerWindow(gVip);
+  std::thread user([&] {
+    Xdo("mousemove --window " + frame + " 366 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Xdo("mousemove --window " + frame + " 380 31 click 1");
+    const std::string paths = XWindowTitled("^Paths$");
+    if (paths.empty() || !xsession::WaitFor([] { return gPlaced.load(); }, 10000)) return;
+    Xdo("mousemove --window " + paths + " " + gListPoint + " click 1");
+    Shot(shot);
+    Xdo("mousemove --window " + paths + " " + gRowPoint + " click 1");
+    if (!xsession::WaitFor([] { return gReopened.load(); }, 10000)) return;
+    Xdo("mousemove --window " + paths + " " + gOkPoint + " click 1");
+  });
+  const UINT_PTR watcher = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (IsMixerWindowOpen() && GetMixerWindow(gVip) != gBefore && GetMixerRoot(gVip)->backgroundMode == gMode)
+      gReopened = true;
+  });
+  const bool chosen = PumpUntil([&] { return !FindWindow(nullptr, "Paths") && gPlaced && gReopened; }, 30);
+  user.join();
+  KillTimer(nullptr, finder);
+  KillTimer(nullptr, watcher);
+  ASSERT_TRUE(chosen) << "the mixer's skin is \"" << g_Settings.MixerSkin << "\"";
 }
 
 TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
@@ -191,46 +241,7 @@ TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
   // "Studio" clicked in the list (its third row): the mixer opens again with
   // the gradient background, each part in its own bands and the value boxes
   // filled with the skin's value colour.
-  gPlaced = false;
-  gReopened = false;
-  const UINT_PTR finder2 = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND d = FindWindow(nullptr, "Paths");
-    if (gPlaced || !d || !IsWindowVisible(d) || !GetDlgItem(d, IDC_SYS_SKIN_MIXER)) return;
-    POINT origin{0, 0};
-    ClientToScreen(d, &origin);
-    RECT list{}, ok{};
-    GetWindowRect(GetDlgItem(d, IDC_SYS_SKIN_MIXER), &list);
-    GetWindowRect(GetDlgItem(d, IDOK), &ok);
-    const int x = (list.left + list.right) / 2 - origin.x, y = (list.top + list.bottom) / 2 - origin.y;
-    const int row = static_cast<int>(SendDlgItemMessage(d, IDC_SYS_SKIN_MIXER, CB_GETITEMHEIGHT, 0, 0));
-    gListPoint = std::to_string(x) + " " + std::to_string(y);
-    // The dropped list starts under the field: the middle of its third row.
-    gStudioPoint = std::to_string(x) + " " + std::to_string(list.bottom - origin.y + 2 * row + row / 2 + 1);
-    gOkPoint = std::to_string((ok.left + ok.right) / 2 - origin.x) + " " + std::to_string((ok.top + ok.bottom) / 2 - origin.y);
-    gPlaced = true;
-  });
-  gBefore = GetMixerWindow(vip);
-  std::thread user2([&] {
-    Xdo("mousemove --window " + frame + " 366 9 click 1");
-    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
-    Xdo("mousemove --window " + frame + " 380 31 click 1");
-    const std::string paths = XWindowTitled("^Paths$");
-    if (paths.empty() || !xsession::WaitFor([&] { return placed.load(); }, 10000)) return;
-    Xdo("mousemove --window " + paths + " " + listPoint + " click 1");
-    Shot("skin-list-studio.png");
-    Xdo("mousemove --window " + paths + " " + gStudioPoint + " click 1");
-    if (!xsession::WaitFor([] { return gReopened.load(); }, 10000)) return;
-    Xdo("mousemove --window " + paths + " " + gOkPoint + " click 1");
-  });
-  const UINT_PTR watcher2 = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (IsMixerWindowOpen() && GetMixerWindow(gVip) != gBefore && GetMixerRoot(gVip)->backgroundMode == 8)
-      gReopened = true;
-  });
-  const bool studio = PumpUntil([&] { return !FindWindow(nullptr, "Paths") && placed && gReopened; }, 30);
-  user2.join();
-  KillTimer(nullptr, finder2);
-  KillTimer(nullptr, watcher2);
-  ASSERT_TRUE(studio) << "the mixer's skin is \"" << g_Settings.MixerSkin << "\"";
+  ASSERT_NO_FATAL_FAILURE(ChooseSkinByClick(frame, 2, 8, "skin-list-studio.png"));
   EXPECT_STREQ(g_Settings.MixerSkin, "Studio");
   s.mixer = GetMixerWindow(vip);
   s.window = XWindowTitled("^Trelvo$");
@@ -255,6 +266,44 @@ TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
   EXPECT_EQ(shown(tail->x + 2, 0), "srgb(190,190,200)");
   EXPECT_EQ(shown(volume->x + volume->boxX + 1, volume->y + volume->boxY + 1), "srgb(245,245,235)");
   Shot("skin-studio-screen.png");
+
+  // "Walnut" (the fourth row): each part of the mixer from its own picture,
+  // the head, the strip pair, the master and the tail in their shades.
+  ASSERT_NO_FATAL_FAILURE(ChooseSkinByClick(frame, 3, 4, "skin-list-walnut.png"));
+  EXPECT_STREQ(g_Settings.MixerSkin, "Walnut");
+  s.mixer = GetMixerWindow(vip);
+  s.window = XWindowTitled("^Trelvo$");
+  ASSERT_FALSE(s.window.empty());
+  Settle();
+  root = GetMixerRoot(vip);
+  head = GetMixerPart(root, 700);
+  SctrlControl* tracks = GetMixerPart(root, 701);
+  SctrlControl* master = GetMixerPart(root, 702);
+  tail = GetMixerPart(root, 703);
+  ASSERT_TRUE(head && tracks && master && tail);
+  // The colour the server shows at a place, within the grain of a shade.
+  auto near = [&](int x, int y, int r, int g, int b) {
+    const POINT p = InMixer(s.mixer, x, y);
+    const std::string png = gWork + "/skin-walnut.png";
+    Capture("import -window " + s.window + " " + png);
+    int R = -1, G = -1, B = -1;
+    const std::string at = Capture("convert " + png + " -format '%[fx:int(255*p{" + std::to_string(p.x) + "," +
+                                   std::to_string(p.y) + "}.r)] %[fx:int(255*p{" + std::to_string(p.x) + "," +
+                                   std::to_string(p.y) + "}.g)] %[fx:int(255*p{" + std::to_string(p.x) + "," +
+                                   std::to_string(p.y) + "}.b)]' info:");
+    std::sscanf(at.c_str(), "%d %d %d", &R, &G, &B);
+    return std::abs(R - r) <= 7 && std::abs(G - g) <= 7 && std::abs(B - b) <= 7;
+  };
+  EXPECT_TRUE(PumpFor([&] { return near(head->x + 3, 2, 196, 160, 115); })) << "the head's wood";
+  EXPECT_TRUE(near(tracks->x + 3, 2, 214, 180, 135)) << "the strips' wood";
+  EXPECT_TRUE(near(master->x + 3, 2, 176, 136, 92)) << "the master's wood";
+  EXPECT_TRUE(near(tail->x + 3, 2, 188, 148, 104)) << "the tail's wood";
+  // An AUX knob's body comes with the strips' picture: its ring's lowest
+  // point on the screen.
+  SctrlControl* aux = SctrlFind(GetStripGroup(vip, 1), 202, 1, 0);
+  ASSERT_NE(aux, nullptr);
+  EXPECT_TRUE(near(aux->x + 16, aux->y + 31, 40, 40, 45)) << "track 2's AUX knob";
+  Shot("skin-walnut-screen.png");
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }
 
