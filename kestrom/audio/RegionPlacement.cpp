@@ -17,6 +17,8 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Files.h"
+#include "kestrom/shell/EditorWindows.h"
+#include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/Selection.h"
@@ -75,6 +77,66 @@ int32_t NewRegionEventEx(int32_t sequence, int32_t file, int32_t region, int32_t
 
 int32_t NewRegionEvent(int32_t sequence, int32_t file, int32_t region, int32_t position, int track) {
   return NewRegionEventEx(sequence, file, region, position, track, true, 0);
+}
+
+bool IsRecordRegionLaunch(const uint8_t* event) {
+  return event && event[0] == kStatusRegionLaunch && static_cast<int16_t>(Get16(event + 12)) == kRecordRegionFile;
+}
+
+uint8_t* FindRecordRegionLaunch(int32_t folder, int track, int32_t position) {
+  uint8_t* seq = GetSeq(folder);
+  if (!seq || track < 1) return nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !IsEndCell(e); e = NextEvent(e))
+    if (IsRecordRegionLaunch(e) && -static_cast<int16_t>(Get16(e + 14)) == track &&
+        (Get32(e) & ~0xFF) == (position & ~0xFF))
+      return e;
+  return nullptr;
+}
+
+int32_t CreateRecordRegionLaunch(int32_t folder, int32_t file, int32_t region, int32_t position, int track) {
+  if (!IsAudioTrack(folder, track)) return -4;
+  // The file may be none: only -4 is a failure.
+  return NewRegionEventEx(folder, file, region, position, track, true, 0) == -4 ? -4 : 0;
+}
+
+uint8_t* InsertAudioRecordRegion(int32_t folder, int track, int32_t position) {
+  if (!GetSeq(folder)) return nullptr;
+  if (!IsAudioTrack(folder, track)) {
+    AlertBox(1, "[1][Please select an Audio Track in an Arrange Window.][Cancel]");
+    return nullptr;
+  }
+  // One recording region a place: a second click there selects the first.
+  if (uint8_t* e = FindRecordRegionLaunch(folder, track, position)) {
+    DeselectEvents(ObjectEvents(GetSeq(folder)));
+    e[5] |= 0x80;
+    return e;
+  }
+  SetUndoLabel("Insert");
+  if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return nullptr;
+  DeselectEvents(ObjectEvents(GetSeq(folder)));
+  if (CreateRecordRegionLaunch(folder, kRecordRegionFile, 0, position, track) < 0) return nullptr;
+  return FindRecordRegionLaunch(folder, track, position);
+}
+
+int RecordAudioAtMouse(int flags) {
+  uint8_t* song = CurrentSong();
+  if (flags & 0x100) return song ? 1 : 0;
+  if (!song) return 0;
+  const WindowClassRec* view = FrontView();
+  const int32_t folder = Get16(song + SongField::RecordFolder);
+  const int track = Get16(song + SongField::RecordTrack);
+  if (!view || (view->classWord & kClassNumberMask) != kArrangeClass || !IsAudioTrack(folder, track)) {
+    AlertBox(1, "[1][Please select an Audio Track in an Arrange Window.][Cancel]");
+    return 0;
+  }
+  const int32_t at = LaunchPosition(folder, Get32(song + EngineSongField::Position));
+  if (FindRecordRegionLaunch(folder, track, at)) return 0;
+  SetUndoLabel("Insert");
+  if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return 0;
+  DeselectEvents(ObjectEvents(GetSeq(folder)));
+  if (CreateRecordRegionLaunch(folder, kRecordRegionFile, 0, at, track) < 0) return 0;
+  PostUpdateEx(1076, nullptr, folder, nullptr, nullptr);
+  return 1;
 }
 
 int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t file, int32_t region,

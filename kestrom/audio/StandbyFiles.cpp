@@ -27,6 +27,7 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -677,7 +678,16 @@ int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position, int3
   const int track = AudioTrackOfChannel(folder, channel);
   // The record start is a song position; the folder's events count from its start.
   if (track <= 0) return -1;
-  const int32_t placed = NewRegionEventEx(folder, file, region, LaunchPosition(folder, position), track, false, 0);
+  const int32_t at = LaunchPosition(folder, position);
+  // A recording region waiting there takes the take.
+  if (uint8_t* waiting = FindRecordRegionLaunch(folder, track, at)) {
+    Put16(waiting + 12, static_cast<uint16_t>(file));
+    Put16(waiting + 22, static_cast<uint16_t>(region));
+    PlayListStale() = true;
+    PostUpdateEx(1076, nullptr, folder, nullptr, nullptr);
+    return file;
+  }
+  const int32_t placed = NewRegionEventEx(folder, file, region, at, track, false, 0);
   // The folder's windows show the new object.
   if (placed >= 0) PostUpdateEx(135, nullptr, folder, nullptr, nullptr);
   return placed;

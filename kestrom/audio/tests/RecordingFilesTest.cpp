@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -836,6 +837,99 @@ TEST_F(RecordingFilesTest, ADroppedWaveBecomesARegionAtTheDropAndAPairLandsOnTwo
   ASSERT_EQ(events.size(), 3u);
   EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 3, left, 0}), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 4, right, 0}), events.end());
+}
+
+// The pencil's Shift click: an empty recording region on an audio track,
+// the alert elsewhere, one region a place.
+TEST_F(RecordingFilesTest, AShiftedPencilClickLaunchesAnEmptyRecordingRegionOnAnAudioTrackOnly) {
+  MakeAudioTrack(2, 0);
+  const char* kAlert = "[1][Please select an Audio Track in an Arrange Window.][Cancel]";
+  const int32_t bar5 = kBar1 + 4 * 0xF0000, bar7 = kBar1 + 6 * 0xF0000;
+  struct Case {
+    int track;
+    int32_t position;
+    bool made;
+    size_t events;  // region events of the folder after the click
+  } cases[] = {
+      {1, bar5, false, 0},  // a MIDI track
+      {3, bar5, false, 0},  // a track without an object
+      {2, bar5, true, 1},
+      {2, bar5, true, 1},   // the same place again: the first one, selected
+      {2, bar7 + 0x80, true, 2},
+  };
+  for (const Case& c : cases) {
+    AlertTexts();
+    uint8_t* e = InsertAudioRecordRegion(kRootFolder, c.track, c.position);
+    const auto events = RegionEvents();
+    ASSERT_EQ(events.size(), c.events) << "track " << c.track;
+    if (!c.made) {
+      EXPECT_EQ(e, nullptr);
+      EXPECT_EQ(AlertTexts(), (std::vector<std::string>{kAlert})) << "track " << c.track;
+      continue;
+    }
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_TRUE(IsRecordRegionLaunch(e));
+    EXPECT_EQ(static_cast<int32_t>(Get32(e) & ~0xFF), c.position & ~0xFF);
+    EXPECT_EQ(-static_cast<int16_t>(Get16(e + 14)), 2);
+    EXPECT_EQ(Get16(e + 22), 0);
+    EXPECT_EQ(GetRegionOfRef(e), nullptr) << "no take fills it yet";
+    EXPECT_STREQ(UndoLabel(), "Insert");
+    // Only the new one is selected.
+    for (uint8_t* o = FirstHead(ObjectEvents(GetSeq(kRootFolder))); o && !IsEndCell(o); o = NextEvent(o))
+      if (o[0] == kStatusRegionLaunch) {
+        EXPECT_EQ((o[5] & 0x80) != 0, o == e);
+      }
+  }
+  EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 2, bar7), FindRecordRegionLaunch(kRootFolder, 2, bar7 + 0x80));
+  EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 1, bar7), nullptr);
+  EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 2, bar7 + 0x100), nullptr);
+  // The command needs an arrange window in front.
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put16(Song() + SongField::RecordTrack, 2);
+  EXPECT_EQ(RecordAudioAtMouse(0), 0);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{kAlert}));
+  EXPECT_EQ(RegionEvents().size(), 2u);
+}
+
+// A take goes into the recording region waiting on its track at the record
+// start; a track without one gets a new region event, and a recording
+// region elsewhere stays empty.
+TEST_F(RecordingFilesTest, ATakeFillsTheRecordingRegionWaitingAtTheRecordStart) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 1);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put32(Song() + SongField::FolderOrigin, kBar1 - 0xF0000);
+  const int32_t start = kBar1 + 2 * 0xF0000;
+  const int32_t at = LaunchPosition(kRootFolder, start);
+  uint8_t* waiting = InsertAudioRecordRegion(kRootFolder, 1, at);
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_NE(InsertAudioRecordRegion(kRootFolder, 2, at + 0xF0000), nullptr);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  const int32_t frames = 2 * 44100;
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
+  Recording().startPosition = start;
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(frames + 4096);
+  engine_.Stop();
+  ASSERT_EQ(FinishRecording(false, 0, 0, frames, false), 2);
+  std::map<std::pair<int, int32_t>, std::pair<int32_t, int32_t>> byPlace;  // (track, position) -> (file, region)
+  for (const auto& e : RegionEvents()) byPlace[{e[1], e[0]}] = {e[2], e[3]};
+  ASSERT_EQ(byPlace.size(), 3u) << "track 1's take in its region, track 2's new, track 2's region left";
+  const auto filled = byPlace.at({1, at});
+  uint8_t* region = GetRegionAt(filled.first, filled.second);
+  ASSERT_NE(region, nullptr) << "the waiting region holds the take";
+  EXPECT_EQ(AF32(region, RF::Length), frames);
+  char name[40];
+  AudioFileDisplayName(name, GetAudioFile(filled.first), false);
+  EXPECT_EQ(std::string(name), "Take-01");
+  EXPECT_NE(GetRegionAt(byPlace.at({2, at}).first, 0), nullptr) << "track 2's take placed at the start";
+  EXPECT_EQ(byPlace.at({2, at + 0xF0000}).first, kRecordRegionFile) << "a region a bar later stays empty";
 }
 
 TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
