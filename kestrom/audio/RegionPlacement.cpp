@@ -17,8 +17,6 @@
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/Files.h"
-#include "kestrom/shell/EditorWindows.h"
-#include "kestrom/shell/ShellServices.h"
 #include "kestrom/song/EventCells.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/Selection.h"
@@ -116,27 +114,6 @@ uint8_t* InsertAudioRecordRegion(int32_t folder, int track, int32_t position) {
   DeselectEvents(ObjectEvents(GetSeq(folder)));
   if (CreateRecordRegionLaunch(folder, kRecordRegionFile, 0, position, track) < 0) return nullptr;
   return FindRecordRegionLaunch(folder, track, position);
-}
-
-int RecordAudioAtMouse(int flags) {
-  uint8_t* song = CurrentSong();
-  if (flags & 0x100) return song ? 1 : 0;
-  if (!song) return 0;
-  const WindowClassRec* view = FrontView();
-  const int32_t folder = Get16(song + SongField::RecordFolder);
-  const int track = Get16(song + SongField::RecordTrack);
-  if (!view || (view->classWord & kClassNumberMask) != kArrangeClass || !IsAudioTrack(folder, track)) {
-    AlertBox(1, "[1][Please select an Audio Track in an Arrange Window.][Cancel]");
-    return 0;
-  }
-  const int32_t at = LaunchPosition(folder, Get32(song + EngineSongField::Position));
-  if (FindRecordRegionLaunch(folder, track, at)) return 0;
-  SetUndoLabel("Insert");
-  if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return 0;
-  DeselectEvents(ObjectEvents(GetSeq(folder)));
-  if (CreateRecordRegionLaunch(folder, kRecordRegionFile, 0, at, track) < 0) return 0;
-  PostUpdateEx(1076, nullptr, folder, nullptr, nullptr);
-  return 1;
 }
 
 int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t file, int32_t region,

@@ -33,10 +33,6 @@ int32_t CreateRecordRegionLaunch(int32_t folder, int32_t file, int32_t region, i
 // other track "Please select an Audio Track in an Arrange Window.". The new
 // event, or null.
 uint8_t* InsertAudioRecordRegion(int32_t folder, int track, int32_t position);
-// The command: only with an arrange window in front (else the alert
-// above); an empty recording region at the song position on the record
-// folder's record track, which must be an audio track. 1 when made.
-int RecordAudioAtMouse(int flags);
 
 // Places a region (and its linked partner on the track below) on a track of
 // a folder at a position, with the undo step "Create": the left file's id,

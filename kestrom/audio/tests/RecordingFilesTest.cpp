@@ -884,12 +884,6 @@ TEST_F(RecordingFilesTest, AShiftedPencilClickLaunchesAnEmptyRecordingRegionOnAn
   EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 2, bar7), FindRecordRegionLaunch(kRootFolder, 2, bar7 + 0x80));
   EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 1, bar7), nullptr);
   EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 2, bar7 + 0x100), nullptr);
-  // The command needs an arrange window in front.
-  Put16(Song() + SongField::RecordFolder, kRootFolder);
-  Put16(Song() + SongField::RecordTrack, 2);
-  EXPECT_EQ(RecordAudioAtMouse(0), 0);
-  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{kAlert}));
-  EXPECT_EQ(RegionEvents().size(), 2u);
 }
 
 // A take goes into the recording region waiting on its track at the record
