@@ -926,6 +926,35 @@ TEST_F(RecordingFilesTest, ATakeFillsTheRecordingRegionWaitingAtTheRecordStart) 
   EXPECT_EQ(byPlace.at({2, at + 0xF0000}).first, kRecordRegionFile) << "a region a bar later stays empty";
 }
 
+// Placing a take's region: into the recording region at exactly its place
+// (file and region index), else as a new event.
+TEST_F(RecordingFilesTest, APlacedTakeRegionGoesIntoTheRecordingRegionAtItsPlaceOnly) {
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const int32_t start = kBar1 + 0xF0000;
+  struct Case {
+    int32_t waitingAt;  // the recording region's place, song time
+    size_t events;      // region events of the track after the placement
+  } cases[] = {{start, 1}, {start + 0x100, 2}, {start - 0x100, 2}};
+  int channel = 0;
+  for (const Case& c : cases) {
+    const int track = channel + 1;  // each case on a track of its own
+    MakeAudioTrack(track, channel);
+    ASSERT_NE(InsertAudioRecordRegion(kRootFolder, track, LaunchPosition(kRootFolder, c.waitingAt)), nullptr);
+    PlayListStale() = false;
+    EXPECT_EQ(PlaceRecordedTake(kKindAsio, channel, 8, start, 2), 8);
+    EXPECT_TRUE(PlayListStale());
+    std::vector<std::vector<int32_t>> events;
+    for (const auto& e : RegionEvents())
+      if (e[1] == track) events.push_back(e);
+    ASSERT_EQ(events.size(), c.events) << c.waitingAt - start;
+    const auto placed = std::find_if(events.begin(), events.end(), [](const auto& e) { return e[2] == 8; });
+    ASSERT_NE(placed, events.end());
+    EXPECT_EQ(LaunchTime(kRootFolder, (*placed)[0]), start);
+    EXPECT_EQ((*placed)[3], 2) << "the take's region index";
+    ++channel;
+  }
+}
+
 TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
   MakeAudioTrack(2, 0);
   FileSpec spec{};
