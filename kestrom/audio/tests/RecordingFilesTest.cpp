@@ -906,6 +906,10 @@ TEST_F(RecordingFilesTest, ATakeFillsTheRecordingRegionWaitingAtTheRecordStart) 
   const int32_t frames = 2 * 44100;
   ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
   Recording().startPosition = start;
+  // The record start prepares track 2's; track 1's waits already.
+  EXPECT_EQ(PrepareRecordRegions(start), 1);
+  EXPECT_NE(FindRecordRegionLaunch(kRootFolder, 2, at), nullptr);
+  EXPECT_EQ(RegionEvents().size(), 3u);
   engine_.Prepare();
   engine_.Start();
   engine_.StartStreaming(0);
@@ -924,6 +928,35 @@ TEST_F(RecordingFilesTest, ATakeFillsTheRecordingRegionWaitingAtTheRecordStart) 
   EXPECT_EQ(std::string(name), "Take-01");
   EXPECT_NE(GetRegionAt(byPlace.at({2, at}).first, 0), nullptr) << "track 2's take placed at the start";
   EXPECT_EQ(byPlace.at({2, at + 0xF0000}).first, kRecordRegionFile) << "a region a bar later stays empty";
+}
+
+// A recording that keeps nothing takes the regions its start prepared away;
+// one made by the mouse stays.
+TEST_F(RecordingFilesTest, ACancelledRecordingTakesItsPreparedRecordingRegionsAway) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 1);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const int32_t start = kBar1 + 0xF0000;
+  const int32_t at = LaunchPosition(kRootFolder, start);
+  ASSERT_NE(InsertAudioRecordRegion(kRootFolder, 1, at), nullptr);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  for (bool cancel : {true, false}) {
+    ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
+    Recording().startPosition = start;
+    ASSERT_EQ(PrepareRecordRegions(start), 1) << "track 2's";
+    ASSERT_EQ(RegionEvents().size(), 2u);
+    // Cancelled, or stopped with nothing recorded.
+    PlayListStale() = false;
+    FinishRecording(cancel, 0, 0, 0, false);
+    EXPECT_TRUE(PlayListStale()) << "the play list loses the region";
+    const auto events = RegionEvents();
+    ASSERT_EQ(events.size(), 1u) << "cancel " << cancel;
+    EXPECT_EQ(events[0][1], 1) << "the mouse's region stays";
+    EXPECT_EQ(events[0][2], kRecordRegionFile);
+  }
 }
 
 // Placing a take's region: into the recording region at exactly its place
@@ -1419,7 +1452,10 @@ TEST_F(RecordingFilesTest, ThePunchCheckEndsTheTakeAfterThePunchOutAndItsPreroll
   Run(200000);
   EXPECT_EQ(PunchCheck(), 176400 - engine_.GetPlayPosition()) << "past the punch-out, inside its pre-roll";
   EXPECT_EQ(Recording().active, 1);
-  EXPECT_TRUE(RegionEvents().empty());
+  // Meanwhile only the empty recording region prepared at the punch-in.
+  ASSERT_EQ(RegionEvents().size(), 1u);
+  EXPECT_EQ(RegionEvents()[0][2], kRecordRegionFile);
+  EXPECT_EQ(LaunchTime(kRootFolder, RegionEvents()[0][0]), kBar1 + bar);
   Run(270000);
   EXPECT_EQ(PunchCheck(), 0);
   EXPECT_EQ(Recording().active, 0) << "the take is finished";
