@@ -5,14 +5,15 @@
 # pencil (the right button) with Shift on track 1 at bar 5 launches an empty
 # recording region there: a box of one bar where the row was empty. The
 # same click on MIDI track 2 shows "Please select an Audio Track in an
-# Arrange Window." and leaves the track empty. Edit > Undo takes the region
-# away, the click makes it again, and the song saved with File > Save As
-# holds it on track 1 at bar 5 with no file. Then the region is made on
-# track 1 at bar 1, where the song stands, track 1 is armed by its record
-# button (the record path asked for: "Take"), Record (keypad *) runs for
-# about 3 s of the WAV-file device's time and Stop (Enter) ends it: saved
-# again, the take lies in that region, the only region of track 1 at bar 1,
-# and holds the WAV-file input device's samples.
+# Arrange Window." and leaves the track empty. Edit > Undo ("Undo Insert?")
+# takes the region away, the click makes it again, and the song saved with
+# File > Save As holds it on track 1 at bar 5 with no file (saved twice, the
+# same bytes). Then the region is made on track 1 at bar 1, where the song
+# stands, track 1 is armed by its record button (the record path asked for:
+# "Take"), Record (keypad *) runs for about 3 s of the WAV-file device's
+# time and Stop (Enter) ends it: saved again, the take lies in that region,
+# the only region of track 1 at bar 1, and holds the WAV-file input
+# device's samples.
 # Usage: record-region-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -95,6 +96,9 @@ save_as() {
   wait_gone "$dialog" || fail "the save dialog stayed"
 }
 save_as made
+# Saved twice: the same bytes.
+save_as made-again
+cmp -s "$work/made.MSP" "$work/made-again.MSP" || fail "two saves of the song differ"
 "$songtool" regions "$work/made.MSP" >"$work/made.txt" 2>&1 || { cat "$work/made.txt"; fail "the saved song does not open"; }
 cat "$work/made.txt"
 [[ "$(cat "$work/made.txt")" == "region track 1 bar 5 beat 1 tick 0 file - frames -1 start -1 length -1" ]] ||
