@@ -153,6 +153,7 @@ int StartAudioRecording(int32_t playFrom, int32_t recordFrom) {
   BusyEnd();
   if (entries <= 0) return 0;
   Recording().startPosition = gPunch.startPosition;
+  PrepareRecordRegions(gPunch.startPosition);
   BeginCycleTakes(playFrom);
   return 1;
 }

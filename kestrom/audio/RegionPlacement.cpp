@@ -77,6 +77,45 @@ int32_t NewRegionEvent(int32_t sequence, int32_t file, int32_t region, int32_t p
   return NewRegionEventEx(sequence, file, region, position, track, true, 0);
 }
 
+bool IsRecordRegionLaunch(const uint8_t* event) {
+  return event && event[0] == kStatusRegionLaunch && static_cast<int16_t>(Get16(event + 12)) == kRecordRegionFile;
+}
+
+uint8_t* FindRecordRegionLaunch(int32_t folder, int track, int32_t position) {
+  uint8_t* seq = GetSeq(folder);
+  if (!seq || track < 1) return nullptr;
+  for (uint8_t* e = FirstHead(ObjectEvents(seq)); e && !IsEndCell(e); e = NextEvent(e))
+    if (IsRecordRegionLaunch(e) && -static_cast<int16_t>(Get16(e + 14)) == track &&
+        (Get32(e) & ~0xFF) == (position & ~0xFF))
+      return e;
+  return nullptr;
+}
+
+int32_t CreateRecordRegionLaunch(int32_t folder, int32_t file, int32_t region, int32_t position, int track) {
+  if (!IsAudioTrack(folder, track)) return -4;
+  // The file may be none: only -4 is a failure.
+  return NewRegionEventEx(folder, file, region, position, track, true, 0) == -4 ? -4 : 0;
+}
+
+uint8_t* InsertAudioRecordRegion(int32_t folder, int track, int32_t position) {
+  if (!GetSeq(folder)) return nullptr;
+  if (!IsAudioTrack(folder, track)) {
+    AlertBox(1, "[1][Please select an Audio Track in an Arrange Window.][Cancel]");
+    return nullptr;
+  }
+  // One recording region a place: a second click there selects the first.
+  if (uint8_t* e = FindRecordRegionLaunch(folder, track, position)) {
+    DeselectEvents(ObjectEvents(GetSeq(folder)));
+    e[5] |= 0x80;
+    return e;
+  }
+  SetUndoLabel("Insert");
+  if (MakeUndoOne(kUndoAudioAndLaunches, folder) != 0) return nullptr;
+  DeselectEvents(ObjectEvents(GetSeq(folder)));
+  if (CreateRecordRegionLaunch(folder, kRecordRegionFile, 0, position, track) < 0) return nullptr;
+  return FindRecordRegionLaunch(folder, track, position);
+}
+
 int32_t PlaceRegionOnTrack(int32_t folder, int track, int32_t position, int32_t file, int32_t region,
                            bool addToSelection) {
   uint8_t* record = GetAudioFile(file);

@@ -15,6 +15,25 @@ int32_t NewRegionEvent(int32_t sequence, int32_t file, int32_t region, int32_t p
 int32_t NewRegionEventEx(int32_t sequence, int32_t file, int32_t region, int32_t position, int track, bool selected,
                          int16_t extra);
 
+// An audio recording region: a region event on an audio track that no take
+// has filled yet (its file is none); drawn as an empty frame of one bar. A
+// take that ends on its track at its position goes into it.
+constexpr int32_t kRecordRegionFile = -1;
+bool IsRecordRegionLaunch(const uint8_t* event);
+// The folder's recording region on a track at a position (the folder's
+// time), or null.
+uint8_t* FindRecordRegionLaunch(int32_t folder, int track, int32_t position);
+// Inserts an audio recording region launch of a file's region (for a
+// region no take has filled: kRecordRegionFile, 0) on an audio track of a
+// folder at a position, selected: 0, or -4.
+int32_t CreateRecordRegionLaunch(int32_t folder, int32_t file, int32_t region, int32_t position, int track);
+// The pencil's click with Shift: on an audio track, with the undo step
+// "Insert" (type 4), the folder's events are deselected and an empty
+// recording region is launched at the position (the folder's time); on any
+// other track "Please select an Audio Track in an Arrange Window.". The new
+// event, or null.
+uint8_t* InsertAudioRecordRegion(int32_t folder, int track, int32_t position);
+
 // Places a region (and its linked partner on the track below) on a track of
 // a folder at a position, with the undo step "Create": the left file's id,
 // or a negative code. `addToSelection` keeps the folder's selection.

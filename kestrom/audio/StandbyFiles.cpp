@@ -27,6 +27,8 @@
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/song/EventEditing.h"
+#include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
 
 namespace AF = AudioFileField;
@@ -677,10 +679,66 @@ int32_t PlaceRecordedTake(int, int channel, int32_t file, int32_t position, int3
   const int track = AudioTrackOfChannel(folder, channel);
   // The record start is a song position; the folder's events count from its start.
   if (track <= 0) return -1;
-  const int32_t placed = NewRegionEventEx(folder, file, region, LaunchPosition(folder, position), track, false, 0);
+  const int32_t at = LaunchPosition(folder, position);
+  // A recording region waiting there takes the take.
+  if (uint8_t* waiting = FindRecordRegionLaunch(folder, track, at)) {
+    Put16(waiting + 12, static_cast<uint16_t>(file));
+    Put16(waiting + 22, static_cast<uint16_t>(region));
+    PlayListStale() = true;
+    PostUpdateEx(1076, nullptr, folder, nullptr, nullptr);
+    return file;
+  }
+  const int32_t placed = NewRegionEventEx(folder, file, region, at, track, false, 0);
   // The folder's windows show the new object.
   if (placed >= 0) PostUpdateEx(135, nullptr, folder, nullptr, nullptr);
   return placed;
+}
+
+namespace {
+// The recording regions the record start made: (folder, track, position).
+struct PreparedRegion {
+  int32_t folder;
+  int track;
+  int32_t position;
+};
+std::vector<PreparedRegion> gPrepared;
+
+// The prepared regions no take went into are taken away.
+void RemoveEmptyPreparedRegions() {
+  bool removed = false;
+  for (const PreparedRegion& p : gPrepared)
+    if (uint8_t* e = FindRecordRegionLaunch(p.folder, p.track, p.position)) {
+      StructLock();
+      DeleteEventCells(e, -1);
+      StructUnlock();
+      removed = true;
+    }
+  if (removed && !gPrepared.empty()) {
+    PlayListStale() = true;
+    PostUpdateEx(1076, nullptr, gPrepared.front().folder, nullptr, nullptr);
+  }
+  gPrepared.clear();
+}
+}  // namespace
+
+int PrepareRecordRegions(int32_t position) {
+  uint8_t* song = CurrentSong();
+  if (!song) return 0;
+  const int32_t folder = Get16(song + SongField::RecordFolder);
+  const int32_t at = LaunchPosition(folder, position);
+  int made = 0;
+  for (int n = 0; n < RecordEntryCount(); ++n) {
+    const int track = AudioTrackOfChannel(folder, RecordEntryAt(n)->channel);
+    if (track <= 0 || FindRecordRegionLaunch(folder, track, at)) continue;
+    StructLock();
+    const bool ok = NewRegionEventEx(folder, kRecordRegionFile, 0, at, track, false, 0) != -4;
+    StructUnlock();
+    if (!ok) continue;
+    gPrepared.push_back(PreparedRegion{folder, track, at});
+    ++made;
+  }
+  if (made) PostUpdateEx(1076, nullptr, folder, nullptr, nullptr);
+  return made;
 }
 
 int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t recorded, bool keepOpen) {
@@ -762,6 +820,7 @@ int FinishRecording(bool cancel, int32_t minimumKeep, int32_t offset, int32_t re
       }
     }
     gRecording = RecordingState{};
+    RemoveEmptyPreparedRegions();
     if (shortOfMemory) AlertBox(1, "[1][Out of memory!|^P needs more|memory to display|Waveforms.][Continue]");
     if (!kept && !PreallocateRecordFiles()) DeleteStandbyFiles(false, 0);
     if (!cancel) CreateStandbyFiles(true);

@@ -123,6 +123,11 @@ struct RecordingState {
 // Places a region of a kept take on the record folder's audio track whose
 // object plays the channel: the event's file id, or -1 when no track does.
 int32_t PlaceRecordedTake(int device, int channel, int32_t file, int32_t position, int32_t region = 0);
+// At the record start: an empty recording region at the song position on
+// the record folder's audio track of each record entry's channel (unless
+// one waits there already), for the take to go into. Those no take filled
+// go again when the recording ends. The number made.
+int PrepareRecordRegions(int32_t position);
 RecordingState& Recording();
 
 // The free space of a drive as the share formula reads it (a test may

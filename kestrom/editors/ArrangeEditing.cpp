@@ -805,6 +805,22 @@ int ArrangeAreaClick(EditorView* view, HWND window, int x, int y) {
     if (track < 1 || track > ArrangeTrackCount(view)) return 0;
     const int32_t at = SnapPosition(XToPos(view, x), 0, 1 | 0x200);
     ViewScope scope(view);
+    if (mods & kModShift) {
+      // With Shift an empty audio recording region on an audio track.
+      uint8_t* made = InsertAudioRecordRegion(folder, track, LaunchPosition(folder, at));
+      if (!made) return 0;
+      const int32_t position = Get32(made) & ~0xFF;
+      updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
+      RedrawArrangeObjects(view, window);
+      PaintNow(window);
+      made = FindRecordRegionLaunch(folder, track, position);
+      ObjectBox b;
+      gPress = POINT{x, y};
+      gPressSet = true;
+      if (made && ArrangeObjectBox(view, window, made, &b) && GetMouseButtons()) DragObjects(view, window, made, b, 1);
+      gPressSet = false;
+      return 1;
+    }
     uint8_t* launch = InsertLaunchByClick(folder, track, LaunchPosition(folder, at));
     if (!launch) return 0;
     const int32_t seq = SeqOf(launch);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -838,6 +839,155 @@ TEST_F(RecordingFilesTest, ADroppedWaveBecomesARegionAtTheDropAndAPairLandsOnTwo
   EXPECT_NE(std::find(events.begin(), events.end(), std::vector<int32_t>{kBar1, 4, right, 0}), events.end());
 }
 
+// The pencil's Shift click: an empty recording region on an audio track,
+// the alert elsewhere, one region a place.
+TEST_F(RecordingFilesTest, AShiftedPencilClickLaunchesAnEmptyRecordingRegionOnAnAudioTrackOnly) {
+  MakeAudioTrack(2, 0);
+  const char* kAlert = "[1][Please select an Audio Track in an Arrange Window.][Cancel]";
+  const int32_t bar5 = kBar1 + 4 * 0xF0000, bar7 = kBar1 + 6 * 0xF0000;
+  struct Case {
+    int track;
+    int32_t position;
+    bool made;
+    size_t events;  // region events of the folder after the click
+  } cases[] = {
+      {1, bar5, false, 0},  // a MIDI track
+      {3, bar5, false, 0},  // a track without an object
+      {2, bar5, true, 1},
+      {2, bar5, true, 1},   // the same place again: the first one, selected
+      {2, bar7 + 0x80, true, 2},
+  };
+  for (const Case& c : cases) {
+    AlertTexts();
+    uint8_t* e = InsertAudioRecordRegion(kRootFolder, c.track, c.position);
+    const auto events = RegionEvents();
+    ASSERT_EQ(events.size(), c.events) << "track " << c.track;
+    if (!c.made) {
+      EXPECT_EQ(e, nullptr);
+      EXPECT_EQ(AlertTexts(), (std::vector<std::string>{kAlert})) << "track " << c.track;
+      continue;
+    }
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_TRUE(IsRecordRegionLaunch(e));
+    EXPECT_EQ(static_cast<int32_t>(Get32(e) & ~0xFF), c.position & ~0xFF);
+    EXPECT_EQ(-static_cast<int16_t>(Get16(e + 14)), 2);
+    EXPECT_EQ(Get16(e + 22), 0);
+    EXPECT_EQ(GetRegionOfRef(e), nullptr) << "no take fills it yet";
+    EXPECT_STREQ(UndoLabel(), "Insert");
+    // Only the new one is selected.
+    for (uint8_t* o = FirstHead(ObjectEvents(GetSeq(kRootFolder))); o && !IsEndCell(o); o = NextEvent(o))
+      if (o[0] == kStatusRegionLaunch) {
+        EXPECT_EQ((o[5] & 0x80) != 0, o == e);
+      }
+  }
+  EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 2, bar7), FindRecordRegionLaunch(kRootFolder, 2, bar7 + 0x80));
+  EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 1, bar7), nullptr);
+  EXPECT_EQ(FindRecordRegionLaunch(kRootFolder, 2, bar7 + 0x100), nullptr);
+}
+
+// A take goes into the recording region waiting on its track at the record
+// start; a track without one gets a new region event, and a recording
+// region elsewhere stays empty.
+TEST_F(RecordingFilesTest, ATakeFillsTheRecordingRegionWaitingAtTheRecordStart) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 1);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  Put32(Song() + SongField::FolderOrigin, kBar1 - 0xF0000);
+  const int32_t start = kBar1 + 2 * 0xF0000;
+  const int32_t at = LaunchPosition(kRootFolder, start);
+  uint8_t* waiting = InsertAudioRecordRegion(kRootFolder, 1, at);
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_NE(InsertAudioRecordRegion(kRootFolder, 2, at + 0xF0000), nullptr);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  const int32_t frames = 2 * 44100;
+  ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
+  Recording().startPosition = start;
+  // The record start prepares track 2's; track 1's waits already.
+  EXPECT_EQ(PrepareRecordRegions(start), 1);
+  EXPECT_NE(FindRecordRegionLaunch(kRootFolder, 2, at), nullptr);
+  EXPECT_EQ(RegionEvents().size(), 3u);
+  engine_.Prepare();
+  engine_.Start();
+  engine_.StartStreaming(0);
+  Run(frames + 4096);
+  engine_.Stop();
+  ASSERT_EQ(FinishRecording(false, 0, 0, frames, false), 2);
+  std::map<std::pair<int, int32_t>, std::pair<int32_t, int32_t>> byPlace;  // (track, position) -> (file, region)
+  for (const auto& e : RegionEvents()) byPlace[{e[1], e[0]}] = {e[2], e[3]};
+  ASSERT_EQ(byPlace.size(), 3u) << "track 1's take in its region, track 2's new, track 2's region left";
+  const auto filled = byPlace.at({1, at});
+  uint8_t* region = GetRegionAt(filled.first, filled.second);
+  ASSERT_NE(region, nullptr) << "the waiting region holds the take";
+  EXPECT_EQ(AF32(region, RF::Length), frames);
+  char name[40];
+  AudioFileDisplayName(name, GetAudioFile(filled.first), false);
+  EXPECT_EQ(std::string(name), "Take-01");
+  EXPECT_NE(GetRegionAt(byPlace.at({2, at}).first, 0), nullptr) << "track 2's take placed at the start";
+  EXPECT_EQ(byPlace.at({2, at + 0xF0000}).first, kRecordRegionFile) << "a region a bar later stays empty";
+}
+
+// A recording that keeps nothing takes the regions its start prepared away;
+// one made by the mouse stays.
+TEST_F(RecordingFilesTest, ACancelledRecordingTakesItsPreparedRecordingRegionsAway) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  MakeAudioTrack(1, 0);
+  MakeAudioTrack(2, 1);
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const int32_t start = kBar1 + 0xF0000;
+  const int32_t at = LaunchPosition(kRootFolder, start);
+  ASSERT_NE(InsertAudioRecordRegion(kRootFolder, 1, at), nullptr);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+  ASSERT_EQ(ArmRecordChannels(kKindAsio, 1, -1, true, false), 1);
+  for (bool cancel : {true, false}) {
+    ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 2);
+    Recording().startPosition = start;
+    ASSERT_EQ(PrepareRecordRegions(start), 1) << "track 2's";
+    ASSERT_EQ(RegionEvents().size(), 2u);
+    // Cancelled, or stopped with nothing recorded.
+    PlayListStale() = false;
+    FinishRecording(cancel, 0, 0, 0, false);
+    EXPECT_TRUE(PlayListStale()) << "the play list loses the region";
+    const auto events = RegionEvents();
+    ASSERT_EQ(events.size(), 1u) << "cancel " << cancel;
+    EXPECT_EQ(events[0][1], 1) << "the mouse's region stays";
+    EXPECT_EQ(events[0][2], kRecordRegionFile);
+  }
+}
+
+// Placing a take's region: into the recording region at exactly its place
+// (file and region index), else as a new event.
+TEST_F(RecordingFilesTest, APlacedTakeRegionGoesIntoTheRecordingRegionAtItsPlaceOnly) {
+  Put16(Song() + SongField::RecordFolder, kRootFolder);
+  const int32_t start = kBar1 + 0xF0000;
+  struct Case {
+    int32_t waitingAt;  // the recording region's place, song time
+    size_t events;      // region events of the track after the placement
+  } cases[] = {{start, 1}, {start + 0x100, 2}, {start - 0x100, 2}};
+  int channel = 0;
+  for (const Case& c : cases) {
+    const int track = channel + 1;  // each case on a track of its own
+    MakeAudioTrack(track, channel);
+    ASSERT_NE(InsertAudioRecordRegion(kRootFolder, track, LaunchPosition(kRootFolder, c.waitingAt)), nullptr);
+    PlayListStale() = false;
+    EXPECT_EQ(PlaceRecordedTake(kKindAsio, channel, 8, start, 2), 8);
+    EXPECT_TRUE(PlayListStale());
+    std::vector<std::vector<int32_t>> events;
+    for (const auto& e : RegionEvents())
+      if (e[1] == track) events.push_back(e);
+    ASSERT_EQ(events.size(), c.events) << c.waitingAt - start;
+    const auto placed = std::find_if(events.begin(), events.end(), [](const auto& e) { return e[2] == 8; });
+    ASSERT_NE(placed, events.end());
+    EXPECT_EQ(LaunchTime(kRootFolder, (*placed)[0]), start);
+    EXPECT_EQ((*placed)[3], 2) << "the take's region index";
+    ++channel;
+  }
+}
+
 TEST_F(RecordingFilesTest, InsertingAtTheSongPositionMovesItToTheRegionsEnd) {
   MakeAudioTrack(2, 0);
   FileSpec spec{};
@@ -1302,7 +1452,10 @@ TEST_F(RecordingFilesTest, ThePunchCheckEndsTheTakeAfterThePunchOutAndItsPreroll
   Run(200000);
   EXPECT_EQ(PunchCheck(), 176400 - engine_.GetPlayPosition()) << "past the punch-out, inside its pre-roll";
   EXPECT_EQ(Recording().active, 1);
-  EXPECT_TRUE(RegionEvents().empty());
+  // Meanwhile only the empty recording region prepared at the punch-in.
+  ASSERT_EQ(RegionEvents().size(), 1u);
+  EXPECT_EQ(RegionEvents()[0][2], kRecordRegionFile);
+  EXPECT_EQ(LaunchTime(kRootFolder, RegionEvents()[0][0]), kBar1 + bar);
   Run(270000);
   EXPECT_EQ(PunchCheck(), 0);
   EXPECT_EQ(Recording().active, 0) << "the take is finished";
