@@ -427,9 +427,10 @@ LRESULT CALLBACK OsciProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w) gLast = w;
       break;
     case WM_CHAR:
-      // Space toggles playback as in the main window.
+      // Space toggles playback of the active project, as in its view (a key
+      // down posted to the frame would reach no view).
       if (wParam == ' ') {
-        if (HWND frame = GetMainFrameWindow()) ::PostMessage(frame, WM_KEYDOWN, VK_SPACE, 0);
+        if (ProjektInfo* project = GetActiveProject()) MySpace(project, 0);
         return 0;
       }
       break;

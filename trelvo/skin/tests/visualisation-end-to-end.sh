@@ -2,7 +2,8 @@
 # The visualisation windows on a virtual X display, bare or (with "openbox"
 # as the second argument) under a window manager: with a profile that left
 # a spectroscope (logarithmic bands) and an oscilloscope open, the editor
-# opens a 1 kHz tone and plays it in real time on the file device; while it
+# opens a 1 kHz tone and plays it in real time on the file device (the
+# space bar pressed in the spectroscope's window); while it
 # plays, the spectroscope's tallest bar stands at the band of 1 kHz and the
 # oscilloscope shows a wave over most of its height, and a peak meter that
 # shows RMS puts its RMS mark 3 dB below the bar's end. Stopped, the caption
@@ -58,7 +59,10 @@ spectrum=$(find_window "^Visualisation 1$")
 scope=$(find_window "^Visualisation 2$")
 meter=$(find_window "^Visualisation 3$")
 [[ -n "$spectrum" && -n "$scope" && -n "$meter" ]] || fail "the three visualisation windows did not open"
-xkey "$frame" space
+# The space bar in the spectroscope's window plays the active project.
+xdo "$spectrum" windowfocus --sync "$spectrum"
+wait_focus "$spectrum" || fail "the spectroscope did not get the keyboard"
+xkey "$spectrum" space
 
 shot() { timeout 10 import -window "$1" "$2" 2>/dev/null; }
 # Reads a window picture: the drawing area is the black field; prints the
