@@ -515,7 +515,8 @@ TEST_F(AudioWindowTest, ClearAsksWhetherNewlyRecordedFilesLeaveTheDiskToo) {
     const std::string n1 = p + "1.wav", n2 = p + "2.wav", n3 = p + "3.wav";
     for (const std::string& f : {n1, n2, n3}) host::test::WriteWholeFile(folder_ + "/" + f, Wav(100));
     last_ = -1;  // (the last case's records may have gone)
-    const int32_t f1 = Make(n1.c_str(), 100, {(p + "1").c_str(), (p + "1.1").c_str()});
+    // The first file's region 0 unnamed (as a take's is), the second's named otherwise.
+    const int32_t f1 = Make(n1.c_str(), 100, {"", (p + "1.1").c_str()});
     const int32_t f2 = Make(n2.c_str(), 100, {"Vox"});
     const int32_t f3 = Make(n3.c_str(), 100);
     GetAudioFile(f1)[AF::Flags] |= 0x08;
@@ -768,7 +769,8 @@ TEST_F(RegionStartTest, TheArrangesClearOffersNewlyRecordedFilesWhoseEveryUseIsS
     std::vector<int32_t> ids;
     for (const std::string& name : names) {
       host::test::WriteWholeFile(sub + "/" + name, Wav(100));
-      const std::string region0 = name.substr(0, name.find('.'));
+      // Rec's region 0 unnamed, as a take's is: the question names no region.
+      const std::string region0 = name == "Rec.wav" ? "" : name.substr(0, name.find('.'));
       ids.push_back(Make(name.c_str(), 100, {region0.c_str()}));
       std::strcpy(reinterpret_cast<char*>(GetAudioFile(ids.back()) + AF::Folder), (sub + "/").c_str());
     }
