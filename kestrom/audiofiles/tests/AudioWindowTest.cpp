@@ -1504,6 +1504,51 @@ TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles)
   }
 }
 
+// View > Show All Regions and Hide All Regions: every file's regions follow,
+// the other flags stay; 1032 with 8448 only when a file changed.
+TEST_F(AudioWindowTest, ShowAndHideAllRegionsSetEveryFileAndTellOnlyOfAChange) {
+  const int32_t ids[] = {Make("A.wav"), Make("B.wav"), Make("C.wav")};
+  // Both items always enabled, never checked.
+  for (int show : {0, 1}) {
+    EXPECT_EQ(AudioShowRegionsCommand(0x100 | show), 1);
+    EXPECT_EQ(AudioShowRegionsCommand(0x200 | show), 0);
+  }
+  struct Case {
+    const char* name;
+    std::string before;  // regions shown of A, B, C
+    int show;            // the item's argument: 1 Show All, 0 Hide All
+    std::string after;
+    bool posted;
+  };
+  const Case cases[] = {
+      {"show all", "010", 1, "111", true},
+      {"hide all", "011", 0, "000", true},
+      {"show all, all shown already", "111", 1, "111", false},
+      {"hide all, none shown", "000", 0, "000", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int i = 0; i < 3; ++i)
+      GetAudioFile(ids[i])[AF::Flags] = static_cast<uint8_t>(k.before[static_cast<size_t>(i)] == '1' ? 0x11 : 0x10);
+    int before = 0;
+    updates::PostedMessages(&before);
+    EXPECT_EQ(AudioShowRegionsCommand(k.show), 1);
+    std::string after;
+    for (int32_t id : ids) {
+      after += (GetAudioFile(id)[AF::Flags] & 0x01) ? '1' : '0';
+      EXPECT_EQ(GetAudioFile(id)[AF::Flags] & 0x10, 0x10);
+    }
+    EXPECT_EQ(after, k.after);
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    ASSERT_EQ(count - before, k.posted ? 1 : 0);
+    if (k.posted) {
+      EXPECT_EQ(m[count - 1].code, 1032);
+      EXPECT_EQ(m[count - 1].extra, 8448);
+    }
+  }
+}
+
 TEST_F(AudioWindowTest, UsedRegionsOverlappingARangeAreCountedAndAskedFor) {
   const int32_t id = Make("Take.wav", 1000, {"a", "b", "c", "d"});
   const int32_t borders[4][3] = {{0, 1000, 1}, {100, 100, 1}, {300, 100, 0}, {500, 100, 2}};  // start, length, uses
