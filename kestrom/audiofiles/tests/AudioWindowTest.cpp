@@ -17,7 +17,9 @@
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/Audition.h"
@@ -320,6 +322,56 @@ std::string Wav(int frames) {
   u32(2 * frames);
   for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>(i * 37));
   return wav;
+}
+
+// The files let go while the engine is switched and taken back: only the
+// files that were open are opened again; a file that shrank meanwhile gets
+// its new size and frames and its region is brought inside it; every
+// record's streams are marked for reopening.
+TEST_F(AudioWindowTest, FilesClosedForASwitchOpenAgainWithTheSizeTheyHaveNow) {
+  struct File {
+    const char* name;
+    int frames, framesAfter;  // on disk before the switch and after it
+    bool open;
+  };
+  const File files[] = {{"Same.wav", 100, 100, true}, {"Cut.wav", 1000, 400, true}, {"Shut.wav", 100, 100, false}};
+  std::vector<int32_t> ids;
+  for (const File& f : files) {
+    host::test::WriteWholeFile(folder_ + "/" + f.name, Wav(f.frames));
+    ids.push_back(Make(f.name, f.frames));
+    uint8_t* r = GetAudioFile(ids.back());
+    SetAF32(r, AF::FileSize, 44 + 2 * f.frames);
+    SetAF32(r, AF::DataOffset, 44);
+    if (f.open) {
+      ASSERT_EQ(OpenAudioFileForRead(r), 0) << f.name;
+    }
+  }
+  EXPECT_EQ(CloseAllAudioFiles(), 2);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(AF16(GetAudioFile(ids[i]), AF::FileRef), 0) << files[i].name;
+    EXPECT_EQ((GetAudioFile(ids[i])[AF::Flags] & kClosedForSwitch) != 0, files[i].open) << files[i].name;
+    host::test::WriteWholeFile(folder_ + "/" + files[i].name, Wav(files[i].framesAfter));
+  }
+  StreamReopenPending() = false;
+  EXPECT_EQ(ReopenAllAudioFiles(), 1);  // Cut.wav's region
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    uint8_t* r = GetAudioFile(ids[i]);
+    EXPECT_EQ(AF16(r, AF::FileRef) != 0, files[i].open);
+    EXPECT_EQ(r[AF::Flags] & kClosedForSwitch, 0);
+    EXPECT_NE(r[AF::Flags] & kReopenStreams, 0);
+    const int frames = files[i].open ? files[i].framesAfter : files[i].frames;
+    EXPECT_EQ(AF32(r, AF::Frames), frames);
+    EXPECT_EQ(AF32(r, AF::FileSize), 44 + 2 * frames);
+    EXPECT_EQ(AF32(RegionOf(r, 0), RF::Length), frames);
+    if (files[i].open) {
+      // Opened for writing again (the sample editor writes through it).
+      const char sample[2] = {1, 2};
+      EXPECT_EQ(FSWriteAt(static_cast<FileRef>(AF16(r, AF::FileRef)), sample, 44, 2), 0);
+    }
+    CloseAudioFile(r);
+  }
+  EXPECT_TRUE(StreamReopenPending());
 }
 
 TEST_F(AudioWindowTest, CopiesAndMovesLeaveTheOriginalWholeWhenTheyFail) {
