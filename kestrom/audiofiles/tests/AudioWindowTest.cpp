@@ -374,6 +374,45 @@ TEST_F(AudioWindowTest, FilesClosedForASwitchOpenAgainWithTheSizeTheyHaveNow) {
   EXPECT_TRUE(StreamReopenPending());
 }
 
+// A region's name edited in place: the region, and the same region of the
+// other half of a pair, take it (at most 30 characters); the other regions
+// keep theirs; 1032 with 256 tells the windows.
+TEST_F(AudioWindowTest, ARenamedRegionNamesThePartnersRegionToo) {
+  struct Case {
+    const char* name;
+    bool pair;
+    const char* typed;
+    const char* stored;
+  };
+  const std::string longName(40, 'x'), cut(30, 'x');
+  const Case cases[] = {
+      {"a single file", false, "Chorus", "Chorus"},
+      {"a pair", true, "Chorus", "Chorus"},
+      {"a long name is cut", false, longName.c_str(), cut.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    last_ = -1;
+    for (int32_t id = AudioFileCount() - 4; id >= 0; id -= 4)
+      if (GetAudioFile(id)) DeleteAudioFileRec(GetAudioFile(id), id);
+    const int32_t left = Make("Vox.wal", 1000, {"Vox", "Vox.1"});
+    const int32_t right = Make("Vox.war", 1000, {"Vox", "Vox.1"});
+    if (c.pair) Link(left, right);
+    int before = 0;
+    updates::PostedMessages(&before);
+    RenameRegion(left, 1, c.typed);
+    EXPECT_EQ(RegionName(left, 1), std::string(c.stored));
+    EXPECT_EQ(RegionName(left, 0), "Vox");
+    EXPECT_EQ(RegionName(right, 1), c.pair ? std::string(c.stored) : std::string("Vox.1"));
+    EXPECT_EQ(RegionName(right, 0), "Vox");
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    ASSERT_EQ(count - before, 1);
+    EXPECT_EQ(m[count - 1].code, 1032);
+    EXPECT_EQ(m[count - 1].extra, 256);
+  }
+}
+
 TEST_F(AudioWindowTest, CopiesAndMovesLeaveTheOriginalWholeWhenTheyFail) {
   const std::string src = folder_ + "/take.wav";
   host::test::WriteWholeFile(src, Wav(400));
