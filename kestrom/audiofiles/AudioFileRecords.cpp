@@ -514,13 +514,17 @@ int32_t PurgeAudioFiles() {
 }
 
 void ResetRegionUses() {
-  AudioWalk walk;
-  ForEachAudioFile(&walk, [](AudioWalk* w) {
-    for (int32_t i = 0; i < AF32(w->record, AF::Count); ++i) {
-      Put16(RegionOf(w->record, i) + RF::Uses, 0);
-      RegionOf(w->record, i)[RF::Byte4] = 0;
+  // Every record of the table: a hidden one, or one added since the list was
+  // last sorted (a take recorded with the audio window closed), is counted
+  // again by the play list's walk too.
+  for (int32_t id = 0; id < AudioFileCount(); id += 4) {
+    uint8_t* r = GetAudioFile(id);
+    if (!r) continue;
+    for (int32_t i = 0; i < AF32(r, AF::Count); ++i) {
+      Put16(RegionOf(r, i) + RF::Uses, 0);
+      RegionOf(r, i)[RF::Byte4] = 0;
     }
-  });
+  }
 }
 
 void InitRegionEventTail(uint8_t* event) {

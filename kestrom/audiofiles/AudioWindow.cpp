@@ -2116,7 +2116,7 @@ int32_t ClearAudioSelection() {
     char shown[64];
     AudioFileDisplayName(shown, r, false);
     const std::string region0 = Field(RegionOf(r, 0) + RF::Name, kRegionNameChars);
-    const std::string named = region0 != shown ? "(\"" + region0 + "\")|" : "";
+    const std::string named = !region0.empty() && region0 != shown ? "(\"" + region0 + "\")|" : "";
     if (answer == 2 &&
         AlertFormat(1, "[2][Delete recorded audio file|\"@\"|&from disk?|Can't UNDO this operation!][Delete|Keep&]",
                     {shown, named.c_str(), ""}) != 1)
@@ -2244,7 +2244,7 @@ int32_t DeleteRecordedFiles(int32_t sequence) {
       char shown[64];
       AudioFileDisplayName(shown, GetAudioFile(id), false);
       const std::string region0 = Field(RegionOf(GetAudioFile(id), 0) + RF::Name, kRegionNameChars);
-      const std::string named = region0 != shown ? "(\"" + region0 + "\")|" : "";
+      const std::string named = !region0.empty() && region0 != shown ? "(\"" + region0 + "\")|" : "";
       const int answer = AlertFormat(
           1, "[2][Delete recorded audio file|\"@\"|&from disk?|Can't UNDO this operation!][Delete|Keep&]",
           {shown, named.c_str(), "|Delete All"});

@@ -273,9 +273,9 @@ int32_t FileForClipRecord(uint8_t* clip, int32_t clipId, std::vector<std::pair<i
   const int32_t id = NewAudioFileRec(source, RecordSize(source), true);
   if (id < 0) return -1;
   uint8_t* r = GetAudioFile(id);
-  // The overview is the source record's; this one builds its own.
-  Put32(r + AF::Overview, 0);
-  SetAF32(r, AF::OverviewSize, 0);
+  // The file reference, overview and found mark are the other song's: this
+  // record opens the file itself once the events are in.
+  ResetAudioFileRuntime(r);
   SetAF32(r, AF::Partner, 0);
   made->push_back({clipId, id});
   return id;
@@ -354,6 +354,9 @@ int32_t TakeOverAudioRefs(uint8_t* clip, int32_t seq) {
     for (const auto& [pf, pt] : made)
       if (pf == partner) SetAF32(GetAudioFile(to), AF::Partner, pt + 4);
   }
+  // A copy plays only once its file is open here.
+  for (const auto& entry : made)
+    if (uint8_t* r = GetAudioFile(entry.second)) OpenAudioFileSearched(r, nullptr);
   if (removed) CompactEvents(kSeqTable, seq, false);
   if (changed || removed || !made.empty()) PlayListStale() = true;
   return changed;

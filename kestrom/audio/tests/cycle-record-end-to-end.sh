@@ -25,6 +25,7 @@ need_mido_python
 watch_drawing
 helpers="$(dirname "$0")/../../../trelvo/app/tests"
 source "$(dirname "$0")/driver-page.sh"
+source "$(dirname "$0")/record-buttons.sh"
 # The sound-device library is installed beside the program.
 ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
   cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
@@ -94,54 +95,8 @@ start "$work/record.MSP"
 focus_frame || fail "the frame did not get the keyboard"
 arrange=""
 for w in $(xdotool search --name "record" 2>/dev/null); do viewable "$w" && arrange="$w"; done
-# The record buttons: 15-pixel frames beside the mute buttons, one pair a
-# track row, found in the frame's picture (top to bottom: "x y" of each R).
-record_buttons() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-frames = {(0x60, 0x60, 0x60), (0xD0, 0x30, 0x30), (0xE0, 0x90, 0x20)}
-def edge(x, y):
-    return all(p.at(x, y + d) in frames for d in range(-4, 5))
-rows = []
-for y in range(5, p.h - 5):
-    xs = [x for x in range(1, p.w - 16) if edge(x, y) and edge(x + 14, y) and p.at(x + 7, y) not in frames]
-    pairs = [x for x in xs if x + 15 in xs]
-    if pairs and not any(abs(y - r[1]) < 12 for r in rows):
-        rows.append((pairs[0] + 15 + 7, y))
-for x, y in rows:
-    print(x, y)
-PY
-}
-three_rows() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 1 ]]; }
-wait_until 20 three_rows || fail "the track list shows no record button: $(record_buttons)"
-shot "song-opened"
-read -r r1x r1y < <(record_buttons | sed -n 1p)
-window_origin "$frame" || fail "no frame origin"
-lit() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" "$2" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-x, y = int(sys.argv[3]), int(sys.argv[4])
-sys.exit(0 if p.at(x - 4, y - 3) == (0xD0, 0x30, 0x30) else 1)
-PY
-}
 # Track 1: no record path yet, the question comes.
-xdo "$frame" mousemove $((wx + r1x)) $((wy + r1y)) click 1
-dialog=$(find_window "Recording. Save as:")
-[[ -n "$dialog" ]] || fail "arming track 1 asked for no record path"
-shot "path-question"
-click_control "$dialog" 1152 || fail "the path question has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "Loop"
-shows "$dialog" Edit "Loop" || fail "the path question does not show the name typed"
-click_control "$dialog" 1 || fail "the path question has no Save button"
-wait_gone "$dialog" || fail "the path question stayed"
-wait_until 10 lit "$r1x" "$r1y" || fail "track 1's record button is not lit after arming"
+arm_first_track Loop
 
 # Record while the song goes round the cycle: 6 s to the first wrap, then
 # 4 s a turn; 13 s of the output device's time.

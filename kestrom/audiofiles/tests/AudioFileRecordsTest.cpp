@@ -349,12 +349,21 @@ TEST_F(AudioFileRecordsTest, RegionEventTailAndUseReset) {
   InitRegionEventTail(e);
   EXPECT_EQ(GetU16(e + 20), 0x8000);
   for (int i = 24; i < 36; ++i) EXPECT_EQ(e[i], i == 27 || i == 33 ? 188 : 0) << i;
-  int32_t a = Make("a.wav");
-  Put16(RegionOf(GetAudioFile(a), 0) + RF::Uses, 7);
-  RegionOf(GetAudioFile(a), 0)[RF::Byte4] = 3;
+  // A listed record, a hidden one and one the list does not hold yet (a
+  // take recorded while the audio window was closed): all start again at 0.
+  const int32_t a = Make("a.wav"), hidden = Make("h.wav");
+  GetAudioFile(hidden)[AF::Hidden] = 1;
+  const int32_t unlisted = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+  ASSERT_GE(unlisted, 0);
+  for (int32_t id : {a, hidden, unlisted}) {
+    Put16(RegionOf(GetAudioFile(id), 0) + RF::Uses, 7);
+    RegionOf(GetAudioFile(id), 0)[RF::Byte4] = 3;
+  }
   ResetRegionUses();
-  EXPECT_EQ(Get16(RegionOf(GetAudioFile(a), 0) + RF::Uses), 0);
-  EXPECT_EQ(RegionOf(GetAudioFile(a), 0)[RF::Byte4], 0);
+  for (int32_t id : {a, hidden, unlisted}) {
+    EXPECT_EQ(Get16(RegionOf(GetAudioFile(id), 0) + RF::Uses), 0) << id;
+    EXPECT_EQ(RegionOf(GetAudioFile(id), 0)[RF::Byte4], 0) << id;
+  }
 }
 
 }  // namespace

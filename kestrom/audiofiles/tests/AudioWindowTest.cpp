@@ -17,7 +17,9 @@
 #include "kestrom/platform/Mouse.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioEngineServices.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
+#include "kestrom/audiofiles/AudioFileSwitch.h"
 #include "kestrom/audiofiles/AudioUtilities.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/Audition.h"
@@ -322,6 +324,95 @@ std::string Wav(int frames) {
   return wav;
 }
 
+// The files let go while the engine is switched and taken back: only the
+// files that were open are opened again; a file that shrank meanwhile gets
+// its new size and frames and its region is brought inside it; every
+// record's streams are marked for reopening.
+TEST_F(AudioWindowTest, FilesClosedForASwitchOpenAgainWithTheSizeTheyHaveNow) {
+  struct File {
+    const char* name;
+    int frames, framesAfter;  // on disk before the switch and after it
+    bool open;
+  };
+  const File files[] = {{"Same.wav", 100, 100, true}, {"Cut.wav", 1000, 400, true}, {"Shut.wav", 100, 100, false}};
+  std::vector<int32_t> ids;
+  for (const File& f : files) {
+    host::test::WriteWholeFile(folder_ + "/" + f.name, Wav(f.frames));
+    ids.push_back(Make(f.name, f.frames));
+    uint8_t* r = GetAudioFile(ids.back());
+    SetAF32(r, AF::FileSize, 44 + 2 * f.frames);
+    SetAF32(r, AF::DataOffset, 44);
+    if (f.open) {
+      ASSERT_EQ(OpenAudioFileForRead(r), 0) << f.name;
+    }
+  }
+  EXPECT_EQ(CloseAllAudioFiles(), 2);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(AF16(GetAudioFile(ids[i]), AF::FileRef), 0) << files[i].name;
+    EXPECT_EQ((GetAudioFile(ids[i])[AF::Flags] & kClosedForSwitch) != 0, files[i].open) << files[i].name;
+    host::test::WriteWholeFile(folder_ + "/" + files[i].name, Wav(files[i].framesAfter));
+  }
+  StreamReopenPending() = false;
+  EXPECT_EQ(ReopenAllAudioFiles(), 1);  // Cut.wav's region
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    uint8_t* r = GetAudioFile(ids[i]);
+    EXPECT_EQ(AF16(r, AF::FileRef) != 0, files[i].open);
+    EXPECT_EQ(r[AF::Flags] & kClosedForSwitch, 0);
+    EXPECT_NE(r[AF::Flags] & kReopenStreams, 0);
+    const int frames = files[i].open ? files[i].framesAfter : files[i].frames;
+    EXPECT_EQ(AF32(r, AF::Frames), frames);
+    EXPECT_EQ(AF32(r, AF::FileSize), 44 + 2 * frames);
+    EXPECT_EQ(AF32(RegionOf(r, 0), RF::Length), frames);
+    if (files[i].open) {
+      // Opened for writing again (the sample editor writes through it).
+      const char sample[2] = {1, 2};
+      EXPECT_EQ(FSWriteAt(static_cast<FileRef>(AF16(r, AF::FileRef)), sample, 44, 2), 0);
+    }
+    CloseAudioFile(r);
+  }
+  EXPECT_TRUE(StreamReopenPending());
+}
+
+// A region's name edited in place: the region, and the same region of the
+// other half of a pair, take it (at most 30 characters); the other regions
+// keep theirs; 1032 with 256 tells the windows.
+TEST_F(AudioWindowTest, ARenamedRegionNamesThePartnersRegionToo) {
+  struct Case {
+    const char* name;
+    bool pair;
+    const char* typed;
+    const char* stored;
+  };
+  const std::string longName(40, 'x'), cut(30, 'x');
+  const Case cases[] = {
+      {"a single file", false, "Chorus", "Chorus"},
+      {"a pair", true, "Chorus", "Chorus"},
+      {"a long name is cut", false, longName.c_str(), cut.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    last_ = -1;
+    for (int32_t id = AudioFileCount() - 4; id >= 0; id -= 4)
+      if (GetAudioFile(id)) DeleteAudioFileRec(GetAudioFile(id), id);
+    const int32_t left = Make("Vox.wal", 1000, {"Vox", "Vox.1"});
+    const int32_t right = Make("Vox.war", 1000, {"Vox", "Vox.1"});
+    if (c.pair) Link(left, right);
+    int before = 0;
+    updates::PostedMessages(&before);
+    RenameRegion(left, 1, c.typed);
+    EXPECT_EQ(RegionName(left, 1), std::string(c.stored));
+    EXPECT_EQ(RegionName(left, 0), "Vox");
+    EXPECT_EQ(RegionName(right, 1), c.pair ? std::string(c.stored) : std::string("Vox.1"));
+    EXPECT_EQ(RegionName(right, 0), "Vox");
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    ASSERT_EQ(count - before, 1);
+    EXPECT_EQ(m[count - 1].code, 1032);
+    EXPECT_EQ(m[count - 1].extra, 256);
+  }
+}
+
 TEST_F(AudioWindowTest, CopiesAndMovesLeaveTheOriginalWholeWhenTheyFail) {
   const std::string src = folder_ + "/take.wav";
   host::test::WriteWholeFile(src, Wav(400));
@@ -515,7 +606,8 @@ TEST_F(AudioWindowTest, ClearAsksWhetherNewlyRecordedFilesLeaveTheDiskToo) {
     const std::string n1 = p + "1.wav", n2 = p + "2.wav", n3 = p + "3.wav";
     for (const std::string& f : {n1, n2, n3}) host::test::WriteWholeFile(folder_ + "/" + f, Wav(100));
     last_ = -1;  // (the last case's records may have gone)
-    const int32_t f1 = Make(n1.c_str(), 100, {(p + "1").c_str(), (p + "1.1").c_str()});
+    // The first file's region 0 unnamed (as a take's is), the second's named otherwise.
+    const int32_t f1 = Make(n1.c_str(), 100, {"", (p + "1.1").c_str()});
     const int32_t f2 = Make(n2.c_str(), 100, {"Vox"});
     const int32_t f3 = Make(n3.c_str(), 100);
     GetAudioFile(f1)[AF::Flags] |= 0x08;
@@ -768,7 +860,8 @@ TEST_F(RegionStartTest, TheArrangesClearOffersNewlyRecordedFilesWhoseEveryUseIsS
     std::vector<int32_t> ids;
     for (const std::string& name : names) {
       host::test::WriteWholeFile(sub + "/" + name, Wav(100));
-      const std::string region0 = name.substr(0, name.find('.'));
+      // Rec's region 0 unnamed, as a take's is: the question names no region.
+      const std::string region0 = name == "Rec.wav" ? "" : name.substr(0, name.find('.'));
       ids.push_back(Make(name.c_str(), 100, {region0.c_str()}));
       std::strcpy(reinterpret_cast<char*>(GetAudioFile(ids.back()) + AF::Folder), (sub + "/").c_str());
     }
@@ -1499,6 +1592,51 @@ TEST_F(AudioWindowTest, TheDisclosureBoxShowsOrHidesOneFilesRegionsOrEveryFiles)
       EXPECT_EQ(GetAudioFile(id)[AF::Flags] & 0x10, 0x10);  // the other flags stay
     }
     EXPECT_EQ(after, k.after);
+  }
+}
+
+// View > Show All Regions and Hide All Regions: every file's regions follow,
+// the other flags stay; 1032 with 8448 only when a file changed.
+TEST_F(AudioWindowTest, ShowAndHideAllRegionsSetEveryFileAndTellOnlyOfAChange) {
+  const int32_t ids[] = {Make("A.wav"), Make("B.wav"), Make("C.wav")};
+  // Both items always enabled, never checked.
+  for (int show : {0, 1}) {
+    EXPECT_EQ(AudioShowRegionsCommand(0x100 | show), 1);
+    EXPECT_EQ(AudioShowRegionsCommand(0x200 | show), 0);
+  }
+  struct Case {
+    const char* name;
+    std::string before;  // regions shown of A, B, C
+    int show;            // the item's argument: 1 Show All, 0 Hide All
+    std::string after;
+    bool posted;
+  };
+  const Case cases[] = {
+      {"show all", "010", 1, "111", true},
+      {"hide all", "011", 0, "000", true},
+      {"show all, all shown already", "111", 1, "111", false},
+      {"hide all, none shown", "000", 0, "000", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int i = 0; i < 3; ++i)
+      GetAudioFile(ids[i])[AF::Flags] = static_cast<uint8_t>(k.before[static_cast<size_t>(i)] == '1' ? 0x11 : 0x10);
+    int before = 0;
+    updates::PostedMessages(&before);
+    EXPECT_EQ(AudioShowRegionsCommand(k.show), 1);
+    std::string after;
+    for (int32_t id : ids) {
+      after += (GetAudioFile(id)[AF::Flags] & 0x01) ? '1' : '0';
+      EXPECT_EQ(GetAudioFile(id)[AF::Flags] & 0x10, 0x10);
+    }
+    EXPECT_EQ(after, k.after);
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    ASSERT_EQ(count - before, k.posted ? 1 : 0);
+    if (k.posted) {
+      EXPECT_EQ(m[count - 1].code, 1032);
+      EXPECT_EQ(m[count - 1].extra, 8448);
+    }
   }
 }
 

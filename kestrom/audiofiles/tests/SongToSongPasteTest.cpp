@@ -11,6 +11,7 @@
 
 #include "host/base/tests/TestFiles.h"
 #include "kestrom/audio/RegionPlacement.h"
+#include "kestrom/audiofiles/AudioFileHeaders.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/audiofiles/RegionUndo.h"
@@ -96,17 +97,17 @@ class SongToSongPasteTest : public kestrom::testing::SongTest {
       if (m[i].code == code) return true;
     return false;
   }
-  // A 300-frame mono WAV in the test folder.
-  void WriteWav(const char* name) {
+  // A mono WAV of `frames` frames (300 unless told) in the test folder.
+  void WriteWav(const char* name, uint32_t frames = 300) {
     std::string wav = "RIFF";
     auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-    u32(36 + 600);
+    u32(36 + 2 * frames);
     wav += "WAVEfmt ";
     u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
     wav += "data";
-    u32(600);
-    wav += std::string(600, '\0');
+    u32(2 * frames);
+    wav += std::string(2 * frames, '\0');
     host::test::WriteWholeFile(folder_ + name, wav);
   }
 
@@ -307,6 +308,51 @@ TEST_F(SongToSongPasteTest, APastedRegionEventPlaysTheOtherSongsFileAndRegion) {
       EXPECT_EQ(AF32(GetAudioFile(id), AF::Partner), right[0] + 4);
       EXPECT_EQ(AF32(GetAudioFile(right[0]), AF::Partner), id + 4);
     }
+    TearDown();
+  }
+}
+
+// A region event pasted into a song that lacks its file: the copied record
+// looks at the file itself (found, its header read) and keeps none of the
+// other song's run-time fields: that song's file reference, closed with it,
+// may by then number another file of this song. A file that is not on disk
+// is missing.
+TEST_F(SongToSongPasteTest, APastedRegionEventsFileIsOpenedInTheOtherSong) {
+  struct Row {
+    const char* what;
+    bool onDisk;
+    uint8_t found;
+  };
+  const Row rows[] = {{"the file on disk: opened, its own reference", true, 1},
+                      {"the file gone: missing, no reference", false, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    WriteWav("Take.wav", 300);
+    WriteWav("Else.wav", 500);
+    const int32_t take = Make("Take.wav", 300);
+    ASSERT_EQ(OpenAudioFileForRead(GetAudioFile(take)), 0);
+    const int16_t stale = static_cast<int16_t>(AF16(GetAudioFile(take), AF::FileRef));
+    ASSERT_NE(stale, 0);
+    ASSERT_EQ(NewRegionEvent(kRootFolder, take, 0, origin_, 1), take);
+    ASSERT_EQ(CopyEventsToClipboard(kRootFolder), 0);
+    // Song A closes its files; song B opens its own first.
+    CloseAudioFile(GetAudioFile(take));
+    if (!row.onDisk) std::filesystem::remove(folder_ + "Take.wav");
+    Use(B());
+    const int32_t other = Make("Else.wav", 500);
+    ASSERT_EQ(OpenAudioFileForRead(GetAudioFile(other)), 0);
+    const int16_t otherRef = static_cast<int16_t>(AF16(GetAudioFile(other), AF::FileRef));
+    ASSERT_EQ(PasteFromClipboard(kClipEvents, kRootFolder, -1, 0), 0);
+    const std::vector<int32_t> copy = Named("Take.wav");
+    ASSERT_EQ(copy.size(), 1u);
+    uint8_t* r = GetAudioFile(copy[0]);
+    EXPECT_EQ(r[AF::Found], row.found);
+    // Opened to read its header, closed again: no reference of A's is kept.
+    EXPECT_EQ(AF16(r, AF::FileRef), 0);
+    EXPECT_EQ(AF16(GetAudioFile(other), AF::FileRef), otherRef);
+    EXPECT_EQ(AF32(r, AF::Frames), 300);
+    CloseAudioFile(GetAudioFile(other));
     TearDown();
   }
 }

@@ -4,13 +4,14 @@
 # manager. A 4 s WAV made by sox is dropped on track 1 of the first song at
 # bar 1 and the region, selected by a click, copied with Ctrl+C; a second
 # song with no audio files is opened with File > Open... (the first closed
-# unsaved) and the clipboard pasted there with Ctrl+V. Saved with File > Save As, the second song's region
-# plays its own record of the file (its name and frames); saved again under
-# another name, the two files are the same bytes. Then the file, selected in
-# the second song's audio window, is copied there (Ctrl+C), the first song
-# opened again and the file pasted into its audio window (Ctrl+V): it is
-# listed, a second Paste says it "already exists", and the saved song holds
-# one record of it.
+# unsaved) and the clipboard pasted there with Ctrl+V. Saved with File >
+# Save As, the second song's region plays its own record of the file (its
+# name and frames); saved again under another name, the two files are the
+# same bytes; played there before any reopen, the device's output holds the
+# tone from its first frame. Then the file, selected in the second song's
+# audio window, is copied there (Ctrl+C), the first song opened again and
+# the file pasted into its audio window (Ctrl+V): it is listed, a second
+# Paste says it "already exists", and the saved song holds one record of it.
 # Usage: song-to-song-paste-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -21,6 +22,7 @@ choose_file_device_driver
 make_bars_song
 make_tone 4
 cp "$work/audio.MSP" "$work/other.MSP"
+keep_play_sessions
 open_bars_song 16
 low=$((ry + (b2 - t2) / 4))
 "$dropper" "$frame" $((l2 + 2 - fx)) $((ry - fy)) "$work/tone.wav" || fail "the arrange window did not take the drop"
@@ -56,6 +58,21 @@ echo "pasted into the second song: a region over bars 1-2"
 menu_save_as pasted
 menu_save_as pasted-again
 cmp "$work/pasted.MSP" "$work/pasted-again.MSP" || fail "saving twice gave different bytes"
+# Played in the second song before it is ever reopened: Stop takes the
+# position back to the song's start, at or before bar 1 (the paste moved it
+# on; the arrange may scroll, so bar 1 is found again at track 2's object);
+# played until the line passes bar 2.5 (the tone ends at bar 3), then Stop:
+# the device's output (read after the quit) holds the tone from its first
+# frame.
+focus_frame
+xkey "$frame" Return
+at_start() {
+  arrange_objects && read -r _ b1 _ < <(sed -n 1p "$work/boxes.txt") && x=$(line_x) && [[ -n "$x" ]] && ((x <= b1 + 2))
+}
+await "Stop did not take the position line back to bar 1" at_start at-start
+xkey "$frame" KP_0
+await "the position line did not pass bar 2.5 while playing" 'x=$(line_x); (( x >= b1 + 5 * bar / 2 ))' playing
+xkey "$frame" Return
 
 # The audio window of the second song (its key): the file selected by a
 # click on its name bar and copied with the window's Copy (Ctrl+C).
@@ -97,6 +114,16 @@ click_control "$box" 101 || fail "the alert has no Ok button"
 wait_gone "$box" || fail "the alert did not close"
 menu_save_as files
 quit
+# The device's file of the play is written when it closes, at the quit.
+end_play_sessions
+"$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the pasted region did not play the tone"
+import sys
+from play_sessions import plays_from_start, read_source
+plays = plays_from_start(read_source(sys.argv[1]), sys.argv[2:])
+left, start, source_frame, end = plays[0]
+print('the pasted region played %.2f s from source frame %d' % ((end - start) / 44100, source_frame))
+assert end - start >= 3 * 44100, 'the play holds %.2f s of the tone' % ((end - start) / 44100)
+PY
 "$songtool" files "$work/files.MSP" >"$work/files.txt" 2>&1 || { cat "$work/files.txt"; fail "the song saved with the pasted file does not open"; }
 cat "$work/files.txt"
 [[ "$(cat "$work/files.txt")" == "file tone frames 176400 regions 1 order 1 partner -" ]] ||

@@ -1,0 +1,59 @@
+# The arrange's record buttons for the recording end-to-end runs (sourced
+# after the X session, with $frame, $helpers and $HOST_DISPLAY_DUMP set):
+# found in the frame's picture, and the first track armed by a click that
+# answers the record path question.
+
+# The record buttons: 15-pixel frames beside the mute buttons, one pair a
+# track row, found in the frame's picture (top to bottom: "x y" of each R).
+record_buttons() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+frames = {(0x60, 0x60, 0x60), (0xD0, 0x30, 0x30), (0xE0, 0x90, 0x20)}
+def edge(x, y):
+    return all(p.at(x, y + d) in frames for d in range(-4, 5))
+rows = []
+for y in range(5, p.h - 5):
+    xs = [x for x in range(1, p.w - 16) if edge(x, y) and edge(x + 14, y) and p.at(x + 7, y) not in frames]
+    pairs = [x for x in xs if x + 15 in xs]
+    if pairs and not any(abs(y - r[1]) < 12 for r in rows):
+        rows.append((pairs[0] + 15 + 7, y))
+for x, y in rows:
+    print(x, y)
+PY
+}
+# Whether the record button at X Y (frame coordinates) is lit.
+lit() {
+  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" "$1" "$2" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from shown_picture import Picture
+p = Picture(sys.argv[1])
+x, y = int(sys.argv[3]), int(sys.argv[4])
+sys.exit(0 if p.at(x - 4, y - 3) == (0xD0, 0x30, 0x30) else 1)
+PY
+}
+# Track 1 armed by its record button: with no record path yet the save
+# dialog asks for one, given the base name NAME. Sets r1x r1y (its button
+# in the frame).
+arm_first_track() {
+  one_row() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 1 ]]; }
+  wait_until 20 one_row || fail "the track list shows no record button: $(record_buttons)"
+  shot "song-opened"
+  read -r r1x r1y < <(record_buttons | sed -n 1p)
+  window_origin "$frame" || fail "no frame origin"
+  xdo "$frame" mousemove $((wx + r1x)) $((wy + r1y)) click 1
+  local dialog
+  dialog=$(find_window "Recording. Save as:")
+  [[ -n "$dialog" ]] || fail "arming track 1 asked for no record path"
+  shot "path-question"
+  click_control "$dialog" 1152 || fail "the path question has no name field"
+  xkey "$dialog" alt+n
+  xtype "$dialog" "$1"
+  shows "$dialog" Edit "$1" || fail "the path question does not show the name typed"
+  click_control "$dialog" 1 || fail "the path question has no Save button"
+  wait_gone "$dialog" || fail "the path question stayed"
+  wait_until 10 lit "$r1x" "$r1y" || fail "track 1's record button is not lit after arming"
+}
