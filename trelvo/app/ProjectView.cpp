@@ -22,6 +22,7 @@
 #include "trelvo/app/ViewCommands.h"
 #include "trelvo/app/LevelEditor.h"
 #include "trelvo/app/ViewInput.h"
+#include "trelvo/app/ViewTips.h"
 #include "trelvo/arrange/ObjectDrawing.h"
 #include "trelvo/arrange/ProjectViews.h"
 #include "trelvo/arrange/TitleText.h"
@@ -341,8 +342,12 @@ BOOL CVex4View::PreCreateWindow(CREATESTRUCT& cs) {
   return CView::PreCreateWindow(cs);
 }
 
-// The view's ruler marks and the pictures they keep go with it.
-CVex4View::~CVex4View() { ReleaseRulerMarks(this); }
+// The view's ruler marks and the pictures they keep go with it, and so does
+// its tool tip.
+CVex4View::~CVex4View() {
+  ReleaseRulerMarks(this);
+  ForgetViewToolTip(this);
+}
 
 void CVex4View::LayoutProjectView() {
   DragAcceptFiles(TRUE);

@@ -83,6 +83,7 @@ class ViewTipOwner : public ToolTipOwner {
 };
 
 struct ViewTip {
+  CVex4View* view = nullptr;
   std::unique_ptr<ViewTipOwner> owner;
   std::unique_ptr<CToolTip> tip;
 };
@@ -108,12 +109,18 @@ CToolTip* GetViewToolTip(CVex4View* view, bool make) {
   if (it != tips.end()) return it->second.tip.get();
   if (!make) return nullptr;
   ViewTip t;
+  t.view = view;
   t.owner = std::make_unique<ViewTipOwner>(view);
   t.tip = std::make_unique<CToolTip>();
   if (!t.tip->Create(view, t.owner.get())) return nullptr;
   CToolTip* made = t.tip.get();
   tips.emplace(view->m_hWnd, std::move(t));
   return made;
+}
+
+void ForgetViewToolTip(CVex4View* view) {
+  auto& tips = Tips();
+  for (auto it = tips.begin(); it != tips.end();) it = it->second.view == view ? tips.erase(it) : std::next(it);
 }
 
 void RelayViewTipMove(CVex4View* view, UINT flags, POINT point) {

@@ -16,6 +16,8 @@ struct SampleInfo;
 
 // The view's tool tip, made on first use (null without a window).
 CToolTip* GetViewToolTip(CVex4View* view, bool make);
+// The view's tip goes with it (its hover timer would ask a view that is gone).
+void ForgetViewToolTip(CVex4View* view);
 // The view passes its mouse moves (no button held) and presses.
 void RelayViewTipMove(CVex4View* view, UINT flags, POINT point);
 void HideViewTip(CVex4View* view);

@@ -26,6 +26,7 @@
 #include "trelvo/settings/CrashLog.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/GlobalInfo.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/MessageBoxes.h"
 #include "trelvo/store/PageMemory.h"
@@ -619,6 +620,16 @@ void StopProjectUnits(ProjektInfo* project) {
     if (g_AudioOutUnits[i].pu_State != UNIT_CLOSED && UnitBelongsToProject(project, i))
       StopAudioOutUnit(&g_AudioOutUnits[i]);
   WaitForPlaybackIdle(1000);
+}
+
+void ForgetProjectInPlayUnits(ProjektInfo* project) {
+  if (!project) return;
+  for (AudioOutUnit& u : g_AudioOutUnits)
+    if (u.pu_Project == project && u.pu_State == UNIT_PLAYING) StopAudioOutUnit(&u);
+  // The refill holds the play lock while it reads the unit's project.
+  CPlayLock lock;
+  for (AudioOutUnit& u : g_AudioOutUnits)
+    if (u.pu_Project == project) u.pu_Project = nullptr;
 }
 
 void ResetAllAudioOutUnits(ProjektInfo* project) {

@@ -187,6 +187,9 @@ void StopAudioOutUnit(AudioOutUnit* unit);
 void ResetAudioOutUnit(AudioOutUnit* unit);
 void StopProjectUnits(ProjektInfo* project);
 void ResetAllAudioOutUnits(ProjektInfo* project);
+// A project that is going away: its units stop, a refill under way on the
+// playback thread finishes, and no unit names the project afterwards.
+void ForgetProjectInPlayUnits(ProjektInfo* project);
 
 int AreUnitsDrained();
 int IsPlaybackIdle();

@@ -16,6 +16,7 @@
 #include "trelvo/engine/EffectPreview.h"
 #include "trelvo/engine/MixerChannels.h"
 #include "trelvo/engine/PeakThread.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/engine/ProjectPlayState.h"
 #include "trelvo/engine/Synchronisation.h"
 #include "trelvo/settings/ProgramSettings.h"
@@ -281,7 +282,8 @@ int DeleteProjekt(ProjektInfo* project) {
     return 0;
   }
   GlobalInfo* root = g_GlobalInfo;
-  // The engine lets go of the project first.
+  // The engine lets go of the project first: no refill may still read it.
+  ForgetProjectInPlayUnits(project);
   FreeProjectMixerState(project);
   if (root && root->gi_CurrentWaveProject == project) root->gi_CurrentWaveProject = nullptr;
   // A VIP that stands for a wave project gives it its markers and ranges

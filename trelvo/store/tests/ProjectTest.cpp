@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,9 +16,11 @@
 #include "host/kernel/Paths.h"
 #include "host/kernel/Registry.h"
 #include "trelvo/arrange/ProjectTypes.h"
+#include "trelvo/engine/PlayUnits.h"
 #include "trelvo/settings/Colors.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/store/FileNames.h"
+#include "trelvo/store/Locks.h"
 #include "trelvo/store/Memory.h"
 #include "trelvo/store/PageMemory.h"
 #include "trelvo/store/ProjectList.h"
@@ -168,6 +174,39 @@ TEST_F(ProjectTest, DeletingAProjectGivesBackEveryByte) {
   EXPECT_EQ(Counters(), before);
   DeleteProjekt(nullptr);
   EXPECT_NE(CrashLog().find("No PI in DeleteProjekt"), std::string::npos);
+}
+
+// A refill on the playback thread reads its unit's project while it holds
+// the play lock: the project's deletion waits for it, and afterwards no unit
+// names the project (a later refill finds none instead of freed memory).
+TEST_F(ProjectTest, DeletingAProjectWaitsForARefillAndLeavesNoUnitNamingIt) {
+  ProjectParams params = Params(PROJECT_WAVE, 1000, 1, 1);
+  ProjektInfo* p = CreateProjekt(&params);
+  ASSERT_NE(p, nullptr);
+  AudioOutUnit& stopped = g_AudioOutUnits[0];
+  AudioOutUnit& other = g_AudioOutUnits[1];
+  const AudioOutUnit savedStopped = stopped, savedOther = other;
+  ProjektInfo* elsewhere = reinterpret_cast<ProjektInfo*>(&other);
+  stopped.pu_State = UNIT_STOPPED;
+  stopped.pu_Project = p;
+  other.pu_State = UNIT_STOPPED;
+  other.pu_Project = elsewhere;
+  std::atomic<bool> holding{false}, deleted{false}, deletedDuringRefill{true};
+  std::thread refill([&] {
+    CPlayLock lock;
+    holding = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    deletedDuringRefill = deleted.load();
+  });
+  while (!holding) std::this_thread::yield();
+  DeleteProjekt(p);
+  deleted = true;
+  refill.join();
+  EXPECT_FALSE(deletedDuringRefill) << "the project went while a refill held the play lock";
+  EXPECT_EQ(stopped.pu_Project, nullptr);
+  EXPECT_EQ(other.pu_Project, elsewhere) << "a unit of another project keeps it";
+  stopped = savedStopped;
+  other = savedOther;
 }
 
 TEST_F(ProjectTest, TheLastProjectLeavesTwoPages) {

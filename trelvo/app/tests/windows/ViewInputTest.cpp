@@ -1185,8 +1185,14 @@ TEST_F(ViewInputTest, TheViewsToolTipShowsHoverAndEditTexts) {
   o->ple_Pitch = 0.0f;
   tip->HideTip();
 
+  // The tip goes with its view: a hover timer left running would ask a view
+  // that is gone.
+  tip->RelayMouseMove(mouse.x, mouse.y, 0);
+  const HWND tipWindow = tip->m_hWnd;
+  ASSERT_TRUE(IsWindow(tipWindow));
   v->pi_Edited = 0;
   GetProjectFrame(v)->SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(tipWindow));
   Pump();
   vip_ = nullptr;
 }
