@@ -6,7 +6,8 @@
 # the left, 660 Hz on the right, each under its own quiet sweep) is dropped
 # on it at bar 1, Window > MIDI Mixer opened and the track's fader dragged
 # down by 30 pixels (level 90 to 60), and the song saved with File > Save
-# As. The saved song played in a new run is heard from its first frame with
+# As (on the way, the wheel scrolls strips that lay past the window's right
+# edge into view). The saved song played in a new run is heard from its first frame with
 # both halves at gain (60 / 90)^2, sample for sample (the WAV-file device
 # writes the mix of its outputs on both of its channels).
 # Usage: mixer-stereo-level-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
@@ -43,6 +44,18 @@ xdo "$frame" mouseup 1
 fader_moved() { knobs mixer | sed -n 1p | grep -q "^$ax $((ay + 30))\$"; }
 wait_until 5 fader_moved || fail "the stereo track's fader did not follow the mouse: $(knobs mixer | tr '\n' ' ')"
 shot mixer
+# Strips past the window's right edge: three turns of the wheel over the
+# mixer scroll the strips 3 x 48 pixels to the left, bringing in a strip
+# that lay beyond the edge.
+edge=$(knobs mixer | tail -1 | cut -d' ' -f1)
+for _ in 1 2 3; do xdo "$frame" mousemove "$ax" $((ay - 120)) click 5; done
+scrolled_in() {
+  knobs mixer >"$work/scrolled.txt"
+  grep -q "^$((edge - 144)) " "$work/scrolled.txt" && (($(tail -1 "$work/scrolled.txt" | cut -d' ' -f1) > edge - 144))
+}
+wait_until 5 scrolled_in || fail "the wheel did not scroll the strips by 144 pixels from the knob at $edge: \
+$(tr '\n' ' ' <"$work/scrolled.txt")"
+shot scrolled
 xkey "$frame" ctrl+F4
 await "the arrange's position line did not show again after the mixer closed" \
   'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 - 2 && x <= l2 + 2))' closed
