@@ -95,12 +95,16 @@ void ChannelPlays(int kind, int channel, bool plays) {
   }
   if (!plays || !r || !r->paramCallback) return;
   int level = 90, pan = 64;
-  if (const uint8_t* o = GetAudioObjByType(GetAudioConfig(kind), kMonoTrack, channel)) {
-    level = o[ObjField::Level];
-    pan = o[ObjField::Pan];
-  }
+  TrackChannelLevelPan(kind, channel, &level, &pan);
   if (r->level == 255) r->paramCallback(r, kParamLevel, level);
   if (r->pan == 255) r->paramCallback(r, kParamPan, pan);
+}
+
+// Whether an audio object of the song points at configuration object `o`.
+bool ObjectShown(int kind, const uint8_t* o) {
+  return o && ForEachAudioObject([&](int32_t, uint8_t* env) {
+           return env[AudioEnvField::Device] == kind && GetAudioObjectOfEnv(env) == o ? 1 : 0;
+         }) > 0;
 }
 
 bool PlaysBitDepth(int kind, int bits) {
@@ -254,6 +258,22 @@ bool InstrumentOfAudioObject(const uint8_t* env, int* kind, int* index) {
 }
 
 }  // namespace
+
+void TrackChannelLevelPan(int kind, int channel, int* level, int* pan) {
+  uint8_t* block = kind >= 0 && kind < kPlayListDeviceKinds ? GetAudioConfig(kind) : nullptr;
+  if (!block || channel < 0) return;
+  if (const uint8_t* stereo = GetAudioObjByType(block, kStereoTrack, channel / 2); ObjectShown(kind, stereo)) {
+    const int v = stereo[ObjField::Level], low = v & 0x7F, p = std::min<int>(stereo[ObjField::Pan], 127);
+    const int side = channel & 1 ? (p >= 64 ? low : low * p / 64) : (p <= 64 ? low : low * (127 - p) / 64);
+    *level = (v & 0x80) | side;
+    *pan = channel & 1 ? 127 : 0;
+    return;
+  }
+  if (const uint8_t* o = GetAudioObjByType(block, kMonoTrack, channel)) {
+    *level = o[ObjField::Level];
+    *pan = o[ObjField::Pan];
+  }
+}
 
 void ConnectPlayList() {
   PlayListServices& h = PlayListHooks();

@@ -41,3 +41,9 @@ int32_t EngineMidiProvider(int32_t owner, int32_t from, int32_t to, MidiQueueEnt
 // Fills the play list's services from the device table, the song's tempo
 // list and the audio objects.
 void ConnectPlayList();
+
+// The level (bit 7 kept) and pan a track channel plays with: while an audio
+// object shows the stereo track of its pair, that track's level split by its
+// pan, the left channel hard left and the right one hard right; otherwise the
+// mono track of its number; 90 and 64 without either.
+void TrackChannelLevelPan(int kind, int channel, int* level, int* pan);

@@ -5,6 +5,7 @@
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/ChannelRecords.h"
 #include "kestrom/audio/AudioPlayList.h"
+#include "kestrom/audio/AudioEngineRegions.h"
 #include "kestrom/engine/EnginePoll.h"
 
 #include "kestrom/editors/TrackInstruments.h"
@@ -692,7 +693,19 @@ void HandToChannelRecord(const MixerStrip& s, const uint8_t* o) {
     ChannelRec* busses = DeviceChannelRecs(s.device, 5, &n);
     if (busses && s.configIndex < n) r = &busses[s.configIndex];
   } else if (TrackChannelOf(s, &kind, &channel)) {
-    r = GetDeviceChannelRec(kind, channel);
+    // A track's channels take what they play with (a stereo track's both
+    // channels, split by its pan; a mono track under a shown stereo track
+    // is not heard).
+    const bool stereo = static_cast<int16_t>(Get16(o + ConfigField::Type)) == kStereoTrack;
+    for (int c = channel; c <= channel + (stereo ? 1 : 0); ++c) {
+      ChannelRec* t = GetDeviceChannelRec(kind, c);
+      if (!t || !t->paramCallback) continue;
+      int level = o[ObjField::Level], pan = o[ObjField::Pan];
+      TrackChannelLevelPan(kind, c, &level, &pan);
+      t->paramCallback(t, kParamLevel, level);
+      t->paramCallback(t, kParamPan, pan);
+    }
+    return;
   }
   if (!r || !r->paramCallback) return;
   r->paramCallback(r, kParamLevel, o[ObjField::Level]);

@@ -532,7 +532,8 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
   // records whose parameter calls are noted; the device is the first
   // active one (for objects that point at no track).
   ConnectPlayList();
-  Add(kMonoTrack, 3);
+  Add(kMonoTrack, 1);
+  Add(kMonoTrack, 2);
   Add(kStereoTrack, 1);
   AudioDevice* device = GetAudioDevice(kAsio);
   device->capacity[0] = 4;
@@ -548,19 +549,21 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
   int stand = 0;
   device->driver = reinterpret_cast<AudioEngine*>(&stand);  // marks it active
   RebuildActiveList();
-  // 84 shows stereo track 1 (channel 2), 88 and 92 no track (channels 3 and
-  // 5: only the first has a mono track), 96 a mono bus.
+  // 84 shows stereo track 1 (channels 2 and 3), 88 and 92 no track (channels
+  // 1 and 5: only the first has a mono track), 96 a mono bus, 100 mono track
+  // 2, under the shown stereo track.
   auto audioObject = [](int32_t number) {
     uint8_t* entry = NewEnvObject(kAudioEnvType, -1, number, 0);
     EXPECT_NE(entry, nullptr);
     return EnvObjectOf(entry);
   };
   ASSERT_TRUE(PointEnvAtAudioObject(audioObject(84), kAsio, kStereoTrack, 1));
-  audioObject(88)[EnvField::Channel] = 3;
+  audioObject(88)[EnvField::Channel] = 1;
   audioObject(92)[EnvField::Channel] = 5;
   ASSERT_TRUE(PointEnvAtAudioObject(audioObject(96), kAsio, kMonoBus, 0));
+  ASSERT_TRUE(PointEnvAtAudioObject(audioObject(100), kAsio, kMonoTrack, 2));
   auto object = [](int type, int index) { return GetAudioObjByType(GetAudioConfig(kAsio), type, index); };
-  object(kMonoTrack, 3)[ObjField::Level] = 0x80 | 90;  // bit 7 set: kept through the fader
+  object(kMonoTrack, 1)[ObjField::Level] = 0x80 | 90;  // bit 7 set: kept through the fader
   struct Case {
     int32_t env;
     bool pan;
@@ -571,9 +574,15 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
   const Case cases[] = {
       {80, false, 40, 40, 64, {"0 7=40", "0 10=64"}},
       {80, true, 10, 40, 10, {"0 7=40", "0 10=10"}},
-      {84, false, 200, 127, 64, {"2 7=127", "2 10=64"}},
-      {84, true, -5, 127, 0, {"2 7=127", "2 10=0"}},
-      {88, false, 0, 0, 64, {"3 7=128", "3 10=64"}},
+      // Both channels of the stereo pair, hard left and right, the level
+      // split by the stereo pan.
+      {84, false, 200, 127, 64, {"2 7=127", "2 10=0", "3 7=127", "3 10=127"}},
+      {84, true, 40, 127, 40, {"2 7=127", "2 10=0", "3 7=79", "3 10=127"}},
+      {84, false, 64, 64, 40, {"2 7=64", "2 10=0", "3 7=40", "3 10=127"}},
+      {84, true, 100, 64, 100, {"2 7=27", "2 10=0", "3 7=64", "3 10=127"}},
+      // The covered mono track keeps its value; its channel plays the stereo's.
+      {100, false, 20, 20, 64, {"2 7=27", "2 10=0"}},
+      {88, false, 0, 0, 64, {"1 7=128", "1 10=64"}},
       {92, false, 30, -1, -1, {}},
       {96, false, 30, -1, -1, {}},
   };
@@ -593,10 +602,37 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
   // and the mono tracks nobody moved kept theirs.
   EXPECT_EQ(object(kMonoTrack, 0)[ObjField::Level], 40);
   EXPECT_EQ(object(kMonoTrack, 0)[ObjField::Pan], 10);
-  EXPECT_EQ(object(kStereoTrack, 1)[ObjField::Level], 127);
-  EXPECT_EQ(object(kMonoTrack, 3)[ObjField::Level], 0x80);
+  EXPECT_EQ(object(kStereoTrack, 1)[ObjField::Level], 64);
+  EXPECT_EQ(object(kMonoTrack, 1)[ObjField::Level], 0x80);
   EXPECT_EQ(object(kMonoBus, 0)[ObjField::Level], 90);
   EXPECT_EQ(CheckAudioConfig(GetAudioConfig(kAsio)), 0);
+  // A new run: each channel that plays gets the stored values the strips
+  // left, the stereo pair those of the stereo track while an object shows it.
+  auto newRun = [&] {
+    gTrackCalls.clear();
+    for (int c = 0; c < n; ++c) {
+      records[c].level = records[c].pan = 255;
+      PlayListHooks().channelPlays(kAsio, c, true);
+    }
+    return gTrackCalls;
+  };
+  const std::vector<std::string> shown = {"0 7=40", "0 10=10", "1 7=128", "1 10=64",
+                                          "2 7=27", "2 10=0",  "3 7=64",  "3 10=127"};
+  EXPECT_EQ(newRun(), shown);
+  object(kStereoTrack, 1)[ObjField::Level] = 0x80 | 64;  // bit 7 reaches both halves
+  std::vector<std::string> silenced = shown;
+  silenced[4] = "2 7=155";
+  silenced[6] = "3 7=192";
+  EXPECT_EQ(newRun(), silenced);
+  // Shown by no object, the stereo track leaves its channels to the mono
+  // tracks of their numbers (none for channel 3: 90 and 64).
+  ASSERT_TRUE(PointEnvAtAudioObject(GetEnvObject(84), kAsio, kMonoBus, 0));
+  std::vector<std::string> mono = shown;
+  mono[4] = "2 7=20";
+  mono[5] = "2 10=64";
+  mono[6] = "3 7=90";
+  mono[7] = "3 10=64";
+  EXPECT_EQ(newRun(), mono);
   // Without an active device an object that points at no track has no
   // fader; one that points at its track keeps it.
   device->driver = nullptr;

@@ -8,6 +8,8 @@
 //                        argument, each pointing at the mono track object
 //                        of its index in the PC AV configuration, with that
 //                        input and input mode (1: the input names a pair)
+//   stereo-track IN OUT  as audio-track with one track pointing at stereo
+//                        track 0 of the PC AV configuration
 //   alias-of-root IN OUT  opens IN, launches from track 2 of the root
 //                        folder at bar 6 a one-bar alias of the root folder
 //                        itself (a circular structure) and writes OUT
@@ -142,6 +144,17 @@ int AudioObjects(const char* in, const char* out, char** specs, int count) {
   return 0;
 }
 
+int StereoTrack(const char* in, const char* out) {
+  if (!songtool::OpenSong(in)) return 2;
+  uint8_t* block = UpgradeAudioConfig(kKindPcAv);
+  if (!block) return 1;
+  uint8_t r[kAudioRecordFixed];
+  InitAudioRecord(block, r, kStereoTrack, 0);
+  InsertAudioRecord(block, block, r);
+  return AudioTrack(nullptr, out, 1,
+                    [](uint8_t* env, int) { return PointEnvAtAudioObject(env, kKindPcAv, kStereoTrack, 0); });
+}
+
 int Cycle(const char* in, const char* out, int left, int right) {
   uint8_t* song = songtool::OpenSong(in);
   if (!song) return 2;
@@ -193,6 +206,7 @@ int Files(const char* path) {
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "audio-track") == 0)
     return AudioTrack(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
+  if (argc == 4 && std::strcmp(argv[1], "stereo-track") == 0) return StereoTrack(argv[2], argv[3]);
   if (argc >= 5 && std::strcmp(argv[1], "audio-objects") == 0) return AudioObjects(argv[2], argv[3], argv + 4, argc - 4);
   if (argc == 3 && std::strcmp(argv[1], "regions") == 0) return Regions(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "files") == 0) return Files(argv[2]);
@@ -201,7 +215,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "alias-of-root") == 0) return AliasOfRoot(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "same-instrument") == 0)
     return SameInstrument(argv[2], argv[3], std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | alias-of-root IN OUT | "
+  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | stereo-track IN OUT | alias-of-root IN OUT | "
                "cycle IN OUT L R | same-instrument IN OUT T | regions SONG | files SONG\n",
                argv[0]);
   return 1;
