@@ -936,6 +936,27 @@ void DrawCorner(View*, int, int, void* data) {
   PaintRectInColor(box.left, box.top, box.right - box.left, box.bottom - box.top, RGB(0x50, 0x50, 0x50));
 }
 
+// The arrange's drawers for the parts of its platform view.
+void SetArrangeDrawers(View* v) {
+  v->content = DrawObjectArea;
+  v->leftColumnDrawer = DrawTrackColumn;
+  v->header = DrawRuler;
+  v->corner = DrawCorner;
+}
+
+// What a scroll of the arrange draws with: its drawers and its font; the
+// port's font comes back at the end of the scope.
+class ArrangeScrollDrawing {
+ public:
+  explicit ArrangeScrollDrawing(View* v) {
+    SetArrangeDrawers(v);
+    TextFont(kArrangeFont);
+  }
+
+ private:
+  KeepPortFont keep_;
+};
+
 void DrawParamColumn(EditorView* view, HWND window) {
   const ArrangeGeometry g = ArrangeLayout(view, window);
   const int w = g.paramRight;
@@ -965,10 +986,7 @@ void DrawWholeWindow(EditorView* view, HWND window) {
     PaintRectInColor(g.areaRight, g.rulerTop, g.width - g.areaRight, g.rulerBottom - g.rulerTop,
                      GetSysColor(COLOR_BTNFACE));
   View* v = ArrangePlatformView(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
+  SetArrangeDrawers(v);
   DrawListWindow(v, kRegionsFull, view);
   // The song position line over what was drawn.
   if (!view->editor.positionShown) {
@@ -1028,12 +1046,7 @@ void ArrangeScrollTo(EditorView* view, HWND window, int32_t hScroll, int32_t vSc
   if (hScroll == view->editor.hScroll && vScroll == view->editor.vScroll) return;
   const bool shown = view->editor.positionShown != 0;
   WindowContentCallback(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
-  KeepPortFont keep;
-  TextFont(kArrangeFont);
+  ArrangeScrollDrawing drawing(v);
   // The contents move; only the uncovered strips are drawn.
   if (hScroll != view->editor.hScroll) {
     if (ScrollBars().hMaximum < hScroll) v->contentWidth = hScroll + v->width;
@@ -1523,10 +1536,7 @@ int ClickArrange(EditorView* view, HWND window, int x, int y) {
   if (x < g.paramRight) return ClickParams(view, window, x, y);
   view->editor.tool = PressedToolSlot(view);
   View* v = ArrangePlatformView(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
+  SetArrangeDrawers(v);
   const POINT p{x, y};
   if (ViewBarPartAt(v, p) != kBarNone) {
     const bool shown = view->editor.positionShown != 0;
@@ -1633,12 +1643,7 @@ int32_t EdgeScrollInWindow(intptr_t b, intptr_t) {
   if (call->before) call->before();
   const bool shown = view->editor.positionShown != 0;
   WindowContentCallback(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
-  KeepPortFont keep;
-  TextFont(kArrangeFont);
+  ArrangeScrollDrawing drawing(v);
   int dx = 0, dy = 0;
   AutoScrollStep(v, &dx, &dy, true, view);
   view->editor.hScroll = v->hPosition;
