@@ -20,38 +20,6 @@
 shots=kestrom-audio-window-link
 source "$(dirname "$0")/audio-song-opening.sh"
 
-# The rows of the list below the name bar at X Y, top to bottom: "F" a file
-# row, "R" a region row, "*" after a selected one (e.g. "F R F* R"); with a
-# third argument, the top of the selected region's name bar instead.
-rows() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" "${3:-}" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y0 = int(sys.argv[2]), int(sys.argv[3])
-file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
-out, y = [], max(0, y0 - 2)
-while y < img.h:
-    c = img.at(x + 90, y)
-    if c not in (file_bar, region_bar, selected):
-        y += 1
-        continue
-    s = y
-    while y < img.h and img.at(x + 90, y) == c:
-        y += 1
-    if y - s < 5:
-        continue
-    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
-    if sys.argv[5] and kind == 'R' and c == selected:
-        print(s)
-        sys.exit(0)
-    out.append(kind + ('*' if c == selected else ''))
-if sys.argv[5]:
-    sys.exit(1)
-print(' '.join(out))
-PY
-}
 # The window's header above the name bar at X Y: its client area's top and
 # left, then each button of row top + 5 (the tool box's Ptr and Drag, then
 # Link, Loop and Play) as its middle x and "on" or "off".
@@ -115,10 +83,10 @@ bar8_empty || fail "track 1 is not empty at bar 8"
 xkey "$frame" ctrl+6
 listed() {
   read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0) || return 1
-  [[ "$(rows "$nx" "$ny")" == "F R F R"* ]]
+  [[ "$(audio_window_rows "$nx" "$ny")" == "F R F R"* ]]
 }
-await "the audio window does not list the files: $(rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
-first=$(rows "$nx" "$ny")
+await "the audio window does not list the files: $(audio_window_rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
+first=$(audio_window_rows "$nx" "$ny")
 echo "the list at $nx $ny: $first"
 [[ "$first" != *"R*"* ]] || fail "a region row is selected before any click: $first"
 read -r top left buttons < <(header "$nx" "$ny")
@@ -132,29 +100,29 @@ read -r ptr ptr_on drag drag_on link link_on _ <<<"$buttons"
 click_region_in_arrange() {
   # (The first click brings the arrange to the front.)
   xdo "$frame" mousemove $((at6 + bar / 2)) $((ry + 2)) click 1
-  await "the arrange did not come to the front" '[[ "$(rows "$nx" "$ny")" != "$first" ]]'
+  await "the arrange did not come to the front" '[[ "$(audio_window_rows "$nx" "$ny")" != "$first" ]]'
   xdo "$frame" mousemove $((at6 + bar / 2)) $((ry + 2)) click 1
 }
 # CONDITION on the window's rows, choosing Windows > Next Window while the
 # window is not in front.
 raised_and() {
   eval "$1" && return 0
-  [[ "$(rows "$nx" "$ny")" == "F R"* ]] || { xkey "$frame" alt+w && xkey "$frame" n; }
+  [[ "$(audio_window_rows "$nx" "$ny")" == "F R"* ]] || { xkey "$frame" alt+w && xkey "$frame" n; }
   return 1
 }
 # Without Link the window shows its list as it was.
 click_region_in_arrange
-await "without Link the list changed after a click in the arrange: $(rows "$nx" "$ny")" \
-  'raised_and '"'"'[[ "$(rows "$nx" "$ny")" == "$first" ]]'"'" unlinked
+await "without Link the list changed after a click in the arrange: $(audio_window_rows "$nx" "$ny")" \
+  'raised_and '"'"'[[ "$(audio_window_rows "$nx" "$ny")" == "$first" ]]'"'" unlinked
 # Link on (its button drawn on), the same click: the region's row comes into
 # view, selected.
 xdo "$frame" mousemove "$link" $((top + 12)) click 1
 await "the Link button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$8}")" == on ]]' link-on
 click_region_in_arrange
-await "with Link the clicked region's row is not selected in view: $(rows "$nx" "$ny")" \
-  'raised_and '"'"'[[ "$(rows "$nx" "$ny")" == *"F R*" ]]'"'" linked
-echo "with Link: $(rows "$nx" "$ny")"
-read -r gy < <(rows "$nx" "$ny" region) || fail "no selected region row"
+await "with Link the clicked region's row is not selected in view: $(audio_window_rows "$nx" "$ny")" \
+  'raised_and '"'"'[[ "$(audio_window_rows "$nx" "$ny")" == *"F R*" ]]'"'" linked
+echo "with Link: $(audio_window_rows "$nx" "$ny")"
+read -r gy < <(audio_window_rows "$nx" "$ny" selected) || fail "no selected region row"
 
 # The row's picture pressed at its middle and dragged onto track 1 at bar 8.
 px=$(((left + 161 + link) / 2)) py=$((gy + 4))
