@@ -62,6 +62,40 @@ print(' '.join(out))
 PY
 }
 
+# The audio window's header above the name bar at X Y: its client area's
+# top and left, then each button of row top + 5 (the tool box's Ptr and
+# Drag, then Link, Loop and Play) as its middle x and "on" or "off".
+audio_window_header() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x, y = int(sys.argv[2]), int(sys.argv[3])
+# Up from the name bar through the column header (C8C8C8) to the header.
+column = (0xC8, 0xC8, 0xC8)
+y -= 1
+while y > 0 and img.at(x + 60, y) != column:
+    y -= 1
+while y > 0 and img.at(x + 60, y) == column:
+    y -= 1
+top, left = y - 25, x - 20
+row = top + 5
+buttons, bx = [], left
+while bx < img.w:
+    c = img.at(bx, row)
+    if c in ((0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)):
+        s = bx
+        while bx < img.w and img.at(bx, row) == c:
+            bx += 1
+        if bx - s >= 30:
+            buttons.append('%d %s' % ((s + bx) // 2, 'on' if c == (0x90, 0xC0, 0x90) else 'off'))
+        continue
+    bx += 1
+print(top, left, ' '.join(buttons))
+PY
+}
+
 # "DirectSound" chosen on the "Audio Driver" page, for the WAV-file device.
 choose_file_device_driver() {
   export HOST_AUDIO_OUT="$work/setup.wav"

@@ -20,39 +20,6 @@
 shots=kestrom-audio-window-link
 source "$(dirname "$0")/audio-song-opening.sh"
 
-# The window's header above the name bar at X Y: its client area's top and
-# left, then each button of row top + 5 (the tool box's Ptr and Drag, then
-# Link, Loop and Play) as its middle x and "on" or "off".
-header() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y = int(sys.argv[2]), int(sys.argv[3])
-# Up from the name bar through the column header (C8C8C8) to the header.
-column = (0xC8, 0xC8, 0xC8)
-y -= 1
-while y > 0 and img.at(x + 60, y) != column:
-    y -= 1
-while y > 0 and img.at(x + 60, y) == column:
-    y -= 1
-top, left = y - 25, x - 20
-row = top + 5
-buttons, bx = [], left
-while bx < img.w:
-    c = img.at(bx, row)
-    if c in ((0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)):
-        s = bx
-        while bx < img.w and img.at(bx, row) == c:
-            bx += 1
-        if bx - s >= 30:
-            buttons.append('%d %s' % ((s + bx) // 2, 'on' if c == (0x90, 0xC0, 0x90) else 'off'))
-        continue
-    bx += 1
-print(top, left, ' '.join(buttons))
-PY
-}
 
 # The driver: DirectSound on the WAV-file device.
 choose_file_device_driver
@@ -89,7 +56,7 @@ await "the audio window does not list the files: $(audio_window_rows "${nx:-0}" 
 first=$(audio_window_rows "$nx" "$ny")
 echo "the list at $nx $ny: $first"
 [[ "$first" != *"R*"* ]] || fail "a region row is selected before any click: $first"
-read -r top left buttons < <(header "$nx" "$ny")
+read -r top left buttons < <(audio_window_header "$nx" "$ny")
 echo "the header at $left $top: $buttons"
 read -r ptr ptr_on drag drag_on link link_on _ <<<"$buttons"
 [[ "$ptr_on $drag_on $link_on" == "on off off" ]] || fail "the header's buttons are not Ptr (on), Drag, Link: $buttons"
@@ -117,7 +84,7 @@ await "without Link the list changed after a click in the arrange: $(audio_windo
 # Link on (its button drawn on), the same click: the region's row comes into
 # view, selected.
 xdo "$frame" mousemove "$link" $((top + 12)) click 1
-await "the Link button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$8}")" == on ]]' link-on
+await "the Link button is not drawn on" '[[ "$(audio_window_header "$nx" "$ny" | awk "{print \$8}")" == on ]]' link-on
 click_region_in_arrange
 await "with Link the clicked region's row is not selected in view: $(audio_window_rows "$nx" "$ny")" \
   'raised_and '"'"'[[ "$(audio_window_rows "$nx" "$ny")" == *"F R*" ]]'"'" linked
@@ -138,7 +105,7 @@ drag_to_bar8
 look pointer-drag
 # (The drag has ended when the window takes a click again: the Drag button.)
 xdo "$frame" mousemove "$drag" $((top + 12)) click 1
-await "the Drag tool's button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
+await "the Drag tool's button is not drawn on" '[[ "$(audio_window_header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
 bar8_empty || fail "the pointer's drag placed a region at bar 8"
 # The Drag tool's drag, held: the region's outline (its frame and name
 # inverted) stands on the track row under the mouse from bar 8 and the
