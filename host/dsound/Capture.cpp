@@ -229,12 +229,7 @@ class CaptureDevice final : public IDirectSoundCapture {
   explicit CaptureDevice(const DeviceEntry& d) : device_(d) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return DSERR_INVALIDPARAM;
-    *object = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDirectSoundCapture)) return E_NOINTERFACE;
-    *object = static_cast<IDirectSoundCapture*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOneInterface<IDirectSoundCapture>(this, IID_IDirectSoundCapture, iid, object);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return refs_.Add(); }
   ULONG STDMETHODCALLTYPE Release() override {

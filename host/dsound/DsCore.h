@@ -104,6 +104,18 @@ struct RefCount {
   ULONG Drop() { return --count; }
 };
 
+// QueryInterface of an object with one interface `I` (named `own`) besides
+// IUnknown: `self` counted once more, or E_NOINTERFACE and null.
+template <class I>
+HRESULT QueryOneInterface(I* self, REFIID own, REFIID iid, void** object) {
+  if (!object) return DSERR_INVALIDPARAM;
+  *object = nullptr;
+  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, own)) return E_NOINTERFACE;
+  *object = self;
+  self->AddRef();
+  return S_OK;
+}
+
 // The notify interface of a buffer: shares the buffer's count and leaves the
 // positions to `Owner::SetNotifications`.
 template <class Owner>

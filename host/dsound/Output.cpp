@@ -443,12 +443,7 @@ class PrimaryBuffer final : public IDirectSoundBuffer {
   explicit PrimaryBuffer(std::shared_ptr<OutputState> s) : state_(std::move(s)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return DSERR_INVALIDPARAM;
-    *object = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDirectSoundBuffer)) return E_NOINTERFACE;
-    *object = static_cast<IDirectSoundBuffer*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOneInterface<IDirectSoundBuffer>(this, IID_IDirectSoundBuffer, iid, object);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return refs_.Add(); }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -547,12 +542,7 @@ class OutputDevice final : public IDirectSound {
   explicit OutputDevice(std::shared_ptr<OutputState> s) : state_(std::move(s)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return DSERR_INVALIDPARAM;
-    *object = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDirectSound)) return E_NOINTERFACE;
-    *object = static_cast<IDirectSound*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOneInterface<IDirectSound>(this, IID_IDirectSound, iid, object);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return refs_.Add(); }
   ULONG STDMETHODCALLTYPE Release() override {

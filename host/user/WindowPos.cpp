@@ -51,20 +51,21 @@ POINT ClientOrigin(HWND hwnd) {
   return p;
 }
 
-RECT WorkArea() {
+// The whole screen, which the desktop window covers.
+RECT ScreenRect() {
   int w, h;
   ScreenSize(w, h);
   return RECT{0, 0, w, h};
 }
+
+RECT WorkArea() { return ScreenRect(); }
 
 }  // namespace
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   // The desktop window (GetDesktopWindow) covers the screen.
   if (hwnd == HWND_DESKTOP && rect) {
-    int width, height;
-    ScreenSize(width, height);
-    *rect = RECT{0, 0, width, height};
+    *rect = ScreenRect();
     return TRUE;
   }
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);
@@ -90,9 +91,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   if (hwnd == HWND_DESKTOP && rect) {
-    int width, height;
-    ScreenSize(width, height);
-    *rect = RECT{0, 0, width, height};
+    *rect = ScreenRect();
     return TRUE;
   }
   std::shared_ptr<WindowRecord> w = FindWindowRecord(hwnd);

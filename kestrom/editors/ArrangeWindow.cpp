@@ -204,24 +204,6 @@ std::string FitText(std::string text, int width) {
   return text;
 }
 
-void TextAt(int x, int y, const char* text, COLORREF ink) {
-  const int mode = Port().textMode;
-  Port().textMode = kTextPlain;
-  PushPortForeColor();
-  SetForeColor(ink);
-  DrawString(x, y, text);
-  PopPortForeColor();
-  Port().textMode = mode;
-}
-
-void Frame(int x, int y, int w, int h, COLORREF c) {
-  if (w <= 0 || h <= 0) return;
-  PaintRectInColor(x, y, w, 1, c);
-  PaintRectInColor(x, y + h - 1, w, 1, c);
-  PaintRectInColor(x, y, 1, h, c);
-  PaintRectInColor(x + w - 1, y, 1, h, c);
-}
-
 bool DarkColour(COLORREF c) { return 325 * GetRValue(c) + 625 * GetGValue(c) + 150 * GetBValue(c) < 128000; }
 
 COLORREF SeqColour(int32_t n) {
@@ -238,13 +220,6 @@ ArrangeState& StateOf(EditorView* view, HWND window) {
     s.window = w;
   }
   return s;
-}
-
-// The content area a clip box lies in.
-RECT ClipBox() {
-  RECT r{-32000, -32000, 32000, 32000};
-  if (Port().dc) GetClipBox(Port().dc, &r);
-  return r;
 }
 
 }  // namespace
@@ -454,7 +429,7 @@ void DrawMiniature(EditorView* view, int32_t seq, int x, int top, int width, int
   if (erase) PaintRectInColor(x, top, width, height, back);
   const COLORREF ink = DarkColour(back) ? RGB(255, 255, 255) : RGB(0, 0, 0);
   const int beam = height < 19 ? 3 : 10;
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   const int left = std::max<int>(x, clip.left), right = std::min<int>(x + width, clip.right);
   const int tpp = ViewTicksPerPixel(view);
   // Events in the launched sequence's own time: bar 1 at the object's start.
@@ -526,8 +501,8 @@ void DrawMiniature(EditorView* view, int32_t seq, int x, int top, int width, int
       char text[8];
       std::snprintf(text, sizeof text, "%d", EventData1(e));
       const int w = StringWidth(text) + 2;
-      Frame(column, top + 1, w, std::min(height - 1, Port().cellHeight), ink);
-      TextAt(column + 1, top + 1, text, ink);
+      FrameBox(column, top + 1, w, std::min(height - 1, Port().cellHeight), ink);
+      InkTextAt(column + 1, top + 1, text, ink);
     } else if (status == kStatusSysEx || e[0] == kStatusMeta) {
       PaintRectInColor(column, top + height - 5, 4, 4, ink);
     }
@@ -552,13 +527,14 @@ void DrawParamStrip(const uint8_t* e, int x, int y, int width, int height, COLOR
   int at = x + 1;
   for (int i = 0; i < 7 && at < x + width; ++i) {
     TextFont(100);
-    TextAt(at, y, kEntries[i].label, ink);
+    InkTextAt(at, y, kEntries[i].label, ink);
     const int labelW = StringWidth(kEntries[i].label);
     TextFont(kArrangeFont);
     const int fieldW = kEntries[i].width == 0 ? 60 : -kEntries[i].width * std::max(1, Port().cellWidth);
     const std::string value = ParamRowText(box, i, false);
     if (at + labelW + 2 < x + width)
-      TextAt(at + labelW + 2, y + std::max(0, height - Port().cellHeight), FitText(value, std::min(fieldW, x + width - at - labelW - 2)).c_str(), ink);
+      InkTextAt(at + labelW + 2, y + std::max(0, height - Port().cellHeight),
+                FitText(value, std::min(fieldW, x + width - at - labelW - 2)).c_str(), ink);
     at += labelW + 2 + fieldW + 26;
   }
 }
@@ -577,7 +553,7 @@ void DrawLoop(EditorView* view, HWND window, const uint8_t* e, const ObjectBox& 
   if (to <= end) return;
   const COLORREF fill = muted ? RGB(0xC8, 0xC8, 0xC8) : selected ? RGB(0x90, 0x90, 0xB0) : RGB(0xB8, 0xD0, 0xE8);
   PaintRectInColor(end, b.top, to - end, b.height, fill);
-  Frame(end, b.top, to - end, b.height, kShadow);
+  FrameBox(end, b.top, to - end, b.height, kShadow);
   // A double line at every multiple of the object's width.
   for (int x = end; b.width > 0 && x < to; x += b.width)
     if (x > end || true) {
@@ -600,7 +576,7 @@ void DrawSequenceObject(EditorView* view, const uint8_t* e, const ObjectBox& b, 
   ObjectNameText(e, name, sizeof name);
   const bool compact = rowH <= 25 && (RawName(seq).rfind('@', 0) == 0 || (view->editor.sysexHexFlag & 0x04));
   PaintRectInColor(b.left, b.top, b.width, b.height, fill);
-  Frame(b.left, b.top, b.width, b.height, kFrame);
+  FrameBox(b.left, b.top, b.width, b.height, kFrame);
   const int cell = Port().cellHeight;
   COLORREF ink = muted ? kMutedName : nameColour ? colour : (DarkColour(fill) ? RGB(255, 255, 255) : RGB(0, 0, 0));
   if (compact) {
@@ -608,14 +584,14 @@ void DrawSequenceObject(EditorView* view, const uint8_t* e, const ObjectBox& b, 
                   false, fill, 0);
     if (muted) {
       GrayRect(b.left + 1, b.top + 1, b.width - 2, b.height - 2);
-      TextAt(b.left + 1, b.top, "*", RGB(0, 0, 0));
+      InkTextAt(b.left + 1, b.top, "*", RGB(0, 0, 0));
     }
   } else if (rowH > 13) {
     // The name on its own line, on a filled box with a shadow.
     const int lineH = std::min(b.height - 1, cell + 1);
     PaintRectInColor(b.left + 1, b.top + lineH, b.width - 2, 1, kShadow);
     PaintRectInColor(b.left + b.width - 2, b.top + 1, 1, lineH, kShadow);
-    TextAt(b.left + 2, b.top + 1, FitText(name, b.width - 4).c_str(), ink);
+    InkTextAt(b.left + 2, b.top + 1, FitText(name, b.width - 4).c_str(), ink);
     const bool hyperOnly = (view->editor.sysexHexFlag & 0x10) != 0;
     const bool lane = HasHyperDrawLane(view, e);
     if (rowH > 25 && (!hyperOnly || lane)) {
@@ -632,14 +608,14 @@ void DrawSequenceObject(EditorView* view, const uint8_t* e, const ObjectBox& b, 
         const bool twoLines = contentH >= 2 * cell;
         std::string first = l1;
         if (!twoLines && l2[0]) first += l2;
-        TextAt(b.left + 2, contentTop, FitText(first, b.width - 4).c_str(), ink);
-        if (twoLines && l2[0]) TextAt(b.left + 2, contentTop + cell, FitText(l2, b.width - 4).c_str(), ink);
+        InkTextAt(b.left + 2, contentTop, FitText(first, b.width - 4).c_str(), ink);
+        if (twoLines && l2[0]) InkTextAt(b.left + 2, contentTop + cell, FitText(l2, b.width - 4).c_str(), ink);
       } else {
         DrawMiniature(view, seq, b.left + 1, contentTop, b.width - 2, contentH, true, fill, 0);
       }
     }
   } else {
-    TextAt(b.left + 1, b.top + (b.height - cell) / 2, FitText(name, b.width - 2).c_str(), ink);
+    InkTextAt(b.left + 1, b.top + (b.height - cell) / 2, FitText(name, b.width - 2).c_str(), ink);
   }
   if (selected) InvertRect(b.left, b.top, b.width, b.height);
 }
@@ -668,7 +644,7 @@ void DrawArrangeRegion(const uint8_t* e, const TimeAxisMap& axis, int64_t offset
     PopPortForeColor();
     return;
   }
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   const int left = std::max<int>(x, clip.left), right = std::min<int>(x + w, clip.right);
   if (right <= left || h <= 0) return;
   if (!keepColours) PaintRectInColor(left, y, right - left, h, RGB(0xE8, 0xE8, 0xE8));
@@ -725,8 +701,8 @@ void DrawRegionObject(const uint8_t* e, const ObjectBox& b, int rowH, const Time
       text = display;
     }
     if (e[4] & 0x10) text.insert(text.begin(), '*');
-    TextAt(b.left + 2, rowH >= 21 ? b.top + 1 : b.top + (b.height - cell) / 2,
-           FitText(text, b.width - 4).c_str(), RGB(0, 0, 0));
+    InkTextAt(b.left + 2, rowH >= 21 ? b.top + 1 : b.top + (b.height - cell) / 2, FitText(text, b.width - 4).c_str(),
+              RGB(0, 0, 0));
     // The anchor line, where the anchor lies right of the box's left edge.
     if (rowH >= 21 && file) {
       const int32_t anchor = AF32(region, RegionField::Anchor);
@@ -735,7 +711,7 @@ void DrawRegionObject(const uint8_t* e, const ObjectBox& b, int rowH, const Time
       if (ax > b.left && ax < b.left + b.width) InvertVerticalLine(static_cast<int>(ax), b.top + lineH, b.height - lineH);
     }
   }
-  Frame(b.left, b.top, b.width, b.height, kFrame);
+  FrameBox(b.left, b.top, b.width, b.height, kFrame);
   if (IsSelected(e)) InvertRect(b.left, b.top, b.width, b.height);
 }
 
@@ -746,8 +722,9 @@ void DrawReservedObject(const uint8_t* e, const ObjectBox& b) {
   SetForeColor(RGB(0xA0, 0xA0, 0xA0));
   FillPattern8(b.left, b.top, b.width, b.height, kPattern);
   PopPortForeColor();
-  Frame(b.left, b.top, b.width, b.height, kFrame);
-  if (b.height > Port().cellHeight) TextAt(b.left + 2, b.top + 1, FitText("(reserved)", b.width - 4).c_str(), kFrame);
+  FrameBox(b.left, b.top, b.width, b.height, kFrame);
+  if (b.height > Port().cellHeight)
+    InkTextAt(b.left + 2, b.top + 1, FitText("(reserved)", b.width - 4).c_str(), kFrame);
   if (IsSelected(e)) InvertRect(b.left, b.top, b.width, b.height);
 }
 
@@ -765,7 +742,7 @@ void DrawObjectArea(View* v, int, int, void* data) {
   TakeScrollPlace(v, view);
   HWND window = Port().window;
   const ArrangeGeometry g = ArrangeLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   const int rowH = ArrangeRowHeight(view);
   const int tracks = ArrangeTrackCount(view);
   const int areaLeft = g.contentLeft;
@@ -856,7 +833,7 @@ void DrawTrackColumn(View* v, int, int, void* data) {
   TakeScrollPlace(v, view);
   HWND window = Port().window;
   const ArrangeGeometry g = ArrangeLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   const int rowH = ArrangeRowHeight(view);
   const int tracks = ArrangeTrackCount(view);
   const int32_t folder = ArrangeFolder(view);
@@ -878,7 +855,7 @@ void DrawTrackColumn(View* v, int, int, void* data) {
     const int textY = y + std::max(0, (rowH - 1 - Port().cellHeight) / 2);
     char number[16];
     std::snprintf(number, sizeof number, "%d", t);
-    if (c.numberWidth) TextAt(c.numberX + 3, textY, number, RGB(0x40, 0x40, 0x40));
+    if (c.numberWidth) InkTextAt(c.numberX + 3, textY, number, RGB(0x40, 0x40, 0x40));
     const int bh = std::min(13, rowH - 5);
     auto button = [&](int bx, const char* label, bool on, COLORREF lit, bool highlighted) {
       if (bh < 5) return;
@@ -887,8 +864,9 @@ void DrawTrackColumn(View* v, int, int, void* data) {
       const int by = y + (rowH - 1 - bh) / 2;
       PaintRectInColor(bx + 1, by, 13, bh, back);
       // The frame one pixel outside the button's fill.
-      Frame(bx, by - 1, 15, bh + 2, ink);
-      if (bh >= Port().cellHeight) TextAt(bx + 4, by + (bh - Port().cellHeight) / 2, label, on ? RGB(255, 255, 255) : ink);
+      FrameBox(bx, by - 1, 15, bh + 2, ink);
+      if (bh >= Port().cellHeight)
+        InkTextAt(bx + 4, by + (bh - Port().cellHeight) / 2, label, on ? RGB(255, 255, 255) : ink);
     };
     if (c.muteWidth) button(c.muteX, "M", muted, kMuteLit, false);
     if (c.recordWidth) {
@@ -909,8 +887,8 @@ void DrawTrackColumn(View* v, int, int, void* data) {
       }
     }
     const std::string name = entry ? InstrumentNameText(GetU16(entry + 6), c.nameWidth) : std::string();
-    TextAt(c.nameX, textY, FitText(name, (meterX ? meterX - c.nameX : c.nameWidth) - 2).c_str(),
-           muted ? kMutedName : RGB(0, 0, 0));
+    InkTextAt(c.nameX, textY, FitText(name, (meterX ? meterX - c.nameX : c.nameWidth) - 2).c_str(),
+              muted ? kMutedName : RGB(0, 0, 0));
     if (meterX) {
       auto level = ArrangeMeters(view).levels.find(t);
       DrawMeter(meterX, y + 1, kMeterWidth, rowH - 3, level == ArrangeMeters(view).levels.end() ? 0 : level->second,
@@ -936,6 +914,27 @@ void DrawCorner(View*, int, int, void* data) {
   PaintRectInColor(box.left, box.top, box.right - box.left, box.bottom - box.top, RGB(0x50, 0x50, 0x50));
 }
 
+// The arrange's drawers for the parts of its platform view.
+void SetArrangeDrawers(View* v) {
+  v->content = DrawObjectArea;
+  v->leftColumnDrawer = DrawTrackColumn;
+  v->header = DrawRuler;
+  v->corner = DrawCorner;
+}
+
+// What a scroll of the arrange draws with: its drawers and its font; the
+// port's font comes back at the end of the scope.
+class ArrangeScrollDrawing {
+ public:
+  explicit ArrangeScrollDrawing(View* v) {
+    SetArrangeDrawers(v);
+    TextFont(kArrangeFont);
+  }
+
+ private:
+  KeepPortFont keep_;
+};
+
 void DrawParamColumn(EditorView* view, HWND window) {
   const ArrangeGeometry g = ArrangeLayout(view, window);
   const int w = g.paramRight;
@@ -953,7 +952,7 @@ void DrawWholeWindow(EditorView* view, HWND window) {
   KeepPortFont keep;
   TextFont(kArrangeFont);
   const ArrangeGeometry g = ArrangeLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   if (clip.top < g.headerBottom) {
     std::string name = RawName(ArrangeFolder(view));
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
@@ -965,10 +964,7 @@ void DrawWholeWindow(EditorView* view, HWND window) {
     PaintRectInColor(g.areaRight, g.rulerTop, g.width - g.areaRight, g.rulerBottom - g.rulerTop,
                      GetSysColor(COLOR_BTNFACE));
   View* v = ArrangePlatformView(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
+  SetArrangeDrawers(v);
   DrawListWindow(v, kRegionsFull, view);
   // The song position line over what was drawn.
   if (!view->editor.positionShown) {
@@ -1028,12 +1024,7 @@ void ArrangeScrollTo(EditorView* view, HWND window, int32_t hScroll, int32_t vSc
   if (hScroll == view->editor.hScroll && vScroll == view->editor.vScroll) return;
   const bool shown = view->editor.positionShown != 0;
   WindowContentCallback(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
-  KeepPortFont keep;
-  TextFont(kArrangeFont);
+  ArrangeScrollDrawing drawing(v);
   // The contents move; only the uncovered strips are drawn.
   if (hScroll != view->editor.hScroll) {
     if (ScrollBars().hMaximum < hScroll) v->contentWidth = hScroll + v->width;
@@ -1523,10 +1514,7 @@ int ClickArrange(EditorView* view, HWND window, int x, int y) {
   if (x < g.paramRight) return ClickParams(view, window, x, y);
   view->editor.tool = PressedToolSlot(view);
   View* v = ArrangePlatformView(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
+  SetArrangeDrawers(v);
   const POINT p{x, y};
   if (ViewBarPartAt(v, p) != kBarNone) {
     const bool shown = view->editor.positionShown != 0;
@@ -1633,12 +1621,7 @@ int32_t EdgeScrollInWindow(intptr_t b, intptr_t) {
   if (call->before) call->before();
   const bool shown = view->editor.positionShown != 0;
   WindowContentCallback(view, window);
-  v->content = DrawObjectArea;
-  v->leftColumnDrawer = DrawTrackColumn;
-  v->header = DrawRuler;
-  v->corner = DrawCorner;
-  KeepPortFont keep;
-  TextFont(kArrangeFont);
+  ArrangeScrollDrawing drawing(v);
   int dx = 0, dy = 0;
   AutoScrollStep(v, &dx, &dy, true, view);
   view->editor.hScroll = v->hPosition;

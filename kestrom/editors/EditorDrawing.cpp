@@ -5,6 +5,7 @@
 
 #include "host/gdi/PensAndBrushes.h"
 #include "host/gdi/RasterOps.h"
+#include "host/gdi/Regions.h"
 #include "host/gdi/Shapes.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Input.h"
@@ -612,4 +613,28 @@ void TrackEditorViewBar(EditorView* view, View* v, POINT p, int font) {
   TrackViewBar(v, p, view);
   view->editor.hScroll = v->hPosition;
   view->editor.vScroll = v->vPosition;
+}
+
+void InkTextAt(int x, int y, const char* text, COLORREF ink) {
+  const int mode = Port().textMode;
+  Port().textMode = kTextPlain;
+  PushPortForeColor();
+  SetForeColor(ink);
+  DrawString(x, y, text);
+  PopPortForeColor();
+  Port().textMode = mode;
+}
+
+void FrameBox(int x, int y, int w, int h, COLORREF c) {
+  if (w <= 0 || h <= 0) return;
+  PaintRectInColor(x, y, w, 1, c);
+  PaintRectInColor(x, y + h - 1, w, 1, c);
+  PaintRectInColor(x, y, 1, h, c);
+  PaintRectInColor(x + w - 1, y, 1, h, c);
+}
+
+RECT PortClipBox() {
+  RECT r{-32000, -32000, 32000, 32000};
+  if (Port().dc) GetClipBox(Port().dc, &r);
+  return r;
 }

@@ -157,6 +157,16 @@ int ClickButtonGrid(const ButtonGrid& grid, int value, int x, int y);
 // Whether a cell shows selected for the object's value.
 bool GridCellSelected(const ButtonGrid& grid, int cell, int value);
 
+// ---- Plain drawing --------------------------------------------------------------------
+
+// `text` at x, y in `ink`, in plain text mode; the port's mode and colour
+// are left as they were.
+void InkTextAt(int x, int y, const char* text, COLORREF ink);
+// A one-pixel frame just inside x, y, w, h (nothing for an empty box).
+void FrameBox(int x, int y, int w, int h, COLORREF c);
+// The clip box of the port's device context (all of the plane without one).
+RECT PortClipBox();
+
 // ---- Rows, corners, bits ---------------------------------------------------------------
 
 // The background of a row: the window's picture without white background,

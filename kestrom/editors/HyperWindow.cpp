@@ -144,30 +144,6 @@ void TempoEdited(EditorView* v) {
   ProcessTempoList();
 }
 
-RECT ClipBox() {
-  RECT r{-32000, -32000, 32000, 32000};
-  if (Port().dc) GetClipBox(Port().dc, &r);
-  return r;
-}
-
-void TextAt(int x, int y, const char* text, COLORREF ink) {
-  const int mode = Port().textMode;
-  Port().textMode = kTextPlain;
-  PushPortForeColor();
-  SetForeColor(ink);
-  DrawString(x, y, text);
-  PopPortForeColor();
-  Port().textMode = mode;
-}
-
-void Frame(int x, int y, int w, int h, COLORREF c) {
-  if (w <= 0 || h <= 0) return;
-  PaintRectInColor(x, y, w, 1, c);
-  PaintRectInColor(x, y + h - 1, w, 1, c);
-  PaintRectInColor(x, y, 1, h, c);
-  PaintRectInColor(x + w - 1, y, 1, h, c);
-}
-
 void Redraw(HWND window) {
   if (window) InvalidateRect(window, nullptr, FALSE);
 }
@@ -254,7 +230,7 @@ void DrawLanes(View* v, int, int, void* data) {
   TakeScrollPlace(v, view);
   HWND window = Port().window;
   const HyperGeometry g = HyperLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   uint8_t* set = SetOf(view);
   const int areaW = g.areaRight - g.contentLeft;
   PaintRectInColor(g.contentLeft, g.lanesTop, areaW, g.areaBottom - g.lanesTop, GetSysColor(COLOR_APPWORKSPACE));
@@ -288,7 +264,8 @@ void DrawLanes(View* v, int, int, void* data) {
     if (b.left > clip.right + 30 || b.left + b.width < clip.left - 30) continue;
     const uint8_t* def = DefinitionRecord(set, lane);
     const COLORREF c = IsSelected(e) ? kBarSelected : kBar;
-    if (def[DefField::Style] == 1) Frame(b.left, b.top, b.width, std::max(1, b.height), c);
+    if (def[DefField::Style] == 1)
+      FrameBox(b.left, b.top, b.width, std::max(1, b.height), c);
     else PaintRectInColor(b.left, b.top, b.width, std::max(1, b.height), c);
   }
 }
@@ -311,8 +288,8 @@ void DrawNameColumn(View* v, int, int, void* data) {
     for (const int bpm : {250, 200, 150, 100, 50}) {
       const int ly = bottom - (g.laneHeight - 2) * bpm / 250;
       PaintRectInColor(x + w - 8, ly, 8, 1, kInk);
-      TextAt(x + w - 12 - StringWidth(std::to_string(bpm).c_str()), std::max(top, ly - 6), std::to_string(bpm).c_str(),
-             kInk);
+      InkTextAt(x + w - 12 - StringWidth(std::to_string(bpm).c_str()), std::max(top, ly - 6),
+                std::to_string(bpm).c_str(), kInk);
     }
     TextFont(kHyperFont);
     PaintRectInColor(x + w, g.lanesTop, 1, g.areaBottom - g.lanesTop, RGB(0x80, 0x80, 0x80));
@@ -325,10 +302,10 @@ void DrawNameColumn(View* v, int, int, void* data) {
     const bool selected = d[DefField::Selected] != 0;
     PaintRectInColor(x, y, w, g.laneHeight - 1, selected ? kNameSelected : RGB(0xFF, 0xFF, 0xFF));
     const COLORREF ink = selected ? RGB(0xFF, 0xFF, 0xFF) : kInk;
-    Frame(x + 1, y + 1, kHiHatBox - 2, std::min(kHiHatBox - 2, g.laneHeight - 2), ink);
-    if (d[DefField::HiHat]) TextAt(x + 3, y, "*", ink);
+    FrameBox(x + 1, y + 1, kHiHatBox - 2, std::min(kHiHatBox - 2, g.laneHeight - 2), ink);
+    if (d[DefField::HiHat]) InkTextAt(x + 3, y, "*", ink);
     const std::string name = CountedName(d + DefField::Name);
-    if (g.laneHeight >= 9) TextAt(x + kHiHatBox + 2, y + (g.laneHeight - 12) / 2, name.c_str(), ink);
+    if (g.laneHeight >= 9) InkTextAt(x + kHiHatBox + 2, y + (g.laneHeight - 12) / 2, name.c_str(), ink);
   }
   TextFont(kHyperFont);
   PaintRectInColor(x + w, g.lanesTop, 1, g.areaBottom - g.lanesTop, RGB(0x80, 0x80, 0x80));
@@ -411,41 +388,42 @@ void DrawParamColumn(EditorView* view, HWND window) {
     const ToolBoxPlace b = ToolButton(g.paramTop, w, i);
     const bool on = view->editor.leftTool == kTools[i];
     PaintRectInColor(b.x, b.y, b.w, kToolCell, on ? kNameSelected : RGB(0xF0, 0xF0, 0xF0));
-    Frame(b.x, b.y, b.w, kToolCell, kInk);
-    TextAt(b.x + (b.w - StringWidth(kToolLabels[i])) / 2, b.y + 1, kToolLabels[i], on ? RGB(0xFF, 0xFF, 0xFF) : kInk);
+    FrameBox(b.x, b.y, b.w, kToolCell, kInk);
+    InkTextAt(b.x + (b.w - StringWidth(kToolLabels[i])) / 2, b.y + 1, kToolLabels[i],
+              on ? RGB(0xFF, 0xFF, 0xFF) : kInk);
   }
   const ParamPlaces p = ParamLayout(g, tempo);
   uint8_t* set = SetOf(view);
   const std::string setName = set ? CountedName(set + kDefinitionSize + SetField::Name) : std::string("undefined");
   if (tempo) {
     // The window's name and the four first rows of the tempo definition.
-    TextAt(4, p.setNameY + 1, "Tempo", kInk);
+    InkTextAt(4, p.setNameY + 1, "Tempo", kInk);
     for (int row = 0; row < 4; ++row) {
-      TextAt(4, p.rowsY + row * kRowStep, kRowLabels[row], kInk);
-      TextAt(kRowValueX, p.rowsY + row * kRowStep, DefinitionRowText(set, row).c_str(), kInk);
+      InkTextAt(4, p.rowsY + row * kRowStep, kRowLabels[row], kInk);
+      InkTextAt(kRowValueX, p.rowsY + row * kRowStep, DefinitionRowText(set, row).c_str(), kInk);
     }
   } else {
     PaintRectInColor(2, p.setNameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
-    TextAt(4, p.setNameY + 1, setName.c_str(), kInk);
+    InkTextAt(4, p.setNameY + 1, setName.c_str(), kInk);
   }
   if (!tempo && set && DefinitionCount(set) > 0) {
     const uint8_t* d = set;  // record 0: the current definition
     PaintRectInColor(2, p.nameY, w - 5, kFieldHeight, RGB(0xFF, 0xFF, 0xFF));
-    Frame(2, p.nameY, w - 5, kFieldHeight, RGB(0x80, 0x80, 0x80));
-    TextAt(4, p.nameY + 1, CountedName(d + DefField::Name).c_str(), kInk);
+    FrameBox(2, p.nameY, w - 5, kFieldHeight, RGB(0x80, 0x80, 0x80));
+    InkTextAt(4, p.nameY + 1, CountedName(d + DefField::Name).c_str(), kInk);
     for (int row = 0; row < kDefinitionRows; ++row) {
       const int ry = p.rowsY + row * kRowStep;
-      TextAt(4, ry, kRowLabels[row], kInk);
-      TextAt(kRowValueX, ry, DefinitionRowText(d, row).c_str(), kInk);
+      InkTextAt(4, ry, kRowLabels[row], kInk);
+      InkTextAt(kRowValueX, ry, DefinitionRowText(d, row).c_str(), kInk);
     }
     const uint8_t flags = set[kDefinitionSize + SetField::Flags];
     const char* boxes[2] = {"Auto Define", "Fix Value"};
-    Frame(2, p.boxesY, w - 5, 32, kInk);
+    FrameBox(2, p.boxesY, w - 5, 32, kInk);
     for (int i = 0; i < 2; ++i) {
       const int by = p.boxesY + 3 + i * 14;
-      Frame(5, by, 10, 10, kInk);
+      FrameBox(5, by, 10, 10, kInk);
       if (flags & (1 << i)) PaintRectInColor(7, by + 2, 6, 6, kInk);
-      TextAt(18, by - 1, boxes[i], kInk);
+      InkTextAt(18, by - 1, boxes[i], kInk);
     }
   }
   TextFont(kHyperFont);
@@ -460,7 +438,7 @@ void DrawParamColumn(EditorView* view, HWND window) {
     for (int i = 0; i < 2; ++i) {
       const int ax = i * half;
       PaintRectInColor(ax, g.paramArrows, half, kArrowHeight, RGB(0xF0, 0xF0, 0xF0));
-      Frame(ax, g.paramArrows, half, kArrowHeight, kInk);
+      FrameBox(ax, g.paramArrows, half, kArrowHeight, kInk);
       const int cx = ax + half / 2;
       for (int r = 0; r < 5; ++r) {
         const int ry = i == 0 ? g.paramArrows + 4 + r : g.paramArrows + kArrowHeight - 5 - r;
@@ -474,7 +452,7 @@ void DrawWholeWindow(EditorView* view, HWND window) {
   KeepPortFont keep;
   TextFont(kHyperFont);
   const HyperGeometry g = HyperLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   if (clip.top < g.headerBottom) {
     const std::string name = SeqName(view);
     DrawWindowParams(view, 0, 0, g.width, HyperMenus(view), true, name.c_str());

@@ -100,12 +100,6 @@ COLORREF PaletteRgb(int index) {
   return c ? RGB(c->red >> 8, c->green >> 8, c->blue >> 8) : RGB(0x80, 0x80, 0x80);
 }
 
-RECT ClipBox() {
-  RECT r{-32000, -32000, 32000, 32000};
-  if (Port().dc) GetClipBox(Port().dc, &r);
-  return r;
-}
-
 MenuObject* MatrixMenus() { return ProgramWindowMenus(kMatrixClass); }
 
 MatrixState& StateOf(EditorView* view, HWND window) {
@@ -171,24 +165,6 @@ View* PlatformView(EditorView* view, HWND window) {
   return &v;
 }
 
-void TextAt(int x, int y, const char* text, COLORREF ink) {
-  const int mode = Port().textMode;
-  Port().textMode = kTextPlain;
-  PushPortForeColor();
-  SetForeColor(ink);
-  DrawString(x, y, text);
-  PopPortForeColor();
-  Port().textMode = mode;
-}
-
-void Frame(int x, int y, int w, int h, COLORREF c) {
-  if (w <= 0 || h <= 0) return;
-  PaintRectInColor(x, y, w, 1, c);
-  PaintRectInColor(x, y + h - 1, w, 1, c);
-  PaintRectInColor(x, y, 1, h, c);
-  PaintRectInColor(x + w - 1, y, 1, h, c);
-}
-
 // One box as the data model gives it.
 void DrawNoteBox(const NoteBox& b, const uint8_t* note, int rowHeight) {
   const int velocity = note[4] & 0x7F;
@@ -202,7 +178,7 @@ void DrawNoteBox(const NoteBox& b, const uint8_t* note, int rowHeight) {
   if (b.width > 4) {
     PaintRectInColor(b.left + 2, b.top + 1, b.width - 4, std::max(1, b.height - 3),
                      selected ? RGB(0x30, 0x30, 0x30) : colour);
-    if (selected) Frame(b.left + 2, b.top + 1, b.width - 4, std::max(1, b.height - 3), colour);
+    if (selected) FrameBox(b.left + 2, b.top + 1, b.width - 4, std::max(1, b.height - 3), colour);
   }
   if (rowHeight > 6 && b.width > 8) {
     const int length = velocity * (b.width - 8) / 128 + 1;
@@ -215,7 +191,7 @@ void DrawNoteArea(View* v, int, int, void* data) {
   TakeScrollPlace(v, view);
   HWND window = Port().window;
   const MatrixGeometry g = MatrixLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   const int rowH = g.rowHeight;
   const int top = g.rowsTop - view->editor.vScroll;
   const int areaW = g.areaRight - g.contentLeft;
@@ -272,7 +248,7 @@ void DrawKeyboardColumn(View* v, int, int, void* data) {
     if (p % 12 == 0 && rowH >= 8) {
       char name[8];
       std::snprintf(name, sizeof name, "C%d", p / 12 - 2);
-      TextAt(x + w - StringWidth(name) - 2, y + rowH - 11, name, kFrame);
+      InkTextAt(x + w - StringWidth(name) - 2, y + rowH - 11, name, kFrame);
     }
   }
   PaintRectInColor(x + w, g.rowsTop, 1, g.areaBottom - g.rowsTop, RGB(0x80, 0x80, 0x80));
@@ -317,8 +293,9 @@ void DrawParamColumn(EditorView* view, HWND window) {
     const int y = g.toolsY + (i / 3) * (kToolCell + 2);
     const bool on = view->editor.leftTool == kTools[i];
     PaintRectInColor(x, y, kToolWidth - 1, kToolCell, on ? RGB(0x40, 0x40, 0x80) : RGB(0xF0, 0xF0, 0xF0));
-    Frame(x, y, kToolWidth - 1, kToolCell, kFrame);
-    TextAt(x + (kToolWidth - 1 - StringWidth(kToolLabels[i])) / 2, y + 2, kToolLabels[i], on ? RGB(0xFF, 0xFF, 0xFF) : kFrame);
+    FrameBox(x, y, kToolWidth - 1, kToolCell, kFrame);
+    InkTextAt(x + (kToolWidth - 1 - StringWidth(kToolLabels[i])) / 2, y + 2, kToolLabels[i],
+              on ? RGB(0xFF, 0xFF, 0xFF) : kFrame);
   }
   TextFont(kMatrixFont);
   (void)tool;
@@ -330,7 +307,7 @@ void DrawWholeWindow(EditorView* view, HWND window) {
   KeepPortFont keep;
   TextFont(kMatrixFont);
   const MatrixGeometry g = MatrixLayout(view, window);
-  const RECT clip = ClipBox();
+  const RECT clip = PortClipBox();
   if (clip.top < g.headerBottom) {
     const std::string name = WindowName(view);
     DrawWindowParams(view, 0, 0, g.width, MatrixMenus(), true, name.c_str());

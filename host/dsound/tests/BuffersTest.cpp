@@ -202,6 +202,13 @@ TEST(DSoundBuffers, ALostBufferRefusesUntilRestored) {
   b->Release();
 }
 
+TEST(DSoundInterfaces, TheDeviceAndItsPrimaryBufferAnswerForTheirOwnInterface) {
+  dstest::DeviceScope scope;
+  Output out;
+  dstest::ExpectOnlyInterface(out.sound, IID_IDirectSound, IID_IDirectSoundBuffer);
+  dstest::ExpectOnlyInterface(out.primaryBuffer, IID_IDirectSoundBuffer, IID_IDirectSoundNotify);
+}
+
 TEST(DSoundNotify, PositionsAreCheckedAndNeedTheFlag) {
   dstest::DeviceScope scope;
   Output out;

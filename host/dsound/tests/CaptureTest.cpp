@@ -60,6 +60,16 @@ Device FileInput(const std::string& path, bool fast) {
   });
 }
 
+TEST(DSoundCapture, TheDeviceAnswersForItsOwnInterface) {
+  std::vector<BYTE> samples;
+  const std::string path = InputFile("dscap-interface", 100, &samples);
+  dstest::DeviceScope scope({FileInput(path, true)});
+  IDirectSoundCapture* c = nullptr;
+  ASSERT_EQ(DirectSoundCaptureCreate(nullptr, &c, nullptr), DS_OK);
+  dstest::ExpectOnlyInterface(c, IID_IDirectSoundCapture, IID_IDirectSound);
+  c->Release();
+}
+
 TEST(DSoundCapture, CreationChecksTheDescriptionAndTheSource) {
   std::vector<BYTE> samples;
   const std::string path = InputFile("dscap-create", 100, &samples);

@@ -44,6 +44,26 @@ inline host::dsound::test::Device Dev(int mode, const char* description) {
   return Dev(mode, description, [](host::dsound::test::Device&) {});
 }
 
+// An object that has one interface `own` besides IUnknown: both give the
+// object itself, counted once more; `other` gives E_NOINTERFACE and null; no
+// place for the answer, DSERR_INVALIDPARAM.
+template <class I>
+void ExpectOnlyInterface(I* p, REFIID own, REFIID other) {
+  ASSERT_NE(p, nullptr);
+  const ULONG held = p->AddRef() - 1;
+  p->Release();
+  for (const GUID* iid : {&own, &IID_IUnknown}) {
+    void* got = nullptr;
+    ASSERT_EQ(p->QueryInterface(*iid, &got), S_OK);
+    EXPECT_EQ(got, static_cast<void*>(p));
+    EXPECT_EQ(p->Release(), held);
+  }
+  void* got = p;
+  EXPECT_EQ(p->QueryInterface(other, &got), E_NOINTERFACE);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(p->QueryInterface(own, nullptr), DSERR_INVALIDPARAM);
+}
+
 inline HWND TestWindow() {
   static HWND w = CreateWindowEx(0, "STATIC", "sound", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   return w;

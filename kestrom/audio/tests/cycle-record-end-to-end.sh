@@ -13,47 +13,7 @@
 # Usage: cycle-record-end-to-end.sh KESTROM MODE SONG-AUDIO
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
 set -u
-program="$1"
-built="$1"
-mode="${2:-bare}"
-songtool="$3"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-command -v soxi >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 77; }
-need_mido_python
-"$python" -c 'import numpy' 2>/dev/null || { echo "skipped: numpy is missing"; exit 77; }
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-helpers="$(dirname "$0")/../../../trelvo/app/tests"
-source "$(dirname "$0")/driver-page.sh"
-source "$(dirname "$0")/record-buttons.sh"
-# The sound-device library is installed beside the program.
-ln "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" 2>/dev/null ||
-  cp "$(dirname "$built")/libQuarnDS.so" "$(dirname "$program")/" || exit 1
-export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wav" HOST_MIDI=file \
-  HOST_MIDI_OUT="$work/midi.txt"
-
-# 120 s of stereo noise (the input runs from the driver's start on).
-"$python" - "$work/in.wav" <<'PY' || exit 1
-import sys, wave, numpy as np
-d = np.random.default_rng(70).integers(-20000, 20000, size=(120 * 44100, 2), dtype=np.int16)
-w = wave.open(sys.argv[1], 'wb')
-w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
-w.writeframes(d.astype('<i2').tobytes()); w.close()
-PY
-"$python" - "$work/two.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-for n in (1, 2, 3):
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name='Voice %d' % n, time=0))
-    t.append(mido.Message('note_on', channel=n - 1, note=60, velocity=90, time=38400))
-    t.append(mido.Message('note_off', channel=n - 1, note=60, velocity=0, time=480))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
+source "$(dirname "$0")/record-opening.sh"
 "$songtool" audio-objects "$work/two.mid" "$work/plain.MSP" 0:0 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 "$songtool" cycle "$work/plain.MSP" "$work/record.MSP" 2 4 >>"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 sequencer=""

@@ -26,6 +26,76 @@ sys.exit(1)
 PY
 }
 
+# The rows of the audio window's list below the name bar at X Y, top to
+# bottom: "F" a file row, "R" a region row, "*" after a selected one (e.g.
+# "F R F* R"). With a third argument the top of a region row's name bar
+# instead: "region" the first region row, "selected" the first selected one.
+audio_window_rows() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" "${3:-}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x, y0 = int(sys.argv[2]), int(sys.argv[3])
+want = sys.argv[5]
+file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
+out, y = [], max(0, y0 - 2)
+while y < img.h:
+    c = img.at(x + 90, y)
+    if c not in (file_bar, region_bar, selected):
+        y += 1
+        continue
+    s = y
+    while y < img.h and img.at(x + 90, y) == c:
+        y += 1
+    if y - s < 5:
+        continue
+    # A file's bar begins at the name's left; a region's bar further right.
+    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
+    if kind == 'R' and (want == 'region' or want == 'selected' and c == selected):
+        print(s)
+        sys.exit(0)
+    out.append(kind + ('*' if c == selected else ''))
+if want:
+    sys.exit(1)
+print(' '.join(out))
+PY
+}
+
+# The audio window's header above the name bar at X Y: its client area's
+# top and left, then each button of row top + 5 (the tool box's Ptr and
+# Drag, then Link, Loop and Play) as its middle x and "on" or "off".
+audio_window_header() {
+  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from ppm import Ppm
+img = Ppm(sys.argv[1])
+x, y = int(sys.argv[2]), int(sys.argv[3])
+# Up from the name bar through the column header (C8C8C8) to the header.
+column = (0xC8, 0xC8, 0xC8)
+y -= 1
+while y > 0 and img.at(x + 60, y) != column:
+    y -= 1
+while y > 0 and img.at(x + 60, y) == column:
+    y -= 1
+top, left = y - 25, x - 20
+row = top + 5
+buttons, bx = [], left
+while bx < img.w:
+    c = img.at(bx, row)
+    if c in ((0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)):
+        s = bx
+        while bx < img.w and img.at(bx, row) == c:
+            bx += 1
+        if bx - s >= 30:
+            buttons.append('%d %s' % ((s + bx) // 2, 'on' if c == (0x90, 0xC0, 0x90) else 'off'))
+        continue
+    bx += 1
+print(top, left, ' '.join(buttons))
+PY
+}
+
 # "DirectSound" chosen on the "Audio Driver" page, for the WAV-file device.
 choose_file_device_driver() {
   export HOST_AUDIO_OUT="$work/setup.wav"

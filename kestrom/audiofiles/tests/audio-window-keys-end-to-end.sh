@@ -14,33 +14,6 @@
 shots=kestrom-audio-window-keys
 source "$(dirname "$0")/audio-song-opening.sh"
 
-# The rows of the list below the name bar at X Y, top to bottom: "F" a file
-# row, "R" a region row, "*" after a selected one (e.g. "F R F* R").
-rows() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y0 = int(sys.argv[2]), int(sys.argv[3])
-file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
-out, y = [], max(0, y0 - 2)
-while y < img.h:
-    c = img.at(x + 90, y)
-    if c not in (file_bar, region_bar, selected):
-        y += 1
-        continue
-    s = y
-    while y < img.h and img.at(x + 90, y) == c:
-        y += 1
-    if y - s < 5:
-        continue
-    # A file's bar begins at the name's left; a region's bar further right.
-    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
-    out.append(kind + ('*' if c == selected else ''))
-print(' '.join(out))
-PY
-}
 
 # The driver: DirectSound on the WAV-file device.
 choose_file_device_driver
@@ -63,10 +36,10 @@ done
 xkey "$frame" ctrl+6
 listed() {
   read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0) || return 1
-  [[ $(rows "$nx" "$ny" | tr -cd 'F' | wc -c) -eq 4 ]]
+  [[ $(audio_window_rows "$nx" "$ny" | tr -cd 'F' | wc -c) -eq 4 ]]
 }
-await "the audio window does not list the four files: $(rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
-echo "the list at $nx $ny: $(rows "$nx" "$ny")"
+await "the audio window does not list the four files: $(audio_window_rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
+echo "the list at $nx $ny: $(audio_window_rows "$nx" "$ny")"
 
 # Each key and the rows it leaves (files in list order: alpha, cello, zulu,
 # charlie, each with its region row below it).
@@ -90,7 +63,7 @@ for step in "${steps[@]}"; do
   key=${step%%|*} want=${step#*|}
   n=$((n + 1))
   xkey "$frame" "$key"
-  await "after $key the rows are not '$want'" '[[ "$(rows "$nx" "$ny")" == "$want" ]]' "key-$n"
+  await "after $key the rows are not '$want'" '[[ "$(audio_window_rows "$nx" "$ny")" == "$want" ]]' "key-$n"
   echo "$key: $want"
 done
 look keys-done
@@ -98,7 +71,7 @@ look keys-done
 # again, they show every file's regions.
 for want in "F F F* F" "F R F R F* R F R"; do
   xdo "$frame" keydown ctrl mousemove $((nx - 8)) $((ny + 10)) click 1 keyup ctrl
-  await "Control and a click on the disclosure box did not leave the rows '$want'" '[[ "$(rows "$nx" "$ny")" == "$want" ]]' "disclosure-${#want}"
+  await "Control and a click on the disclosure box did not leave the rows '$want'" '[[ "$(audio_window_rows "$nx" "$ny")" == "$want" ]]' "disclosure-${#want}"
   echo "Control+click on the disclosure box: $want"
 done
 quit

@@ -20,71 +20,6 @@
 shots=kestrom-audio-window-link
 source "$(dirname "$0")/audio-song-opening.sh"
 
-# The rows of the list below the name bar at X Y, top to bottom: "F" a file
-# row, "R" a region row, "*" after a selected one (e.g. "F R F* R"); with a
-# third argument, the top of the selected region's name bar instead.
-rows() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" "${3:-}" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y0 = int(sys.argv[2]), int(sys.argv[3])
-file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
-out, y = [], max(0, y0 - 2)
-while y < img.h:
-    c = img.at(x + 90, y)
-    if c not in (file_bar, region_bar, selected):
-        y += 1
-        continue
-    s = y
-    while y < img.h and img.at(x + 90, y) == c:
-        y += 1
-    if y - s < 5:
-        continue
-    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
-    if sys.argv[5] and kind == 'R' and c == selected:
-        print(s)
-        sys.exit(0)
-    out.append(kind + ('*' if c == selected else ''))
-if sys.argv[5]:
-    sys.exit(1)
-print(' '.join(out))
-PY
-}
-# The window's header above the name bar at X Y: its client area's top and
-# left, then each button of row top + 5 (the tool box's Ptr and Drag, then
-# Link, Loop and Play) as its middle x and "on" or "off".
-header() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y = int(sys.argv[2]), int(sys.argv[3])
-# Up from the name bar through the column header (C8C8C8) to the header.
-column = (0xC8, 0xC8, 0xC8)
-y -= 1
-while y > 0 and img.at(x + 60, y) != column:
-    y -= 1
-while y > 0 and img.at(x + 60, y) == column:
-    y -= 1
-top, left = y - 25, x - 20
-row = top + 5
-buttons, bx = [], left
-while bx < img.w:
-    c = img.at(bx, row)
-    if c in ((0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)):
-        s = bx
-        while bx < img.w and img.at(bx, row) == c:
-            bx += 1
-        if bx - s >= 30:
-            buttons.append('%d %s' % ((s + bx) // 2, 'on' if c == (0x90, 0xC0, 0x90) else 'off'))
-        continue
-    bx += 1
-print(top, left, ' '.join(buttons))
-PY
-}
 
 # The driver: DirectSound on the WAV-file device.
 choose_file_device_driver
@@ -115,13 +50,13 @@ bar8_empty || fail "track 1 is not empty at bar 8"
 xkey "$frame" ctrl+6
 listed() {
   read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0) || return 1
-  [[ "$(rows "$nx" "$ny")" == "F R F R"* ]]
+  [[ "$(audio_window_rows "$nx" "$ny")" == "F R F R"* ]]
 }
-await "the audio window does not list the files: $(rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
-first=$(rows "$nx" "$ny")
+await "the audio window does not list the files: $(audio_window_rows "${nx:-0}" "${ny:-0}" 2>/dev/null)" listed audio-window
+first=$(audio_window_rows "$nx" "$ny")
 echo "the list at $nx $ny: $first"
 [[ "$first" != *"R*"* ]] || fail "a region row is selected before any click: $first"
-read -r top left buttons < <(header "$nx" "$ny")
+read -r top left buttons < <(audio_window_header "$nx" "$ny")
 echo "the header at $left $top: $buttons"
 read -r ptr ptr_on drag drag_on link link_on _ <<<"$buttons"
 [[ "$ptr_on $drag_on $link_on" == "on off off" ]] || fail "the header's buttons are not Ptr (on), Drag, Link: $buttons"
@@ -132,29 +67,29 @@ read -r ptr ptr_on drag drag_on link link_on _ <<<"$buttons"
 click_region_in_arrange() {
   # (The first click brings the arrange to the front.)
   xdo "$frame" mousemove $((at6 + bar / 2)) $((ry + 2)) click 1
-  await "the arrange did not come to the front" '[[ "$(rows "$nx" "$ny")" != "$first" ]]'
+  await "the arrange did not come to the front" '[[ "$(audio_window_rows "$nx" "$ny")" != "$first" ]]'
   xdo "$frame" mousemove $((at6 + bar / 2)) $((ry + 2)) click 1
 }
 # CONDITION on the window's rows, choosing Windows > Next Window while the
 # window is not in front.
 raised_and() {
   eval "$1" && return 0
-  [[ "$(rows "$nx" "$ny")" == "F R"* ]] || { xkey "$frame" alt+w && xkey "$frame" n; }
+  [[ "$(audio_window_rows "$nx" "$ny")" == "F R"* ]] || { xkey "$frame" alt+w && xkey "$frame" n; }
   return 1
 }
 # Without Link the window shows its list as it was.
 click_region_in_arrange
-await "without Link the list changed after a click in the arrange: $(rows "$nx" "$ny")" \
-  'raised_and '"'"'[[ "$(rows "$nx" "$ny")" == "$first" ]]'"'" unlinked
+await "without Link the list changed after a click in the arrange: $(audio_window_rows "$nx" "$ny")" \
+  'raised_and '"'"'[[ "$(audio_window_rows "$nx" "$ny")" == "$first" ]]'"'" unlinked
 # Link on (its button drawn on), the same click: the region's row comes into
 # view, selected.
 xdo "$frame" mousemove "$link" $((top + 12)) click 1
-await "the Link button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$8}")" == on ]]' link-on
+await "the Link button is not drawn on" '[[ "$(audio_window_header "$nx" "$ny" | awk "{print \$8}")" == on ]]' link-on
 click_region_in_arrange
-await "with Link the clicked region's row is not selected in view: $(rows "$nx" "$ny")" \
-  'raised_and '"'"'[[ "$(rows "$nx" "$ny")" == *"F R*" ]]'"'" linked
-echo "with Link: $(rows "$nx" "$ny")"
-read -r gy < <(rows "$nx" "$ny" region) || fail "no selected region row"
+await "with Link the clicked region's row is not selected in view: $(audio_window_rows "$nx" "$ny")" \
+  'raised_and '"'"'[[ "$(audio_window_rows "$nx" "$ny")" == *"F R*" ]]'"'" linked
+echo "with Link: $(audio_window_rows "$nx" "$ny")"
+read -r gy < <(audio_window_rows "$nx" "$ny" selected) || fail "no selected region row"
 
 # The row's picture pressed at its middle and dragged onto track 1 at bar 8.
 px=$(((left + 161 + link) / 2)) py=$((gy + 4))
@@ -170,7 +105,7 @@ drag_to_bar8
 look pointer-drag
 # (The drag has ended when the window takes a click again: the Drag button.)
 xdo "$frame" mousemove "$drag" $((top + 12)) click 1
-await "the Drag tool's button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
+await "the Drag tool's button is not drawn on" '[[ "$(audio_window_header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
 bar8_empty || fail "the pointer's drag placed a region at bar 8"
 # The Drag tool's drag, held: the region's outline (its frame and name
 # inverted) stands on the track row under the mouse from bar 8 and the

@@ -16,68 +16,6 @@
 shots=kestrom-region-drag-scroll
 source "$(dirname "$0")/audio-song-opening.sh"
 
-# The list below the name bar at X Y: its rows as "F" (file) and "R"
-# (region); with a third argument, the top of the first region row's bar.
-rows() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" "${3:-}" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y0 = int(sys.argv[2]), int(sys.argv[3])
-file_bar, region_bar, selected = (0xC0, 0xC8, 0xD8), (0xE0, 0xE4, 0xEC), (0x40, 0x60, 0xA0)
-out, y = [], max(0, y0 - 2)
-while y < img.h:
-    c = img.at(x + 90, y)
-    if c not in (file_bar, region_bar, selected):
-        y += 1
-        continue
-    s = y
-    while y < img.h and img.at(x + 90, y) == c:
-        y += 1
-    if y - s < 5:
-        continue
-    kind = 'F' if img.at(x + 2, (s + y) // 2) in (file_bar, selected) else 'R'
-    if sys.argv[5] and kind == 'R':
-        print(s)
-        sys.exit(0)
-    out.append(kind)
-if sys.argv[5]:
-    sys.exit(1)
-print(' '.join(out))
-PY
-}
-# The window's header above the name bar at X Y: its client area's top and
-# left, then each button of row top + 5 as its middle x and "on" or "off".
-header() {
-  "$python" - "$work/now.ppm" "$1" "$2" "$(dirname "$screen")" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[4])
-from ppm import Ppm
-img = Ppm(sys.argv[1])
-x, y = int(sys.argv[2]), int(sys.argv[3])
-column = (0xC8, 0xC8, 0xC8)
-y -= 1
-while y > 0 and img.at(x + 60, y) != column:
-    y -= 1
-while y > 0 and img.at(x + 60, y) == column:
-    y -= 1
-top, left = y - 25, x - 20
-row = top + 5
-buttons, bx = [], left
-while bx < img.w:
-    c = img.at(bx, row)
-    if c in ((0xE8, 0xE8, 0xE8), (0x90, 0xC0, 0x90)):
-        s = bx
-        while bx < img.w and img.at(bx, row) == c:
-            bx += 1
-        if bx - s >= 30:
-            buttons.append('%d %s' % ((s + bx) // 2, 'on' if c == (0x90, 0xC0, 0x90) else 'off'))
-        continue
-    bx += 1
-print(top, left, ' '.join(buttons))
-PY
-}
 # The left end of the run of non-background pixels of row Y that holds X
 # (the left edge of the object drawn there).
 object_left() {
@@ -122,15 +60,15 @@ echo "the main window at $fx $fy, $fw wide"
 xkey "$frame" ctrl+6
 listed() {
   read -r nx ny < <(find_colour c0c8d8 || find_colour 4060a0) || return 1
-  [[ "$(rows "$nx" "$ny")" == "F R"* ]]
+  [[ "$(audio_window_rows "$nx" "$ny" | tr -d '*')" == "F R"* ]]
 }
 await "the audio window does not list the file" listed audio-window
-read -r top left buttons < <(header "$nx" "$ny")
+read -r top left buttons < <(audio_window_header "$nx" "$ny")
 read -r ptr ptr_on drag drag_on link link_on _ <<<"$buttons"
 [[ -n "${link:-}" ]] || fail "the audio window's header has no Ptr, Drag and Link buttons: $buttons"
 xdo "$frame" mousemove "$drag" $((top + 12)) click 1
-await "the Drag tool's button is not drawn on" '[[ "$(header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
-read -r gy < <(rows "$nx" "$ny" region) || fail "no region row"
+await "the Drag tool's button is not drawn on" '[[ "$(audio_window_header "$nx" "$ny" | awk "{print \$4, \$6}")" == "off on" ]]' drag-tool
+read -r gy < <(audio_window_rows "$nx" "$ny" region) || fail "no region row"
 px=$(((left + 161 + link) / 2)) py=$((gy + 4))
 
 # The point let go: track 1, 40 pixels inside the frame's right edge (right

@@ -78,6 +78,28 @@ struct RestoreUndoSettings {
   }
 };
 
+// A window that stands for a project's window while it lasts: the
+// project's `pi_Window` (without a project, a window of none).
+class ProjectWindow {
+ public:
+  explicit ProjectWindow(ProjektInfo* project = nullptr, const char* title = "w")
+      : project_(project),
+        window_(CreateWindowEx(0, "STATIC", title, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)) {
+    if (project_) project_->pi_Window = window_;
+  }
+  ~ProjectWindow() {
+    if (project_) project_->pi_Window = nullptr;
+    DestroyWindow(window_);
+  }
+  ProjectWindow(const ProjectWindow&) = delete;
+  ProjectWindow& operator=(const ProjectWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  ProjektInfo* project_;
+  HWND window_;
+};
+
 // The normalize dialog answered as a user would: "Destruktive" at the
 // level the test set.
 void AnswerNormalizeDestructive() {
@@ -764,18 +786,8 @@ TEST_F(ProjectCommandsTest, EffectCommandsBringTheirProjectForward) {
   ASSERT_TRUE(wave && take && vip);
   PlayListEntry* object = AddObject(Track(vip, 0), take, 100, 900, 0);
   ASSERT_NE(object, nullptr);
-  struct Windows {
-    HWND project[2], other;
-    ~Windows() {
-      for (HWND w : {project[0], project[1], other}) DestroyWindow(w);
-    }
-  } windows{};
-  for (HWND* w : {&windows.project[0], &windows.project[1], &windows.other}) {
-    *w = CreateWindowEx(0, "STATIC", "w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(*w, nullptr);
-  }
-  wave->pi_Window = windows.project[0];
-  vip->pi_Window = windows.project[1];
+  const ProjectWindow waveWindow(wave), vipWindow(vip), other;
+  for (const ProjectWindow* w : {&waveWindow, &vipWindow, &other}) ASSERT_NE(w->get(), nullptr);
   struct Case {
     const char* what;
     ProjektInfo* project;
@@ -799,9 +811,9 @@ TEST_F(ProjectCommandsTest, EffectCommandsBringTheirProjectForward) {
       vip->pi_Status = c.waveEdit ? vip->pi_Status | PS_STANDS_FOR_WAVE : vip->pi_Status & ~DWORD{PS_STANDS_FOR_WAVE};
       c.project->pi_RangeInfo.ri_Left = c.left;
       c.project->pi_RangeInfo.ri_Right = c.right;
-      SetFocus(windows.other);
+      SetFocus(other.get());
       RunProjectCommand(c.project, id);
-      EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << id << ": " << c.what;
+      EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : other.get()) << id << ": " << c.what;
       EXPECT_EQ(c.project->pi_RangeInfo.ri_Left, c.left) << id << ": " << c.what;
       EXPECT_EQ(c.project->pi_RangeInfo.ri_Right, c.right) << id << ": " << c.what;
       EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 1) << id << ": " << c.what;
@@ -822,11 +834,10 @@ TEST_F(ProjectCommandsTest, EffectCommandsBringTheirProjectForward) {
   };
   for (const auto& c : runs) {
     object->ple_Flags = c.selected ? object->ple_Flags | OF_SELECTED : object->ple_Flags & ~DWORD{OF_SELECTED};
-    SetFocus(windows.other);
+    SetFocus(other.get());
     RunProjectCommand(c.project, 33197);  // Remove DC Offset
-    EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : windows.other) << "DC offset: " << c.what;
+    EXPECT_EQ(GetFocus(), c.focused ? c.project->pi_Window : other.get()) << "DC offset: " << c.what;
   }
-  wave->pi_Window = vip->pi_Window = nullptr;
 }
 
 // An object's processed copy goes behind the end of its "_FX" source only
@@ -2678,16 +2689,15 @@ TEST_F(ProjectCommandsTest, NewObjectPlacesTheCurrentWaveProject) {
   // Not shown in a window: nothing.
   RunProjectCommand(vip, 32809);
   EXPECT_EQ(Track(vip, 1)->si_ObjectCount, 0);
-  HWND window = CreateWindowEx(0, "STATIC", "take", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
-  wave->pi_Window = window;
-  const DWORD undo = g_UndoFlags;
-  g_UndoFlags |= UF_SNAPSHOT_UNDO;
   const LONG snapshots = vip->pi_UndoSnapshotCount;
-  RunProjectCommand(vip, 32809);
-  g_UndoFlags = undo;
-  wave->pi_Window = nullptr;
-  DestroyWindow(window);
+  {
+    const ProjectWindow window(wave, "take");
+    ASSERT_NE(window.get(), nullptr);
+    const DWORD undo = g_UndoFlags;
+    g_UndoFlags |= UF_SNAPSHOT_UNDO;
+    RunProjectCommand(vip, 32809);
+    g_UndoFlags = undo;
+  }
   g_GlobalInfo->gi_CurrentWaveProject = nullptr;
   ASSERT_EQ(Track(vip, 1)->si_ObjectCount, 1);
   EXPECT_EQ(Track(vip, 0)->si_ObjectCount, 0);
@@ -3257,9 +3267,8 @@ TEST_F(ProjectCommandsTest, NewObjectTakesWhatAWaveFileEditedAsObjectsPlays) {
   // Not shown in a window: nothing.
   RunProjectCommand(vip, 32809);
   EXPECT_EQ(Track(vip, 1)->si_ObjectCount + Track(vip, 0)->si_ObjectCount, 0);
-  HWND window = CreateWindowEx(0, "STATIC", "take", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
-  edited->pi_Window = window;
+  const ProjectWindow window(edited, "take");
+  ASSERT_NE(window.get(), nullptr);
   const DWORD undo = g_UndoFlags;
   g_UndoFlags |= UF_SNAPSHOT_UNDO;
   struct Case {
@@ -3288,8 +3297,6 @@ TEST_F(ProjectCommandsTest, NewObjectTakesWhatAWaveFileEditedAsObjectsPlays) {
     EXPECT_EQ(FindClipProject(PROJECT_VIP), nullptr);
   }
   g_UndoFlags = undo;
-  edited->pi_Window = nullptr;
-  DestroyWindow(window);
   g_GlobalInfo->gi_CurrentWaveProject = nullptr;
 }
 
