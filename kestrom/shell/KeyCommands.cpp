@@ -32,7 +32,6 @@
 #include "kestrom/shell/ShellServices.h"
 #include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/SongBlock.h"
-#include "kestrom/song/UndoClipboard.h"
 
 namespace {
 
@@ -409,7 +408,6 @@ int RunEditCommand(int n) {
         ran = 1;
       }
     } else if (n == 0 && UndoCommand(kQueryCommand)) {
-      SetUndoLabel("Undo");
       ran = UndoCommand(0) ? 1 : 0;
     }
   }

@@ -1275,6 +1275,21 @@ TEST_F(WindowClassesTest, BackspaceWithoutAnEditClearsInTheFrontWindow) {
   LaunchOn(1)[5] |= 0x80;
   EXPECT_EQ(KeyCommandLookup(VK_DELETE, 0, false), 0);
   EXPECT_EQ(LaunchOn(1), nullptr);
+  // A window without an Edit menu: Clear is nothing, Undo the song's.
+  WindowRec* mixer = OpenWindowByClass(kMixerClassWord, -1);
+  ASSERT_NE(mixer, nullptr);
+  Pump();
+  ASSERT_EQ(FrontProgramWindow(false), mixer);
+  EXPECT_EQ(RunEditCommand(4), 0);
+  EXPECT_EQ(RunEditCommand(1), 0);
+  std::string asked;
+  kestrom::test::SetAlertResponder([&asked](const kestrom::test::AlertRecord& r) {
+    asked = r.text;
+    return 2;
+  });
+  EXPECT_EQ(RunEditCommand(0), 1);
+  EXPECT_EQ(asked, "[2][ Undo Clear?][Cancel|Undo]");
+  EXPECT_NE(LaunchOn(1), nullptr);
 }
 
 // The item of a window's Edit menu that each edit command runs.
