@@ -499,8 +499,8 @@ int KeyCommandLookup(int vk, int modifiers, bool keypad) {
     const int r = MatchKeyCommand(key, classWord, 1, true);
     if (r != -2) return 0;
     // Delete that no command takes clears in the window.
-    if (key.key == VK_DELETE && (key.flags & kKeyFlagVirtual) && !key.modifiers && MatchKeyCommand(key, 0, 3, true) == -2 &&
-        RunEditCommand(4))
+    if (key.key == VK_DELETE && (key.flags & kKeyFlagVirtual) && !key.modifiers &&
+        MatchKeyCommand(key, 0, 3, true) == -2 && RunEditCommand(4))
       return 0;
     return -2;
   }
