@@ -23,10 +23,12 @@
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/AudioFilesOnDisk.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/shell/AlertFormat.h"
 #include "kestrom/shell/ShellServices.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/song/EventEditing.h"
 #include "kestrom/song/SequenceAccess.h"
 #include "kestrom/song/SongBlock.h"
@@ -642,6 +644,9 @@ int32_t CreateRecordedAudioFile(int device, int channel, int32_t start, int32_t 
   r[AF::Flags] |= 0x01 | 0x08;
   AudioFilesChanged() = true;
   if (gMarkPlayListForRebuild) gMarkPlayListForRebuild();
+  // The audio window lists the take at once, in its sort order.
+  SortFiles(CurrentSong()[AudioWindowByte::SortMode], false);
+  updates::PostUpdateMessage(1032, nullptr, -1, 0, nullptr, nullptr, 0x2000);
   return id;
 }
 

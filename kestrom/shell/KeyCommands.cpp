@@ -19,6 +19,7 @@
 #include "kestrom/engine/Transport.h"
 #include "kestrom/platform/Alerts.h"
 #include "kestrom/platform/MenuBar.h"
+#include "kestrom/platform/ObjectMenus.h"
 #include "kestrom/platform/Preferences.h"
 #include "kestrom/platform/ProgramMenus.h"
 #include "kestrom/platform/ProgramWindows.h"
@@ -351,6 +352,43 @@ bool KeyCommandAssigned(int vk, int modifiers, uint16_t classWord) {
   return MatchKeyCommand(KeyPressOf(vk, modifiers, false), classWord, 3) != -2;
 }
 
+namespace {
+// An item's name as its edit command knows it: no mnemonic marks, no key.
+std::string PlainItemName(const MenuObject* item) {
+  std::string name;
+  for (char c : MenuItemText(item)) {
+    if (c == '\t') break;
+    if (c != '&') name += c;
+  }
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  return name;
+}
+
+MenuObject* FindItemNamed(MenuObject* list, const std::string& name) {
+  if (!list) return nullptr;
+  for (MenuObject* o : list->list) {
+    if (o->type == kMenuTitleObject) {
+      if (MenuObject* found = FindItemNamed(o, name)) return found;
+    } else if (o->type == kMenuItemObject && o->handler && PlainItemName(o) == name) {
+      return o;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+MenuObject* FindEditPopupItem(HWND window, int n) {
+  static const char* const kNames[] = {"Undo", "Cut", "Copy", "Paste", "Clear", "Select All"};
+  if (n < 0 || n >= static_cast<int>(sizeof kNames / sizeof kNames[0]) || !window) return nullptr;
+  MenuObject* bar = ProgramMenusOfWindow(window);
+  if (!bar) return nullptr;
+  for (MenuObject* title : bar->list) {
+    if (title->type != kMenuTitleObject || title->text.find("Edit") == std::string::npos) continue;
+    if (MenuObject* item = FindItemNamed(title, kNames[n])) return item;
+  }
+  return nullptr;
+}
+
 int RunEditCommand(int n) {
   if (n < 0 || n > 127) return 0;
   int ran = 0;
@@ -362,6 +400,16 @@ int RunEditCommand(int n) {
     ran = InlineEditCommand(n, 0);
     PopPortBackColor();
     PopPortForeColor();
+  } else if (WindowRec* front = FrontProgramWindow(false)) {
+    // The front window's Edit menu runs it, as when chosen there.
+    if (MenuObject* item = FindEditPopupItem(front->window, n)) {
+      if (item->handler(kQueryCommand | item->number)) {
+        RunMenuItem(item);
+        ran = 1;
+      }
+    } else if (n == 0 && UndoCommand(kQueryCommand)) {
+      ran = UndoCommand(0) ? 1 : 0;
+    }
   }
   updates::uperiodic();
   return ran;
@@ -450,6 +498,10 @@ int KeyCommandLookup(int vk, int modifiers, bool keypad) {
   if (classWord) {
     const int r = MatchKeyCommand(key, classWord, 1, true);
     if (r != -2) return 0;
+    // Delete that no command takes clears in the window.
+    if (key.key == VK_DELETE && (key.flags & kKeyFlagVirtual) && !key.modifiers &&
+        MatchKeyCommand(key, 0, 3, true) == -2 && RunEditCommand(4))
+      return 0;
     return -2;
   }
   return MatchKeyCommand(key, 0, 1, front != nullptr) == -2 ? -2 : 0;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/base/Types.h"
+
+struct MenuObject;
+
 // A command's handler: 0x100 asks whether it is enabled, 0x200 whether it
 // is checked; otherwise it runs with the low seven bits as its argument.
 typedef int (*KeyCommandHandler)(int flags);
@@ -80,9 +84,13 @@ int KeyCommandLookup(int vk, int modifiers, bool keypad);
 // key commands for keys without modifiers: (key character) 1 when taken.
 int (*&StepKeyHook())(int key);
 // Edit command n (0 undo, 1 cut, 2 copy, 3 paste, 4 clear, 5 select all):
-// on the open inline edit when there is one; the user-interface step runs
-// afterwards. 1 when a command ran.
+// on the open inline edit when there is one, else the item of the front
+// window's Edit menu that offers it (when it can run); undo without such an
+// item is the song's. The user-interface step runs afterwards. 1 when a
+// command ran.
 int RunEditCommand(int n);
+// The item of a window's Edit menu for edit command n (null: none).
+MenuObject* FindEditPopupItem(HWND window, int n);
 // The commands that run without a song.
 bool RunsWithoutSong(int number);
 // The last command a key ran (tests and the identify alert).

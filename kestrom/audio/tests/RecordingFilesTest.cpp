@@ -29,6 +29,8 @@
 #include "kestrom/audio/tests/NullSinkDriver.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/audiofiles/Overviews.h"
+#include "kestrom/audiofiles/AudioWindow.h"
+#include "kestrom/shell/UpdateMessages.h"
 #include "kestrom/engine/EngineClock.h"
 #include "kestrom/engine/EngineServices.h"
 #include "kestrom/engine/Environment.h"
@@ -476,6 +478,48 @@ TEST_F(RecordingFilesTest, TenSecondsOnTwoTracksLeaveTwoTakesOfTheInputPlacedAtT
   // Fresh standby files wait for the next takes.
   EXPECT_TRUE(Exists("Take-03.wav"));
   EXPECT_TRUE(Exists("Take-04.wav"));
+}
+
+// A take joins the audio window's list at once, where its sort order puts
+// it, and the window is told to draw the list again.
+TEST_F(RecordingFilesTest, ARecordedTakeJoinsTheAudioWindowsListInItsOrder) {
+  UseTakesFolder("Take");
+  gFreeClusters = 1 << 16;
+  auto named = [](const char* name, int32_t frames) {
+    const int32_t id = NewAudioFileRec(nullptr, kNewAudioFileRecSize, true);
+    uint8_t* r = GetAudioFile(id);
+    std::memcpy(r + AF::Name, name, std::strlen(name));
+    std::memcpy(r + AF::Folder, "zz", 2);
+    SetAF32(r, AF::Frames, frames);
+    return id;
+  };
+  const int32_t alpha = named("Alpha.wav", 10);
+  const int32_t zulu = named("Zulu.wav", 0x7FFFFFF0);
+  struct Case {
+    int mode;
+    const char* order;  // A Alpha, Z Zulu, T the take
+  } cases[] = {{0, "AZT"}, {1, "ATZ"}, {2, "ZTA"}, {3, "TAZ"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("sort mode " + std::to_string(c.mode));
+    SortFiles(c.mode, false);
+    ASSERT_EQ(ArmRecordChannels(kKindAsio, 0, -1, true, false), 1);
+    ASSERT_EQ(StartRecordingFiles(0, 0x7FFFFFFF), 1);
+    updates::DropPostedAfter(0);
+    const int32_t take = CreateRecordedAudioFile(kKindAsio, 0, 0, 4410);
+    ASSERT_GE(take, 0);
+    std::string order;
+    for (const AudioRow& r : AudioWindowRows(16, 16, 0))
+      if (r.region < 0) order += r.id == alpha ? 'A' : r.id == zulu ? 'Z' : r.id == take ? 'T' : '?';
+    EXPECT_EQ(order, c.order);
+    int count = 0;
+    const updates::UpdateMessage* m = updates::PostedMessages(&count);
+    bool told = false;
+    for (int i = 0; i < count; ++i) told |= (m[i].code & ~0x40) == 1032;
+    EXPECT_TRUE(told) << "the audio window is not told";
+    FinishRecording(true, 0, 0, 0, false);
+    DeleteAudioFileRec(GetAudioFile(take), take);
+    ArmRecordChannels(kKindAsio, 0, -1, false, false);
+  }
 }
 
 // The record flush hands each input's write to the disk thread as it is

@@ -9,8 +9,8 @@
 # The first take's region, clicked, cleared with Delete (Edit > Clear): the program asks
 # whether "Take-01" goes from the disk, offering Delete, Keep and Delete All;
 # Keep leaves the file whole on the disk and takes the region away. The
-# second's, cleared: Delete takes the region, Take-02.wav and its overview
-# away. Saved twice with File > Save As (the same bytes): the song has no
+# second's, cleared with Backspace (the same Clear, asking the same): Delete
+# takes the region, Take-02.wav and its overview away. Saved twice with File > Save As (the same bytes): the song has no
 # region and keeps the record of Take-01 alone.
 # Usage: recorded-clear-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
@@ -113,15 +113,15 @@ folder=$(dirname "$take2")
 echo "recorded: $(ls "$folder" | tr '\n' ' ')"
 ls "$folder"/Take-02.ov* >/dev/null 2>&1 || fail "Take-02 has no overview file: $(ls "$folder")"
 
-# A take's region clicked, then Delete (Edit > Clear): the question about
-# its file, with the three buttons; ANSWER clicked.
+# A take's region clicked, then KEY (Delete or BackSpace: Edit > Clear): the
+# question about its file, with the three buttons; ANSWER clicked.
 clear_take() {
-  local box=$1 name=$2 answer=$3 question button
+  local box=$1 name=$2 answer=$3 key=$4 question button
   read -r bl br < <(sed -n "${box}p" "$work/takes.txt")
   focus_frame || fail "no keyboard"
   xdo "$frame" mousemove $(((bl + br) / 2)) "$row_y" click 1
   settle "$frame"
-  xkey "$frame" Delete
+  xkey "$frame" "$key"
   asked() {
     question=$(second_window "$frame") && [[ -n "$question" ]] && shows "$question" Button "Delete All"
   }
@@ -146,12 +146,12 @@ clear_take() {
   wait_gone "$question" || fail "the question about $name stayed"
 }
 # Take 1 kept: the region goes, the file stays as it was.
-clear_take 1 Take-01 Keep
+clear_take 1 Take-01 Keep Delete
 await "the first take's region did not go" "takes_shown 1" kept
 cmp -s "$take1" "$work/take1-before.wav" || fail "keeping Take-01 changed it on the disk"
 [[ -f "$take2" ]] || fail "keeping Take-01 removed Take-02"
-# Take 2 deleted: the region, the file and its overview go.
-clear_take 1 Take-02 Delete
+# Take 2 deleted by Backspace: the region, the file and its overview go.
+clear_take 1 Take-02 Delete BackSpace
 await "the second take's region did not go" "takes_shown 0" deleted
 gone() { ! ls "$folder"/Take-02.* >/dev/null 2>&1; }
 wait_until 10 gone || fail "Take-02's files are still on the disk: $(ls "$folder" | tr '\n' ' ')"

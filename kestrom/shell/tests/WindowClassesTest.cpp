@@ -20,7 +20,9 @@
 #include "host/user/MessageQueue.h"
 #include "host/user/Paint.h"
 #include "host/user/Window.h"
+#include "kestrom/audiofiles/AudioWindow.h"
 #include "kestrom/editors/ArrangeWindow.h"
+#include "kestrom/editors/EditorView.h"
 #include "kestrom/score/TimeAxis.h"
 #include "kestrom/editors/MidiMixer.h"
 #include "kestrom/editors/ParamBoxView.h"
@@ -1249,6 +1251,80 @@ TEST_F(WindowClassesTest, BackspaceInAWindowClearsTheOpenEdit) {
   // The empty entry changes nothing.
   EXPECT_EQ(CloseInlineEdit(), 1);
   EXPECT_EQ(gTypedValue, 100);
+}
+
+// Without an open edit, Backspace (and Delete that no command takes) runs
+// the front window's Clear, as its Edit menu would.
+TEST_F(WindowClassesTest, BackspaceWithoutAnEditClearsInTheFrontWindow) {
+  int32_t kept = 0, cleared = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, false, &kept), nullptr);
+  ASSERT_NE(LaunchNewSeq(2, kBar1, true, &cleared), nullptr);
+  WindowRec* a = OpenWindowByClass(kArrangeClassWord, -1);
+  ASSERT_NE(a, nullptr);
+  Pump();
+  ASSERT_EQ(FrontProgramWindow(false), a);
+  ASSERT_EQ(InlineEdit().edit, nullptr);
+  // With a modifier it is no edit command: both objects stay.
+  EXPECT_EQ(KeyCommandLookup(VK_BACK, kModShift, false), -2);
+  EXPECT_NE(LaunchOn(2), nullptr);
+  EXPECT_EQ(KeyCommandLookup(VK_BACK, 0, false), 0);
+  EXPECT_EQ(LaunchOn(2), nullptr);
+  ASSERT_NE(LaunchOn(1), nullptr);
+  EXPECT_EQ(std::string(UndoLabel()).substr(0, 5), "Clear");
+  // Delete clears too.
+  LaunchOn(1)[5] |= 0x80;
+  EXPECT_EQ(KeyCommandLookup(VK_DELETE, 0, false), 0);
+  EXPECT_EQ(LaunchOn(1), nullptr);
+  // A window without an Edit menu: Clear is nothing, Undo the song's.
+  WindowRec* mixer = OpenWindowByClass(kMixerClassWord, -1);
+  ASSERT_NE(mixer, nullptr);
+  Pump();
+  ASSERT_EQ(FrontProgramWindow(false), mixer);
+  EXPECT_EQ(RunEditCommand(4), 0);
+  EXPECT_EQ(RunEditCommand(1), 0);
+  std::string asked;
+  kestrom::test::SetAlertResponder([&asked](const kestrom::test::AlertRecord& r) {
+    asked = r.text;
+    return 2;
+  });
+  EXPECT_EQ(RunEditCommand(0), 1);
+  EXPECT_EQ(asked, "[2][ Undo Clear?][Cancel|Undo]");
+  EXPECT_NE(LaunchOn(1), nullptr);
+}
+
+// The item of a window's Edit menu that each edit command runs.
+TEST_F(WindowClassesTest, EachEditCommandIsTheFrontWindowsEditItem) {
+  int32_t number = 0;
+  ASSERT_NE(LaunchNewSeq(1, kBar1, true, &number), nullptr);  // the event list's sequence
+  WindowRec* arrange = OpenWindowByClass(kArrangeClassWord, -1);
+  WindowRec* list = OpenWindowByClass(0x2081, -1);
+  OpenOrRaiseWindow(kAudioWindowClass, -1, 0x54);
+  WindowRec* audio = FirstProgramWindow();
+  while (audio && audio->classNumber != kAudioWindowClass) audio = NextProgramWindow(audio);
+  WindowRec* transport = OpenWindowByClass(kTransportClassWord, -1);
+  ASSERT_TRUE(arrange && list && audio && transport);
+  using H = MenuItemHandler;
+  struct Row {
+    WindowRec* window;
+    int command;
+    H handler;
+  };
+  const Row rows[] = {
+      {arrange, 0, EditUndo},       {arrange, 1, EditCut},          {arrange, 2, EditCopy},
+      {arrange, 3, EditPaste},      {arrange, 4, EditClear},        {arrange, 5, SelectAllCommand},
+      {list, 4, EditClear},         {list, 5, SelectAllCommand},    {audio, 0, AudioUndoCommand},
+      {audio, 1, AudioCutCommand},  {audio, 3, AudioPasteCommand},  {audio, 4, AudioClearCommand},
+      {audio, 5, AudioSelectCommand}, {arrange, 6, nullptr},        {arrange, -1, nullptr},
+      {transport, 4, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.window->classNumber) + " command " + std::to_string(r.command));
+    MenuObject* item = FindEditPopupItem(r.window->window, r.command);
+    EXPECT_EQ(item ? item->handler : nullptr, r.handler);
+  }
+  // The audio window's Select All is its first selection item (all files).
+  ASSERT_NE(FindEditPopupItem(audio->window, 5), nullptr);
+  EXPECT_EQ(FindEditPopupItem(audio->window, 5)->number, 0);
 }
 namespace {
 
