@@ -182,7 +182,11 @@ void ParseContent(const std::string& t, size_t line, StudioProgram& p) {
   p.name = rest.find('"') != std::string::npos ? LineValue(t, q) : rest;
 }
 
-bool ReadDevice(const std::string& device, int depth, StudioProgram& state,
+// Includes one read of a device block may make: four levels of a device
+// that includes itself many times would read it for hours.
+constexpr int kIncludesPerRead = 1000;
+
+bool ReadDevice(const std::string& device, int depth, int* includes, StudioProgram& state,
                 const std::function<bool(const StudioProgram&)>& visit) {
   const std::string* text = nullptr;
   size_t first = 0, end = 0;
@@ -192,10 +196,14 @@ bool ReadDevice(const std::string& device, int depth, StudioProgram& state,
     size_t p = line;
     while (p < end && (t[p] == '\t' || IsLineEnd(t[p]))) ++p;
     if (p >= end) break;
+    // The line ends skipped start no lines of their own: the next line is
+    // the one after this line's text.
+    line = p;
     if (t[p] == '<') {
       const std::string k = LineKeyword(t, p);
-      if (k == "<Use>" && depth < 4) {
-        if (!ReadDevice(LineValue(t, p), depth + 1, state, visit)) return false;
+      if (k == "<Use>" && depth < 4 && *includes < kIncludesPerRead) {
+        ++*includes;
+        if (!ReadDevice(LineValue(t, p), depth + 1, includes, state, visit)) return false;
       }
       continue;
     }
@@ -414,7 +422,8 @@ bool SetPortDevice(int port, int channel, uint16_t mask, const char* name) {
 bool ReadDeviceBlock(const std::string& device, const std::function<bool(const StudioProgram&)>& visit) {
   StudioProgram state;
   state.program = 255;
-  return ReadDevice(device, 0, state, visit);
+  int includes = 0;
+  return ReadDevice(device, 0, &includes, state, visit);
 }
 
 std::string DeviceProgramName(int port, int channel, int bank, int program) {

@@ -115,6 +115,52 @@ TEST_F(StudioDevicesTest, IncludesStopAtTheFourthLevel) {
   EXPECT_EQ(DeviceProgramName(1, 0, 1, 2), "b");
 }
 
+// Blank lines (CR LF, a lone CR, tabs) before a content or an include line
+// give that line once: the skipped line ends start no lines of their own.
+TEST_F(StudioDevicesTest, BlankLinesBeforeALineGiveItOnce) {
+  const struct {
+    const char* a;
+    const char* names;
+  } cases[] = {
+      {"\t0-1 \"a\"\r\n\r\n\r\n\t0-2 \"b\"\r\n", "ab"},
+      {"\r\r\r\r\r\r\t\t0-1 \"a\"\r\n", "a"},
+      {"\t0-1 \"a\"\r\n\r\n\r\n<Use> \"B\"\r\n", "ac"},
+      {"\r\n\t\r\n\r\r\r\r\r\r\r\r<Use> \"B\"\r\n\r\n<Use> \"B\"\r\n", "cc"},
+  };
+  for (const auto& c : cases) {
+    ResetStudioDevices();
+    Write("Studio Devices", "<MIDIPorts>\r\n\t1 = \"A\"\r\n</MIDIPorts>\r\n");
+    Write("A", std::string("<DeviceMIDI> \"A\"\r\n") + c.a + "</DeviceMIDI>\r\n");
+    Write("B", "<DeviceMIDI> \"B\"\r\n\r\n\r\n\t0-3 \"c\"\r\n</DeviceMIDI>\r\n");
+    LoadStudioDevices();
+    std::string names;
+    ReadDeviceBlock("A", [&](const StudioProgram& p) {
+      names += p.name;
+      return true;
+    });
+    EXPECT_EQ(names, c.names) << c.a;
+  }
+}
+
+// A device that includes itself again and again: a few includes each give
+// all four levels; many stop after the thousandth include of the read.
+TEST_F(StudioDevicesTest, ADeviceIncludingItselfOftenStopsAfterAThousandIncludes) {
+  for (const auto& [uses, programs] : {std::pair{3, 1 + 3 + 9 + 27 + 81}, std::pair{20, 1 + 1000}}) {
+    ResetStudioDevices();
+    Write("Studio Devices", "<MIDIPorts>\r\n\t1 = \"A\"\r\n</MIDIPorts>\r\n");
+    std::string a = "<DeviceMIDI> \"A\"\r\n\t0-1 \"a\"\r\n";
+    for (int i = 0; i < uses; ++i) a += "<Use> \"A\"\r\n";
+    Write("A", a + "</DeviceMIDI>\r\n");
+    LoadStudioDevices();
+    int visited = 0;
+    ReadDeviceBlock("A", [&](const StudioProgram&) {
+      ++visited;
+      return true;
+    });
+    EXPECT_EQ(visited, programs) << uses;
+  }
+}
+
 TEST_F(StudioDevicesTest, WritingPortLines) {
   Write("Studio Devices", kMain);
   LoadStudioDevices();
