@@ -793,6 +793,22 @@ int MarqueeSelectInArrange(EditorView* view, HWND window, int modifiers) {
   return toggled;
 }
 
+// A launch the click just made: shown at once and, while the button is
+// held, dragged (FIND gives the launch after the redraw).
+template <typename Find>
+int DragNewLaunch(EditorView* view, HWND window, int32_t folder, int x, int y, Find find) {
+  updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
+  RedrawArrangeObjects(view, window);
+  PaintNow(window);
+  uint8_t* made = find();
+  ObjectBox b;
+  gPress = POINT{x, y};
+  gPressSet = true;
+  if (made && ArrangeObjectBox(view, window, made, &b) && GetMouseButtons()) DragObjects(view, window, made, b, 1);
+  gPressSet = false;
+  return 1;
+}
+
 }  // namespace
 
 int ArrangeAreaClick(EditorView* view, HWND window, int x, int y) {
@@ -810,16 +826,7 @@ int ArrangeAreaClick(EditorView* view, HWND window, int x, int y) {
       uint8_t* made = InsertAudioRecordRegion(folder, track, LaunchPosition(folder, at));
       if (!made) return 0;
       const int32_t position = Get32(made) & ~0xFF;
-      updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
-      RedrawArrangeObjects(view, window);
-      PaintNow(window);
-      made = FindRecordRegionLaunch(folder, track, position);
-      ObjectBox b;
-      gPress = POINT{x, y};
-      gPressSet = true;
-      if (made && ArrangeObjectBox(view, window, made, &b) && GetMouseButtons()) DragObjects(view, window, made, b, 1);
-      gPressSet = false;
-      return 1;
+      return DragNewLaunch(view, window, folder, x, y, [&] { return FindRecordRegionLaunch(folder, track, position); });
     }
     uint8_t* launch = InsertLaunchByClick(folder, track, LaunchPosition(folder, at));
     if (!launch) return 0;
@@ -839,16 +846,7 @@ int ArrangeAreaClick(EditorView* view, HWND window, int x, int y) {
         std::memcpy(s + SeqField::Name, name, strnlen(name, kSeqNameLength));
       }
     }
-    updates::PostUpdateMessage(1076, view, folder, 0, nullptr, nullptr, 0);
-    RedrawArrangeObjects(view, window);
-    PaintNow(window);
-    uint8_t* made = FindLaunchBySeq(folder, seq, kStatusLaunch);
-    ObjectBox b;
-    gPress = POINT{x, y};
-    gPressSet = true;
-    if (made && ArrangeObjectBox(view, window, made, &b) && GetMouseButtons()) DragObjects(view, window, made, b, 1);
-    gPressSet = false;
-    return 1;
+    return DragNewLaunch(view, window, folder, x, y, [&] { return FindLaunchBySeq(folder, seq, kStatusLaunch); });
   }
   if (tool == kToolCornerBox) return 0;
   const int changed = DeselectEvents(ListOf(folder)) ? 1 : 0;

@@ -1,7 +1,38 @@
 # The arrange's record buttons for the recording end-to-end runs (sourced
 # after the X session, with $frame, $helpers and $HOST_DISPLAY_DUMP set):
 # found in the frame's picture, and the first track armed by a click that
-# answers the record path question.
+# answers the record path question; the runs' input noise and song.
+
+# Stereo noise for the WAV-file input device (numpy's generator from SEED,
+# samples below PEAK): record_noise FILE SECONDS SEED PEAK.
+record_noise() {
+  "$python" - "$@" <<'PY'
+import sys, wave, numpy as np
+path, seconds, seed, peak = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+d = np.random.default_rng(seed).integers(-peak, peak, size=(seconds * 44100, 2), dtype=np.int16)
+w = wave.open(path, 'wb')
+w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+w.writeframes(d.astype('<i2').tobytes()); w.close()
+PY
+}
+# A song of COUNT tracks "Voice 1".. on channels 1.., one note each at bar
+# 21: voices_song FILE COUNT.
+voices_song() {
+  "$python" - "$1" "$2" <<'PY'
+import sys, mido
+mid = mido.MidiFile(type=1, ticks_per_beat=480)
+tempo = mido.MidiTrack()
+tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+mid.tracks.append(tempo)
+for n in range(1, int(sys.argv[2]) + 1):
+    t = mido.MidiTrack()
+    t.append(mido.MetaMessage('track_name', name='Voice %d' % n, time=0))
+    t.append(mido.Message('note_on', channel=n - 1, note=60, velocity=90, time=38400))
+    t.append(mido.Message('note_off', channel=n - 1, note=60, velocity=0, time=480))
+    mid.tracks.append(t)
+mid.save(sys.argv[1])
+PY
+}
 
 # The record buttons: 15-pixel frames beside the mute buttons, one pair a
 # track row, found in the frame's picture (top to bottom: "x y" of each R).

@@ -25,24 +25,5 @@ export HOST_AUDIO=file HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wa
   HOST_MIDI_OUT="$work/midi.txt"
 
 # 120 s of stereo noise (the input runs from the driver's start on).
-"$python" - "$work/in.wav" <<'PY' || exit 1
-import sys, wave, numpy as np
-d = np.random.default_rng(70).integers(-20000, 20000, size=(120 * 44100, 2), dtype=np.int16)
-w = wave.open(sys.argv[1], 'wb')
-w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
-w.writeframes(d.astype('<i2').tobytes()); w.close()
-PY
-"$python" - "$work/two.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-for n in (1, 2, 3):
-    t = mido.MidiTrack()
-    t.append(mido.MetaMessage('track_name', name='Voice %d' % n, time=0))
-    t.append(mido.Message('note_on', channel=n - 1, note=60, velocity=90, time=38400))
-    t.append(mido.Message('note_off', channel=n - 1, note=60, velocity=0, time=480))
-    mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
+record_noise "$work/in.wav" 120 70 20000 || exit 1
+voices_song "$work/two.mid" 3 || exit 1

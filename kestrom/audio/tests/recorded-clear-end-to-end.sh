@@ -22,26 +22,8 @@ export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_IN="$work/in.wav"
 
 # 120 s of quiet stereo noise (the input runs from the driver's start on;
 # quiet, so that the takes' waveforms leave the regions' fill to be seen).
-"$python" - "$work/in.wav" <<'PY' || exit 1
-import sys, wave, numpy as np
-d = np.random.default_rng(71).integers(-2000, 2000, size=(120 * 44100, 2), dtype=np.int16)
-w = wave.open(sys.argv[1], 'wb')
-w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
-w.writeframes(d.astype('<i2').tobytes()); w.close()
-PY
-"$python" - "$work/one.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-t = mido.MidiTrack()
-t.append(mido.MetaMessage('track_name', name='Voice 1', time=0))
-t.append(mido.Message('note_on', channel=0, note=60, velocity=90, time=38400))
-t.append(mido.Message('note_off', channel=0, note=60, velocity=0, time=480))
-mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
+record_noise "$work/in.wav" 120 71 2000 || exit 1
+voices_song "$work/one.mid" 1 || exit 1
 "$songtool" audio-objects "$work/one.mid" "$work/record.MSP" 0:0 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 
 # First start: the PC AV box and the DirectSound driver.

@@ -65,26 +65,8 @@ PY
 }
 
 # 60 s of quiet stereo noise.
-"$python" - "$work/in.wav" <<'PY' || exit 1
-import sys, wave, numpy as np
-d = np.random.default_rng(60).integers(-2000, 2000, size=(60 * 44100, 2), dtype=np.int16)
-w = wave.open(sys.argv[1], 'wb')
-w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
-w.writeframes(d.astype('<i2').tobytes()); w.close()
-PY
-"$python" - "$work/one.mid" <<'PY' || exit 1
-import sys, mido
-mid = mido.MidiFile(type=1, ticks_per_beat=480)
-tempo = mido.MidiTrack()
-tempo.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
-mid.tracks.append(tempo)
-t = mido.MidiTrack()
-t.append(mido.MetaMessage('track_name', name='Voice 1', time=0))
-t.append(mido.Message('note_on', channel=0, note=60, velocity=90, time=38400))
-t.append(mido.Message('note_off', channel=0, note=60, velocity=0, time=480))
-mid.tracks.append(t)
-mid.save(sys.argv[1])
-PY
+record_noise "$work/in.wav" 60 60 2000 || exit 1
+voices_song "$work/one.mid" 1 || exit 1
 "$songtool" audio-objects "$work/one.mid" "$work/record.MSP" 0:0 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 
 choose_file_device_driver

@@ -26,3 +26,22 @@ for x, y in sorted(found):
     print(x, y)
 PY
 }
+# The MIDI mixer opened from the keyboard (Window > MIDI Mixer), its first
+# strip an audio track's (WHAT names it) with its fader at level 90, 10
+# pixels below the next strip's MIDI volume 100; that fader dragged 30
+# pixels down (level 60) and followed: mixer_fader_down WHAT. Sets ax, ay
+# (the knob's place before the drag).
+mixer_fader_down() {
+  focus_frame || fail "no keyboard"
+  xkey "$frame" alt+w
+  xkey "$frame" m
+  faders_shown() { knobs mixer | awk 'NR == 1 {y = $2} NR == 2 {found = $2 == y - 10} END {exit !found}'; }
+  wait_until 10 faders_shown || fail "the mixer does not show the $1's fader at 90 and a MIDI one at 100: \
+$(knobs mixer | tr '\n' ' ')"
+  read -r ax ay < <(knobs mixer | sed -n 1p)
+  xdo "$frame" mousemove "$ax" "$ay" mousedown 1
+  for d in 10 20 30; do xdo "$frame" mousemove "$ax" $((ay + d)); done
+  xdo "$frame" mouseup 1
+  fader_moved() { knobs mixer | sed -n 1p | grep -q "^$ax $((ay + 30))\$"; }
+  wait_until 5 fader_moved || fail "the $1's fader did not follow the mouse: $(knobs mixer | tr '\n' ' ')"
+}

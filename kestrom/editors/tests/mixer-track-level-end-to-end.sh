@@ -24,20 +24,9 @@ keep_play_sessions
 open_bars_song 8
 drop_tone
 
-# The mixer: track 1's audio strip comes first, its fader at level 90, 10
-# pixels below the next strip's MIDI volume 100.
-focus_frame || fail "no keyboard"
-xkey "$frame" alt+w
-xkey "$frame" m
-faders_shown() { knobs mixer | awk 'NR == 1 {y = $2} NR == 2 {found = $2 == y - 10} END {exit !found}'; }
-wait_until 10 faders_shown || fail "the mixer does not show the audio track's fader at 90 and a MIDI one at 100: \
-$(knobs mixer | tr '\n' ' ')"
-read -r ax ay < <(knobs mixer | sed -n 1p)
-xdo "$frame" mousemove "$ax" "$ay" mousedown 1
-for d in 10 20 30; do xdo "$frame" mousemove "$ax" $((ay + d)); done
-xdo "$frame" mouseup 1
-fader_moved() { knobs mixer | sed -n 1p | grep -q "^$ax $((ay + 30))\$"; }
-wait_until 5 fader_moved || fail "the audio track's fader did not follow the mouse: $(knobs mixer | tr '\n' ' ')"
+# The mixer: track 1's audio strip comes first; its fader dragged from
+# level 90 to 60.
+mixer_fader_down "audio track"
 shot mixer
 # Closed from the keyboard (the window menu's Close), so that the arrange's
 # position line shows again.
