@@ -72,14 +72,14 @@ PY
 arm_first_track() {
   one_row() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 1 ]]; }
   wait_until 20 one_row || fail "the track list shows no record button: $(record_buttons)"
-  shot "song-opened"
+  declare -F shot >/dev/null && shot "song-opened"
   read -r r1x r1y < <(record_buttons | sed -n 1p)
   window_origin "$frame" || fail "no frame origin"
   xdo "$frame" mousemove $((wx + r1x)) $((wy + r1y)) click 1
   local dialog
   dialog=$(find_window "Recording. Save as:")
   [[ -n "$dialog" ]] || fail "arming track 1 asked for no record path"
-  shot "path-question"
+  declare -F shot >/dev/null && shot "path-question"
   click_control "$dialog" 1152 || fail "the path question has no name field"
   xkey "$dialog" alt+n
   xtype "$dialog" "$1"

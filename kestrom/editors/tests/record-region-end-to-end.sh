@@ -19,6 +19,7 @@
 # is missing.
 shots=kestrom-record-region
 source "$(dirname "$0")/../../audiofiles/tests/audio-song-opening.sh"
+source "$(dirname "$0")/../../audio/tests/record-buttons.sh"
 
 choose_file_device_driver
 make_bars_song
@@ -109,36 +110,8 @@ cat "$work/made.txt"
 (( $(bar_free 1) > 90 )) || fail "track 1 is not empty at bar 1"
 shift_pencil $((l2 + 3)) "$ry"
 await "no recording region on track 1 at bar 1" '(( $(bar_free 1) < 20 ))' at-bar-1
-# Track 1's record button (a 15-pixel frame right of its mute button, in the
-# track column) asks for the record path.
-record_button() {
-  python3 - "$HOST_DISPLAY_DUMP/$frame.ppm" "$helpers" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from shown_picture import Picture
-p = Picture(sys.argv[1])
-frames = {(0x60, 0x60, 0x60), (0xD0, 0x30, 0x30), (0xE0, 0x90, 0x20)}
-def edge(x, y):
-    return all(p.at(x, y + d) in frames for d in range(-4, 5))
-for y in range(5, p.h - 5):
-    xs = [x for x in range(1, p.w - 16) if edge(x, y) and edge(x + 14, y) and p.at(x + 7, y) not in frames]
-    pairs = [x for x in xs if x + 15 in xs]
-    if pairs:
-        print(pairs[0] + 15 + 7, y)
-        break
-PY
-}
-read -r rx ry1 < <(record_button)
-[[ -n "${rx:-}" ]] || fail "track 1 shows no record button"
-window_origin "$frame" || fail "no frame origin"
-xdo "$frame" mousemove $((wx + rx)) $((wy + ry1)) click 1
-dialog=$(find_window "Recording. Save as:")
-[[ -n "$dialog" ]] || fail "arming track 1 asked for no record path"
-click_control "$dialog" 1152 || fail "the path question has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "Take"
-click_control "$dialog" 1 || fail "the path question has no Save button"
-wait_gone "$dialog" || fail "the path question stayed"
+# Track 1 armed by its record button, which asks for the record path.
+arm_first_track Take
 # About 3 s of the output device's time.
 partial="$work/out.wav.partial"
 wait_file "$partial" 20 || fail "the output device writes nothing"
