@@ -11,12 +11,16 @@
 // before its copy counts as done, so that both sides leave the same bytes on
 // the disk and none waiting in the cache. BENCH_SECONDS sets the length
 // (600). Where our time goes follows on stderr, with the time of the same
-// writes made one at a time by a plain loop, the floor of a single writer.
+// writes made one at a time by a plain loop (the floor of a single writer)
+// and by 24 such loops at once, and the time of the copies left in the
+// cache.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -76,6 +80,74 @@ bool WaitFor(Ready ready, uint32_t ms) {
     Sleep(0);
   }
   return true;
+}
+
+// Writes `fileBytes` into each of kTracks files pre-sized to it (sparse, as
+// the standby files are), one unbuffered `blockBytes` write at a time per
+// writer: one writer taking each block of every file in turn, or one writer
+// per file, all at once. The seconds taken, or -1 on a failure.
+double PlainWrites(const std::string& dir, int64_t fileBytes, int64_t blockBytes, bool parallel) {
+  void* data = nullptr;
+  if (posix_memalign(&data, 4096, static_cast<size_t>(blockBytes)) != 0) return -1;
+  std::memset(data, 0x5A, static_cast<size_t>(blockBytes));
+  auto name = [&](int i) { return dir + "plain" + std::to_string(i) + ".raw"; };
+  std::vector<int> fds;
+  bool ok = true;
+  for (int i = 0; i < kTracks && ok; ++i) {
+    const int fd = ::open(name(i).c_str(), O_CREAT | O_RDWR | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) fds.push_back(fd);
+    ok = fd >= 0 && ::ftruncate(fd, fileBytes) == 0;
+    if (ok) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT);
+  }
+  std::atomic<bool> failed{!ok};
+  auto writeFile = [&](int fd) {
+    for (int64_t at = 0; at < fileBytes && !failed; at += blockBytes)
+      if (::pwrite(fd, data, static_cast<size_t>(blockBytes), at) != blockBytes) failed = true;
+  };
+  const auto start = bench::Clock::now();
+  if (!failed && parallel) {
+    std::vector<std::thread> writers;
+    for (int fd : fds) writers.emplace_back(writeFile, fd);
+    for (std::thread& w : writers) w.join();
+  } else if (!failed) {
+    for (int64_t at = 0; at < fileBytes && !failed; at += blockBytes)
+      for (int fd : fds)
+        if (::pwrite(fd, data, static_cast<size_t>(blockBytes), at) != blockBytes) failed = true;
+  }
+  const double seconds = bench::Seconds(start);
+  for (size_t i = 0; i < fds.size(); ++i) {
+    ::close(fds[i]);
+    std::remove(name(static_cast<int>(i)).c_str());
+  }
+  std::free(data);
+  return failed ? -1 : seconds;
+}
+
+// kTracks parallel "sox" copies of `source` into `prefix`N.wav, each flushed
+// to the disk (fdatasync) before it counts as done when `flush`. The seconds
+// taken, or -1 when a copy or its flush failed.
+double SoxCopies(const std::string& dir, const std::string& source, const std::string& prefix, bool flush) {
+  std::string script;
+  for (int i = 0; i < kTracks; ++i) {
+    const std::string copy = "'" + dir + prefix + std::to_string(i) + ".wav'";
+    script += "(sox '" + source + "' " + copy + (flush ? " && sync -d " + copy : std::string()) + ") & p" +
+              std::to_string(i) + "=$!; ";
+  }
+  // Each copy's own exit status: a plain "wait" would report none.
+  script += "s=0; for p in";
+  for (int i = 0; i < kTracks; ++i) script += " $p" + std::to_string(i);
+  script += "; do wait $p || s=1; done; exit $s";
+  const std::string file = dir + prefix + ".sh";
+  if (FILE* f = std::fopen(file.c_str(), "w")) {
+    const bool written = std::fputs(script.c_str(), f) >= 0;
+    if (std::fclose(f) != 0 || !written) return -1;
+  } else {
+    return -1;
+  }
+  const auto start = bench::Clock::now();
+  const bool ok = bench::Sh("sh '" + file + "'");
+  const double seconds = bench::Seconds(start);
+  return ok ? seconds : -1;
 }
 
 }  // namespace
@@ -198,64 +270,55 @@ int main() {
   // Where the disk part of our time goes: the same bytes written by a plain
   // loop in the recorder's order (each block of every track in turn), one
   // unbuffered write of a disk block at a time, into files pre-sized as the
-  // standby files are.
-  {
-    const int64_t blockBytes = static_cast<int64_t>(block) * 2;
-    const int64_t fileBytes = 44 + static_cast<int64_t>(frames) * 2;
-    void* data = nullptr;
-    if (posix_memalign(&data, 4096, static_cast<size_t>(blockBytes)) != 0) return 1;
-    std::memset(data, 0x5A, static_cast<size_t>(blockBytes));
-    std::vector<int> fds;
-    for (int i = 0; i < kTracks; ++i) {
-      const std::string name = dir + "plain" + std::to_string(i) + ".raw";
-      const int fd = ::open(name.c_str(), O_CREAT | O_RDWR | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd < 0 || ::ftruncate(fd, fileBytes) != 0) return 1;
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT);
-      fds.push_back(fd);
-    }
-    const auto plain = bench::Clock::now();
-    for (int64_t at = 0; at < fileBytes; at += blockBytes)
-      for (int fd : fds)
-        if (::pwrite(fd, data, static_cast<size_t>(blockBytes), at) != blockBytes) return 1;
-    const double plainSeconds = bench::Seconds(plain);
-    for (int i = 0; i < kTracks; ++i) {
-      ::close(fds[static_cast<size_t>(i)]);
-      std::remove((dir + "plain" + std::to_string(i) + ".raw").c_str());
-    }
-    std::free(data);
-    std::fprintf(stderr, "(the disk alone, one unbuffered %lld-byte write at a time in the same order: %.2f s)\n",
-                 static_cast<long long>(blockBytes), plainSeconds);
+  // standby files are; then the same files written by 24 such loops at once,
+  // one per file, as the 24 copies of the reference write.
+  const int64_t blockBytes = static_cast<int64_t>(block) * 2;
+  const int64_t fileBytes = 44 + static_cast<int64_t>(frames) * 2;
+  const double oneWriter = PlainWrites(dir, fileBytes, blockBytes, false);
+  const double parallelWriters = PlainWrites(dir, fileBytes, blockBytes, true);
+  if (oneWriter < 0 || parallelWriters < 0) {
+    std::fprintf(stderr, "bench_record_takes: the plain writes failed\n");
+    return 1;
   }
+  std::fprintf(stderr,
+               "(the disk alone, unbuffered %lld-byte writes: one at a time in the same order %.2f s; "
+               "%d writers at once, one per file, %.2f s)\n",
+               static_cast<long long>(blockBytes), oneWriter, kTracks, parallelWriters);
 
   // The reference: 24 parallel copies of a file of the same length, each
-  // flushed to the disk (fdatasync) before it is done. The source is read
-  // from the cache, flushed first so that its own writing is not timed.
+  // flushed to the disk (fdatasync) before it is done, as our takes are on
+  // the disk when the recording ends. The source is read from the cache,
+  // flushed first so that its own writing is not timed. The same copies
+  // left in the cache are timed after it, for stderr.
   const std::string source = dir + "source.wav";
   if (!bench::Sh("sox -n -b 16 -c 1 -r 44100 '" + source + "' synth " + std::to_string(seconds) +
                  " sine 440 gain -20 && sync -d '" + source + "'")) {
     std::fprintf(stderr, "bench_record_takes: sox could not make the source\n");
     return 1;
   }
-  std::string copies;
-  for (int i = 0; i < kTracks; ++i) {
-    const std::string copy = "'" + dir + "copy" + std::to_string(i) + ".wav'";
-    copies += "(sox '" + source + "' " + copy + " && sync -d " + copy + ") & ";
+  const double reference = SoxCopies(dir, source, "copy", true);
+  const double cached = SoxCopies(dir, source, "cached", false);
+  if (reference < 0 || cached < 0) {
+    std::fprintf(stderr, "bench_record_takes: a sox copy failed\n");
+    return 1;
   }
-  const auto t0 = bench::Clock::now();
-  const bool ok = bench::Sh("sh -c \"" + copies + "wait\"");
-  const double reference = bench::Seconds(t0);
-  if (!ok) return 1;
+  std::fprintf(stderr, "(the %d sox copies left in the cache, not flushed: %.2f s, ratio %.2f)\n", kTracks, cached,
+               cached / ours);
   // Both sides wrote the same number of sample bytes.
   const int64_t sampleBytes = static_cast<int64_t>(frames) * 2 * kTracks;
-  int64_t copied = 0;
-  for (int i = 0; i < kTracks; ++i) {
-    std::error_code e;
-    copied += static_cast<int64_t>(std::filesystem::file_size(dir + "copy" + std::to_string(i) + ".wav", e)) - 44;
-  }
-  if (copied != sampleBytes) {
-    std::fprintf(stderr, "bench_record_takes: the copies hold %lld sample bytes, the takes %lld\n",
-                 static_cast<long long>(copied), static_cast<long long>(sampleBytes));
-    return 1;
+  for (const char* prefix : {"copy", "cached"}) {
+    int64_t copied = 0;
+    for (int i = 0; i < kTracks; ++i) {
+      const std::string copy = dir + prefix + std::to_string(i) + ".wav";
+      std::error_code e;
+      copied += static_cast<int64_t>(std::filesystem::file_size(copy, e)) - 44;
+      std::remove(copy.c_str());
+    }
+    if (copied != sampleBytes) {
+      std::fprintf(stderr, "bench_record_takes: the %s files hold %lld sample bytes, the takes %lld\n", prefix,
+                   static_cast<long long>(copied), static_cast<long long>(sampleBytes));
+      return 1;
+    }
   }
   std::printf("bench record-24-mono-tracks-%ds-vs-24-sox-copies: ours %.2f s, reference %.2f s, ratio %.2f\n",
               seconds, ours, reference, reference / ours);
