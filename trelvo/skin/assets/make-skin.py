@@ -738,20 +738,24 @@ def walnut(shade):
 # The strip knobs that show their part's picture under their pointer (the
 # AUX sends, gain and the second EQ band): their bodies are in the strip
 # pair's picture, at the places the layout gives them.
-WALNUT_KNOBS = [box for c in (0, 1) for name, column, box, _ in strip_controls(c)
-                if name in ('AUX_KNOB', 'GAIN_FADER') or (name, column) == ('EQ_KNOB', 2)]
+PART_KNOBS = [box for c in (0, 1) for name, column, box, _ in strip_controls(c)
+              if name in ('AUX_KNOB', 'GAIN_FADER') or (name, column) == ('EQ_KNOB', 2)]
 
 
-def walnut_tracks(shade):
-    wood, body = walnut(shade), tinted_knob((1.0, 0.9, 0.7))
+def with_knob_bodies(background, tint):
+    body = tinted_knob(tint)
 
     def look(x, y, w, h):
-        for kx, ky, kw, kh in WALNUT_KNOBS:
+        for kx, ky, kw, kh in PART_KNOBS:
             if kx <= x < kx + kw and ky <= y < ky + kh and \
                     math.hypot(x - kx - (kw - 1) / 2, y - ky - (kh - 1) / 2) <= kw / 2 - 1:
                 return body(x - kx, y - ky, kw, kh)
-        return wood(x, y, w, h)
+        return background(x, y, w, h)
     return look
+
+
+def walnut_tracks(shade):
+    return with_knob_bodies(walnut(shade), (1.0, 0.9, 0.7))
 
 
 def write_walnut_mixer_skin(folder):
@@ -768,9 +772,11 @@ def write_walnut_mixer_skin(folder):
 
 
 # The "Zinc" mixer skin: one sheet of brushed zinc behind the whole mixer
-# (background mode single), and the track part's pictures of the strip
-# columns that hold no strip: slot 1 a pair with neither strip, slot 2 the
-# pair whose even strip is the last one, its left half the sheet. The grain
+# (background mode single), and the track part's pictures: slot 0 a strip
+# pair's stretch of the sheet with the bodies of the knobs that show their
+# part (they draw it, the window's sheet they do not), and the strip columns
+# that hold no strip: slot 1 a pair with neither strip, slot 2 the pair whose
+# even strip is the last one, its left half the sheet. The grain
 # runs along the rows and repeats every 95 rows, so that the value boxes'
 # 95-pixel tile, the sheet and the half-filled pair meet without seams.
 ZINC_PAIRS = 16  # strip pairs side by side the sheet covers
@@ -794,12 +800,17 @@ def zinc_recess(x, y, w, h):
     return (clamp(v - 4), clamp(v), clamp(v + 8))
 
 
+# The even strip's controls reach this far into the pair (its gain knob in
+# the gap between the strips ends at 69): the half-filled pair's sheet.
+ZINC_EVEN_WIDTH = max(x + w for name, _, (x, _, w, _), _ in strip_controls(0))
+
+
 def zinc_column(half):
     def look(x, y, w, h):
-        if half and x < w // 2:
+        if half and x < ZINC_EVEN_WIDTH:
             return zinc_sheet(x, y + ZINC_COLUMN_TOP, w, h)
         if half:
-            return zinc_recess(x - w // 2, y, w - w // 2, h)
+            return zinc_recess(x - ZINC_EVEN_WIDTH, y, w - ZINC_EVEN_WIDTH, h)
         return zinc_recess(x, y, w, h)
     return look
 
@@ -812,6 +823,8 @@ def zinc_pictures():
     column = (g['track_width'], g['track_height'] - ZINC_COLUMN_TOP)
     return [('zinc_sheet.bmp', width, g['mixer_height'], zinc_sheet, '[dialog]', 0),
             ('zinc_tile.bmp', 95, 95, zinc_sheet, '[dialog]', 1),
+            ('zinc_tracks.bmp', g['track_width'], g['track_height'], with_knob_bodies(zinc_sheet, (0.9, 0.95, 1.0)),
+             '[GROUP_TRACKS]', 0),
             ('zinc_empty.bmp', column[0], column[1], zinc_column(False), '[GROUP_TRACKS]', 1),
             ('zinc_half.bmp', column[0], column[1], zinc_column(True), '[GROUP_TRACKS]', 2)]
 

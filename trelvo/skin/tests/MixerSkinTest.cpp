@@ -324,7 +324,8 @@ TEST_F(MixerSkinTest, TheWalnutSkinDrawsEachPartFromItsPicture) {
 }
 
 // The "Zinc" skin: one sheet behind the whole mixer (background mode
-// single) and the track part's pictures of the columns without strips. Three
+// single) and the track part's pictures of the columns without strips (and
+// of the knob bodies). Three
 // tracks in four columns: the second pair's odd half shows the half-filled
 // pair's recess; a pair beyond the strips shows the empty column; the halves
 // meet the sheet without a seam, at zoom 1.0 and 0.5.
@@ -351,12 +352,13 @@ TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
     EXPECT_EQ(b->height, g_MixerGeometry.trackHeight - 5);
   }
   EXPECT_EQ(sheet->height, g_MixerGeometry.mixerHeight);
-  // The half-filled pair's left half is the sheet as it lies 5 rows lower,
-  // its right half the recess.
-  for (const POINT at : {POINT{0, 0}, POINT{30, 77}, POINT{pair / 2 - 1, 400}})
+  // The half-filled pair is the sheet as it lies 5 rows lower as far as the
+  // even strip's controls reach (its gain knob between the strips ends at
+  // 69), the recess right of them.
+  for (const POINT at : {POINT{0, 0}, POINT{30, 77}, POINT{68, 400}})
     EXPECT_EQ(PicturePixel(half, at.x, at.y), PicturePixel(sheet, tracks->x + pair + at.x, at.y + 5))
         << at.x << "," << at.y;
-  for (const int x : {pair / 2, pair - 30})
+  for (const int x : {70, pair - 30})
     EXPECT_NE(PicturePixel(half, x, 300), PicturePixel(sheet, tracks->x + pair + x, 305)) << x;
   EXPECT_EQ(PicturePixel(half, pair - 30, 300), PicturePixel(empty, pair - 30, 300));
 
@@ -380,7 +382,7 @@ TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
       COLORREF want;
     } rows[] = {
         {"the third strip's empty partner", x1 + pair - 30, 305, PicturePixel(half, pair - 30, 300)},
-        {"its recess's shadow", x1 + pair / 2, 5, PicturePixel(half, pair / 2, 0)},
+        {"its recess's shadow", x1 + pair / 2 + 20, 5, PicturePixel(half, pair / 2 + 20, 0)},
         {"its lip", x1 + pair - 1, 200, PicturePixel(half, pair - 1, 195)},
         {"the sheet under the head", 3, 300, PicturePixel(sheet, 3, 300)},
         {"the sheet under the tail", w->width - 3, 300, PicturePixel(sheet, w->width - 3, 300)},
@@ -389,6 +391,13 @@ TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
     for (const auto& r : rows) EXPECT_EQ(c.At(r.x, r.y), r.want) << r.place;
     // The full pair shows no recess where the empty partner has one.
     EXPECT_NE(c.At(tracks->x - 1 + pair - 30, 305), PicturePixel(half, pair - 30, 300));
+    // The knobs that show their part have their bodies from the track part's
+    // picture (its ring's lowest point), on each of the three strips.
+    for (int track : {0, 1, 2}) {
+      SctrlControl* aux = SctrlFind(GetStripGroup(v, track), 202, track, 0);
+      ASSERT_NE(aux, nullptr) << track;
+      EXPECT_EQ(c.At(aux->x + 16, aux->y + 31), RGB(40, 40, 45)) << "track " << track;
+    }
   }
   {
     // At zoom 0.5 the column is the picture scaled: its recess at half the
