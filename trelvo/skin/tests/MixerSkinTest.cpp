@@ -352,6 +352,10 @@ TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
     EXPECT_EQ(b->height, g_MixerGeometry.trackHeight - 5);
   }
   EXPECT_EQ(sheet->height, g_MixerGeometry.mixerHeight);
+  // The value boxes' tile repeats every 95 pixels.
+  ASSERT_NE(w->bitmaps[1], nullptr);
+  EXPECT_EQ(w->bitmaps[1]->width, 95);
+  EXPECT_EQ(w->bitmaps[1]->height, 95);
   // The half-filled pair is the sheet as it lies 5 rows lower as far as the
   // even strip's controls reach (its gain knob between the strips ends at
   // 69), the recess right of them.
