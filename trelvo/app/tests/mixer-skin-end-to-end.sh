@@ -4,7 +4,7 @@
 # a folder of this run's own with a copy of the generated skins beside it,
 # so that the layout it saves changes no skin of the build. It chooses the
 # "Slate" mixer skin in the Options and saves a layout moved in layout-edit
-# mode, then chooses "Studio" and "Walnut" (MixerSkinEndToEnd.cpp). Afterwards the settings the program wrote at
+# mode, then chooses "Studio", "Walnut" and "Zinc" (MixerSkinEndToEnd.cpp). Afterwards the settings the program wrote at
 # its exit hold the chosen skin.
 # Exits 77 (skipped) when Xvfb, xdotool, sox or ImageMagick is missing.
 set -u
@@ -24,10 +24,10 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=fast
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in skin-default skin-slate skin-list skin-saved-screen skin-studio skin-walnut; do
+for shot in skin-default skin-slate skin-list skin-saved-screen skin-studio skin-walnut skin-walnut-half-screen skin-zinc-screen; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
-grep -q '^MixerSkin=Walnut' "$work/trelvo.ini" || { echo "FAIL: the settings do not keep the mixer skin"; grep -i skin "$work/trelvo.ini"; exit 1; }
+grep -q '^MixerSkin=Zinc' "$work/trelvo.ini" || { echo "FAIL: the settings do not keep the mixer skin"; grep -i skin "$work/trelvo.ini"; exit 1; }
 cmp -s "$built/bitmaps/Slate/mixer.ini" "$work/bin/bitmaps/Slate/mixer.ini" &&
   { echo "FAIL: the saved layout is the generated one"; exit 1; }
 echo "the mixer skin was chosen, its layout saved and the choice kept"

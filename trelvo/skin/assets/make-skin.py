@@ -288,12 +288,12 @@ MASTER_CONTROLS = [
 
 
 def mixer_layout(title='; The mixer of the default skin.', background='vex_marmor4.bmp', text=(20, 20, 20),
-                 mode='tiled', colours=()):
+                 mode='tiled', colours=(), tile=None):
     lines = [title, '[dialog]']
     lines += ['%s=%d' % kv for kv in MIXER_GEOMETRY]
     if background:
         # Slot 1: the tile under the value boxes.
-        lines += ['bitmap0=%s' % background, 'bitmap1=%s' % background]
+        lines += ['bitmap0=%s' % background, 'bitmap1=%s' % (tile or background)]
     lines += ['backgroundmode=%s' % mode, 'caption=1', 'textcolorRGBglobal=%d,%d,%d' % text]
     lines += ['%s=%d,%d,%d' % ((key,) + rgb) for key, rgb in colours] + ['']
 
@@ -738,20 +738,24 @@ def walnut(shade):
 # The strip knobs that show their part's picture under their pointer (the
 # AUX sends, gain and the second EQ band): their bodies are in the strip
 # pair's picture, at the places the layout gives them.
-WALNUT_KNOBS = [box for c in (0, 1) for name, column, box, _ in strip_controls(c)
-                if name in ('AUX_KNOB', 'GAIN_FADER') or (name, column) == ('EQ_KNOB', 2)]
+PART_KNOBS = [box for c in (0, 1) for name, column, box, _ in strip_controls(c)
+              if name in ('AUX_KNOB', 'GAIN_FADER') or (name, column) == ('EQ_KNOB', 2)]
 
 
-def walnut_tracks(shade):
-    wood, body = walnut(shade), tinted_knob((1.0, 0.9, 0.7))
+def with_knob_bodies(background, tint):
+    body = tinted_knob(tint)
 
     def look(x, y, w, h):
-        for kx, ky, kw, kh in WALNUT_KNOBS:
+        for kx, ky, kw, kh in PART_KNOBS:
             if kx <= x < kx + kw and ky <= y < ky + kh and \
                     math.hypot(x - kx - (kw - 1) / 2, y - ky - (kh - 1) / 2) <= kw / 2 - 1:
                 return body(x - kx, y - ky, kw, kh)
-        return wood(x, y, w, h)
+        return background(x, y, w, h)
     return look
+
+
+def walnut_tracks(shade):
+    return with_knob_bodies(walnut(shade), (1.0, 0.9, 0.7))
 
 
 def write_walnut_mixer_skin(folder):
@@ -765,6 +769,78 @@ def write_walnut_mixer_skin(folder):
         lines += ['[%s]' % section, 'bitmap0=%s' % picture, '']
     with open(os.path.join(skin, 'mixer.ini'), 'w') as f:
         f.write('\n'.join(lines))
+
+
+# The "Zinc" mixer skin: one sheet of brushed zinc behind the whole mixer
+# (background mode single), and the track part's pictures: slot 0 a strip
+# pair's stretch of the sheet with the bodies of the knobs that show their
+# part (they draw it, the window's sheet they do not), and the strip columns
+# that hold no strip: slot 1 a pair with neither strip, slot 2 the pair whose
+# even strip is the last one, its left half the sheet. The grain
+# runs along the rows and repeats every 95 rows, so that the value boxes'
+# 95-pixel tile, the sheet and the half-filled pair meet without seams.
+ZINC_PAIRS = 16  # strip pairs side by side the sheet covers
+ZINC_TEXT = (15, 20, 30)
+ZINC_COLUMN_TOP = 5  # the columns' pictures are drawn 5 rows below the part's top
+
+
+def zinc_sheet(x, y, w, h):
+    v = 176 + 9 * math.sin(2 * math.pi * 5 * y / 95) + 5 * math.sin(2 * math.pi * 13 * y / 95 + 1)
+    return (clamp(v - 6), clamp(v), clamp(v + 6))
+
+
+def zinc_recess(x, y, w, h):
+    # A dark sunk column: a shadow on its top and left, a light lip on its
+    # right and bottom, faint grooves every 24 rows.
+    if x < 2 or y < 2:
+        return (40, 44, 52)
+    if x >= w - 2 or y >= h - 2:
+        return (210, 214, 220)
+    v = 86 - (12 if y % 24 == 0 else 0)
+    return (clamp(v - 4), clamp(v), clamp(v + 8))
+
+
+# The even strip's controls reach this far into the pair (its gain knob in
+# the gap between the strips ends at 69): the half-filled pair's sheet.
+ZINC_EVEN_WIDTH = max(x + w for name, _, (x, _, w, _), _ in strip_controls(0))
+
+
+def zinc_column(half):
+    def look(x, y, w, h):
+        if half and x < ZINC_EVEN_WIDTH:
+            return zinc_sheet(x, y + ZINC_COLUMN_TOP, w, h)
+        if half:
+            return zinc_recess(x - ZINC_EVEN_WIDTH, y, w - ZINC_EVEN_WIDTH, h)
+        return zinc_recess(x, y, w, h)
+    return look
+
+
+def zinc_pictures():
+    """The skin's table: (file, width, height, look), and the layout lines
+    that name them."""
+    g = dict(MIXER_GEOMETRY)
+    width = g['head_width'] + ZINC_PAIRS * g['track_width'] + g['master_width'] + g['tail_width']
+    column = (g['track_width'], g['track_height'] - ZINC_COLUMN_TOP)
+    return [('zinc_sheet.bmp', width, g['mixer_height'], zinc_sheet, '[dialog]', 0),
+            ('zinc_tile.bmp', 95, 95, zinc_sheet, '[dialog]', 1),
+            ('zinc_tracks.bmp', g['track_width'], g['track_height'], with_knob_bodies(zinc_sheet, (0.9, 0.95, 1.0)),
+             '[GROUP_TRACKS]', 0),
+            ('zinc_empty.bmp', column[0], column[1], zinc_column(False), '[GROUP_TRACKS]', 1),
+            ('zinc_half.bmp', column[0], column[1], zinc_column(True), '[GROUP_TRACKS]', 2)]
+
+
+def write_zinc_mixer_skin(folder):
+    skin = os.path.join(folder, 'Zinc')
+    os.makedirs(skin, exist_ok=True)
+    pictures = zinc_pictures()
+    for name, w, h, look, _, _ in pictures:
+        write_bmp(os.path.join(skin, name), w, h, lambda x, y, w=w, h=h, look=look: look(x, y, w, h))
+    window = {slot: name for name, _, _, _, section, slot in pictures if section == '[dialog]'}
+    lines = [mixer_layout('; The "Zinc" mixer skin.', window[0], ZINC_TEXT, mode='single', tile=window[1]), '',
+             '[GROUP_TRACKS]']
+    lines += ['bitmap%d=%s' % (slot, name) for name, _, _, _, section, slot in pictures if section == '[GROUP_TRACKS]']
+    with open(os.path.join(skin, 'mixer.ini'), 'w') as f:
+        f.write('\n'.join(lines + ['']))
 
 
 def write_arrangement_skin(folder):
@@ -850,6 +926,7 @@ def main():
     write_slate_mixer_skin(folder)
     write_studio_mixer_skin(folder)
     write_walnut_mixer_skin(folder)
+    write_zinc_mixer_skin(folder)
     return 0
 
 

@@ -47,6 +47,14 @@ std::string ReadText(const fs::path& p) {
   return s.str();
 }
 
+// A pixel of a loaded picture (24 bits, rows from the bottom).
+COLORREF PicturePixel(const SkinBitmap* b, int x, int y) {
+  const BITMAPINFOHEADER& h = *reinterpret_cast<const BITMAPINFOHEADER*>(b->dib.data());
+  const size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
+  const uint8_t* px = b->dib.data() + h.biSize + (h.biHeight - 1 - y) * stride + 3 * x;
+  return RGB(px[2], px[1], px[0]);
+}
+
 // Every leaf control of a tree: (id, index, subindex) to its place and size
 // in its parent.
 using Places = std::map<std::tuple<int, int, int>, std::tuple<int, int, int, int>>;
@@ -72,7 +80,7 @@ class MixerSkinTest : public ProjectFixture {
       fs::copy_file(e.path(), bitmaps_ / name, fs::copy_options::overwrite_existing);
       copied_.push_back(bitmaps_ / name);
     }
-    for (const char* skin : {"Slate", "Studio", "Walnut"}) {
+    for (const char* skin : {"Slate", "Studio", "Walnut", "Zinc"}) {
       fs::copy(generated / skin, bitmaps_ / skin, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
       copied_.push_back(bitmaps_ / skin);
     }
@@ -283,13 +291,7 @@ TEST_F(MixerSkinTest, TheWalnutSkinDrawsEachPartFromItsPicture) {
   SctrlPaint(w);
   w->paintDC = nullptr;
   const int pair = g_MixerGeometry.trackWidth;
-  // A pixel of a part's picture (24 bits, rows from the bottom).
-  auto picture = [](const SkinBitmap* b, int x, int y) {
-    const BITMAPINFOHEADER& h = *reinterpret_cast<const BITMAPINFOHEADER*>(b->dib.data());
-    const size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
-    const uint8_t* px = b->dib.data() + h.biSize + (h.biHeight - 1 - y) * stride + 3 * x;
-    return RGB(px[2], px[1], px[0]);
-  };
+  auto picture = PicturePixel;
   const struct {
     const char* part;
     SctrlControl* control;
@@ -317,6 +319,114 @@ TEST_F(MixerSkinTest, TheWalnutSkinDrawsEachPartFromItsPicture) {
     ASSERT_NE(aux, nullptr) << track;
     ASSERT_EQ(aux->width, 33);
     EXPECT_EQ(c.At(aux->x + 16, aux->y + 31), RGB(40, 40, 45)) << "track " << track;
+  }
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+// The "Zinc" skin: one sheet behind the whole mixer (background mode
+// single) and the track part's pictures of the columns without strips (and
+// of the knob bodies). Three
+// tracks in four columns: the second pair's odd half shows the half-filled
+// pair's recess; a pair beyond the strips shows the empty column; the halves
+// meet the sheet without a seam, at zoom 1.0 and 0.5.
+TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
+  std::strcpy(g_Settings.MixerSkin, "Zinc");
+  ProjektInfo* v = Vip(3);
+  ASSERT_EQ(ToggleMixerWindow(v), 1);
+  SctrlControl* w = GetMixerRoot(v);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->backgroundMode, 0);
+  ASSERT_EQ(w->scrollRange, 3);
+  ASSERT_EQ(w->columnsVisible, 4);
+  SctrlControl* tracks = GetMixerPart(w, 701);
+  SctrlControl* master = GetMixerPart(w, 702);
+  ASSERT_TRUE(tracks && master && w->bitmaps[0] && tracks->bitmaps[1] && tracks->bitmaps[2]);
+  const SkinBitmap* sheet = w->bitmaps[0];
+  const SkinBitmap* empty = tracks->bitmaps[1];
+  const SkinBitmap* half = tracks->bitmaps[2];
+  const int pair = g_MixerGeometry.trackWidth;
+  // Each column's picture fills its pair's column under the part's top 5
+  // rows; the sheet is as high as the mixer.
+  for (const SkinBitmap* b : {empty, half}) {
+    EXPECT_EQ(b->width, pair);
+    EXPECT_EQ(b->height, g_MixerGeometry.trackHeight - 5);
+  }
+  EXPECT_EQ(sheet->height, g_MixerGeometry.mixerHeight);
+  // The value boxes' tile repeats every 95 pixels.
+  ASSERT_NE(w->bitmaps[1], nullptr);
+  EXPECT_EQ(w->bitmaps[1]->width, 95);
+  EXPECT_EQ(w->bitmaps[1]->height, 95);
+  // The half-filled pair is the sheet as it lies 5 rows lower as far as the
+  // even strip's controls reach (its gain knob between the strips ends at
+  // 69), the recess right of them.
+  for (const POINT at : {POINT{0, 0}, POINT{30, 77}, POINT{68, 400}})
+    EXPECT_EQ(PicturePixel(half, at.x, at.y), PicturePixel(sheet, tracks->x + pair + at.x, at.y + 5))
+        << at.x << "," << at.y;
+  for (const int x : {70, pair - 30})
+    EXPECT_NE(PicturePixel(half, x, 300), PicturePixel(sheet, tracks->x + pair + x, 305)) << x;
+  EXPECT_EQ(PicturePixel(half, pair - 30, 300), PicturePixel(empty, pair - 30, 300));
+
+  auto paint = [&](skintest::Canvas& c, double zoom) {
+    w->paintDC = c.dc();
+    w->paintBitmaps = w->paintOverlays = 1;
+    w->dirtyAll = 1;
+    g_SkinZoomX = g_SkinZoomY = zoom;
+    SctrlPaint(w);
+    w->paintDC = nullptr;
+    g_SkinZoomX = g_SkinZoomY = 1.0;
+  };
+  {
+    skintest::Canvas c(w->width, w->height);
+    paint(c, 1.0);
+    // Column x of pair p starts one pixel left of the pair, 5 rows down.
+    const int x1 = tracks->x + pair - 1;
+    const struct {
+      const char* place;
+      int x, y;
+      COLORREF want;
+    } rows[] = {
+        {"the third strip's empty partner", x1 + pair - 30, 305, PicturePixel(half, pair - 30, 300)},
+        {"its recess's shadow", x1 + pair / 2 + 20, 5, PicturePixel(half, pair / 2 + 20, 0)},
+        {"its lip", x1 + pair - 1, 200, PicturePixel(half, pair - 1, 195)},
+        {"the sheet under the head", 3, 300, PicturePixel(sheet, 3, 300)},
+        {"the sheet under the tail", w->width - 3, 300, PicturePixel(sheet, w->width - 3, 300)},
+        {"the sheet beside the last column", master->x + 3, 300, PicturePixel(sheet, master->x + 3, 300)},
+    };
+    for (const auto& r : rows) EXPECT_EQ(c.At(r.x, r.y), r.want) << r.place;
+    // The full pair shows no recess where the empty partner has one.
+    EXPECT_NE(c.At(tracks->x - 1 + pair - 30, 305), PicturePixel(half, pair - 30, 300));
+    // The knobs that show their part have their bodies from the track part's
+    // picture (its ring's lowest point), on each of the three strips.
+    for (int track : {0, 1, 2}) {
+      SctrlControl* aux = SctrlFind(GetStripGroup(v, track), 202, track, 0);
+      ASSERT_NE(aux, nullptr) << track;
+      EXPECT_EQ(c.At(aux->x + 16, aux->y + 31), RGB(40, 40, 45)) << "track " << track;
+    }
+  }
+  {
+    // At zoom 0.5 the column is the picture scaled: its recess at half the
+    // place, in the recess's colour within the scaling's rounding.
+    skintest::Canvas c(w->width / 2 + 1, w->height / 2 + 1);
+    paint(c, 0.5);
+    const COLORREF want = PicturePixel(half, pair - 30, 300);
+    const COLORREF got = c.At((tracks->x + 2 * pair - 1 - 30) / 2, (305) / 2);
+    EXPECT_LE(std::abs(GetRValue(got) - GetRValue(want)) + std::abs(GetGValue(got) - GetGValue(want)) +
+                  std::abs(GetBValue(got) - GetBValue(want)),
+              12)
+        << std::hex << got << " for " << want;
+  }
+  {
+    // A pair beyond the strips (six columns for three strips) is the empty
+    // column; the master's controls are left out so that it shows whole.
+    w->columnsVisible = 6;
+    master->state &= ~SCT_VISIBLE;
+    skintest::Canvas c(w->width + pair, w->height);
+    paint(c, 1.0);
+    master->state |= SCT_VISIBLE;
+    w->columnsVisible = 4;
+    const int x2 = tracks->x + 2 * pair - 1;
+    for (const POINT at : {POINT{30, 300}, POINT{0, 0}, POINT{pair - 1, 551}})
+      EXPECT_EQ(c.At(x2 + at.x, 5 + at.y), PicturePixel(empty, at.x, at.y)) << at.x << "," << at.y;
   }
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }

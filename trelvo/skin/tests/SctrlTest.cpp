@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/base/tests/TestFiles.h"
+#include "host/gdi/PensAndBrushes.h"
 #include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/Sctrl.h"
 #include "trelvo/skin/SkinLayout.h"
@@ -352,6 +353,31 @@ class SctrlPaintTest : public SctrlTest {
   }
   std::string folder;
 };
+
+// The framework's pen table: 16 places, solid pens of their widths and
+// colours, no pen at 2, 4 and 6 (nor outside the table).
+TEST_F(SctrlPaintTest, ThePenTableHoldsItsSolidPens) {
+  const struct {
+    int index, width;
+    COLORREF colour;
+  } pens[] = {
+      {0, 1, RGB(0, 0, 0)},        {1, 1, RGB(20, 20, 20)},     {3, 1, RGB(220, 220, 220)},
+      {5, 1, RGB(255, 0, 0)},      {7, 1, RGB(120, 120, 200)},  {8, 1, RGB(200, 120, 120)},
+      {9, 1, RGB(200, 80, 80)},    {10, 1, RGB(80, 80, 80)},    {11, 2, RGB(220, 220, 220)},
+      {12, 2, RGB(80, 80, 80)},    {13, 2, RGB(150, 150, 150)}, {14, 2, RGB(255, 150, 150)},
+      {15, 2, RGB(255, 255, 150)},
+  };
+  for (const auto& p : pens) {
+    HPEN pen = SkinPen(p.index);
+    ASSERT_NE(pen, nullptr) << p.index;
+    LOGPEN l{};
+    ASSERT_EQ(GetObject(pen, sizeof l, &l), static_cast<int>(sizeof l)) << p.index;
+    EXPECT_EQ(l.lopnStyle, static_cast<UINT>(PS_SOLID)) << p.index;
+    EXPECT_EQ(l.lopnWidth.x, p.width) << p.index;
+    EXPECT_EQ(l.lopnColor, p.colour) << p.index;
+  }
+  for (int none : {2, 4, 6, -1, 16}) EXPECT_EQ(SkinPen(none), nullptr) << none;
+}
 
 TEST_F(SctrlPaintTest, FaderHandleSitsAtItsValue) {
   SctrlControl* f = SctrlCreateChild(win, SCTRL_FADER, 10, 0, 20, 100);

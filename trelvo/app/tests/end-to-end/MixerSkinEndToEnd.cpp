@@ -8,7 +8,10 @@
 // with Ctrl+Home: the skin's "mixer.ini" places the fader there, and a
 // second save writes the same bytes. Then "Studio" clicked in the list: the
 // mixer shows its gradient background and filled value boxes on the screen;
-// "Walnut" clicked: the mixer is drawn part by part from its pictures.
+// "Walnut" clicked: the mixer is drawn part by part from its pictures, then
+// at zoom 0.5 by its window's size; "Zinc" clicked, a third track added by
+// the arrangement's Track menu and the mixer widened: the column without a
+// strip shows the skin's empty column.
 // Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@
 #include "trelvo/settings/SystemOptions.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
+#include "trelvo/skin/SkinLayout.h"
 
 CVex4App gApp;
 
@@ -304,6 +308,70 @@ TEST(MixerSkin, ChosenInTheOptionsAndItsLayoutSavedInLayoutEditMode) {
   ASSERT_NE(aux, nullptr);
   EXPECT_TRUE(near(aux->x + 16, aux->y + 31, 40, 40, 45)) << "track 2's AUX knob";
   Shot("skin-walnut-screen.png");
+
+  // The mixer made half as high by its window's size (as a window manager
+  // resizes it): zoom 0.5, each part's wood and the AUX knob's body at half
+  // their places.
+  RECT client{};
+  GetClientRect(s.mixer, &client);
+  const int fullWidth = client.right;
+  ASSERT_TRUE(Xdo("windowsize " + s.window + " " + std::to_string(fullWidth / 2) + " 290"));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(GetMixerRoot(vip)->zoomY - 0.5) < 0.01; }))
+      << "the mixer's zoom is " << GetMixerRoot(vip)->zoomY;
+  Settle();
+  auto half = [&](int x, int y, int r, int g, int b) { return near(x / 2, y / 2, r, g, b); };
+  EXPECT_TRUE(PumpFor([&] { return half(head->x + 5, 4, 196, 160, 115); })) << "the head's wood at zoom 0.5";
+  EXPECT_TRUE(half(tracks->x + 5, 4, 214, 180, 135)) << "the strips' wood at zoom 0.5";
+  EXPECT_TRUE(half(master->x + 5, 4, 176, 136, 92)) << "the master's wood at zoom 0.5";
+  // (The tail's buttons start 5 units in.)
+  EXPECT_TRUE(half(tail->x + 2, 4, 188, 148, 104)) << "the tail's wood at zoom 0.5";
+  EXPECT_TRUE(half(aux->x + 16, aux->y + 30, 40, 40, 45)) << "track 2's AUX knob at zoom 0.5";
+  Shot("skin-walnut-half-screen.png");
+
+  // "Zinc" (the fifth row): one sheet behind the whole mixer. A third track
+  // added from the arrangement's Track menu ("&Add one Track") and the
+  // mixer widened by a pair: its fourth column holds no strip and shows the
+  // skin's empty column, a dark recess.
+  ASSERT_NO_FATAL_FAILURE(ChooseSkinByClick(frame, 4, 0, "skin-list-zinc.png"));
+  EXPECT_STREQ(g_Settings.MixerSkin, "Zinc");
+  std::thread adder([&] {
+    Xdo("mousemove --window " + frame + " 129 9 click 1");
+    if (!xsession::WaitFor([] { return ShownPopups() == 1; }, 10000)) return;
+    Xdo("key a");
+    Xdo("key Return");
+  });
+  const bool added = PumpUntil([&] { return GetMixerRoot(vip)->scrollRange == 3 && ShownPopups() == 0; }, 30);
+  adder.join();
+  ASSERT_TRUE(added) << "the mixer shows " << GetMixerRoot(vip)->scrollRange << " strips";
+  s.mixer = GetMixerWindow(vip);
+  s.window = XWindowTitled("^Trelvo$");
+  ASSERT_FALSE(s.window.empty());
+  Settle();
+  root = GetMixerRoot(vip);
+  const double zoom = root->zoomY;
+  GetClientRect(s.mixer, &client);
+  const int wider = client.right + static_cast<int>(g_MixerGeometry.trackWidth * zoom);
+  ASSERT_TRUE(Xdo("windowsize " + s.window + " " + std::to_string(wider) + " " + std::to_string(client.bottom)));
+  ASSERT_TRUE(PumpUntil([&] { return GetMixerRoot(vip)->columnsVisible == 4; }))
+      << "the mixer shows " << GetMixerRoot(vip)->columnsVisible << " columns";
+  Settle();
+  tracks = GetMixerPart(root, 701);
+  ASSERT_TRUE(tracks && tracks->bitmaps[2]);
+  // The fourth column's middle, in the recess (window units of the mixer).
+  const int cx = tracks->x + 2 * g_MixerGeometry.trackWidth - 30, cy = 305;
+  auto zinc = [&](int r, int g, int b) {
+    return near(static_cast<int>(cx * zoom), static_cast<int>(cy * zoom), r, g, b);
+  };
+  EXPECT_TRUE(PumpFor([&] { return zinc(82, 86, 94); })) << "the empty column's recess";
+  // The third strip's AUX knob has its body (its ring's lowest point).
+  aux = SctrlFind(GetStripGroup(vip, 2), 202, 2, 0);
+  ASSERT_NE(aux, nullptr);
+  EXPECT_TRUE(near(static_cast<int>((aux->x + 16) * zoom), static_cast<int>((aux->y + 30) * zoom), 40, 40, 45))
+      << "track 3's AUX knob";
+  // The third strip's own half of that column is no recess.
+  EXPECT_FALSE(near(static_cast<int>((cx - 60) * zoom), static_cast<int>(cy * zoom), 82, 86, 94))
+      << "the third strip's half is a recess too";
+  Shot("skin-zinc-screen.png");
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }
 
