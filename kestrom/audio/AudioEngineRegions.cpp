@@ -82,8 +82,12 @@ bool SplitsStereo(int kind) {
 
 int64_t SongSamplesBetween(int32_t from, int32_t to) { return SamplesBetweenSong(from, to); }
 
+const uint8_t* ChannelObjectOf(int kind, int channel);
+
 // A channel that plays regions is armed on its device (the devices start
-// for it) and gets its audio object's level and pan the first time.
+// for it), takes its audio object (routing and channel mode: both halves of
+// a stereo file, one of them, or the two mixed into one) and gets the
+// object's level and pan the first time.
 void ChannelPlays(int kind, int channel, bool plays) {
   AudioDevice* d = GetAudioDevice(kind);
   if (!d || channel < 0 || channel >= 32) return;
@@ -93,7 +97,16 @@ void ChannelPlays(int kind, int channel, bool plays) {
   } else if (!r || !r->recording) {
     d->armedChannels &= ~(1u << channel);
   }
-  if (!plays || !r || !r->paramCallback) return;
+  if (!plays || !r) return;
+  if (const uint8_t* o = r->objectCallback ? ChannelObjectOf(kind, channel) : nullptr) {
+    r->objectCallback(r, o);
+    // A new channel mode suspended the streaming: it resumes with the mode.
+    if (uint32_t& restart = ChannelRestartState()) {
+      RestoreAudioStreaming(restart & 0x7FFFFFFFu);
+      restart = 0;
+    }
+  }
+  if (!r->paramCallback) return;
   int level = 90, pan = 64;
   TrackChannelLevelPan(kind, channel, &level, &pan);
   if (r->level == 255) r->paramCallback(r, kParamLevel, level);
@@ -105,6 +118,16 @@ bool ObjectShown(int kind, const uint8_t* o) {
   return o && ForEachAudioObject([&](int32_t, uint8_t* env) {
            return env[AudioEnvField::Device] == kind && GetAudioObjectOfEnv(env) == o ? 1 : 0;
          }) > 0;
+}
+
+// The object a track channel plays as: the stereo object of its pair while
+// an audio object shows it, else the channel's mono object.
+const uint8_t* ChannelObjectOf(int kind, int channel) {
+  uint8_t* block = kind >= 0 && kind < kPlayListDeviceKinds ? GetAudioConfig(kind) : nullptr;
+  if (!block) return nullptr;
+  if (const uint8_t* stereo = GetAudioObjByType(block, kStereoTrack, channel / 2); ObjectShown(kind, stereo))
+    return stereo;
+  return GetAudioObjByType(block, kMonoTrack, channel);
 }
 
 bool PlaysBitDepth(int kind, int bits) {

@@ -340,7 +340,11 @@ void AudioEngine::DiskSchedule() {
       if (file->channels == 2) {
         if (interleaved_) {
           if (track->mode == 3) {
-            // The right channel alone: one sample in, one sample a frame.
+            // The right channel alone: read from one sample in, each frame's
+            // right sample decodes as the left one the track plays (the
+            // unused right half gets the next frame's left).
+            q->offset += file->bytesPerSample;
+            q->count -= file->bytesPerSample;
             q->right = b->samples + t + at;
           } else {
             q->right = b->samples + t + at;

@@ -103,7 +103,7 @@ class AudioMainRoadTest : public kestrom::testing::SongTest {
   // Track 1 of the root folder plays an audio object on channel 0; a WAV
   // made by sox is dropped on it at `at`. Its 16-bit samples.
   // In another sequence than the root folder, `at` counts from its bar 1.
-  std::vector<int16_t> DropWave(const char* synth, int32_t at, int32_t folder = kRootFolder) {
+  std::vector<int16_t> DropWave(const char* synth, int32_t at, int32_t folder = kRootFolder, int channels = 1) {
     uint8_t* env = NewEnvObject(17, -1);
     EXPECT_NE(env, nullptr);
     const int32_t number = static_cast<int32_t>(env - TableStart(Song(), kEnvTable));
@@ -113,7 +113,8 @@ class AudioMainRoadTest : public kestrom::testing::SongTest {
     }
     Put16(GetTrackEntry(folder, 1) + 6, static_cast<uint16_t>(number));
     const std::string path = folder_ + "/source.wav";
-    const std::string make = "sox -n -r 44100 -b 16 -c 1 '" + path + "' " + synth + " 2>/dev/null";
+    const std::string make =
+        "sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " '" + path + "' " + synth + " 2>/dev/null";
     EXPECT_EQ(std::system(make.c_str()), 0);
     FileSpec spec{};
     PathToFileSpec(path.c_str(), &spec);
@@ -684,6 +685,76 @@ TEST_F(AudioMainRoadTest, TheLookAheadGrowsUntilItReachesAndGivesUpBeyondFourTim
 // A track whose object shows a track of the device's configuration plays
 // its regions on that track's channel, the one it records on; one that
 // shows nothing plays on its channel byte.
+// A stereo file on a track of a device that streams mono tracks (a stereo
+// track is a mono track object in channel mode 1): each half reaches its
+// own output at the pan law's gain for that side; the other modes play one
+// half or the two averaged, as the object says from the first play on.
+TEST_F(AudioMainRoadTest, AStereoRegionsHalvesReachTheirSidesByTheTracksModeAndPan) {
+  engine_.GetInfo(48);  // interleaved, as a native device opens
+  AudioDevice* d = GetAudioDevice(kKindAsio);
+  d->featureFlags |= kFeatureInterleaved;
+  d->capabilityFlags |= kCapSplitsStereo;
+  const std::vector<int16_t> source = DropWave("synth 2 sine 440 sine 1000 gain -3", kBar1, kRootFolder, 2);
+  ASSERT_EQ(source.size(), 2u * 88200);
+  ChannelRec* r = GetDeviceChannelRec(kKindAsio, 0);
+  r->flags |= 0x80;  // the flag a device that splits stereo gives its tracks
+  ASSERT_NE(UpgradeAudioConfig(kKindAsio), nullptr);
+  uint8_t rec[124];
+  InitAudioRecord(GetAudioConfig(kKindAsio), rec, kMonoTrack, 0);
+  ASSERT_NE(InsertAudioRecord(GetAudioConfig(kKindAsio), GetAudioConfig(kKindAsio), rec), nullptr);
+  uint8_t* env = GetEnvObject(Get16(GetTrackEntry(kRootFolder, 1) + 6));
+  ASSERT_TRUE(PointEnvAtAudioObject(env, kKindAsio, kMonoTrack, 0));
+  enum Half { kLeft, kRight, kBoth };  // kBoth: (left + right) / 2
+  const struct {
+    int mode, pan;
+    Half leftHears;
+    float leftGain;
+    Half rightHears;
+    float rightGain;
+  } rows[] = {
+      {1, 64, kLeft, 1.0f, kRight, 1.0f},
+      {1, 0, kLeft, 1.0f, kRight, 0.0f},
+      {1, 127, kLeft, 0.0f, kRight, 1.0f},
+      {1, 32, kLeft, 1.0f, kRight, 45.0f * 45 / 8100},  // right level 32 x 90 / 64
+      {1, 96, kLeft, 43.0f * 43 / 8100, kRight, 1.0f},  // left level 31 x 90 / 64
+      {0, 64, kBoth, 1.0f, kBoth, 1.0f},                // a mono track: the halves mixed
+      {2, 0, kLeft, 1.0f, kLeft, 0.0f},                 // the left track of a split pair
+      {3, 127, kRight, 0.0f, kRight, 1.0f},             // the right one
+  };
+  for (const auto& row : rows) {
+    uint8_t* o = GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0);
+    ASSERT_NE(o, nullptr);
+    o[ObjField::InputMode] = static_cast<uint8_t>(row.mode);
+    o[ObjField::Pan] = static_cast<uint8_t>(row.pan);
+    r->level = r->pan = 255;  // as a device just opened: the object's values go out
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+    const auto out = Play(44100);
+    auto want = [&](Half h, size_t i) {
+      const float left = source[2 * i] / 32768.0f, right = source[2 * i + 1] / 32768.0f;
+      return h == kLeft ? left : h == kRight ? right : (left + right) * 0.5f;
+    };
+    for (size_t i = 0; i < 44100; ++i) {
+      ASSERT_NEAR(out[0][i], want(row.leftHears, i) * row.leftGain, 2e-5) << "mode " << row.mode << " pan " << row.pan
+                                                                           << ": left, frame " << i;
+      ASSERT_NEAR(out[1][i], want(row.rightHears, i) * row.rightGain, 2e-5) << "mode " << row.mode << " pan " << row.pan
+                                                                             << ": right, frame " << i;
+    }
+    ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+  }
+  // A new mode found while the device streams: streaming stops for the
+  // change and goes on with the new mode.
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 1), 1);
+  Play(4096);
+  GetAudioObjByType(GetAudioConfig(kKindAsio), kMonoTrack, 0)[ObjField::InputMode] = 1;
+  BuildAudioPlayList();
+  EXPECT_EQ(ChannelRestartState(), 0u);
+  EXPECT_EQ(StreamingDeviceMask(), 1u << kKindAsio);
+  EXPECT_EQ(r->inputMode, 1);
+  ASSERT_EQ(StartAudioAtPosition(kBar1, 0), 1);
+  // The windows would have taken the plays' update messages by now.
+  updates::DropPostedAfter(0);
+}
+
 TEST_F(AudioMainRoadTest, ARegionPlaysOnTheChannelOfTheTrackItsObjectShows) {
   DropWave("synth 1 whitenoise gain -6", kBar1);
   uint8_t* block = UpgradeAudioConfig(kKindAsio);

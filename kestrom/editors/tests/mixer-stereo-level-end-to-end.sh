@@ -8,8 +8,9 @@
 # down by 30 pixels (level 90 to 60), and the song saved with File > Save
 # As (on the way, the wheel scrolls strips that lay past the window's right
 # edge into view). The saved song played in a new run is heard from its first frame with
-# both halves at gain (60 / 90)^2, sample for sample (the WAV-file device
-# writes the mix of its outputs on both of its channels).
+# both halves at gain (60 / 90)^2, sample for sample (the device streams
+# only mono tracks: the track plays as one, the two halves averaged, at pan
+# 64).
 # Usage: mixer-stereo-level-end-to-end.sh KESTROM MODE SONG-AUDIO XDND-DROP
 # Exits 77 (skipped) when Xvfb, xdotool, sox, ImageMagick, mido or numpy
 # is missing.
@@ -69,8 +70,7 @@ from play_sessions import read, source_plays
 rate = 44100
 src = read(sys.argv[1], np.float64)[1]
 gain = (60 / 90) ** 2
-# The WAV-file device writes the mix of its two outputs on both channels:
-# the halves, each at the fader's gain on its own side, mixed.
+# A mono track: the halves averaged, at the fader's gain on both sides.
 mix = np.round((src[:, 0] + src[:, 1]) * gain / 2).astype(np.int32)
 plays, bad_runs = source_plays(mix, sys.argv[2:], differences=True)
 assert plays, 'no sound in the output'
