@@ -1904,7 +1904,11 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
     }
   }
   RefreshMixerSwitches(project);
-  if ((flag == STRIP_MUTE || flag == STRIP_SOLO) && !gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
+  if (flag != STRIP_MUTE && flag != STRIP_SOLO) return;
+  // The arrangement takes the flags over: the tracks a solo leaves out are
+  // silenced (what playback and the headers go by).
+  SyncHeaderFromMixer(project);
+  if (!gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
 }
 
 namespace {

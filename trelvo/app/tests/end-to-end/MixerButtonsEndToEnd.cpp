@@ -7,7 +7,8 @@
 // track 1's moves track 2's with it. A start-track button stores the view;
 // "Help" and F1 open the program's help. A mute brought back by "Mute
 // State" keeps track 2 out of what plays; the effect mute, an input
-// attenuation and a snapshot are set by their buttons; "hide tracks"
+// attenuation and a snapshot are set by their buttons; track 1's solo keeps
+// track 2 out as well; "hide tracks"
 // narrows the window and brings the strips back. Playback > "Multiple
 // Soundcards for VIP-Playback" lights the Multicard lamp (the server's
 // picture of it brighter); saved by S, closed and opened again the project
@@ -339,6 +340,25 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   std::ofstream(gWork + "/volume1.txt") << Track(vip, 0)->si_Volume << "\n";
   ASSERT_TRUE(ClickOn(fxMute));
   ASSERT_TRUE(PumpUntil([&] { return fxMute->buttonState == 0 && !(vip->pi_Master.mc_Flags & 0x20); }));
+
+  // Track 2's mute off, track 1's solo on by their switches: what plays is
+  // the sine alone again; the solo's second click brings the noise back.
+  auto soloed = [&](int n) { return StripControl(vip, n, 302)->buttonState; };
+  ASSERT_TRUE(ClickOn(StripControl(vip, 1, 301)));
+  ASSERT_TRUE(PumpUntil([&] { return muted(1) == 0 && !(Track(vip, 1)->si_Effects.te_Flags & STRIP_MUTE); }))
+      << "track 2 stays muted";
+  ASSERT_TRUE(ClickOn(StripControl(vip, 0, 302)));
+  ASSERT_TRUE(PumpUntil([&] { return soloed(0) == 1 && SctrlFind(root, 418, -1, -1)->buttonState == 1; }))
+      << "track 1 is not soloed";
+  Settle();
+  Shot("buttons-solo.png");
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + s_.window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played";
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/soloed.wav").c_str()), 0);
+  ASSERT_TRUE(ClickOn(StripControl(vip, 0, 302)));
+  ASSERT_TRUE(PumpUntil([&] { return soloed(0) == 0 && !(Track(vip, 1)->si_TrackFlags & 0x10); }))
+      << "the solo stays, or track 2 stays silenced";
 
   // "hide tracks" narrows the window by the strips; cleared, they come back.
   SctrlControl* hideTracks = SctrlFind(root, 423, -1, -1);
