@@ -30,6 +30,7 @@
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -435,6 +436,9 @@ void OnMasterEqSwitch(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, floa
 
 void OnPlay(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) { MySpace(p, 0); }
 
+// A right click on the play button opens or closes the transport console.
+void OnPlayRightClick(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { ToggleTransportConsole(); }
+
 void OnHideSection(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float x) {
   MixerSurface* s = Surface(p);
   if (!s) return;
@@ -641,7 +645,9 @@ void BuildTail(MixerSurface* s) {
   SctrlControl* t = s->tail;
   // One column of rows from the top: every control in a place of its own
   // (the skin's layout may move them).
-  Command(t, 5, 5, "Play/Stop", 400, 0)->onChange = OnPlay;
+  SctrlControl* play = Command(t, 5, 5, "Play/Stop", 400, 0);
+  play->onChange = OnPlay;
+  play->onRightClick = OnPlayRightClick;
   SctrlControl* setup = Command(t, 5, 29, "Mixer Setup", 417, 3);
   setup->onChange = OnMixerSetupButton;
   setup->onRightClick = OnMixerSetupButton;

@@ -27,7 +27,7 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=fast
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help \
+for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-console buttons-help \
   buttons-snapshot-name buttons-bounce buttons-tail buttons-solo buttons-no-tracks buttons-playback-menu buttons-multicard \
   buttons-multicard-reopened; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }

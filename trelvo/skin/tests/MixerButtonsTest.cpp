@@ -29,6 +29,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -376,6 +377,24 @@ TEST_F(MixerButtonsTest, HelpOpensTheProgramsHelp) {
   MSG msg{};
   ASSERT_TRUE(PeekMessage(&msg, GetMainFrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 57670u);  // the Help menu's "Help"
+}
+
+// A right click on the play button opens the transport console, a second
+// one closes it.
+TEST_F(MixerButtonsTest, ARightClickOnPlayOpensAndClosesTheTransportConsole) {
+  Vip(2);
+  InitTransportConsole();
+  SctrlControl* play = Button(400);
+  ASSERT_TRUE(play && play->onRightClick);
+  ASSERT_EQ(IsTransportOpen(), 0);
+  play->onRightClick(play, v_, nullptr, play->index, play->subindex, 0);
+  ASSERT_EQ(IsTransportOpen(), 1);
+  char title[64] = {};
+  GetWindowText(GetTransportConsoleEntry()->hwnd, title, sizeof title);
+  EXPECT_STREQ(title, "Transport Console");
+  play->onRightClick(play, v_, nullptr, play->index, play->subindex, 0);
+  EXPECT_EQ(IsTransportOpen(), 0);
+  FreeTransportConsole();
 }
 
 // The master's bounce button prepares the bounce's channel options from

@@ -8,13 +8,14 @@
 // "Help" and F1 open the program's help. A mute brought back by "Mute
 // State" keeps track 2 out of what plays; the effect mute, an input
 // attenuation and a snapshot are set by their buttons; track 1's solo keeps
-// track 2 out as well; "hide tracks"
-// narrows the window and brings the strips back. Playback > "Multiple
-// Soundcards for VIP-Playback" lights the Multicard lamp (the server's
-// picture of it brighter); saved by S, closed and opened again the project
-// is still on its tracks' own devices (its stored settings as saved) and the
-// reopened mixer's lamp lit, and S again writes the same file; chosen
-// again, the item puts the lamp out.
+// track 2 out as well; "hide tracks" narrows the window and brings the
+// strips back. A right click on "Play/Stop" opens the transport console, a
+// second one closes it. Playback > "Multiple Soundcards for VIP-Playback"
+// lights the Multicard lamp (the server's picture of it brighter); saved by
+// S, closed and opened again the project is still on its tracks' own
+// devices (its stored settings as saved) and the reopened mixer's lamp lit,
+// and S again writes the same file; chosen again, the item puts the lamp
+// out.
 // Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/TransportConsole.h"
 
 CVex4App gApp;
 
@@ -235,6 +237,22 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   ASSERT_TRUE(ClickOn(start));
   ASSERT_TRUE(PumpUntil([&] { return start->buttonState == 1 && (GetMixerView(vip, 1)->flags & 1); }))
       << "the start-track button stored nothing";
+
+  // A right click on "Play/Stop" opens the transport console (or closes it
+  // when open), a second one turns it back: the server shows it or not.
+  SctrlControl* play = SctrlFind(root, 400, -1, -1);
+  ASSERT_NE(play, nullptr);
+  auto consoleShown = [] {
+    return !Capture("xdotool search --onlyvisible --name '^Transport Console$' 2>/dev/null").empty();
+  };
+  const bool openAtFirst = IsTransportOpen() != 0;
+  for (const bool open : {!openAtFirst, openAtFirst}) {
+    ASSERT_TRUE(ClickOn(play, "click 3"));
+    ASSERT_TRUE(PumpUntil([&] { return (IsTransportOpen() != 0) == open && consoleShown() == open; }))
+        << "the right click left the console " << (open ? "closed" : "open");
+    Settle();
+    if (open) Shot("buttons-console.png");
+  }
 
   // "Help" opens the program's help; Escape closes it.
   bool helpShown = false;
