@@ -30,6 +30,7 @@
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinLayout.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/Locks.h"
 #include "trelvo/store/GlobalInfo.h"
@@ -435,6 +436,9 @@ void OnMasterEqSwitch(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, floa
 
 void OnPlay(SctrlControl*, ProjektInfo* p, SampleInfo*, int, int, float) { MySpace(p, 0); }
 
+// A right click on the play button opens or closes the transport console.
+void OnPlayRightClick(SctrlControl*, ProjektInfo*, SampleInfo*, int, int, float) { ToggleTransportConsole(); }
+
 void OnHideSection(SctrlControl* c, ProjektInfo* p, SampleInfo*, int, int, float x) {
   MixerSurface* s = Surface(p);
   if (!s) return;
@@ -641,7 +645,9 @@ void BuildTail(MixerSurface* s) {
   SctrlControl* t = s->tail;
   // One column of rows from the top: every control in a place of its own
   // (the skin's layout may move them).
-  Command(t, 5, 5, "Play/Stop", 400, 0)->onChange = OnPlay;
+  SctrlControl* play = Command(t, 5, 5, "Play/Stop", 400, 0);
+  play->onChange = OnPlay;
+  play->onRightClick = OnPlayRightClick;
   SctrlControl* setup = Command(t, 5, 29, "Mixer Setup", 417, 3);
   setup->onChange = OnMixerSetupButton;
   setup->onRightClick = OnMixerSetupButton;
@@ -999,15 +1005,15 @@ void InitMixerSkin() {
   g_MixerMeterHooks.pass = [](ProjektInfo* p) {
     MixerSurface* s = Surface(p);
     if (!s || !s->window->hwnd) return;
-    // At full size the changed segments are drawn at once; zoomed, the
-    // meters are repainted through the window.
-    HDC dc = s->window->zoomY == 1.0 ? GetDC(s->window->hwnd) : nullptr;
+    // The changed segments are drawn at once.
+    HDC dc = GetDC(s->window->hwnd);
     DrawMixerMeters(p, dc, 0, 0);
     if (dc) ReleaseDC(s->window->hwnd, dc);
   };
   g_MixerMeterHooks.reset = [](ProjektInfo* p, int full) { ResetMixerMeters(p, full); };
   g_FreeMixerSurface = [](ProjektInfo* p) { FreeMixerSurface(p, 1); };
   g_ShowMasterFxState = ShowMasterFxState;
+  g_PaintMeterSegments = PaintMeterSegments;
   g_MixerAutomationTick = MixerAutomationTick;
   gSkinReady = true;
 }
@@ -1904,7 +1910,11 @@ void SetTrackMixFlag(ProjektInfo* project, SampleInfo* track, int, int on, DWORD
     }
   }
   RefreshMixerSwitches(project);
-  if ((flag == STRIP_MUTE || flag == STRIP_SOLO) && !gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
+  if (flag != STRIP_MUTE && flag != STRIP_SOLO) return;
+  // The arrangement takes the flags over: the tracks a solo leaves out are
+  // silenced (what playback and the headers go by).
+  SyncHeaderFromMixer(project);
+  if (!gBuilding) SaveUndoSnapshot(project, 584, 0, 1);
 }
 
 namespace {
@@ -2097,10 +2107,143 @@ int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now) {
   return 1;
 }
 
+void DrawMeterSegment(const SctrlControl* w, HDC dc, const RECT& r, COLORREF colour, COLORREF pixel) {
+  if (!w || !dc) return;
+  const double zx = w->zoomX, zy = w->zoomY;
+  if (zy >= 0.5) {
+    const int left = static_cast<int>(zx * r.left), top = static_cast<int>(zy * r.top);
+    FillRectColor(dc, left, top, static_cast<int>(zx * r.right - static_cast<float>(zx * r.left)),
+                  static_cast<int>(zy * r.bottom - zy * r.top), colour);
+  } else {
+    SetPixel(dc, static_cast<int>(zx * ((r.left + r.right) / 2)), static_cast<int>(zy * ((r.top + r.bottom) / 2)),
+             pixel);
+  }
+}
+
+void DrawMeterFull(const SctrlControl* w, MeterState* m, HDC dc) {
+  if (!m || !(m->flags & METER_STATE_SEGMENTS)) return;
+  for (int i = 0; i < m->count; ++i) {
+    MeterStateSegment& g = m->segments[i];
+    const bool peak = m->peakThreshold > 0 && g.threshold == m->peakThreshold;
+    const COLORREF colour = peak ? g.lit : g.dark;
+    DrawMeterSegment(w, dc, g.rect, colour, colour);
+    g.state = peak ? 4 : 8;
+    if ((m->flags & 1) && g.separator && dc) {
+      MoveToEx(dc, static_cast<int>(w->zoomX * g.rect.left), static_cast<int>(w->zoomY * g.rect.bottom), nullptr);
+      LineTo(dc, static_cast<int>(w->zoomX * g.rect.right), static_cast<int>(w->zoomY * g.rect.bottom));
+    }
+  }
+}
+
+void DrawMeterChanges(const SctrlControl* w, MeterState* m, HDC dc, int first, int end, int darken, COLORREF pixel) {
+  if (!m) return;
+  for (int i = std::max(0, first); i < std::min(end, m->count); ++i) {
+    MeterStateSegment& g = m->segments[i];
+    const bool lit = m->level >= g.threshold, peak = m->peakThreshold > 0 && g.threshold == m->peakThreshold;
+    if (darken && (g.state & 4) && !lit && !peak) {
+      DrawMeterSegment(w, dc, g.rect, g.dark, pixel);
+      g.state = 8;
+    } else if (!darken && (g.state & 8) && (lit || peak)) {
+      DrawMeterSegment(w, dc, g.rect, g.lit, pixel);
+      g.state = 4;
+    }
+  }
+}
+
+namespace {
+
+// A meter state's scale on its control's place at the window's zoom; a new
+// scale is drawn whole first.
+void FitMeterScale(MeterState* m, const SctrlControl* c, HDC dc) {
+  if (!m || !c) return;
+  const SctrlControl* w = c->window;
+  const int count = w->zoomY >= 0.99 ? 40 : 20;
+  if (m->count == count && m->x == c->x && m->y == c->y && m->width == c->width && m->height == c->height) return;
+  BuildMeterScale(m, c->x, c->y, c->width, c->height, 18, w->zoomY, 0);
+  DrawMeterFull(w, m, dc);
+}
+
+// Each shown meter of the project with its control: visible strips, then
+// the shown master.
+template <typename Fn>
+void ForEachShownMeter(ProjektInfo* project, Fn fn) {
+  MixerSurface* s = Surface(project);
+  if (!s) return;
+  int n = 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++n) {
+    SctrlControl* g = GetStripGroup(project, n);
+    if (!g || !(g->state & SCT_VISIBLE)) continue;
+    for (int side = 0; side < 2; ++side)
+      if (SctrlControl* c = SctrlFind(g, 220, n, side)) fn(GetTrackMeter(project, t, side), c);
+  }
+  if (s->masterShown)
+    for (int side = 0; side < 2; ++side)
+      if (SctrlControl* c = SctrlFind(s->master, 221, -1, side)) fn(GetMasterMeter(project, side), c);
+}
+
+// The master's held peaks in its peak displays.
+void ShowMasterPeaks(ProjektInfo* project) {
+  MixerSurface* s = Surface(project);
+  if (!s || !s->masterShown) return;
+  char text[16];
+  for (int side = 0; side < 2; ++side) {
+    const MeterState* m = GetMasterMeter(project, side);
+    if (SctrlControl* peak = SctrlFind(s->master, 223, -1, side)) {
+      const double db = m->peakThreshold > 0 ? 20 * std::log10(m->peakThreshold / 32767.0) : -90.0;
+      std::snprintf(text, sizeof text, "%.1f", db);
+      if (std::strcmp(peak->text, text) != 0) {
+        SctrlChangeText(peak, text, 15);
+        SctrlRedraw(peak);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DrawMeterRange(ProjektInfo* project, HDC dc, int first, int end, COLORREF pixel, int darken) {
+  ForEachShownMeter(project, [&](MeterState* m, SctrlControl* c) {
+    if (!m || !m->count || !(c->state & SCT_VISIBLE)) return;
+    FitMeterScale(m, c, dc);
+    // The segments whose place on the 40-segment scale lies in the range.
+    for (int i = 0; i < m->count; ++i) {
+      const int at = i * 40 / m->count;
+      if (at >= first && at < end) DrawMeterChanges(c->window, m, dc, i, i + 1, darken, pixel);
+    }
+  });
+}
+
+void PaintMeterSegments(SctrlControl* c, HDC dc) {
+  if (!c || !c->window || (c->id != 220 && c->id != 221)) return;
+  ProjektInfo* project = c->window->project;
+  MeterState* m = c->id == 220 ? GetTrackMeter(project, GetVipTrack(project, c->index), c->subindex)
+                                : GetMasterMeter(project, c->subindex);
+  if (!m) return;
+  BuildMeterScale(m, c->x, c->y, c->width, c->height, 18, c->window->zoomY, 0);
+  DrawMeterFull(c->window, m, dc);
+}
+
 void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withoutDrawing) {
   MixerSurface* s = Surface(project);
   if (!s) return;
   const DWORD now = GetTickCount();
+  if (s->window->zoomY <= 0.99) {
+    // Below full size: the levels fall, then the segments are drawn in
+    // passes, the ones that went out first.
+    ForEachShownMeter(project, [&](MeterState* m, SctrlControl* c) {
+      if (c->id == 220 || !withoutMaster) FallMeterState(m, now);
+    });
+    if (withoutDrawing || !dc) return;
+    const struct {
+      int first, end, darken;
+      COLORREF pixel;
+    } passes[] = {{0, 21, 1, RGB(64, 64, 64)},     {38, 40, 1, RGB(64, 64, 64)},   {21, 38, 1, RGB(128, 128, 128)},
+                  {0, 21, 0, RGB(0, 255, 0)},      {21, 38, 0, RGB(255, 255, 0)},  {38, 39, 0, RGB(255, 128, 0)},
+                  {39, 40, 0, RGB(255, 0, 0)},     {39, 40, 0, RGB(200, 0, 100)}};
+    for (const auto& pass : passes) DrawMeterRange(project, dc, pass.first, pass.end, pass.pixel, pass.darken);
+    if (!withoutMaster) ShowMasterPeaks(project);
+    return;
+  }
   int n = 0;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&project->pi_Channels); t; t = NextEntry(t), ++n) {
     SctrlControl* g = GetStripGroup(project, n);
@@ -2112,7 +2255,6 @@ void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withou
     }
   }
   if (!withoutMaster && s->masterShown) {
-    char text[16];
     for (int side = 0; side < 2; ++side) {
       MeterState* m = GetMasterMeter(project, side);
       if (withoutDrawing) {
@@ -2120,16 +2262,9 @@ void DrawMixerMeters(ProjektInfo* project, HDC dc, int withoutMaster, int withou
         continue;
       }
       StepMixerMeter(m, SctrlFind(s->master, 221, -1, side), dc, now);
-      if (SctrlControl* peak = SctrlFind(s->master, 223, -1, side)) {
-        const double db = m->peakThreshold > 0 ? 20 * std::log10(m->peakThreshold / 32767.0) : -90.0;
-        std::snprintf(text, sizeof text, "%.1f", db);
-        if (std::strcmp(peak->text, text) != 0) {
-          SctrlChangeText(peak, text, 15);
-          SctrlRedraw(peak);
-        }
-      }
     }
   }
+  if (!withoutDrawing) ShowMasterPeaks(project);
 }
 
 void ResetMixerMeters(ProjektInfo* project, int full) {

@@ -155,6 +155,20 @@ void ResetMixerMeters(ProjektInfo* project, int full);
 // that changed, the changed rows are drawn into dc (or the control is
 // repainted through its window without one). 1 when it changed.
 int StepMixerMeter(MeterState* m, SctrlControl* c, HDC dc, DWORD now);
+// Below full size the meters are drawn as coloured segments: one segment of
+// window w at its zoom (`pixel` is the colour of the single pixel a zoom
+// below 0.5 leaves of it); every segment dark but the held peak; the
+// segments of first..end - 1 whose lit state changed (darken: those that
+// went out, else those that came on).
+void DrawMeterSegment(const SctrlControl* w, HDC dc, const RECT& r, COLORREF colour, COLORREF pixel);
+void DrawMeterFull(const SctrlControl* w, MeterState* m, HDC dc);
+void DrawMeterChanges(const SctrlControl* w, MeterState* m, HDC dc, int first, int end, int darken, COLORREF pixel);
+// DrawMeterChanges on every shown meter over a range of the 40-segment
+// scale (a 20-segment meter by its segments' places on that scale).
+void DrawMeterRange(ProjektInfo* project, HDC dc, int first, int end, COLORREF pixel, int darken);
+// A meter control painted below full size: its state's scale on the
+// control's place, drawn whole.
+void PaintMeterSegments(SctrlControl* c, HDC dc);
 
 // The tip of the window's hover control; 1 when a text was built.
 int ShowMixerControlTip(HWND target, int tipFlag);

@@ -284,6 +284,9 @@ SkinBitmap* BuildControlBackground(SctrlControl* c, int valueBox, const RECT* re
                                    SkinBitmap* overlay);
 void DrawParentPart(SctrlControl* c, int slot, int toCache);
 void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental);
+// Paints a meter control that is not drawn from its bitmaps (below full
+// size); set by the mixer.
+extern void (*g_PaintMeterSegments)(SctrlControl* c, HDC dc);
 // One band of a mixer part's bitmap (parts mode): the rows of the hidden
 // aux, effect and EQ sections are left out.
 void DrawMixerPart(SctrlControl* window, SctrlControl* part, int shift, int x, int tailTop, int slot, int xOffset,

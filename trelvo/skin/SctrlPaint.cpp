@@ -726,6 +726,8 @@ int DrawFaderBackground(SctrlControl* c, int valueBox) {
   return 1;
 }
 
+void (*g_PaintMeterSegments)(SctrlControl* c, HDC dc) = nullptr;
+
 void DrawMeterBitmaps(SctrlControl* c, HDC dc, int incremental) {
   if (!c || !dc || c->kind != SCTRL_METER) return;
   SkinBitmap* unlit = c->bitmaps[0];
@@ -804,6 +806,7 @@ void SctrlPaint(SctrlControl* c) {
       case SCTRL_KNOB: PaintKnob(c, dc); break;
       case SCTRL_METER:
         if ((c->meterFlags & 8) && g_SkinZoomY > 0.99) DrawMeterBitmaps(c, dc, 0);
+        else if (g_PaintMeterSegments) g_PaintMeterSegments(c, dc);
         break;
       case SCTRL_SURROUND: PaintSurround(c, dc); break;
       case SCTRL_SCROLLBAR: PaintScrollbar(c, dc); break;

@@ -27,12 +27,13 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=fast
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-help \
-  buttons-snapshot-name buttons-bounce buttons-tail buttons-no-tracks buttons-playback-menu buttons-multicard \
+for shot in buttons-mixer buttons-fader-down buttons-loaded buttons-grouped buttons-group-moved buttons-console buttons-help \
+  buttons-snapshot-name buttons-bounce buttons-tail buttons-solo buttons-no-tracks buttons-playback-menu buttons-multicard \
   buttons-multicard-reopened; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
-/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" "$work/muted.wav" "$work/volume1.txt" <<'PY' || exit 1
+/usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/loaded.wav" "$work/muted.wav" "$work/volume1.txt" \
+  "$work/soloed.wav" <<'PY' || exit 1
 import sys, wave
 import numpy as np
 
@@ -92,4 +93,13 @@ if muted_floor > sine_floor + 3:
 if abs(muted_peak - (sine_peak + gain_db)) > 1.0:
     sys.exit("FAIL: with track 2 muted the sine plays at %.1f dB, expected %.1f dB" % (muted_peak, sine_peak + gain_db))
 print("the mute set brought back keeps the noise out")
+# Track 1 soloed (track 2 not muted): the sine alone, as with the mute.
+solo_floor, solo_peak = levels(start(read(sys.argv[6])))
+print("with track 1 soloed: floor %.1f dB, sine %.1f dB" % (solo_floor, solo_peak))
+if solo_floor > sine_floor + 3:
+    sys.exit("FAIL: with track 1 soloed the floor is %.1f dB, the sine alone has %.1f dB, with the noise %.1f dB"
+             % (solo_floor, sine_floor, noise_floor))
+if abs(solo_peak - (sine_peak + gain_db)) > 1.0:
+    sys.exit("FAIL: with track 1 soloed the sine plays at %.1f dB, expected %.1f dB" % (solo_peak, sine_peak + gain_db))
+print("the solo keeps the noise out")
 PY

@@ -27,7 +27,7 @@ export HOST_AUDIO_OUT="$work/out.wav" E2E_WORK="$work" HOST_AUDIO_CLOCK=realtime
 status=$?
 [[ -n "${E2E_KEEP:-}" ]] && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null
 [[ $status == 0 ]] || { echo "FAIL: the program's run failed"; cat "$work/log.txt"; exit 1; }
-for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned mixer-eq mixer-aux mixer-mono; do
+for shot in mixer-open mixer-fader-down mixer-playing mixer-pan-tip mixer-panned mixer-eq mixer-aux mixer-mono mixer-half; do
   [[ -s "$work/$shot.png" ]] || { echo "FAIL: no screenshot $shot.png"; exit 1; }
 done
 /usr/bin/python3 - "$work/sine.wav" "$work/noise.wav" "$work/flat.wav" "$work/mix.wav" "$work/mixer.txt" "$work/eq.wav" \

@@ -29,6 +29,7 @@
 #include "trelvo/skin/OsciWindows.h"
 #include "trelvo/skin/SkinWindow.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/ProjectFile.h"
 #include "trelvo/store/ProjectFileState.h"
 #include "trelvo/store/ProjektInfo.h"
@@ -376,6 +377,68 @@ TEST_F(MixerButtonsTest, HelpOpensTheProgramsHelp) {
   MSG msg{};
   ASSERT_TRUE(PeekMessage(&msg, GetMainFrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 57670u);  // the Help menu's "Help"
+}
+
+// The link switch of an odd strip links it with the strip before it: a pan
+// turned on one turns the other's the other way by as much; unlinked, each
+// goes alone.
+TEST_F(MixerButtonsTest, LinkedStripsMirrorTheirPan) {
+  Vip(4);
+  EXPECT_EQ(Strip(2, 300), nullptr);  // only odd strips have the switch
+  SctrlControl* link = Strip(3, 300);
+  ASSERT_TRUE(link && link->onChange);
+  link->onChange(link, v_, nullptr, 3, 0, 1);
+  EXPECT_TRUE(TrackOf(2)->si_Effects.te_Flags & 1u);
+  EXPECT_TRUE(TrackOf(3)->si_Effects.te_Flags & 1u);
+  // Each control of the pair joins its group, 64 x 3 plus the control's
+  // number, relative (the volume through its law); track 2's pan inverted.
+  const struct {
+    int id, sub, group;
+  } members[] = {{200, -1, 13}, {203, 0, 1}, {203, 1, 2},  {203, 2, 3},   {203, 3, 16},  {204, -1, 4}, {205, -1, 5},
+                 {202, 0, 7},   {202, 1, 8}, {201, -1, 9}, {302, -1, 10}, {301, -1, 11}, {305, -1, 12}};
+  for (const auto& m : members)
+    for (int n : {2, 3}) {
+      SctrlControl* c = Strip(n, m.id, m.sub);
+      ASSERT_NE(c, nullptr) << m.id << "/" << m.sub;
+      EXPECT_EQ(c->linkGroup, 192 + m.group) << m.id << "/" << m.sub << " of track " << n;
+      EXPECT_EQ(c->linkFlags & 7, m.id == 201 && n == 2 ? 6 : 4) << m.id << " of track " << n;
+    }
+  SctrlControl* left = Strip(2, 201);
+  SctrlControl* right = Strip(3, 201);
+  ASSERT_TRUE(left && right);
+  // The pair of mono tracks stands full left and full right.
+  ASSERT_DOUBLE_EQ(left->value, 0.0);
+  ASSERT_DOUBLE_EQ(right->value, 1.0);
+  Move(left, 0.3);
+  EXPECT_NEAR(right->value, 0.7, 1e-6);
+  EXPECT_NEAR(TrackOf(3)->si_Pan, -TrackOf(2)->si_Pan, 1);
+  EXPECT_LT(TrackOf(2)->si_Pan, -13000);
+  Move(right, 0.9);
+  EXPECT_NEAR(left->value, 0.1, 1e-6);
+  // Unlinked: the partner stays where it is.
+  link->onChange(link, v_, nullptr, 3, 0, 0);
+  EXPECT_FALSE(TrackOf(2)->si_Effects.te_Flags & 1u);
+  for (const auto& m : members) EXPECT_EQ(Strip(2, m.id, m.sub)->linkGroup, 0) << m.id << "/" << m.sub;
+  Move(left, 0.4);
+  EXPECT_NEAR(right->value, 0.9, 1e-6);
+}
+
+// A right click on the play button opens the transport console, a second
+// one closes it.
+TEST_F(MixerButtonsTest, ARightClickOnPlayOpensAndClosesTheTransportConsole) {
+  Vip(2);
+  InitTransportConsole();
+  SctrlControl* play = Button(400);
+  ASSERT_TRUE(play && play->onRightClick);
+  ASSERT_EQ(IsTransportOpen(), 0);
+  play->onRightClick(play, v_, nullptr, play->index, play->subindex, 0);
+  ASSERT_EQ(IsTransportOpen(), 1);
+  char title[64] = {};
+  GetWindowText(GetTransportConsoleEntry()->hwnd, title, sizeof title);
+  EXPECT_STREQ(title, "Transport Console");
+  play->onRightClick(play, v_, nullptr, play->index, play->subindex, 0);
+  EXPECT_EQ(IsTransportOpen(), 0);
+  FreeTransportConsole();
 }
 
 // The master's bounce button prepares the bounce's channel options from

@@ -601,3 +601,45 @@ TEST_F(MixerFxTest, APresetPickedFromTheListLoadsIntoTheMixersProjectAndNamesThe
 }
 
 }  // namespace
+
+
+namespace {
+
+// A solo switched in the mixer silences the other tracks as the
+// arrangement's own solo does: playback leaves out the silenced ones.
+TEST_F(MixerFxTest, ASoloInTheMixerSilencesTheOtherTracks) {
+  Vip(3);
+  auto silenced = [&] {
+    std::string s;
+    for (int n = 0; n < 3; ++n) s += (TrackOf(n)->si_TrackFlags & TF_SILENCED) ? '1' : '0';
+    return s;
+  };
+  struct Step {
+    int track;
+    DWORD flag;
+    int on, exclusive;
+    const char* silenced;
+    LONG anySolo;  // the header's solo indicator (strip state 1)
+  } const steps[] = {
+      {0, STRIP_SOLO, 1, 0, "011", 1},
+      {2, STRIP_SOLO, 1, 0, "010", 1},
+      {0, STRIP_SOLO, 0, 0, "110", 1},
+      {1, STRIP_SOLO, 1, 1, "101", 1},  // exclusive: track 2 alone
+      {1, STRIP_SOLO, 0, 0, "000", 0},
+      {1, STRIP_MUTE, 1, 0, "000", 0},  // a mute silences nothing else
+  };
+  for (const Step& st : steps) {
+    ProjektInfo* undo = FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots);
+    if (undo) std::strcpy(undo->pi_UndoText, "-");
+    SetTrackMixFlag(v_, TrackOf(st.track), st.track, st.on, st.flag, st.exclusive);
+    EXPECT_EQ(silenced(), st.silenced) << "track " << st.track << " flag " << st.flag << " on " << st.on;
+    // Each switch is an undo step of its own kind.
+    undo = FirstEntry<ProjektInfo>(&v_->pi_UndoSnapshots);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(std::string(undo->pi_UndoText).rfind("Button/Fader", 0), 0u) << undo->pi_UndoText;
+    EXPECT_EQ(v_->pi_StripStates[1], st.anySolo) << "track " << st.track;
+  }
+  EXPECT_TRUE(TrackOf(1)->si_TrackFlags & TF_MUTED);
+}
+
+}  // namespace

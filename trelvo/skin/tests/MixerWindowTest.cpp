@@ -359,6 +359,105 @@ TEST_F(MixerWindowTest, AMeterStepDrawsOnlyTheRowsItsLevelCrossed) {
   FreeSkinBitmapList(&list);
 }
 
+// One segment at zoom 1.0 and 0.5 fills its zoomed rectangle; below 0.5 it
+// is the one pixel at its centre, in the pass's colour.
+TEST_F(MixerWindowTest, AMeterSegmentFillsItsZoomedRectangleOrBelowHalfSizeOnePixel) {
+  const RECT r{10, 20, 14, 26};
+  const COLORREF fill = RGB(1, 2, 3), colour = RGB(0, 255, 0), pixel = RGB(255, 255, 0);
+  const struct {
+    double zoom;
+    RECT painted;  // pixels in the colour (right and bottom outside)
+    POINT dot;     // the single pixel (-1: none)
+  } cases[] = {{1.0, {10, 20, 14, 26}, {-1, -1}}, {0.5, {5, 10, 7, 13}, {-1, -1}}, {0.4, {0, 0, 0, 0}, {4, 9}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.zoom);
+    SctrlControl w;
+    w.zoomX = w.zoomY = k.zoom;
+    skintest::Canvas canvas(30, 30, fill);
+    DrawMeterSegment(&w, canvas.dc(), r, colour, pixel);
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const bool in = x >= k.painted.left && x < k.painted.right && y >= k.painted.top && y < k.painted.bottom;
+        const COLORREF want = in ? colour : x == k.dot.x && y == k.dot.y ? pixel : fill;
+        wrong += canvas.At(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Below full size the meters are drawn as segments of the 20-segment
+// scale on their controls' places: the pass lights those at or under the
+// level in their colours, a fall puts out only those that went out (the
+// held peak's stays lit), and the painter draws a meter dark but its peak.
+TEST_F(MixerWindowTest, BelowFullSizeTheMetersAreDrawnAsSegments) {
+  ProjektInfo* v = Vip(2);
+  SctrlControl* w = GetMixerRoot(v);
+  OnMixerResize(v, 400, 290);
+  ASSERT_DOUBLE_EQ(w->zoomY, 0.5);
+  SctrlControl* c = Control(v, 0, 220, 0);
+  ASSERT_TRUE(c && (c->state & SCT_VISIBLE));
+  MeterState* m = GetTrackMeter(v, TrackOf(v, 0), 0);
+  const COLORREF untouched = RGB(1, 2, 3);
+  const int canvasWidth = static_cast<int>(w->width * w->zoomX) + 10;
+  const int canvasHeight = static_cast<int>(w->height * w->zoomY) + 10;
+  skintest::Canvas canvas(canvasWidth, canvasHeight, untouched);
+  // The colour at a segment's zoomed centre.
+  auto shown = [&](int i) {
+    const RECT& r = m->segments[i].rect;
+    return canvas.At(static_cast<int>(w->zoomX * (r.left + r.right) / 2),
+                     static_cast<int>(w->zoomY * (r.top + r.bottom) / 2));
+  };
+  for (int tries = 0; tries < 1000; ++tries) {
+    const DWORD before = GetTickCount();
+    FeedMixerMeter(v, 0, 32767, 0);
+    FeedMixerMeter(v, -1, 32767, 32767);
+    DrawMixerMeters(v, canvas.dc(), 0, 0);
+    if (GetTickCount() == before) break;
+  }
+  ASSERT_EQ(m->count, 20);
+  // The master's two meters the same way, its peak displays at 0 dB.
+  for (int side = 0; side < 2; ++side) {
+    const MeterState* master = GetMasterMeter(v, side);
+    ASSERT_EQ(master->count, 20);
+    const RECT& r = master->segments[16].rect;
+    EXPECT_EQ(canvas.At(static_cast<int>(w->zoomX * (r.left + r.right) / 2),
+                        static_cast<int>(w->zoomY * (r.top + r.bottom) / 2)),
+              RGB(255, 128, 0))
+        << "master side " << side;
+    EXPECT_STREQ(SctrlFind(w, 223, -1, side)->text, "0.0");
+  }
+  EXPECT_EQ(m->segments[19].rect.left, c->x + 1);  // the scale stands on the control
+  EXPECT_EQ(m->segments[0].rect.bottom, c->y + c->height - 1);
+  std::string lit;
+  for (int i = 0; i < 20; ++i) {
+    const MeterStateSegment& g = m->segments[i];
+    lit += shown(i) == g.lit ? 'L' : shown(i) == g.dark ? 'd' : '?';
+  }
+  EXPECT_EQ(lit, "LLLLLLLLLLLLLLLLLddd");  // full scale is segment 16
+  EXPECT_EQ(shown(16), RGB(255, 128, 0));
+  EXPECT_EQ(shown(12), RGB(255, 255, 0));
+  EXPECT_EQ(shown(9), RGB(0, 255, 0));
+  EXPECT_EQ(shown(3), RGB(150, 210, 240));
+  // Down to nothing: only what went out is drawn, dark.
+  FillRectColor(canvas.dc(), 0, 0, canvasWidth, canvasHeight, untouched);
+  m->level = 0;
+  DrawMixerMeters(v, canvas.dc(), 0, 0);
+  std::string after;
+  for (int i = 0; i < 20; ++i) after += shown(i) == m->segments[i].dark ? 'd' : shown(i) == untouched ? '-' : '?';
+  EXPECT_EQ(after, "-ddddddddddddddd----");
+  // Painted whole: dark but the held peak.
+  FillRectColor(canvas.dc(), 0, 0, canvasWidth, canvasHeight, untouched);
+  const double zx = g_SkinZoomX, zy = g_SkinZoomY;
+  g_SkinZoomX = g_SkinZoomY = w->zoomY;
+  PaintMeterSegments(c, canvas.dc());
+  g_SkinZoomX = zx, g_SkinZoomY = zy;
+  std::string painted;
+  for (int i = 0; i < 20; ++i)
+    painted += shown(i) == m->segments[i].lit ? 'L' : shown(i) == m->segments[i].dark ? 'd' : '?';
+  EXPECT_EQ(painted, "ddddddddddddddddLddd");
+}
+
 TEST_F(MixerWindowTest, SnapshotsAreNamedStoredOverAndDeleted) {
   ProjektInfo* v = Vip(2);
   ASSERT_EQ(ClickMixerSnapshot(v, 3, 0), 1);  // an empty slot stores

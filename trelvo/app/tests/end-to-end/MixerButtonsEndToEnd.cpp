@@ -7,13 +7,15 @@
 // track 1's moves track 2's with it. A start-track button stores the view;
 // "Help" and F1 open the program's help. A mute brought back by "Mute
 // State" keeps track 2 out of what plays; the effect mute, an input
-// attenuation and a snapshot are set by their buttons; "hide tracks"
-// narrows the window and brings the strips back. Playback > "Multiple
-// Soundcards for VIP-Playback" lights the Multicard lamp (the server's
-// picture of it brighter); saved by S, closed and opened again the project
-// is still on its tracks' own devices (its stored settings as saved) and the
-// reopened mixer's lamp lit, and S again writes the same file; chosen
-// again, the item puts the lamp out.
+// attenuation and a snapshot are set by their buttons; track 1's solo keeps
+// track 2 out as well; "hide tracks" narrows the window and brings the
+// strips back. A right click on "Play/Stop" opens the transport console, a
+// second one closes it. Playback > "Multiple Soundcards for VIP-Playback"
+// lights the Multicard lamp (the server's picture of it brighter); saved by
+// S, closed and opened again the project is still on its tracks' own
+// devices (its stored settings as saved) and the reopened mixer's lamp lit,
+// and S again writes the same file; chosen again, the item puts the lamp
+// out.
 // Screenshots go to $E2E_WORK.
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@
 #include "trelvo/engine/PlaybackControl.h"
 #include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/TransportConsole.h"
 
 CVex4App gApp;
 
@@ -235,6 +238,22 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   ASSERT_TRUE(PumpUntil([&] { return start->buttonState == 1 && (GetMixerView(vip, 1)->flags & 1); }))
       << "the start-track button stored nothing";
 
+  // A right click on "Play/Stop" opens the transport console (or closes it
+  // when open), a second one turns it back: the server shows it or not.
+  SctrlControl* play = SctrlFind(root, 400, -1, -1);
+  ASSERT_NE(play, nullptr);
+  auto consoleShown = [] {
+    return !Capture("xdotool search --onlyvisible --name '^Transport Console$' 2>/dev/null").empty();
+  };
+  const bool openAtFirst = IsTransportOpen() != 0;
+  for (const bool open : {!openAtFirst, openAtFirst}) {
+    ASSERT_TRUE(ClickOn(play, "click 3"));
+    ASSERT_TRUE(PumpUntil([&] { return (IsTransportOpen() != 0) == open && consoleShown() == open; }))
+        << "the right click left the console " << (open ? "closed" : "open");
+    Settle();
+    if (open) Shot("buttons-console.png");
+  }
+
   // "Help" opens the program's help; Escape closes it.
   bool helpShown = false;
   DialogUser help;
@@ -339,6 +358,25 @@ TEST_F(MixerButtons, SetupsGroupsStartTracksAndHelpByTheirButtons) {
   std::ofstream(gWork + "/volume1.txt") << Track(vip, 0)->si_Volume << "\n";
   ASSERT_TRUE(ClickOn(fxMute));
   ASSERT_TRUE(PumpUntil([&] { return fxMute->buttonState == 0 && !(vip->pi_Master.mc_Flags & 0x20); }));
+
+  // Track 2's mute off, track 1's solo on by their switches: what plays is
+  // the sine alone again; the solo's second click brings the noise back.
+  auto soloed = [&](int n) { return StripControl(vip, n, 302)->buttonState; };
+  ASSERT_TRUE(ClickOn(StripControl(vip, 1, 301)));
+  ASSERT_TRUE(PumpUntil([&] { return muted(1) == 0 && !(Track(vip, 1)->si_Effects.te_Flags & STRIP_MUTE); }))
+      << "track 2 stays muted";
+  ASSERT_TRUE(ClickOn(StripControl(vip, 0, 302)));
+  ASSERT_TRUE(PumpUntil([&] { return soloed(0) == 1 && SctrlFind(root, 418, -1, -1)->buttonState == 1; }))
+      << "track 1 is not soloed";
+  Settle();
+  Shot("buttons-solo.png");
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + s_.window + " space"));
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played";
+  ASSERT_EQ(std::rename(out.c_str(), (gWork + "/soloed.wav").c_str()), 0);
+  ASSERT_TRUE(ClickOn(StripControl(vip, 0, 302)));
+  ASSERT_TRUE(PumpUntil([&] { return soloed(0) == 0 && !(Track(vip, 1)->si_TrackFlags & 0x10); }))
+      << "the solo stays, or track 2 stays silenced";
 
   // "hide tracks" narrows the window by the strips; cleared, they come back.
   SctrlControl* hideTracks = SctrlFind(root, 423, -1, -1);

@@ -6,7 +6,9 @@
 // while track 2's stay dark. Track 1's pan knob is turned to a quarter: its value
 // box reads "r:-6" and the tip names the pan; Shift+E saves the mix as a
 // wave file. Track 1's 1 kHz equalizer band is turned to +12 dB and the
-// project played once more. What the checks of the script need goes to
+// project played once more. At half size (the window made 290 high) the
+// meters show as coloured segments while it plays. What the checks of the
+// script need goes to
 // $E2E_WORK/mixer.txt; screenshots go to $E2E_WORK. View > Mixer in the
 // menu bar closes the mixer again.
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include "trelvo/arrange/ObjectPositions.h"
 #include "trelvo/settings/ProgramSettings.h"
 #include "trelvo/skin/MixerFx.h"
+#include "trelvo/skin/MixerTables.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/app/ProjectSave.h"
 #include "trelvo/app/MediaOpen.h"
@@ -243,6 +246,45 @@ TEST(MixerEndToEnd, TheMixerChangesWhatPlaysAndWhatIsSaved) {
   ASSERT_TRUE(Xdo("key --window " + window + " space"));
   ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played in mono";
   ASSERT_EQ(std::rename(out.c_str(), (gWork + "/mono.wav").c_str()), 0);
+
+  // At half size (the window made 290 high) the meters are segments: while
+  // playing, the server's picture shows track 1's lit in their colours and
+  // track 2's dark. The window's own size comes back afterwards.
+  RECT full{};
+  GetClientRect(mixer, &full);
+  ASSERT_TRUE(Xdo("windowsize " + window + " " + std::to_string(full.right) + " 290"));
+  ASSERT_TRUE(PumpUntil([&] { return root->zoomY == 0.5; })) << "the zoom is " << root->zoomY;
+  Settle();
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("key --window " + window + " space"));
+  // The colour the server shows at a meter segment's centre ("" before the
+  // meter has its scale).
+  auto segmentShown = [&](int track, int segment) -> std::string {
+    const MeterState* m = GetTrackMeter(vip, Track(vip, track), 0);
+    const SctrlControl* c = StripControl(vip, track, 220, 0);
+    if (!m || !c || m->count != 20 || m->x != c->x) return "";
+    const RECT& r = m->segments[segment].rect;
+    const int x = static_cast<int>(root->zoomX * ((r.left + r.right) / 2));
+    const int y = static_cast<int>(root->zoomY * ((r.top + r.bottom) / 2));
+    const std::string png = gWork + "/half-probe.png";
+    Capture("import -window " + window + " " + png);
+    const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    return Capture("convert " + png + " -format '%[fx:int(255*" + at + ".r+0.5)],%[fx:int(255*" + at +
+                   ".g+0.5)],%[fx:int(255*" + at + ".b+0.5)]' info:");
+  };
+  std::string first1, second1;
+  ASSERT_TRUE(PumpFor([&] {
+    first1 = segmentShown(0, 3);
+    second1 = segmentShown(1, 3);
+    return first1 == "150,210,240";
+  }, 20000)) << "track 1's third segment shows \"" << first1 << "\"";
+  EXPECT_EQ(second1, "64,64,64") << "track 2's meter lit";
+  Shot("mixer-half.png");
+  ASSERT_TRUE(PumpUntil([&] { return PlayedOut(out); }, 60)) << "nothing played at half size";
+  std::remove(out.c_str());
+  ASSERT_TRUE(Xdo("windowsize " + window + " " + std::to_string(full.right) + " " + std::to_string(full.bottom)));
+  ASSERT_TRUE(PumpUntil([&] { return root->zoomY == 1.0; })) << "the zoom stays " << root->zoomY;
+  Settle();
 
   std::ofstream(gWork + "/mixer.txt") << Track(vip, 0)->si_Pan << "\n" << Track(vip, 1)->si_Volume << "\n"
                                       << eq.eb_Gain << " " << eq.eb_Frequency << " " << eq.eb_Width << "\n"
