@@ -657,7 +657,7 @@ TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachThe
   Add(kMonoTrack, 2);
   Add(kStereoTrack, 1);
   AudioDevice* device = GetAudioDevice(kAsio);
-  device->capacity[1] = 1, device->capacity[3] = 1, device->capacity[4] = 2, device->capacity[5] = 1;
+  device->capacity[1] = 1, device->capacity[3] = 1, device->capacity[4] = 2, device->capacity[5] = 3;
   AllocChannelRecords(kAsio, true);
   for (int kind : {1, 3, 4, 5}) {
     int n = 0;
@@ -676,22 +676,25 @@ TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachThe
     int type, index;
     uint32_t flags;
   } own[] = {{kMonoInstrument, 0, 0x1F100}, {kStereoOutput, 0, 0xDF140}, {kMonoOutput, 1, 0x17140},
-             {kMonoBus, 0, 0x1F160},        {kMonoInput, 0, 0x0},       {kMonoTrack, 2, 0x1F100}};
+             {kMonoBus, 0, 0x1F160},        {kMonoInput, 0, 0x0},       {kMonoTrack, 2, 0x1F100},
+             {kStereoBus, 1, 0x5F160}};
   for (const auto& o : own) Put32(object(o.type, o.index) + ConfigField::Capabilities, o.flags);
   // 84 shows the instrument, 88 stereo output 1-2, 92 mono output 2 under
   // it, 96 a bus, 100 the input (its own flags show no section), 104 mono
-  // track 3 under stereo track 3-4, which 108 shows.
+  // track 3 under stereo track 3-4, which 108 shows, 112 stereo bus 3-4
+  // (only its left half has a record).
   const struct {
     int32_t env;
     int type, index;
   } shows[] = {{84, kMonoInstrument, 0}, {88, kStereoOutput, 0}, {92, kMonoOutput, 1}, {96, kMonoBus, 0},
-               {100, kMonoInput, 0},     {104, kMonoTrack, 2},   {108, kStereoTrack, 1}};
+               {100, kMonoInput, 0},     {104, kMonoTrack, 2},   {108, kStereoTrack, 1}, {112, kStereoBus, 1}};
   for (const auto& e : shows) {
     uint8_t* entry = NewEnvObject(kAudioEnvType, -1, e.env, 0);
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(PointEnvAtAudioObject(EnvObjectOf(entry), kAsio, e.type, e.index));
   }
   object(kMonoBus, 0)[ObjField::Level] = 0x80 | 90;  // bit 7 set: kept through the fader
+  object(kStereoBus, 1)[ObjField::Pan] = 200;          // taken as 127: hard right
   constexpr uint32_t kFaderAndKnob = kStripFaderSection | kStripFader | kStripPanRow | kStripPanKnob;
   struct Case {
     int32_t env;
@@ -716,6 +719,7 @@ TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachThe
       {100, 1, 0, "", false, 50, {"65:0 7=50", "65:0 10=64"}},
       {104, -1, kStripFaderSection | kStripPanRow, "\"Track 3-4\"", false, 20, {}},
       {108, 1, kFaderAndKnob, "", false, 64, {}},  // no track records on this device
+      {112, 1, kFaderAndKnob, "", false, 80, {"69:2 7=0", "69:2 10=0"}},
   };
   for (const Case& c : cases) {
     gObjectCalls.clear();
