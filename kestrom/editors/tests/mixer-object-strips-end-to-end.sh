@@ -9,8 +9,9 @@
 # is dragged up by 60 pixels (level 60) and the song saved with File > Save As and
 # played from bar 1 for two bars: the WAV-file device's output holds the
 # source from its first frame at gain (60 / 90)^2 sample for sample (the
-# track at 90 through both output channels at 60), and the saved song keeps
-# level 60 in the stereo output's configuration object.
+# track at 90 through both output channels at 60); the saved song keeps
+# level 60 in the stereo output's configuration object and, played in a new
+# run, is heard at that level from its first frame.
 # Then the first song with a track more whose object shows mono output 1:
 # its strip says "controlled by stereo object" below its name and has no
 # fader (the stereo output's strip has one).
@@ -73,7 +74,8 @@ focus_frame || fail "no keyboard"
 xkey "$frame" KP_0
 await "the position line did not reach bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 + 2 * bar))' played
 stop_and_quit
-"$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the track is not heard through the output at its fader's level 60"
+heard_at_60() {
+  "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY'
 import sys
 import numpy as np
 from play_sessions import read_source, source_plays
@@ -92,6 +94,8 @@ print('heard %.2f s from source frame 0 at %.4f of the source level (output fade
       ((end - start) / rate, ratio, gain))
 assert abs(ratio - gain) < 0.005, ratio
 PY
+}
+heard_at_60 || fail "the track is not heard through the output at its fader's level 60"
 "$python" - "$work/leveled.MSP" "$(dirname "$blocks")" <<'PY' || fail "the saved song does not keep the output's level 60"
 import sys
 sys.path.insert(0, sys.argv[2])
@@ -99,6 +103,16 @@ import audio_config_blocks
 values = audio_config_blocks.object_values(open(sys.argv[1], 'rb').read(), 1, (76,))
 assert values == [(76, 0, 60, 64)], values
 PY
+# A new run of the saved song, two bars from bar 1: the output plays at
+# its stored level from the start.
+rm -f "$work"/session-*.wav "$work/out.wav"
+keep_play_sessions
+start "$work/leveled.MSP"
+await "the saved song shows no position line at bar 1" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 - 2 && x <= l2 + 2))' reopened
+xkey "$frame" KP_0
+await "the position line did not reach bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 + 2 * bar))' replayed
+stop_and_quit
+heard_at_60 || fail "the saved song's output is not heard at level 60 in a new run"
 
 # A mono output covered by its stereo output: a new track after the last
 # of the first song shows mono output 1 (type 68, index 0).
