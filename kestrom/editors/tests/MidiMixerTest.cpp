@@ -766,11 +766,12 @@ TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachThe
     ChannelRec* records = DeviceChannelRecs(kAsio, kind, &n);
     for (int i = 0; i < n; ++i) records[i].level = records[i].pan = kind == 3 ? 40 : 255;
   }
+  object(kMonoBus, 0)[ObjField::Pan] = 200;  // taken as 127
   ConnectPlayList();
   gObjectCalls.clear();
   PlayListHooks().channelPlays(kAsio, 0, true);
   EXPECT_EQ(gObjectCalls, (std::vector<std::string>{"65:0 7=50", "65:0 10=64", "68:1 7=45", "68:1 10=127", "69:0 7=128",
-                                                    "69:0 10=0", "69:2 7=0", "69:2 10=0"}));
+                                                    "69:0 10=127", "69:2 7=0", "69:2 10=0"}));
   PlayListHooks() = PlayListServices{};
   device->armedChannels = 0;
   AllocChannelRecords(kAsio, false);
