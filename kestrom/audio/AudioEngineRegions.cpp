@@ -279,7 +279,9 @@ void TrackChannelLevelPan(int kind, int channel, int* level, int* pan) {
 void ApplyShownObjectLevels(int kind) {
   uint8_t* block = kind >= 0 && kind < kPlayListDeviceKinds ? GetAudioConfig(kind) : nullptr;
   if (!block) return;
-  for (int cls : {1, 3, 4, 5}) {
+  // (Inputs keep theirs: an input object's untouched level 0 must not
+  // silence what is recorded.)
+  for (int cls : {3, 4, 5}) {
     int n = 0;
     ChannelRec* records = DeviceChannelRecs(kind, cls, &n);
     for (int c = 0; records && c < n; ++c) {

@@ -760,7 +760,7 @@ TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachThe
   // A new run: when a channel starts playing, the records whose level is
   // still unset take the stored values of the objects shown on them (the
   // instrument's record has its level already; mono output 1 and bus 2,
-  // which nobody shows, keep the device's own).
+  // which nobody shows, and the input keep the device's own).
   for (int kind : {1, 3, 4, 5}) {
     int n = 0;
     ChannelRec* records = DeviceChannelRecs(kAsio, kind, &n);
@@ -770,7 +770,7 @@ TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachThe
   ConnectPlayList();
   gObjectCalls.clear();
   PlayListHooks().channelPlays(kAsio, 0, true);
-  EXPECT_EQ(gObjectCalls, (std::vector<std::string>{"65:0 7=50", "65:0 10=64", "68:1 7=45", "68:1 10=127", "69:0 7=128",
+  EXPECT_EQ(gObjectCalls, (std::vector<std::string>{"68:1 7=45", "68:1 10=127", "69:0 7=128",
                                                     "69:0 10=127", "69:2 7=0", "69:2 10=0"}));
   PlayListHooks() = PlayListServices{};
   device->armedChannels = 0;
