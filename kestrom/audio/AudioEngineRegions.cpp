@@ -97,6 +97,7 @@ void ChannelPlays(int kind, int channel, bool plays) {
   } else if (!r || !r->recording) {
     d->armedChannels &= ~(1u << channel);
   }
+  if (plays) ApplyShownObjectLevels(kind);
   if (!plays || !r) return;
   if (const uint8_t* o = r->objectCallback ? ChannelObjectOf(kind, channel) : nullptr) {
     r->objectCallback(r, o);
@@ -295,6 +296,37 @@ void TrackChannelLevelPan(int kind, int channel, int* level, int* pan) {
   if (const uint8_t* o = GetAudioObjByType(block, kMonoTrack, channel)) {
     *level = o[ObjField::Level];
     *pan = o[ObjField::Pan];
+  }
+}
+
+void ApplyShownObjectLevels(int kind) {
+  uint8_t* block = kind >= 0 && kind < kPlayListDeviceKinds ? GetAudioConfig(kind) : nullptr;
+  if (!block) return;
+  // (Inputs keep theirs: an input object's untouched level 0 must not
+  // silence what is recorded.)
+  for (int cls : {3, 4, 5}) {
+    int n = 0;
+    ChannelRec* records = DeviceChannelRecs(kind, cls, &n);
+    for (int c = 0; records && c < n; ++c) {
+      ChannelRec* r = &records[c];
+      if (!r->paramCallback || r->level != 255) continue;
+      const uint8_t* stereo = GetAudioObjByType(block, kMonoTrack + 8 + cls, c / 2);
+      const uint8_t* mono = GetAudioObjByType(block, kMonoTrack + cls, c);
+      int level = 0, pan = 0;
+      if (ObjectShown(kind, stereo)) {
+        int left = 0, right = 0;
+        LevelPanLaw(stereo[ObjField::Level] & 0x7F, std::min<int>(stereo[ObjField::Pan], 127), &left, &right);
+        level = (stereo[ObjField::Level] & 0x80) | (c & 1 ? right : left);
+        pan = c & 1 ? 127 : 0;
+      } else if (ObjectShown(kind, mono)) {
+        level = mono[ObjField::Level];
+        pan = std::min<int>(mono[ObjField::Pan], 127);
+      } else {
+        continue;
+      }
+      r->paramCallback(r, kParamLevel, level);
+      r->paramCallback(r, kParamPan, pan);
+    }
   }
 }
 

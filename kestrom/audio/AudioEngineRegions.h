@@ -47,3 +47,8 @@ void ConnectPlayList();
 // pan, the left channel hard left and the right one hard right; otherwise the
 // mono track of its number; 90 and 64 without either.
 void TrackChannelLevelPan(int kind, int channel, int* level, int* pan);
+// The instrument, output and bus records of a device whose level is still
+// unset take the level and pan of the object an audio object shows on them
+// (a stereo object's pair hard left and right, the level split by its pan);
+// records of objects nobody shows, and inputs, keep the device's own.
+void ApplyShownObjectLevels(int kind);

@@ -472,8 +472,11 @@ void RebuildAudioConfig(uint8_t* block) {
       }
     }
     o = Obj(kind, type, index);
-    if (o && (device->capabilityFlags & kCapDeviceInserts) && (Flags(o) & 0x00040000))
-      o[ObjField::Capabilities + 1] = static_cast<uint8_t>(o[ObjField::Capabilities + 2] | 0x80);
+    // Bit 7 of the third flag byte goes into the second; the second keeps
+    // its own bits (the strip's fader and pan sections).
+    if (o && (device->capabilityFlags & kCapDeviceInserts) && (Flags(o) & 0x00040000) &&
+        (o[ObjField::Capabilities + 2] & 0x80))
+      o[ObjField::Capabilities + 1] |= 0x80;
     if (o && (Flags(o) & 0x20000000)) {
       if (PcOrAsio(kind)) {
         EnsureThreeEqBands(Again(kind), type, index);

@@ -675,11 +675,76 @@ uint8_t* ConfigObjectOf(const MixerStrip& s) {
     uint8_t* block = GetAudioConfig(s.device);
     return block ? GetAudioObjByType(block, s.configType, s.configIndex) : nullptr;
   }
+  const uint8_t* env = ObjectOf(s.object);
+  if (TypeOf(env) != kAudioType) return nullptr;
+  // An object that shows an instrument, input, output or bus has its own.
+  if (uint8_t* o = GetAudioObjectOfEnv(env)) return o;
   int kind = -1, channel = -1;
   if (!TrackChannelOf(s, &kind, &channel)) return nullptr;
-  if (uint8_t* o = GetAudioObjectOfEnv(ObjectOf(s.object))) return o;
   uint8_t* block = GetAudioConfig(kind);
   return block ? GetAudioObjByType(block, kMonoTrack, channel) : nullptr;
+}
+
+int ConfigType(const uint8_t* o) { return static_cast<int16_t>(Get16(o + ConfigField::Type)); }
+int ConfigIndex(const uint8_t* o) { return static_cast<int16_t>(Get16(o + ConfigField::Index)); }
+
+// How many audio objects of the song show configuration object `o`.
+int ShownCount(int kind, const uint8_t* o) {
+  if (!o) return 0;
+  return ForEachAudioObject([&](int32_t, uint8_t* env) {
+    return env[AudioEnvField::Device] == kind && GetAudioObjectOfEnv(env) == o ? 1 : 0;
+  });
+}
+
+// The stereo object whose pair holds mono object `o`, or null.
+const uint8_t* StereoOfPair(int kind, const uint8_t* o) {
+  uint8_t* block = GetAudioConfig(kind);
+  const int type = ConfigType(o);
+  if (!block || (type & 0x08)) return nullptr;
+  return GetAudioObjByType(block, type | 0x08, ConfigIndex(o) / 2);
+}
+
+// The users of object `o`: the audio objects that show it, negated for a
+// mono object whose stereo object is in use (it is not heard on its own).
+int UsersOf(int kind, const uint8_t* o) {
+  const int users = ShownCount(kind, o);
+  return ShownCount(kind, StereoOfPair(kind, o)) > 0 ? -users : users;
+}
+
+// The configuration object an audio object's strip shows and its device
+// kind; null for other strips and objects that show none.
+const uint8_t* ShownObject(const MixerStrip& s, int* kind) {
+  const uint8_t* env = s.device < 0 ? ObjectOf(s.object) : nullptr;
+  const uint8_t* o = TypeOf(env) == kAudioType ? GetAudioObjectOfEnv(env) : nullptr;
+  if (o) *kind = env[AudioEnvField::Device];
+  return o;
+}
+
+bool IsTrackObject(const uint8_t* o) { return ConfigType(o) == kMonoTrack || ConfigType(o) == kStereoTrack; }
+
+// An instrument's, input's, output's or bus's channel records take its
+// level and pan: both records of a stereo object's pair, hard left and
+// right, the level split by its pan (bit 7 kept); a mono object under its
+// stereo object in use is not heard.
+void HandToObjectRecords(int kind, const uint8_t* o) {
+  if (UsersOf(kind, o) < 0) return;
+  const int type = ConfigType(o), index = ConfigIndex(o);
+  const bool stereo = (type & 0x08) != 0;
+  int n = 0;
+  ChannelRec* records = DeviceChannelRecs(kind, type & 0x07, &n);
+  for (int side = 0; side <= (stereo ? 1 : 0); ++side) {
+    const int c = stereo ? 2 * index + side : index;
+    if (!records || c < 0 || c >= n || !records[c].paramCallback) continue;
+    int level = o[ObjField::Level], pan = std::min<int>(o[ObjField::Pan], 127);
+    if (stereo) {
+      int left = 0, right = 0;
+      LevelPanLaw(level & 0x7F, pan, &left, &right);
+      level = (level & 0x80) | (side ? right : left);
+      pan = side ? 127 : 0;
+    }
+    records[c].paramCallback(&records[c], kParamLevel, level);
+    records[c].paramCallback(&records[c], kParamPan, pan);
+  }
 }
 
 // The strip's values reach the engine through the channel record of a mono
@@ -707,12 +772,46 @@ void HandToChannelRecord(const MixerStrip& s, const uint8_t* o) {
     }
     return;
   }
+  if (int shownKind = -1; !r && ShownObject(s, &shownKind) == o) {
+    HandToObjectRecords(shownKind, o);
+    return;
+  }
   if (!r || !r->paramCallback) return;
   r->paramCallback(r, kParamLevel, o[ObjField::Level]);
   r->paramCallback(r, kParamPan, o[ObjField::Pan]);
 }
 
 }  // namespace
+
+uint32_t AudioStripSections(const MixerStrip& strip) {
+  constexpr uint32_t kAll = kStripFaderSection | kStripFader | kStripPanRow | kStripPanKnob;
+  if (!ConfigObjectOf(strip)) return 0;
+  int kind = -1;
+  const uint8_t* o = ShownObject(strip, &kind);
+  // Bus strips and objects that play their channel's mono track show both.
+  if (!o) return kAll;
+  const int users = UsersOf(kind, o);
+  if (users > 0 && IsTrackObject(o)) return kAll;
+  const uint8_t* block = GetAudioConfig(kind);
+  const uint8_t* flagsOf = users > 0 ? o : block;
+  return flagsOf ? GetU32(flagsOf + ConfigField::Capabilities) : 0;
+}
+
+int AudioStripUsers(const MixerStrip& strip) {
+  int kind = -1;
+  const uint8_t* o = ShownObject(strip, &kind);
+  return o ? UsersOf(kind, o) : 0;
+}
+
+std::vector<std::string> AudioStripCoverLines(const MixerStrip& strip) {
+  int kind = -1;
+  const uint8_t* o = ShownObject(strip, &kind);
+  const uint8_t* stereo = o && UsersOf(kind, o) < 0 ? StereoOfPair(kind, o) : nullptr;
+  if (!stereo) return {};
+  std::string name(reinterpret_cast<const char*>(stereo + ObjField::Name + 1), strnlen(reinterpret_cast<const char*>(stereo + ObjField::Name + 1), 14));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return {"controlled", "by stereo", "object", "\"" + name + "\""};
+}
 
 int AudioStripLevel(const MixerStrip& strip) {
   const uint8_t* o = ConfigObjectOf(strip);
@@ -812,7 +911,12 @@ int AudioMeterLevel(int32_t object) {
 }
 
 void DrawAudioStrip(const MixerStrip& s, int x, COLORREF back, bool selected) {
-  const int armed = AudioObjectArmState(s.object);
+  // A mono object under its stereo object: the lines that say so below its
+  // name, no record button and its meter switched off.
+  const std::vector<std::string> cover = AudioStripCoverLines(s);
+  for (size_t i = 0; i < cover.size(); ++i)
+    Text(x + 3, 19 + 14 * static_cast<int>(i), Fitting(cover[i], s.width - 8), back, RGB(0x30, 0x30, 0x30));
+  const int armed = cover.empty() ? AudioObjectArmState(s.object) : -1;
   const RECT b = AudioRecordButton(x);
   if (armed >= 0) {
     Fill(b.left, b.top, b.right - b.left, b.bottom - b.top, armed > 0 ? kArmedLit : back);
@@ -823,7 +927,8 @@ void DrawAudioStrip(const MixerStrip& s, int x, COLORREF back, bool selected) {
     Text(b.left + 7, b.top + 1, "R", armed > 0 ? kArmedLit : back, armed > 0 ? RGB(255, 255, 255) : RGB(0x60, 0x60, 0x60));
   }
   const RECT meter = StripMeterRect(x, s);
-  DrawMeter(meter.left, meter.top, kMeterWidth, kStripFaderHeight, AudioMeterLevel(s.object), armed > 0 || selected);
+  DrawMeter(meter.left, meter.top, kMeterWidth, kStripFaderHeight, cover.empty() ? AudioMeterLevel(s.object) : 0,
+            armed > 0 || selected);
   char number[16];
   std::snprintf(number, sizeof number, "%d", s.track);
   Text(x + s.width - 5 - StringWidth(number), kStripFaderTop + kStripFaderHeight + 6, number, back,
@@ -832,10 +937,22 @@ void DrawAudioStrip(const MixerStrip& s, int x, COLORREF back, bool selected) {
 
 // The panorama row and the volume fader (one pixel a value, 127 at the
 // top) with its value below.
-void DrawPanAndFader(int x, int w, int pan, int volume, COLORREF back) {
-  Text(x + 3, kPanTop, "Pan", back, RGB(0x30, 0x30, 0x30));
-  Fill(x + 3, kPanTop + 16, w - 6, 6, kSlot);
-  Fill(x + 3 + (w - 10) * pan / 127, kPanTop + 14, 4, 10, kKnob);
+// Audio strips show what their section flags give: the pan row (its knob
+// only with the knob flag) and the fader, both inside the fader section.
+constexpr uint32_t kAllFaderSections = kStripFaderSection | kStripFader | kStripPanRow | kStripPanKnob;
+bool ShowsFader(uint32_t sections) { return (sections & kStripFaderSection) && (sections & kStripFader); }
+bool ShowsPanKnob(uint32_t sections) {
+  return (sections & kStripFaderSection) && (sections & kStripPanRow) && (sections & kStripPanKnob);
+}
+
+void DrawPanAndFader(int x, int w, int pan, int volume, COLORREF back, uint32_t sections = kAllFaderSections) {
+  if (!(sections & kStripFaderSection)) return;
+  if (sections & kStripPanRow) {
+    Text(x + 3, kPanTop, "Pan", back, RGB(0x30, 0x30, 0x30));
+    Fill(x + 3, kPanTop + 16, w - 6, 6, kSlot);
+    if (sections & kStripPanKnob) Fill(x + 3 + (w - 10) * pan / 127, kPanTop + 14, 4, 10, kKnob);
+  }
+  if (!(sections & kStripFader)) return;
   Text(x + 3, kStripFaderTop - 18, "Volume", back, RGB(0x30, 0x30, 0x30));
   const int cx = x + w / 2;
   Fill(cx - 2, kStripFaderTop, 4, kStripFaderHeight, kSlot);
@@ -882,7 +999,7 @@ void DrawStrip(const MixerStrip& s, int x, int height, const MixerViewOptions& o
   char number[16];
   if (TypeOf(o) == kAudioType) {
     DrawAudioStrip(s, x, back, selected);
-    if (AudioStripLevel(s) >= 0) DrawPanAndFader(x, w, AudioStripPan(s), AudioStripLevel(s), back);
+    if (AudioStripLevel(s) >= 0) DrawPanAndFader(x, w, AudioStripPan(s), AudioStripLevel(s), back, AudioStripSections(s));
     return;
   }
   uint8_t* m = MixerBlockOf(o);
@@ -999,11 +1116,12 @@ void DragRow(WindowRec* window, int32_t number, int row, int left, int width, in
 // object's level and pan (busses, auxiliaries and audio tracks).
 int32_t ClickConfigStrip(WindowRec* window, const MixerStrip& s, int sx, int x, int y) {
   if (!ConfigObjectOf(s)) return 0;
-  if (y >= kStripFaderTop - 6 && y < kStripFaderTop + kStripFaderHeight + 6) {
+  const uint32_t sections = AudioStripSections(s);
+  if (ShowsFader(sections) && y >= kStripFaderTop - 6 && y < kStripFaderTop + kStripFaderHeight + 6) {
     DragValue(window, POINT{x, y}, FaderValueAt, [s](int v) { ChangeAudioStripLevel(s, v); });
     return 1;
   }
-  if (y >= kPanTop && y < kPanTop + kRowHeight) {
+  if (ShowsPanKnob(sections) && y >= kPanTop && y < kPanTop + kRowHeight) {
     DragValue(window, POINT{x, y}, RowValueAt(sx + 3, s.width - 8), [s](int v) { ChangeAudioStripPan(s, v); });
     return 1;
   }
@@ -1048,7 +1166,8 @@ int32_t ClickMixer(WindowClassRec* view, WindowRec* window, int x, int y) {
     if (s.device >= 0) return ClickConfigStrip(window, s, sx, x, y);
     if (TypeOf(ObjectOf(s.object)) == kAudioType) {
       const RECT b = AudioRecordButton(sx);
-      if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
+      // (A mono object under its stereo object shows no record button.)
+      if (AudioStripUsers(s) >= 0 && x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
         if (ToggleAudioObjectArm(s.object, ShownFolder(view), s.track) < 0) return 0;
         InvalidateRect(window->window, nullptr, FALSE);
         return 1;
@@ -1131,6 +1250,8 @@ uint32_t MixerSignature(const WindowClassRec* view, const MixerWindowState& stat
       mix(static_cast<uint32_t>(AudioMeterLevel(s.object)));
       mix(static_cast<uint32_t>(AudioStripLevel(s)));
       mix(static_cast<uint32_t>(AudioStripPan(s)));
+      mix(AudioStripSections(s));
+      mix(static_cast<uint32_t>(AudioStripUsers(s)));
     }
     if (uint8_t* m = MixerBlockOf(ObjectOf(s.object)))
       for (int i = 8; i < 30; ++i) mix(m[i]);

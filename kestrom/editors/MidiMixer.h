@@ -149,6 +149,23 @@ int AudioStripPan(const MixerStrip& strip);
 // channel record of a mono bus or of the track's channel while the device
 // is open (so a playing track is heard at the new level).
 void ChangeAudioStripLevel(const MixerStrip& strip, int level);
+// The sections an audio strip shows below its name: its configuration
+// object's own flags while objects use it, else the configuration block's
+// (an object under its stereo object in use); track strips in use, bus
+// strips and objects playing their channel's mono track show all four.
+constexpr uint32_t kStripFaderSection = 0x1000;
+constexpr uint32_t kStripFader = 0x2000;
+constexpr uint32_t kStripPanRow = 0x4000;
+constexpr uint32_t kStripPanKnob = 0x8000;
+uint32_t AudioStripSections(const MixerStrip& strip);
+// The users of the strip's configuration object: the audio objects that
+// show it, negative for a mono object whose stereo object is in use; 0 for
+// strips that show no configuration object of their own.
+int AudioStripUsers(const MixerStrip& strip);
+// The lines below the name of a strip whose mono object is covered by its
+// stereo object: "controlled", "by stereo", "object" and the stereo
+// object's name between quotes; none otherwise.
+std::vector<std::string> AudioStripCoverLines(const MixerStrip& strip);
 void ChangeAudioStripPan(const MixerStrip& strip, int pan);
 
 // SendInstrumentMixer for every strip of a folder, with the view's row mask.

@@ -169,6 +169,30 @@ TEST_F(AudioReconcileTest, AUsedStereoTrackIsSplitIntoTwoMonoTracksAndAnUnusedOn
   }
 }
 
+TEST_F(AudioReconcileTest, StereoObjectsOnADeviceWithInsertsKeepTheirStripSections) {
+  // Two outputs (one stereo pair), inserts (15), and the native kinds'
+  // flags 0x00C00800 on device kind 1.
+  gInfo = {{1, 2}, {2, 2}, {3, 2}, {49, 1}, {4, 2}, {15, 2}};
+  ASSERT_EQ(OpenAudioDevice(1), 0);
+  ASSERT_NE(UpgradeAudioConfig(1), nullptr);
+  ASSERT_TRUE(GetU32(Block(1) + ConfigField::Capabilities) & 0x04000000);
+  constexpr uint32_t kFaderSections = 0x1000 | 0x2000 | 0x4000;
+  const struct {
+    int type, index;
+    uint32_t set;  // flags the object must have
+  } cases[] = {
+      // (Inputs of the native kinds have no fader: their records take the
+      // device's flags alone.)
+      {kStereoOutput, 0, kFaderSections | 0x48000}, {kStereoInput, 0, 0x1000 | 0x4000 | 0x48000},
+      {kMonoOutput, 1, kFaderSections},             {kMonoInstrument, 0, kFaderSections},
+  };
+  for (const auto& c : cases) {
+    const uint8_t* o = Object(c.type, c.index, 1);
+    ASSERT_NE(o, nullptr) << c.type;
+    EXPECT_EQ(GetU32(o + ConfigField::Capabilities) & c.set, c.set) << c.type << ":" << c.index;
+  }
+}
+
 TEST_F(AudioReconcileTest, ConfigurationsCompareByTheirKindsAndFlags) {
   for (int kind : {0, 1, 2, 9}) UpgradeAudioConfig(kind);
   auto flags = [&](int kind, uint32_t f) { Put32(Block(kind) + ConfigField::Capabilities, f); };

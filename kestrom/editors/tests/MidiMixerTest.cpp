@@ -584,7 +584,7 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
       {100, false, 20, 20, 64, {"2 7=27", "2 10=0"}},
       {88, false, 0, 0, 64, {"1 7=128", "1 10=64"}},
       {92, false, 30, -1, -1, {}},
-      {96, false, 30, -1, -1, {}},
+      {96, false, 30, 30, 0, {}},  // a bus's own level (the device has no bus record)
   };
   for (const Case& c : cases) {
     gTrackCalls.clear();
@@ -598,13 +598,13 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
     EXPECT_EQ(AudioStripPan(s), c.storedPan) << what;
     EXPECT_EQ(gTrackCalls, c.calls) << what;
   }
-  // The values live in the tracks' configuration objects; the bus behind 96
-  // and the mono tracks nobody moved kept theirs.
+  // The values live in the configuration objects (96's bus its own); the
+  // mono tracks nobody moved kept theirs.
   EXPECT_EQ(object(kMonoTrack, 0)[ObjField::Level], 40);
   EXPECT_EQ(object(kMonoTrack, 0)[ObjField::Pan], 10);
   EXPECT_EQ(object(kStereoTrack, 1)[ObjField::Level], 64);
   EXPECT_EQ(object(kMonoTrack, 1)[ObjField::Level], 0x80);
-  EXPECT_EQ(object(kMonoBus, 0)[ObjField::Level], 90);
+  EXPECT_EQ(object(kMonoBus, 0)[ObjField::Level], 30);
   EXPECT_EQ(CheckAudioConfig(GetAudioConfig(kAsio)), 0);
   // A new run: each channel that plays gets the stored values the strips
   // left, the stereo pair those of the stereo track while an object shows it.
@@ -642,6 +642,140 @@ TEST_F(MixerBusStripsTest, AnAudioTracksStripSetsItsTracksLevelAndPanAndReachesI
   PlayListHooks() = PlayListServices{};
   AllocChannelRecords(kAsio, false);
   device->capacity[0] = 0;
+}
+
+std::vector<std::string> gObjectCalls;
+
+TEST_F(MixerBusStripsTest, ObjectsThatShowNoTrackHaveTheirOwnSectionsAndReachTheirKindsRecords) {
+  // Records of one input, one instrument, two outputs and one bus, their
+  // parameter calls noted as "type:index code=value".
+  Add(kMonoInput, 0);
+  Add(kMonoInstrument, 0);
+  Add(kMonoOutput, 0);
+  Add(kMonoOutput, 1);
+  Add(kStereoOutput, 0);
+  Add(kMonoTrack, 2);
+  Add(kStereoTrack, 1);
+  AudioDevice* device = GetAudioDevice(kAsio);
+  device->capacity[1] = 1, device->capacity[3] = 1, device->capacity[4] = 2, device->capacity[5] = 3;
+  AllocChannelRecords(kAsio, true);
+  for (int kind : {1, 3, 4, 5}) {
+    int n = 0;
+    ChannelRec* records = DeviceChannelRecs(kAsio, kind, &n);
+    for (int i = 0; i < n; ++i)
+      records[i].paramCallback = [](ChannelRec* r, int code, int value) {
+        gObjectCalls.push_back(std::to_string(r->kindCode) + ":" + std::to_string(r->index) + " " +
+                               std::to_string(code) + "=" + std::to_string(value));
+      };
+  }
+  // The section flags: the block's (fader section, pan row and button row,
+  // no fader) and each object's own as an open device leaves them.
+  auto object = [](int type, int index) { return GetAudioObjByType(GetAudioConfig(kAsio), type, index); };
+  Put32(GetAudioConfig(kAsio) + ConfigField::Capabilities, 0x15100);
+  const struct {
+    int type, index;
+    uint32_t flags;
+  } own[] = {{kMonoInstrument, 0, 0x1F100}, {kStereoOutput, 0, 0xDF140}, {kMonoOutput, 1, 0x17140},
+             {kMonoBus, 0, 0x1F160},        {kMonoInput, 0, 0x0},       {kMonoTrack, 2, 0x1F100},
+             {kStereoBus, 1, 0x5F160}};
+  for (const auto& o : own) Put32(object(o.type, o.index) + ConfigField::Capabilities, o.flags);
+  // 84 shows the instrument, 88 stereo output 1-2, 92 mono output 2 under
+  // it, 96 a bus, 100 the input (its own flags show no section), 104 mono
+  // track 3 under stereo track 3-4, which 108 shows, 112 stereo bus 3-4
+  // (only its left half has a record).
+  const struct {
+    int32_t env;
+    int type, index;
+  } shows[] = {{84, kMonoInstrument, 0}, {88, kStereoOutput, 0}, {92, kMonoOutput, 1}, {96, kMonoBus, 0},
+               {100, kMonoInput, 0},     {104, kMonoTrack, 2},   {108, kStereoTrack, 1}, {112, kStereoBus, 1}};
+  for (const auto& e : shows) {
+    uint8_t* entry = NewEnvObject(kAudioEnvType, -1, e.env, 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(PointEnvAtAudioObject(EnvObjectOf(entry), kAsio, e.type, e.index));
+  }
+  object(kMonoBus, 0)[ObjField::Level] = 0x80 | 90;  // bit 7 set: kept through the fader
+  object(kStereoBus, 1)[ObjField::Pan] = 200;          // taken as 127: hard right
+  constexpr uint32_t kFaderAndKnob = kStripFaderSection | kStripFader | kStripPanRow | kStripPanKnob;
+  struct Case {
+    int32_t env;
+    int users;
+    uint32_t sections;  // of the fader section
+    const char* cover;  // the fourth line under the name, "" for none
+    bool pan;
+    int value;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {84, 1, kFaderAndKnob, "", false, 40, {"67:0 7=40", "67:0 10=64"}},
+      {84, 1, kFaderAndKnob, "", true, 100, {"67:0 7=40", "67:0 10=100"}},
+      // Both output records of the stereo pair, hard left and right, the
+      // level split by its pan.
+      {88, 1, kFaderAndKnob, "", false, 60, {"68:0 7=60", "68:0 10=0", "68:1 7=60", "68:1 10=127"}},
+      {88, 1, kFaderAndKnob, "", true, 100, {"68:0 7=25", "68:0 10=0", "68:1 7=60", "68:1 10=127"}},
+      // Under its stereo object in use: the block's flags (no fader), the
+      // lines, and its record keeps the stereo object's level.
+      {92, -1, kStripFaderSection | kStripPanRow, "\"Output 1-2\"", false, 30, {}},
+      {96, 1, kFaderAndKnob, "", false, 0, {"69:0 7=128", "69:0 10=0"}},
+      {100, 1, 0, "", false, 50, {"65:0 7=50", "65:0 10=64"}},
+      {104, -1, kStripFaderSection | kStripPanRow, "\"Track 3-4\"", false, 20, {}},
+      {108, 1, kFaderAndKnob, "", false, 64, {}},  // no track records on this device
+      {112, 1, kFaderAndKnob, "", false, 80, {"69:2 7=0", "69:2 10=0"}},
+  };
+  for (const Case& c : cases) {
+    gObjectCalls.clear();
+    const MixerStrip s{c.env, 1, kAudioStripWidth};
+    const std::string what = std::to_string(c.env) + (c.pan ? " pan " : " level ") + std::to_string(c.value);
+    EXPECT_EQ(AudioStripUsers(s), c.users) << what;
+    EXPECT_EQ(AudioStripSections(s) & kFaderAndKnob, c.sections) << what;
+    const std::vector<std::string> cover = AudioStripCoverLines(s);
+    if (*c.cover)
+      EXPECT_EQ(cover, (std::vector<std::string>{"controlled", "by stereo", "object", c.cover})) << what;
+    else
+      EXPECT_TRUE(cover.empty()) << what;
+    if (c.pan)
+      ChangeAudioStripPan(s, c.value);
+    else
+      ChangeAudioStripLevel(s, c.value);
+    EXPECT_EQ(c.pan ? AudioStripPan(s) : AudioStripLevel(s), c.value) << what;
+    EXPECT_EQ(gObjectCalls, c.calls) << what;
+  }
+  // The values live in the objects; the bus kept its bit 7.
+  EXPECT_EQ(object(kMonoInstrument, 0)[ObjField::Pan], 100);
+  EXPECT_EQ(object(kStereoOutput, 0)[ObjField::Level], 60);
+  EXPECT_EQ(object(kMonoOutput, 1)[ObjField::Level], 30);
+  EXPECT_EQ(object(kMonoBus, 0)[ObjField::Level], 0x80);
+  // Once nothing shows the stereo output, mono output 2 is its own again:
+  // its own flags, no lines, and its record takes its level.
+  ASSERT_TRUE(PointEnvAtAudioObject(GetEnvObject(88), kAsio, kMonoBus, 0));
+  const MixerStrip mono{92, 1, kAudioStripWidth};
+  EXPECT_EQ(AudioStripUsers(mono), 1);
+  EXPECT_EQ(AudioStripSections(mono) & kFaderAndKnob, kStripFaderSection | kStripFader | kStripPanRow);
+  EXPECT_TRUE(AudioStripCoverLines(mono).empty());
+  gObjectCalls.clear();
+  ChangeAudioStripLevel(mono, 45);
+  EXPECT_EQ(gObjectCalls, (std::vector<std::string>{"68:1 7=45", "68:1 10=127"}));
+  // Two objects showing the bus make two users.
+  EXPECT_EQ(AudioStripUsers(MixerStrip{96, 1, kAudioStripWidth}), 2);
+  EXPECT_EQ(CheckAudioConfig(GetAudioConfig(kAsio)), 0);
+  // A new run: when a channel starts playing, the records whose level is
+  // still unset take the stored values of the objects shown on them (the
+  // instrument's record has its level already; mono output 1 and bus 2,
+  // which nobody shows, and the input keep the device's own).
+  for (int kind : {1, 3, 4, 5}) {
+    int n = 0;
+    ChannelRec* records = DeviceChannelRecs(kAsio, kind, &n);
+    for (int i = 0; i < n; ++i) records[i].level = records[i].pan = kind == 3 ? 40 : 255;
+  }
+  object(kMonoBus, 0)[ObjField::Pan] = 200;  // taken as 127
+  ConnectPlayList();
+  gObjectCalls.clear();
+  PlayListHooks().channelPlays(kAsio, 0, true);
+  EXPECT_EQ(gObjectCalls, (std::vector<std::string>{"68:1 7=45", "68:1 10=127", "69:0 7=128",
+                                                    "69:0 10=127", "69:2 7=0", "69:2 10=0"}));
+  PlayListHooks() = PlayListServices{};
+  device->armedChannels = 0;
+  AllocChannelRecords(kAsio, false);
+  device->capacity[1] = device->capacity[3] = device->capacity[4] = 0;
 }
 
 }  // namespace

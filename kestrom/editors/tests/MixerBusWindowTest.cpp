@@ -127,4 +127,62 @@ TEST_F(MixerBusWindowTest, AnAudioTracksStripTakesTheMouseOnItsFaderAndPanRowWit
   PlayListHooks() = PlayListServices{};
 }
 
+TEST_F(MixerBusWindowTest, AStripTakesTheMouseOnlyWhereItsSectionsShowAFaderOrAPanKnob) {
+  // Track 2's object shows stereo track 1-2, which covers track 1's mono
+  // track 1; then mono output 1, whose own flags give a fader and a pan row
+  // without knob.
+  ConnectPlayList();
+  Put16(GetAudioConfig(kKind) + ConfigField::ClassCapacities + 2 * (kMonoTrack & 15), 1);
+  for (auto [type, index] : {std::pair{kStereoTrack, 0}, {kMonoOutput, 0}}) {
+    uint8_t record[124];
+    InitAudioRecord(GetAudioConfig(kKind), record, type, index);
+    ASSERT_NE(InsertAudioRecord(GetAudioConfig(kKind), GetAudioConfig(kKind), record), nullptr);
+  }
+  Put32(GetAudioConfig(kKind) + ConfigField::Capabilities, 0x15100);
+  Put32(GetAudioObjByType(GetAudioConfig(kKind), kMonoOutput, 0) + ConfigField::Capabilities, 0x17140);
+  uint8_t* entry = NewEnvObject(kAudioEnvType, -1, -1, 0);
+  ASSERT_NE(entry, nullptr);
+  const int32_t second = static_cast<int32_t>(entry - TableStart(CurrentSong(), kEnvTable));
+  Put16(GetTrackEntry(kRootFolder, 2) + 6, static_cast<uint16_t>(second));
+  const int32_t first = GetU16(GetTrackEntry(kRootFolder, 1) + 6);
+  const int knob = kStripFaderTop + 127 - 90;
+  struct Case {
+    const char* what;
+    int type;  // what track 2's object shows
+    int32_t strip;  // the strip pressed
+    std::vector<POINT> points;
+    int level, pan;  // the strip's afterwards
+  };
+  const Case cases[] = {
+      {"the covered track's knob", kStereoTrack, first, {{31, knob}, {31, knob + 30}}, 90, 64},
+      {"the covered track's pan row", kStereoTrack, first, {{3 + 10, kPanRow + 10}}, 90, 64},
+      {"the stereo track's knob", kStereoTrack, second, {{31, knob}, {31, knob + 30}}, 60, 64},
+      {"the track, uncovered", kMonoOutput, first, {{31, knob}, {31, knob + 30}}, 60, 64},
+      {"the output's knob", kMonoOutput, second, {{31, knob}, {31, knob + 30}}, 60, 0},
+      {"the output's pan row without knob", kMonoOutput, second, {{3 + 10, kPanRow + 10}}, 90, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(PointEnvAtAudioObject(GetEnvObject(second), kKind, c.type, 0));
+    for (auto [type, index] : {std::pair{kMonoTrack, 0}, {kStereoTrack, 0}, {kMonoOutput, 0}}) {
+      uint8_t* o = GetAudioObjByType(GetAudioConfig(kKind), type, index);
+      o[ObjField::Level] = 90;
+      o[ObjField::Pan] = type == kMonoOutput ? 0 : 64;
+    }
+    Step();
+    const std::vector<MixerStrip> strips = CollectMixerStrips(kRootFolder, MixerViewOptions{});
+    int index = -1;
+    for (size_t i = 0; i < strips.size(); ++i)
+      if (strips[i].object == c.strip) index = static_cast<int>(i);
+    ASSERT_GE(index, 0) << c.what;
+    const int left = MixerStripX(WindowView(mixer_), index);
+    std::vector<POINT> points;
+    for (POINT p : c.points) points.push_back({left + p.x, p.y});
+    Drag(mixer_, points);
+    Step();
+    EXPECT_EQ(AudioStripLevel(strips[static_cast<size_t>(index)]), c.level) << c.what;
+    EXPECT_EQ(AudioStripPan(strips[static_cast<size_t>(index)]), c.pan) << c.what;
+  }
+  PlayListHooks() = PlayListServices{};
+}
+
 }  // namespace

@@ -10,6 +10,11 @@
 //                        input and input mode (1: the input names a pair)
 //   stereo-track IN OUT  as audio-track with one track pointing at stereo
 //                        track 0 of the PC AV configuration
+//   config-object IN OUT TRACK TYPE INDEX  opens IN and gives track
+//                        TRACK of the root folder (0: a new track after the
+//                        last) an audio object named "Object TRACK" that
+//                        shows object TYPE INDEX of the PC AV configuration
+//                        (made when the configuration has none)
 //   alias-of-root IN OUT  opens IN, launches from track 2 of the root
 //                        folder at bar 6 a one-bar alias of the root folder
 //                        itself (a circular structure) and writes OUT
@@ -33,6 +38,7 @@
 #include "kestrom/audio/AudioConfig.h"
 #include "kestrom/audio/AudioDevices.h"
 #include "kestrom/audio/AudioObjects.h"
+#include "kestrom/audio/AudioReconcile.h"
 #include "kestrom/audiofiles/AudioFileRecords.h"
 #include "kestrom/editors/ArrangeWindow.h"
 #include "kestrom/engine/EngineClock.h"
@@ -155,6 +161,42 @@ int StereoTrack(const char* in, const char* out) {
                     [](uint8_t* env, int) { return PointEnvAtAudioObject(env, kKindPcAv, kStereoTrack, 0); });
 }
 
+int ConfigObject(const char* in, const char* out, int track, int type, int index) {
+  if (!songtool::OpenSong(in)) return 2;
+  // A new object moves the slot references of the objects behind it.
+  InstallAudioEnvironmentLinks();
+  uint8_t* block = UpgradeAudioConfig(kKindPcAv);
+  if (!block) return 1;
+  if (!GetAudioObjByType(block, type, index)) {
+    uint8_t r[kAudioRecordFixed];
+    InitAudioRecord(block, r, type, index);
+    if (!InsertAudioRecord(block, block, r)) return 1;
+  }
+  // Marked populated, so that the objects the device adds when it opens
+  // move the new object's slot reference along (else it would show the
+  // object that takes its slot).
+  GetAudioConfig(kKindPcAv)[ConfigField::Populated] = 1;
+  const int tracks = Get16(GetSeq(kRootFolder) + SeqField::TrackListSize) / kTrackEntrySize;
+  uint8_t* env = NewEnvObject(kAudioObject, -1);
+  if (!env || track < 0 || track > tracks) return 1;
+  const int32_t number = static_cast<int32_t>(env - TableStart(CurrentSong(), kEnvTable));
+  if (track == 0) {
+    InsertTrack(kRootFolder, -1, number);
+    track = tracks + 1;
+  }
+  uint8_t* o = GetEnvObject(number);
+  std::memset(o + EnvField::Name, 0, 32);
+  std::snprintf(reinterpret_cast<char*>(o + EnvField::Name), 31, "Object %d", track);
+  uint8_t* entry = GetTrackEntry(kRootFolder, track);
+  if (!entry || !PointEnvAtAudioObject(o, kKindPcAv, type, index)) {
+    std::fprintf(stderr, "no object %d:%d on track %d\n", type, index, track);
+    return 1;
+  }
+  Put16(entry + 6, static_cast<uint16_t>(number));
+  UpdateLaunches(kRootFolder);
+  return WriteSong(out);
+}
+
 int Cycle(const char* in, const char* out, int left, int right) {
   uint8_t* song = songtool::OpenSong(in);
   if (!song) return 2;
@@ -210,12 +252,15 @@ int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "audio-objects") == 0) return AudioObjects(argv[2], argv[3], argv + 4, argc - 4);
   if (argc == 3 && std::strcmp(argv[1], "regions") == 0) return Regions(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "files") == 0) return Files(argv[2]);
+  if (argc == 7 && std::strcmp(argv[1], "config-object") == 0)
+    return ConfigObject(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
   if (argc == 6 && std::strcmp(argv[1], "cycle") == 0)
     return Cycle(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   if (argc == 4 && std::strcmp(argv[1], "alias-of-root") == 0) return AliasOfRoot(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "same-instrument") == 0)
     return SameInstrument(argv[2], argv[3], std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | stereo-track IN OUT | alias-of-root IN OUT | "
+  std::fprintf(stderr, "usage: %s audio-track IN OUT [N] | audio-objects IN OUT INPUT:MODE... | stereo-track IN OUT | "
+               "config-object IN OUT TRACK TYPE INDEX | alias-of-root IN OUT | "
                "cycle IN OUT L R | same-instrument IN OUT T | regions SONG | files SONG\n",
                argv[0]);
   return 1;
