@@ -18,16 +18,8 @@ set -u
 program="$1"
 mode="${2:-bare}"
 notes_tool="$3"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-for tool in import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-tests="$(cd "$(dirname "$0")" && pwd)"
-need_mido_python
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-
-unset HOST_VIRTUAL_STORE
+source "$(dirname "$0")/editor-session.sh"
+editor_opening
 mkfifo "$work/midi-in" || exit 1
 export HOST_AUDIO=null HOST_MIDI=loopback HOST_MIDI_IN="$work/midi-in"
 # Lines "<port> <hex bytes>" into the loopback's input pipe.
@@ -148,17 +140,7 @@ echo "scissors: C5 divided at tick 480"
 
 # File > Save As.
 song="$work/drawn.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "drawn"
-wait_until 5 shows "$dialog" Edit "drawn"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as drawn
 read_notes() { "$notes_tool" "$song" "$work/export.mid" >"$work/notes.txt" 2>"$work/notes-error.txt"; }
 wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
 cat "$work/notes.txt"
