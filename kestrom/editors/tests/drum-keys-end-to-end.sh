@@ -33,13 +33,6 @@ write_song(sys.argv[1], [('Drums', run((36, 38), 480, velocity=100, channel=9))]
 PY
 "$drum_map" "$work/drums.mid" "$work/drums.MSP" >"$work/map.txt" 2>&1 || { cat "$work/map.txt"; echo "FAIL ($mode): no song with a drum map"; exit 1; }
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
 shot() {
   import -window root -depth 8 "$work/$1.png" 2>/dev/null || return 1
   [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; cp "$work/$1.png" "$KESTROM_SHOTS/drum-keys-$mode-$1.png"; }

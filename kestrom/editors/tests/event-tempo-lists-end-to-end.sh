@@ -49,13 +49,6 @@ mid.save(sys.argv[1])
 PY
 "$fader_tool" "$work/scale.mid" "$work/scale.MSP" >"$work/fader.txt" 2>&1 || { cat "$work/fader.txt"; echo "FAIL ($mode): no song with a fader"; exit 1; }
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
 shot() {
   import -window root -depth 8 "$work/$1.png" 2>/dev/null || return 1
   [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; cp "$work/$1.png" "$KESTROM_SHOTS/lists-$mode-$1.png"; }

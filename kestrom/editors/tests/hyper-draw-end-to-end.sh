@@ -30,37 +30,18 @@ write_song(sys.argv[1], [('Keys', run((60,) * 6, 240, velocity=80, gap=240))])
 PY
 "$lane_tool" "$work/six.mid" "$work/six.MSP" 133 >"$work/lane.txt" 2>&1 || { cat "$work/lane.txt"; echo "FAIL ($mode): no song with a lane"; exit 1; }
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/points.txt" 2>/dev/null
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
+shots=hyper-draw shown_files="$work/points.txt"
 arrange() { "$python" "$tests/arrange-screen.py" "$@"; }
 rects() { "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" "$1"; }
 # The lane's background and its points (4 x 4 squares), plain or inverted
 # (a selected object is drawn inverted): "rect LEFT TOP RIGHT BOTTOM".
 look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  grab || return 1
   arrange boxes "$work/now.ppm" >"$work/boxes.txt"
   { rects f8f8f0; rects 07070f; } | awk '$4 - $2 > 200 && $5 - $3 > 20' >"$work/lane-rect.txt"
   { rects 000080; rects ffff7f; rects e02020; rects 1fdfdf; } |
     awk '$4 - $2 == 3 && $5 - $3 == 3 {print $2 + 2, $3 + 2}' | sort -n >"$work/points.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/hyper-draw-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what${seen:+; shown: $seen}"
-  done
+  keep_look "${1:-}"
 }
 points() { wc -l <"$work/points.txt"; }
 point() { sed -n "$1p" "$work/points.txt"; }

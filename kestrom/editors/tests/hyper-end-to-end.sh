@@ -30,33 +30,14 @@ from midi_song import run, write_song
 write_song(sys.argv[1], [('Drums', run((28,) * 4, 240, velocity=127, gap=240))])
 PY
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  [[ -f "$work/bars.txt" ]] && cat "$work/bars.txt"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
+shots=hyper shown_files="$work/bars.txt"
 # The bars (unselected blue, selected red) and the pressed tool button.
 look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  grab || return 1
   "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" 3060c0 >"$work/blue.txt"
   "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" e03030 >"$work/bars.txt"
   "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" 404080 >"$work/pressed.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/hyper-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
-  done
+  keep_look "${1:-}"
 }
 # Four bars of one height in a file: "LEFT TOP RIGHT BOTTOM" each.
 four_full() { [[ $(awk '$5 - $3 + 1 == 28' "$1" | wc -l) -eq 4 ]]; }

@@ -33,30 +33,11 @@ from midi_song import write_song
 write_song(sys.argv[1], [('Piano', [(0, 480, 72, 127, 0), (1440, 480, 48, 127, 0)])])
 PY
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  [[ -f "$work/now.txt" ]] && cat "$work/now.txt"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
+shots=matrix shown_files="$work/now.txt"
 look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  grab || return 1
   "$python" "$tests/matrix-screen.py" notes "$work/now.ppm" >"$work/now.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/matrix-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
-  done
+  keep_look "${1:-}"
 }
 # The boxes in the colour of velocity 127 (the two notes of the file).
 loud() { awk -v c="$1" '$1 == "note" && $6 == c' "$work/now.txt"; }
