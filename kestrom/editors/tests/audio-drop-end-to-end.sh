@@ -111,16 +111,7 @@ drag_end $((bl + 3 * bar - 5)) $((bl + 4 * bar - 5)) lengthened 4 ||
 
 # Saved as a song.
 song="$work/dropped.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "dropped"
-shows "$dialog" Edit "dropped" || fail "the save dialog does not show the name typed"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+save_as dropped
 xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 

@@ -105,16 +105,7 @@ boxes deselected FF0000 | awk -v t="$bt" '$3 >= t - 3 && $3 <= t + 3' | grep -q 
 
 # Saved as a song.
 song="$work/coloured.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "coloured"
-shows "$dialog" Edit "coloured" || fail "the save dialog does not show the name typed"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+save_as coloured
 xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 

@@ -3,7 +3,8 @@
 # the screenshots' name, set): $work/bin/kestrom writes where it is told to
 # (the save dialog starts in the folder of the song it opened) and plays
 # MIDI into $work/midi.txt; $work/scale.mid holds a scale on track 1 from
-# bar 1 and a bass line on track 2 from bar 3.
+# bar 1 and a bass line on track 2 from bar 3. Screenshots and File > Save
+# As for the runs.
 unset HOST_VIRTUAL_STORE
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/kestrom" || exit 1
@@ -21,4 +22,19 @@ shot() {
   import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
   [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/$shots-$mode-$1.png" 2>/dev/null; }
   return 0
+}
+# File > Save As from the menu bar, NAME typed into the dialog's name field:
+# the song written as $work/NAME.MSP. save_as NAME.
+save_as() {
+  local dialog
+  xdo "$frame" mousemove --window "$frame" 15 9 click 1
+  xkey "$frame" a
+  dialog=$(find_window "Save Document as:")
+  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
+  click_control "$dialog" 1152 || fail "the save dialog has no name field"
+  xkey "$dialog" alt+n
+  xtype "$dialog" "$1"
+  shows "$dialog" Edit "$1" || fail "the save dialog does not show the name typed"
+  click_control "$dialog" 1 || fail "the save dialog has no Save button"
+  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
 }
