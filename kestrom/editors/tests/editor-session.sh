@@ -1,6 +1,7 @@
 # What the editors' end-to-end runs share (sourced by a script of this
-# folder with $mode set): their opening, the failure report, screenshots
-# looked at until they show what a step waits for, and File > Save As.
+# folder with $mode set): their opening, the failure report, the program
+# started, screenshots looked at until they show what a step waits for, and
+# File > Save As.
 
 # The X session (openbox in "openbox" mode) with the drawing watched;
 # skips (exit 77) when ImageMagick or mido is missing. Sets $tests (this
@@ -49,6 +50,16 @@ fail() {
   cat "$work/log.txt" 2>/dev/null
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
   exit 1
+}
+
+# The program started on FILE ($pid), its main window ($frame) found and
+# given the keyboard: start_on FILE.
+start_on() {
+  "$program" "$1" >"$work/log.txt" 2>&1 &
+  pid=$!
+  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
+  [[ -n "$frame" ]] || fail "the sequencer shows no window"
+  wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
 }
 
 # A screenshot of the whole display into $work/now.ppm.

@@ -46,11 +46,7 @@ look() {
 points() { wc -l <"$work/points.txt"; }
 point() { sed -n "$1p" "$work/points.txt"; }
 
-"$program" "$work/six.MSP" >"$work/log.txt" 2>&1 &
-pid=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+start_on "$work/six.MSP"
 await "the arrange window does not show the file's sequence" 'grep -q "^box " "$work/boxes.txt"' opened
 read -r l t r b _ < <(grep '^box ' "$work/boxes.txt" | sed -n 1p | cut -d' ' -f2-)
 read -r client_left header < <(arrange client "$work/now.ppm" $((l - 4)) $((t + 3)))

@@ -44,11 +44,7 @@ four_full() { [[ $(awk '$5 - $3 + 1 == 28' "$1" | wc -l) -eq 4 ]]; }
 # A tool button's fill (the frame and the label cut it to 12 rows).
 button_at() { awk -v l="$1" -v t="$2" '$2 == l && $3 == t && $5 - $3 + 1 == 12 {f = 1} END {exit !f}' "$work/pressed.txt"; }
 
-"$program" "$work/drums.mid" >"$work/log.txt" 2>&1 &
-pid=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+start_on "$work/drums.mid"
 arranged() { "$python" "$tests/arrange-screen.py" boxes "$work/now.ppm" | grep -q '^box '; }
 await "the arrange window does not show the file's sequence" arranged
 xkey "$frame" ctrl+5

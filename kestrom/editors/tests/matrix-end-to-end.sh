@@ -44,11 +44,7 @@ loud() { awk -v c="$1" '$1 == "note" && $6 == c' "$work/now.txt"; }
 # A box whose left and top lie within 1 pixel of LEFT, TOP.
 box_near() { awk -v l="$1" -v t="$2" '$1 == "note" && $2 >= l - 1 && $2 <= l + 1 && $3 >= t - 1 && $3 <= t + 1 {f = 1} END {exit !f}' "$work/now.txt"; }
 
-"$program" "$work/piano.mid" >"$work/log.txt" 2>&1 &
-pid=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+start_on "$work/piano.mid"
 # The arrange window comes first with the imported sequence selected; the
 # matrix opens on it.
 arranged() { "$python" "$tests/arrange-screen.py" boxes "$work/now.ppm" | grep -q '^box '; }
