@@ -770,14 +770,11 @@ struct X11Display::Impl {
     Win& w = it->second;
     RECT g = ScreenGeometry(info);
     w.shown = info.shownRect;
-    auto same = [](const RECT& a, const RECT& b) {
-      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    };
-    if (same(g, w.geometry)) {
+    if (EqualRect(&g, &w.geometry)) {
       w.reported.clear();
       return;
     }
-    if (std::any_of(w.reported.begin(), w.reported.end(), [&](const RECT& r) { return same(r, g); })) return;
+    if (std::any_of(w.reported.begin(), w.reported.end(), [&](const RECT& r) { return EqualRect(&r, &g); })) return;
     w.reported.clear();
     bool sized = (g.right - g.left) != (w.geometry.right - w.geometry.left) || (g.bottom - g.top) != (w.geometry.bottom - w.geometry.top);
     w.geometry = g;
@@ -1377,8 +1374,7 @@ struct X11Display::Impl {
       XTranslateCoordinates(dpy, c.window, root, 0, 0, &x, &y, &child);
     }
     RECT g{x, y, x + c.width, y + c.height};
-    if (g.left == w.geometry.left && g.top == w.geometry.top && g.right == w.geometry.right && g.bottom == w.geometry.bottom)
-      return;
+    if (EqualRect(&g, &w.geometry)) return;
     bool sized = c.width != w.width || c.height != w.height;
     w.geometry = g;
     if (sized) MakeImage(w, c.width, c.height);

@@ -21,48 +21,13 @@
 # Usage: audio-record-end-to-end.sh KESTROM MODE SONG-AUDIO
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
 set -u
+shots=kestrom-record
 source "$(dirname "$0")/record-opening.sh"
 "$songtool" audio-objects "$work/two.mid" "$work/record.MSP" 0:0 1:0 0:1 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 
-sequencer=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-record-$mode-failed.png"
-  shown_windows | tail -40
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
-shot() {
-  screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/kestrom-record-$mode-$1.png"
-  return 0
-}
-start() {
-  "$program" "$@" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-}
-quit() {
-  focus_frame
-  xkey "$frame" alt+F4
-  ends "$sequencer" || fail "the sequencer did not quit cleanly"
-  sequencer=""
-}
-
-# First start: the PC AV box and the DirectSound driver.
-start
-focus_frame || fail "the frame did not get the keyboard"
-open_driver_page
-choose_directsound
-quit
-
-# Second start with the song: the driver runs, the track list shows the three audio tracks.
-rm -f "$work/out.wav"
-start "$work/record.MSP"
-focus_frame || fail "the frame did not get the keyboard"
-arrange=""
-for w in $(xdotool search --name "record" 2>/dev/null); do viewable "$w" && arrange="$w"; done
+# The DirectSound driver chosen, then the song: the driver runs, the track
+# list shows the three audio tracks.
+directsound_then_song "$work/record.MSP"
 three_rows() { [[ $(record_buttons 2>/dev/null | wc -l) -ge 3 ]]; }
 wait_until 20 three_rows || fail "the track list shows no three record buttons: $(record_buttons)"
 shot "song-opened"
@@ -159,12 +124,8 @@ wait_until 10 window_gone || fail "the record path window stayed"
 
 # Record for 10 s of the output device's time: the frames it has written
 # (its file grows while it plays).
-partial="$work/out.wav.partial"
-wait_file "$partial" 20 || fail "the output device writes nothing"
-played() { "$python" -c "import os,sys; print(os.path.getsize(sys.argv[1]))" "$partial"; }
-focus_frame || fail "no keyboard"
-before=$(played)
-xkey "$frame" KP_Multiply
+output_playing
+record_start
 # While they record, the armed strips' meters show their inputs' noise:
 # red bars (an armed strip's colour) at least 10 pixels high.
 input_meters() {
@@ -189,9 +150,7 @@ PY
 two_meters() { (( $(input_meters) >= 2 )); }
 wait_until 20 two_meters || fail "the armed strips' meters show no input while recording ($(input_meters) bars)"
 shot "recording-meters"
-ten_seconds() { (( $(played) - before >= 10 * 44100 * 4 )); }
-wait_until 40 ten_seconds || fail "the output device did not play 10 s while recording"
-xkey "$frame" Return
+record_until 10 40
 shot "recorded"
 
 # The second recording: track 3 records the pair of input channels 1 and 2,
@@ -206,31 +165,12 @@ wait_until 10 pair_only || fail "arming track 3 did not leave it the only armed 
 shot "pair-armed"
 # The device reopens its output after the recording: the frames it
 # writes go to the output file itself then.
-growing() { [[ -e "$partial" ]] && played || wc -c <"$work/out.wav"; }
-focus_frame || fail "no keyboard"
-before=$(growing)
-xkey "$frame" KP_Multiply
-five_seconds() {
-  local now
-  now=$(growing)
-  (( now < before )) && before=0
-  (( now - before >= 5 * 44100 * 4 ))
-}
-wait_until 40 five_seconds || fail "the output device did not play 5 s while recording again"
-xkey "$frame" Return
+record_for 5 40 again
 shot "recorded-again"
 
 # Saved as a song.
 song="$work/recorded.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "recorded"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+menu_save_as recorded
 quit
 
 "$songtool" regions "$song" >"$work/regions.txt" 2>&1 || { cat "$work/regions.txt"; fail "the saved song does not open"; }

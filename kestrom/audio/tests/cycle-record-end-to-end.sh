@@ -13,74 +13,25 @@
 # Usage: cycle-record-end-to-end.sh KESTROM MODE SONG-AUDIO
 # Exits 77 (skipped) when Xvfb, xdotool, sox, numpy or mido is missing.
 set -u
+shots=kestrom-cycle-record
 source "$(dirname "$0")/record-opening.sh"
 "$songtool" audio-objects "$work/two.mid" "$work/plain.MSP" 0:0 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 "$songtool" cycle "$work/plain.MSP" "$work/record.MSP" 2 4 >>"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
-sequencer=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt"
-  screenshot "failed" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/failed.png" "$KEEP_SHOTS/kestrom-cycle-record-$mode-failed.png"
-  shown_windows | tail -40
-  [[ -n "$sequencer" ]] && kill "$sequencer" 2>/dev/null
-  exit 1
-}
-shot() {
-  screenshot "$1" && [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work/$1.png" "$KEEP_SHOTS/kestrom-cycle-record-$mode-$1.png"
-  return 0
-}
-start() {
-  "$program" "$@" >>"$work/log.txt" 2>&1 &
-  sequencer=$!
-  frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-  [[ -n "$frame" ]] || fail "the sequencer shows no window"
-}
-quit() {
-  focus_frame
-  xkey "$frame" alt+F4
-  ends "$sequencer" || fail "the sequencer did not quit cleanly"
-  sequencer=""
-}
 
-# First start: the PC AV box and the DirectSound driver.
-start
-focus_frame || fail "the frame did not get the keyboard"
-open_driver_page
-choose_directsound
-quit
-
-# Second start with the song: the driver runs, the track list shows the three audio tracks.
-rm -f "$work/out.wav"
-start "$work/record.MSP"
-focus_frame || fail "the frame did not get the keyboard"
-arrange=""
-for w in $(xdotool search --name "record" 2>/dev/null); do viewable "$w" && arrange="$w"; done
+# The DirectSound driver chosen, then the song: the driver runs, the track
+# list shows the three audio tracks.
+directsound_then_song "$work/record.MSP"
 # Track 1: no record path yet, the question comes.
 arm_first_track Loop
 
 # Record while the song goes round the cycle: 6 s to the first wrap, then
 # 4 s a turn; 13 s of the output device's time.
-partial="$work/out.wav.partial"
-wait_file "$partial" 20 || fail "the output device writes nothing"
-played() { "$python" -c "import os,sys; print(os.path.getsize(sys.argv[1]))" "$partial"; }
-focus_frame || fail "no keyboard"
-before=$(played)
-xkey "$frame" KP_Multiply
-long_enough() { (( $(played) - before >= 13 * 44100 * 4 )); }
-wait_until 60 long_enough || fail "the output device did not play 13 s while recording"
-xkey "$frame" Return
+output_playing
+record_for 13 60
 shot "recorded"
 
 song="$work/recorded.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "recorded"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+menu_save_as recorded
 shot "saved"
 quit
 

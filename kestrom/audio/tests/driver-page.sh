@@ -71,3 +71,14 @@ choose_directsound() {
   xkey "$frame" Down Return
   answer_alert "choosing the driver"
 }
+# A first start that checks "PC AV" and chooses "DirectSound", then the
+# sequencer started again with SONG, the output device's file of the first
+# start removed: directsound_then_song SONG.
+directsound_then_song() {
+  start
+  open_driver_page
+  choose_directsound
+  quit
+  rm -f "$work/out.wav"
+  start "$1"
+}

@@ -1,7 +1,8 @@
 # The arrange's record buttons for the recording end-to-end runs (sourced
 # after the X session, with $frame, $helpers and $HOST_DISPLAY_DUMP set):
 # found in the frame's picture, and the first track armed by a click that
-# answers the record path question; the runs' input noise and song.
+# answers the record path question; the runs' input noise and song; Record
+# and Stop timed by the output device.
 
 # Stereo noise for the WAV-file input device (numpy's generator from SEED,
 # samples below PEAK): record_noise FILE SECONDS SEED PEAK.
@@ -87,4 +88,44 @@ arm_first_track() {
   click_control "$dialog" 1 || fail "the path question has no Save button"
   wait_gone "$dialog" || fail "the path question stayed"
   wait_until 10 lit "$r1x" "$r1y" || fail "track 1's record button is not lit after arming"
+}
+
+# Recordings last for the output device's time: the bytes it has written.
+# Its file grows as out.wav.partial while it plays; after a recording it may
+# reopen and write out.wav itself. output_playing waits for the first.
+output_playing() {
+  partial="$work/out.wav.partial"
+  wait_file "$partial" 20 || fail "the output device writes nothing"
+}
+played() { [[ -e "$partial" ]] && stat -c %s "$partial" || stat -c %s "$work/out.wav"; }
+# Record (keypad *) from the frame.
+record_start() {
+  focus_frame || fail "no keyboard"
+  record_from=$(played)
+  xkey "$frame" KP_Multiply
+}
+# Stop (Enter) once the output device has played SECONDS s since Record, at
+# most WAIT s (WHAT, if given, names the recording in the failure):
+# record_until SECONDS WAIT [WHAT].
+record_until() {
+  long_enough() {
+    local now
+    now=$(played)
+    ((now < record_from)) && record_from=0
+    ((now - record_from >= $1 * 44100 * 4))
+  }
+  wait_until "$2" long_enough "$1" || fail "the output device did not play $1 s while recording${3:+ $3}"
+  xkey "$frame" Return
+}
+# Record, then Stop: record_for SECONDS WAIT [WHAT].
+record_for() {
+  record_start
+  record_until "$@"
+}
+# Take N of SECONDS s, then the screen looked at until CONDITION holds (at
+# most LOOK s, 20 unless told; else fails with WHAT), its screenshot kept as
+# take-N: record_take N SECONDS CONDITION WHAT [LOOK].
+record_take() {
+  record_for "$2" 40 "take $1"
+  await "$4" "$3" "take-$1" "${5:-20}"
 }

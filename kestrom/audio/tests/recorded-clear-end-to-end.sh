@@ -26,15 +26,8 @@ record_noise "$work/in.wav" 120 71 2000 || exit 1
 voices_song "$work/one.mid" 1 || exit 1
 "$songtool" audio-objects "$work/one.mid" "$work/record.MSP" 0:0 >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 
-# First start: the PC AV box and the DirectSound driver.
-start
-open_driver_page
-choose_directsound
-quit
-
-# Second start with the song; track 1 armed.
-rm -f "$work/out.wav"
-start "$work/record.MSP"
+# The DirectSound driver chosen, then the song; track 1 armed.
+directsound_then_song "$work/record.MSP"
 arm_first_track Take
 window_origin "$frame" || fail "no frame origin"
 row_y=$((wy + r1y))
@@ -67,26 +60,9 @@ takes_shown 0 || fail "track 1 shows objects before recording: $(cat "$work/take
 
 # Two takes of about 3 s of the output device's time, the second where the
 # first stopped.
-partial="$work/out.wav.partial"
-wait_file "$partial" 20 || fail "the output device writes nothing"
-growing() { [[ -e "$partial" ]] && stat -c %s "$partial" || stat -c %s "$work/out.wav"; }
-record_take() {
-  focus_frame || fail "no keyboard"
-  local before
-  before=$(growing)
-  xkey "$frame" KP_Multiply
-  three_seconds() {
-    local now
-    now=$(growing)
-    ((now < before)) && before=0
-    ((now - before >= 3 * 44100 * 4))
-  }
-  wait_until 40 three_seconds || fail "the output device did not play 3 s while recording take $1"
-  xkey "$frame" Return
-  await "take $1 does not lie on track 1" "takes_shown $1" "take-$1"
-}
-record_take 1
-record_take 2
+output_playing
+record_take 1 3 "takes_shown 1" "take 1 does not lie on track 1"
+record_take 2 3 "takes_shown 2" "take 2 does not lie on track 1"
 take1=$(find "$work" -name 'Take-01.wav' | head -1)
 take2=$(find "$work" -name 'Take-02.wav' | head -1)
 [[ -n "$take1" && -n "$take2" ]] || fail "no takes Take-01.wav and Take-02.wav: $(find "$work" -name 'Take*')"

@@ -12,6 +12,7 @@ program="$1"
 mode="${2:-bare}"
 notes_tool="$3"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+source "$(dirname "$0")/../../editors/tests/editor-session.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
@@ -73,17 +74,7 @@ shot demixed
 
 # File > Save As "demixed".
 song="$work/demixed.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "demixed"
-wait_until 5 shows "$dialog" Edit "demixed"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+editor_save_as demixed || fail "no $song"
 export_smf() { "$notes_tool" "$song" "$work/out.mid" >"$work/notes.txt" 2>&1; }
 wait_until 5 export_smf || fail "the saved song could not be read: $(cat "$work/notes.txt")"
 

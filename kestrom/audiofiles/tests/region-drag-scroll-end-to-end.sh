@@ -100,15 +100,7 @@ echo "the region drawn from x $region_left (let go at $rx; bar $unscrolled_bar t
 # Saved and read back.
 song="$work/dragged.MSP"
 focus_frame
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "dragged"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+menu_save_as dragged
 quit
 "$songtool" regions "$song" >"$work/regions.txt" 2>&1 || { cat "$work/regions.txt"; fail "the saved song does not open"; }
 cat "$work/regions.txt"

@@ -89,28 +89,14 @@ settle "$frame"
 xdo "$frame" mousemove --window "$frame" 429 65 click 1
 settle "$frame"
 
-partial="$work/out.wav.partial"
-wait_file "$partial" 20 || fail "the output device writes nothing"
-growing() { [[ -e "$partial" ]] && stat -c %s "$partial" || stat -c %s "$work/out.wav"; }
+output_playing
 # Take N of SECONDS s; then the list is read with the condition.
-record_take() {
-  focus_frame || fail "no keyboard"
-  local before
-  before=$(growing)
-  xkey "$frame" KP_Multiply
-  long_enough() {
-    local now
-    now=$(growing)
-    ((now < before)) && before=0
-    ((now - before >= $2 * 44100 * 4))
-  }
-  wait_until 40 long_enough "$1" "$2" || fail "the output device did not play $2 s while recording take $1"
-  xkey "$frame" Return
-  await "the audio window does not list take $1 as it should" "read -r n w1 w2 < <(file_rows); $3" "take-$1" 15
+listed_take() {
+  record_take "$1" "$2" "read -r n w1 w2 < <(file_rows); $3" "the audio window does not list take $1 as it should" 15
 }
-record_take 1 2 '((n == 1 && w1 > 20))'
+listed_take 1 2 '((n == 1 && w1 > 20))'
 # The second, longer take comes first in the list at once.
-record_take 2 4 '((n == 2 && w1 > w2 + 20 && w2 > 20))'
+listed_take 2 4 '((n == 2 && w1 > w2 + 20 && w2 > 20))'
 echo "listed: $(file_rows) (files, then their regions' widths)"
 
 menu_save_as takes

@@ -15,18 +15,8 @@ set -u
 program="$1"
 mode="${2:-bare}"
 objects="$3"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-for tool in import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-tests="$(cd "$(dirname "$0")" && pwd)"
-need_mido_python
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-
-# The program writes where it is told to: the save dialog starts in the
-# folder of the MIDI file.
-unset HOST_VIRTUAL_STORE
+source "$(dirname "$0")/editor-session.sh"
+editor_opening
 export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
 # 120 BPM, 4/4: Piano from bar 1 for two bars, Bass at bar 2 for one,
@@ -118,17 +108,7 @@ echo "Bass copied onto track 4 with Control held"
 # File > Save As: the song, read back by the sequencer's loader, holds
 # Piano at bar 3 and Bass on tracks 2 and 4 at bar 2.
 song="$work/moved.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "moved"
-wait_until 5 shows "$dialog" Edit "moved"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as moved
 [[ -s "$song" ]] || fail "no $song"
 # The file is whole once its reader takes it.
 read_objects() { "$objects" "$song" >"$work/objects.txt" 2>"$work/objects-error.txt"; }

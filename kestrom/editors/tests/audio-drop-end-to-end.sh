@@ -22,16 +22,8 @@ command -v sox >/dev/null 2>&1 || { echo "skipped: sox is not installed"; exit 7
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
-unset HOST_VIRTUAL_STORE
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/kestrom" || exit 1
-export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
-
-"$python" - "$work/scale.mid" <<'PY' || exit 1
-import sys
-from midi_song import SCALE_AND_BASS, write_song
-write_song(sys.argv[1], SCALE_AND_BASS, signature=None)
-PY
+shots=audio-drop
+source "$(dirname "$0")/program-copy.sh"
 "$songtool" audio-track "$work/scale.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 sox -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 gain -6 || exit 1
 
@@ -42,11 +34,6 @@ fail() {
   shown_windows
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
   exit 1
-}
-shot() {
-  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
-  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/audio-drop-$mode-$1.png" 2>/dev/null; }
-  return 0
 }
 screen="$(dirname "$0")/arrange-screen.py"
 watch_drawing
@@ -124,16 +111,7 @@ drag_end $((bl + 3 * bar - 5)) $((bl + 4 * bar - 5)) lengthened 4 ||
 
 # Saved as a song.
 song="$work/dropped.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "dropped"
-shows "$dialog" Edit "dropped" || fail "the save dialog does not show the name typed"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+save_as dropped
 xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 

@@ -15,19 +15,9 @@ command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is no
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
 
-# The program's own copy, writing where it is told to (the save dialog
-# starts in the folder of the MIDI file).
-unset HOST_VIRTUAL_STORE
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/kestrom" || exit 1
-export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
-
-# A scale on track 1 from bar 1, a bass line on track 2 from bar 3.
-"$python" - "$work/scale.mid" <<'PY' || exit 1
-import sys
-from midi_song import SCALE_AND_BASS, write_song
-write_song(sys.argv[1], SCALE_AND_BASS, signature=None)
-PY
+# The program's own copy and the scale song.
+shots=colour
+source "$(dirname "$0")/program-copy.sh"
 
 pid=""
 fail() {
@@ -41,11 +31,6 @@ start() {
   pid=$!
   frame=$(find_window "^Quarn Kestrom 7 DEMO$")
   [[ -n "$frame" ]] || fail "the sequencer shows no window"
-}
-shot() {
-  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
-  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/colour-$mode-$1.png" 2>/dev/null; }
-  return 0
 }
 # The boxes of one colour (RRGGBB) at least 20 x 10 pixels: "box LEFT TOP
 # RIGHT BOTTOM" each; with "palette" the 18 x 13 boxes of the colour window.
@@ -120,16 +105,7 @@ boxes deselected FF0000 | awk -v t="$bt" '$3 >= t - 3 && $3 <= t + 3' | grep -q 
 
 # Saved as a song.
 song="$work/coloured.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" alt+n
-xtype "$dialog" "coloured"
-shows "$dialog" Edit "coloured" || fail "the save dialog does not show the name typed"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song" || fail "no $song"
+save_as coloured
 xkey "$frame" alt+F4
 ends "$pid" || fail "the saved song did not quit at once"
 

@@ -13,16 +13,8 @@ program="$1"
 mode="${2:-bare}"
 objects="$3"
 dropper="$4"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-for tool in import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-tests="$(cd "$(dirname "$0")" && pwd)"
-need_mido_python
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-
-unset HOST_VIRTUAL_STORE
+source "$(dirname "$0")/editor-session.sh"
+editor_opening
 export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
 
 # 120 BPM, 4/4: Piano from bar 1 for two bars, Bass at bar 2 for one,
@@ -69,17 +61,7 @@ echo "dropped: Lead from bar 5 on track 2, Pad from bar 6 on track 3"
 
 # File > Save As: the saved song holds the two objects where they landed.
 song="$work/dropped.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "dropped"
-wait_until 5 shows "$dialog" Edit "dropped"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as dropped
 read_objects() { "$objects" "$song" >"$work/objects.txt" 2>"$work/objects-error.txt"; }
 wait_until 5 read_objects || fail "the saved song does not read back"
 cat "$work/objects.txt"

@@ -17,6 +17,7 @@ mode="${2:-bare}"
 drum_map="$3"
 notes_tool="$4"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
@@ -32,13 +33,6 @@ write_song(sys.argv[1], [('Drums', run((36, 38), 480, velocity=100, channel=9))]
 PY
 "$drum_map" "$work/drums.mid" "$work/drums.MSP" >"$work/map.txt" 2>&1 || { cat "$work/map.txt"; echo "FAIL ($mode): no song with a drum map"; exit 1; }
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
 shot() {
   import -window root -depth 8 "$work/$1.png" 2>/dev/null || return 1
   [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; cp "$work/$1.png" "$KESTROM_SHOTS/drum-keys-$mode-$1.png"; }
@@ -71,17 +65,7 @@ shot chosen
 
 # File > Save As.
 song="$work/keys.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "keys"
-wait_until 5 shows "$dialog" Edit "keys"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as keys
 read_notes() { "$notes_tool" "$song" >"$work/notes.txt" 2>"$work/notes-error.txt"; }
 wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
 cat "$work/notes.txt"

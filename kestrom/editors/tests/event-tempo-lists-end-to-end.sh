@@ -23,6 +23,7 @@ mode="${2:-bare}"
 events="$3"
 fader_tool="$4"
 source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
+source "$(dirname "$0")/editor-session.sh"
 command -v import >/dev/null 2>&1 || { echo "skipped: ImageMagick's import is not installed"; exit 77; }
 need_mido_python
 [[ "$mode" == openbox ]] && start_openbox
@@ -48,13 +49,6 @@ mid.save(sys.argv[1])
 PY
 "$fader_tool" "$work/scale.mid" "$work/scale.MSP" >"$work/fader.txt" 2>&1 || { cat "$work/fader.txt"; echo "FAIL ($mode): no song with a fader"; exit 1; }
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
 shot() {
   import -window root -depth 8 "$work/$1.png" 2>/dev/null || return 1
   [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; cp "$work/$1.png" "$KESTROM_SHOTS/lists-$mode-$1.png"; }
@@ -120,17 +114,7 @@ echo "tempo list: tempo 90 typed"
 
 # File > Save As into the MIDI file's folder.
 song="$work/lists.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "lists"
-wait_until 5 shows "$dialog" Edit "lists"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as lists
 read_events() { "$events" "$song" "$work/exported.mid" >"$work/events.txt" 2>"$work/events-error.txt"; }
 wait_until 10 read_events || { cat "$work/events-error.txt"; fail "the saved song does not open"; }
 cat "$work/events.txt"

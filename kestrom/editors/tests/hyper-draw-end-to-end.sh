@@ -19,16 +19,8 @@ program="$1"
 mode="${2:-bare}"
 lane_tool="$3"
 notes_tool="$4"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-for tool in import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-tests="$(cd "$(dirname "$0")" && pwd)"
-need_mido_python
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-
-unset HOST_VIRTUAL_STORE
+source "$(dirname "$0")/editor-session.sh"
+editor_opening
 export HOST_AUDIO=null HOST_MIDI=loopback
 
 "$python" - "$work/six.mid" <<'PY' || exit 1
@@ -38,46 +30,23 @@ write_song(sys.argv[1], [('Keys', run((60,) * 6, 240, velocity=80, gap=240))])
 PY
 "$lane_tool" "$work/six.mid" "$work/six.MSP" 133 >"$work/lane.txt" 2>&1 || { cat "$work/lane.txt"; echo "FAIL ($mode): no song with a lane"; exit 1; }
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  cat "$work/points.txt" 2>/dev/null
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
+shots=hyper-draw shown_files="$work/points.txt"
 arrange() { "$python" "$tests/arrange-screen.py" "$@"; }
 rects() { "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" "$1"; }
 # The lane's background and its points (4 x 4 squares), plain or inverted
 # (a selected object is drawn inverted): "rect LEFT TOP RIGHT BOTTOM".
 look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  grab || return 1
   arrange boxes "$work/now.ppm" >"$work/boxes.txt"
   { rects f8f8f0; rects 07070f; } | awk '$4 - $2 > 200 && $5 - $3 > 20' >"$work/lane-rect.txt"
   { rects 000080; rects ffff7f; rects e02020; rects 1fdfdf; } |
     awk '$4 - $2 == 3 && $5 - $3 == 3 {print $2 + 2, $3 + 2}' | sort -n >"$work/points.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/hyper-draw-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what${seen:+; shown: $seen}"
-  done
+  keep_look "${1:-}"
 }
 points() { wc -l <"$work/points.txt"; }
 point() { sed -n "$1p" "$work/points.txt"; }
 
-"$program" "$work/six.MSP" >"$work/log.txt" 2>&1 &
-pid=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+start_on "$work/six.MSP"
 await "the arrange window does not show the file's sequence" 'grep -q "^box " "$work/boxes.txt"' opened
 read -r l t r b _ < <(grep '^box ' "$work/boxes.txt" | sed -n 1p | cut -d' ' -f2-)
 read -r client_left header < <(arrange client "$work/now.ppm" $((l - 4)) $((t + 3)))
@@ -188,17 +157,7 @@ echo "scaled line: ${vel[*]}"
 
 # File > Save As.
 song="$work/lines.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "lines"
-wait_until 5 shows "$dialog" Edit "lines"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as lines
 read_notes() { "$notes_tool" "$song" >"$work/notes.txt" 2>"$work/notes-error.txt"; }
 wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
 cat "$work/notes.txt"

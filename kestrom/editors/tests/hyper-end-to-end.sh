@@ -18,16 +18,8 @@ set -u
 program="$1"
 mode="${2:-bare}"
 notes_tool="$3"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-for tool in import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-tests="$(cd "$(dirname "$0")" && pwd)"
-need_mido_python
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-
-unset HOST_VIRTUAL_STORE
+source "$(dirname "$0")/editor-session.sh"
+editor_opening
 export HOST_AUDIO=null HOST_MIDI=loopback
 
 # 120 BPM, 4/4, 480 ticks a quarter: note 28 (the kit's first lane) on each
@@ -38,44 +30,21 @@ from midi_song import run, write_song
 write_song(sys.argv[1], [('Drums', run((28,) * 4, 240, velocity=127, gap=240))])
 PY
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  [[ -f "$work/bars.txt" ]] && cat "$work/bars.txt"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
+shots=hyper shown_files="$work/bars.txt"
 # The bars (unselected blue, selected red) and the pressed tool button.
 look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  grab || return 1
   "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" 3060c0 >"$work/blue.txt"
   "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" e03030 >"$work/bars.txt"
   "$python" "$tests/hyper-screen.py" rects "$work/now.ppm" 404080 >"$work/pressed.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/hyper-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
-  done
+  keep_look "${1:-}"
 }
 # Four bars of one height in a file: "LEFT TOP RIGHT BOTTOM" each.
 four_full() { [[ $(awk '$5 - $3 + 1 == 28' "$1" | wc -l) -eq 4 ]]; }
 # A tool button's fill (the frame and the label cut it to 12 rows).
 button_at() { awk -v l="$1" -v t="$2" '$2 == l && $3 == t && $5 - $3 + 1 == 12 {f = 1} END {exit !f}' "$work/pressed.txt"; }
 
-"$program" "$work/drums.mid" >"$work/log.txt" 2>&1 &
-pid=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+start_on "$work/drums.mid"
 arranged() { "$python" "$tests/arrange-screen.py" boxes "$work/now.ppm" | grep -q '^box '; }
 await "the arrange window does not show the file's sequence" arranged
 xkey "$frame" ctrl+5
@@ -152,17 +121,7 @@ echo "the parameter box scrolled in at $top and its Loop switched"
 
 # File > Save As.
 song="$work/line.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "line"
-wait_until 5 shows "$dialog" Edit "line"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as line
 read_notes() { "$notes_tool" "$song" >"$work/notes.txt" 2>"$work/notes-error.txt"; }
 wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
 cat "$work/notes.txt"

@@ -18,16 +18,8 @@ set -u
 program="$1"
 mode="${2:-bare}"
 notes_tool="$3"
-source "$(dirname "$0")/../../../trelvo/app/tests/xvfb-display.sh"
-for tool in import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-tests="$(cd "$(dirname "$0")" && pwd)"
-need_mido_python
-[[ "$mode" == openbox ]] && start_openbox
-watch_drawing
-
-unset HOST_VIRTUAL_STORE
+source "$(dirname "$0")/editor-session.sh"
+editor_opening
 mkfifo "$work/midi-in" || exit 1
 export HOST_AUDIO=null HOST_MIDI=loopback HOST_MIDI_IN="$work/midi-in"
 # Lines "<port> <hex bytes>" into the loopback's input pipe.
@@ -41,41 +33,18 @@ from midi_song import write_song
 write_song(sys.argv[1], [('Piano', [(0, 480, 72, 127, 0), (1440, 480, 48, 127, 0)])])
 PY
 
-pid=""
-fail() {
-  echo "FAIL ($mode): $*"
-  [[ -f "$work/now.txt" ]] && cat "$work/now.txt"
-  cat "$work/log.txt" 2>/dev/null
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
+shots=matrix shown_files="$work/now.txt"
 look() {
-  import -window root -depth 8 "$work/now.ppm" 2>/dev/null || return 1
+  grab || return 1
   "$python" "$tests/matrix-screen.py" notes "$work/now.ppm" >"$work/now.txt"
-  if [[ -n "${KESTROM_SHOTS:-}" && -n "${1:-}" ]]; then
-    mkdir -p "$KESTROM_SHOTS"
-    convert "$work/now.ppm" "$KESTROM_SHOTS/matrix-$mode-$1.png" 2>/dev/null
-  fi
-  return 0
-}
-await() {
-  local what="$1" condition="$2" name="${3:-}" deadline=$((SECONDS + 30))
-  while :; do
-    look "$name" || fail "no screenshot"
-    eval "$condition" && return 0
-    ((SECONDS < deadline)) || fail "$what"
-  done
+  keep_look "${1:-}"
 }
 # The boxes in the colour of velocity 127 (the two notes of the file).
 loud() { awk -v c="$1" '$1 == "note" && $6 == c' "$work/now.txt"; }
 # A box whose left and top lie within 1 pixel of LEFT, TOP.
 box_near() { awk -v l="$1" -v t="$2" '$1 == "note" && $2 >= l - 1 && $2 <= l + 1 && $3 >= t - 1 && $3 <= t + 1 {f = 1} END {exit !f}' "$work/now.txt"; }
 
-"$program" "$work/piano.mid" >"$work/log.txt" 2>&1 &
-pid=$!
-frame=$(find_window "^Quarn Kestrom 7 DEMO$")
-[[ -n "$frame" ]] || fail "the sequencer shows no window"
-wait_focus "$frame" || xdo "$frame" windowactivate --sync "$frame"
+start_on "$work/piano.mid"
 # The arrange window comes first with the imported sequence selected; the
 # matrix opens on it.
 arranged() { "$python" "$tests/arrange-screen.py" boxes "$work/now.ppm" | grep -q '^box '; }
@@ -148,17 +117,7 @@ echo "scissors: C5 divided at tick 480"
 
 # File > Save As.
 song="$work/drawn.MSP"
-xdo "$frame" mousemove --window "$frame" 15 9 click 1
-xkey "$frame" a
-dialog=$(find_window "Save Document as:")
-[[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-wait_until 5 shows "$dialog" Edit
-click_control "$dialog" 1152 || fail "the save dialog has no name field"
-xkey "$dialog" ctrl+a
-xtype "$dialog" "drawn"
-wait_until 5 shows "$dialog" Edit "drawn"
-click_control "$dialog" 1 || fail "the save dialog has no Save button"
-wait_file "$song"
+editor_save_as drawn
 read_notes() { "$notes_tool" "$song" "$work/export.mid" >"$work/notes.txt" 2>"$work/notes-error.txt"; }
 wait_until 10 read_notes || fail "the saved song does not read: $(cat "$work/notes-error.txt")"
 cat "$work/notes.txt"

@@ -83,22 +83,9 @@ await "Undo did not take the recording region away" '(( $(bar_free 5) > 90 ))' u
 shift_pencil $((l2 + 4 * bar + 3)) "$ry"
 await "the click after Undo made no recording region" '(( $(bar_free 5) < 20 ))' made-again
 
-save_as() {
-  xdo "$frame" mousemove --window "$frame" 15 9 click 1
-  xkey "$frame" a
-  local dialog
-  dialog=$(find_window "Save Document as:")
-  [[ -n "$dialog" ]] || fail "File > Save As showed no dialog"
-  click_control "$dialog" 1152 || fail "the save dialog has no name field"
-  xkey "$dialog" alt+n
-  xtype "$dialog" "$1"
-  click_control "$dialog" 1 || fail "the save dialog has no Save button"
-  wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
-  wait_gone "$dialog" || fail "the save dialog stayed"
-}
-save_as made
+menu_save_as made
 # Saved twice: the same bytes.
-save_as made-again
+menu_save_as made-again
 cmp -s "$work/made.MSP" "$work/made-again.MSP" || fail "two saves of the song differ"
 "$songtool" regions "$work/made.MSP" >"$work/made.txt" 2>&1 || { cat "$work/made.txt"; fail "the saved song does not open"; }
 cat "$work/made.txt"
@@ -113,17 +100,10 @@ await "no recording region on track 1 at bar 1" '(( $(bar_free 1) < 20 ))' at-ba
 # Track 1 armed by its record button, which asks for the record path.
 arm_first_track Take
 # About 3 s of the output device's time.
-partial="$work/out.wav.partial"
-wait_file "$partial" 20 || fail "the output device writes nothing"
-played() { "$python" -c "import os,sys; print(os.path.getsize(sys.argv[1]))" "$partial"; }
-focus_frame || fail "no keyboard"
-before=$(played)
-xkey "$frame" KP_Multiply
-three_seconds() { (( $(played) - before >= 3 * 44100 * 4 )); }
-wait_until 40 three_seconds || fail "the output device did not play 3 s while recording"
-xkey "$frame" Return
+output_playing
+record_for 3 40
 await "the take does not show in the region at bar 1" '(( $(bar_free 1) < 20 ))' recorded
-save_as recorded
+menu_save_as recorded
 quit
 "$songtool" regions "$work/recorded.MSP" >"$work/recorded.txt" 2>&1 ||
   { cat "$work/recorded.txt"; fail "the song saved after recording does not open"; }

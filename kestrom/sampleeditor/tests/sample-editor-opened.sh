@@ -5,16 +5,8 @@
 # click on the region opens the sample editor on it. Leaves pid, frame, the
 # boxes (bl bt br bb, ry), the waveform's box (gl gt gr gb) and the editor's
 # caption corner (el et), with fail, shot, colour_box, colour_at and button_id.
-unset HOST_VIRTUAL_STORE
-mkdir -p "$work/bin"
-cp "$program" "$work/bin/kestrom" || exit 1
-export HOST_AUDIO=null HOST_MIDI=file HOST_MIDI_OUT="$work/midi.txt"
-
-"$python" - "$work/scale.mid" <<'PY' || exit 1
-import sys
-from midi_song import SCALE_AND_BASS, write_song
-write_song(sys.argv[1], SCALE_AND_BASS, signature=None)
-PY
+shots=$shots_name
+source "$(dirname "${BASH_SOURCE[0]}")/../../editors/tests/program-copy.sh"
 "$songtool" audio-track "$work/scale.mid" "$work/audio.MSP" >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; exit 1; }
 sox -D -n -r 44100 -b 16 -c 1 "$work/tone.wav" synth 10 sine 440 gain -12 || exit 1
 cp "$work/tone.wav" "$work/original.wav"
@@ -27,11 +19,6 @@ fail() {
   shown_windows
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
   exit 1
-}
-shot() {
-  import -window root -depth 8 "$work/$1.ppm" 2>/dev/null || return 1
-  [[ -n "${KESTROM_SHOTS:-}" ]] && { mkdir -p "$KESTROM_SHOTS"; convert "$work/$1.ppm" "$KESTROM_SHOTS/$shots_name-$mode-$1.png" 2>/dev/null; }
-  return 0
 }
 screen="$(dirname "$0")/../../editors/tests/arrange-screen.py"
 # The box "LEFT TOP RIGHT BOTTOM COUNT" of the pixels of a colour in a shot.

@@ -105,6 +105,7 @@ menu_save_as() {
   xtype "$dialog" "$work/$1.MSP"
   click_control "$dialog" 1 || fail "the save dialog has no Save button"
   wait_file "$work/$1.MSP" || fail "no $work/$1.MSP"
+  wait_gone "$dialog" || fail "the save dialog stayed"
   settle "$frame"
 }
 # For the scripts that read the screen's pixels: skips the test when

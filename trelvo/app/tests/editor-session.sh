@@ -80,3 +80,17 @@ effects_point() {
 # Picks the item with a click after a screenshot NAME of the open menu:
 # effects_item ITEM SEPARATORS NAME.
 effects_item() { effects_point "$1" "$2" && shot "$3" && xdo "$frame" click 1; }
+# Opens Effects with the mouse and takes its item ITEMS down by keys (a
+# screenshot SHOT of the open menu, when named); the dialog whose title
+# matches TITLE becomes $dialog, once drawn. NAME names it in a failure,
+# WHEN (if given) the step: effects_dialog ITEMS TITLE NAME [SHOT] [WHEN].
+effects_dialog() {
+  local when=${5:+ ($5)}
+  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open$when"
+  for _ in $(seq 1 "$1"); do xkey "$frame" Down; done
+  [[ -n "${4:-}" ]] && shot "$4"
+  xkey "$frame" Return
+  dialog=$(find_window "$2")
+  [[ -n "$dialog" ]] || fail "the $3 dialog does not open$when"
+  settle "$dialog"
+}

@@ -32,13 +32,7 @@ mark_range 150 250 400
 shot range
 
 # Effects, then down to its ninth item, "Noise &Reduction...".
-xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-for _ in 1 2 3 4 5 6 7 8 9; do xkey "$frame" Down; done
-shot menu
-xkey "$frame" Return
-dialog=$(find_window "^Noise Reduction - destructive$")
-[[ -n "$dialog" ]] || fail "the noise reduction dialog does not open"
-settle "$dialog"
+effects_dialog 9 "^Noise Reduction - destructive$" "noise reduction" menu
 wait_until 5 shows "$dialog" Edit '4.000000' || fail "the factor box does not show 4.000000"
 shot dialog
 # The list starts with a blank entry (no "NoiseSample" is open); noise.HDP follows.

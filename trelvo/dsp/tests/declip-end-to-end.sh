@@ -29,13 +29,7 @@ mark_range 150 250 400
 shot range
 
 # Effects, then down to its eleventh item, "&Declipping...".
-xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-for _ in 1 2 3 4 5 6 7 8 9 10 11; do xkey "$frame" Down; done
-shot menu
-xkey "$frame" Return
-dialog=$(find_window "^Declipping - destructive$")
-[[ -n "$dialog" ]] || fail "the declipping dialog does not open"
-settle "$dialog"
+effects_dialog 11 "^Declipping - destructive$" declipping menu
 shot dialog
 wait_until 5 shows "$dialog" Edit '-0.1' || fail "the level box does not show -0.1"
 # "&Preview" renders the range (shorter than four seconds) repaired on its
@@ -56,14 +50,7 @@ save_copy undone "the undo"
 # Presets: the dialog opened again, "-3" typed as the level and saved
 # with "&Save" as "Gentle"; the level typed back to "-0.1", then "Gentle"
 # picked in the list brings "-3" back; Escape.
-open_again() {
-  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open ($1)"
-  for _ in 1 2 3 4 5 6 7 8 9 10 11; do xkey "$frame" Down; done
-  xkey "$frame" Return
-  dialog=$(find_window "^Declipping - destructive$")
-  [[ -n "$dialog" ]] || fail "the declipping dialog does not open ($1)"
-  settle "$dialog"
-}
+open_again() { effects_dialog 11 "^Declipping - destructive$" declipping "" "$1"; }
 # Types a level as keys ("-" and "." by their names: typed text that starts
 # with "-" would be read as an option).
 type_level() {

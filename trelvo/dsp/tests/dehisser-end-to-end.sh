@@ -27,16 +27,8 @@ export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
 bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
 
 start_editor "$work/hiss.wav"
-open_dialog() {
-  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-  # Its fourteenth item, "Dehisser...".
-  for _ in $(seq 1 14); do xkey "$frame" Down; done
-  shot "menu$1"
-  xkey "$frame" Return
-  dialog=$(find_window "^Dehisser")
-  [[ -n "$dialog" ]] || fail "the dehisser dialog does not open"
-  settle "$dialog"
-}
+# Effects' fourteenth item, "Dehisser...".
+open_dialog() { effects_dialog 14 "^Dehisser" dehisser "menu$1"; }
 
 mark_range 150 250 400
 shot range

@@ -40,13 +40,7 @@ keep() { [[ -n "${KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$work"/*.wav "$KEEP_SHO
 start_editor
 
 # Effects, then down to its eighth item, "Distortion...".
-xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-for _ in 1 2 3 4 5 6 7 8; do xkey "$frame" Down; done
-shot menu
-xkey "$frame" Return
-dialog=$(find_window "^Distortion - destructive$")
-[[ -n "$dialog" ]] || fail "the distortion dialog does not open"
-settle "$dialog"
+effects_dialog 8 "^Distortion - destructive$" distortion menu
 shot dialog
 # The level box (dialog units 186, 120, 32 x 12 of 350 x 196) and OK.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"

@@ -74,28 +74,4 @@ keep
 ends "$editor" || exit 1
 grep -q '^result 2$' "$work/result.txt" || fail "the editor did not end with OK: $(cat "$work/result.txt")"
 
-/usr/bin/python3 - "$work/out.wav" "$drawn_at" <<'PY' || exit 1
-import sys
-import numpy as np
-import soundfile as sf
-x, rate = sf.read(sys.argv[1], dtype="float64")
-x = x[:, 0]
-drawn = (int(sys.argv[2]) - 44) // 4  # frames written when the curve was drawn
-
-def level(f, a, n):
-    s = x[a:a + n]
-    k = np.arange(a, a + n)
-    return 20 * np.log10(2 * abs(np.sum(s * np.exp(-2j * np.pi * f * k / rate))) / n)
-
-n = rate // 2
-a0, a1 = drawn - n - rate // 4, len(x) - n - rate // 4
-if a0 < rate // 2 or a1 < drawn + rate:
-    sys.exit("FAIL: too little was played around the drawing (%d frames, drawn at %d)" % (len(x), drawn))
-low0, low1 = level(500, a0, n), level(500, a1, n)
-high0, high1 = level(5000, a0, n), level(5000, a1, n)
-print("500 Hz %.1f -> %.1f dB, 5 kHz %.1f -> %.1f dB (%d frames, drawn at %d)" % (low0, low1, high0, high1, len(x), drawn))
-if high0 - high1 < 18.0:
-    sys.exit("FAIL: the 5 kHz tone fell by %.1f dB only" % (high0 - high1))
-if abs(low1 - low0) > 1.0:
-    sys.exit("FAIL: the 500 Hz tone changed by %.1f dB" % (low1 - low0))
-PY
+/usr/bin/python3 "$(dirname "$0")/drawn_cut.py" "$work/out.wav" "$drawn_at" || exit 1

@@ -30,16 +30,8 @@ export HOST_AUDIO_OUT="$work/out.wav" HOST_AUDIO_CLOCK=realtime
 bigger() { (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2)); }
 
 start_editor "$work/noisy.wav"
-open_dialog() {
-  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-  # Its fifteenth item, "Spectral Noise Reduction...".
-  for _ in $(seq 1 15); do xkey "$frame" Down; done
-  shot "menu$1"
-  xkey "$frame" Return
-  dialog=$(find_window "^Noise Reduction - destructive$")
-  [[ -n "$dialog" ]] || fail "the noise reduction dialog does not open"
-  settle "$dialog"
-}
+# Effects' fifteenth item, "Spectral Noise Reduction...".
+open_dialog() { effects_dialog 15 "^Noise Reduction - destructive$" "noise reduction" "menu$1"; }
 
 # A range over the middle of the lane.
 mark_range 150 250 400

@@ -33,15 +33,8 @@ disabled() {
   style=$(grep -E "^control $2 " "$HOST_DISPLAY_DUMP/$1.txt" 2>/dev/null | awk '{print $4}' | head -1)
   [[ -n "$style" ]] && (((0x$style & 0x08000000) != 0))
 }
-open_dialog() {
-  xdo "$frame" mousemove $((wx + 258)) $((wy + 9)) click 1 || fail "the Effects menu does not open"
-  # Its fifteenth item, "Spectral Noise Reduction...".
-  for _ in $(seq 1 15); do xkey "$frame" Down; done
-  xkey "$frame" Return
-  dialog=$(find_window "^Noise Reduction - destructive$")
-  [[ -n "$dialog" ]] || fail "the noise reduction dialog does not open ($1)"
-  settle "$dialog"
-}
+# Effects' fifteenth item, "Spectral Noise Reduction...".
+open_dialog() { effects_dialog 15 "^Noise Reduction - destructive$" "noise reduction" "" "$1"; }
 open_settings() {
   click_control "$dialog" 1009 || fail "the dialog has no S&ettings button ($1)"
   settings=$(find_window "^Advanced Settings$")
