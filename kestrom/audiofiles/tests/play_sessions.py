@@ -104,6 +104,23 @@ def plays_from_start(src, paths):
     return plays
 
 
+def check_heard_at_gain(src_path, paths, gain, what, rate=44100):
+    """Each run of sound in the files is the source scaled by `gain`, sample
+    for sample, the first from the source's first frame and at least 3 s
+    long; prints the level heard against `what` gave."""
+    src = read_source(src_path)
+    plays, bad_runs = source_plays(np.round(src * gain).astype(np.int32), paths, differences=True)
+    assert plays, 'no sound in the output'
+    assert not bad_runs, 'a run of sound is not the source at gain %.4f: %s' % (gain, bad_runs)
+    left, start, origin, end = plays[0]
+    assert origin == 0, 'the play does not start at the region start (source frame %d)' % origin
+    assert (end - start) / rate >= 3, 'the play lasted %.2f s' % ((end - start) / rate)
+    ratio = np.sqrt((left[start:end] ** 2.0).mean() / (src[:end - start] ** 2.0).mean())
+    print('heard %.2f s from source frame 0 at %.4f of the source level (%s: %.4f)' %
+          ((end - start) / rate, ratio, what, gain))
+    assert abs(ratio - gain) < 0.005, ratio
+
+
 def print_level_and_peak(src, left, rate, s1, e1, played):
     """The played span's level against the source's, and its spectral peak (Hz)."""
     spectrum = np.abs(np.fft.rfft(left[s1:e1].astype(np.float64)))

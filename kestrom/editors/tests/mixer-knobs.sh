@@ -45,3 +45,15 @@ $(knobs mixer | tr '\n' ' ')"
   fader_moved() { knobs mixer | sed -n 1p | grep -q "^$ax $((ay + 30))\$"; }
   wait_until 5 fader_moved || fail "the $1's fader did not follow the mouse: $(knobs mixer | tr '\n' ' ')"
 }
+
+# A new run of the saved song $1, two bars (4 s at 120) from bar 1, its play
+# sessions kept ($2 names the screenshot at bar 3).
+replay_two_bars() {
+  rm -f "$work"/session-*.wav "$work/out.wav"
+  keep_play_sessions
+  start "$1"
+  await "the saved song shows no position line at bar 1" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 - 2 && x <= l2 + 2))' reopened
+  xkey "$frame" KP_0
+  await "the position line did not reach bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 + 2 * bar))' "$2"
+  stop_and_quit
+}

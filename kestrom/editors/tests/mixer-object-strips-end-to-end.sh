@@ -75,27 +75,14 @@ xkey "$frame" KP_0
 await "the position line did not reach bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 + 2 * bar))' played
 stop_and_quit
 heard_at_60() {
-  "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY'
+  "$python" - "$work/tone.wav" "$@" <<'PY'
 import sys
-import numpy as np
-from play_sessions import read_source, source_plays
+from play_sessions import check_heard_at_gain
 
-rate = 44100
-src = read_source(sys.argv[1])
-gain = (60 / 90) ** 2
-plays, bad_runs = source_plays(np.round(src * gain).astype(np.int32), sys.argv[2:], differences=True)
-assert plays, 'no sound in the output'
-assert not bad_runs, 'a run of sound is not the source at gain %.4f: %s' % (gain, bad_runs)
-left, start, origin, end = plays[0]
-assert origin == 0, 'the play does not start at the region start (source frame %d)' % origin
-assert (end - start) / rate >= 3, 'the play lasted %.2f s' % ((end - start) / rate)
-ratio = np.sqrt((left[start:end] ** 2.0).mean() / (src[:end - start] ** 2.0).mean())
-print('heard %.2f s from source frame 0 at %.4f of the source level (output fader 60: %.4f)' %
-      ((end - start) / rate, ratio, gain))
-assert abs(ratio - gain) < 0.005, ratio
+check_heard_at_gain(sys.argv[1], sys.argv[2:], (60 / 90) ** 2, 'output fader 60')
 PY
 }
-heard_at_60 || fail "the track is not heard through the output at its fader's level 60"
+heard_at_60 "$work"/session-*.wav || fail "the track is not heard through the output at its fader's level 60"
 "$python" - "$work/leveled.MSP" "$(dirname "$blocks")" <<'PY' || fail "the saved song does not keep the output's level 60"
 import sys
 sys.path.insert(0, sys.argv[2])
@@ -105,14 +92,8 @@ assert values == [(76, 0, 60, 64)], values
 PY
 # A new run of the saved song, two bars from bar 1: the output plays at
 # its stored level from the start.
-rm -f "$work"/session-*.wav "$work/out.wav"
-keep_play_sessions
-start "$work/leveled.MSP"
-await "the saved song shows no position line at bar 1" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 - 2 && x <= l2 + 2))' reopened
-xkey "$frame" KP_0
-await "the position line did not reach bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 + 2 * bar))' replayed
-stop_and_quit
-heard_at_60 || fail "the saved song's output is not heard at level 60 in a new run"
+replay_two_bars "$work/leveled.MSP" replayed
+heard_at_60 "$work"/session-*.wav || fail "the saved song's output is not heard at level 60 in a new run"
 
 # A mono output covered by its stereo output: a new track after the last
 # of the first song shows mono output 1 (type 68, index 0).

@@ -55,13 +55,7 @@ quit
 end_play_sessions
 
 # A new run of the saved song, two bars (4 s at 120) from bar 1.
-rm -f "$work"/session-*.wav "$work/out.wav"
-keep_play_sessions
-start "$work/leveled.MSP"
-await "the saved song shows no position line at bar 1" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 - 2 && x <= l2 + 2))' reopened
-xkey "$frame" KP_0
-await "the position line did not reach bar 3 while playing" 'x=$(line_x); [[ -n "$x" ]] && ((x >= l2 + 2 * bar))' replaying
-stop_and_quit
+replay_two_bars "$work/leveled.MSP" replaying
 "$python" - "$work/tone.wav" "$work"/session-*.wav <<'PY' || fail "the saved stereo track is not heard at level 60"
 import sys
 import numpy as np

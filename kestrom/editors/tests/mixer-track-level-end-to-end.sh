@@ -48,21 +48,9 @@ play_two_bars played
 heard_at_60() {
   "$python" - "$work/tone.wav" "$@" <<'PY'
 import sys
-import numpy as np
-from play_sessions import read_source, source_plays
+from play_sessions import check_heard_at_gain
 
-rate = 44100
-src = read_source(sys.argv[1])
-gain = (60 / 90) ** 2
-plays, bad_runs = source_plays(np.round(src * gain).astype(np.int32), sys.argv[2:], differences=True)
-assert plays, 'no sound in the output'
-assert not bad_runs, 'a run of sound is not the source at gain %.4f: %s' % (gain, bad_runs)
-left, s1, o1, e1 = plays[0]
-assert o1 == 0, 'the play does not start at the region start (source frame %d)' % o1
-assert (e1 - s1) / rate >= 3, 'the play lasted %.2f s' % ((e1 - s1) / rate)
-ratio = np.sqrt((left[s1:e1] ** 2.0).mean() / (src[:e1 - s1] ** 2.0).mean())
-print('heard %.2f s from source frame 0 at %.4f of the source level (fader 60: %.4f)' % ((e1 - s1) / rate, ratio, gain))
-assert abs(ratio - gain) < 0.005, ratio
+check_heard_at_gain(sys.argv[1], sys.argv[2:], (60 / 90) ** 2, 'fader 60')
 PY
 }
 heard_at_60 "$work"/session-*.wav || fail "the output is not the region at the fader's level"
