@@ -426,6 +426,8 @@ int CVex4App::ExitInstance() {
   if (g_GlobalInfo) FreeGlobalInfo();
   // What the undo copies and exports left in the temporary-file folder.
   DeleteUndoFiles();
+  // The skinned windows' shared resources, once no project draws with them.
+  ShutdownSkinWindows();
   if (m_userFont) DeleteObject(m_userFont);
   if (m_smallFont) DeleteObject(m_smallFont);
   m_userFont = m_smallFont = nullptr;

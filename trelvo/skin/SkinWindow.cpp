@@ -27,6 +27,7 @@
 #include "trelvo/app/TimeFormats.h"
 #include "trelvo/app/ToolTip.h"
 #include "trelvo/bmpdlg/Knob.h"
+#include "trelvo/skin/ArrangementSkin.h"
 #include "trelvo/skin/ControlInspector.h"
 #include "trelvo/skin/MixerWindow.h"
 #include "trelvo/skin/SkinFiles.h"
@@ -885,6 +886,12 @@ void InitSkinWindows() {
 }
 
 void ShutdownSkinWindows() {
+  // The arrangement skin and the console go first: both hold pictures of
+  // the shared list. The mixer's pictures go too, so that a later start
+  // sets the shared resources up again.
+  FreeArrangementSkin();
+  FreeTransportConsole();
+  FreeMixerSkin();
   FreeSkinBitmapList(GlobalSkinBitmaps());
   FreeSkinPens();
   FreeSkinFonts();

@@ -36,6 +36,10 @@
 #include "trelvo/store/Progress.h"
 #include "trelvo/store/ProjektInfo.h"
 #include "trelvo/store/VipLinks.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/Sctrl.h"
+#include "trelvo/skin/SkinBitmaps.h"
+#include "trelvo/skin/TransportConsole.h"
 
 // The program's one application object, as in the program.
 CVex4App gApp;
@@ -422,6 +426,11 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
   EXPECT_EQ(probe.enabled, FALSE);
   EXPECT_TRUE(frame->OnCmdMsg(ID_OPEN_WAVE_FILE, CN_COMMAND, nullptr, nullptr));  // swallowed
   SetRecordingRunning(false);
+  // The skins the start loaded: the arrangement's, the console's record and
+  // the shared pens.
+  EXPECT_TRUE(IsSkinElementDefined(GetSkinElement(SKIN_MUTE_BUTTON, 0)));
+  EXPECT_NE(GetTransportConsoleState().root, nullptr);
+  EXPECT_NE(SkinPen(0), nullptr);
   // The exit command closes the frame and ends the loop.
   g_Settings.UndoLevels = 15;
   frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
@@ -437,6 +446,11 @@ TEST_F(ProgramTest, StartsShowsItsFrameAndShutsDownWritingItsSettings) {
   EXPECT_EQ(g_MainFrame, nullptr);
   EXPECT_EQ(gApp.ExitInstance(), 0);
   EXPECT_EQ(g_GlobalInfo, nullptr);
+  // The shut-down freed them, and the shared pictures.
+  EXPECT_FALSE(IsSkinElementDefined(GetSkinElement(SKIN_MUTE_BUTTON, 0)));
+  EXPECT_EQ(GetTransportConsoleState().root, nullptr);
+  EXPECT_EQ(SkinPen(0), nullptr);
+  EXPECT_EQ(GlobalSkinBitmaps()->count, 0);
   // With bit 0x8 of Flags2 clear the frame uses the classic bars: pane 1
   // keeps its width.
   UINT id, style;

@@ -26,6 +26,8 @@ class TimeEditWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureProgramResources();
+    // The time fields' size and place come from the built-in arrangement skin.
+    LoadDefaultArrangementSkin();
     saved_ = g_Settings;
     project_ = std::make_unique<ProjektInfo>();
     project_->pi_Rate = 44100;

@@ -3,7 +3,9 @@
 // the in-place editor and the placement check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/kernel/Modules.h"
 #include "host/mm/Timer.h"
@@ -12,8 +14,12 @@
 #include "host/user/Messages.h"
 #include "host/user/MessageQueue.h"
 #include "host/user/Window.h"
+#include "trelvo/skin/ArrangementSkin.h"
+#include "trelvo/skin/MixerWindow.h"
+#include "trelvo/skin/SkinBitmaps.h"
 #include "trelvo/skin/SkinFiles.h"
 #include "trelvo/skin/SkinWindow.h"
+#include "trelvo/skin/TransportConsole.h"
 #include "trelvo/store/PlayListEntry.h"
 #include "trelvo/skin/tests/SkinTestSupport.h"
 
@@ -99,6 +105,43 @@ TEST(SkinStartUp, SharedResourcesAndMissingPicturesReportedOnce) {
   SctrlDestroy(win);
   ShutdownSkinWindows();
   EXPECT_EQ(SkinPen(0), nullptr);
+}
+
+// What a start sets up: the arrangement skin, the console open (whose
+// record sets up the shared resources), a shared picture and the fonts.
+static void StartSkins() {
+  LoadDefaultArrangementSkin();
+  InitTransportConsole();
+  if (!IsTransportOpen()) ToggleTransportConsole();
+  LoadGlobalSkinBitmap("shutdown_probe.bmp", 91);
+  BuildSkinFonts(1.0);
+}
+
+TEST(SkinStartUp, ShutDownFreesTheSkinsTheConsoleAndTheSharedResourcesAndALaterStartLoadsThemAgain) {
+  const std::string picture = std::string(GetBitmapFolder()) + "shutdown_probe.bmp";
+  skintest::WriteBmp(picture, 4, 4, [](int, int) { return RGB(9, 9, 9); });
+  for (int start = 0; start < 2; ++start) {
+    StartSkins();
+    ASSERT_TRUE(IsSkinElementDefined(GetSkinElement(SKIN_MUTE_BUTTON, 0))) << start;
+    ASSERT_NE(GetTransportConsoleState().root, nullptr) << start;
+    ASSERT_EQ(IsTransportOpen(), 1) << start;
+    ASSERT_NE(FindSkinBitmap(91), nullptr) << start;
+    ASSERT_NE(SkinPen(0), nullptr) << start;
+    ASSERT_NE(g_SkinFonts[0].font, nullptr) << start;
+    const HWND console = GetTransportConsoleEntry()->hwnd;
+    ASSERT_TRUE(IsWindow(console)) << start;
+
+    ShutdownSkinWindows();
+    EXPECT_FALSE(IsSkinElementDefined(GetSkinElement(SKIN_MUTE_BUTTON, 0))) << start;
+    EXPECT_EQ(GetTransportConsoleState().root, nullptr) << start;
+    EXPECT_EQ(IsTransportOpen(), 0) << start;
+    EXPECT_FALSE(IsWindow(console)) << start;
+    EXPECT_EQ(FindSkinBitmap(91), nullptr) << start;
+    EXPECT_EQ(GlobalSkinBitmaps()->count, 0) << start;
+    EXPECT_EQ(SkinPen(0), nullptr) << start;
+    for (const SkinFont& f : g_SkinFonts) EXPECT_EQ(f.font, nullptr) << start;
+  }
+  std::remove(picture.c_str());
 }
 
 TEST_F(SkinWindowTest, QuickSecondPressesBecomeDoubleClicks) {

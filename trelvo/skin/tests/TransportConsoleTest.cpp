@@ -46,6 +46,8 @@ class TransportConsoleTest : public ProjectFixture {
  protected:
   void SetUp() override {
     ProjectFixture::SetUp();
+    // The arrangement skin, as start-up loads it: a skin reset reloads it.
+    LoadDefaultArrangementSkin();
     savedFlags_ = g_Settings.TransportFlags;
     g_Settings.TransportFlags = 0;
   }
