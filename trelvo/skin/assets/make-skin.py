@@ -203,18 +203,17 @@ def marble_tile(x, y, w, h):
     return (clamp(v), clamp(v + 4), clamp(v + 12))
 
 
+# The tints of the knob pictures (the first is the test window's own knob).
+KNOB_TINTS = {'vex_fin1b.bmp': (1.0, 1.0, 1.0), 'vex_fin2b.bmp': (0.8, 1.0, 0.8), 'vex_fin3b.bmp': (1.0, 0.8, 0.8),
+              'vex_fin4b.bmp': (0.8, 0.8, 1.0), 'vex_fin5b.bmp': (1.0, 1.0, 0.7)}
+
 # Pictures of the mixer's default skin drawn with the same looks.
 EXTRA = [
     ('vex_blue_on.bmp', 16, 16, lamp((60, 90, 250))),
     ('vex_faderhandlev.bmp', 15, 30, handle(230)),
     ('vex_faderbgz.bmp', 17, 73, fader_slot),
     ('vex_marmor4.bmp', 95, 95, marble_tile),
-    ('vex_fin2b.bmp', 33, 33, tinted_knob((0.8, 1.0, 0.8))),
-    ('vex_fin3b.bmp', 33, 33, tinted_knob((1.0, 0.8, 0.8))),
-    ('vex_fin4b.bmp', 33, 33, tinted_knob((0.8, 0.8, 1.0))),
-    ('vex_fin5b.bmp', 33, 33, tinted_knob((1.0, 1.0, 0.7))),
-    ('vex_fin2s.bmp', 20, 20, tinted_knob((0.8, 1.0, 0.8))),
-    ('vex_fin5s.bmp', 20, 20, tinted_knob((1.0, 1.0, 0.7))),
+] + [(name, 33, 33, tinted_knob(tint)) for name, tint in sorted(KNOB_TINTS.items()) if name != 'vex_fin1b.bmp'] + [
     ('vex_trackinfo.bmp', 45, 14, panel(150)),
     ('vex_smallbtn.bmp', 26, 11, panel(150)),
     ('vex_trackinfo_s.bmp', 45, 11, panel(150)),
@@ -243,29 +242,40 @@ EXTRA = [
 ]
 
 # The mixer's layout: its geometry, its background, and the controls that
-# share one place in the built-in layout moved apart. Per strip (c = 0 the
-# even strip, 1 the odd one): the switches of delay, dynamics and EQ become
-# lamps on the outer side of their knobs; the AUX knobs give their value box
-# to the bus labels; gain and the second EQ band become small knobs in the
-# gap between the strips; the info and destination buttons share the bottom
-# row in half height, with the strip numbers in the gap between them.
+# share one place in the built-in layout moved apart. A strip pair holds
+# three columns of 33-pixel knobs: the even strip's on the left, the odd
+# one's on the right (c = 0 the even strip, 1 the odd one), and between them
+# the gain and second EQ band knobs of both strips (the even strip's above
+# the odd one's) with the switches of delay, dynamics and EQ as lamps on the
+# inner side of their knobs. The AUX knobs give their value box to the bus
+# labels; the info and destination buttons share the bottom row in half
+# height, with the strip numbers in the gap between them.
 MIXER_GEOMETRY = [('head_width', 40), ('track_width', 120), ('master_width', 120), ('tail_width', 85),
                   ('mixer_height', 580), ('track_height', 557), ('aux_height', 95), ('fx_height', 230),
                   ('eq_height', 0), ('tail_top', 0)]
 LAMP = ['bitmap1=vex_lamp10.bmp', 'bitmap2=vex_lamp10_on.bmp']
+KNOB = 33  # the knob pictures' size: the framework's knob centre (16, 16) and radius 10 fit it
+MIDDLE_X = 44  # the middle column's left edge
 
 
 def strip_controls(c):
-    d = 56 * c + 15
-    lamp_x = 105 if c else 3
+    d = 74 * c + 7
+    lamp_x = MIDDLE_X + 23 * c
+    gain_y, eq_y = 5 + 45 * c, 235 + 45 * c
     return [
         # section, column, bbox (x, y, w, h), more lines
-        ('AUX_KNOB', 0, (d, 5, 33, 33), ['vbox=%d,38,+0,+0' % (d - 7)]),
-        ('AUX_KNOB', 1, (d, 50, 33, 33), ['vbox=%d,83,+0,+0' % (d - 7)]),
+        ('AUX_KNOB', 0, (d, 5, KNOB, KNOB), ['vbox=%d,38,+0,+0' % (d - 7)]),
+        ('AUX_KNOB', 1, (d, 50, KNOB, KNOB), ['vbox=%d,83,+0,+0' % (d - 7)]),
         ('AUX_DEST', 0, (d - 7, 38, 30, 11), []),
         ('AUX_DEST', 1, (d - 7, 83, 30, 11), []),
-        ('GAIN_FADER', 0, (49, 3 + 47 * c, 20, 20), ['bitmap1=vex_fin5s.bmp', 'vbox=47,%d,+17,+10' % (24 + 47 * c)]),
-        ('EQ_KNOB', 2, (49, 193 + 45 * c, 20, 20), ['bitmap1=vex_fin2s.bmp', 'vbox=47,%d,+17,+8' % (214 + 45 * c)]),
+        ('GAIN_FADER', 0, (MIDDLE_X, gain_y, KNOB, KNOB), ['vbox=%d,%d,+30,+11' % (MIDDLE_X - 7, gain_y + KNOB)]),
+        ('DELAY_KNOB', 0, (d, 100, KNOB, KNOB), []),
+        ('DYN_KNOB', 0, (d, 145, KNOB, KNOB), []),
+        ('EQ_KNOB', 3, (d, 190, KNOB, KNOB), []),
+        ('EQ_KNOB', 1, (d, 235, KNOB, KNOB), []),
+        ('EQ_KNOB', 0, (d, 280, KNOB, KNOB), []),
+        ('EQ_KNOB', 2, (MIDDLE_X, eq_y, KNOB, KNOB), ['vbox=%d,%d,+30,+11' % (MIDDLE_X - 7, eq_y + KNOB)]),
+        ('PAN_KNOB', 0, (d, 330, KNOB, KNOB), []),
         ('DELAY_BUTTON', 0, (lamp_x, 101, 10, 10), LAMP),
         ('DYN_BUTTON', 0, (lamp_x, 146, 10, 10), LAMP),
         ('EQ_BUTTON', 0, (lamp_x, 191, 10, 10), LAMP),
@@ -273,7 +283,11 @@ def strip_controls(c):
                                                             'bbox2=%d,534,+1,+1' % (63 * c + 10)]),
         ('TRACKDEST_BUTTON', 0, (63 * c + 3, 545, 45, 11), ['bitmap1=vex_trackinfo_s.bmp']),
         ('TRACKINFO2_BUTTON', 0, (49, 534 + 11 * c, 16, 11), ['bitmap1=vex_number.bmp']),
-    ]
+    ] + ([] if c else [
+        # The even strip's names of the switch rows, between its switches
+        # and the odd strip's meters, each under its row's switches.
+        (name, 0, (43, 392 + 30 * row, 34, 14), [])
+        for row, name in enumerate(('STATICTEXT_MUTE', 'STATICTEXT_SOLO', 'STATICTEXT_AUTO', 'STATICTEXT_DIRX'))])
 
 
 MASTER_CONTROLS = [
@@ -735,20 +749,23 @@ def walnut(shade):
     return look
 
 
-# The strip knobs that show their part's picture under their pointer (the
-# AUX sends, gain and the second EQ band): their bodies are in the strip
-# pair's picture, at the places the layout gives them.
-PART_KNOBS = [box for c in (0, 1) for name, column, box, _ in strip_controls(c)
-              if name in ('AUX_KNOB', 'GAIN_FADER') or (name, column) == ('EQ_KNOB', 2)]
+# The strip knobs that show their part's picture under their pointer (in a
+# skin of background mode single or parts every fader and knob the layout
+# places does): their bodies are in the strip pair's picture, at the places
+# the layout gives them, each in the colour of its own picture (as the
+# built-in strip names them) times the skin's tint.
+STRIP_KNOB_PICTURES = {'AUX_KNOB': 'vex_fin5b.bmp', 'GAIN_FADER': 'vex_fin5b.bmp', 'DELAY_KNOB': 'vex_fin4b.bmp',
+                       'DYN_KNOB': 'vex_fin3b.bmp', 'EQ_KNOB': 'vex_fin2b.bmp', 'PAN_KNOB': 'vex_fin1b.bmp'}
+PART_KNOBS = [(box, KNOB_TINTS[STRIP_KNOB_PICTURES[name]]) for c in (0, 1) for name, _, box, _ in strip_controls(c)
+              if name in STRIP_KNOB_PICTURES]
 
 
 def with_knob_bodies(background, tint):
-    body = tinted_knob(tint)
-
     def look(x, y, w, h):
-        for kx, ky, kw, kh in PART_KNOBS:
+        for (kx, ky, kw, kh), own in PART_KNOBS:
             if kx <= x < kx + kw and ky <= y < ky + kh and \
                     math.hypot(x - kx - (kw - 1) / 2, y - ky - (kh - 1) / 2) <= kw / 2 - 1:
+                body = tinted_knob(tuple(a * b for a, b in zip(own, tint)))
                 return body(x - kx, y - ky, kw, kh)
         return background(x, y, w, h)
     return look
@@ -801,7 +818,7 @@ def zinc_recess(x, y, w, h):
 
 
 # The even strip's controls reach this far into the pair (its gain knob in
-# the gap between the strips ends at 69): the half-filled pair's sheet.
+# the middle column ends at 77): the half-filled pair's sheet.
 ZINC_EVEN_WIDTH = max(x + w for name, _, (x, _, w, _), _ in strip_controls(0))
 
 

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -357,12 +359,12 @@ TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
   EXPECT_EQ(w->bitmaps[1]->width, 95);
   EXPECT_EQ(w->bitmaps[1]->height, 95);
   // The half-filled pair is the sheet as it lies 5 rows lower as far as the
-  // even strip's controls reach (its gain knob between the strips ends at
-  // 69), the recess right of them.
-  for (const POINT at : {POINT{0, 0}, POINT{30, 77}, POINT{68, 400}})
+  // even strip's controls reach (its gain knob in the middle column ends at
+  // 77), the recess right of them.
+  for (const POINT at : {POINT{0, 0}, POINT{30, 77}, POINT{76, 400}})
     EXPECT_EQ(PicturePixel(half, at.x, at.y), PicturePixel(sheet, tracks->x + pair + at.x, at.y + 5))
         << at.x << "," << at.y;
-  for (const int x : {70, pair - 30})
+  for (const int x : {78, pair - 30})
     EXPECT_NE(PicturePixel(half, x, 300), PicturePixel(sheet, tracks->x + pair + x, 305)) << x;
   EXPECT_EQ(PicturePixel(half, pair - 30, 300), PicturePixel(empty, pair - 30, 300));
 
@@ -427,6 +429,149 @@ TEST_F(MixerSkinTest, TheZincSkinDrawsTheStripColumnsThatHoldNoStrip) {
     const int x2 = tracks->x + 2 * pair - 1;
     for (const POINT at : {POINT{30, 300}, POINT{0, 0}, POINT{pair - 1, 551}})
       EXPECT_EQ(c.At(x2 + at.x, 5 + at.y), PicturePixel(empty, at.x, at.y)) << at.x << "," << at.y;
+  }
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+// Every generated mixer skin: the shown controls of a strip pair (both
+// strips), and the value boxes of its faders and knobs, each within the
+// pair's column and none covering another.
+TEST_F(MixerSkinTest, NoControlOfAStripPairCoversAnotherInAnyGeneratedSkin) {
+  for (const char* skin : {"", "Slate", "Studio", "Walnut", "Zinc"}) {
+    std::strcpy(g_Settings.MixerSkin, skin);
+    ProjektInfo* v = Vip(4);
+    ASSERT_EQ(ToggleMixerWindow(v), 1) << skin;
+    for (int pair = 0; pair < 2; ++pair) {
+      struct Box {
+        std::string name;
+        RECT r;
+        const SctrlControl* owner;
+      };
+      std::vector<Box> boxes;
+      const SctrlControl* group = GetStripGroup(v, 2 * pair);
+      ASSERT_NE(group, nullptr);
+      for (int n : {2 * pair, 2 * pair + 1}) {
+        std::vector<SctrlControl*> todo{GetStripGroup(v, n)};
+        while (!todo.empty()) {
+          SctrlControl* g = todo.back();
+          todo.pop_back();
+          for (SctrlControl* c = g->firstChild; c; c = c->next) {
+            if (!(c->state & SCT_VISIBLE)) continue;
+            if (SctrlIsGroup(c->kind)) {
+              todo.push_back(c);
+              continue;
+            }
+            const std::string name = std::to_string(c->id) + "/" + std::to_string(c->index) + "/" +
+                                     std::to_string(c->subindex);
+            boxes.push_back({name, RECT{c->x, c->y, c->right, c->bottom}, c});
+            if (SctrlAsFader(c) && (c->valueFlags & 1) && c->boxWidth > 0 && c->boxHeight > 0)
+              boxes.push_back({name + " value box",
+                               RECT{c->x + c->boxX, c->y + c->boxY, c->x + c->boxX + c->boxWidth,
+                                    c->y + c->boxY + c->boxHeight},
+                               c});
+          }
+        }
+      }
+      ASSERT_GT(boxes.size(), 40u) << skin;
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        const RECT& a = boxes[i].r;
+        EXPECT_TRUE(a.left >= group->x && a.right <= group->x + g_MixerGeometry.trackWidth)
+            << "skin \"" << skin << "\" pair " << pair << ": " << boxes[i].name << " leaves the pair";
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+          const RECT& b = boxes[j].r;
+          if (boxes[i].owner == boxes[j].owner) continue;
+          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+              << "skin \"" << skin << "\" pair " << pair << ": " << boxes[i].name << " (" << a.left << "," << a.top
+              << "-" << a.right << "," << a.bottom << ") and " << boxes[j].name << " (" << b.left << "," << b.top
+              << "-" << b.right << "," << b.bottom << ") overlap";
+        }
+      }
+    }
+    CloseMixerWindow(v);
+    FreeMixerSkin();
+  }
+  EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
+}
+
+// The gain and second EQ band knobs of both strips of a pair, in every
+// generated mixer skin: the pointer the framework draws (the pixels that
+// differ from the picture without overlays) lies inside the knob's body at
+// its lowest, middle and highest value, at zoom 1.0 and 0.5; and every
+// knob of the strips has its body drawn.
+TEST_F(MixerSkinTest, TheGainAndSecondEqKnobsDrawTheirPointerInsideTheirBody) {
+  for (const char* skin : {"", "Slate", "Studio", "Walnut", "Zinc"}) {
+    std::strcpy(g_Settings.MixerSkin, skin);
+    ProjektInfo* v = Vip(2);
+    ASSERT_EQ(ToggleMixerWindow(v), 1) << skin;
+    SctrlControl* w = GetMixerRoot(v);
+    ASSERT_NE(w, nullptr);
+    skintest::Canvas bare(w->width, w->height), drawn(w->width, w->height);
+    auto paint = [&](skintest::Canvas& c, double zoom, int overlays) {
+      w->paintDC = c.dc();
+      w->paintBitmaps = 1;
+      w->paintOverlays = overlays;
+      w->dirtyAll = 1;
+      g_SkinZoomX = g_SkinZoomY = zoom;
+      SctrlPaint(w);
+      w->paintDC = nullptr;
+      g_SkinZoomX = g_SkinZoomY = 1.0;
+      w->paintOverlays = 1;
+    };
+    // Every knob of both strips shows a body: its ring's lowest point, where
+    // no pointer reaches (from its own picture or from the part's).
+    paint(drawn, 1.0, 1);
+    for (int n : {0, 1}) {
+      std::vector<SctrlControl*> todo{GetStripGroup(v, n)};
+      int knobs = 0;
+      while (!todo.empty()) {
+        SctrlControl* g = todo.back();
+        todo.pop_back();
+        for (SctrlControl* k = g->firstChild; k; k = k->next) {
+          if (SctrlIsGroup(k->kind)) todo.push_back(k);
+          if (k->kind != SCTRL_KNOB || !(k->state & SCT_VISIBLE)) continue;
+          ++knobs;
+          EXPECT_EQ(drawn.At(k->x + k->width / 2, k->y + k->height - 2), RGB(40, 40, 45))
+              << "skin \"" << skin << "\" knob " << k->id << "/" << k->index << "/" << k->subindex << " has no body";
+        }
+      }
+      EXPECT_GE(knobs, 10) << skin;
+    }
+    for (const double zoom : {1.0, 0.5}) {
+      for (const double value : {0.0, 0.5, 1.0}) {
+        std::vector<SctrlControl*> knobs;
+        for (int n : {0, 1})
+          for (const auto& [id, sub] : {std::pair{207, 0}, std::pair{203, 2}}) {
+            SctrlControl* k = SctrlFind(GetStripGroup(v, n), id, n, sub);
+            ASSERT_NE(k, nullptr) << skin << " " << id << "/" << n;
+            k->value = value;
+            knobs.push_back(k);
+          }
+        paint(bare, zoom, 0);
+        paint(drawn, zoom, 1);
+        for (const SctrlControl* k : knobs) {
+          // The picture's body: its centre and the radius inside its ring.
+          const double bx = (k->x + (k->width - 1) / 2.0) * zoom, by = (k->y + (k->height - 1) / 2.0) * zoom;
+          const double body = (k->width / 2.0 - 3) * zoom + 1;
+          const double px = (k->x + k->centerX) * zoom, py = (k->y + k->centerY) * zoom;
+          const double reach = (k->radius + 2) * zoom;
+          int pointer = 0;
+          double farthest = 0;
+          for (int y = static_cast<int>(py - reach); y <= static_cast<int>(py + reach) + 1; ++y)
+            for (int x = static_cast<int>(px - reach); x <= static_cast<int>(px + reach) + 1; ++x) {
+              if (x < 0 || y < 0 || x >= w->width || y >= w->height || std::hypot(x - px, y - py) > reach) continue;
+              if (bare.At(x, y) == drawn.At(x, y)) continue;
+              ++pointer;
+              farthest = std::max(farthest, std::hypot(x - bx, y - by));
+            }
+          EXPECT_GT(pointer, 0) << "skin \"" << skin << "\" knob " << k->id << "/" << k->index << " draws no pointer";
+          EXPECT_LE(farthest, body) << "skin \"" << skin << "\" knob " << k->id << "/" << k->index << "/"
+                                    << k->subindex << " at zoom " << zoom << ", value " << value
+                                    << ": its pointer reaches out of its body";
+        }
+      }
+    }
+    CloseMixerWindow(v);
+    FreeMixerSkin();
   }
   EXPECT_TRUE(host::test::TakeMessageBoxRecords().empty());
 }
